@@ -1,0 +1,29 @@
+# The module graph: one line a module. A module may use only the modules after its
+# DEPS, and can only be declared after them, so a dependency cycle cannot be written.
+# Third-party libraries a module links are named after LIBS.
+vel_pkg(GIO gio-2.0)
+
+vel_module(platform        DIR src/platform
+    LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::GIO)
+vel_module(core            DIR src/core            DEPS platform
+    LIBS Qt6::Core Qt6::Gui Qt6::Concurrent)
+vel_module(app             DIR src/app             DEPS core)
+vel_module(browser         DIR src/browser         DEPS core app
+    LIBS Qt6::Widgets)
+vel_module(terminal        DIR src/terminal        DEPS core app platform
+    LIBS Qt6::Widgets)
+vel_module(sidebar         DIR src/sidebar         DEPS core app
+    LIBS Qt6::Widgets)
+vel_module(tools           DIR src/tools           DEPS core browser
+    LIBS Qt6::Widgets)
+vel_module(remote_protocol DIR src/remote/protocol DEPS core
+    LIBS Qt6::WebSockets)
+vel_module(commands        DIR src/commands        DEPS core browser sidebar tools remote_protocol
+    LIBS Qt6::Widgets)
+vel_module(palette         DIR src/palette         DEPS core app browser terminal sidebar tools commands
+    LIBS Qt6::Widgets)
+vel_module(remote_server   DIR src/remote/server   DEPS core terminal sidebar remote_protocol
+    LIBS Qt6::WebSockets)
+vel_module(window          DIR src/window
+    DEPS core app browser terminal sidebar tools commands palette remote_protocol remote_server
+    LIBS Qt6::Widgets)

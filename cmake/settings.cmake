@@ -1,0 +1,15 @@
+# Build settings shared by every target of the project.
+add_library(vel_settings INTERFACE)
+target_compile_features(vel_settings INTERFACE cxx_std_20)
+target_compile_options(vel_settings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+if(VELMORA_WERROR)
+    target_compile_options(vel_settings INTERFACE -Werror)
+endif()
+target_compile_definitions(vel_settings INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_FOREACH
+    QT_USE_QSTRINGBUILDER
+    QT_NO_KEYWORDS
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400
+    POINTERHOLDER_TRANSITION=4)
+set(CMAKE_CXX_EXTENSIONS OFF)

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+namespace Core {
+
+// One posted command or event: its name, an optional object (a window, a URL, a path,
+// a record boxed in a QVariant) and an optional user-info dictionary.
+struct Notification
+{
+    QString name;
+    QVariant object;
+    QVariantMap userInfo;
+
+    // The object as a QObject (for example the window of a key event), or null.
+    QObject *objectAsQObject() const;
+};
+
+// The app-wide command bus. Senders post a named notification and never learn who
+// acted; receivers observe names for as long as their context object lives. Delivery
+// is always on the main thread: a post from another thread is queued there. The
+// process has one default centre; tests may make their own.
+class NotificationCenter : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const Notification &)>;
+
+    explicit NotificationCenter(QObject *parent = nullptr);
+    ~NotificationCenter() override;
+
+    static NotificationCenter &defaultCenter();
+
+    void post(const QString &name, const QVariant &object = {}, const QVariantMap &userInfo = {});
+
+    // Observes a name until the context object is destroyed or removeObserver is
+    // called. Returns an id for removeObserver.
+    int observe(const QString &name, QObject *context, Handler handler);
+    void removeObserver(int id);
+    void removeObservers(QObject *context);
+
+    int observerCount(const QString &name) const;
+
+private:
+    struct Observer
+    {
+        int id;
+        QString name;
+        QPointer<QObject> context;
+        Handler handler;
+    };
+
+    void deliver(const Notification &notification);
+
+    std::vector<Observer> m_observers;
+    int m_nextId = 1;
+};
+
+} // namespace Core

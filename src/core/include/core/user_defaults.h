@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace Core {
+
+// The settings database: a typed key-value store persisted as one JSON file.
+//
+// Values keep their kind (Boolean, integer, real, text, array, dictionary, data), so a
+// stored text "true" never reads as a Boolean. A separate registration domain holds
+// defaults: it answers reads while nothing is stored and is never written to disk.
+// Writes are coalesced and saved atomically; flush() saves at once and runs at quit.
+// Each change of a stored value announces its key through valueChanged().
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { Boolean, Integer, Real, Text, Array, Dictionary, Data };
+
+    // Loads filePath when it exists. A file that cannot be parsed is moved aside (a
+    // ".broken" suffix), so nothing the user had is overwritten by the next save.
+    explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    ~UserDefaults() override;
+
+    // The process's database under $XDG_CONFIG_HOME/Velmora/.
+    static UserDefaults &standard();
+    static QString standardFilePath();
+
+    QString filePath() const { return m_filePath; }
+
+    void registerDefaults(const QVariantMap &defaults);
+    QVariant registeredValue(const QString &key) const { return m_registered.value(key); }
+
+    // The stored value, else the registered one, else an invalid QVariant.
+    QVariant value(const QString &key) const;
+    bool hasStoredValue(const QString &key) const { return m_values.contains(key); }
+    QStringList storedKeys() const { return m_values.keys(); }
+    static std::optional<Kind> kindOf(const QVariant &value);
+
+    // Typed reads. Each gives its fallback when the key holds nothing of that kind.
+    bool boolValue(const QString &key, bool fallback = false) const;
+    qint64 integer(const QString &key, qint64 fallback = 0) const;
+    double real(const QString &key, double fallback = 0.0) const;
+    QString text(const QString &key, const QString &fallback = {}) const;
+    QVariantList array(const QString &key) const;
+    QStringList textArray(const QString &key) const;
+    QVariantMap dictionary(const QString &key) const;
+    QByteArray data(const QString &key) const;
+
+    // Stores a value; an invalid or null QVariant removes the key.
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    // Calls onChange whenever the key's stored value changes, while context lives.
+    void observe(const QString &key, QObject *context, std::function<void()> onChange);
+
+    // Writes pending changes now.
+    bool flush();
+
+Q_SIGNALS:
+    void valueChanged(const QString &key);
+
+private:
+    void load();
+    void scheduleSave();
+
+    QString m_filePath;
+    QVariantMap m_values;
+    QVariantMap m_registered;
+    QTimer m_saveTimer;
+    bool m_dirty = false;
+};
+
+// A setting declared once with its key, its type and its default. Reading gives the
+// stored value when it has the right kind, else the registered value, else the
+// declared default.
+template <typename T> struct Setting
+{
+    const char *key;
+    T defaultValue;
+
+    QString name() const { return QString::fromLatin1(key); }
+    T read(const UserDefaults &defaults) const;
+    void write(UserDefaults &defaults, const T &value) const
+    {
+        defaults.setValue(name(), QVariant::fromValue(value));
+    }
+};
+
+template <> inline bool Setting<bool>::read(const UserDefaults &d) const
+{
+    return d.boolValue(name(), defaultValue);
+}
+template <> inline qint64 Setting<qint64>::read(const UserDefaults &d) const
+{
+    return d.integer(name(), defaultValue);
+}
+template <> inline int Setting<int>::read(const UserDefaults &d) const
+{
+    return int(d.integer(name(), defaultValue));
+}
+template <> inline double Setting<double>::read(const UserDefaults &d) const
+{
+    return d.real(name(), defaultValue);
+}
+template <> inline QString Setting<QString>::read(const UserDefaults &d) const
+{
+    return d.text(name(), defaultValue);
+}
+template <> inline QStringList Setting<QStringList>::read(const UserDefaults &d) const
+{
+    const QVariant v = d.value(name());
+    return UserDefaults::kindOf(v) == UserDefaults::Kind::Array ? d.textArray(name())
+                                                                  : defaultValue;
+}
+
+} // namespace Core

@@ -1,0 +1,331 @@
+#include "core/user_defaults.h"
+
+#include "core/logging.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <chrono>
+
+namespace Core {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Changes come in bursts (a resized pane, a dragged slider); one write per burst.
+constexpr auto saveDelay = 300ms;
+
+QString kindName(UserDefaults::Kind kind)
+{
+    switch (kind) {
+    case UserDefaults::Kind::Boolean: return QStringLiteral("bool");
+    case UserDefaults::Kind::Integer: return QStringLiteral("int");
+    case UserDefaults::Kind::Real: return QStringLiteral("real");
+    case UserDefaults::Kind::Text: return QStringLiteral("text");
+    case UserDefaults::Kind::Array: return QStringLiteral("array");
+    case UserDefaults::Kind::Dictionary: return QStringLiteral("dict");
+    case UserDefaults::Kind::Data: return QStringLiteral("data");
+    }
+    return {};
+}
+
+QJsonObject encodeEntry(const QVariant &value)
+{
+    const auto kind = UserDefaults::kindOf(value);
+    QJsonValue encoded;
+    switch (*kind) {
+    case UserDefaults::Kind::Boolean: encoded = value.toBool(); break;
+    case UserDefaults::Kind::Integer: encoded = value.toLongLong(); break;
+    case UserDefaults::Kind::Real: encoded = value.toDouble(); break;
+    case UserDefaults::Kind::Text: encoded = value.toString(); break;
+    case UserDefaults::Kind::Array: encoded = QJsonArray::fromVariantList(value.toList()); break;
+    case UserDefaults::Kind::Dictionary:
+        encoded = QJsonObject::fromVariantMap(value.toMap());
+        break;
+    case UserDefaults::Kind::Data:
+        encoded = QString::fromLatin1(value.toByteArray().toBase64());
+        break;
+    }
+    return QJsonObject{{QStringLiteral("type"), kindName(*kind)},
+                       {QStringLiteral("value"), encoded}};
+}
+
+std::optional<QVariant> decodeEntry(const QJsonValue &entry)
+{
+    const QJsonObject object = entry.toObject();
+    const QString type = object.value(QStringLiteral("type")).toString();
+    const QJsonValue v = object.value(QStringLiteral("value"));
+    if (type == QLatin1String("bool") && v.isBool())
+        return QVariant(v.toBool());
+    if (type == QLatin1String("int") && v.isDouble())
+        return QVariant(qint64(v.toInteger()));
+    if (type == QLatin1String("real") && v.isDouble())
+        return QVariant(v.toDouble());
+    if (type == QLatin1String("text") && v.isString())
+        return QVariant(v.toString());
+    if (type == QLatin1String("array") && v.isArray())
+        return QVariant(v.toArray().toVariantList());
+    if (type == QLatin1String("dict") && v.isObject())
+        return QVariant(v.toObject().toVariantMap());
+    if (type == QLatin1String("data") && v.isString())
+        return QVariant(QByteArray::fromBase64(v.toString().toLatin1()));
+    return std::nullopt;
+}
+
+QVariant normalized(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        return QVariant(value.toLongLong());
+    case QMetaType::Float: return QVariant(value.toDouble());
+    case QMetaType::QStringList: return QVariant(value.toList());
+    case QMetaType::QVariantHash: return QVariant(value.toMap());
+    default: return value;
+    }
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
+    : QObject(parent), m_filePath(filePath)
+{
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(saveDelay);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { flush(); });
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
+    load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    flush();
+}
+
+QString UserDefaults::standardFilePath()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config + QStringLiteral("/Velmora/settings.json");
+}
+
+UserDefaults &UserDefaults::standard()
+{
+    static UserDefaults *defaults =
+        new UserDefaults(standardFilePath(), QCoreApplication::instance());
+    return *defaults;
+}
+
+std::optional<UserDefaults::Kind> UserDefaults::kindOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: return Kind::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return Kind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return Kind::Real;
+    case QMetaType::QString: return Kind::Text;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: return Kind::Array;
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: return Kind::Dictionary;
+    case QMetaType::QByteArray: return Kind::Data;
+    default: return std::nullopt;
+    }
+}
+
+void UserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        m_registered.insert(it.key(), normalized(it.value()));
+}
+
+QVariant UserDefaults::value(const QString &key) const
+{
+    auto it = m_values.constFind(key);
+    if (it != m_values.constEnd())
+        return *it;
+    return m_registered.value(key);
+}
+
+bool UserDefaults::boolValue(const QString &key, bool fallback) const
+{
+    const QVariant v = value(key);
+    switch (kindOf(v).value_or(Kind::Data)) {
+    case Kind::Boolean: return v.toBool();
+    case Kind::Integer:
+    case Kind::Real: return v.toDouble() != 0.0;
+    default: return fallback;
+    }
+}
+
+qint64 UserDefaults::integer(const QString &key, qint64 fallback) const
+{
+    const QVariant v = value(key);
+    switch (kindOf(v).value_or(Kind::Data)) {
+    case Kind::Integer:
+    case Kind::Real: return v.toLongLong();
+    case Kind::Boolean: return v.toBool() ? 1 : 0;
+    default: return fallback;
+    }
+}
+
+double UserDefaults::real(const QString &key, double fallback) const
+{
+    const QVariant v = value(key);
+    switch (kindOf(v).value_or(Kind::Data)) {
+    case Kind::Integer:
+    case Kind::Real: return v.toDouble();
+    case Kind::Boolean: return v.toBool() ? 1.0 : 0.0;
+    default: return fallback;
+    }
+}
+
+QString UserDefaults::text(const QString &key, const QString &fallback) const
+{
+    const QVariant v = value(key);
+    return kindOf(v) == Kind::Text ? v.toString() : fallback;
+}
+
+QVariantList UserDefaults::array(const QString &key) const
+{
+    const QVariant v = value(key);
+    return kindOf(v) == Kind::Array ? v.toList() : QVariantList{};
+}
+
+QStringList UserDefaults::textArray(const QString &key) const
+{
+    QStringList result;
+    for (const QVariant &item : array(key)) {
+        if (item.typeId() == QMetaType::QString)
+            result.append(item.toString());
+    }
+    return result;
+}
+
+QVariantMap UserDefaults::dictionary(const QString &key) const
+{
+    const QVariant v = value(key);
+    return kindOf(v) == Kind::Dictionary ? v.toMap() : QVariantMap{};
+}
+
+QByteArray UserDefaults::data(const QString &key) const
+{
+    const QVariant v = value(key);
+    return kindOf(v) == Kind::Data ? v.toByteArray() : QByteArray{};
+}
+
+void UserDefaults::setValue(const QString &key, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull() || !kindOf(value)) {
+        remove(key);
+        return;
+    }
+    const QVariant stored = normalized(value);
+    auto it = m_values.find(key);
+    if (it != m_values.end() && it->typeId() == stored.typeId() && *it == stored)
+        return;
+    m_values.insert(key, stored);
+    scheduleSave();
+    Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    if (m_values.remove(key) == 0)
+        return;
+    scheduleSave();
+    Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::observe(const QString &key, QObject *context, std::function<void()> onChange)
+{
+    connect(this, &UserDefaults::valueChanged, context,
+            [key, onChange = std::move(onChange)](const QString &changed) {
+                if (changed == key)
+                    onChange();
+            });
+}
+
+void UserDefaults::scheduleSave()
+{
+    m_dirty = true;
+    if (QCoreApplication::instance())
+        m_saveTimer.start();
+}
+
+void UserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcSettings) << "cannot read settings file" << m_filePath;
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    const QJsonObject values = document.object().value(QStringLiteral("values")).toObject();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        // Keep the unreadable file for the user instead of replacing it on the next save.
+        const QString aside = m_filePath + QStringLiteral(".broken-") +
+                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QFile::rename(m_filePath, aside);
+        qCWarning(lcSettings) << "settings file was unreadable; kept aside as" << aside;
+        return;
+    }
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (auto decoded = decodeEntry(it.value()))
+            m_values.insert(it.key(), *decoded);
+    }
+}
+
+bool UserDefaults::flush()
+{
+    m_saveTimer.stop();
+    if (!m_dirty)
+        return true;
+    QJsonObject values;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        values.insert(it.key(), encodeEntry(it.value()));
+    const QJsonObject root{{QStringLiteral("format"), 1}, {QStringLiteral("values"), values}};
+
+    const QFileInfo info(m_filePath);
+    QDir().mkpath(info.absolutePath());
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcSettings) << "cannot write settings file" << m_filePath;
+        return false;
+    }
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        qCWarning(lcSettings) << "cannot save settings file" << m_filePath;
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+} // namespace Core

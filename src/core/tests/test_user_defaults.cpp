@@ -1,0 +1,141 @@
+#include "core/user_defaults.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+using Core::UserDefaults;
+
+class TestUserDefaults : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void kindsAreKeptApart_data();
+    void kindsAreKeptApart();
+    void registeredValuesAnswerUntilSomethingIsStored();
+    void valuesSurviveReopening();
+    void unreadableFileIsKeptAside();
+    void changeSignalNamesTheKeyOnlyOnRealChange();
+    void settingFallsBackToDeclaredDefault();
+};
+
+void TestUserDefaults::kindsAreKeptApart_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("asBool");
+    QTest::addColumn<QString>("asText");
+    QTest::addColumn<qint64>("asInteger");
+
+    QTest::newRow("text true is not a Boolean")
+        << QVariant(QStringLiteral("true")) << false << QStringLiteral("true") << qint64(-1);
+    QTest::newRow("Boolean is not text") << QVariant(true) << true << QString() << qint64(1);
+    QTest::newRow("integer reads as number") << QVariant(7) << true << QString() << qint64(7);
+    QTest::newRow("data is nothing else")
+        << QVariant(QByteArray("x")) << false << QString() << qint64(-1);
+}
+
+void TestUserDefaults::kindsAreKeptApart()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, asBool);
+    QFETCH(QString, asText);
+    QFETCH(qint64, asInteger);
+    TestSupport::TempTree tree;
+    const QString file = tree.path(QStringLiteral("settings.json"));
+    const QString key = QStringLiteral("k");
+    {
+        UserDefaults defaults(file);
+        defaults.setValue(key, stored);
+    }
+    // Read back from disk, so the file keeps the kind too.
+    UserDefaults reopened(file);
+    QCOMPARE(reopened.boolValue(key), asBool);
+    QCOMPARE(reopened.text(key), asText);
+    QCOMPARE(reopened.integer(key, -1), asInteger);
+    QCOMPARE(UserDefaults::kindOf(reopened.value(key)), UserDefaults::kindOf(stored));
+}
+
+void TestUserDefaults::registeredValuesAnswerUntilSomethingIsStored()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.path(QStringLiteral("settings.json"));
+    {
+        UserDefaults defaults(file);
+        defaults.registerDefaults({{QStringLiteral("delay"), 0.5}});
+        QCOMPARE(defaults.real(QStringLiteral("delay")), 0.5);
+        QVERIFY(!defaults.hasStoredValue(QStringLiteral("delay")));
+        QVERIFY(defaults.flush());
+    }
+    // Registration is never written.
+    QVERIFY(!tree.read(QStringLiteral("settings.json")).contains("delay"));
+    UserDefaults defaults(file);
+    defaults.registerDefaults({{QStringLiteral("delay"), 0.5}});
+    defaults.setValue(QStringLiteral("delay"), 2.0);
+    QCOMPARE(defaults.real(QStringLiteral("delay")), 2.0);
+    defaults.remove(QStringLiteral("delay"));
+    QCOMPARE(defaults.real(QStringLiteral("delay")), 0.5);
+}
+
+void TestUserDefaults::valuesSurviveReopening()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.path(QStringLiteral("nested/settings.json"));
+    const QVariantList list{QStringLiteral("/a"), QStringLiteral("/b")};
+    const QVariantMap map{{QStringLiteral("x"), 1}, {QStringLiteral("y"), QStringLiteral("z")}};
+    {
+        UserDefaults defaults(file);
+        defaults.setValue(QStringLiteral("list"), list);
+        defaults.setValue(QStringLiteral("map"), map);
+        defaults.setValue(QStringLiteral("real"), 10.0);
+        defaults.setValue(QStringLiteral("bytes"), QByteArray("\x00\xff", 2));
+    }
+    UserDefaults defaults(file);
+    QCOMPARE(defaults.array(QStringLiteral("list")), list);
+    QCOMPARE(defaults.dictionary(QStringLiteral("map")).value(QStringLiteral("y")).toString(),
+             QStringLiteral("z"));
+    QCOMPARE(UserDefaults::kindOf(defaults.value(QStringLiteral("real"))),
+             UserDefaults::Kind::Real);
+    QCOMPARE(defaults.data(QStringLiteral("bytes")), QByteArray("\x00\xff", 2));
+}
+
+void TestUserDefaults::unreadableFileIsKeptAside()
+{
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("settings.json"), "{ not json");
+    UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
+    QVERIFY(defaults.storedKeys().isEmpty());
+    const QStringList aside =
+        QDir(tree.root()).entryList({QStringLiteral("settings.json.broken-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(tree.read(aside.first()), QByteArray("{ not json"));
+}
+
+void TestUserDefaults::changeSignalNamesTheKeyOnlyOnRealChange()
+{
+    TestSupport::TempTree tree;
+    UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
+    QSignalSpy spy(&defaults, &UserDefaults::valueChanged);
+    defaults.setValue(QStringLiteral("a"), 1);
+    defaults.setValue(QStringLiteral("a"), 1);
+    defaults.setValue(QStringLiteral("a"), QStringLiteral("1"));
+    defaults.remove(QStringLiteral("missing"));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("a"));
+}
+
+void TestUserDefaults::settingFallsBackToDeclaredDefault()
+{
+    TestSupport::TempTree tree;
+    UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
+    const Core::Setting<bool> showBar{"showBar", true};
+    QCOMPARE(showBar.read(defaults), true);
+    defaults.setValue(QStringLiteral("showBar"), QStringLiteral("false"));
+    QCOMPARE(showBar.read(defaults), true); // a text is no Boolean
+    showBar.write(defaults, false);
+    QCOMPARE(showBar.read(defaults), false);
+}
+
+VEL_TEST_MAIN_CORE(TestUserDefaults)
+#include "test_user_defaults.moc"
