@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/registered_folders.h"
+#include "core/result.h"
+#include "sidebar/sidebar_category.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace Sidebar {
+
+// The registered-folder store: the sidebar's tree of categories and registered folders,
+// its "directories.json" and the "Icons" folder beside it. Created once at start-up and
+// handed to every window; loaded once, and written whole after every edit. Lookups walk
+// the tree in sidebar order (categories, then each top-level folder before its
+// children, depth first) and give the first match.
+class DirectoryStore : public QObject, public App::RegisteredFolders
+{
+    Q_OBJECT
+public:
+    using DefaultCategoryName = std::function<QString()>;
+
+    // Creates the base folder and its Icons folder when missing, then loads the file.
+    // defaultCategoryName gives the name of the category made when there is none; it is
+    // asked each time, so that it follows the interface language.
+    explicit DirectoryStore(const QString &baseDir, DefaultCategoryName defaultCategoryName = {},
+                            QObject *parent = nullptr);
+
+    // $XDG_DATA_HOME/Olvenbrook.
+    static QString defaultBaseDir();
+
+    const QList<SidebarCategory> &categories() const { return m_categories; }
+    QString filePath() const { return m_filePath; }
+    QString iconsDir() const { return m_iconsDir; }
+
+    // Writes the whole tree atomically. A file that could not be read at start-up is
+    // first kept aside under a ".broken" name, so the user's folders are never lost to
+    // the fallback tree; when that fails, nothing is written.
+    Core::Result<void> save();
+
+    // The path inside the Icons folder for a custom icon name, or an empty text for a
+    // name that is not a plain file name.
+    QString iconFilePath(const std::optional<QString> &iconFile) const;
+
+    // Lookups; they change nothing.
+    std::optional<Core::RegisteredDirectory> directory(const QUuid &id) const override;
+    std::optional<Core::RegisteredDirectory> directoryForPath(const QString &path) const override;
+    std::optional<Core::RegisteredDirectory> firstDirectory() const override;
+    std::optional<Core::RegisteredDirectory> topLevelDirectory(const QUuid &containing) const;
+    std::optional<QUuid> parentId(const QUuid &childId) const;
+    // The standardized path when it names an existing folder (links followed).
+    static std::optional<QString> existingDirectoryPath(const QString &path);
+
+    // Category edits. Names are trimmed; an empty name changes nothing.
+    std::optional<SidebarCategory> addCategory(const QString &name);
+    void renameCategory(const QUuid &id, const QString &name);
+    void deleteCategory(const QUuid &id);
+    void moveCategory(const QUuid &id, qsizetype toIndex);
+
+    // Registers an existing folder in a category (the first one when the id is absent
+    // or unknown) at an index or at the end. False for a path that is not a folder and
+    // for a path that is already a top-level folder of that category.
+    bool addDirectory(const QString &path, std::optional<QUuid> categoryId = {},
+                      std::optional<qsizetype> index = {});
+    // Applies the edit to the first folder with the id, at any depth, and saves.
+    // Returns whether a folder was found.
+    bool updateDirectory(const QUuid &id,
+                         const std::function<void(Core::RegisteredDirectory &)> &edit);
+    void setDisplayName(const QUuid &id, const QString &name);
+
+    void moveDirectory(const QUuid &id, const QUuid &intoId);
+    void moveDirectory(const QUuid &id, const QUuid &parentId, qsizetype index);
+    void moveDirectoryToCategory(const QUuid &id, const QUuid &categoryId,
+                                 std::optional<qsizetype> index = {});
+
+    // Takes the folder and its subtree out of the tree without saving.
+    std::optional<Core::RegisteredDirectory> removeDirectory(const QUuid &id);
+    // Deletes the icon files of the folder and every folder below it.
+    void removeIconFiles(const Core::RegisteredDirectory &directory) const;
+    // The sidebar's removal of a folder: take it out, delete its icons, save.
+    void deleteDirectory(const QUuid &id);
+
+Q_SIGNALS:
+    void categoriesChanged();
+
+private:
+    void load();
+    void saveAndAnnounce();
+    SidebarCategory defaultCategory() const;
+    Core::Result<void> keepUnreadableFileAside();
+    void removeIconFile(const std::optional<QString> &iconFile) const;
+    SidebarCategory *category(const QUuid &id);
+
+    QString m_filePath;
+    QString m_iconsDir;
+    DefaultCategoryName m_defaultCategoryName;
+    QList<SidebarCategory> m_categories;
+    bool m_unreadableFileOnDisk = false;
+};
+
+} // namespace Sidebar

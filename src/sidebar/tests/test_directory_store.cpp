@@ -1,0 +1,354 @@
+#include "sidebar/directory_store.h"
+
+#include "sidebar/directories_file.h"
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+using Core::RegisteredDirectory;
+using Sidebar::DirectoryStore;
+using Sidebar::SidebarCategory;
+using TestSupport::TempTree;
+
+namespace {
+
+const QString fileName = QStringLiteral("base/directories.json");
+
+QStringList names(const DirectoryStore &store)
+{
+    QStringList result;
+    for (const auto &category : store.categories())
+        result << category.name;
+    return result;
+}
+
+QStringList paths(const QList<RegisteredDirectory> &directories)
+{
+    QStringList result;
+    for (const auto &directory : directories)
+        result << QFileInfo(directory.path).fileName();
+    return result;
+}
+
+// A store over a tree: category "A" with folders one, two, three; "one" holds
+// one/x and one/y; one/x holds one/x/deep.
+struct Fixture
+{
+    TempTree tree;
+    std::unique_ptr<DirectoryStore> store;
+
+    Fixture()
+    {
+        for (const char *folder : {"one/x/deep", "one/y", "two", "three", "other"})
+            tree.folder(QString::fromLatin1(folder));
+        tree.file(QStringLiteral("file.txt"), "x");
+        tree.file(fileName, "[]");
+        store = std::make_unique<DirectoryStore>(tree.path(QStringLiteral("base")));
+        for (const char *folder : {"one", "two", "three"})
+            store->addDirectory(path(folder));
+        store->updateDirectory(id("one"), [&](RegisteredDirectory &d) {
+            d.addChild(path("one/x"));
+            d.addChild(path("one/y"));
+        });
+        store->updateDirectory(id("one/x"),
+                               [&](RegisteredDirectory &d) { d.addChild(path("one/x/deep")); });
+    }
+    QString path(const char *relative) const { return tree.path(QString::fromLatin1(relative)); }
+    QUuid id(const char *relative) const
+    {
+        std::function<QUuid(const QList<RegisteredDirectory> &)> find = [&](const auto &list) {
+            for (const auto &d : list) {
+                if (d.path == path(relative))
+                    return d.id;
+                if (QUuid found = find(d.children); !found.isNull())
+                    return found;
+            }
+            return QUuid();
+        };
+        for (const auto &c : store->categories())
+            if (QUuid found = find(c.directories); !found.isNull())
+                return found;
+        return {};
+    }
+    QList<RegisteredDirectory> top() const { return store->categories().at(0).directories; }
+};
+
+} // namespace
+
+class TestDirectoryStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void missingFileGivesGeneralAndWritesNothing();
+    void emptyListStaysEmptyUntilAFolderIsRegistered();
+    void olderFlatListIsConvertedAtOnce();
+    void oldSymbolNamesAreRewrittenAtOnce();
+    void unreadableFileIsKeptAsideBeforeTheFirstSave_data();
+    void unreadableFileIsKeptAsideBeforeTheFirstSave();
+    void registeringRefusesNonFoldersAndDuplicates();
+    void categoriesMoveByGap_data();
+    void categoriesMoveByGap();
+    void childrenMoveByGap();
+    void foldersNeverMoveIntoThemselves();
+    void moveToCategory();
+    void pathLookupStopsAtDirectChildren();
+    void deletingRemovesIconsAtEveryDepthButNothingOutside();
+    void displayNamesAreTrimmed();
+    void everyEditIsAnnounced();
+};
+
+void TestDirectoryStore::missingFileGivesGeneralAndWritesNothing()
+{
+    TempTree tree;
+    DirectoryStore store(tree.path(QStringLiteral("base")), [] { return QStringLiteral("基本"); });
+    QCOMPARE(names(store), QStringList{QStringLiteral("基本")});
+    QVERIFY(!tree.exists(fileName));
+    QVERIFY(QFileInfo(store.iconsDir()).isDir());
+}
+
+void TestDirectoryStore::emptyListStaysEmptyUntilAFolderIsRegistered()
+{
+    TempTree tree;
+    tree.file(fileName, "[]");
+    tree.folder(QStringLiteral("f"));
+    DirectoryStore store(tree.path(QStringLiteral("base")));
+    QVERIFY(store.categories().isEmpty());
+    QCOMPARE(tree.read(fileName), QByteArray("[]"));
+
+    QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    QCOMPARE(names(store), QStringList{QStringLiteral("General")});
+    DirectoryStore reopened(tree.path(QStringLiteral("base")));
+    QCOMPARE(reopened.categories(), store.categories());
+}
+
+void TestDirectoryStore::olderFlatListIsConvertedAtOnce()
+{
+    TempTree tree;
+    tree.file(fileName,
+              R"([{"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","path":"/a","symbolName":"globe",
+        "children":[{"id":"6F9619FF-8B86-D011-B42D-00CF4FC96400","path":"/a/b"}]}])");
+    DirectoryStore store(tree.path(QStringLiteral("base")));
+    QCOMPARE(names(store), QStringList{QStringLiteral("General")});
+    QCOMPARE(store.firstDirectory()->children.at(0).path, QStringLiteral("/a/b"));
+    QCOMPARE(store.firstDirectory()->symbolName, std::optional<QString>(QStringLiteral("globe")));
+    QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
+
+    // The next reading migrates the symbol, and writes again.
+    DirectoryStore reread(tree.path(QStringLiteral("base")));
+    QCOMPARE(reread.firstDirectory()->symbolName,
+             std::optional<QString>(QStringLiteral("globe.americas.fill")));
+    QVERIFY(tree.read(fileName).contains("globe.americas.fill"));
+}
+
+void TestDirectoryStore::oldSymbolNamesAreRewrittenAtOnce()
+{
+    TempTree tree;
+    SidebarCategory category = SidebarCategory::make(QStringLiteral("C"));
+    RegisteredDirectory directory = RegisteredDirectory::make(QStringLiteral("/a"));
+    directory.symbolName = QStringLiteral("star.fill");
+    category.directories = {directory};
+    const QByteArray current = Sidebar::encodeCategories({category});
+    tree.file(fileName, current);
+    {
+        DirectoryStore untouched(tree.path(QStringLiteral("base")));
+    }
+    QCOMPARE(tree.read(fileName), current);
+
+    category.directories[0].symbolName = QStringLiteral("star");
+    tree.file(fileName, Sidebar::encodeCategories({category}));
+    DirectoryStore migrated(tree.path(QStringLiteral("base")));
+    QCOMPARE(tree.read(fileName), current);
+}
+
+void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("unknown tint") << QByteArray(
+        R"([{"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","name":"Mine","tint":"teal"}])");
+    QTest::newRow("not json") << QByteArray("my folders");
+}
+
+void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
+{
+    QFETCH(QByteArray, content);
+    TempTree tree;
+    tree.file(fileName, content);
+    tree.folder(QStringLiteral("f"));
+    DirectoryStore store(tree.path(QStringLiteral("base")));
+    QCOMPARE(names(store), QStringList{QStringLiteral("General")});
+    QCOMPARE(tree.read(fileName), content); // reading never writes
+
+    QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
+    QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
+    // Only the first save moves it; later saves leave the kept copy alone.
+    store.addCategory(QStringLiteral("Next"));
+    QVERIFY(!tree.exists(fileName + QStringLiteral(".broken-2")));
+    QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
+}
+
+void TestDirectoryStore::registeringRefusesNonFoldersAndDuplicates()
+{
+    Fixture f;
+    QVERIFY(!f.store->addDirectory(f.path("file.txt")));
+    QVERIFY(!f.store->addDirectory(f.path("missing")));
+    QVERIFY(!f.store->addDirectory(f.path("two") + QStringLiteral("/")));
+    QVERIFY(!f.store->addDirectory(f.path("one/x/..")));
+    const auto other = f.store->addCategory(QStringLiteral("  B \n"));
+    QCOMPARE(other->name, QStringLiteral("B"));
+    QVERIFY(f.store->addDirectory(f.path("two") + QStringLiteral("/"), other->id));
+    QCOMPARE(f.store->categories().at(1).directories.at(0).path, f.path("two"));
+    QVERIFY(f.store->addDirectory(f.path("other"), std::nullopt, 0));
+    QCOMPARE(paths(f.top()), (QStringList{QStringLiteral("other"), QStringLiteral("one"),
+                                          QStringLiteral("two"), QStringLiteral("three")}));
+    QVERIFY(!f.store->addCategory(QStringLiteral("   ")));
+}
+
+void TestDirectoryStore::categoriesMoveByGap_data()
+{
+    QTest::addColumn<QString>("moving");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("first to 2") << QStringLiteral("A") << 2 << QStringLiteral("B A C").split(u' ');
+    QTest::newRow("last to 0") << QStringLiteral("C") << 0 << QStringLiteral("C A B").split(u' ');
+    QTest::newRow("past the end") << QStringLiteral("A") << 99
+                                  << QStringLiteral("B C A").split(u' ');
+}
+
+void TestDirectoryStore::categoriesMoveByGap()
+{
+    QFETCH(QString, moving);
+    QFETCH(int, to);
+    QFETCH(QStringList, expected);
+    TempTree tree;
+    tree.file(fileName, "[]");
+    DirectoryStore store(tree.path(QStringLiteral("base")));
+    QHash<QString, QUuid> ids;
+    for (const char *name : {"A", "B", "C"})
+        ids[QString::fromLatin1(name)] = store.addCategory(QString::fromLatin1(name))->id;
+    store.moveCategory(ids[moving], to);
+    QCOMPARE(names(store), expected);
+    store.renameCategory(ids[moving], QStringLiteral("\n"));
+    QCOMPARE(names(store), expected);
+}
+
+void TestDirectoryStore::childrenMoveByGap()
+{
+    Fixture f;
+    f.store->updateDirectory(f.id("one"),
+                             [&](RegisteredDirectory &d) { d.addChild(f.path("other")); });
+    f.store->moveDirectory(f.id("one/x"), f.id("one"), 1);
+    QCOMPARE(paths(f.store->directory(f.id("one"))->children),
+             (QStringList{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("other")}));
+    f.store->moveDirectory(f.id("one/x"), f.id("one"), 3);
+    QCOMPARE(paths(f.store->directory(f.id("one"))->children),
+             (QStringList{QStringLiteral("y"), QStringLiteral("other"), QStringLiteral("x")}));
+    QCOMPARE(f.store->directory(f.id("one/x"))->children.size(), 1);
+}
+
+void TestDirectoryStore::foldersNeverMoveIntoThemselves()
+{
+    Fixture f;
+    const QByteArray before = f.tree.read(fileName);
+    QSignalSpy changes(f.store.get(), &DirectoryStore::categoriesChanged);
+    f.store->moveDirectory(f.id("one"), f.id("one/x/deep"));
+    f.store->moveDirectory(f.id("one"), f.id("one"));
+    f.store->moveDirectory(f.id("one"), f.id("one/x"), 0);
+    f.store->moveDirectory(f.id("one/x"), f.id("one")); // already a direct child
+    QCOMPARE(f.tree.read(fileName), before);
+    QCOMPARE(changes.count(), 0);
+
+    f.store->moveDirectory(f.id("two"), f.id("one/x/deep"));
+    QCOMPARE(f.store->parentId(f.id("two")), std::optional<QUuid>(f.id("one/x/deep")));
+    QCOMPARE(paths(f.top()), (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
+}
+
+void TestDirectoryStore::moveToCategory()
+{
+    Fixture f;
+    const QUuid category = f.store->categories().at(0).id;
+    const QByteArray before = f.tree.read(fileName);
+    f.store->moveDirectoryToCategory(f.id("one"), category);
+    QCOMPARE(f.tree.read(fileName), before);
+
+    f.store->moveDirectoryToCategory(f.id("one/x"), category);
+    QCOMPARE(paths(f.top()), (QStringList{QStringLiteral("one"), QStringLiteral("two"),
+                                          QStringLiteral("three"), QStringLiteral("x")}));
+    f.store->moveDirectoryToCategory(f.id("one"), category, 3);
+    QCOMPARE(paths(f.top()), (QStringList{QStringLiteral("two"), QStringLiteral("three"),
+                                          QStringLiteral("one"), QStringLiteral("x")}));
+}
+
+void TestDirectoryStore::pathLookupStopsAtDirectChildren()
+{
+    Fixture f;
+    QCOMPARE(f.store->directoryForPath(f.path("one/x") + QStringLiteral("/"))->id, f.id("one/x"));
+    QVERIFY(!f.store->directoryForPath(f.path("one/x/deep")));
+    QCOMPARE(f.store->directory(f.id("one/x/deep"))->path, f.path("one/x/deep"));
+    QCOMPARE(f.store->topLevelDirectory(f.id("one/y"))->id, f.id("one"));
+    QVERIFY(!f.store->topLevelDirectory(f.id("one/x/deep")));
+    QVERIFY(!f.store->directory(QUuid()));
+    QCOMPARE(f.store->firstDirectory()->id, f.id("one"));
+}
+
+void TestDirectoryStore::deletingRemovesIconsAtEveryDepthButNothingOutside()
+{
+    Fixture f;
+    const QString outside = f.tree.file(QStringLiteral("base/keep.txt"), "mine");
+    const QString icons = f.store->iconsDir();
+    auto icon = [&](const QString &name) {
+        QFile file(QDir(icons).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    icon(QStringLiteral("cat.png"));
+    icon(QStringLiteral("deep.png"));
+    icon(QStringLiteral("other.png"));
+    f.store->updateDirectory(f.id("one/x/deep"), [](RegisteredDirectory &d) {
+        d.customIconFile = QStringLiteral("deep.png");
+    });
+    f.store->updateDirectory(f.id("two"), [](RegisteredDirectory &d) {
+        d.customIconFile = QStringLiteral("../keep.txt");
+    });
+    f.store->updateDirectory(f.id("three"), [](RegisteredDirectory &d) {
+        d.customIconFile = QStringLiteral("other.png");
+    });
+    QCOMPARE(f.store->iconFilePath(QStringLiteral("../keep.txt")), QString());
+
+    f.store->deleteDirectory(f.id("three"));
+    QVERIFY(!QFileInfo::exists(QDir(icons).filePath(QStringLiteral("other.png"))));
+    QVERIFY(!f.store->directory(f.id("three")));
+
+    f.store->deleteCategory(f.store->categories().at(0).id);
+    QVERIFY(!QFileInfo::exists(QDir(icons).filePath(QStringLiteral("deep.png"))));
+    QVERIFY(QFileInfo::exists(outside));
+    QVERIFY(f.store->categories().isEmpty());
+}
+
+void TestDirectoryStore::displayNamesAreTrimmed()
+{
+    Fixture f;
+    f.store->setDisplayName(f.id("two"), QStringLiteral("  Work \t"));
+    QCOMPARE(f.store->directory(f.id("two"))->displayName,
+             std::optional<QString>(QStringLiteral("Work")));
+    QCOMPARE(f.store->directory(f.id("two"))->name(), QStringLiteral("Work"));
+    f.store->setDisplayName(f.id("two"), QString());
+    QCOMPARE(f.store->directory(f.id("two"))->displayName, std::nullopt);
+    QCOMPARE(f.store->directory(f.id("two"))->name(), QStringLiteral("two"));
+}
+
+void TestDirectoryStore::everyEditIsAnnounced()
+{
+    Fixture f;
+    QSignalSpy changes(f.store.get(), &DirectoryStore::categoriesChanged);
+    f.store->setDisplayName(f.id("two"), QStringLiteral("x"));
+    f.store->moveDirectory(f.id("two"), f.id("one"));
+    f.store->deleteDirectory(f.id("three"));
+    QVERIFY(changes.count() >= 3);
+    DirectoryStore reopened(f.tree.path(QStringLiteral("base")));
+    QCOMPARE(reopened.categories(), f.store->categories());
+}
+
+VEL_TEST_MAIN_CORE(TestDirectoryStore)
+#include "test_directory_store.moc"
