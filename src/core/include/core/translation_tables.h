@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Core {
+
+using TranslationTable = QHash<QString, QString>;
+
+// The folders searched for the translation tables, in order: the tables bundled into
+// the program (":/Localizations"), then "Resources/Localizations" below the current
+// working folder, then the installed share folder beside the executable. The first
+// folder whose file can be read and decoded wins; tables are never merged.
+QStringList translationFolders();
+
+// Tests point the search at their own folders; an empty list restores the default.
+void setTranslationFolders(const QStringList &folders);
+
+// The table of one language code ("de", "pt-BR"): the entries with a non-empty
+// translation, or none when no folder holds a readable JSON object of strings.
+std::optional<TranslationTable> loadTranslations(const QString &code);
+std::optional<TranslationTable> loadTranslations(const QString &code, const QStringList &folders);
+
+// The number of entries of "_source.json" (every English text of the program), 0
+// without a readable file. Read once per process.
+int sourceEntryCount();
+int countSourceEntries(const QStringList &folders);
+
+// How complete a table is, in whole percent; none when there is nothing to measure
+// against (no source entries), so no meaningless figure is shown.
+std::optional<int> translationCompleteness(int translatedEntries, int sourceEntries);
+
+} // namespace Core

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace Core::Detail {
+
+// Replaces the process-wide lookup state as a whole. Only LocaleSettings::apply()
+// calls it.
+void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft);
+
+} // namespace Core::Detail

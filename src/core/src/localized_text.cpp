@@ -1,0 +1,95 @@
+#include "core/localized_text.h"
+
+#include "localization_state.h"
+
+#include <QHash>
+
+namespace Core {
+namespace {
+
+struct LookupState
+{
+    // Keys are in Unicode normalisation form C, so canonically equivalent texts meet.
+    QHash<QString, QString> table;
+    bool japanese = false;
+    bool rightToLeft = false;
+};
+
+LookupState &state()
+{
+    static LookupState s;
+    return s;
+}
+
+} // namespace
+
+namespace Detail {
+
+void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft)
+{
+    state() = LookupState{std::move(table), japanese, rightToLeft};
+}
+
+} // namespace Detail
+
+QString localizedText(const QString &ja, const QString &en)
+{
+    const LookupState &s = state();
+    if (s.japanese)
+        return ja;
+    if (!s.table.isEmpty()) {
+        // Normalising text that is already in form C shares its data: no allocation.
+        const auto it = s.table.constFind(en.normalized(QString::NormalizationForm_C));
+        if (it != s.table.constEnd())
+            return *it;
+    }
+    return en;
+}
+
+QString fillPlaceholders(const QString &pattern, const QStringList &arguments)
+{
+    QString result;
+    result.reserve(pattern.size());
+    const qsizetype length = pattern.size();
+    qsizetype i = 0;
+    while (i < length) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('{')) {
+            qsizetype j = i + 1;
+            while (j < length && pattern.at(j).isDigit() && pattern.at(j).unicode() < 128)
+                ++j;
+            if (j > i + 1 && j < length && pattern.at(j) == QLatin1Char('}')) {
+                bool ok = false;
+                const int index = pattern.mid(i + 1, j - i - 1).toInt(&ok);
+                if (ok && index < arguments.size()) {
+                    result += arguments.at(index);
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        result += c;
+        ++i;
+    }
+    return result;
+}
+
+QString TextPair::text() const
+{
+    return localizedText(QString::fromRawData(reinterpret_cast<const QChar *>(ja),
+                                              std::char_traits<char16_t>::length(ja)),
+                         QString::fromRawData(reinterpret_cast<const QChar *>(en),
+                                              std::char_traits<char16_t>::length(en)));
+}
+
+bool isJapaneseApplied()
+{
+    return state().japanese;
+}
+
+bool isRightToLeftApplied()
+{
+    return state().rightToLeft;
+}
+
+} // namespace Core

@@ -1,0 +1,286 @@
+#include "core/app_language.h"
+#include "core/locale_settings.h"
+#include "core/localized_text.h"
+#include "core/translation_tables.h"
+#include "core/user_defaults.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+
+using namespace Core;
+
+namespace {
+
+const QString open = QStringLiteral("Open");
+const QString openJa = QStringLiteral("開く");
+
+} // namespace
+
+class TestLocalization : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void codesAreExactAndOrdered();
+    void preferredCodesMapToLanguages_data();
+    void preferredCodesMapToLanguages();
+    void choiceDecidesTheText_data();
+    void choiceDecidesTheText();
+    void firstReadableFolderWinsAndTablesAreNotMerged();
+    void canonicallyEquivalentKeysMatch();
+    void rightToLeftWithoutTable();
+    void storedChoiceIsReadAndWrittenOnlyWhenSet();
+    void placeholders_data();
+    void placeholders();
+    void sourceCountAndCompleteness();
+
+private:
+    TestSupport::TempTree *m_tree = nullptr;
+    UserDefaults *m_defaults = nullptr;
+    QString m_bundle;
+    QString m_workingFolder;
+};
+
+void TestLocalization::init()
+{
+    m_tree = new TestSupport::TempTree;
+    m_bundle = m_tree->folder(QStringLiteral("bundle"));
+    m_workingFolder = m_tree->folder(QStringLiteral("cwd"));
+    setTranslationFolders({m_bundle, m_workingFolder});
+    m_defaults = new UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+}
+
+void TestLocalization::cleanup()
+{
+    // Leave the process in English for the next test.
+    LocaleSettings(*m_defaults, [] { return QStringList{}; }).apply(AppLanguage::En);
+    setTranslationFolders({});
+    delete m_defaults;
+    delete m_tree;
+}
+
+void TestLocalization::codesAreExactAndOrdered()
+{
+    const auto &all = allAppLanguages();
+    QCOMPARE(int(all.size()), 33);
+    QCOMPARE(all.front(), AppLanguage::System);
+    QCOMPARE(all.back(), AppLanguage::He);
+    QSet<QString> codes;
+    for (AppLanguage language : all) {
+        QCOMPARE(appLanguage(rawValue(language)), language);
+        codes.insert(rawValue(language));
+    }
+    QCOMPARE(codes.size(), 33);
+    QCOMPARE(appLanguage(QStringLiteral("pt-br")), std::nullopt);
+    QCOMPARE(appLanguage(QStringLiteral("zh-hant")), std::nullopt);
+    QCOMPARE(appLanguage(QStringLiteral("")), std::nullopt);
+    QCOMPARE(displayName(AppLanguage::Ja), QStringLiteral("日本語"));
+}
+
+void TestLocalization::preferredCodesMapToLanguages_data()
+{
+    QTest::addColumn<QStringList>("preferred");
+    QTest::addColumn<AppLanguage>("expected");
+    QTest::newRow("first known wins")
+        << QStringList{QStringLiteral("fr-CA"), QStringLiteral("ja-JP")} << AppLanguage::Fr;
+    QTest::newRow("Hong Kong is traditional")
+        << QStringList{QStringLiteral("zh-HK")} << AppLanguage::ZhHant;
+    QTest::newRow("script subtag")
+        << QStringList{QStringLiteral("zh-Hant-TW")} << AppLanguage::ZhHant;
+    QTest::newRow("mainland is simplified")
+        << QStringList{QStringLiteral("zh-CN")} << AppLanguage::ZhHans;
+    QTest::newRow("Brazil before Portugal")
+        << QStringList{QStringLiteral("pt-BR")} << AppLanguage::PtBR;
+    QTest::newRow("Portugal") << QStringList{QStringLiteral("pt-PT")} << AppLanguage::Pt;
+    QTest::newRow("bokmal with region") << QStringList{QStringLiteral("nb-NO")} << AppLanguage::Nb;
+    QTest::newRow("unknown gives English")
+        << QStringList{QStringLiteral("fil-PH")} << AppLanguage::En;
+    QTest::newRow("unknown skipped")
+        << QStringList{QStringLiteral("no"), QStringLiteral("de-AT")} << AppLanguage::De;
+    QTest::newRow("empty list") << QStringList{} << AppLanguage::En;
+    QTest::newRow("C locale") << QStringList{QStringLiteral("C")} << AppLanguage::En;
+}
+
+void TestLocalization::preferredCodesMapToLanguages()
+{
+    QFETCH(QStringList, preferred);
+    QFETCH(AppLanguage, expected);
+    QCOMPARE(resolvedLanguage(AppLanguage::System, preferred), expected);
+    QCOMPARE(resolvedLanguage(AppLanguage::Ko, preferred), AppLanguage::Ko);
+}
+
+void TestLocalization::choiceDecidesTheText_data()
+{
+    QTest::addColumn<AppLanguage>("choice");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Japanese ignores ja.json") << AppLanguage::Ja << open << openJa;
+    QTest::newRow("English ignores en.json") << AppLanguage::En << open << open;
+    QTest::newRow("German translated") << AppLanguage::De << open << QStringLiteral("Öffnen");
+    QTest::newRow("German empty entry falls back")
+        << AppLanguage::De << QStringLiteral("Copy") << QStringLiteral("Copy");
+    QTest::newRow("German missing entry falls back")
+        << AppLanguage::De << QStringLiteral("Paste") << QStringLiteral("Paste");
+    QTest::newRow("no French table") << AppLanguage::Fr << open << open;
+}
+
+void TestLocalization::choiceDecidesTheText()
+{
+    QFETCH(AppLanguage, choice);
+    QFETCH(QString, english);
+    QFETCH(QString, expected);
+    m_tree->file(QStringLiteral("bundle/ja.json"), R"({"Open": "ひらく"})");
+    m_tree->file(QStringLiteral("bundle/en.json"), R"({"Open": "Open it"})");
+    m_tree->file(QStringLiteral("bundle/de.json"), R"({"Open": "Öffnen", "Copy": ""})");
+    LocaleSettings locale(*m_defaults, [] { return QStringList{}; });
+    locale.apply(choice);
+    QCOMPARE(localizedText(openJa, english), expected);
+}
+
+void TestLocalization::firstReadableFolderWinsAndTablesAreNotMerged()
+{
+    m_tree->file(QStringLiteral("bundle/de.json"), "{ not json");
+    m_tree->file(QStringLiteral("cwd/de.json"), R"({"Open": "Öffnen"})");
+    m_tree->file(QStringLiteral("bundle/fr.json"), R"({"Open": "Ouvrir"})");
+    m_tree->file(QStringLiteral("cwd/fr.json"), R"({"Open": "X", "Copy": "Copier"})");
+    m_tree->file(QStringLiteral("bundle/it.json"), R"({"Open": 1})");
+    m_tree->file(QStringLiteral("cwd/it.json"), R"({"Open": "Apri"})");
+
+    QCOMPARE(loadTranslations(QStringLiteral("de"))->value(open), QStringLiteral("Öffnen"));
+    const auto french = loadTranslations(QStringLiteral("fr"));
+    QCOMPARE(french->value(open), QStringLiteral("Ouvrir"));
+    QVERIFY(!french->contains(QStringLiteral("Copy")));
+    // A value that is not a string makes the whole file undecodable.
+    QCOMPARE(loadTranslations(QStringLiteral("it"))->value(open), QStringLiteral("Apri"));
+    QCOMPARE(loadTranslations(QStringLiteral("nl")), std::nullopt);
+
+    // A later apply replaces the whole table.
+    LocaleSettings locale(*m_defaults, [] { return QStringList{}; });
+    locale.apply(AppLanguage::Fr);
+    QCOMPARE(localizedText(openJa, open), QStringLiteral("Ouvrir"));
+    locale.apply(AppLanguage::Nl);
+    QCOMPARE(localizedText(openJa, open), open);
+}
+
+void TestLocalization::canonicallyEquivalentKeysMatch()
+{
+    // "Café" written with a combining accent in the table, precomposed in the code.
+    m_tree->file(QStringLiteral("bundle/de.json"), "{\"Cafe\xcc\x81\": \"Kaffee\"}");
+    LocaleSettings locale(*m_defaults, [] { return QStringList{}; });
+    locale.apply(AppLanguage::De);
+    QCOMPARE(localizedText(QStringLiteral("カフェ"), QStringLiteral("Café")),
+             QStringLiteral("Kaffee"));
+}
+
+void TestLocalization::rightToLeftWithoutTable()
+{
+    LocaleSettings locale(*m_defaults, [] { return QStringList{QStringLiteral("he-IL")}; });
+    QVERIFY(isRightToLeftApplied());
+    QCOMPARE(locale.appliedLanguage(), AppLanguage::He);
+    QCOMPARE(localizedText(openJa, open), open);
+    locale.apply(AppLanguage::Ja);
+    QVERIFY(!isRightToLeftApplied());
+    QVERIFY(isJapaneseApplied());
+    locale.apply(AppLanguage::Ar);
+    QVERIFY(isRightToLeftApplied());
+    QVERIFY(!isJapaneseApplied());
+}
+
+void TestLocalization::storedChoiceIsReadAndWrittenOnlyWhenSet()
+{
+    const QString key = QString::fromLatin1(LocaleSettings::storageKey);
+    {
+        LocaleSettings locale(*m_defaults, [] { return QStringList{QStringLiteral("ja")}; });
+        QCOMPARE(locale.language(), AppLanguage::System);
+        QVERIFY(isJapaneseApplied());
+        QVERIFY(!m_defaults->hasStoredValue(key));
+    }
+    m_defaults->setValue(key, QStringLiteral("fr"));
+    LocaleSettings locale(*m_defaults, [] { return QStringList{}; });
+    QCOMPARE(locale.language(), AppLanguage::Fr);
+    // A run-only override changes neither the choice nor the stored value.
+    locale.apply(AppLanguage::Ja);
+    QCOMPARE(locale.language(), AppLanguage::Fr);
+    QCOMPARE(m_defaults->text(key), QStringLiteral("fr"));
+
+    QSignalSpy changed(&locale, &LocaleSettings::languageChanged);
+    QSignalSpy applied(&locale, &LocaleSettings::applied);
+    locale.setLanguage(AppLanguage::PtBR);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(m_defaults->text(key), QStringLiteral("pt-BR"));
+    QVERIFY(!isJapaneseApplied());
+
+    m_defaults->setValue(key, QStringLiteral("klingon"));
+    QCOMPARE(LocaleSettings(*m_defaults, {}).language(), AppLanguage::System);
+}
+
+void TestLocalization::placeholders_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("in order") << QStringLiteral("Applying to {0} files ({1} moved, {2} total)")
+                              << QStringList{QStringLiteral("3"), QStringLiteral("1"),
+                                             QStringLiteral("9")}
+                              << QStringLiteral("Applying to 3 files (1 moved, 9 total)");
+    QTest::newRow("reordered") << QStringLiteral("{1} von {0}")
+                               << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                               << QStringLiteral("b von a");
+    QTest::newRow("repeated") << QStringLiteral("{0}/{0}") << QStringList{QStringLiteral("x")}
+                              << QStringLiteral("x/x");
+    QTest::newRow("inserted text is not scanned again")
+        << QStringLiteral("Rename {0} to {1}")
+        << QStringList{QStringLiteral("a{1}b.txt"), QStringLiteral("c{0}.txt")}
+        << QStringLiteral("Rename a{1}b.txt to c{0}.txt");
+    QTest::newRow("missing argument kept")
+        << QStringLiteral("{0} and {3}") << QStringList{QStringLiteral("x")}
+        << QStringLiteral("x and {3}");
+    QTest::newRow("not a placeholder")
+        << QStringLiteral("{a} {} {1") << QStringList{QStringLiteral("x")}
+        << QStringLiteral("{a} {} {1");
+    QTest::newRow("two digits") << QStringLiteral("{10}")
+                                << QStringList{QStringLiteral("0"),  QStringLiteral("1"),
+                                               QStringLiteral("2"),  QStringLiteral("3"),
+                                               QStringLiteral("4"),  QStringLiteral("5"),
+                                               QStringLiteral("6"),  QStringLiteral("7"),
+                                               QStringLiteral("8"),  QStringLiteral("9"),
+                                               QStringLiteral("ten")}
+                                << QStringLiteral("ten");
+}
+
+void TestLocalization::placeholders()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QCOMPARE(fillPlaceholders(pattern, arguments), expected);
+}
+
+void TestLocalization::sourceCountAndCompleteness()
+{
+    QCOMPARE(countSourceEntries({m_bundle, m_workingFolder}), 0);
+    m_tree->file(QStringLiteral("cwd/_source.json"), "{}");
+    QCOMPARE(countSourceEntries({m_bundle, m_workingFolder}), 0);
+    m_tree->file(QStringLiteral("bundle/_source.json"), R"({"Open": "", "Copy": ""})");
+    QCOMPARE(countSourceEntries({m_bundle, m_workingFolder}), 2);
+
+    QCOMPARE(translationCompleteness(5, 0), std::nullopt);
+    QCOMPARE(translationCompleteness(1, 2), 50);
+    QCOMPARE(translationCompleteness(0, 7), 0);
+
+    // A looked-up template with a number argument, translated and reordered.
+    m_tree->file(QStringLiteral("bundle/de.json"), R"({"{0} of {1}": "{1}: {0}"})");
+    LocaleSettings locale(*m_defaults, [] { return QStringList{}; });
+    locale.apply(AppLanguage::De);
+    QCOMPARE(localizedText(QStringLiteral("{1}中{0}"), QStringLiteral("{0} of {1}"), 3,
+                           QStringLiteral("x")),
+             QStringLiteral("x: 3"));
+}
+
+VEL_TEST_MAIN_CORE(TestLocalization)
+#include "test_localization.moc"
