@@ -1,0 +1,104 @@
+#include "core/notification_names.h"
+
+#include "testsupport/test_main.h"
+
+#include <QSet>
+#include <QUrl>
+
+using namespace Core;
+
+class TestNotificationNames : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void familyIsCompleteAndUnique();
+    void targetWindowRule_data();
+    void targetWindowRule();
+    void dispatchReachesOnlyTheTargetWindowsBrowser();
+    void objectsAreReadBackWithATypeCheck();
+};
+
+void TestNotificationNames::familyIsCompleteAndUnique()
+{
+    const QStringList &names = Names::allNames();
+    QCOMPARE(names.size(), 45);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 45);
+    for (const QString &name : names)
+        QVERIFY2(name.startsWith(QLatin1String("tessaline")), qPrintable(name));
+    int targeted = 0;
+    for (const QString &name : names)
+        targeted += Names::isWindowTargeted(name) ? 1 : 0;
+    QCOMPARE(targeted, 18);
+    QVERIFY(Names::isWindowTargeted(Names::tessalineTrash));
+    QVERIFY(!Names::isWindowTargeted(Names::tessalineFilesChanged));
+    QVERIFY(!Names::isWindowTargeted(Names::tessalineShowInfo));
+}
+
+void TestNotificationNames::targetWindowRule_data()
+{
+    QTest::addColumn<int>("browser");
+    QTest::addColumn<int>("objectWindow");
+    QTest::addColumn<int>("keyWindow");
+    QTest::addColumn<bool>("acts");
+    // 0 stands for no window, 1 and 2 for two windows.
+    QTest::newRow("key window's browser acts") << 2 << 0 << 2 << true;
+    QTest::newRow("other window's browser stays") << 1 << 0 << 2 << false;
+    QTest::newRow("event window beats key window") << 1 << 1 << 2 << true;
+    QTest::newRow("key window stays when event names another") << 2 << 1 << 2 << false;
+    QTest::newRow("no target: windowless browser acts") << 0 << 0 << 0 << true;
+    QTest::newRow("no target: windowed browser stays") << 1 << 0 << 0 << false;
+    QTest::newRow("windowless browser stays when a window is key") << 0 << 0 << 1 << false;
+}
+
+void TestNotificationNames::targetWindowRule()
+{
+    QFETCH(int, browser);
+    QFETCH(int, objectWindow);
+    QFETCH(int, keyWindow);
+    QFETCH(bool, acts);
+    QObject one;
+    QObject two;
+    const auto window = [&](int n) -> const QObject * {
+        return n == 1 ? &one : n == 2 ? &two : nullptr;
+    };
+    QCOMPARE(browserShouldAct(window(browser), window(objectWindow), window(keyWindow)), acts);
+}
+
+void TestNotificationNames::dispatchReachesOnlyTheTargetWindowsBrowser()
+{
+    // Two browsers, each in its own window, the second window key: a trash command
+    // from the menu (no object) reaches both observers but only the second acts.
+    NotificationCenter center;
+    QObject first;
+    QObject second;
+    QObject *keyWindow = &second;
+    QStringList acted;
+    for (QObject *window : {&first, &second}) {
+        center.observe(Names::tessalineTrash, window, [&, window](const Notification &n) {
+            if (browserShouldAct(window, n.objectAsQObject(), keyWindow))
+                acted.append(window == &first ? QStringLiteral("first") : QStringLiteral("second"));
+        });
+    }
+    center.post(Names::tessalineTrash);
+    QCOMPARE(acted, QStringList{QStringLiteral("second")});
+
+    // A mouse button in the first window names it as the object.
+    acted.clear();
+    center.post(Names::tessalineTrash, QVariant::fromValue<QObject *>(&first));
+    QCOMPARE(acted, QStringList{QStringLiteral("first")});
+}
+
+void TestNotificationNames::objectsAreReadBackWithATypeCheck()
+{
+    const QVariant ref = QVariant::fromValue(TerminalSessionRef{QStringLiteral("/tmp")});
+    QCOMPARE(notificationObject<TerminalSessionRef>(ref)->path, QStringLiteral("/tmp"));
+    QCOMPARE(notificationObject<TerminalSessionRef>(QVariant(QStringLiteral("/tmp"))),
+             std::nullopt);
+    QCOMPARE(notificationObject<QUrl>(QVariant(QStringLiteral("/tmp"))), std::nullopt);
+    const CustomAction action{QStringLiteral("1"), QStringLiteral("n"), QStringLiteral("ls")};
+    QCOMPARE(notificationObject<CustomAction>(QVariant::fromValue(action)), action);
+    QCOMPARE(notificationObject<CustomAction>(QVariant()), std::nullopt);
+}
+
+VEL_TEST_MAIN_CORE(TestNotificationNames)
+#include "test_notification_names.moc"
