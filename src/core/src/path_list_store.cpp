@@ -1,0 +1,124 @@
+#include "core/path_list_store.h"
+
+#include "core/user_defaults.h"
+
+#include <QDir>
+
+namespace Core {
+namespace {
+
+// Recent lists keep a hundred entries; the sidebar shows only the first few.
+constexpr int recentCapacity = 100;
+
+} // namespace
+
+PathListStore::PathListStore(UserDefaults &defaults, QString key, std::optional<int> capacity,
+                             QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_key(std::move(key)), m_capacity(capacity)
+{
+    // Only an array made entirely of texts counts as a stored list.
+    const QVariantList stored = m_defaults.array(m_key);
+    const QStringList texts = m_defaults.textArray(m_key);
+    if (texts.size() == stored.size())
+        m_paths = texts;
+}
+
+PathListStore *PathListStore::makePinnedFiles(UserDefaults &defaults, QObject *parent)
+{
+    return new PathListStore(defaults, QStringLiteral("pinnedFiles"), std::nullopt, parent);
+}
+
+PathListStore *PathListStore::makeRecentFiles(UserDefaults &defaults, QObject *parent)
+{
+    return new PathListStore(defaults, QStringLiteral("recentFiles"), recentCapacity, parent);
+}
+
+PathListStore *PathListStore::makeRecentDirectories(UserDefaults &defaults, QObject *parent)
+{
+    return new PathListStore(defaults, QStringLiteral("recentDirectories"), recentCapacity, parent);
+}
+
+PathListStore *PathListStore::makeShelf(UserDefaults &defaults, QObject *parent)
+{
+    return new PathListStore(defaults, QStringLiteral("shelfFiles"), std::nullopt, parent);
+}
+
+QString PathListStore::standardized(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+bool PathListStore::samePath(const QString &a, const QString &b)
+{
+    return a == b ||
+           a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool PathListStore::contains(const QString &path) const
+{
+    const QString wanted = standardized(path);
+    return std::any_of(m_paths.begin(), m_paths.end(),
+                       [&](const QString &entry) { return samePath(entry, wanted); });
+}
+
+void PathListStore::setPaths(const QStringList &paths)
+{
+    if (paths == m_paths)
+        return;
+    m_paths = paths;
+    Q_EMIT pathsChanged();
+}
+
+void PathListStore::removeEqual(const QString &path)
+{
+    m_paths.removeIf([&](const QString &entry) { return samePath(entry, path); });
+}
+
+void PathListStore::add(const QString &path)
+{
+    const QString entry = standardized(path);
+    removeEqual(entry);
+    m_paths.prepend(entry);
+    if (m_capacity && m_paths.size() > *m_capacity)
+        m_paths.resize(std::max(0, *m_capacity));
+    Q_EMIT pathsChanged();
+    save();
+}
+
+void PathListStore::append(const QString &path)
+{
+    const QString entry = standardized(path);
+    if (contains(entry))
+        return;
+    m_paths.append(entry);
+    Q_EMIT pathsChanged();
+    save();
+}
+
+void PathListStore::toggle(const QString &path)
+{
+    const QString entry = standardized(path);
+    if (!contains(entry)) {
+        append(entry);
+        return;
+    }
+    removeEqual(entry);
+    Q_EMIT pathsChanged();
+    save();
+}
+
+void PathListStore::remove(const QString &path)
+{
+    if (!contains(path))
+        return;
+    removeEqual(standardized(path));
+    Q_EMIT pathsChanged();
+    save();
+}
+
+void PathListStore::save()
+{
+    m_defaults.setValue(m_key, QVariant(m_paths));
+}
+
+} // namespace Core

@@ -1,0 +1,140 @@
+#include "core/path_list_store.h"
+#include "core/user_defaults.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+
+using Core::PathListStore;
+using Core::UserDefaults;
+
+namespace {
+
+QStringList numbered(int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths.append(QStringLiteral("/f/%1").arg(i));
+    return paths;
+}
+
+} // namespace
+
+class TestPathListStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void addMovesToFrontAndTrims();
+    void standardizedAndCanonicalPathsAreOneEntry();
+    void appendAndToggleKeepOrderAndSkipNeedlessWrites();
+    void storedListLoadsUnchangedAndSurvivesReopening();
+    void malformedStoredValueReadsEmpty();
+
+private:
+    TestSupport::TempTree *m_tree = nullptr;
+    UserDefaults *m_defaults = nullptr;
+};
+
+void TestPathListStore::init()
+{
+    m_tree = new TestSupport::TempTree;
+    m_defaults = new UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+}
+
+void TestPathListStore::cleanup()
+{
+    delete m_defaults;
+    delete m_tree;
+}
+
+void TestPathListStore::addMovesToFrontAndTrims()
+{
+    std::unique_ptr<PathListStore> recent(PathListStore::makeRecentFiles(*m_defaults));
+    recent->setPaths(numbered(100));
+    recent->save();
+    recent->add(QStringLiteral("/f/5"));
+    QCOMPARE(recent->paths().size(), 100);
+    QCOMPARE(recent->paths().first(), QStringLiteral("/f/5"));
+    QCOMPARE(recent->paths().at(5), QStringLiteral("/f/4"));
+    QCOMPARE(recent->paths().at(6), QStringLiteral("/f/6"));
+
+    recent->add(QStringLiteral("/new"));
+    QCOMPARE(recent->paths().size(), 100);
+    QCOMPARE(recent->paths().first(), QStringLiteral("/new"));
+    QVERIFY(!recent->contains(QStringLiteral("/f/99")));
+    QCOMPARE(m_defaults->textArray(QStringLiteral("recentFiles")), recent->paths());
+}
+
+void TestPathListStore::standardizedAndCanonicalPathsAreOneEntry()
+{
+    std::unique_ptr<PathListStore> recent(PathListStore::makeRecentDirectories(*m_defaults));
+    recent->add(QStringLiteral("/home/u/a/../b/./c/"));
+    QCOMPARE(recent->paths(), QStringList{QStringLiteral("/home/u/b/c")});
+    recent->add(QStringLiteral("/home/u/x"));
+    recent->add(QStringLiteral("/home/u/b/c"));
+    QCOMPARE(recent->paths(),
+             (QStringList{QStringLiteral("/home/u/b/c"), QStringLiteral("/home/u/x")}));
+
+    // A decomposed accent equals the precomposed one; case still matters.
+    recent->add(QStringLiteral("/Caf\u00e9"));
+    recent->add(QStringLiteral("/Cafe\u0301"));
+    recent->add(QStringLiteral("/caf\u00e9"));
+    QCOMPARE(recent->paths().size(), 4);
+}
+
+void TestPathListStore::appendAndToggleKeepOrderAndSkipNeedlessWrites()
+{
+    std::unique_ptr<PathListStore> shelf(PathListStore::makeShelf(*m_defaults));
+    shelf->append(QStringLiteral("/a"));
+    shelf->append(QStringLiteral("/b"));
+    QSignalSpy written(m_defaults, &UserDefaults::valueChanged);
+    shelf->append(QStringLiteral("/a/"));
+    QCOMPARE(written.count(), 0);
+    QCOMPARE(shelf->paths(), (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+
+    std::unique_ptr<PathListStore> pinned(PathListStore::makePinnedFiles(*m_defaults));
+    pinned->toggle(QStringLiteral("/p"));
+    pinned->toggle(QStringLiteral("/q"));
+    pinned->toggle(QStringLiteral("/p"));
+    QCOMPARE(pinned->paths(), QStringList{QStringLiteral("/q")});
+    pinned->toggle(QStringLiteral("/p"));
+    QCOMPARE(pinned->paths(), (QStringList{QStringLiteral("/q"), QStringLiteral("/p")}));
+    QCOMPARE(m_defaults->textArray(QStringLiteral("pinnedFiles")), pinned->paths());
+    QCOMPARE(pinned->capacity(), std::nullopt);
+}
+
+void TestPathListStore::storedListLoadsUnchangedAndSurvivesReopening()
+{
+    QStringList stored = numbered(120);
+    stored.append(QStringLiteral("/f/3"));
+    m_defaults->setValue(QStringLiteral("recentFiles"), stored);
+    {
+        std::unique_ptr<PathListStore> recent(PathListStore::makeRecentFiles(*m_defaults));
+        QCOMPARE(recent->paths(), stored);
+        recent->add(QStringLiteral("/f/3"));
+        QCOMPARE(recent->paths().size(), 100);
+        QCOMPARE(recent->paths().count(QStringLiteral("/f/3")), 1);
+        QVERIFY(m_defaults->flush());
+    }
+    UserDefaults reopened(m_defaults->filePath());
+    std::unique_ptr<PathListStore> recent(PathListStore::makeRecentFiles(reopened));
+    QCOMPARE(recent->paths().first(), QStringLiteral("/f/3"));
+    QCOMPARE(recent->paths().size(), 100);
+}
+
+void TestPathListStore::malformedStoredValueReadsEmpty()
+{
+    m_defaults->setValue(QStringLiteral("pinnedFiles"), QStringLiteral("/not/a/list"));
+    m_defaults->setValue(QStringLiteral("shelfFiles"), QVariantList{QStringLiteral("/a"), 42});
+    std::unique_ptr<PathListStore> pinned(PathListStore::makePinnedFiles(*m_defaults));
+    std::unique_ptr<PathListStore> shelf(PathListStore::makeShelf(*m_defaults));
+    QVERIFY(pinned->paths().isEmpty());
+    QVERIFY(shelf->paths().isEmpty());
+}
+
+VEL_TEST_MAIN_CORE(TestPathListStore)
+#include "test_path_list_store.moc"
