@@ -2,6 +2,7 @@
 # DEPS, and can only be declared after them, so a dependency cycle cannot be written.
 # Third-party libraries a module links are named after LIBS.
 vel_pkg(GIO gio-2.0)
+vel_pkg(LIBCRYPTO libcrypto)
 
 vel_module(platform        DIR src/platform
     LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::GIO)
@@ -17,7 +18,7 @@ vel_module(sidebar         DIR src/sidebar         DEPS core app
 vel_module(tools           DIR src/tools           DEPS core browser
     LIBS Qt6::Widgets)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
-    LIBS Qt6::WebSockets)
+    LIBS Qt6::WebSockets PkgConfig::LIBCRYPTO)
 vel_module(commands        DIR src/commands        DEPS core browser sidebar tools remote_protocol
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         DEPS core app browser terminal sidebar tools commands

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace Remote::Protocol {
+
+// Size caps that every reader of the remote wire applies before it parses anything, so
+// that a hostile peer cannot make us allocate without bound. The largest legitimate
+// message is a folder listing of a very large folder; 16 MiB leaves room for about
+// 150,000 entries.
+namespace RemoteLimits {
+
+// Largest message JSON (UTF-8 bytes) that the message readers accept.
+inline constexpr qsizetype maxMessageBytes = 16 * 1024 * 1024;
+
+// Largest sealed text the sealer opens: base64 of the largest box, plus some room for
+// the surrounding white space that readers trim.
+inline constexpr qsizetype maxSealedTextBytes = (maxMessageBytes + 28 + 2) / 3 * 4 + 64;
+
+// Largest relay frame: a host frame around the largest sealed text.
+inline constexpr qsizetype maxRelayFrameBytes = maxSealedTextBytes + 256;
+
+// Largest pairing link the reader accepts; real links are a few hundred bytes.
+inline constexpr qsizetype maxPairingLinkBytes = 8 * 1024;
+
+} // namespace RemoteLimits
+
+// What the file provider keeps previews within.
+namespace RemotePreviewLimit {
+inline constexpr qsizetype maxTextBytes = 100 * 1024;
+inline constexpr qsizetype maxImageBytes = 100 * 1024;
+} // namespace RemotePreviewLimit
+
+} // namespace Remote::Protocol

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace Remote::Protocol {
+
+class ReplayMemory;
+
+// Seals remote messages for the wire and opens them again. Both ends derive the same
+// 256-bit key from the pairing token with HKDF-SHA256 and seal each message with
+// ChaCha20-Poly1305 under a fresh random 12-byte nonce; the sealed text is the base64 of
+// nonce, ciphertext and tag.
+//
+// A sealer remembers the nonces of the boxes it opened (copies share that memory), and
+// refuses a box whose nonce it has already opened, so a recorded message cannot be
+// played back to the same receiver. The memory keeps the most recent boxes only.
+// Safe to use from any thread.
+class RemoteSealer
+{
+public:
+    // The fixed key-derivation texts, the same on the desktop and in the companion.
+    static constexpr std::string_view kdfSalt = "velmora-remote-salt";
+    static constexpr std::string_view kdfInfo = "message-key1";
+    static_assert(kdfSalt.size() == 19 && kdfInfo.size() == 12);
+
+    // How many opened nonces are remembered for the replay check.
+    static constexpr qsizetype replayMemoryCapacity = 65536;
+
+    // The smallest box: nonce and tag around an empty message.
+    static constexpr qsizetype minimumBoxBytes = 28;
+
+    // Derives the key from the token with surrounding white space removed.
+    explicit RemoteSealer(const QString &token);
+
+    // The sealed text, or the empty text when the cipher fails.
+    QString seal(const QString &message) const;
+    // The same on UTF-8 bytes; the result is the base64 text as ASCII bytes.
+    QByteArray sealUtf8(QByteArrayView message) const;
+
+    // The message, or nothing when the input is not an authentic sealed text under this
+    // key that this sealer has not opened before.
+    std::optional<QString> open(const QString &sealed) const;
+    // The same on the sealed text's bytes; the result is valid UTF-8.
+    std::optional<QByteArray> openUtf8(QByteArrayView sealed) const;
+
+    // A new pairing token (also used for the relay host key): 32 letters and digits.
+    static QString makeToken();
+    // A new relay room name: 26 characters of the lower-case base32 alphabet.
+    static QString makeRoom();
+
+private:
+    std::array<unsigned char, 32> m_key{};
+    std::shared_ptr<ReplayMemory> m_seen;
+};
+
+} // namespace Remote::Protocol
