@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/browser_tab.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace Core {
+class UserDefaults;
+}
+
+namespace App {
+
+class RegisteredFolders;
+
+// The tabs of one window: the ordered tabs and the active one. It never closes its
+// last tab (the window closes instead), restores the saved tabs when it is made and
+// writes its whole state under "browserTabs" after every change; nothing is saved at
+// exit. Owned by its window; all calls on the main thread. Operations given an unknown
+// tab id, or acting on the active tab while none is active, change nothing.
+class BrowserTabsModel : public QObject
+{
+    Q_OBJECT
+public:
+    // Tells whether a folder's terminal runs a program; given by the window, which
+    // knows the terminal sessions. Without one no folder counts as busy.
+    using FolderBusyPredicate = std::function<bool(const QString &folder)>;
+
+    // Whether this model takes over the saved tabs. Only a process's first window
+    // does; later windows start with one empty tab and store nothing until changed.
+    enum class Restore
+    {
+        SavedTabs,
+        Nothing
+    };
+
+    explicit BrowserTabsModel(Core::UserDefaults &defaults, Restore restore = Restore::SavedTabs,
+                              QObject *parent = nullptr);
+
+    const QList<BrowserTab> &tabs() const { return m_tabs; }
+    std::optional<QUuid> activeTabId() const { return m_activeTabId; }
+    std::optional<qsizetype> activeIndex() const;
+    const BrowserTab *activeTab() const;
+    const BrowserTab *tab(const QUuid &id) const;
+    qsizetype indexOf(const QUuid &id) const;
+    // The first tab whose terminal folder is the given standardized path.
+    const BrowserTab *tabForTerminalFolder(const QString &path) const;
+    // The index must be valid.
+    std::optional<QString> terminalPath(qsizetype index) const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+
+    void setFolderBusyPredicate(FolderBusyPredicate isFolderBusy);
+    // Selecting a tab; an id that no tab has leaves no tab active.
+    void setActiveTabId(std::optional<QUuid> id);
+
+    // Opening tabs: each is inserted after the active tab (at the end when none is
+    // active) and becomes active.
+    void newTab(std::optional<QUuid> rootId = {}, std::optional<QString> folder = {},
+                std::optional<QString> duplicateScope = {},
+                std::optional<QString> folderSizeScope = {});
+    void openTab(const QString &folder);
+    void openInNewTab(const QString &folder);
+    void insertTab(const BrowserTab &tab, qsizetype afterIndex);
+
+    // Closing and selecting. closeTab refuses the only tab; the caller then closes
+    // the window. Closing the active tab activates its right-hand neighbour.
+    bool closeTab(const QUuid &id);
+    void selectTab(int offset);
+
+    // Where a tab is.
+    void setActiveLocation(std::optional<QUuid> rootId, std::optional<QString> folder);
+    void selectRoot(const Core::RegisteredDirectory &temporaryRoot, const QString &folder);
+    void applyLocation(const BrowserTab &location);
+    void setCurrentPath(const QString &folder, const QUuid &tabId);
+    // Tabs whose registered root left the store become empty tabs.
+    void rootsChanged(const RegisteredFolders &folders);
+    // Shows a registered folder, or an unregistered one under a new temporary root, in
+    // the active tab, moving its terminal folder along.
+    void showRegisteredFolder(const Core::RegisteredDirectory &folder);
+    void showUnregisteredFolder(const QString &folder);
+
+    // The terminal folder follows the tab's folder, except while the terminal of the
+    // previous folder runs a program: then it stays where that program runs.
+    void updateTerminalPath(qsizetype index, const std::optional<QString> &previous,
+                            const std::optional<QString> &folder);
+    void setActiveTerminalPath(const QString &path);
+
+    // History.
+    void recordVisit(const QString &previous, const QString &next, const QUuid &tabId);
+    void clearHistory(const QUuid &tabId);
+    bool consumeHistoryNavigation(const QUuid &tabId);
+    bool goBack(const QUuid &tabId);
+    bool goForward(const QUuid &tabId);
+
+    // Writes the whole state; run after every change.
+    void save();
+
+Q_SIGNALS:
+    void tabsChanged();
+    void activeTabChanged();
+
+private:
+    using Step = std::optional<QString> (Core::NavigationHistory::*)(const QString &);
+
+    void assignTabs(QList<BrowserTab> tabs);
+    void assignActiveTabId(std::optional<QUuid> id);
+    template <typename Edit> void editTab(qsizetype index, Edit edit);
+    void placeNewTab(const BrowserTab &tab);
+    bool navigateHistory(const QUuid &tabId, Step step);
+
+    Core::UserDefaults &m_defaults;
+    QList<BrowserTab> m_tabs;
+    std::optional<QUuid> m_activeTabId;
+    FolderBusyPredicate m_isFolderBusy;
+    bool m_saves = true;
+};
+
+} // namespace App

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/browser_tab.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace Core {
+class UserDefaults;
+}
+
+namespace App {
+
+// What survives a restart of a window's tabs: each tab's root, current folder and
+// terminal folder, and which tab was active. Identifiers, histories and the finder and
+// size scopes are not kept. Stored as one compact JSON text (a data value) under the
+// setting "browserTabs".
+struct SavedTab
+{
+    std::optional<QUuid> rootId;
+    std::optional<QString> rootPath;
+    std::optional<QString> currentPath;
+    std::optional<QString> terminalPath;
+
+    bool operator==(const SavedTab &) const = default;
+};
+
+struct SavedTabsState
+{
+    QList<SavedTab> tabs;
+    qint64 activeIndex = 0;
+
+    bool operator==(const SavedTabsState &) const = default;
+};
+
+inline constexpr const char *savedTabsKey = "browserTabs";
+
+SavedTabsState savedStateOf(const QList<BrowserTab> &tabs, std::optional<qsizetype> activeIndex);
+QByteArray encodeSavedTabs(const SavedTabsState &state);
+// Nothing for text that is not JSON, lacks "tabs" or "activeIndex", holds a value of the
+// wrong type, or an identifier that is not a UUID: the whole value is then unusable.
+std::optional<SavedTabsState> decodeSavedTabs(const QByteArray &json);
+
+struct RestoredTabs
+{
+    QList<BrowserTab> tabs;
+    qint64 activeIndex = 0;
+};
+
+// Rebuilds the tabs stored in the settings, checking each stored folder on disk: a
+// missing current or terminal folder is left out, a tab whose temporary root folder is
+// gone is dropped. Nothing when nothing usable was stored. The active index is given
+// as stored; the caller clamps it.
+std::optional<RestoredTabs> restoreSavedTabs(const Core::UserDefaults &defaults);
+std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state);
+
+} // namespace App

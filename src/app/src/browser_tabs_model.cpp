@@ -1,0 +1,345 @@
+#include "app/browser_tabs_model.h"
+
+#include "app/registered_folders.h"
+#include "app/saved_tabs.h"
+#include "core/user_defaults.h"
+
+#include <algorithm>
+
+namespace App {
+
+BrowserTabsModel::BrowserTabsModel(Core::UserDefaults &defaults, Restore restore, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_tabs{BrowserTab{}}
+{
+    if (restore == Restore::Nothing) {
+        // A further window must not replace the first window's saved tabs with its
+        // single empty tab before the user did anything in it.
+        m_saves = false;
+        assignActiveTabId(m_tabs.first().id);
+        m_saves = true;
+        return;
+    }
+    if (auto restored = restoreSavedTabs(m_defaults)) {
+        assignTabs(restored->tabs);
+        const qint64 last = m_tabs.size() - 1;
+        const qint64 index = std::min(last, std::max<qint64>(restored->activeIndex, 0));
+        assignActiveTabId(m_tabs.at(index).id);
+        return;
+    }
+    // Also replaces a stored value that could not be read.
+    assignActiveTabId(m_tabs.first().id);
+}
+
+std::optional<qsizetype> BrowserTabsModel::activeIndex() const
+{
+    if (!m_activeTabId)
+        return std::nullopt;
+    const qsizetype index = indexOf(*m_activeTabId);
+    return index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+}
+
+const BrowserTab *BrowserTabsModel::activeTab() const
+{
+    const auto index = activeIndex();
+    return index ? &m_tabs.at(*index) : nullptr;
+}
+
+const BrowserTab *BrowserTabsModel::tab(const QUuid &id) const
+{
+    const qsizetype index = indexOf(id);
+    return index < 0 ? nullptr : &m_tabs.at(index);
+}
+
+qsizetype BrowserTabsModel::indexOf(const QUuid &id) const
+{
+    const auto it = std::find_if(m_tabs.cbegin(), m_tabs.cend(),
+                                 [&](const BrowserTab &t) { return t.id == id; });
+    return it == m_tabs.cend() ? -1 : it - m_tabs.cbegin();
+}
+
+const BrowserTab *BrowserTabsModel::tabForTerminalFolder(const QString &path) const
+{
+    const auto it = std::find_if(m_tabs.cbegin(), m_tabs.cend(),
+                                 [&](const BrowserTab &t) { return t.terminalFolder() == path; });
+    return it == m_tabs.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> BrowserTabsModel::terminalPath(qsizetype index) const
+{
+    Q_ASSERT(index >= 0 && index < m_tabs.size());
+    return m_tabs.at(index).terminalFolder();
+}
+
+bool BrowserTabsModel::canGoBack() const
+{
+    const BrowserTab *active = activeTab();
+    return active && !active->history.back.isEmpty();
+}
+
+bool BrowserTabsModel::canGoForward() const
+{
+    const BrowserTab *active = activeTab();
+    return active && !active->history.forward.isEmpty();
+}
+
+void BrowserTabsModel::setFolderBusyPredicate(FolderBusyPredicate isFolderBusy)
+{
+    m_isFolderBusy = std::move(isFolderBusy);
+}
+
+void BrowserTabsModel::setActiveTabId(std::optional<QUuid> id)
+{
+    assignActiveTabId(id);
+}
+
+void BrowserTabsModel::assignTabs(QList<BrowserTab> tabs)
+{
+    Q_ASSERT(!tabs.isEmpty());
+    m_tabs = std::move(tabs);
+    Q_EMIT tabsChanged();
+    save();
+}
+
+void BrowserTabsModel::assignActiveTabId(std::optional<QUuid> id)
+{
+    const bool changed = id != m_activeTabId;
+    m_activeTabId = id;
+    if (changed)
+        Q_EMIT activeTabChanged();
+    save();
+}
+
+// One change of one tab is one assignment of the list, published and saved.
+template <typename Edit> void BrowserTabsModel::editTab(qsizetype index, Edit edit)
+{
+    QList<BrowserTab> tabs = m_tabs;
+    edit(tabs[index]);
+    assignTabs(std::move(tabs));
+}
+
+void BrowserTabsModel::save()
+{
+    if (!m_saves)
+        return;
+    m_defaults.setValue(QString::fromLatin1(savedTabsKey),
+                        encodeSavedTabs(savedStateOf(m_tabs, activeIndex())));
+}
+
+void BrowserTabsModel::insertTab(const BrowserTab &tab, qsizetype afterIndex)
+{
+    Q_ASSERT(afterIndex >= -1 && afterIndex < m_tabs.size());
+    QList<BrowserTab> tabs = m_tabs;
+    tabs.insert(afterIndex + 1, tab);
+    assignTabs(std::move(tabs));
+    assignActiveTabId(tab.id);
+}
+
+void BrowserTabsModel::placeNewTab(const BrowserTab &tab)
+{
+    const auto active = activeIndex();
+    insertTab(tab, active ? *active : m_tabs.size() - 1);
+}
+
+void BrowserTabsModel::newTab(std::optional<QUuid> rootId, std::optional<QString> folder,
+                              std::optional<QString> duplicateScope,
+                              std::optional<QString> folderSizeScope)
+{
+    BrowserTab tab;
+    if (rootId) {
+        tab.rootId = rootId;
+        tab.currentPath = folder;
+    } else if (folder && (duplicateScope || folderSizeScope)) {
+        tab.currentPath = folder;
+        tab.temporaryRoot = Core::RegisteredDirectory::temporaryRoot(*folder);
+    }
+    tab.duplicateScope = duplicateScope;
+    tab.folderSizeScope = folderSizeScope;
+    if (folder)
+        tab.terminalPath = Core::standardizedPath(*folder);
+    placeNewTab(tab);
+}
+
+void BrowserTabsModel::openTab(const QString &folder)
+{
+    BrowserTab tab;
+    tab.currentPath = folder;
+    tab.temporaryRoot = Core::RegisteredDirectory::temporaryRoot(folder);
+    tab.terminalPath = Core::standardizedPath(folder);
+    placeNewTab(tab);
+}
+
+void BrowserTabsModel::openInNewTab(const QString &folder)
+{
+    BrowserTab tab;
+    if (const BrowserTab *active = activeTab()) {
+        // A copied temporary root keeps its id: both tabs hold the same root.
+        tab.rootId = active->rootId;
+        tab.temporaryRoot = active->temporaryRoot;
+    }
+    tab.currentPath = folder;
+    if (!tab.hasRoot())
+        tab.temporaryRoot = Core::RegisteredDirectory::temporaryRoot(folder);
+    tab.terminalPath = Core::standardizedPath(folder);
+    placeNewTab(tab);
+}
+
+bool BrowserTabsModel::closeTab(const QUuid &id)
+{
+    if (m_tabs.size() < 2)
+        return false;
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return false;
+    QList<BrowserTab> tabs = m_tabs;
+    tabs.removeAt(index);
+    assignTabs(std::move(tabs));
+    if (m_activeTabId == id)
+        assignActiveTabId(m_tabs.at(std::min(index, m_tabs.size() - 1)).id);
+    return true;
+}
+
+void BrowserTabsModel::selectTab(int offset)
+{
+    const auto active = activeIndex();
+    if (m_tabs.size() < 2 || !active)
+        return;
+    const qsizetype count = m_tabs.size();
+    const qsizetype index = ((*active + offset) % count + count) % count;
+    assignActiveTabId(m_tabs.at(index).id);
+}
+
+void BrowserTabsModel::setActiveLocation(std::optional<QUuid> rootId, std::optional<QString> folder)
+{
+    const auto active = activeIndex();
+    if (!active)
+        return;
+    editTab(*active, [&](BrowserTab &t) { t.rootId = rootId; });
+    editTab(*active, [&](BrowserTab &t) { t.currentPath = folder; });
+    editTab(*active, [&](BrowserTab &t) { t.temporaryRoot.reset(); });
+}
+
+void BrowserTabsModel::selectRoot(const Core::RegisteredDirectory &temporaryRoot,
+                                  const QString &folder)
+{
+    const auto active = activeIndex();
+    if (!active)
+        return;
+    const auto previous = terminalPath(*active);
+    editTab(*active, [&](BrowserTab &t) { t.rootId.reset(); });
+    editTab(*active, [&](BrowserTab &t) { t.temporaryRoot = temporaryRoot; });
+    editTab(*active, [&](BrowserTab &t) { t.currentPath = folder; });
+    updateTerminalPath(*active, previous, folder);
+}
+
+void BrowserTabsModel::applyLocation(const BrowserTab &location)
+{
+    const auto active = activeIndex();
+    if (!active)
+        return;
+    editTab(*active, [&](BrowserTab &t) { t.rootId = location.rootId; });
+    editTab(*active, [&](BrowserTab &t) { t.currentPath = location.currentPath; });
+    editTab(*active, [&](BrowserTab &t) { t.temporaryRoot = location.temporaryRoot; });
+}
+
+void BrowserTabsModel::setCurrentPath(const QString &folder, const QUuid &tabId)
+{
+    const qsizetype index = indexOf(tabId);
+    if (index < 0)
+        return;
+    const auto previous = terminalPath(index);
+    editTab(index, [&](BrowserTab &t) { t.currentPath = folder; });
+    updateTerminalPath(index, previous, folder);
+}
+
+void BrowserTabsModel::rootsChanged(const RegisteredFolders &folders)
+{
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        const auto rootId = m_tabs.at(i).rootId;
+        if (!rootId || folders.directory(*rootId))
+            continue;
+        editTab(i, [](BrowserTab &t) { t.rootId.reset(); });
+        editTab(i, [](BrowserTab &t) { t.currentPath.reset(); });
+    }
+}
+
+void BrowserTabsModel::showRegisteredFolder(const Core::RegisteredDirectory &folder)
+{
+    const auto active = activeIndex();
+    if (!active)
+        return;
+    const auto previous = terminalPath(*active);
+    setActiveLocation(folder.id, folder.path);
+    updateTerminalPath(*active, previous, folder.path);
+}
+
+void BrowserTabsModel::showUnregisteredFolder(const QString &folder)
+{
+    const QString standardized = Core::standardizedPath(folder);
+    selectRoot(Core::RegisteredDirectory::temporaryRoot(standardized), standardized);
+}
+
+void BrowserTabsModel::updateTerminalPath(qsizetype index, const std::optional<QString> &previous,
+                                          const std::optional<QString> &folder)
+{
+    Q_ASSERT(index >= 0 && index < m_tabs.size());
+    if (!folder)
+        return;
+    const QString next = Core::standardizedPath(*folder);
+    const bool stays = previous && *previous != next && m_isFolderBusy && m_isFolderBusy(*previous);
+    editTab(index, [&](BrowserTab &t) { t.terminalPath = stays ? *previous : next; });
+}
+
+void BrowserTabsModel::setActiveTerminalPath(const QString &path)
+{
+    if (const auto active = activeIndex())
+        editTab(*active, [&](BrowserTab &t) { t.terminalPath = path; });
+}
+
+void BrowserTabsModel::recordVisit(const QString &previous, const QString &next, const QUuid &tabId)
+{
+    const qsizetype index = indexOf(tabId);
+    if (index >= 0)
+        editTab(index, [&](BrowserTab &t) { t.history.recordVisit(previous, next); });
+}
+
+void BrowserTabsModel::clearHistory(const QUuid &tabId)
+{
+    const qsizetype index = indexOf(tabId);
+    if (index >= 0)
+        editTab(index, [](BrowserTab &t) { t.history.clear(); });
+}
+
+bool BrowserTabsModel::consumeHistoryNavigation(const QUuid &tabId)
+{
+    const qsizetype index = indexOf(tabId);
+    if (index < 0 || !m_tabs.at(index).isHistoryNavigation)
+        return false;
+    editTab(index, [](BrowserTab &t) { t.isHistoryNavigation = false; });
+    return true;
+}
+
+bool BrowserTabsModel::goBack(const QUuid &tabId)
+{
+    return navigateHistory(tabId, &Core::NavigationHistory::goBack);
+}
+
+bool BrowserTabsModel::goForward(const QUuid &tabId)
+{
+    return navigateHistory(tabId, &Core::NavigationHistory::goForward);
+}
+
+bool BrowserTabsModel::navigateHistory(const QUuid &tabId, Step step)
+{
+    const qsizetype index = indexOf(tabId);
+    if (index < 0 || !m_tabs.at(index).currentPath)
+        return false;
+    std::optional<QString> target;
+    editTab(index, [&](BrowserTab &t) { target = (t.history.*step)(*t.currentPath); });
+    if (!target)
+        return false;
+    editTab(index, [](BrowserTab &t) { t.isHistoryNavigation = true; });
+    setCurrentPath(*target, tabId);
+    return true;
+}
+
+} // namespace App

@@ -1,0 +1,164 @@
+#include "app/saved_tabs.h"
+
+#include "core/user_defaults.h"
+#include "core/uuid_text.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace App {
+
+namespace {
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// Reads one optional text member; `ok` turns false for a value of another type.
+std::optional<QString> optionalText(const QJsonObject &object, const char *key, bool &ok)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isString()) {
+        ok = false;
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+std::optional<SavedTab> decodeTab(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    bool ok = true;
+    SavedTab tab;
+    if (const auto rootText = optionalText(object, "rootID", ok)) {
+        tab.rootId = Core::parseUuidText(*rootText);
+        if (!tab.rootId)
+            return std::nullopt;
+    }
+    tab.rootPath = optionalText(object, "rootPath", ok);
+    tab.currentPath = optionalText(object, "currentPath", ok);
+    tab.terminalPath = optionalText(object, "terminalPath", ok);
+    if (!ok)
+        return std::nullopt;
+    return tab;
+}
+
+std::optional<BrowserTab> rebuildTab(const SavedTab &saved)
+{
+    BrowserTab tab;
+    const std::optional<QString> current =
+        saved.currentPath && isFolder(*saved.currentPath) ? saved.currentPath : std::nullopt;
+    if (saved.rootId) {
+        tab.rootId = saved.rootId;
+        tab.currentPath = current;
+    } else if (saved.rootPath) {
+        if (!isFolder(*saved.rootPath))
+            return std::nullopt;
+        // Kept exactly as stored, so that it is written back unchanged.
+        Core::RegisteredDirectory root = Core::RegisteredDirectory::make(*saved.rootPath);
+        tab.temporaryRoot = root;
+        tab.currentPath = current ? current : saved.rootPath;
+    }
+    if (saved.terminalPath && isFolder(*saved.terminalPath))
+        tab.terminalPath = saved.terminalPath;
+    return tab;
+}
+
+} // namespace
+
+SavedTabsState savedStateOf(const QList<BrowserTab> &tabs, std::optional<qsizetype> activeIndex)
+{
+    SavedTabsState state;
+    for (const auto &tab : tabs) {
+        SavedTab saved;
+        saved.rootId = tab.rootId;
+        if (tab.temporaryRoot)
+            saved.rootPath = tab.temporaryRoot->path;
+        saved.currentPath = tab.currentPath;
+        saved.terminalPath = tab.terminalPath;
+        state.tabs.append(saved);
+    }
+    state.activeIndex = activeIndex.value_or(0);
+    return state;
+}
+
+QByteArray encodeSavedTabs(const SavedTabsState &state)
+{
+    QJsonArray tabs;
+    for (const auto &tab : state.tabs) {
+        QJsonObject object;
+        if (tab.rootId)
+            object.insert(QLatin1String("rootID"), Core::uuidText(*tab.rootId));
+        if (tab.rootPath)
+            object.insert(QLatin1String("rootPath"), *tab.rootPath);
+        if (tab.currentPath)
+            object.insert(QLatin1String("currentPath"), *tab.currentPath);
+        if (tab.terminalPath)
+            object.insert(QLatin1String("terminalPath"), *tab.terminalPath);
+        tabs.append(object);
+    }
+    QJsonObject root;
+    root.insert(QLatin1String("tabs"), tabs);
+    root.insert(QLatin1String("activeIndex"), state.activeIndex);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+std::optional<SavedTabsState> decodeSavedTabs(const QByteArray &json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    const QJsonValue tabs = root.value(QLatin1String("tabs"));
+    const QJsonValue active = root.value(QLatin1String("activeIndex"));
+    if (!tabs.isArray() || !active.isDouble())
+        return std::nullopt;
+    const double index = active.toDouble();
+    if (index != std::trunc(index) || std::abs(index) > 1e15)
+        return std::nullopt;
+    SavedTabsState state;
+    state.activeIndex = qint64(index);
+    for (const QJsonValue value : tabs.toArray()) {
+        const auto tab = decodeTab(value);
+        if (!tab)
+            return std::nullopt;
+        state.tabs.append(*tab);
+    }
+    return state;
+}
+
+std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state)
+{
+    RestoredTabs restored;
+    restored.activeIndex = state.activeIndex;
+    for (const auto &saved : state.tabs) {
+        if (auto tab = rebuildTab(saved))
+            restored.tabs.append(*tab);
+    }
+    if (restored.tabs.isEmpty())
+        return std::nullopt;
+    return restored;
+}
+
+std::optional<RestoredTabs> restoreSavedTabs(const Core::UserDefaults &defaults)
+{
+    const QString key = QString::fromLatin1(savedTabsKey);
+    if (Core::UserDefaults::kindOf(defaults.value(key)) != Core::UserDefaults::Kind::Data)
+        return std::nullopt;
+    const auto state = decodeSavedTabs(defaults.data(key));
+    if (!state)
+        return std::nullopt;
+    return rebuildTabs(*state);
+}
+
+} // namespace App

@@ -1,0 +1,192 @@
+#include "app/saved_tabs.h"
+
+#include "app/browser_tabs_model.h"
+#include "core/user_defaults.h"
+#include "core/uuid_text.h"
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using App::BrowserTabsModel;
+using App::SavedTab;
+using App::SavedTabsState;
+
+namespace {
+
+const QString key = QStringLiteral("browserTabs");
+
+struct Fixture
+{
+    TestSupport::TempTree tree;
+    Core::UserDefaults defaults{tree.path(QStringLiteral("settings.json"))};
+
+    QString folder(const char *name) { return tree.folder(QString::fromLatin1(name)); }
+    void store(const SavedTabsState &state) { defaults.setValue(key, App::encodeSavedTabs(state)); }
+    SavedTabsState stored() const { return *App::decodeSavedTabs(defaults.data(key)); }
+};
+
+SavedTab tabAt(std::optional<QUuid> root, std::optional<QString> rootPath,
+               std::optional<QString> current, std::optional<QString> terminal = {})
+{
+    return SavedTab{root, rootPath, current, terminal};
+}
+
+} // namespace
+
+class TestSavedTabs : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void writtenFormHasOnlyPresentKeys();
+    void stateSurvivesARestart();
+    void restoringChecksEachFolder();
+    void activeIndexIsClampedAfterDrops_data();
+    void activeIndexIsClampedAfterDrops();
+    void malformedValueLosesEverything_data();
+    void malformedValueLosesEverything();
+    void furtherWindowsLeaveTheSavedTabsAlone();
+};
+
+void TestSavedTabs::writtenFormHasOnlyPresentKeys()
+{
+    Fixture f;
+    BrowserTabsModel model(f.defaults);
+    const QUuid root = QUuid::createUuid();
+    model.setActiveLocation(root, QStringLiteral("/w"));
+    model.newTab();
+    const QJsonObject json = QJsonDocument::fromJson(f.defaults.data(key)).object();
+    QCOMPARE(json.value(QLatin1String("activeIndex")).toInt(), 1);
+    const auto tabs = json.value(QLatin1String("tabs")).toArray();
+    QCOMPARE(tabs.size(), 2);
+    QCOMPARE(tabs[0].toObject().keys(),
+             (QStringList{QStringLiteral("currentPath"), QStringLiteral("rootID")}));
+    QCOMPARE(tabs[0].toObject().value(QLatin1String("rootID")).toString(), Core::uuidText(root));
+    QVERIFY(tabs[1].toObject().isEmpty());
+    QVERIFY(!f.defaults.data(key).contains('\n'));
+}
+
+void TestSavedTabs::stateSurvivesARestart()
+{
+    Fixture f;
+    const QString a = f.folder("a");
+    const QString b = f.folder("b");
+    const QUuid root = QUuid::createUuid();
+    {
+        BrowserTabsModel model(f.defaults);
+        model.setActiveLocation(root, a);
+        model.openTab(b);
+        model.setActiveTerminalPath(a);
+        model.newTab(std::nullopt, std::nullopt, b); // a scope alone makes an empty tab
+        model.setActiveTabId(model.tabs().at(1).id);
+    }
+    BrowserTabsModel restored(f.defaults);
+    const auto &tabs = restored.tabs();
+    QCOMPARE(tabs.size(), 3);
+    QCOMPARE(restored.activeIndex(), std::optional<qsizetype>(1));
+    QCOMPARE(tabs[0].rootId, std::optional<QUuid>(root));
+    QCOMPARE(tabs[0].currentPath, std::optional<QString>(a));
+    QCOMPARE(tabs[1].temporaryRoot->path, b);
+    QCOMPARE(tabs[1].terminalPath, std::optional<QString>(a));
+    QVERIFY(!tabs[2].hasRoot() && !tabs[2].duplicateScope);
+    QVERIFY(tabs[1].history.isEmpty());
+}
+
+void TestSavedTabs::restoringChecksEachFolder()
+{
+    Fixture f;
+    const QString kept = f.folder("kept");
+    const QString file = f.tree.file(QStringLiteral("file.txt"), "x");
+    const QString gone = f.tree.path(QStringLiteral("gone"));
+    const QUuid unknownRoot = QUuid::createUuid();
+    f.store({{
+                 tabAt(unknownRoot, std::nullopt, gone),        // root kept, folder dropped
+                 tabAt(std::nullopt, gone, kept),               // temporary root gone: dropped
+                 tabAt(std::nullopt, kept, std::nullopt, file), // terminal on a file: ignored
+                 tabAt(std::nullopt, std::nullopt, kept),       // no root: empty, folder ignored
+             },
+             0});
+    BrowserTabsModel model(f.defaults);
+    const auto &tabs = model.tabs();
+    QCOMPARE(tabs.size(), 3);
+    QCOMPARE(tabs[0].rootId, std::optional<QUuid>(unknownRoot));
+    QVERIFY(!tabs[0].currentPath);
+    QCOMPARE(tabs[1].currentPath, std::optional<QString>(kept));
+    QVERIFY(!tabs[1].terminalPath);
+    QVERIFY(!tabs[2].hasRoot() && !tabs[2].currentPath);
+    // The restored state is stored at once, without the dropped tab.
+    QCOMPARE(f.stored().tabs.size(), 3);
+    QCOMPARE(f.stored().tabs[0].rootId, std::optional<QUuid>(unknownRoot));
+}
+
+void TestSavedTabs::activeIndexIsClampedAfterDrops_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("firstIsGone");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("past the end") << 7 << false << 2;
+    QTest::newRow("negative") << -1 << false << 0;
+    QTest::newRow("index kept after a drop") << 1 << true << 1;
+}
+
+void TestSavedTabs::activeIndexIsClampedAfterDrops()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, firstIsGone);
+    QFETCH(int, expected);
+    Fixture f;
+    const QString a = firstIsGone ? f.tree.path(QStringLiteral("a")) : f.folder("a");
+    const QString b = f.folder("b");
+    const QString c = f.folder("c");
+    f.store({{tabAt({}, a, {}), tabAt({}, b, {}), tabAt({}, c, {})}, stored});
+    BrowserTabsModel model(f.defaults);
+    QCOMPARE(model.activeIndex(), std::optional<qsizetype>(expected));
+    QCOMPARE(f.stored().activeIndex, expected);
+}
+
+void TestSavedTabs::malformedValueLosesEverything_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("root id not a uuid")
+        << QVariant(QByteArray(R"({"tabs":[{"rootID":"x","currentPath":"/"}],"activeIndex":0})"));
+    QTest::newRow("no active index") << QVariant(QByteArray(R"({"tabs":[{"rootPath":"/"}]})"));
+    QTest::newRow("fractional index")
+        << QVariant(QByteArray(R"({"tabs":[{"rootPath":"/"}],"activeIndex":0.5})"));
+    QTest::newRow("path of wrong type")
+        << QVariant(QByteArray(R"({"tabs":[{"rootPath":7}],"activeIndex":0})"));
+    QTest::newRow("tab not an object") << QVariant(QByteArray(R"({"tabs":["/"],"activeIndex":0})"));
+    QTest::newRow("not json") << QVariant(QByteArray("tabs"));
+    QTest::newRow("text instead of data")
+        << QVariant(QStringLiteral(R"({"tabs":[{"rootPath":"/"}],"activeIndex":0})"));
+}
+
+void TestSavedTabs::malformedValueLosesEverything()
+{
+    QFETCH(QVariant, value);
+    Fixture f;
+    f.defaults.setValue(key, value);
+    QVERIFY(!App::restoreSavedTabs(f.defaults));
+    BrowserTabsModel model(f.defaults);
+    QCOMPARE(model.tabs().size(), 1);
+    QVERIFY(!model.tabs().first().hasRoot());
+    QCOMPARE(f.stored().tabs, QList<SavedTab>{SavedTab{}});
+}
+
+void TestSavedTabs::furtherWindowsLeaveTheSavedTabsAlone()
+{
+    Fixture f;
+    BrowserTabsModel first(f.defaults);
+    first.openTab(f.folder("a"));
+    const QByteArray saved = f.defaults.data(key);
+    BrowserTabsModel second(f.defaults, BrowserTabsModel::Restore::Nothing);
+    QCOMPARE(second.tabs().size(), 1);
+    QCOMPARE(f.defaults.data(key), saved);
+    // Once used, the last window to change writes the value.
+    second.newTab();
+    QCOMPARE(f.stored().tabs.size(), 2);
+    QCOMPARE(f.stored().activeIndex, 1);
+}
+
+VEL_TEST_MAIN_CORE(TestSavedTabs)
+#include "test_saved_tabs.moc"
