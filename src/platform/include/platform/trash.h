@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace Platform {
+
+// Where a trashed item went, or why it could not go.
+struct TrashOutcome
+{
+    int error = 0;                    // 0 on success, else errno (EIO for other failures)
+    std::optional<QString> location; // the item's path inside the Trash, when known
+};
+
+// The user's Trash. Moving to it follows the freedesktop Trash rules (an info record
+// beside every trashed item); putting back moves an item to its former place exactly,
+// never replacing what is there now, and removes its info record.
+class Trash
+{
+public:
+    virtual ~Trash() = default;
+
+    virtual TrashOutcome moveToTrash(const QString &path) = 0;
+    // Returns 0 or errno (EEXIST when the former place is taken again).
+    [[nodiscard]] virtual int putBack(const QString &trashedPath, const QString &formerPath) = 0;
+    // The former path recorded for a trashed item, when its record can be read.
+    virtual std::optional<QString> originalPath(const QString &trashedPath) = 0;
+};
+
+// The process's Trash: the desktop's, unless a test installed another.
+Trash &trash();
+void setTrash(Trash *trash);
+
+// Reads the Path= entry of a .trashinfo record. Relative paths (in trash folders at the
+// top of a volume) are taken below `topDirectory`. Returns nothing for a record that
+// is not one.
+std::optional<QString> parseTrashInfo(const QByteArray &contents, const QString &topDirectory);
+
+} // namespace Platform
