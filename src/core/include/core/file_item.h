@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <limits>
+#include <optional>
+
+namespace Core {
+
+// The record of one entry of a folder listing: what the views list, sort, select and
+// drag. An immutable value; two records of the same path are the same item (same id)
+// but compare unequal as soon as any metadata differs. Cheap to copy (shared texts).
+class FileItem
+{
+public:
+    // A time no file has: stands for an absent date and sorts before every real one.
+    static constexpr qint64 absentTime = std::numeric_limits<qint64>::min();
+
+    // Every field, for building records from a listing or by hand in tests. Times are
+    // nanoseconds since the epoch or absentTime; a size of -1 or a null kind is absent.
+    struct Fields
+    {
+        QString path;
+        QString fileName;
+        QString name;
+        bool isDirectory = false;
+        bool isPackage = false;
+        bool isSymbolicLink = false;
+        bool isUbiquitous = false;
+        bool notDownloaded = false;
+        qint64 size = -1;
+        qint64 modified = absentTime;
+        qint64 created = absentTime;
+        QString kind;
+        QStringList tagNames;
+
+        bool operator==(const Fields &) const = default;
+    };
+
+    FileItem() = default;
+    explicit FileItem(Fields fields) : m(std::move(fields)) {}
+
+    // Reads the item at `path` from disk. Never fails: what cannot be read is absent.
+    static FileItem fromPath(const QString &path);
+
+    const QString &id() const { return m.path; }
+    const QString &path() const { return m.path; }
+    QUrl url() const { return QUrl::fromLocalFile(m.path); }
+    const QString &name() const { return m.name; }
+    const QString &fileName() const { return m.fileName; }
+    // Symbolic links answer for what they point to; isSymbolicLink tells them apart.
+    bool isDirectory() const { return m.isDirectory; }
+    // Linux has no bundles that list as one item, so this stays false here.
+    bool isPackage() const { return m.isPackage; }
+    bool isSymbolicLink() const { return m.isSymbolicLink; }
+    bool isUbiquitous() const { return m.isUbiquitous; }
+    bool notDownloaded() const { return m.notDownloaded; }
+    std::optional<qint64> size() const { return m.size >= 0 ? std::optional(m.size) : std::nullopt; }
+    std::optional<QDateTime> modified() const { return dateOf(m.modified); }
+    std::optional<QDateTime> created() const { return dateOf(m.created); }
+    std::optional<QString> kind() const { return m.kind.isNull() ? std::nullopt : std::optional(m.kind); }
+    const QStringList &tagNames() const { return m.tagNames; }
+    const Fields &fields() const { return m; }
+
+    // Texts for the list's columns; "--" where the value is absent.
+    QString kindText() const;
+    QString modifiedText() const;
+    QString createdText() const;
+
+    // Sort keys: the distant past for absent dates, -1 for an absent size, "--" for an
+    // absent kind.
+    qint64 modifiedForSort() const { return m.modified; }
+    qint64 createdForSort() const { return m.created; }
+    qint64 sizeForSort() const { return m.size; }
+    QString kindForSort() const { return kindText(); }
+
+    bool operator==(const FileItem &other) const { return m == other.m; }
+
+    // The folders whose entries make up the listing of `folder`: the folder itself.
+    static QStringList listingFolders(const QString &folder);
+    // The entries of `folder` (one level), sorted by name. Reads the disk and never
+    // reports an error: an unreadable folder lists as empty.
+    static QList<FileItem> list(const QString &folder, bool showHidden);
+
+    // "yyyy/MM/dd HH:mm" in local time, or "--".
+    static QString dateText(qint64 nanoseconds);
+
+private:
+    static std::optional<QDateTime> dateOf(qint64 nanoseconds);
+
+    Fields m;
+};
+
+size_t qHash(const FileItem &item, size_t seed = 0);
+
+} // namespace Core

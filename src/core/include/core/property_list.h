@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QByteArray>
+#include <QVariant>
+
+namespace Core {
+
+// A small codec for property lists, the format the colour-tag attribute is stored in.
+// Reads the binary form ("bplist00") and the XML form; writes the binary form.
+// Values map to QVariant: text QString, integer qint64, real double, Boolean bool, data
+// QByteArray, date QDateTime (UTC), array QVariantList, dictionary QVariantMap.
+// Malformed input (bad offsets, reference cycles, absurd counts) is refused with an
+// error, never read past its end.
+namespace PropertyList {
+
+Result<QVariant> parse(const QByteArray &bytes);
+Result<QVariant> parseBinary(const QByteArray &bytes);
+Result<QVariant> parseXml(const QByteArray &bytes);
+
+// Writes a binary property list (format version 1.0). Fails for values of other types.
+Result<QByteArray> serializeBinary(const QVariant &value);
+
+} // namespace PropertyList
+} // namespace Core

@@ -1,0 +1,69 @@
+#include "core/file_item.h"
+
+#include "file_item_reader.h"
+
+#include <QHashFunctions>
+
+namespace Core {
+
+FileItem FileItem::fromPath(const QString &path)
+{
+    FileItemReader reader;
+    return reader.read(path);
+}
+
+QString FileItem::kindText() const
+{
+    return m.kind.isNull() ? QStringLiteral("--") : m.kind;
+}
+
+QString FileItem::modifiedText() const
+{
+    return dateText(m.modified);
+}
+
+QString FileItem::createdText() const
+{
+    return dateText(m.created);
+}
+
+QString FileItem::dateText(qint64 nanoseconds)
+{
+    const std::optional<QDateTime> date = dateOf(nanoseconds);
+    return date ? date->toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QStringLiteral("--");
+}
+
+std::optional<QDateTime> FileItem::dateOf(qint64 nanoseconds)
+{
+    if (nanoseconds == absentTime)
+        return std::nullopt;
+    // Floor division keeps dates before 1970 in the right millisecond.
+    qint64 ms = nanoseconds / 1000000;
+    if (nanoseconds % 1000000 < 0)
+        --ms;
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+size_t qHash(const FileItem &item, size_t seed)
+{
+    const FileItem::Fields &f = item.fields();
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, f.path);
+    seed = combine(seed, f.fileName);
+    seed = combine(seed, f.name);
+    seed = combine(seed, f.isDirectory);
+    seed = combine(seed, f.isPackage);
+    seed = combine(seed, f.isSymbolicLink);
+    seed = combine(seed, f.isUbiquitous);
+    seed = combine(seed, f.notDownloaded);
+    seed = combine(seed, f.size);
+    seed = combine(seed, f.modified);
+    seed = combine(seed, f.created);
+    seed = combine(seed, f.kind);
+    seed = combine(seed, f.tagNames.size());
+    for (const QString &tag : f.tagNames)
+        seed = combine(seed, tag);
+    return seed;
+}
+
+} // namespace Core

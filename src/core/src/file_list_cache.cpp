@@ -1,0 +1,45 @@
+#include "core/file_list_cache.h"
+
+#include "core/url_path.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Core {
+
+FileListCache &FileListCache::shared()
+{
+    static FileListCache cache;
+    return cache;
+}
+
+QString FileListCache::key(const QString &folder, bool showHidden)
+{
+    return (showHidden ? QStringLiteral("1|") : QStringLiteral("0|")) + UrlPath::standardized(folder);
+}
+
+std::optional<QList<FileItem>> FileListCache::items(const QString &folder, bool showHidden)
+{
+    const auto found = m_entries.find(key(folder, showHidden));
+    if (found == m_entries.end())
+        return std::nullopt;
+    found->lastUsed = ++m_tick;
+    return found->items;
+}
+
+void FileListCache::store(const QList<FileItem> &items, const QString &folder, bool showHidden)
+{
+    m_entries.insert(key(folder, showHidden), Entry{items, ++m_tick});
+    if (m_entries.size() <= capacity)
+        return;
+    std::vector<std::pair<qint64, QString>> byUse;
+    byUse.reserve(size_t(m_entries.size()));
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        byUse.emplace_back(it->lastUsed, it.key());
+    std::sort(byUse.begin(), byUse.end());
+    const qsizetype excess = m_entries.size() - capacity;
+    for (qsizetype i = 0; i < excess; ++i)
+        m_entries.remove(byUse[size_t(i)].second);
+}
+
+} // namespace Core

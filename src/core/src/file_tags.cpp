@@ -1,0 +1,170 @@
+#include "core/file_tags.h"
+
+#include "core/localized_text.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/property_list.h"
+
+#include "platform/extended_attributes.h"
+#include "platform/sound.h"
+
+#include <QHash>
+
+namespace Core {
+namespace {
+
+struct TagColor
+{
+    const char *japanese;
+    const char *english;
+    int index;
+    QRgb rgb;
+};
+
+// The seven colours in menu order.
+constexpr TagColor tagColors[] = {
+    {"レッド", "Red", 6, 0xFF3B30},    {"オレンジ", "Orange", 7, 0xFF9500},
+    {"イエロー", "Yellow", 5, 0xFFCC00}, {"グリーン", "Green", 2, 0x28CD41},
+    {"ブルー", "Blue", 4, 0x007AFF},    {"パープル", "Purple", 3, 0xAF52DE},
+    {"グレイ", "Gray", 1, 0x8E8E93},
+};
+
+enum class State { Absent, Present, Broken };
+
+struct StoredTags
+{
+    State state = State::Absent;
+    QStringList tags;
+};
+
+StoredTags readStored(const QString &path)
+{
+    const Platform::AttributeValue raw =
+        Platform::extendedAttributes().read(path, FileTags::attributeName());
+    if (raw.isAbsent() || (raw.value && raw.value->isEmpty()))
+        return {};
+    if (!raw.value)
+        return {State::Broken, {}};
+    const Result<QVariant> parsed = PropertyList::parse(*raw.value);
+    if (!parsed || parsed->typeId() != QMetaType::QVariantList)
+        return {State::Broken, {}};
+    QStringList tags;
+    for (const QVariant &entry : parsed->toList()) {
+        if (entry.typeId() != QMetaType::QString)
+            return {State::Broken, {}};
+        tags.append(entry.toString());
+    }
+    return {State::Present, tags};
+}
+
+const QHash<QString, QColor> &colorsByName()
+{
+    static const QHash<QString, QColor> names = [] {
+        QHash<QString, QColor> map;
+        for (const TagColor &c : tagColors) {
+            map.insert(QString::fromUtf8(c.japanese), QColor(c.rgb));
+            map.insert(QString::fromUtf8(c.english), QColor(c.rgb));
+        }
+        map.insert(QStringLiteral("グレー"), QColor(0x8E8E93));
+        map.insert(QStringLiteral("Grey"), QColor(0x8E8E93));
+        return map;
+    }();
+    return names;
+}
+
+} // namespace
+
+QByteArray FileTags::attributeName()
+{
+    return QByteArrayLiteral("com.apple.metadata:_kMDItemUserTags");
+}
+
+const QList<FileTags::StandardTag> &FileTags::standardTags()
+{
+    static const QList<StandardTag> tags = [] {
+        QList<StandardTag> list;
+        for (const TagColor &c : tagColors)
+            list.append({localizedText(QString::fromUtf8(c.japanese), QString::fromUtf8(c.english)), c.index, QColor(c.rgb)});
+        return list;
+    }();
+    return tags;
+}
+
+QStringList FileTags::tags(const QString &path)
+{
+    return readStored(path).tags;
+}
+
+void FileTags::setTags(const QStringList &tags, const QString &path)
+{
+    if (tags.isEmpty()) {
+        (void)Platform::extendedAttributes().remove(path, attributeName());
+    } else if (const Result<QByteArray> bytes = PropertyList::serializeBinary(QVariant(tags))) {
+        (void)Platform::extendedAttributes().write(path, attributeName(), *bytes);
+    }
+    NotificationCenter::defaultCenter().post(Names::tessalineFilesChanged);
+}
+
+bool FileTags::hasTag(int colorIndex, const QString &path)
+{
+    const QStringList current = tags(path);
+    return std::any_of(current.cbegin(), current.cend(),
+                       [&](const QString &tag) { return FileTags::colorIndex(tag) == colorIndex; });
+}
+
+void FileTags::toggleTag(const QString &name, int colorIndex, const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        StoredTags stored = readStored(path);
+        if (stored.state == State::Broken) {
+            Platform::systemSound().beep();
+            continue;
+        }
+        QStringList &tags = stored.tags;
+        const auto match = std::find_if(tags.begin(), tags.end(), [&](const QString &tag) {
+            return FileTags::colorIndex(tag) == colorIndex;
+        });
+        if (match != tags.end())
+            tags.erase(match);
+        else
+            tags.append(name + QLatin1Char('\n') + QString::number(colorIndex));
+        setTags(tags, path);
+    }
+}
+
+std::optional<qint64> FileTags::colorIndex(const QString &tag)
+{
+    const QStringList parts = tag.split(QLatin1Char('\n'));
+    if (parts.size() < 2)
+        return std::nullopt;
+    QStringView number(parts[1]);
+    if (number.startsWith(QLatin1Char('+')) || number.startsWith(QLatin1Char('-')))
+        number = number.mid(1);
+    if (number.isEmpty())
+        return std::nullopt;
+    for (QChar c : number)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = parts[1].startsWith(QLatin1Char('+')) ? number.toLongLong(&ok)
+                                                              : QStringView(parts[1]).toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<QColor> FileTags::color(const QString &tag)
+{
+    const QString name = tag.section(QLatin1Char('\n'), 0, 0);
+    const auto found = colorsByName().constFind(name);
+    return found == colorsByName().cend() ? std::nullopt : std::optional(*found);
+}
+
+QStringList FileTags::tagNames(const QStringList &tags)
+{
+    QStringList names;
+    names.reserve(tags.size());
+    for (const QString &tag : tags)
+        names.append(tag.section(QLatin1Char('\n'), 0, 0));
+    return names;
+}
+
+} // namespace Core

@@ -1,0 +1,140 @@
+#include "core/file_item.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <utime.h>
+
+using Core::FileItem;
+
+namespace {
+
+QStringList namesOf(const QList<FileItem> &items)
+{
+    QStringList names;
+    for (const FileItem &item : items)
+        names << item.name();
+    return names;
+}
+
+void setModified(const QString &path, time_t seconds)
+{
+    const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimes(QFile::encodeName(path).constData(), times);
+}
+
+} // namespace
+
+class TestFileItem : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void recordOfAFileAndAFolder();
+    void missingPathHasOnlyNames();
+    void symbolicLinkAnswersForItsTarget();
+    void listingSortsNaturallyAndStably();
+    void hiddenEntriesOnlyWhenAsked();
+    void unreadableFolderListsEmpty();
+    void touchedFileIsUnequalButSameIdentity();
+};
+
+void TestFileItem::recordOfAFileAndAFolder()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.file(QStringLiteral("report.pdf"), "12345");
+    const QString folder = tree.folder(QStringLiteral("Photos"));
+    setModified(file, 1700000000);
+
+    const FileItem item = FileItem::fromPath(file);
+    QCOMPARE(item.id(), file);
+    QCOMPARE(item.name(), QStringLiteral("report.pdf"));
+    QCOMPARE(item.fileName(), QStringLiteral("report.pdf"));
+    QCOMPARE(item.size(), std::optional<qint64>(5));
+    QVERIFY(!item.isDirectory());
+    QCOMPARE(item.modified()->toSecsSinceEpoch(), 1700000000);
+    QCOMPARE(item.modifiedText(), QDateTime::fromSecsSinceEpoch(1700000000).toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+    QVERIFY(item.kind().has_value());
+    QCOMPARE(item.url(), QUrl::fromLocalFile(file));
+
+    const FileItem dir = FileItem::fromPath(folder);
+    QVERIFY(dir.isDirectory());
+    QVERIFY(!dir.size().has_value());
+    QCOMPARE(dir.sizeForSort(), -1);
+}
+
+void TestFileItem::missingPathHasOnlyNames()
+{
+    const FileItem item = FileItem::fromPath(QStringLiteral("/nonexistent-velmora/x.txt"));
+    QCOMPARE(item.id(), QStringLiteral("/nonexistent-velmora/x.txt"));
+    QCOMPARE(item.fileName(), QStringLiteral("x.txt"));
+    QVERIFY(!item.size() && !item.modified() && !item.created() && !item.kind());
+    QVERIFY(!item.isDirectory() && !item.isPackage() && item.tagNames().isEmpty());
+    QCOMPARE(item.kindText(), QStringLiteral("--"));
+    QCOMPARE(item.modifiedText(), QStringLiteral("--"));
+    QCOMPARE(item.createdText(), QStringLiteral("--"));
+    QCOMPARE(item.modifiedForSort(), FileItem::absentTime);
+}
+
+void TestFileItem::symbolicLinkAnswersForItsTarget()
+{
+    TestSupport::TempTree tree;
+    tree.folder(QStringLiteral("target"));
+    const FileItem link = FileItem::fromPath(tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("target"))));
+    QVERIFY(link.isSymbolicLink());
+    QVERIFY(link.isDirectory());
+    const FileItem dangling = FileItem::fromPath(tree.symlink(QStringLiteral("dangling"), tree.path(QStringLiteral("gone"))));
+    QVERIFY(dangling.isSymbolicLink());
+    QVERIFY(!dangling.isDirectory());
+}
+
+void TestFileItem::listingSortsNaturallyAndStably()
+{
+    TestSupport::TempTree tree;
+    for (const char *name : {"file10.txt", "File2.txt", "file1.txt", "b", "A"})
+        tree.file(QString::fromLatin1(name));
+    tree.folder(QStringLiteral("c-folder"));
+    const QList<FileItem> items = FileItem::list(tree.root(), false);
+    QCOMPARE(namesOf(items), (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c-folder"),
+                                          QStringLiteral("file1.txt"), QStringLiteral("File2.txt"),
+                                          QStringLiteral("file10.txt")}));
+    QCOMPARE(items.at(2).path(), tree.path(QStringLiteral("c-folder")));
+}
+
+void TestFileItem::hiddenEntriesOnlyWhenAsked()
+{
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral(".profile"));
+    tree.file(QStringLiteral("visible"));
+    QCOMPARE(namesOf(FileItem::list(tree.root(), false)), QStringList{QStringLiteral("visible")});
+    QCOMPARE(namesOf(FileItem::list(tree.root() + QLatin1Char('/'), true)),
+             (QStringList{QStringLiteral(".profile"), QStringLiteral("visible")}));
+}
+
+void TestFileItem::unreadableFolderListsEmpty()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.file(QStringLiteral("plain"));
+    QVERIFY(FileItem::list(file, true).isEmpty());
+    QVERIFY(FileItem::list(tree.path(QStringLiteral("missing")), true).isEmpty());
+}
+
+void TestFileItem::touchedFileIsUnequalButSameIdentity()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.file(QStringLiteral("a.txt"), "x");
+    setModified(file, 1600000000);
+    const FileItem before = FileItem::fromPath(file);
+    setModified(file, 1600000100);
+    const FileItem after = FileItem::fromPath(file);
+    QCOMPARE(before.id(), after.id());
+    QVERIFY(before != after);
+    QCOMPARE(FileItem::fromPath(file), after);
+    QCOMPARE(qHash(FileItem::fromPath(file)), qHash(after));
+}
+
+VEL_TEST_MAIN_CORE(TestFileItem)
+#include "test_file_item.moc"
