@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Turns Markdown into a standalone HTML page with a built-in style sheet, for the
+// preview of Markdown files. A fixed subset is understood, line by line (headings,
+// fenced code, lists, quotes, tables, rules, paragraphs) with a few inline rules (code,
+// images, links, bold, italic, strike-through); anything else is paragraph text. Pure
+// functions, safe on any thread.
+//
+// Text is HTML-encoded before any markup is added, attribute values also encode the
+// double quote, and link targets keep only http, https, mailto and relative addresses.
+namespace Remote::Protocol::MarkdownToHTML {
+
+// Whether the file's extension, lower-cased, is one of md, markdown, mdown, mkd, mkdn,
+// mdtext.
+bool isMarkdown(const QString &filePath);
+bool isMarkdown(const QUrl &fileUrl);
+
+// The whole document: head with the encoded title and the style sheet (followed by the
+// extra rules, unchanged), then the body.
+QString page(const QString &title, const QString &markdown, const QString &extraStyle = {});
+
+// The HTML fragment for the Markdown text, without the document around it.
+QString body(const QString &markdown);
+
+// The built-in style sheet.
+QString styleSheet();
+
+} // namespace Remote::Protocol::MarkdownToHTML

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace Remote::Protocol::MarkdownToHTML::Detail {
+
+// "&", "<" and ">" as entities, in that order; quotes stay.
+QString encoded(QStringView text);
+
+// encoded() and the double quote as "&quot;", for attribute values.
+QString encodedAttribute(QStringView text);
+
+// Inline markup of one block's text: encoded, then code spans, images, links, bold,
+// italic and strike-through.
+QString inlineHtml(QStringView text);
+
+} // namespace Remote::Protocol::MarkdownToHTML::Detail

@@ -1,0 +1,185 @@
+#include "remote_protocol/markdown_to_html.h"
+
+#include "testsupport/golden.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Remote::Protocol;
+
+class TestMarkdownToHtml : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recognisesMarkdownFiles();
+    void styleSheetIsTheBuiltInOne();
+    void emptyTextGivesEmptyBody();
+    void pageFrame();
+    void blocks_data();
+    void blocks();
+    void attributesAndLinkTargets_data();
+    void attributesAndLinkTargets();
+    void goldenPages_data();
+    void goldenPages();
+    void pathologicalInputStaysLinear();
+};
+
+void TestMarkdownToHtml::recognisesMarkdownFiles()
+{
+    QVERIFY(MarkdownToHTML::isMarkdown(QStringLiteral("/docs/README.MD")));
+    QVERIFY(MarkdownToHTML::isMarkdown(QStringLiteral("/docs/notes.mdtext")));
+    QVERIFY(MarkdownToHTML::isMarkdown(QUrl::fromLocalFile(QStringLiteral("/a b/x.Markdown"))));
+    QVERIFY(!MarkdownToHTML::isMarkdown(QStringLiteral("/docs/notes.txt")));
+    QVERIFY(!MarkdownToHTML::isMarkdown(QStringLiteral("/docs.md/notes")));
+}
+
+void TestMarkdownToHtml::styleSheetIsTheBuiltInOne()
+{
+    const QByteArray css = MarkdownToHTML::styleSheet().toUtf8();
+    QCOMPARE(css.size(), 1617);
+    QVERIFY(css.startsWith(
+        ":root { color-scheme: light dark; }\nbody {\n  font: -apple-system-body;\n"));
+    QVERIFY(css.endsWith(
+        "@media (prefers-color-scheme: dark) {\n  body { color: #f5f5f7; background: #1e1e1e; }\n"
+        "  blockquote { color: #b0b0b5; }\n  a { color: #5ac8fa; }\n}"));
+}
+
+void TestMarkdownToHtml::emptyTextGivesEmptyBody()
+{
+    QCOMPARE(MarkdownToHTML::body(QString()), QString());
+    QCOMPARE(MarkdownToHTML::body(QStringLiteral("  \n\t\n\r\n")), QString());
+    QVERIFY(MarkdownToHTML::page(QStringLiteral("t"), QString())
+                .endsWith(QStringLiteral("<body>\n\n</body>\n</html>")));
+}
+
+void TestMarkdownToHtml::pageFrame()
+{
+    const QString html =
+        MarkdownToHTML::page(QStringLiteral("a<b&c"), QStringLiteral("x"), QStringLiteral("p{}"));
+    QCOMPARE(html, QStringLiteral(
+                       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                       "<title>a&lt;b&amp;c</title>\n<style>") +
+                       MarkdownToHTML::styleSheet() +
+                       QStringLiteral("p{}</style>\n</head>\n<body>\n<p>x</p>\n</body>\n</html>"));
+}
+
+void TestMarkdownToHtml::blocks_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("html");
+    const auto row = [](const char *name, const char *md, const char *html) {
+        QTest::newRow(name) << QString::fromUtf8(md) << QString::fromUtf8(html);
+    };
+    row("line ends", "a\r\nb\rc\n\nd", "<p>a b c</p>\n<p>d</p>");
+    row("heading without space", "###word", "<h3>word</h3>");
+    row("seven number signs", "#######x", "<h6>#x</h6>");
+    row("lone number sign", "#", "<h1></h1>");
+    row("rules", "- - -\n***\n___\n--", "<hr>\n<hr>\n<hr>\n<p>--</p>");
+    row("hyphen glued to word", "-word", "<p>-word</p>");
+    row("middle dot item", "・項目", "<ul><li>項目</li></ul>");
+    row("ordered items", "1) a\n１. b", "<ol><li>a</li><li>b</li></ol>");
+    row("kinds do not mix", "- a\n1. b", "<ul><li>a</li></ul>\n<ol><li>b</li></ol>");
+    row("blank line splits lists", "- a\n\n- b", "<ul><li>a</li></ul>\n<ul><li>b</li></ul>");
+    row("indented item joins the list", "- a\n    - b", "<ul><li>a</li><li>b</li></ul>");
+    row("fence with language", "```swift\nlet a = 1 < 2\n```",
+        "<pre><code class=\"language-swift\">let a = 1 &lt; 2</code></pre>");
+    row("unclosed fence", "```\n  a\n\nb", "<pre><code>  a\n\nb</code></pre>");
+    row("language with less-than", "```a<b\nx\n```\nafter",
+        "<pre><code class=\"language-a&lt;b\">x</code></pre>\n<p>after</p>");
+    row("bold inside code stays", "`**a**` **b**", "<p><code>**a**</code> <strong>b</strong></p>");
+    row("image, not link", "![alt](img.png)", "<p><img src=\"img.png\" alt=\"alt\"></p>");
+    row("link with space stays text", "[a](b c)", "<p>[a](b c)</p>");
+    row("inline rules", "_a_ __b__ **c** *d* ~~e~~",
+        "<p>_a_ <strong>b</strong> <strong>c</strong> <em>d</em> <del>e</del></p>");
+    row("table", "| A | B |\n|:--|--:|\n| 1 | 2 |\n| 3 |",
+        "<table><thead><tr><th>A</th><th>B</th></tr></thead><tbody><tr><td>1</td><td>2</td></"
+        "tr><tr><td>3</td></tr></tbody></table>");
+    row("pipe then spaced hyphens", "a | b\n- - -", "<p>a | b</p>\n<hr>");
+    row("table header inside paragraph", "text\n| A | B |\n|---|---|",
+        "<p>text | A | B | |---|---|</p>");
+    row("quote lines", "> one\n>two\n>> three",
+        "<blockquote><p>one two &gt; three</p></blockquote>");
+    row("entities", "a & b < c > d", "<p>a &amp; b &lt; c &gt; d</p>");
+    row("trailing blank lines dropped", "a\n\n  \n", "<p>a</p>");
+}
+
+void TestMarkdownToHtml::blocks()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, html);
+    QCOMPARE(MarkdownToHTML::body(markdown), html);
+}
+
+void TestMarkdownToHtml::attributesAndLinkTargets_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("html");
+    const auto row = [](const char *name, const char *md, const char *html) {
+        QTest::newRow(name) << QString::fromUtf8(md) << QString::fromUtf8(html);
+    };
+    row("quote in link target", "[x](a\"onmouseover=b)",
+        "<p><a href=\"a&quot;onmouseover=b\">x</a></p>");
+    row("quote in image", "![a\"b](c\"d)", "<p><img src=\"c&quot;d\" alt=\"a&quot;b\"></p>");
+    row("quote in language", "```a\"b\n```",
+        "<pre><code class=\"language-a&quot;b\"></code></pre>");
+    row("quote in text stays", "say \"hi\"", "<p>say \"hi\"</p>");
+    row("javascript target", "[x](javascript:alert(1)", "<p><a href=\"#\">x</a></p>");
+    row("javascript in capitals", "[x](JavaScript:alert)", "<p><a href=\"#\">x</a></p>");
+    row("data target", "[x](data:text/html,hi)", "<p><a href=\"#\">x</a></p>");
+    row("control character before scheme", "[x](\x01javascript:a)", "<p><a href=\"#\">x</a></p>");
+    row("http", "[x](http://a.example/b?c=d:e)",
+        "<p><a href=\"http://a.example/b?c=d:e\">x</a></p>");
+    row("https", "[x](HTTPS://a.example)", "<p><a href=\"HTTPS://a.example\">x</a></p>");
+    row("mailto", "[x](mailto:a@b.example)", "<p><a href=\"mailto:a@b.example\">x</a></p>");
+    row("relative with colon later", "[x](docs/a:b.md)", "<p><a href=\"docs/a:b.md\">x</a></p>");
+    row("fragment", "[x](#top)", "<p><a href=\"#top\">x</a></p>");
+}
+
+void TestMarkdownToHtml::attributesAndLinkTargets()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, html);
+    QCOMPARE(MarkdownToHTML::body(markdown), html);
+}
+
+void TestMarkdownToHtml::goldenPages_data()
+{
+    QTest::addColumn<QString>("name");
+    const QDir dir(TestSupport::sourcePath(QStringLiteral("src/remote/protocol/tests/golden")));
+    const QStringList inputs = dir.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
+    QVERIFY(!inputs.isEmpty());
+    for (const QString &input : inputs)
+        QTest::newRow(qPrintable(input)) << input.chopped(3);
+}
+
+void TestMarkdownToHtml::goldenPages()
+{
+    QFETCH(QString, name);
+    const QString base = QStringLiteral("src/remote/protocol/tests/golden/") + name;
+    QFile input(TestSupport::sourcePath(base + QStringLiteral(".md")));
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    const QString html =
+        MarkdownToHTML::page(name + QStringLiteral(".md"), QString::fromUtf8(input.readAll()));
+    QVERIFY(TestSupport::matchesGolden(html.toUtf8(), base + QStringLiteral(".html")));
+}
+
+void TestMarkdownToHtml::pathologicalInputStaysLinear()
+{
+    // Inputs that make a backtracking matcher try every start position against the
+    // rest of the line. A linear scanner finishes these in milliseconds.
+    const qsizetype n = 200000;
+    for (const QString &unit : {QStringLiteral("!["), QStringLiteral("[a]("), QStringLiteral("**a"),
+                                QStringLiteral("`"), QStringLiteral("~~x"), QStringLiteral("*")}) {
+        QString text;
+        while (text.size() < n)
+            text += unit;
+        const QString html = MarkdownToHTML::body(text);
+        QVERIFY(!html.isEmpty());
+    }
+}
+
+VEL_TEST_MAIN_CORE(TestMarkdownToHtml)
+#include "test_markdown_to_html.moc"
