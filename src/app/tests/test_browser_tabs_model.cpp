@@ -1,8 +1,8 @@
 #include "app/browser_tabs_model.h"
 
-#include "app/registered_folders.h"
 #include "app/saved_tabs.h"
 #include "core/user_defaults.h"
+#include "fixed_folders.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -13,32 +13,6 @@ using App::BrowserTabsModel;
 using Core::RegisteredDirectory;
 
 namespace {
-
-// A registered-folder tree of top-level folders only.
-class FixedFolders : public App::RegisteredFolders
-{
-public:
-    QList<RegisteredDirectory> folders;
-
-    std::optional<RegisteredDirectory> directory(const QUuid &id) const override
-    {
-        for (const auto &f : folders)
-            if (f.id == id)
-                return f;
-        return std::nullopt;
-    }
-    std::optional<RegisteredDirectory> directoryForPath(const QString &path) const override
-    {
-        for (const auto &f : folders)
-            if (f.path == Core::standardizedPath(path))
-                return f;
-        return std::nullopt;
-    }
-    std::optional<RegisteredDirectory> firstDirectory() const override
-    {
-        return folders.isEmpty() ? std::nullopt : std::optional(folders.first());
-    }
-};
 
 struct Fixture
 {

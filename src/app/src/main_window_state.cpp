@@ -1,0 +1,213 @@
+#include "app/main_window_state.h"
+
+#include "app/browser_tabs_model.h"
+#include "app/registered_folders.h"
+#include "core/notification_names.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace App {
+
+namespace {
+
+QString lastComponent(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+} // namespace
+
+MainWindowState::MainWindowState(BrowserTabsModel &tabs, const RegisteredFolders &folders,
+                                 DisplayName displayName)
+    : m_tabs(tabs), m_folders(folders),
+      m_displayName(displayName ? std::move(displayName) : DisplayName(lastComponent))
+{
+}
+
+bool MainWindowState::openDirectory(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return false;
+    const QString standardized = Core::standardizedPath(QFileInfo(path).absoluteFilePath());
+    if (const auto registered = m_folders.directoryForPath(standardized))
+        m_tabs.showRegisteredFolder(*registered);
+    else
+        m_tabs.showUnregisteredFolder(standardized);
+    return true;
+}
+
+QString MainWindowState::activeFolder() const
+{
+    const BrowserTab *active = m_tabs.activeTab();
+    if (active && active->currentPath)
+        return *active->currentPath;
+    return QDir::homePath();
+}
+
+std::optional<QUuid> MainWindowState::activeRootId() const
+{
+    const BrowserTab *active = m_tabs.activeTab();
+    return active ? active->rootId : std::nullopt;
+}
+
+void MainWindowState::selectFirstRegisteredFolderIfNeeded()
+{
+    if (activeRootId())
+        return;
+    if (const auto first = m_folders.firstDirectory())
+        m_tabs.showRegisteredFolder(*first);
+}
+
+QString MainWindowState::expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+MainWindowState::GoTo MainWindowState::goToEnteredPath(const QString &entered)
+{
+    const QString path = expandTilde(entered).trimmed();
+    if (path.isEmpty())
+        return GoTo::Nothing;
+    return openDirectory(QFileInfo(path).absoluteFilePath()) ? GoTo::Opened : GoTo::NotAFolder;
+}
+
+std::optional<Core::RegisteredDirectory> MainWindowState::rootOf(const BrowserTab &tab) const
+{
+    if (tab.rootId) {
+        if (auto registered = m_folders.directory(*tab.rootId))
+            return registered;
+    }
+    return tab.temporaryRoot;
+}
+
+std::optional<QString> MainWindowState::shownFolder(const BrowserTab &tab) const
+{
+    if (tab.currentPath)
+        return tab.currentPath;
+    if (const auto root = rootOf(tab))
+        return root->path;
+    return std::nullopt;
+}
+
+std::optional<QString> MainWindowState::dropFolder(const BrowserTab &tab) const
+{
+    if (tab.currentPath)
+        return tab.currentPath;
+    if (tab.rootId) {
+        if (const auto registered = m_folders.directory(*tab.rootId))
+            return registered->path;
+    }
+    if (tab.temporaryRoot)
+        return tab.temporaryRoot->path;
+    return std::nullopt;
+}
+
+std::optional<QString> MainWindowState::tabTitle(const BrowserTab &tab) const
+{
+    const auto registered = tab.rootId ? m_folders.directory(*tab.rootId) : std::nullopt;
+    if (!registered)
+        return std::nullopt;
+    if (tab.currentPath && *tab.currentPath != registered->path)
+        return m_displayName(*tab.currentPath);
+    return registered->name();
+}
+
+QString MainWindowState::tabHelp(const BrowserTab &tab)
+{
+    return tab.currentPath.value_or(QString());
+}
+
+std::optional<QString> MainWindowState::terminalKey(const BrowserTab &tab) const
+{
+    std::optional<QString> source = tab.terminalPath ? tab.terminalPath : tab.currentPath;
+    if (!source && tab.rootId) {
+        if (const auto registered = m_folders.directory(*tab.rootId))
+            source = registered->path;
+    }
+    if (!source && tab.temporaryRoot)
+        source = tab.temporaryRoot->path;
+    if (!source)
+        return std::nullopt;
+    return Core::standardizedPath(*source);
+}
+
+std::optional<QString> MainWindowState::windowTitle() const
+{
+    const BrowserTab *active = m_tabs.activeTab();
+    if (!active)
+        return std::nullopt;
+    const auto root = rootOf(*active);
+    if (!root)
+        return std::nullopt;
+    return root->name();
+}
+
+MainWindowState::CloseOutcome MainWindowState::closeTab(const QUuid &id)
+{
+    return m_tabs.closeTab(id) ? CloseOutcome::Closed : CloseOutcome::CloseWindow;
+}
+
+MainWindowState::CloseOutcome MainWindowState::closeActiveTab()
+{
+    const auto active = m_tabs.activeTabId();
+    if (!active || !m_tabs.tab(*active))
+        return CloseOutcome::Nothing;
+    return closeTab(*active);
+}
+
+void MainWindowState::registeredFoldersChanged()
+{
+    m_tabs.rootsChanged(m_folders);
+}
+
+void MainWindowState::windowFirstShown(const FirstShownSteps &steps)
+{
+    auto run = [](const std::function<void()> &step) {
+        if (step)
+            step();
+    };
+    run(steps.applyAppearance);
+    m_tabs.setFolderBusyPredicate(steps.isFolderBusy);
+    run(steps.connectRemoteServer);
+    run(steps.makeRemoteFileSource);
+    selectFirstRegisteredFolderIfNeeded();
+    run(steps.offerResumeWork);
+    run(steps.refreshVolumes);
+    run(steps.refreshCloudLocations);
+    run(steps.reloadVaults);
+}
+
+ColumnVisibility toggledSidebar(ColumnVisibility visibility)
+{
+    return visibility == ColumnVisibility::DetailOnly ? ColumnVisibility::All
+                                                      : ColumnVisibility::DetailOnly;
+}
+
+RecentFilesState toggledRecentFiles(RecentFilesState state)
+{
+    state.collapsed = false;
+    if (state.showRecentFiles) {
+        state.expanded = !state.expanded;
+    } else {
+        state.showRecentFiles = true;
+        state.expanded = true;
+    }
+    return state;
+}
+
+bool windowShouldAct(const Core::Notification &notification, const QObject *window,
+                     const QObject *keyWindow)
+{
+    const QObject *objectWindow = notification.objectAsQObject();
+    if (objectWindow && !objectWindow->isWindowType() && !objectWindow->isWidgetType())
+        objectWindow = nullptr;
+    return Core::browserShouldAct(window, objectWindow, keyWindow);
+}
+
+} // namespace App

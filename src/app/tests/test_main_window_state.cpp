@@ -1,0 +1,252 @@
+#include "app/main_window_state.h"
+
+#include "app/browser_tabs_model.h"
+#include "core/user_defaults.h"
+#include "fixed_folders.h"
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+
+using App::BrowserTab;
+using App::MainWindowState;
+using Core::RegisteredDirectory;
+
+namespace {
+
+struct Fixture
+{
+    TestSupport::TempTree tree;
+    Core::UserDefaults defaults{tree.path(QStringLiteral("settings.json"))};
+    App::BrowserTabsModel tabs{defaults};
+    FixedFolders folders;
+    MainWindowState state{tabs, folders, [](const QString &path) {
+                              return QStringLiteral("«%1»").arg(QFileInfo(path).fileName());
+                          }};
+    QString work = tree.folder(QStringLiteral("Work"));
+    QString docs = tree.folder(QStringLiteral("Work/docs"));
+    QString deep = tree.folder(QStringLiteral("Work/docs/deep"));
+    QString other = tree.folder(QStringLiteral("other"));
+
+    // Work is registered with the display name "仕事" and docs as its child.
+    void registerWork()
+    {
+        RegisteredDirectory top = RegisteredDirectory::make(work);
+        top.displayName = QStringLiteral("仕事");
+        top.children.append(RegisteredDirectory::make(docs));
+        folders.folders = {top};
+    }
+    const BrowserTab &active() const { return *tabs.activeTab(); }
+};
+
+} // namespace
+
+class TestMainWindowState : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void firstShowingRunsItsStepsInOrder();
+    void firstRegisteredFolderReplacesATemporaryRoot();
+    void withoutRegisteredFoldersTheTabStaysEmpty();
+    void openingFolders();
+    void goToFolderEntries_data();
+    void goToFolderEntries();
+    void tabTitlesAndFolders();
+    void closingTheLastTabClosesTheWindow();
+    void removedRootsEmptyTabs();
+    void toggles();
+    void windowCommandsGoToOneWindow();
+};
+
+void TestMainWindowState::firstShowingRunsItsStepsInOrder()
+{
+    Fixture f;
+    f.registerWork();
+    QStringList order;
+    auto step = [&](const char *name) {
+        return [&order, name] { order << QString::fromLatin1(name); };
+    };
+    MainWindowState::FirstShownSteps steps;
+    steps.applyAppearance = step("appearance");
+    steps.isFolderBusy = [&](const QString &) {
+        order << QStringLiteral("busy?");
+        return true;
+    };
+    steps.connectRemoteServer = step("remote");
+    steps.makeRemoteFileSource = step("files");
+    steps.offerResumeWork = [&] {
+        // The first folder is chosen before resuming work is offered.
+        order << (f.active().rootId ? QStringLiteral("resume after folder")
+                                    : QStringLiteral("resume"));
+    };
+    steps.refreshVolumes = step("volumes");
+    steps.refreshCloudLocations = step("cloud");
+    steps.reloadVaults = step("vaults");
+    f.state.windowFirstShown(steps);
+    QCOMPARE(order.join(u','), QStringLiteral("appearance,remote,files,resume after folder,"
+                                              "volumes,cloud,vaults"));
+    // The predicate is the model's from now on.
+    f.tabs.setCurrentPath(f.other, f.active().id);
+    QCOMPARE(order.last(), QStringLiteral("busy?"));
+    QCOMPARE(f.active().terminalPath, std::optional(f.work));
+}
+
+void TestMainWindowState::firstRegisteredFolderReplacesATemporaryRoot()
+{
+    Fixture f;
+    f.registerWork();
+    f.tabs.openTab(f.other);
+    f.state.selectFirstRegisteredFolderIfNeeded();
+    QCOMPARE(f.active().rootId, std::optional(f.folders.folders.first().id));
+    QCOMPARE(f.active().currentPath, std::optional(f.work));
+    QVERIFY(!f.active().temporaryRoot);
+    QCOMPARE(f.active().terminalPath, std::optional(f.work));
+
+    // A tab that already has a registered root keeps it.
+    f.tabs.setCurrentPath(f.docs, f.active().id);
+    f.state.selectFirstRegisteredFolderIfNeeded();
+    QCOMPARE(f.active().currentPath, std::optional(f.docs));
+}
+
+void TestMainWindowState::withoutRegisteredFoldersTheTabStaysEmpty()
+{
+    Fixture f;
+    f.state.windowFirstShown({});
+    QVERIFY(!f.active().hasRoot());
+    QCOMPARE(f.state.windowTitle(), std::nullopt);
+    QCOMPARE(f.state.activeFolder(), QDir::homePath());
+}
+
+void TestMainWindowState::openingFolders()
+{
+    Fixture f;
+    f.registerWork();
+    QVERIFY(f.state.openDirectory(f.docs + QStringLiteral("/")));
+    QCOMPARE(f.active().rootId, std::optional(f.folders.folders.first().children.first().id));
+    QCOMPARE(f.active().currentPath, std::optional(f.docs));
+
+    QVERIFY(f.state.openDirectory(f.deep)); // deeper than a direct child: not found
+    QVERIFY(!f.active().rootId);
+    QCOMPARE(f.active().temporaryRoot->path, f.deep);
+    QCOMPARE(f.state.activeFolder(), f.deep);
+
+    const QString file = f.tree.file(QStringLiteral("note.txt"), "x");
+    QVERIFY(!f.state.openDirectory(file));
+    QVERIFY(!f.state.openDirectory(f.tree.path(QStringLiteral("missing"))));
+    QCOMPARE(f.state.activeFolder(), f.deep);
+}
+
+void TestMainWindowState::goToFolderEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("shown"); // below home, or empty for unchanged
+    const int nothing = int(MainWindowState::GoTo::Nothing);
+    const int opened = int(MainWindowState::GoTo::Opened);
+    const int notAFolder = int(MainWindowState::GoTo::NotAFolder);
+    QTest::newRow("tilde path with a trailing space")
+        << QStringLiteral("~/Music ") << opened << QStringLiteral("Music");
+    QTest::newRow("tilde alone") << QStringLiteral("~") << opened << QString(QLatin1Char('.'));
+    QTest::newRow("leading space stops the tilde")
+        << QStringLiteral(" ~/Music") << notAFolder << QString();
+    QTest::newRow("blanks only") << QStringLiteral("  \n") << nothing << QString();
+    QTest::newRow("missing folder") << QStringLiteral("~/nowhere") << notAFolder << QString();
+}
+
+void TestMainWindowState::goToFolderEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, outcome);
+    QFETCH(QString, shown);
+    Fixture f;
+    QDir::home().mkpath(QStringLiteral("Music"));
+    const QString before = f.state.activeFolder();
+    QCOMPARE(int(f.state.goToEnteredPath(entry)), outcome);
+    const QString expected =
+        shown.isEmpty() ? before : QDir::cleanPath(QDir::home().filePath(shown));
+    QCOMPARE(f.state.activeFolder(), expected);
+}
+
+void TestMainWindowState::tabTitlesAndFolders()
+{
+    Fixture f;
+    f.registerWork();
+    const BrowserTab empty = f.active();
+    QCOMPARE(f.state.tabTitle(empty), std::nullopt);
+    QCOMPARE(MainWindowState::tabHelp(empty), QString());
+    QCOMPARE(f.state.terminalKey(empty), std::nullopt);
+    QCOMPARE(f.state.dropFolder(empty), std::nullopt);
+
+    f.state.openDirectory(f.work);
+    QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("仕事")));
+    QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("仕事")));
+    f.tabs.setCurrentPath(f.deep, f.active().id);
+    QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("«deep»")));
+    QCOMPARE(f.state.dropFolder(f.active()), std::optional(f.deep));
+    f.tabs.setActiveTerminalPath(f.other);
+    QCOMPARE(f.state.terminalKey(f.active()), std::optional(f.other));
+
+    f.tabs.openTab(f.other); // a temporary root is titled "New Tab" whatever it shows
+    QCOMPARE(f.state.tabTitle(f.active()), std::nullopt);
+    QCOMPARE(MainWindowState::tabHelp(f.active()), f.other);
+    QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("other")));
+
+    BrowserTab atRoot;
+    atRoot.rootId = f.folders.folders.first().id;
+    QCOMPARE(f.state.shownFolder(atRoot), std::optional(f.work));
+    QCOMPARE(f.state.dropFolder(atRoot), std::optional(f.work));
+    QCOMPARE(f.state.terminalKey(atRoot), std::optional(f.work));
+}
+
+void TestMainWindowState::closingTheLastTabClosesTheWindow()
+{
+    Fixture f;
+    QCOMPARE(f.state.closeActiveTab(), MainWindowState::CloseOutcome::CloseWindow);
+    QCOMPARE(f.tabs.tabs().size(), 1);
+    f.tabs.newTab();
+    QCOMPARE(f.state.closeActiveTab(), MainWindowState::CloseOutcome::Closed);
+    f.tabs.setActiveTabId(std::nullopt);
+    QCOMPARE(f.state.closeActiveTab(), MainWindowState::CloseOutcome::Nothing);
+}
+
+void TestMainWindowState::removedRootsEmptyTabs()
+{
+    Fixture f;
+    f.registerWork();
+    f.state.openDirectory(f.work);
+    f.folders.folders.clear();
+    f.state.registeredFoldersChanged();
+    QVERIFY(!f.active().hasRoot());
+    QCOMPARE(f.state.tabTitle(f.active()), std::nullopt);
+}
+
+void TestMainWindowState::toggles()
+{
+    using App::ColumnVisibility;
+    QCOMPARE(App::toggledSidebar(ColumnVisibility::Automatic), ColumnVisibility::DetailOnly);
+    QCOMPARE(App::toggledSidebar(ColumnVisibility::DetailOnly), ColumnVisibility::All);
+    QCOMPARE(App::toggledSidebar(ColumnVisibility::All), ColumnVisibility::DetailOnly);
+
+    using App::RecentFilesState;
+    QCOMPARE(App::toggledRecentFiles({false, false, true}), (RecentFilesState{true, true, false}));
+    QCOMPARE(App::toggledRecentFiles({true, true, true}), (RecentFilesState{true, false, false}));
+    QCOMPARE(App::toggledRecentFiles({true, false, false}), (RecentFilesState{true, true, false}));
+}
+
+void TestMainWindowState::windowCommandsGoToOneWindow()
+{
+    QObject first;
+    QObject second;
+    Core::Notification closeTab{QStringLiteral("tessalineCloseTab"), {}, {}};
+    QVERIFY(App::windowShouldAct(closeTab, &first, &first));
+    QVERIFY(!App::windowShouldAct(closeTab, &second, &first));
+    // Without any window to aim at, no window acts.
+    QVERIFY(!App::windowShouldAct(closeTab, &first, nullptr));
+    // A plain object is data, not a target.
+    Core::Notification withData{
+        QStringLiteral("tessalineGoTo"), QVariant::fromValue<QObject *>(&second), {}};
+    QVERIFY(App::windowShouldAct(withData, &first, &first));
+}
+
+VEL_TEST_MAIN(TestMainWindowState)
+#include "test_main_window_state.moc"

@@ -1,0 +1,103 @@
+#include "app/window_geometry.h"
+
+#include "testsupport/fake_clock.h"
+#include "testsupport/test_main.h"
+
+using namespace App;
+
+class TestWindowGeometry : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void paneWidthFallsBackToTheDefault_data();
+    void paneWidthFallsBackToTheDefault();
+    void widening_data();
+    void widening();
+    void narrowing_data();
+    void narrowing();
+    void showingThenHidingRestoresTheWidth();
+    void widthIsHeldForASecondAfterShowOrHide();
+};
+
+void TestWindowGeometry::paneWidthFallsBackToTheDefault_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("width");
+    QTest::newRow("nothing stored") << QVariant() << 420;
+    QTest::newRow("too narrow") << QVariant(250.0) << 420;
+    QTest::newRow("stored") << QVariant(300.0) << 300;
+    QTest::newRow("integer") << QVariant(qlonglong(260)) << 260;
+    QTest::newRow("text") << QVariant(QStringLiteral("500")) << 420;
+}
+
+void TestWindowGeometry::paneWidthFallsBackToTheDefault()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, width);
+    QCOMPARE(effectiveTerminalPaneWidth(stored), width);
+}
+
+void TestWindowGeometry::widening_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QRect>("expected");
+    // Within a visible area of 1920 by 1080 at the origin.
+    QTest::newRow("room to grow") << QRect(100, 50, 1000, 700) << 420 << QRect(100, 50, 1421, 700);
+    QTest::newRow("near the right edge moves left")
+        << QRect(800, 50, 1000, 700) << 420 << QRect(499, 50, 1421, 700);
+    QTest::newRow("wider than the screen is cut and placed left")
+        << QRect(300, 50, 1700, 700) << 420 << QRect(0, 50, 1920, 700);
+    QTest::newRow("nothing to add") << QRect(100, 50, 1000, 700) << 0 << QRect(100, 50, 1000, 700);
+}
+
+void TestWindowGeometry::widening()
+{
+    QFETCH(QRect, frame);
+    QFETCH(int, by);
+    QFETCH(QRect, expected);
+    QCOMPARE(widenedWindowFrame(frame, by, QRect(0, 0, 1920, 1080)), expected);
+}
+
+void TestWindowGeometry::narrowing_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("back by the pane")
+        << QRect(100, 50, 1421, 700) << 420 << QRect(100, 50, 1000, 700);
+    QTest::newRow("not below the minimum")
+        << QRect(100, 50, 700, 700) << 420 << QRect(100, 50, 480, 700);
+}
+
+void TestWindowGeometry::narrowing()
+{
+    QFETCH(QRect, frame);
+    QFETCH(int, by);
+    QFETCH(QRect, expected);
+    QCOMPARE(narrowedWindowFrame(frame, by), expected);
+}
+
+void TestWindowGeometry::showingThenHidingRestoresTheWidth()
+{
+    const QRect visible(0, 0, 2560, 1440);
+    const QRect frame(40, 40, 1000, 800);
+    const int width = effectiveTerminalPaneWidth(QVariant(300.0));
+    QCOMPARE(narrowedWindowFrame(widenedWindowFrame(frame, width, visible), width), frame);
+}
+
+void TestWindowGeometry::widthIsHeldForASecondAfterShowOrHide()
+{
+    TestSupport::FakeClock clock;
+    TerminalPaneWidthHold hold;
+    QVERIFY(hold.mayStoreWidth(300, clock.now()));
+    hold.hold(clock.now());
+    clock.advance(std::chrono::milliseconds(999));
+    QVERIFY(!hold.mayStoreWidth(300, clock.now()));
+    clock.advance(std::chrono::milliseconds(1));
+    QVERIFY(hold.mayStoreWidth(300, clock.now()));
+    QVERIFY(!hold.mayStoreWidth(259, clock.now()));
+}
+
+VEL_TEST_MAIN_CORE(TestWindowGeometry)
+#include "test_window_geometry.moc"
