@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/volumes.h"
+
+#include <QStringList>
+
+namespace Platform {
+
+// Volumes held in memory for tests. Ejecting a listed volume that can be ejected
+// removes it and announces the change; anything else fails. Installs itself as the
+// process's volumes while it lives.
+class FakeVolumes final : public Volumes
+{
+    Q_OBJECT
+public:
+    FakeVolumes() { setVolumes(this); }
+    ~FakeVolumes() override { setVolumes(nullptr); }
+
+    QList<Volume> mountedVolumes() const override { return m_volumes; }
+    void eject(const QString &rootPath, EjectDone done) override;
+
+    // As a mount or an unmount would.
+    void setMounted(QList<Volume> volumes)
+    {
+        m_volumes = std::move(volumes);
+        Q_EMIT volumesChanged();
+    }
+    const QStringList &ejectRequests() const { return m_ejectRequests; }
+
+private:
+    QList<Volume> m_volumes;
+    QStringList m_ejectRequests;
+};
+
+} // namespace Platform

@@ -1,0 +1,168 @@
+#include <gio/gio.h>
+
+#include "platform/volumes.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace Platform {
+
+namespace {
+
+template <typename T> struct GObjectDeleter
+{
+    void operator()(T *object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+QString takeText(char *text)
+{
+    const QString result = text ? QString::fromUtf8(text) : QString();
+    g_free(text);
+    return result;
+}
+
+std::optional<Volume> volumeOf(GMount *mount)
+{
+    // Shadowed mounts are hidden behind another one that the desktop shows instead.
+    if (g_mount_is_shadowed(mount))
+        return std::nullopt;
+    GObjectPtr<GFile> root(g_mount_get_root(mount));
+    char *path = root ? g_file_get_path(root.get()) : nullptr;
+    if (!path)
+        return std::nullopt; // not browsable as a local folder
+    Volume volume;
+    volume.rootPath = QFile::decodeName(path);
+    g_free(path);
+    if (!QFileInfo(volume.rootPath).isDir())
+        return std::nullopt;
+    volume.name = takeText(g_mount_get_name(mount));
+    GObjectPtr<GDrive> drive(g_mount_get_drive(mount));
+    volume.canEject =
+        g_mount_can_eject(mount) ||
+        (drive && (g_drive_is_removable(drive.get()) || g_drive_is_media_removable(drive.get())));
+    // A share of another machine reaches us through a non-native location such as
+    // smb:// that the desktop also exposes as a local path.
+    volume.isLocal = g_file_is_native(root.get()) != FALSE;
+    return volume;
+}
+
+struct EjectCall
+{
+    QPointer<QObject> context;
+    Volumes::EjectDone done;
+    bool ejecting = false;
+};
+
+void ejectFinished(GObject *source, GAsyncResult *result, gpointer data)
+{
+    std::unique_ptr<EjectCall> call(static_cast<EjectCall *>(data));
+    GError *error = nullptr;
+    GMount *mount = G_MOUNT(source);
+    const bool ok = call->ejecting ? g_mount_eject_with_operation_finish(mount, result, &error)
+                                   : g_mount_unmount_with_operation_finish(mount, result, &error);
+    g_clear_error(&error);
+    if (!call->context || !call->done)
+        return;
+    // GLib runs this in the main context, which Qt's main loop drives; queueing keeps
+    // the promise even when Qt runs its own event loop instead.
+    QMetaObject::invokeMethod(
+        call->context, [done = std::move(call->done), ok] { done(ok); }, Qt::QueuedConnection);
+}
+
+class GioVolumes final : public Volumes
+{
+public:
+    GioVolumes() : m_monitor(g_volume_monitor_get())
+    {
+        for (const char *signal : {"mount-added", "mount-removed", "mount-changed"})
+            g_signal_connect(m_monitor.get(), signal, G_CALLBACK(&GioVolumes::mountsChanged), this);
+    }
+
+    ~GioVolumes() override { g_signal_handlers_disconnect_by_data(m_monitor.get(), this); }
+
+    QList<Volume> mountedVolumes() const override
+    {
+        QList<Volume> result;
+        GList *mounts = g_volume_monitor_get_mounts(m_monitor.get());
+        for (GList *item = mounts; item; item = item->next) {
+            if (auto volume = volumeOf(G_MOUNT(item->data)))
+                result.append(*volume);
+        }
+        g_list_free_full(mounts, g_object_unref);
+        return result;
+    }
+
+    void eject(const QString &rootPath, EjectDone done) override
+    {
+        GObjectPtr<GMount> mount = mountAt(rootPath);
+        if (!mount) {
+            QMetaObject::invokeMethod(
+                this,
+                [done = std::move(done)] {
+                    if (done)
+                        done(false);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        auto *call = new EjectCall{this, std::move(done), g_mount_can_eject(mount.get()) != FALSE};
+        if (call->ejecting)
+            g_mount_eject_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+                                         ejectFinished, call);
+        else
+            g_mount_unmount_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+                                           ejectFinished, call);
+    }
+
+private:
+    static void mountsChanged(GVolumeMonitor *, GMount *, gpointer self)
+    {
+        auto *volumes = static_cast<GioVolumes *>(self);
+        QMetaObject::invokeMethod(
+            volumes, [volumes] { Q_EMIT volumes->volumesChanged(); }, Qt::QueuedConnection);
+    }
+
+    GObjectPtr<GMount> mountAt(const QString &rootPath) const
+    {
+        GObjectPtr<GFile> file(g_file_new_for_path(QFile::encodeName(rootPath).constData()));
+        GError *error = nullptr;
+        GObjectPtr<GMount> mount(g_file_find_enclosing_mount(file.get(), nullptr, &error));
+        g_clear_error(&error);
+        if (!mount)
+            return nullptr;
+        // Only the volume itself, never the mount that merely contains the path.
+        GObjectPtr<GFile> root(g_mount_get_root(mount.get()));
+        if (!root || !g_file_equal(root.get(), file.get()))
+            return nullptr;
+        return mount;
+    }
+
+    GObjectPtr<GVolumeMonitor> m_monitor;
+};
+
+Volumes *s_installed = nullptr;
+
+} // namespace
+
+Volumes &volumes()
+{
+    if (s_installed)
+        return *s_installed;
+    static GioVolumes desktop;
+    return desktop;
+}
+
+void setVolumes(Volumes *installed)
+{
+    s_installed = installed;
+}
+
+} // namespace Platform
