@@ -48,6 +48,11 @@ int FakeFileSystem::makeFifo(const QString &path, mode_t mode)
     return localFileSystem().makeFifo(path, mode);
 }
 
+int FakeFileSystem::copyUserAttributes(const QString &from, const QString &to)
+{
+    return localFileSystem().copyUserAttributes(from, to);
+}
+
 int FakeFileSystem::removeEntry(const QString &path)
 {
     return localFileSystem().removeEntry(path);

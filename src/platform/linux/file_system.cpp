@@ -72,7 +72,7 @@ int copyContents(int from, int to)
 
 // Copies the "user." attributes, which hold the colour tags among others. Other
 // namespaces need privileges or belong to the file system, so they are left alone.
-void copyUserAttributes(int from, int to)
+void copyAttributes(int from, int to)
 {
     const ssize_t size = ::flistxattr(from, nullptr, 0);
     if (size <= 0)
@@ -129,7 +129,7 @@ public:
             return errno;
         int error = copyContents(in.get(), out.get());
         if (error == 0) {
-            copyUserAttributes(in.get(), out.get());
+            copyAttributes(in.get(), out.get());
             if (::fchmod(out.get(), info.st_mode & 0777) != 0)
                 error = errno;
             const struct timespec times[2] = {info.st_atim, info.st_mtim};
@@ -153,6 +153,18 @@ public:
     int makeFifo(const QString &path, mode_t mode) override
     {
         return ::mkfifo(QFile::encodeName(path).constData(), mode) == 0 ? 0 : errno;
+    }
+
+    int copyUserAttributes(const QString &from, const QString &to) override
+    {
+        // O_PATH descriptors refuse attribute calls, so folders are opened for reading.
+        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        FileDescriptor in(::open(QFile::encodeName(from).constData(), flags));
+        FileDescriptor out(::open(QFile::encodeName(to).constData(), flags));
+        if (in.get() < 0 || out.get() < 0)
+            return errno;
+        copyAttributes(in.get(), out.get());
+        return 0;
     }
 
     int removeEntry(const QString &path) override

@@ -32,6 +32,7 @@ public:
     int makeDirectory(const QString &path, mode_t mode) override;
     int makeSymbolicLink(const QByteArray &target, const QString &path) override;
     int makeFifo(const QString &path, mode_t mode) override;
+    int copyUserAttributes(const QString &from, const QString &to) override;
     int removeEntry(const QString &path) override;
 
 private:

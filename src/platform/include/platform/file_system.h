@@ -30,6 +30,10 @@ public:
     [[nodiscard]] virtual int makeSymbolicLink(const QByteArray &target, const QString &path) = 0;
     [[nodiscard]] virtual int makeFifo(const QString &path, mode_t mode) = 0;
 
+    // Copies the "user." attributes of one entry to another without following links
+    // (used for folders; copyFile already does it for files).
+    [[nodiscard]] virtual int copyUserAttributes(const QString &from, const QString &to) = 0;
+
     // Removes a file, a symbolic link or an empty folder.
     [[nodiscard]] virtual int removeEntry(const QString &path) = 0;
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/user_defaults.h"
+
+#include <QStringList>
+
+namespace Core {
+
+// How often the user has moved items into each folder, for the short list of move
+// destinations in the item menu: the most used folders first, then further candidates
+// (the sidebar's folders). Counts live under "moveDestinationCounts" and are read afresh
+// for every call; a folder that is gone keeps its count and is merely skipped.
+class MoveDestinationStore
+{
+public:
+    static constexpr const char *countsKey = "moveDestinationCounts";
+
+    explicit MoveDestinationStore(UserDefaults &defaults) : m_defaults(defaults) {}
+
+    // The store of the standard settings database.
+    static MoveDestinationStore &shared();
+
+    void recordMove(const QString &folder);
+    // At most `limit` existing folders: counted ones by count (ties by path), then the
+    // further candidates in their order; excluded and repeated paths left out.
+    QStringList topDestinations(const QStringList &adding, const QStringList &excluding,
+                                qsizetype limit) const;
+
+private:
+    QVariantMap counts() const;
+
+    UserDefaults &m_defaults;
+};
+
+} // namespace Core

@@ -1,0 +1,79 @@
+#include "core/file_ops.h"
+
+#include "core/localized_text.h"
+
+#include "file_tree.h"
+
+namespace Core {
+namespace {
+
+struct NameParts
+{
+    QString base;
+    QString extension;
+};
+
+// The extension follows the last ".", unless that "." starts the name (".profile").
+NameParts split(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, {}};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+QString withExtension(const QString &base, const QString &extension)
+{
+    return extension.isEmpty() ? base : QString(base + QLatin1Char('.') + extension);
+}
+
+QString join(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+QString FileOps::uniquePath(const QString &name, const QString &folder)
+{
+    const QString first = join(folder, name);
+    if (!FileTree::exists(first))
+        return first;
+    const NameParts parts = split(name);
+    for (qint64 n = 2;; ++n) {
+        const QString candidate =
+            join(folder, withExtension(parts.base + QLatin1Char(' ') + QString::number(n), parts.extension));
+        if (!FileTree::exists(candidate))
+            return candidate;
+    }
+}
+
+QString FileOps::duplicatePath(const QString &name, const QString &folder, const QString &pattern)
+{
+    const QString copyPattern = pattern.isEmpty()
+                                    ? localizedText(QStringLiteral("{0}のコピー{1}"), QStringLiteral("{0} copy{1}"))
+                                    : pattern;
+    const NameParts parts = split(name);
+    // One pass over the pattern: a base that itself contains "{1}" stays as it is.
+    const QString first = join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, QString()}),
+                                                     parts.extension));
+    if (!FileTree::exists(first))
+        return first;
+    for (qint64 n = 2;; ++n) {
+        const QString number = QLatin1Char(' ') + QString::number(n);
+        const QString candidate =
+            join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, number}), parts.extension));
+        if (!FileTree::exists(candidate))
+            return candidate;
+    }
+}
+
+bool FileOps::isValidFileName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    return !trimmed.isEmpty() && trimmed != QStringLiteral(".") && trimmed != QStringLiteral("..") &&
+           !trimmed.contains(QLatin1Char('/')) && !trimmed.contains(QLatin1Char(':')) &&
+           !trimmed.contains(QChar(u'\0'));
+}
+
+} // namespace Core

@@ -1,0 +1,300 @@
+#include "file_ops_fixture.h"
+
+#include "core/url_path.h"
+
+#include "testsupport/test_main.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+using namespace Core;
+
+class TestFileOps : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void freeNames_data();
+    void freeNames();
+    void copyNames_data();
+    void copyNames();
+    void moveSkipsWhatIsAlreadyThereOrItsOwnSubtree();
+    void moveNumbersTakenNamesAndCountsTheDestination();
+    void batchRenameSkipsInvalidAndNumbersTaken();
+    void singleRename_data();
+    void singleRename();
+    void newFolderTakesAFreeName();
+    void duplicateCopiesFoldersWithLinksAndFifos();
+    void pasteCopiesAndKeepsTheSource();
+    void trashAndPutBack();
+    void deleteCountsRemovals();
+    void canMoveItems_data();
+    void canMoveItems();
+};
+
+void TestFileOps::freeNames_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << QStringList{} << QStringLiteral("a.txt") << QStringLiteral("a.txt");
+    QTest::newRow("number before extension") << QStringList{QStringLiteral("report.pdf")} << QStringLiteral("report.pdf")
+                                             << QStringLiteral("report 2.pdf");
+    QTest::newRow("next number") << QStringList{QStringLiteral("report.pdf"), QStringLiteral("report 2.pdf")}
+                                 << QStringLiteral("report.pdf") << QStringLiteral("report 3.pdf");
+    QTest::newRow("no extension") << QStringList{QStringLiteral("Notes")} << QStringLiteral("Notes")
+                                  << QStringLiteral("Notes 2");
+    QTest::newRow("leading dot is no extension") << QStringList{QStringLiteral(".profile")}
+                                                 << QStringLiteral(".profile") << QStringLiteral(".profile 2");
+    QTest::newRow("last extension only") << QStringList{QStringLiteral("a.tar.gz")} << QStringLiteral("a.tar.gz")
+                                         << QStringLiteral("a.tar 2.gz");
+}
+
+void TestFileOps::freeNames()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, name);
+    TestSupport::TempTree tree;
+    for (const QString &e : existing)
+        tree.file(e);
+    QFETCH(QString, expected);
+    QCOMPARE(FileOps::uniquePath(name, tree.root()), tree.path(expected));
+}
+
+void TestFileOps::copyNames_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+    const QString en = QStringLiteral("{0} copy{1}");
+    const QString ja = QStringLiteral("{0}のコピー{1}");
+    QTest::newRow("english") << QStringList{} << QStringLiteral("report.pdf") << en << QStringLiteral("report copy.pdf");
+    QTest::newRow("english numbered") << QStringList{QStringLiteral("Photos copy")} << QStringLiteral("Photos") << en
+                                      << QStringLiteral("Photos copy 2");
+    QTest::newRow("japanese") << QStringList{} << QStringLiteral("Photos") << ja << QStringLiteral("Photosのコピー");
+    QTest::newRow("japanese numbered") << QStringList{QStringLiteral("reportのコピー.pdf")} << QStringLiteral("report.pdf")
+                                       << ja << QStringLiteral("reportのコピー 2.pdf");
+    QTest::newRow("placeholder in the name stays") << QStringList{} << QStringLiteral("a{1}b.txt") << en
+                                                   << QStringLiteral("a{1}b copy.txt");
+    QTest::newRow("placeholder in the name, numbered") << QStringList{QStringLiteral("a{0} copy")}
+                                                       << QStringLiteral("a{0}") << en << QStringLiteral("a{0} copy 2");
+}
+
+void TestFileOps::copyNames()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+    TestSupport::TempTree tree;
+    for (const QString &e : existing)
+        tree.file(e);
+    QCOMPARE(FileOps::duplicatePath(name, tree.root(), pattern), tree.path(expected));
+}
+
+void TestFileOps::moveSkipsWhatIsAlreadyThereOrItsOwnSubtree()
+{
+    FileOpsFixture f;
+    const QString file = f.tree.file(QStringLiteral("a/x.txt"));
+    const QString folder = f.tree.folder(QStringLiteral("a/b"));
+    f.tree.folder(QStringLiteral("a/b/c"));
+    f.tree.folder(QStringLiteral("a/bc"));
+    f.tree.symlink(QStringLiteral("into-b"), folder);
+
+    QVERIFY(!f.ops.moveItems({file}, f.tree.path(QStringLiteral("a"))));
+    QVERIFY(!f.ops.moveItems({folder}, folder));
+    QVERIFY(!f.ops.moveItems({folder}, f.tree.path(QStringLiteral("a/b/c/"))));
+    QVERIFY(!f.ops.moveItems({folder}, f.tree.path(QStringLiteral("into-b/c"))));
+    QCOMPARE(f.posts, 0);
+    QCOMPARE(f.beeps(), 0);
+    QVERIFY(f.tree.exists(QStringLiteral("a/b/c")));
+
+    QVERIFY(f.ops.moveItems({folder}, f.tree.path(QStringLiteral("a/bc"))));
+    QVERIFY(f.tree.exists(QStringLiteral("a/bc/b/c")));
+    QCOMPARE(f.posts, 1);
+}
+
+void TestFileOps::moveNumbersTakenNamesAndCountsTheDestination()
+{
+    FileOpsFixture f;
+    const QString dest = f.tree.folder(QStringLiteral("dest"));
+    f.tree.file(QStringLiteral("dest/x.txt"), "old");
+    f.tree.file(QStringLiteral("dest/x 2.txt"), "old2");
+    const QString moving = f.tree.file(QStringLiteral("x.txt"), "new");
+    const QString missing = f.tree.path(QStringLiteral("missing"));
+
+    QVERIFY(f.ops.moveItems({missing, moving}, dest));
+    QCOMPARE(f.tree.read(QStringLiteral("dest/x 3.txt")), QByteArray("new"));
+    QCOMPARE(f.tree.read(QStringLiteral("dest/x.txt")), QByteArray("old"));
+    QCOMPARE(f.tree.read(QStringLiteral("dest/x 2.txt")), QByteArray("old2"));
+    QCOMPARE(f.beeps(), 1);
+    QCOMPARE(f.posts, 1);
+    QCOMPARE(f.destinations.topDestinations({}, {}, 8), QStringList{dest});
+}
+
+void TestFileOps::batchRenameSkipsInvalidAndNumbersTaken()
+{
+    FileOpsFixture f;
+    const QString a = f.tree.file(QStringLiteral("a.txt"));
+    const QString b = f.tree.file(QStringLiteral("b.txt"));
+    const QString c = f.tree.file(QStringLiteral("c.txt"));
+    f.tree.file(QStringLiteral("taken.txt"));
+    const QStringList result = f.ops.renameItems(
+        {{a, QStringLiteral("a/b")}, {b, QStringLiteral("b.txt")}, {c, QStringLiteral("  taken.txt\n")}});
+    QCOMPARE(result, (QStringList{b, f.tree.path(QStringLiteral("taken 2.txt"))}));
+    QVERIFY(f.tree.exists(QStringLiteral("a.txt")));
+    QCOMPARE(f.posts, 1);
+    QCOMPARE(f.beeps(), 0);
+}
+
+void TestFileOps::singleRename_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("expected"); // empty: refused with a beep
+    QTest::newRow("trimmed") << QStringLiteral("  notes.txt ") << QStringLiteral("notes.txt");
+    QTest::newRow("colon") << QStringLiteral("a:b") << QString();
+    QTest::newRow("slash") << QStringLiteral("a/b") << QString();
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") << QString();
+    QTest::newRow("dot dot") << QStringLiteral("..") << QString();
+    QTest::newRow("taken") << QStringLiteral("other.txt") << QString();
+}
+
+void TestFileOps::singleRename()
+{
+    QFETCH(QString, newName);
+    QFETCH(QString, expected);
+    FileOpsFixture f;
+    const QString item = f.tree.file(QStringLiteral("item.txt"), "mine");
+    f.tree.file(QStringLiteral("other.txt"), "theirs");
+    const std::optional<QString> result = f.ops.renameItem(item, newName);
+    if (expected.isEmpty()) {
+        QVERIFY(!result);
+        QCOMPARE(f.beeps(), 1);
+        QCOMPARE(f.tree.read(QStringLiteral("item.txt")), QByteArray("mine"));
+        QCOMPARE(f.tree.read(QStringLiteral("other.txt")), QByteArray("theirs"));
+    } else {
+        QCOMPARE(result, std::optional(f.tree.path(expected)));
+        QCOMPARE(f.tree.read(expected), QByteArray("mine"));
+        QCOMPARE(f.posts, 1);
+    }
+}
+
+void TestFileOps::newFolderTakesAFreeName()
+{
+    FileOpsFixture f;
+    QCOMPARE(f.ops.newFolder(f.tree.root(), QStringLiteral("untitled folder")),
+             std::optional(f.tree.path(QStringLiteral("untitled folder"))));
+    QCOMPARE(f.ops.newFolder(f.tree.root(), QStringLiteral("untitled folder")),
+             std::optional(f.tree.path(QStringLiteral("untitled folder 2"))));
+    QVERIFY(!f.ops.newFolder(f.tree.path(QStringLiteral("missing")), QStringLiteral("x")));
+    QCOMPARE(f.beeps(), 1);
+    QCOMPARE(f.posts, 2);
+}
+
+void TestFileOps::duplicateCopiesFoldersWithLinksAndFifos()
+{
+    FileOpsFixture f;
+    const QString folder = f.tree.folder(QStringLiteral("Photos"));
+    f.tree.file(QStringLiteral("Photos/a.jpg"), "jpeg");
+    f.tree.symlink(QStringLiteral("Photos/outside"), QStringLiteral("/etc"));
+    QVERIFY(::mkfifo(QFile::encodeName(f.tree.path(QStringLiteral("Photos/pipe"))).constData(), 0600) == 0);
+
+    const QStringList copies = f.ops.duplicateItems({folder, folder});
+    QCOMPARE(copies, (QStringList{f.tree.path(QStringLiteral("Photos copy")), f.tree.path(QStringLiteral("Photos copy 2"))}));
+    QCOMPARE(f.tree.read(QStringLiteral("Photos copy/a.jpg")), QByteArray("jpeg"));
+    const QFileInfo link(f.tree.path(QStringLiteral("Photos copy/outside")));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(link.symLinkTarget(), QStringLiteral("/etc"));
+    struct stat pipe {};
+    QVERIFY(::lstat(QFile::encodeName(f.tree.path(QStringLiteral("Photos copy/pipe"))).constData(), &pipe) == 0);
+    QVERIFY(S_ISFIFO(pipe.st_mode));
+    QCOMPARE(f.posts, 1);
+}
+
+void TestFileOps::pasteCopiesAndKeepsTheSource()
+{
+    FileOpsFixture f;
+    const QString file = f.tree.file(QStringLiteral("x.txt"), "data");
+    QMimeData pasteboard;
+    pasteboard.setUrls({QUrl::fromLocalFile(file)});
+    QCOMPARE(f.ops.pasteItems(f.tree.root(), &pasteboard), QStringList{f.tree.path(QStringLiteral("x 2.txt"))});
+    QCOMPARE(f.tree.read(QStringLiteral("x.txt")), QByteArray("data"));
+    QCOMPARE(f.tree.read(QStringLiteral("x 2.txt")), QByteArray("data"));
+
+    QMimeData mixed;
+    mixed.setUrls({QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://example.org/x"))});
+    QVERIFY(f.ops.pasteItems(f.tree.root(), &mixed).isEmpty());
+    QMimeData text;
+    text.setText(file);
+    QVERIFY(f.ops.pasteItems(f.tree.root(), &text).isEmpty());
+    QCOMPARE(f.posts, 1);
+    QCOMPARE(f.beeps(), 0);
+}
+
+void TestFileOps::trashAndPutBack()
+{
+    FileOpsFixture f;
+    const QString a = f.tree.file(QStringLiteral("a.txt"), "a");
+    const QString b = f.tree.file(QStringLiteral("b.txt"), "b");
+    const QList<TrashRecord> records = f.ops.trashItems({a, b, f.tree.path(QStringLiteral("gone"))});
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].formerPath, a);
+    QVERIFY(!f.tree.exists(QStringLiteral("a.txt")));
+    QCOMPARE(f.beeps(), 1);
+
+    f.tree.file(QStringLiteral("b.txt"), "newer"); // the former place is taken again
+    const QList<TrashRecord> restored = f.ops.restoreItems(records);
+    QCOMPARE(restored, QList<TrashRecord>{records[0]});
+    QCOMPARE(f.tree.read(QStringLiteral("a.txt")), QByteArray("a"));
+    QCOMPARE(f.tree.read(QStringLiteral("b.txt")), QByteArray("newer"));
+    QVERIFY(QFileInfo::exists(records[1].trashedPath));
+    QCOMPARE(f.beeps(), 2);
+    QCOMPARE(f.posts, 2);
+}
+
+void TestFileOps::deleteCountsRemovals()
+{
+    FileOpsFixture f;
+    const QString folder = f.tree.folder(QStringLiteral("dir"));
+    f.tree.file(QStringLiteral("dir/inner"));
+    const QString target = f.tree.file(QStringLiteral("kept/target"), "keep");
+    f.tree.symlink(QStringLiteral("dir/link"), f.tree.path(QStringLiteral("kept")));
+    const QString file = f.tree.file(QStringLiteral("file"));
+    QCOMPARE(f.ops.deleteItemsPermanently({folder, f.tree.path(QStringLiteral("gone")), file}), 2);
+    QCOMPARE(f.beeps(), 1);
+    QCOMPARE(f.posts, 1);
+    QVERIFY(!f.tree.exists(QStringLiteral("dir")));
+    QCOMPARE(f.tree.read(QStringLiteral("kept/target")), QByteArray("keep"));
+    Q_UNUSED(target);
+}
+
+void TestFileOps::canMoveItems_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("folder onto itself") << QStringLiteral("a/b") << QStringLiteral("a/b") << false;
+    QTest::newRow("folder below itself") << QStringLiteral("a/b") << QStringLiteral("a/b/c") << false;
+    QTest::newRow("folder below itself through a link") << QStringLiteral("a/b") << QStringLiteral("link/c") << false;
+    QTest::newRow("sibling with longer name") << QStringLiteral("a/b") << QStringLiteral("a/bc") << true;
+    QTest::newRow("file is never refused") << QStringLiteral("a/f") << QStringLiteral("a/f") << true;
+    QTest::newRow("link to the folder moves as a link") << QStringLiteral("link") << QStringLiteral("a/b/c") << true;
+}
+
+void TestFileOps::canMoveItems()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, destination);
+    TestSupport::TempTree tree;
+    tree.folder(QStringLiteral("a/b/c"));
+    tree.folder(QStringLiteral("a/bc"));
+    tree.file(QStringLiteral("a/f"));
+    tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("a/b")));
+    QTEST(FileOps::canMoveItems({tree.path(item)}, tree.path(destination)), "allowed");
+    QVERIFY(FileOps::canMoveItems({}, tree.root()));
+}
+
+VEL_TEST_MAIN_CORE(TestFileOps)
+#include "test_file_ops.moc"

@@ -1,0 +1,92 @@
+#include "file_ops_fixture.h"
+
+#include "core/file_undo_coordinator.h"
+
+#include "testsupport/test_main.h"
+
+#include <QUndoStack>
+
+using namespace Core;
+
+class TestFileUndoCoordinator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void undoAndRedoAlternateWithoutLimit();
+    void partlyFailedUndoShrinksTheChain();
+    void undoThatMovesNothingEndsTheChain();
+    void nothingRegisteredWithoutRecordsOrStack();
+};
+
+void TestFileUndoCoordinator::undoAndRedoAlternateWithoutLimit()
+{
+    FileOpsFixture f;
+    FileUndoCoordinator coordinator(f.ops);
+    QUndoStack stack;
+    const QString a = f.tree.file(QStringLiteral("a"), "a");
+    const QString b = f.tree.file(QStringLiteral("b"), "b");
+    coordinator.registerTrash(f.ops.trashItems({a, b}), &stack);
+    QVERIFY(!f.tree.exists(QStringLiteral("a"))); // the push did not trash again or restore
+    QCOMPARE(stack.undoText(), QStringLiteral("Move to Trash"));
+
+    for (int round = 0; round < 3; ++round) {
+        stack.undo();
+        QVERIFY(f.tree.exists(QStringLiteral("a")) && f.tree.exists(QStringLiteral("b")));
+        QCOMPARE(stack.redoText(), QStringLiteral("Put Back"));
+        stack.redo();
+        QVERIFY(!f.tree.exists(QStringLiteral("a")) && !f.tree.exists(QStringLiteral("b")));
+        QCOMPARE(stack.undoText(), QStringLiteral("Move to Trash"));
+    }
+    QCOMPARE(f.beeps(), 0);
+}
+
+void TestFileUndoCoordinator::partlyFailedUndoShrinksTheChain()
+{
+    FileOpsFixture f;
+    FileUndoCoordinator coordinator(f.ops);
+    QUndoStack stack;
+    const QString a = f.tree.file(QStringLiteral("a"), "a");
+    const QString b = f.tree.file(QStringLiteral("gone/b"), "b");
+    coordinator.registerTrash(f.ops.trashItems({a, b}), &stack);
+    QVERIFY(QDir(f.tree.path(QStringLiteral("gone"))).removeRecursively());
+
+    stack.undo();
+    QCOMPARE(f.beeps(), 1);
+    QVERIFY(f.tree.exists(QStringLiteral("a")));
+    QVERIFY(stack.canRedo());
+    f.tree.folder(QStringLiteral("gone"));
+    stack.redo();
+    QVERIFY(!f.tree.exists(QStringLiteral("a")));
+    stack.undo(); // only a comes back; b stays in the Trash for good
+    QVERIFY(f.tree.exists(QStringLiteral("a")));
+    QVERIFY(!f.tree.exists(QStringLiteral("gone/b")));
+    QCOMPARE(f.beeps(), 1);
+}
+
+void TestFileUndoCoordinator::undoThatMovesNothingEndsTheChain()
+{
+    FileOpsFixture f;
+    FileUndoCoordinator coordinator(f.ops);
+    QUndoStack stack;
+    const QString a = f.tree.file(QStringLiteral("a"), "a");
+    coordinator.registerTrash(f.ops.trashItems({a}), &stack);
+    f.tree.file(QStringLiteral("a"), "new"); // the former place is taken
+    stack.undo();
+    QCOMPARE(f.beeps(), 1);
+    QVERIFY(!stack.canRedo());
+    QVERIFY(!stack.canUndo());
+    QCOMPARE(stack.count(), 0);
+}
+
+void TestFileUndoCoordinator::nothingRegisteredWithoutRecordsOrStack()
+{
+    FileOpsFixture f;
+    FileUndoCoordinator coordinator(f.ops);
+    QUndoStack stack;
+    coordinator.registerTrash({}, &stack);
+    coordinator.registerTrash({{QStringLiteral("/a"), QStringLiteral("/t/a")}}, nullptr);
+    QCOMPARE(stack.count(), 0);
+}
+
+VEL_TEST_MAIN_CORE(TestFileUndoCoordinator)
+#include "test_file_undo_coordinator.moc"

@@ -1,0 +1,89 @@
+#include "core/move_destination_store.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+using namespace Core;
+
+class TestMoveDestinationStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void ordersByCountThenPath();
+    void excludedMissingAndRepeatedFoldersAreSkipped();
+    void limitCutsTheList();
+    void oneBadValueDiscardsTheCounts();
+};
+
+namespace {
+
+struct Fixture
+{
+    TestSupport::TempTree tree;
+    UserDefaults defaults{tree.path(QStringLiteral("settings.json"))};
+    MoveDestinationStore store{defaults};
+
+    QString folder(const QString &name) { return tree.folder(name); }
+    void record(const QString &path, int times)
+    {
+        for (int i = 0; i < times; ++i)
+            store.recordMove(path);
+    }
+};
+
+} // namespace
+
+void TestMoveDestinationStore::ordersByCountThenPath()
+{
+    Fixture f;
+    const QString a = f.folder(QStringLiteral("A")), b = f.folder(QStringLiteral("B")), c = f.folder(QStringLiteral("C"));
+    f.record(a, 3);
+    f.record(b + QLatin1Char('/'), 5);
+    f.record(c, 3);
+    QCOMPARE(f.store.topDestinations({}, {}, 8), (QStringList{b, a, c}));
+
+    QVERIFY(f.defaults.flush());
+    UserDefaults reloaded(f.defaults.filePath());
+    QCOMPARE(MoveDestinationStore(reloaded).topDestinations({}, {}, 8), (QStringList{b, a, c}));
+}
+
+void TestMoveDestinationStore::excludedMissingAndRepeatedFoldersAreSkipped()
+{
+    Fixture f;
+    const QString shown = f.folder(QStringLiteral("shown")), next = f.folder(QStringLiteral("next"));
+    const QString registered = f.folder(QStringLiteral("registered"));
+    const QString file = f.tree.file(QStringLiteral("now-a-file"));
+    f.record(shown, 9);
+    f.record(f.tree.path(QStringLiteral("deleted")), 8);
+    f.record(file, 7);
+    f.record(next, 2);
+    QCOMPARE(f.store.topDestinations({registered, next}, {shown}, 8), (QStringList{next, registered}));
+}
+
+void TestMoveDestinationStore::limitCutsTheList()
+{
+    Fixture f;
+    QStringList expected;
+    for (int i = 0; i < 10; ++i) {
+        const QString path = f.folder(QStringLiteral("f%1").arg(i));
+        f.record(path, 20 - i);
+        if (i < 8)
+            expected << path;
+    }
+    QCOMPARE(f.store.topDestinations({f.folder(QStringLiteral("extra"))}, {}, 8), expected);
+}
+
+void TestMoveDestinationStore::oneBadValueDiscardsTheCounts()
+{
+    Fixture f;
+    const QString a = f.folder(QStringLiteral("A")), b = f.folder(QStringLiteral("B"));
+    f.defaults.setValue(QString::fromLatin1(MoveDestinationStore::countsKey),
+                        QVariantMap{{a, qint64(4)}, {b, QStringLiteral("many")}});
+    QVERIFY(f.store.topDestinations({}, {}, 8).isEmpty());
+    f.store.recordMove(b);
+    QCOMPARE(f.defaults.dictionary(QString::fromLatin1(MoveDestinationStore::countsKey)),
+             (QVariantMap{{b, qint64(1)}}));
+}
+
+VEL_TEST_MAIN_CORE(TestMoveDestinationStore)
+#include "test_move_destination_store.moc"

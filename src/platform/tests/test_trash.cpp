@@ -1,0 +1,82 @@
+#include "platform/trash.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+using namespace Platform;
+
+class TestTrash : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void trashesAndPutsBackExactly();
+    void putBackNeverReplaces();
+    void parsesTrashInfo_data();
+    void parsesTrashInfo();
+};
+
+void TestTrash::trashesAndPutsBackExactly()
+{
+    TestSupport::TempTree tree;
+    const QString item = tree.file(QStringLiteral("名前 with space%.txt"), "content");
+    const TrashOutcome outcome = trash().moveToTrash(item);
+    if (outcome.error != 0)
+        QSKIP("the desktop Trash is not available here");
+    QVERIFY(outcome.location.has_value());
+    QVERIFY(!QFileInfo::exists(item));
+    QVERIFY(QFileInfo(*outcome.location).absolutePath().endsWith(QStringLiteral("/Trash/files")));
+    QCOMPARE(trash().originalPath(*outcome.location), std::optional(item));
+
+    const QString infoFolder = QFileInfo(QFileInfo(*outcome.location).absolutePath()).absolutePath() +
+                               QStringLiteral("/info");
+    const QString info = infoFolder + QLatin1Char('/') + QFileInfo(*outcome.location).fileName() +
+                         QStringLiteral(".trashinfo");
+    QVERIFY(QFileInfo::exists(info));
+    QCOMPARE(trash().putBack(*outcome.location, item), 0);
+    QCOMPARE(tree.read(QStringLiteral("名前 with space%.txt")), QByteArray("content"));
+    QVERIFY(!QFileInfo::exists(info));
+}
+
+void TestTrash::putBackNeverReplaces()
+{
+    TestSupport::TempTree tree;
+    const QString item = tree.file(QStringLiteral("a.txt"), "old");
+    const TrashOutcome outcome = trash().moveToTrash(item);
+    if (outcome.error != 0)
+        QSKIP("the desktop Trash is not available here");
+    tree.file(QStringLiteral("a.txt"), "new");
+    QCOMPARE(trash().putBack(*outcome.location, item), EEXIST);
+    QCOMPARE(tree.read(QStringLiteral("a.txt")), QByteArray("new"));
+    QVERIFY(QFileInfo::exists(*outcome.location));
+    QCOMPARE(trash().originalPath(*outcome.location), std::optional(item));
+}
+
+void TestTrash::parsesTrashInfo_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("expected"); // empty: no path
+    QTest::newRow("absolute, percent-encoded")
+        << QByteArray("[Trash Info]\nPath=/home/u/a%20b%25.txt\nDeletionDate=2024-01-01T10:00:00\n")
+        << QStringLiteral("/home/u/a b%.txt");
+    QTest::newRow("relative to the volume top") << QByteArray("[Trash Info]\nPath=docs/x\n")
+                                                << QStringLiteral("/media/disk/docs/x");
+    QTest::newRow("UTF-8 bytes") << QByteArray("[Trash Info]\nPath=/t/%E5%90%8D\n") << QStringLiteral("/t/名");
+    QTest::newRow("other group") << QByteArray("[Other]\nPath=/x\n") << QString();
+    QTest::newRow("encoded NUL") << QByteArray("[Trash Info]\nPath=/x%00y\n") << QString();
+}
+
+void TestTrash::parsesTrashInfo()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, expected);
+    const std::optional<QString> path = parseTrashInfo(contents, QStringLiteral("/media/disk"));
+    QCOMPARE(path.value_or(QString()), expected);
+}
+
+VEL_TEST_MAIN_CORE(TestTrash)
+#include "test_trash.moc"
