@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/localized_text.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace Core {
+class AppTheme;
+class UserDefaults;
+} // namespace Core
+
+namespace App {
+
+// What choosing a command does.
+enum class CommandKind
+{
+    Post,              // posts `notification` with no object
+    Direct,            // runs `action` in the window layer
+    ToggleSetting,     // inverts the Boolean setting `settingKey`
+    ChooseViewMode,    // stores `value` in "viewMode"
+    ChooseRecentLimit, // stores `value` in "recentFilesLimit"
+    ChooseTheme,       // sets the theme's preset id to `value`
+    GoToPlace,         // posts tessalineGoTo with the folder `value`
+};
+
+// The commands the window layer carries out itself.
+enum class DirectAction
+{
+    Settings,
+    Restart,
+    Quit,
+    NewWindow,
+    CloseWindow,
+    Undo,
+    Redo
+};
+
+// One entry of the menu bar: its id, its title pair, its shortcuts and what it does.
+// The first shortcut is the one the menu shows; the others are alternates (mostly
+// the Ctrl+Shift forms that still reach the menu while the terminal keeps the plain
+// Ctrl keys for the shell).
+struct Command
+{
+    QString id;
+    Core::TextPair title{nullptr, nullptr};
+    // ToggleSetting: the title while the setting is false (the title names what
+    // choosing the entry does).
+    Core::TextPair offTitle{nullptr, nullptr};
+    // Shown as it stands instead of a looked-up title (the colour presets' names).
+    QString fixedTitle;
+    QList<QKeySequence> shortcuts;
+    CommandKind kind = CommandKind::Post;
+    QString notification;
+    DirectAction action = DirectAction::Settings;
+    QString settingKey;
+    QVariant value;
+};
+
+// One line of a menu: a command, a separator or a submenu (the pickers).
+struct MenuEntry
+{
+    enum class Type
+    {
+        Command,
+        Separator,
+        Submenu
+    };
+    Type type = Type::Separator;
+    Command command;
+    Core::TextPair submenuTitle{nullptr, nullptr};
+    QList<MenuEntry> children;
+};
+
+enum class MenuId
+{
+    Application,
+    File,
+    Edit,
+    View,
+    Go
+};
+
+struct MenuSpec
+{
+    MenuId id;
+    // The application menu carries the application's name; the others a title pair.
+    Core::TextPair title{nullptr, nullptr};
+    QList<MenuEntry> entries;
+};
+
+// Decides which standard places of the Go menu are offered; by default those that
+// exist as folders now.
+using PlaceFilter = std::function<bool(const QString &path)>;
+
+// The whole menu bar, in order. Built anew whenever menus are rebuilt, so the Go
+// menu follows the folders that exist and the presets' names their list.
+QList<MenuSpec> menuBarLayout(const PlaceFilter &placeExists = {});
+
+// Every command of a layout, submenus included, in menu order.
+QList<Command> allCommands(const QList<MenuSpec> &layout);
+
+// The title a command shows now: looked up, the ToggleSetting's pair chosen by its
+// setting, placeholders filled (the application's name, a view mode's title, a
+// count).
+QString commandTitle(const Command &command, const Core::UserDefaults &defaults);
+QString menuTitle(const MenuSpec &menu);
+
+// The checkmark a command shows now; none for commands that carry no checkmark.
+std::optional<bool> commandChecked(const Command &command, const Core::UserDefaults &defaults,
+                                   const Core::AppTheme &theme);
+
+// Carries out the commands that change a setting (toggles, view modes, the recent
+// files count and the theme). Returns false for any other kind.
+bool applySettingCommand(const Command &command, Core::UserDefaults &defaults,
+                         Core::AppTheme &theme);
+
+// Posts a command notification with no object on the default centre.
+void postCommandNotification(const QString &name);
+
+} // namespace App

@@ -1,0 +1,38 @@
+#include "app/relaunch.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace App {
+namespace {
+
+// About a minute: longer than any orderly quit, short enough not to linger.
+constexpr int maximumChecks = 600;
+
+} // namespace
+
+QString shellQuoted(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString relaunchScript(qint64 processId, const QString &executablePath)
+{
+    return QStringLiteral("i=0\nwhile kill -0 ") + QString::number(processId) +
+           QStringLiteral(" 2>/dev/null; do\n  i=$((i+1))\n  [ $i -gt ") +
+           QString::number(maximumChecks) +
+           QStringLiteral(" ] && exit 0\n  sleep 0.1\ndone\nexec ") + shellQuoted(executablePath);
+}
+
+Core::Result<void> startRelaunch()
+{
+    const QString script =
+        relaunchScript(QCoreApplication::applicationPid(), QCoreApplication::applicationFilePath());
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}))
+        return Core::fail(QStringLiteral("cannot start /bin/sh for the relaunch"));
+    return {};
+}
+
+} // namespace App

@@ -1,0 +1,220 @@
+#include "app/app_settings.h"
+#include "app/command_table.h"
+#include "core/app_theme.h"
+#include "core/locale_settings.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/user_defaults.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QSet>
+#include <QUrl>
+
+using namespace App;
+
+namespace {
+
+const auto everyPlace = [](const QString &) { return true; };
+
+std::optional<Command> find(const QList<Command> &commands, const QString &id)
+{
+    for (const Command &command : commands) {
+        if (command.id == id)
+            return command;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestCommandTable : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void noTwoCommandsShareAShortcut();
+    void everyCommandHasBothTexts();
+    void shortcutsFollowTheLinuxMapping_data();
+    void shortcutsFollowTheLinuxMapping();
+    void titlesFollowSettingsAndLanguage();
+    void togglesAndPickersWriteTheirSettings();
+    void postedCommandsCarryNoObject();
+    void goMenuOffersOnlyExistingPlaces();
+
+private:
+    TestSupport::TempTree *m_tree = nullptr;
+    Core::UserDefaults *m_defaults = nullptr;
+    QList<Command> m_commands;
+};
+
+void TestCommandTable::init()
+{
+    m_tree = new TestSupport::TempTree;
+    m_defaults = new Core::UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+    m_commands = allCommands(menuBarLayout(everyPlace));
+}
+
+void TestCommandTable::cleanup()
+{
+    delete m_defaults;
+    delete m_tree;
+}
+
+void TestCommandTable::noTwoCommandsShareAShortcut()
+{
+    QHash<QKeySequence, QString> owner;
+    QSet<QString> ids;
+    for (const Command &command : m_commands) {
+        QVERIFY2(!ids.contains(command.id), qPrintable(command.id));
+        ids.insert(command.id);
+        for (const QKeySequence &shortcut : command.shortcuts) {
+            QVERIFY(!shortcut.isEmpty());
+            QVERIFY2(!owner.contains(shortcut),
+                     qPrintable(shortcut.toString() + QStringLiteral(": ") + owner.value(shortcut) +
+                                QStringLiteral(" and ") + command.id));
+            owner.insert(shortcut, command.id);
+        }
+    }
+}
+
+void TestCommandTable::everyCommandHasBothTexts()
+{
+    for (const Command &command : m_commands) {
+        if (!command.fixedTitle.isEmpty())
+            continue;
+        QVERIFY2(command.title.ja && command.title.en, qPrintable(command.id));
+        if (command.kind == CommandKind::ToggleSetting)
+            QVERIFY2(command.offTitle.ja && command.offTitle.en, qPrintable(command.id));
+        if (command.kind == CommandKind::Post || command.kind == CommandKind::GoToPlace)
+            QVERIFY2(Core::Names::allNames().contains(command.notification),
+                     qPrintable(command.id));
+    }
+    // The whole family of posted menu commands is there.
+    QCOMPARE(find(m_commands, QStringLiteral("edit.copy"))->notification,
+             Core::Names::tessalineCopy);
+    QCOMPARE(find(m_commands, QStringLiteral("tab.close"))->notification,
+             Core::Names::tessalineCloseTab);
+}
+
+void TestCommandTable::shortcutsFollowTheLinuxMapping_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("shortcuts");
+    QTest::newRow("copy keeps a terminal form")
+        << QStringLiteral("edit.copy") << QStringLiteral("Ctrl+C, Ctrl+Shift+C");
+    QTest::newRow("paste keeps a terminal form")
+        << QStringLiteral("edit.paste") << QStringLiteral("Ctrl+V, Ctrl+Shift+V");
+    QTest::newRow("trash") << QStringLiteral("file.trash") << QStringLiteral("Del");
+    QTest::newRow("delete immediately")
+        << QStringLiteral("file.deleteImmediately") << QStringLiteral("Shift+Del");
+    QTest::newRow("option becomes alt")
+        << QStringLiteral("file.copyPath") << QStringLiteral("Ctrl+Alt+C");
+    QTest::newRow("restart") << QStringLiteral("app.restart") << QStringLiteral("Ctrl+Shift+R");
+    QTest::newRow("recent files") << QStringLiteral("view.toggleRecentFiles")
+                                  << QStringLiteral("Ctrl+R");
+    QTest::newRow("list view") << QStringLiteral("view.mode.list") << QStringLiteral("Ctrl+2");
+    QTest::newRow("rename") << QStringLiteral("file.rename") << QStringLiteral("F2");
+}
+
+void TestCommandTable::shortcutsFollowTheLinuxMapping()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, shortcuts);
+    const auto command = find(m_commands, id);
+    QVERIFY(command);
+    QStringList texts;
+    for (const QKeySequence &shortcut : command->shortcuts)
+        texts.append(shortcut.toString(QKeySequence::PortableText));
+    QCOMPARE(texts.join(QStringLiteral(", ")), shortcuts);
+}
+
+void TestCommandTable::titlesFollowSettingsAndLanguage()
+{
+    const auto pathBar = *find(m_commands, QStringLiteral("view.pathBar"));
+    QCOMPARE(commandTitle(pathBar, *m_defaults), QStringLiteral("Hide Path Bar"));
+    Settings::showPathBar.write(*m_defaults, false);
+    QCOMPARE(commandTitle(pathBar, *m_defaults), QStringLiteral("Show Path Bar"));
+
+    QCOMPARE(commandTitle(*find(m_commands, QStringLiteral("app.restart")), *m_defaults),
+             QStringLiteral("Restart ") + QCoreApplication::applicationName());
+    QCOMPARE(commandTitle(*find(m_commands, QStringLiteral("view.mode.gallery")), *m_defaults),
+             QStringLiteral("as Gallery"));
+    QCOMPARE(commandTitle(*find(m_commands, QStringLiteral("view.recentLimit.15")), *m_defaults),
+             QStringLiteral("15 items"));
+    QCOMPARE(commandTitle(*find(m_commands, QStringLiteral("view.theme.nord")), *m_defaults),
+             QStringLiteral("Nord"));
+
+    Core::LocaleSettings locale(*m_defaults, [] { return QStringList{}; });
+    locale.apply(Core::AppLanguage::Ja);
+    QCOMPARE(commandTitle(*find(m_commands, QStringLiteral("view.mode.column")), *m_defaults),
+             QStringLiteral("カラムとして表示"));
+    QCOMPARE(commandTitle(pathBar, *m_defaults), QStringLiteral("パスバーを表示"));
+    locale.apply(Core::AppLanguage::En);
+}
+
+void TestCommandTable::togglesAndPickersWriteTheirSettings()
+{
+    Core::AppTheme theme(*m_defaults);
+    const auto status = *find(m_commands, QStringLiteral("view.statusBar"));
+    QVERIFY(applySettingCommand(status, *m_defaults, theme));
+    QCOMPARE(Settings::showStatusBar.read(*m_defaults), false);
+    QVERIFY(applySettingCommand(status, *m_defaults, theme));
+    QCOMPARE(Settings::showStatusBar.read(*m_defaults), true);
+
+    const auto list = *find(m_commands, QStringLiteral("view.mode.list"));
+    const auto icon = *find(m_commands, QStringLiteral("view.mode.icon"));
+    QCOMPARE(commandChecked(list, *m_defaults, theme), true);
+    QVERIFY(applySettingCommand(list, *m_defaults, theme));
+    QVERIFY(!m_defaults->hasStoredValue(QStringLiteral("viewMode")));
+    QVERIFY(applySettingCommand(icon, *m_defaults, theme));
+    QCOMPARE(m_defaults->text(QStringLiteral("viewMode")), QStringLiteral("icon"));
+    QCOMPARE(commandChecked(list, *m_defaults, theme), false);
+
+    const auto twenty = *find(m_commands, QStringLiteral("view.recentLimit.20"));
+    QCOMPARE(commandChecked(twenty, *m_defaults, theme), false);
+    QVERIFY(applySettingCommand(twenty, *m_defaults, theme));
+    QCOMPARE(m_defaults->integer(QStringLiteral("recentFilesLimit")), 20);
+    QCOMPARE(commandChecked(twenty, *m_defaults, theme), true);
+
+    const auto system = *find(m_commands, QStringLiteral("view.theme.system"));
+    const auto paper = *find(m_commands, QStringLiteral("view.theme.paper"));
+    QVERIFY(applySettingCommand(paper, *m_defaults, theme));
+    QCOMPARE(commandChecked(paper, *m_defaults, theme), true);
+    QVERIFY(applySettingCommand(system, *m_defaults, theme));
+    QCOMPARE(m_defaults->text(QStringLiteral("themePreset")), QStringLiteral("system"));
+
+    QCOMPARE(commandChecked(status, *m_defaults, theme), std::nullopt);
+    QVERIFY(
+        !applySettingCommand(*find(m_commands, QStringLiteral("edit.copy")), *m_defaults, theme));
+}
+
+void TestCommandTable::postedCommandsCarryNoObject()
+{
+    QObject receiver;
+    QList<Core::Notification> received;
+    Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineNewTab, &receiver,
+        [&](const Core::Notification &n) { received.append(n); });
+    postCommandNotification(find(m_commands, QStringLiteral("tab.new"))->notification);
+    QCOMPARE(received.size(), 1);
+    QVERIFY(!received.first().object.isValid());
+    QVERIFY(received.first().userInfo.isEmpty());
+}
+
+void TestCommandTable::goMenuOffersOnlyExistingPlaces()
+{
+    const auto commands =
+        allCommands(menuBarLayout([](const QString &path) { return path == QLatin1String("/"); }));
+    const auto computer = find(commands, QStringLiteral("go.computer"));
+    QVERIFY(computer);
+    QCOMPARE(computer->value.toString(), QStringLiteral("/"));
+    QVERIFY(!find(commands, QStringLiteral("go.home")));
+    QVERIFY(find(commands, QStringLiteral("go.back")));
+}
+
+VEL_TEST_MAIN_CORE(TestCommandTable)
+#include "test_command_table.moc"
