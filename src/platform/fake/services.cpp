@@ -1,0 +1,19 @@
+#include "platform/services.h"
+
+#include "platform/fake_appearance.h"
+#include "platform/fake_desktop_notifications.h"
+
+namespace Platform {
+
+Services makeFakeServices()
+{
+    Services services;
+    services.appearance = std::make_unique<FakeAppearance>();
+    services.notifications = std::make_unique<FakeDesktopNotifications>();
+    services.launcherBadge = std::make_unique<FakeLauncherBadge>();
+    services.inputSources = std::make_unique<NullInputSources>();
+    services.olderPreferences = std::make_unique<FakeOlderPreferences>();
+    return services;
+}
+
+} // namespace Platform

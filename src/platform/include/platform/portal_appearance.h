@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/appearance.h"
+
+#include <QDBusVariant>
+#include <QString>
+
+namespace Platform {
+
+// Asks org.freedesktop.portal.Settings for "color-scheme" without blocking start-up:
+// the answer arrives later and announces itself. Without a session bus or a portal
+// the preference stays NoPreference.
+class PortalAppearance final : public Appearance
+{
+    Q_OBJECT
+public:
+    explicit PortalAppearance(QObject *parent = nullptr);
+
+    ColorScheme colorScheme() const override { return m_scheme; }
+
+private Q_SLOTS:
+    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+
+private:
+    void setScheme(ColorScheme scheme);
+
+    ColorScheme m_scheme = ColorScheme::NoPreference;
+};
+
+} // namespace Platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/appearance.h"
+#include "platform/desktop_notifications.h"
+#include "platform/input_sources.h"
+#include "platform/launcher_badge.h"
+#include "platform/older_preferences.h"
+
+#include <memory>
+
+namespace Platform {
+
+// The operating-system services the application is built with: the desktop's for a
+// real run, fakes for tests. Made once by main and handed down.
+struct Services
+{
+    std::unique_ptr<Appearance> appearance;
+    std::unique_ptr<DesktopNotifications> notifications;
+    std::unique_ptr<LauncherBadge> launcherBadge;
+    std::unique_ptr<InputSources> inputSources;
+    std::unique_ptr<OlderPreferences> olderPreferences;
+};
+
+Services makeDesktopServices();
+Services makeFakeServices();
+
+} // namespace Platform

@@ -1,0 +1,81 @@
+#include "platform/portal_appearance.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace Platform {
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
+// The portal wraps the value once in Read and may wrap it again; unwrap all layers.
+QVariant unwrapped(QVariant value)
+{
+    while (value.canConvert<QDBusVariant>() &&
+           value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+ColorScheme schemeFromValue(const QVariant &value)
+{
+    bool ok = false;
+    const uint code = unwrapped(value).toUInt(&ok);
+    if (!ok)
+        return ColorScheme::NoPreference;
+    // 1 asks for dark, 2 for light, 0 and anything else leaves it to the application.
+    switch (code) {
+    case 1:
+        return ColorScheme::Dark;
+    case 2:
+        return ColorScheme::Light;
+    default:
+        return ColorScheme::NoPreference;
+    }
+}
+
+} // namespace
+
+PortalAppearance::PortalAppearance(QObject *parent) : Appearance(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
+                this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
+                                                       QStringLiteral("Read"));
+    read << appearanceGroup << colorSchemeKey;
+    // Asynchronous, so a slow or absent portal never holds up the first window.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher *call) {
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                if (reply.isValid())
+                    setScheme(schemeFromValue(QVariant::fromValue(reply.value())));
+                call->deleteLater();
+            });
+}
+
+void PortalAppearance::onSettingChanged(const QString &group, const QString &key,
+                                        const QDBusVariant &value)
+{
+    if (group == appearanceGroup && key == colorSchemeKey)
+        setScheme(schemeFromValue(value.variant()));
+}
+
+void PortalAppearance::setScheme(ColorScheme scheme)
+{
+    if (scheme == m_scheme)
+        return;
+    m_scheme = scheme;
+    Q_EMIT colorSchemeChanged();
+}
+
+} // namespace Platform

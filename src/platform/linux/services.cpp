@@ -1,0 +1,20 @@
+#include "platform/services.h"
+
+#include "platform/freedesktop_notifications.h"
+#include "platform/portal_appearance.h"
+
+namespace Platform {
+
+Services makeDesktopServices()
+{
+    Services services;
+    services.appearance = std::make_unique<PortalAppearance>();
+    services.notifications = std::make_unique<FreedesktopNotifications>();
+    services.launcherBadge = std::make_unique<UnityLauncherBadge>();
+    // fcitx5 and IBus backends come with the terminal's input handling.
+    services.inputSources = std::make_unique<NullInputSources>();
+    services.olderPreferences = std::make_unique<NoOlderPreferences>();
+    return services;
+}
+
+} // namespace Platform
