@@ -1,12 +1,19 @@
-#include "window/main_window.h"
+#include "core/user_defaults.h"
+#include "platform/locale_codeset.h"
+#include "platform/services.h"
+#include "window/application.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    Platform::ensureUtf8CharacterType();
+    QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    Window::Ui::MainWindow window;
-    window.show();
+    QApplication::setDesktopFileName(QStringLiteral("velmora"));
+
+    Window::Application velmora(Platform::makeDesktopServices(), Core::UserDefaults::standard());
+    velmora.start(QCoreApplication::arguments());
     return QApplication::exec();
 }

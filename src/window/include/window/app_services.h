@@ -1,0 +1,44 @@
+#pragma once
+
+namespace Core {
+class AppTheme;
+class LocaleSettings;
+class PathListStore;
+class SmartFoldersStore;
+class UserDefaults;
+} // namespace Core
+
+namespace Platform {
+class Appearance;
+class DesktopNotifications;
+class InputSources;
+class LauncherBadge;
+} // namespace Platform
+
+namespace Sidebar {
+class DirectoryStore;
+}
+
+namespace Window {
+
+// The process-wide services and stores, made once at start-up by Application and
+// handed to every window. Nothing here is owned by a window; a window keeps its own
+// models (tabs, terminal sessions, undo stack) for as long as it lives.
+struct AppServices
+{
+    Core::UserDefaults *defaults = nullptr;
+    Core::LocaleSettings *locale = nullptr;
+    Core::AppTheme *theme = nullptr;
+    Sidebar::DirectoryStore *directories = nullptr;
+    Core::PathListStore *pinnedFiles = nullptr;
+    Core::PathListStore *recentFiles = nullptr;
+    Core::PathListStore *recentDirectories = nullptr;
+    Core::PathListStore *shelf = nullptr;
+    Core::SmartFoldersStore *smartFolders = nullptr;
+    Platform::Appearance *appearance = nullptr;
+    Platform::DesktopNotifications *notifications = nullptr;
+    Platform::LauncherBadge *launcherBadge = nullptr;
+    Platform::InputSources *inputSources = nullptr;
+};
+
+} // namespace Window

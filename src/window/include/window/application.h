@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/services.h"
+#include "window/app_services.h"
+#include "window/window_controller.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+namespace Core {
+class AppTheme;
+class LocaleSettings;
+class PathListStore;
+class SmartFoldersStore;
+class UserDefaults;
+} // namespace Core
+
+namespace Sidebar {
+class DirectoryStore;
+}
+
+namespace Window {
+
+namespace Ui {
+class MainWindow;
+} // namespace Ui
+
+// The application: makes the process-wide services once, in the start-up order, then
+// opens and tracks the main windows and the settings window. A change of interface
+// language turns the layout direction and re-translates every widget; the windows and
+// their models stay.
+class Application : public QObject, public WindowController
+{
+    Q_OBJECT
+public:
+    Application(Platform::Services platform, Core::UserDefaults &defaults,
+                QObject *parent = nullptr);
+    ~Application() override;
+
+    // The start-up, in this order: the stored language is applied; older preferences
+    // are migrated; the "--lang" language of this run is applied; the registered
+    // defaults are declared; the stores and the theme are made; the first window opens.
+    void start(const QStringList &arguments);
+
+    const AppServices &services() const { return m_services; }
+    QList<Ui::MainWindow *> windows() const;
+    Ui::MainWindow *openMainWindow();
+    QWidget *settingsWindow() const { return m_settings; }
+
+    void openSettings() override;
+    void newWindow() override;
+    void closeWindow(QWidget *window) override;
+    void quit() override;
+    void restart() override;
+
+private:
+    void makeStores();
+    void applyLanguageToWidgets();
+    void applyTheme();
+    void windowShown();
+
+    Platform::Services m_platform;
+    Core::UserDefaults &m_defaults;
+    std::unique_ptr<Core::LocaleSettings> m_locale;
+    std::unique_ptr<Core::AppTheme> m_theme;
+    std::unique_ptr<Sidebar::DirectoryStore> m_directories;
+    AppServices m_services;
+    QList<QPointer<Ui::MainWindow>> m_windows;
+    QPointer<QWidget> m_settings;
+};
+
+} // namespace Window

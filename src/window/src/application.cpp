@@ -1,0 +1,166 @@
+#include "window/application.h"
+
+#include "app/app_settings.h"
+#include "app/relaunch.h"
+#include "core/app_theme.h"
+#include "core/locale_settings.h"
+#include "core/localized_text.h"
+#include "core/path_list_store.h"
+#include "core/preferences_migration.h"
+#include "core/user_defaults.h"
+#include "platform/sound.h"
+#include "sidebar/directory_store.h"
+#include "ui/settings_window.h"
+#include "ui/theme_palette.h"
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QStyle>
+
+namespace Window {
+
+Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_platform(std::move(platform)), m_defaults(defaults)
+{
+    m_services.defaults = &m_defaults;
+    m_services.appearance = m_platform.appearance.get();
+    m_services.notifications = m_platform.notifications.get();
+    m_services.launcherBadge = m_platform.launcherBadge.get();
+    m_services.inputSources = m_platform.inputSources.get();
+}
+
+Application::~Application()
+{
+    for (const auto &window : m_windows)
+        delete window.data();
+    delete m_settings.data();
+}
+
+void Application::start(const QStringList &arguments)
+{
+    // The stored language first, so that everything made afterwards speaks it.
+    m_locale = std::make_unique<Core::LocaleSettings>(m_defaults);
+    m_services.locale = m_locale.get();
+    Core::PreferencesMigration::migrate(m_defaults, App::Settings::olderPreferenceDomains,
+                                        *m_platform.olderPreferences);
+    if (const auto language = App::Settings::languageOverride(arguments))
+        m_locale->apply(*language);
+    App::Settings::registerDefaults(m_defaults);
+    makeStores();
+
+    connect(m_locale.get(), &Core::LocaleSettings::applied, this,
+            &Application::applyLanguageToWidgets);
+    QGuiApplication::setLayoutDirection(Core::isRightToLeftApplied() ? Qt::RightToLeft
+                                                                     : Qt::LeftToRight);
+    m_theme->setAppearanceHandler(
+        [this](Core::AppTheme::Appearance, const auto &) { applyTheme(); });
+    connect(m_services.appearance, &Platform::Appearance::colorSchemeChanged, this,
+            &Application::applyTheme);
+    m_theme->applyAppearance();
+    openMainWindow();
+}
+
+void Application::makeStores()
+{
+    m_theme = std::make_unique<Core::AppTheme>(m_defaults);
+    m_services.theme = m_theme.get();
+    m_directories =
+        std::make_unique<Sidebar::DirectoryStore>(Sidebar::DirectoryStore::defaultBaseDir());
+    m_services.directories = m_directories.get();
+    m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
+    m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);
+    m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);
+    m_services.shelf = Core::PathListStore::makeShelf(m_defaults, this);
+}
+
+QList<Ui::MainWindow *> Application::windows() const
+{
+    QList<Ui::MainWindow *> open;
+    for (const auto &window : m_windows) {
+        if (window)
+            open.append(window.data());
+    }
+    return open;
+}
+
+Ui::MainWindow *Application::openMainWindow()
+{
+    auto *window = new Ui::MainWindow(m_services, *this);
+    m_windows.removeAll(nullptr);
+    m_windows.append(window);
+    window->show();
+    windowShown();
+    return window;
+}
+
+void Application::windowShown()
+{
+    // Linux asks no permission for notifications; the request checks that a
+    // notification server answers, which the settings window shows as readiness.
+    if (!App::Settings::terminalNotifyEnabled.read(m_defaults))
+        return;
+    m_services.notifications->requestAuthorization([](bool) {});
+}
+
+void Application::applyLanguageToWidgets()
+{
+    QGuiApplication::setLayoutDirection(Core::isRightToLeftApplied() ? Qt::RightToLeft
+                                                                     : Qt::LeftToRight);
+    // Every widget re-translates itself on this event; no window or model is rebuilt.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(widget, &change);
+    }
+}
+
+void Application::applyTheme()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    const QPalette standard = QApplication::style()->standardPalette();
+    const bool desktopDark = m_services.appearance->prefersDark(standard);
+    QApplication::setPalette(
+        Ui::themePalette(m_theme->appearance(), m_theme->preset(), desktopDark, standard));
+}
+
+void Application::openSettings()
+{
+    if (!m_settings)
+        m_settings = new Ui::SettingsWindow(m_services);
+    m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void Application::newWindow()
+{
+    openMainWindow();
+}
+
+void Application::closeWindow(QWidget *window)
+{
+    if (window)
+        window->close();
+}
+
+void Application::quit()
+{
+    // Closing every window first lets each one finish its work as its close button
+    // would; the application then quits.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void Application::restart()
+{
+    if (!App::startRelaunch()) {
+        Platform::systemSound().beep();
+        return;
+    }
+    quit();
+}
+
+} // namespace Window
