@@ -1,0 +1,62 @@
+#pragma once
+
+#include "relay_config.h"
+#include "relay_rooms.h"
+
+#include "core/result.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <QWebSocketServer>
+
+class QWebSocket;
+
+namespace Remote::Relay {
+
+// The relay's WebSocket side: accepts connections, reads what each asks for from its
+// address, applies the size limits to every socket, hands texts and departures to the
+// rooms and carries out their sends. Every refused connection gets one log line saying
+// why. Peers that stop answering pings and peers that do not read what is sent to them
+// are dropped, so memory stays bounded.
+class RelayServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RelayServer(RelayConfig config, QObject *parent = nullptr);
+    ~RelayServer() override;
+
+    Core::Result<void> listen();
+    QHostAddress address() const { return m_server.serverAddress(); }
+    quint16 port() const { return m_server.serverPort(); }
+
+    qsizetype connectionCount() const { return m_connections.size(); }
+    qsizetype roomCount() const { return m_rooms.roomCount(); }
+
+private:
+    struct Connection
+    {
+        QWebSocket *socket = nullptr;
+        qint64 lastHeard = 0;
+    };
+
+    void acceptPending();
+    void accept(QWebSocket *socket);
+    void refuse(QWebSocket *socket, const QString &what, const QString &why);
+    void forget(PeerId peer);
+    void send(PeerId peer, const QString &text);
+    void dropLater(PeerId peer, const QString &why);
+    void pingOrDrop();
+
+    RelayConfig m_config;
+    QWebSocketServer m_server;
+    RelayRooms m_rooms;
+    QHash<PeerId, Connection> m_connections;
+    PeerId m_nextPeer = 1;
+    QTimer m_pingTimer;
+    QElapsedTimer m_clock;
+};
+
+} // namespace Remote::Relay

@@ -1,0 +1,163 @@
+#include "remote_protocol/remote_relay.h"
+#include "remote_protocol/remote_sealer.h"
+
+#include "testsupport/test_main.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QWebSocket>
+
+#include <memory>
+
+using namespace Remote::Protocol;
+
+namespace {
+
+// One WebSocket peer of the relay with everything it received.
+struct Peer
+{
+    std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+    QStringList received;
+    bool closed = false;
+
+    explicit Peer(const QUrl &url)
+    {
+        QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                         [this](const QString &text) { received.append(text); });
+        QObject::connect(socket.get(), &QWebSocket::disconnected, [this] { closed = true; });
+        socket->open(url);
+    }
+    QString take() { return received.isEmpty() ? QString() : received.takeFirst(); }
+};
+
+} // namespace
+
+class TestRelayEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void hostAndTwoClients();
+    void refusals();
+
+private:
+    QProcess m_relay;
+    QString m_base;
+    QString m_log;
+};
+
+void TestRelayEndToEnd::initTestCase()
+{
+    m_relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
+    m_relay.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                          QStringLiteral("--max-clients-per-room"), QStringLiteral("2"),
+                          QStringLiteral("--max-client-message"), QStringLiteral("4096")});
+    connect(&m_relay, &QProcess::readyReadStandardError, this,
+            [this] { m_log += QString::fromUtf8(m_relay.readAllStandardError()); });
+    m_relay.start();
+    QVERIFY(m_relay.waitForStarted());
+    QTRY_VERIFY(m_relay.canReadLine());
+    const QString line = QString::fromUtf8(m_relay.readLine()).trimmed();
+    const auto match =
+        QRegularExpression(
+            QStringLiteral("^velmora-relay listening on (ws://127\\.0\\.0\\.1:\\d+)$"))
+            .match(line);
+    QVERIFY2(match.hasMatch(), qPrintable(line));
+    m_base = match.captured(1);
+}
+
+void TestRelayEndToEnd::cleanupTestCase()
+{
+    m_relay.terminate();
+    m_relay.waitForFinished();
+}
+
+void TestRelayEndToEnd::hostAndTwoClients()
+{
+    const QString room = RemoteSealer::makeRoom();
+    const QString key = RemoteSealer::makeToken();
+    const QString on = RemoteRelay::hostPresenceFrame(true);
+
+    Peer first(*RemoteRelay::joinURL(m_base, room));
+    QTRY_COMPARE(first.received, QStringList{RemoteRelay::hostPresenceFrame(false)});
+    first.received.clear();
+
+    Peer host(*RemoteRelay::hostURL(m_base, room, key));
+    QTRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, true)});
+    QTRY_COMPARE(first.received, QStringList{on});
+    host.received.clear();
+    first.received.clear();
+
+    Peer second(*RemoteRelay::joinURL(m_base, room));
+    QTRY_COMPARE(second.received, QStringList{on});
+    QTRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(2, true)});
+    host.received.clear();
+    second.received.clear();
+
+    // Sealed texts pass unchanged in both directions, each to the right peer.
+    const RemoteSealer sealer(QStringLiteral("pairing-token"));
+    const QString fromFirst = sealer.seal(QStringLiteral("{\"type\":\"ping\"}"));
+    first.socket->sendTextMessage(fromFirst);
+    second.socket->sendTextMessage(QStringLiteral("from-second"));
+    QTRY_COMPARE(host.received.size(), 2);
+    QVERIFY(host.received.contains(RemoteRelay::hostFrame(1, fromFirst)));
+    QVERIFY(host.received.contains(RemoteRelay::hostFrame(2, QStringLiteral("from-second"))));
+    const auto event = RemoteRelay::HostEvent::fromText(host.received.first());
+    QVERIFY(event);
+    host.received.clear();
+
+    host.socket->sendTextMessage(RemoteRelay::hostFrame(2, QStringLiteral("to-second")));
+    host.socket->sendTextMessage(RemoteRelay::hostFrame(1, QStringLiteral("to-first")));
+    QTRY_COMPARE(second.received, QStringList{QStringLiteral("to-second")});
+    QTRY_COMPARE(first.received, QStringList{QStringLiteral("to-first")});
+
+    // Departures: the host hears of the client; the clients hear of the host.
+    first.socket->close();
+    QTRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, false)});
+    host.socket->close();
+    QTRY_COMPARE(second.received.size(), 2);
+    QCOMPARE(second.received.last(), RemoteRelay::hostPresenceFrame(false));
+}
+
+void TestRelayEndToEnd::refusals()
+{
+    const QString room = RemoteSealer::makeRoom();
+    const QString key = RemoteSealer::makeToken();
+    Peer host(*RemoteRelay::hostURL(m_base, room, key));
+    QTRY_VERIFY(host.socket->state() == QAbstractSocket::ConnectedState);
+
+    Peer intruder(*RemoteRelay::hostURL(m_base, room, RemoteSealer::makeToken()));
+    QTRY_VERIFY(intruder.closed);
+    QCOMPARE(intruder.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+
+    Peer nowhere(QUrl(m_base + QStringLiteral("/elsewhere")));
+    QTRY_VERIFY(nowhere.closed);
+
+    Peer a(*RemoteRelay::joinURL(m_base, room));
+    Peer b(*RemoteRelay::joinURL(m_base, room));
+    QTRY_COMPARE(host.received.size(), 2);
+    Peer full(*RemoteRelay::joinURL(m_base, room));
+    QTRY_VERIFY(full.closed);
+
+    // A message above the client limit ends that client's connection, and the host is
+    // told it left.
+    a.socket->sendTextMessage(QString(8192, QLatin1Char('x')));
+    QTRY_VERIFY(a.closed);
+    QTRY_COMPARE(host.received.size(), 3);
+    QCOMPARE(host.received.last(), RemoteRelay::clientPresenceFrame(1, false));
+
+    // Every refusal left one clear line in the log, and no key was written there.
+    QTRY_VERIFY(m_log.count(QStringLiteral("refused")) >= 3);
+    const QString log = m_log;
+    QVERIFY2(log.contains(QStringLiteral("wrong host key")), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("the address names no room")));
+    QVERIFY(log.contains(QStringLiteral("maximum of 2 clients")));
+    QVERIFY(!log.contains(key));
+    QVERIFY(!log.contains(room));
+}
+
+VEL_TEST_MAIN_CORE(TestRelayEndToEnd)
+#include "test_relay_end_to_end.moc"

@@ -1,0 +1,248 @@
+#include "relay_config.h"
+#include "relay_request.h"
+#include "relay_rooms.h"
+
+#include "testsupport/test_main.h"
+
+using namespace Remote::Relay;
+
+Q_DECLARE_METATYPE(std::optional<Remote::Relay::RelayRequest>)
+
+namespace {
+
+// Records what the rooms ask the server to do.
+struct Wire
+{
+    QList<QPair<PeerId, QString>> sent;
+    QList<PeerId> closed;
+
+    RelayRooms make(RelayRooms::Limits limits = {})
+    {
+        return RelayRooms(
+            limits,
+            [this](PeerId p, const QString &t) {
+                sent.append({p, t});
+            },
+            [this](PeerId p, const QString &) { closed.append(p); });
+    }
+    QStringList takeFor(PeerId peer)
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < sent.size();) {
+            if (sent[i].first == peer)
+                out.append(sent.takeAt(i).second);
+            else
+                ++i;
+        }
+        return out;
+    }
+};
+
+const QString room = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+const QString key = QStringLiteral("HostKey0123456789HostKey01234567");
+const QString on = QStringLiteral("{\"ev\":\"host\",\"on\":true}");
+const QString off = QStringLiteral("{\"ev\":\"host\",\"on\":false}");
+
+QString opened(int n)
+{
+    return QStringLiteral("{\"c\":%1,\"ev\":\"open\"}").arg(n);
+}
+QString closedFrame(int n)
+{
+    return QStringLiteral("{\"c\":%1,\"ev\":\"close\"}").arg(n);
+}
+QString frame(int n, const QString &d)
+{
+    return QStringLiteral("{\"c\":%1,\"d\":\"%2\"}").arg(n).arg(d);
+}
+
+} // namespace
+
+class TestRelayRooms : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void presenceNumberingAndFrames();
+    void clientsWaitingBeforeTheHost();
+    void hostKeyIsChecked();
+    void rightKeyReplacesTheHost();
+    void limits();
+    void strayTextsAreDropped();
+    void requests_data();
+    void requests();
+    void configFromArguments();
+};
+
+void TestRelayRooms::presenceNumberingAndFrames()
+{
+    Wire w;
+    RelayRooms rooms = w.make();
+    QCOMPARE(rooms.addHost(1, room, key), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, room), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(3, room), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.clientNumber(2), std::optional<qint64>(1));
+    QCOMPARE(rooms.clientNumber(3), std::optional<qint64>(2));
+    QCOMPARE(w.takeFor(2), QStringList{on});
+    QCOMPARE(w.takeFor(3), QStringList{on});
+    QCOMPARE(w.takeFor(1), (QStringList{opened(1), opened(2)}));
+
+    rooms.receive(2, QStringLiteral("c2V="));
+    rooms.receive(3, QStringLiteral("second"));
+    QCOMPARE(w.takeFor(1),
+             (QStringList{frame(1, QStringLiteral("c2V=")), frame(2, QStringLiteral("second"))}));
+    rooms.receive(1, frame(2, QStringLiteral("to-two")));
+    rooms.receive(1, frame(1, QStringLiteral("to-one")));
+    QCOMPARE(w.takeFor(3), QStringList{QStringLiteral("to-two")});
+    QCOMPARE(w.takeFor(2), QStringList{QStringLiteral("to-one")});
+
+    rooms.remove(2);
+    QCOMPARE(w.takeFor(1), QStringList{closedFrame(1)});
+    // A number is never given twice in a room.
+    QCOMPARE(rooms.addClient(4, room), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.clientNumber(4), std::optional<qint64>(3));
+    QCOMPARE(w.takeFor(1), QStringList{opened(3)});
+    rooms.remove(1);
+    QCOMPARE(w.takeFor(3), QStringList{off});
+    QCOMPARE(w.takeFor(4), (QStringList{on, off}));
+    QVERIFY(w.sent.isEmpty());
+}
+
+void TestRelayRooms::clientsWaitingBeforeTheHost()
+{
+    Wire w;
+    RelayRooms rooms = w.make();
+    QCOMPARE(rooms.addClient(5, room), RelayRooms::Refusal::None);
+    QCOMPARE(w.takeFor(5), QStringList{off});
+    rooms.receive(5, QStringLiteral("nobody listens"));
+    QVERIFY(w.sent.isEmpty());
+    QCOMPARE(rooms.addHost(6, room, key), RelayRooms::Refusal::None);
+    QCOMPARE(w.takeFor(6), QStringList{opened(1)});
+    QCOMPARE(w.takeFor(5), QStringList{on});
+}
+
+void TestRelayRooms::hostKeyIsChecked()
+{
+    Wire w;
+    RelayRooms rooms = w.make();
+    QCOMPARE(rooms.addHost(1, room, key), RelayRooms::Refusal::None);
+    rooms.remove(1);
+    // The room keeps its key after the host has gone.
+    QCOMPARE(rooms.addHost(2, room, key + QLatin1Char('x')), RelayRooms::Refusal::WrongKey);
+    QCOMPARE(rooms.addHost(3, room, key.chopped(1)), RelayRooms::Refusal::WrongKey);
+    QCOMPARE(rooms.addHost(4, room, key), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(5, QStringLiteral("otherroom"), QStringLiteral("k")),
+             RelayRooms::Refusal::None);
+}
+
+void TestRelayRooms::rightKeyReplacesTheHost()
+{
+    Wire w;
+    RelayRooms rooms = w.make();
+    QCOMPARE(rooms.addHost(1, room, key), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, room), RelayRooms::Refusal::None);
+    w.sent.clear();
+    QCOMPARE(rooms.addHost(3, room, key), RelayRooms::Refusal::None);
+    QCOMPARE(w.closed, QList<PeerId>{1});
+    QCOMPARE(w.takeFor(3), QStringList{opened(1)});
+    QVERIFY(w.takeFor(2).isEmpty()); // the room never lost its host
+    rooms.remove(1);                 // the old connection's end changes nothing
+    QVERIFY(w.sent.isEmpty());
+    rooms.receive(2, QStringLiteral("x"));
+    QCOMPARE(w.takeFor(3), QStringList{frame(1, QStringLiteral("x"))});
+}
+
+void TestRelayRooms::limits()
+{
+    Wire w;
+    RelayRooms rooms = w.make({2, 2});
+    QCOMPARE(rooms.addClient(1, QStringLiteral("a")), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, QStringLiteral("a")), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(3, QStringLiteral("a")), RelayRooms::Refusal::RoomFull);
+    QCOMPARE(rooms.addHost(4, QStringLiteral("b"), key), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(5, QStringLiteral("c")), RelayRooms::Refusal::TooManyRooms);
+    QCOMPARE(rooms.peerCount(), 3);
+    // A room nobody is in makes way for a new one.
+    rooms.remove(4);
+    QCOMPARE(rooms.addClient(5, QStringLiteral("c")), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.roomCount(), 2);
+}
+
+void TestRelayRooms::strayTextsAreDropped()
+{
+    Wire w;
+    RelayRooms rooms = w.make();
+    QCOMPARE(rooms.addHost(1, room, key), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, room), RelayRooms::Refusal::None);
+    w.sent.clear();
+    rooms.receive(1, frame(9, QStringLiteral("gone")));             // no such client
+    rooms.receive(1, QStringLiteral("{\"c\":1,\"ev\":\"close\"}")); // events are the relay's
+    rooms.receive(1, QStringLiteral("not a frame"));
+    rooms.receive(99, QStringLiteral("unknown peer"));
+    rooms.remove(99);
+    QVERIFY(w.sent.isEmpty());
+}
+
+void TestRelayRooms::requests_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<std::optional<RelayRequest>>("expected");
+    using Role = RelayRequest::Role;
+    QTest::newRow("join") << QStringLiteral("ws://r/v1/room/abc234/join")
+                          << std::optional(RelayRequest{Role::Join, QStringLiteral("abc234"), {}});
+    QTest::newRow("host") << QStringLiteral("ws://r/v1/room/abc/host?key=K3y")
+                          << std::optional(RelayRequest{Role::Host, QStringLiteral("abc"),
+                                                        QStringLiteral("K3y")});
+    QTest::newRow("behind a sub-path")
+        << QStringLiteral("ws://r/base//v1/room/abc/join")
+        << std::optional(RelayRequest{Role::Join, QStringLiteral("abc"), {}});
+    QTest::newRow("host without key")
+        << QStringLiteral("ws://r/v1/room/abc/host") << std::optional<RelayRequest>();
+    QTest::newRow("two keys") << QStringLiteral("ws://r/v1/room/abc/host?key=a&key=b")
+                              << std::optional<RelayRequest>();
+    QTest::newRow("key with symbols")
+        << QStringLiteral("ws://r/v1/room/abc/host?key=a%26b") << std::optional<RelayRequest>();
+    QTest::newRow("room with dot")
+        << QStringLiteral("ws://r/v1/room/a.b/join") << std::optional<RelayRequest>();
+    QTest::newRow("empty room") << QStringLiteral("ws://r/v1/room//join")
+                                << std::optional<RelayRequest>();
+    QTest::newRow("other action") << QStringLiteral("ws://r/v1/room/abc/watch")
+                                  << std::optional<RelayRequest>();
+    QTest::newRow("trailing part")
+        << QStringLiteral("ws://r/v1/room/abc/join/x") << std::optional<RelayRequest>();
+    QTest::newRow("root") << QStringLiteral("ws://r/") << std::optional<RelayRequest>();
+}
+
+void TestRelayRooms::requests()
+{
+    QFETCH(QString, url);
+    QFETCH(std::optional<RelayRequest>, expected);
+    QCOMPARE(RelayRequest::fromUrl(QUrl(url)), expected);
+}
+
+void TestRelayRooms::configFromArguments()
+{
+    const auto defaults = relayConfigFromArguments({QStringLiteral("velmora-relay")});
+    QVERIFY(defaults);
+    QCOMPARE(defaults->address, QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(defaults->port, quint16(8787));
+    const auto chosen = relayConfigFromArguments(
+        {QStringLiteral("velmora-relay"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0"),
+         QStringLiteral("--port"), QStringLiteral("9000"), QStringLiteral("--max-clients-per-room"),
+         QStringLiteral("4"), QStringLiteral("--handshake-timeout"), QStringLiteral("2500")});
+    QVERIFY(chosen);
+    QCOMPARE(chosen->address, QHostAddress(QHostAddress::AnyIPv4));
+    QCOMPARE(chosen->port, quint16(9000));
+    QCOMPARE(chosen->maxClientsPerRoom, 4);
+    QCOMPARE(chosen->handshakeTimeout, std::chrono::milliseconds(2500));
+    QVERIFY(!relayConfigFromArguments(
+        {QStringLiteral("r"), QStringLiteral("--port"), QStringLiteral("70000")}));
+    QVERIFY(!relayConfigFromArguments(
+        {QStringLiteral("r"), QStringLiteral("--listen"), QStringLiteral("example.org")}));
+    QVERIFY(!relayConfigFromArguments(
+        {QStringLiteral("r"), QStringLiteral("--max-rooms"), QStringLiteral("0")}));
+    QVERIFY(!relayConfigFromArguments({QStringLiteral("r"), QStringLiteral("--bogus")}));
+}
+
+VEL_TEST_MAIN_CORE(TestRelayRooms)
+#include "test_relay_rooms.moc"
