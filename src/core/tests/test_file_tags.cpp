@@ -1,0 +1,157 @@
+#include "core/file_item.h"
+#include "core/file_tags.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/property_list.h"
+
+#include "platform/extended_attributes.h"
+#include "platform/fake_extended_attributes.h"
+#include "platform/fake_sound.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+using namespace Core;
+
+namespace {
+
+QVariant storedValue(Platform::ExtendedAttributes &attributes, const QString &path)
+{
+    const Platform::AttributeValue raw = attributes.read(path, FileTags::attributeName());
+    if (!raw.value)
+        return {};
+    return PropertyList::parse(*raw.value).value_or(QVariant());
+}
+
+} // namespace
+
+class TestFileTags : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void togglingAddsAndRemovesTheColour();
+    void mixedSelectionTogglesEachItem();
+    void unreadableOrForeignValueSurvivesAToggle_data();
+    void unreadableOrForeignValueSurvivesAToggle();
+    void colourNumbers_data();
+    void colourNumbers();
+    void coloursByName();
+    void standardTagsInMenuOrder();
+    void realAttributesFollowLinksAndShowInListings();
+};
+
+void TestFileTags::togglingAddsAndRemovesTheColour()
+{
+    Platform::FakeExtendedAttributes attributes;
+    QObject context;
+    int posts = 0;
+    NotificationCenter::defaultCenter().observe(Names::tessalineFilesChanged, &context,
+                                                [&](const Notification &) { ++posts; });
+    const QString path = QStringLiteral("/t/item");
+    FileTags::toggleTag(QStringLiteral("Red"), 6, {path});
+    const Platform::AttributeValue raw = attributes.read(path, FileTags::attributeName());
+    QVERIFY(raw.value && raw.value->startsWith("bplist00"));
+    QCOMPARE(storedValue(attributes, path), QVariant(QVariantList{QStringLiteral("Red\n6")}));
+    QVERIFY(FileTags::hasTag(6, path));
+
+    FileTags::toggleTag(QStringLiteral("Red"), 6, {path});
+    QVERIFY(attributes.read(path, FileTags::attributeName()).isAbsent());
+    QCOMPARE(posts, 2);
+}
+
+void TestFileTags::mixedSelectionTogglesEachItem()
+{
+    Platform::FakeExtendedAttributes attributes;
+    const QStringList paths{QStringLiteral("/t/a"), QStringLiteral("/t/b"), QStringLiteral("/t/c")};
+    FileTags::setTags({QStringLiteral("Work"), QStringLiteral("Rot\n6"), QStringLiteral("Red\n6")}, paths[1]);
+    FileTags::toggleTag(QStringLiteral("Red"), 6, paths);
+    QCOMPARE(FileTags::tags(paths[0]), QStringList{QStringLiteral("Red\n6")});
+    QCOMPARE(FileTags::tags(paths[1]), (QStringList{QStringLiteral("Work"), QStringLiteral("Red\n6")}));
+    QCOMPARE(FileTags::tags(paths[2]), QStringList{QStringLiteral("Red\n6")});
+}
+
+void TestFileTags::unreadableOrForeignValueSurvivesAToggle_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // empty: the read itself fails
+    QTest::newRow("read error") << QByteArray();
+    QTest::newRow("bytes that are no property list") << QByteArray("\x01\x02garbage", 9);
+    QTest::newRow("a dictionary") << *PropertyList::serializeBinary(QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}});
+    QTest::newRow("an array of numbers") << *PropertyList::serializeBinary(QVariantList{qint64(6)});
+}
+
+void TestFileTags::unreadableOrForeignValueSurvivesAToggle()
+{
+    QFETCH(QByteArray, stored);
+    Platform::FakeExtendedAttributes attributes;
+    Platform::FakeSound sound;
+    const QString path = QStringLiteral("/t/precious");
+    if (stored.isEmpty())
+        attributes.failReadsOf(path);
+    else
+        QCOMPARE(attributes.write(path, FileTags::attributeName(), stored), 0);
+    const int writesBefore = attributes.writeCount();
+
+    QVERIFY(FileTags::tags(path).isEmpty());
+    QVERIFY(!FileTags::hasTag(6, path));
+    FileTags::toggleTag(QStringLiteral("Red"), 6, {path});
+    QCOMPARE(attributes.writeCount(), writesBefore);
+    QCOMPARE(sound.count(), 1);
+    if (!stored.isEmpty())
+        QCOMPARE(*attributes.read(path, FileTags::attributeName()).value, stored);
+}
+
+void TestFileTags::colourNumbers_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<qint64>("expected"); // -99: none
+    QTest::newRow("name only") << QStringLiteral("Red") << qint64(-99);
+    QTest::newRow("name and number") << QStringLiteral("Red\n6") << qint64(6);
+    QTest::newRow("plus sign") << QStringLiteral("x\n+4") << qint64(4);
+    QTest::newRow("minus sign") << QStringLiteral("x\n-3") << qint64(-3);
+    QTest::newRow("space after number") << QStringLiteral("Red\n6 ") << qint64(-99);
+    QTest::newRow("word") << QStringLiteral("Red\nsix") << qint64(-99);
+    QTest::newRow("out of range") << QStringLiteral("x\n99999999999999999999") << qint64(-99);
+}
+
+void TestFileTags::colourNumbers()
+{
+    QFETCH(QString, tag);
+    QFETCH(qint64, expected);
+    QCOMPARE(FileTags::colorIndex(tag).value_or(-99), expected);
+}
+
+void TestFileTags::coloursByName()
+{
+    QCOMPARE(FileTags::color(QStringLiteral("Red\n6")), FileTags::color(QStringLiteral("レッド")));
+    QCOMPARE(FileTags::color(QStringLiteral("Grey")), FileTags::color(QStringLiteral("Gray")));
+    QCOMPARE(FileTags::color(QStringLiteral("グレー")), FileTags::color(QStringLiteral("グレイ")));
+    QVERIFY(FileTags::color(QStringLiteral("Blue")).has_value());
+    QVERIFY(!FileTags::color(QStringLiteral("red")).has_value());
+    QVERIFY(!FileTags::color(QStringLiteral("Work")).has_value());
+}
+
+void TestFileTags::standardTagsInMenuOrder()
+{
+    QList<int> indexes;
+    for (const FileTags::StandardTag &tag : FileTags::standardTags())
+        indexes << tag.index;
+    QCOMPARE(indexes, (QList<int>{6, 7, 5, 2, 4, 3, 1}));
+    QCOMPARE(FileTags::standardTags().first().name, QStringLiteral("Red"));
+}
+
+void TestFileTags::realAttributesFollowLinksAndShowInListings()
+{
+    TestSupport::TempTree tree;
+    const QString target = tree.file(QStringLiteral("target.txt"));
+    if (!Platform::supportsUserAttributes(target))
+        QSKIP("this file system refuses user attributes");
+    const QString link = tree.symlink(QStringLiteral("link"), target);
+    FileTags::toggleTag(QStringLiteral("Blue"), 4, {link});
+    QCOMPARE(FileTags::tags(target), QStringList{QStringLiteral("Blue\n4")});
+    const QList<FileItem> items = FileItem::list(tree.root(), false);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[1].tagNames(), QStringList{QStringLiteral("Blue")});
+}
+
+VEL_TEST_MAIN_CORE(TestFileTags)
+#include "test_file_tags.moc"
