@@ -2,12 +2,14 @@
 # DEPS, and can only be declared after them, so a dependency cycle cannot be written.
 # Third-party libraries a module links are named after LIBS.
 vel_pkg(GIO gio-2.0)
+vel_pkg(AVFORMAT libavformat libavutil)
+vel_pkg(EXIF libexif)
 vel_pkg(LIBCRYPTO libcrypto)
 
 vel_module(platform        DIR src/platform
     LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::GIO)
 vel_module(core            DIR src/core            DEPS platform
-    LIBS Qt6::Core Qt6::Gui Qt6::Concurrent)
+    LIBS Qt6::Core Qt6::Gui Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF)
 vel_module(app             DIR src/app             DEPS core)
 vel_module(browser         DIR src/browser         DEPS core app
     LIBS Qt6::Widgets)

@@ -1,0 +1,103 @@
+#include "core/file_metadata.h"
+
+#include "regular_file.h"
+
+#include <libexif/exif-data.h>
+#include <libexif/exif-utils.h>
+
+#include <cmath>
+#include <memory>
+
+namespace Core {
+namespace {
+
+// EXIF sits in the first segments of an image; this much is read, never more.
+constexpr qint64 headerBytes = 512 * 1024;
+
+QByteArray readHead(const QString &path)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {};
+    return file.read(headerBytes);
+}
+
+ExifEntry *entry(ExifData *data, ExifIfd ifd, ExifTag tag)
+{
+    return data->ifd[ifd] ? exif_content_get_entry(data->ifd[ifd], tag) : nullptr;
+}
+
+// Text values: ASCII entries up to their first NUL; null when absent.
+QString text(ExifEntry *e)
+{
+    if (!e || e->format != EXIF_FORMAT_ASCII || !e->data)
+        return {};
+    const auto *chars = reinterpret_cast<const char *>(e->data);
+    qsizetype length = 0;
+    while (length < qsizetype(e->size) && chars[length] != '\0')
+        ++length;
+    return QString::fromUtf8(chars, length);
+}
+
+std::optional<double> rational(ExifEntry *e, ExifByteOrder order)
+{
+    if (!e || !e->data || e->components < 1)
+        return std::nullopt;
+    double value = NAN;
+    if (e->format == EXIF_FORMAT_RATIONAL && e->size >= 8) {
+        const ExifRational r = exif_get_rational(e->data, order);
+        if (r.denominator != 0)
+            value = double(r.numerator) / double(r.denominator);
+    } else if (e->format == EXIF_FORMAT_SRATIONAL && e->size >= 8) {
+        const ExifSRational r = exif_get_srational(e->data, order);
+        if (r.denominator != 0)
+            value = double(r.numerator) / double(r.denominator);
+    }
+    // A zero denominator would make an infinite or undefined number: no value at all.
+    return std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+QList<qint64> shorts(ExifEntry *e, ExifByteOrder order)
+{
+    QList<qint64> values;
+    if (!e || !e->data || e->format != EXIF_FORMAT_SHORT)
+        return values;
+    for (unsigned i = 0; i < e->components && (i + 1) * 2 <= e->size; ++i)
+        values.append(exif_get_short(e->data + i * 2, order));
+    return values;
+}
+
+} // namespace
+
+std::optional<ExifFacts> readExif(const QString &path)
+{
+    const QByteArray head = readHead(path);
+    if (head.isEmpty())
+        return std::nullopt;
+    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_data_new(), exif_data_unref);
+    if (!data)
+        return std::nullopt;
+    // Read the data as it is: the "follow the specification" option would add entries.
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char *>(head.constData()),
+                        unsigned(head.size()));
+    const ExifByteOrder order = exif_data_get_byte_order(data.get());
+
+    ExifFacts facts;
+    facts.make = text(entry(data.get(), EXIF_IFD_0, EXIF_TAG_MAKE));
+    facts.model = text(entry(data.get(), EXIF_IFD_0, EXIF_TAG_MODEL));
+    facts.dateTimeOriginal = text(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL));
+    facts.fNumber = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_FNUMBER), order);
+    facts.exposureTime = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME), order);
+    facts.isoSpeedRatings = shorts(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS), order);
+    facts.focalLength = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH), order);
+    const bool any = !facts.make.isNull() || !facts.model.isNull() || !facts.dateTimeOriginal.isNull() ||
+                     facts.fNumber || facts.exposureTime || !facts.isoSpeedRatings.isEmpty() ||
+                     facts.focalLength;
+    return any ? std::optional(facts) : std::nullopt;
+}
+
+} // namespace Core

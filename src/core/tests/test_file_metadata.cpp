@@ -1,0 +1,196 @@
+#include "core/file_metadata.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtEndian>
+
+#include <libexif/exif-data.h>
+
+#include <sys/stat.h>
+
+using namespace Core;
+
+namespace {
+
+// A PCM WAV file of the given length: 8000 samples a second, one channel, 16 bits.
+QByteArray wav(int samples)
+{
+    const auto le32 = [](quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data()); return b; };
+    const auto le16 = [](quint16 v) { QByteArray b(2, '\0'); qToLittleEndian(v, b.data()); return b; };
+    const quint32 dataSize = quint32(samples) * 2;
+    return QByteArray("RIFF") + le32(36 + dataSize) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
+           le32(16000) + le16(2) + le16(16) + "data" + le32(dataSize) + QByteArray(int(dataSize), '\0');
+}
+
+ExifEntry *addEntry(ExifData *data, ExifIfd ifd, ExifTag tag, ExifFormat format, unsigned components)
+{
+    ExifMem *mem = exif_mem_new_default();
+    ExifEntry *entry = exif_entry_new_mem(mem);
+    entry->size = exif_format_get_size(format) * components;
+    entry->data = static_cast<unsigned char *>(exif_mem_alloc(mem, entry->size));
+    entry->tag = tag;
+    entry->format = format;
+    entry->components = components;
+    exif_content_add_entry(data->ifd[ifd], entry);
+    exif_entry_unref(entry);
+    exif_mem_unref(mem);
+    return entry;
+}
+
+void setText(ExifData *data, ExifIfd ifd, ExifTag tag, const QByteArray &text)
+{
+    ExifEntry *entry = addEntry(data, ifd, tag, EXIF_FORMAT_ASCII, unsigned(text.size() + 1));
+    memcpy(entry->data, text.constData(), size_t(text.size() + 1));
+}
+
+void setRational(ExifData *data, ExifTag tag, ExifRational value)
+{
+    exif_set_rational(addEntry(data, EXIF_IFD_EXIF, tag, EXIF_FORMAT_RATIONAL, 1)->data,
+                      exif_data_get_byte_order(data), value);
+}
+
+// A small JPEG carrying an EXIF segment with the given camera and exposure values.
+QByteArray jpegWithExif(const QByteArray &make, const QByteArray &model, ExifRational fNumber)
+{
+    ExifData *data = exif_data_new();
+    exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
+    setText(data, EXIF_IFD_0, EXIF_TAG_MAKE, make);
+    setText(data, EXIF_IFD_0, EXIF_TAG_MODEL, model);
+    setText(data, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, "2024:05:01 10:20:30");
+    setRational(data, EXIF_TAG_FNUMBER, fNumber);
+    setRational(data, EXIF_TAG_EXPOSURE_TIME, {1, 250});
+    setRational(data, EXIF_TAG_FOCAL_LENGTH, {50, 1});
+    ExifEntry *iso = addEntry(data, EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS, EXIF_FORMAT_SHORT, 1);
+    exif_set_short(iso->data, EXIF_BYTE_ORDER_INTEL, 100);
+    unsigned char *bytes = nullptr;
+    unsigned length = 0;
+    exif_data_save_data(data, &bytes, &length);
+    const QByteArray segment(reinterpret_cast<const char *>(bytes), int(length));
+    free(bytes);
+    exif_data_unref(data);
+
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(8, 6, QImage::Format_RGB32).save(&buffer, "JPEG");
+    QByteArray app1("\xFF\xE1");
+    app1 += char((segment.size() + 2) >> 8);
+    app1 += char((segment.size() + 2) & 0xFF);
+    return jpeg.left(2) + app1 + segment + jpeg.mid(2);
+}
+
+} // namespace
+
+class TestFileMetadata : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void durationTexts_data();
+    void durationTexts();
+    void mediaDurationOfRegularFilesOnly();
+    void pixelSizeFromTheHeader();
+    void exifRowsFromAPhotograph();
+    void exposureLines_data();
+    void exposureLines();
+    void displayNamesCacheEmptiesWhenFull();
+};
+
+void TestFileMetadata::durationTexts_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("59.6 s") << 59.6 << QStringLiteral("1:00");
+    QTest::newRow("3 min 5 s") << 185.0 << QStringLiteral("3:05");
+    QTest::newRow("3599.4 s") << 3599.4 << QStringLiteral("59:59");
+    QTest::newRow("one hour") << 3600.0 << QStringLiteral("1:00:00");
+    QTest::newRow("1:02:03") << 3723.0 << QStringLiteral("1:02:03");
+    QTest::newRow("half rounds up") << 0.5 << QStringLiteral("0:01");
+}
+
+void TestFileMetadata::durationTexts()
+{
+    QFETCH(double, seconds);
+    QTEST(durationText(seconds), "text");
+}
+
+void TestFileMetadata::mediaDurationOfRegularFilesOnly()
+{
+    TestSupport::TempTree tree;
+    const std::optional<double> twoSeconds = mediaDuration(tree.file(QStringLiteral("tone.wav"), wav(16000)));
+    QVERIFY(twoSeconds.has_value());
+    QVERIFY(qAbs(*twoSeconds - 2.0) < 0.01);
+    QVERIFY(!mediaDuration(tree.file(QStringLiteral("notes.txt"), "just some text\n")));
+    QVERIFY(!mediaDuration(tree.file(QStringLiteral("empty.wav"), wav(0))));
+    QVERIFY(!mediaDuration(tree.path(QStringLiteral("missing.mp3"))));
+    const QString fifo = tree.path(QStringLiteral("pipe.wav"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(!mediaDuration(fifo)); // returns at once instead of waiting for a writer
+    QVERIFY(!imagePixelSize(fifo));
+}
+
+void TestFileMetadata::pixelSizeFromTheHeader()
+{
+    TestSupport::TempTree tree;
+    const QString png = tree.path(QStringLiteral("image.png"));
+    QVERIFY(QImage(30, 20, QImage::Format_ARGB32).save(png));
+    QCOMPARE(imagePixelSize(png), std::optional(QSize(30, 20)));
+    QCOMPARE(imagePixelSizeText(png), std::optional(QStringLiteral("30 × 20 px")));
+    QVERIFY(exifSummary(png).isEmpty());
+    QVERIFY(!imagePixelSizeText(tree.file(QStringLiteral("fake.png"), "not an image")));
+}
+
+void TestFileMetadata::exifRowsFromAPhotograph()
+{
+    TestSupport::TempTree tree;
+    const QString photo = tree.file(QStringLiteral("a.jpg"), jpegWithExif("Canon", "Canon EOS R5", {28, 10}));
+    QCOMPARE(exifSummary(photo),
+             (QList<ExifRow>{{QStringLiteral("Camera"), QStringLiteral("Canon EOS R5")},
+                             {QStringLiteral("Date Taken"), QStringLiteral("2024:05:01 10:20:30")},
+                             {QStringLiteral("Exposure"), QStringLiteral("f/2.8  1/250s  ISO 100  50mm")}}));
+    const QString other = tree.file(QStringLiteral("b.jpg"), jpegWithExif("FUJIFILM", "X-T5 ", {8, 0}));
+    const QList<ExifRow> rows = exifSummary(other);
+    QCOMPARE(rows.first().value, QStringLiteral("FUJIFILM X-T5"));
+    // f-number with a zero denominator is no number: left out, not "inf".
+    QCOMPARE(rows.last().value, QStringLiteral("1/250s  ISO 100  50mm"));
+}
+
+void TestFileMetadata::exposureLines_data()
+{
+    QTest::addColumn<double>("exposure");
+    QTest::addColumn<QList<qint64>>("iso");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("fast shutter") << 0.004 << QList<qint64>{100} << QStringLiteral("f/2.8  1/250s  ISO 100  50mm");
+    QTest::newRow("long exposure") << 2.5 << QList<qint64>{} << QStringLiteral("f/2.8  2.5s  50mm");
+    QTest::newRow("zero time left out") << 0.0 << QList<qint64>{400, 800} << QStringLiteral("f/2.8  ISO 400  50mm");
+}
+
+void TestFileMetadata::exposureLines()
+{
+    QFETCH(double, exposure);
+    QFETCH(QList<qint64>, iso);
+    ExifFacts facts;
+    facts.fNumber = 2.8;
+    facts.exposureTime = exposure;
+    facts.isoSpeedRatings = iso;
+    facts.focalLength = 50;
+    QTEST(exposureSummary(facts), "line");
+    QCOMPARE(exposureSummary(std::nullopt), QString());
+}
+
+void TestFileMetadata::displayNamesCacheEmptiesWhenFull()
+{
+    DisplayNames names;
+    QCOMPARE(names.name(QStringLiteral("/")), QStringLiteral("/"));
+    QCOMPARE(names.name(QStringLiteral("/home/user/Documents/")), QStringLiteral("Documents"));
+    for (int i = names.count(); i < DisplayNames::limit + 1; ++i)
+        names.name(QStringLiteral("/p/%1").arg(i));
+    QCOMPARE(names.count(), DisplayNames::limit + 1);
+    QCOMPARE(names.name(QStringLiteral("/p/new")), QStringLiteral("new"));
+    QCOMPARE(names.count(), 1);
+}
+
+VEL_TEST_MAIN_CORE(TestFileMetadata)
+#include "test_file_metadata.moc"
