@@ -1,5 +1,6 @@
 #include "sidebar/directory_store.h"
 
+#include "core/localized_text.h"
 #include "core/logging.h"
 #include "sidebar/directories_file.h"
 
@@ -62,7 +63,7 @@ qsizetype indexOf(const Directories &directories, const QUuid &id)
 
 QString fallbackCategoryName()
 {
-    return QStringLiteral("General");
+    return Core::localizedText(QStringLiteral("基本"), QStringLiteral("General"));
 }
 
 } // namespace

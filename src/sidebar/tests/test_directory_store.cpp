@@ -1,5 +1,6 @@
 #include "sidebar/directory_store.h"
 
+#include "core/uuid_text.h"
 #include "sidebar/directories_file.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void deletingRemovesIconsAtEveryDepthButNothingOutside();
     void displayNamesAreTrimmed();
     void everyEditIsAnnounced();
+    void appearanceKeepsOneIconFile();
 };
 
 void TestDirectoryStore::missingFileGivesGeneralAndWritesNothing()
@@ -350,5 +352,44 @@ void TestDirectoryStore::everyEditIsAnnounced()
     QCOMPARE(reopened.categories(), f.store->categories());
 }
 
-VEL_TEST_MAIN_CORE(TestDirectoryStore)
+void TestDirectoryStore::appearanceKeepsOneIconFile()
+{
+    Fixture f;
+    QImage big(512, 256, QImage::Format_ARGB32);
+    big.fill(Qt::blue);
+    const QString image = f.tree.path(QStringLiteral("big.png"));
+    QVERIFY(big.save(image));
+    const QString text = f.tree.file(QStringLiteral("notes.txt"), "not an image");
+    const QDir icons(f.store->iconsDir());
+    const QUuid two = f.id("two");
+
+    f.store->setTint(two, Core::SidebarTint::Green);
+    f.store->setSymbol(two, QStringLiteral("star.fill"));
+    QVERIFY(f.store->setCustomIcon(image, two));
+    QVERIFY(f.store->setCustomIcon(image, two));
+    const auto folder = *f.store->directory(two);
+    QCOMPARE(icons.entryList(QDir::Files), QStringList{*folder.customIconFile});
+    QVERIFY(folder.customIconFile->startsWith(Core::uuidText(two) + QLatin1Char('-')));
+    QCOMPARE(QImage(icons.filePath(*folder.customIconFile)).size(), QSize(64, 32));
+    QVERIFY(!folder.symbolName);
+    QCOMPARE(folder.tint, std::optional(Core::SidebarTint::Green));
+
+    QVERIFY(!f.store->setCustomIcon(text, two));
+    QCOMPARE(f.store->directory(two)->customIconFile, folder.customIconFile);
+
+    f.store->setSymbol(two, QStringLiteral("bolt.fill"));
+    QVERIFY(icons.entryList(QDir::Files).isEmpty());
+    QCOMPARE(f.store->directory(two)->tint, std::optional(Core::SidebarTint::Green));
+
+    const QUuid category = f.store->categories().at(0).id;
+    QVERIFY(f.store->setCategoryCustomIcon(category, image));
+    QCOMPARE(icons.entryList(QDir::Files).size(), 1);
+    f.store->resetCategoryAppearance(category);
+    f.store->resetAppearance(two);
+    QVERIFY(icons.entryList(QDir::Files).isEmpty());
+    QCOMPARE(f.store->directory(two)->tint, std::nullopt);
+    QCOMPARE(f.store->directory(two)->symbolName, std::nullopt);
+}
+
+VEL_TEST_MAIN(TestDirectoryStore)
 #include "test_directory_store.moc"

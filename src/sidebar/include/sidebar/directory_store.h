@@ -85,6 +85,19 @@ public:
     // The sidebar's removal of a folder: take it out, delete its icons, save.
     void deleteDirectory(const QUuid &id);
 
+    // Appearance of folders and categories. A symbol and a custom icon exclude each
+    // other; the tint is independent of both. A custom icon is the image scaled to at
+    // most 64 pixels, stored as a new PNG in the Icons folder before the old one is
+    // deleted; false when the image cannot be read or the owner does not exist.
+    void setTint(const QUuid &directoryId, std::optional<Core::SidebarTint> tint);
+    void setSymbol(const QUuid &directoryId, std::optional<QString> symbolName);
+    bool setCustomIcon(const QString &imagePath, const QUuid &directoryId);
+    void resetAppearance(const QUuid &directoryId);
+    void setCategoryTint(const QUuid &id, std::optional<Core::SidebarTint> tint);
+    void setCategorySymbol(const QUuid &id, std::optional<QString> symbolName);
+    bool setCategoryCustomIcon(const QUuid &id, const QString &imagePath);
+    void resetCategoryAppearance(const QUuid &id);
+
 Q_SIGNALS:
     void categoriesChanged();
 
@@ -95,6 +108,7 @@ private:
     Core::Result<void> keepUnreadableFileAside();
     void removeIconFile(const std::optional<QString> &iconFile) const;
     SidebarCategory *category(const QUuid &id);
+    std::optional<QString> writeIcon(const QString &imagePath, const QUuid &ownerId);
 
     QString m_filePath;
     QString m_iconsDir;
