@@ -7,6 +7,7 @@
 #include "core/localized_text.h"
 #include "core/path_list_store.h"
 #include "core/preferences_migration.h"
+#include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "platform/sound.h"
 #include "sidebar/directory_store.h"
@@ -72,6 +73,7 @@ void Application::makeStores()
     m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);
     m_services.shelf = Core::PathListStore::makeShelf(m_defaults, this);
+    m_services.smartFolders = new Core::SmartFoldersStore(m_defaults, this);
 }
 
 QList<Ui::MainWindow *> Application::windows() const

@@ -1,0 +1,245 @@
+#include "core/locale_settings.h"
+#include "core/localized_text.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/translation_tables.h"
+#include "core/user_defaults.h"
+#include "platform/fake_desktop_notifications.h"
+#include "platform/older_preferences.h"
+#include "window/application.h"
+#include "window/main_window.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <QUndoStack>
+
+using namespace Window;
+
+namespace {
+
+QStringList menuTitles(Ui::MainWindow *window)
+{
+    QStringList titles;
+    for (QAction *action : window->menuBar()->actions())
+        titles.append(action->text());
+    return titles;
+}
+
+QAction *commandAction(Ui::MainWindow *window, const QString &id)
+{
+    // Menus replaced by a language change are deleted on the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return window->menuBar()->findChild<QAction *>(id);
+}
+
+// An undo step that flips a flag, standing in for a file operation.
+class FlipCommand : public QUndoCommand
+{
+public:
+    explicit FlipCommand(bool &flag) : m_flag(flag) {}
+    void redo() override { m_flag = !m_flag; }
+    void undo() override { m_flag = !m_flag; }
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+class TestUiApplication : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsWithTheFullMenuBar();
+    void languageOverrideWinsForTheRunOnly();
+    void languageChangeKeepsWindowsAndModels();
+    void menuCommandsPostAndToggle();
+    void undoActsOnTheWindowsOwnStack();
+    void newAndCloseWindow();
+    void notificationRequestFollowsTheSetting();
+
+private:
+    Application *start(const QStringList &arguments = {QStringLiteral("velmora")});
+
+    TestSupport::TempTree *m_tree = nullptr;
+    Core::UserDefaults *m_defaults = nullptr;
+    Application *m_app = nullptr;
+    Platform::FakeDesktopNotifications *m_notifications = nullptr;
+};
+
+void TestUiApplication::init()
+{
+    m_tree = new TestSupport::TempTree;
+    Core::setTranslationFolders({m_tree->folder(QStringLiteral("tables"))});
+    m_defaults = new Core::UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+}
+
+void TestUiApplication::cleanup()
+{
+    delete m_app;
+    m_app = nullptr;
+    Core::LocaleSettings(*m_defaults, [] { return QStringList{}; }).apply(Core::AppLanguage::En);
+    delete m_defaults;
+    delete m_tree;
+}
+
+Application *TestUiApplication::start(const QStringList &arguments)
+{
+    Platform::Services services = Platform::makeFakeServices();
+    m_notifications =
+        static_cast<Platform::FakeDesktopNotifications *>(services.notifications.get());
+    m_app = new Application(std::move(services), *m_defaults);
+    m_app->start(arguments);
+    return m_app;
+}
+
+void TestUiApplication::startsWithTheFullMenuBar()
+{
+    start();
+    QCOMPARE(m_app->windows().size(), 1);
+    Ui::MainWindow *window = m_app->windows().first();
+    QCOMPARE(window->minimumSize(), QSize(720, 440));
+    QCOMPARE(menuTitles(window).size(), 5);
+    QCOMPARE(menuTitles(window).at(1), QStringLiteral("File"));
+    QVERIFY(commandAction(window, QStringLiteral("app.restart"))
+                ->text()
+                .startsWith(QStringLiteral("Restart ")));
+    // Start-up registers the defaults and records the migration, nothing more.
+    QCOMPARE(m_defaults->storedKeys(), QStringList{QStringLiteral("preferencesMigratedFrom")});
+    QCOMPARE(m_defaults->real(QStringLiteral("terminalNotifyDelay")), 0.5);
+}
+
+void TestUiApplication::languageOverrideWinsForTheRunOnly()
+{
+    m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("fr"));
+    start({QStringLiteral("velmora"), QStringLiteral("--lang"), QStringLiteral("ja")});
+    Ui::MainWindow *window = m_app->windows().first();
+    QCOMPARE(menuTitles(window).at(1), QStringLiteral("ファイル"));
+    QCOMPARE(m_app->services().locale->language(), Core::AppLanguage::Fr);
+    QCOMPARE(m_defaults->text(QStringLiteral("appLanguage")), QStringLiteral("fr"));
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+void TestUiApplication::languageChangeKeepsWindowsAndModels()
+{
+    start();
+    QPointer<Ui::MainWindow> window = m_app->windows().first();
+    QPointer<QWidget> content = window->content();
+    QPointer<QUndoStack> undo = window->undoStack();
+    bool flag = false;
+    undo->push(new FlipCommand(flag));
+
+    m_app->services().locale->setLanguage(Core::AppLanguage::Ar);
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(window->layoutDirection(), Qt::RightToLeft);
+    m_app->services().locale->setLanguage(Core::AppLanguage::Ja);
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+
+    // Same window, same content, same undo history; only the texts changed.
+    QVERIFY(window);
+    QVERIFY(content);
+    QCOMPARE(window->content(), content.data());
+    QCOMPARE(undo->count(), 1);
+    QCOMPARE(menuTitles(window).at(2), QStringLiteral("編集"));
+    QCOMPARE(commandAction(window, QStringLiteral("edit.copy"))->text(), QStringLiteral("コピー"));
+    QCOMPARE(m_defaults->text(QStringLiteral("appLanguage")), QStringLiteral("ja"));
+}
+
+void TestUiApplication::menuCommandsPostAndToggle()
+{
+    start();
+    Ui::MainWindow *window = m_app->windows().first();
+    QStringList posted;
+    QObject receiver;
+    for (const QString &name : {Core::Names::tessalineCopy, Core::Names::tessalineGoTo}) {
+        Core::NotificationCenter::defaultCenter().observe(
+            name, &receiver, [&](const Core::Notification &n) {
+                posted.append(n.name + QLatin1Char(' ') + n.object.toUrl().toLocalFile());
+            });
+    }
+    commandAction(window, QStringLiteral("edit.copy"))->trigger();
+    QAction *computer = commandAction(window, QStringLiteral("go.computer"));
+    QVERIFY(computer);
+    computer->trigger();
+    QCOMPARE(posted, (QStringList{Core::Names::tessalineCopy + QLatin1Char(' '),
+                                  Core::Names::tessalineGoTo + QStringLiteral(" /")}));
+
+    QAction *pathBar = commandAction(window, QStringLiteral("view.pathBar"));
+    QCOMPARE(pathBar->text(), QStringLiteral("Hide Path Bar"));
+    pathBar->trigger();
+    QCOMPARE(m_defaults->boolValue(QStringLiteral("showPathBar"), true), false);
+    QCOMPARE(pathBar->text(), QStringLiteral("Show Path Bar"));
+
+    QAction *list = commandAction(window, QStringLiteral("view.mode.list"));
+    QVERIFY(list->isChecked());
+    list->trigger(); // choosing the checked mode again keeps it checked
+    QVERIFY(list->isChecked());
+    commandAction(window, QStringLiteral("view.mode.icon"))->trigger();
+    QVERIFY(!list->isChecked());
+
+    commandAction(window, QStringLiteral("view.theme.paper"))->trigger();
+    QCOMPARE(m_defaults->text(QStringLiteral("themePreset")), QStringLiteral("paper"));
+    QVERIFY(commandAction(window, QStringLiteral("view.theme.paper"))->isChecked());
+    QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 200);
+    commandAction(window, QStringLiteral("view.theme.dracula"))->trigger();
+    QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 80);
+    QVERIFY(!commandAction(window, QStringLiteral("view.theme.paper"))->isChecked());
+}
+
+void TestUiApplication::undoActsOnTheWindowsOwnStack()
+{
+    start();
+    Ui::MainWindow *first = m_app->windows().first();
+    Ui::MainWindow *second = m_app->openMainWindow();
+    bool flag = false;
+    QAction *undoFirst = commandAction(first, QStringLiteral("edit.undo"));
+    QAction *undoSecond = commandAction(second, QStringLiteral("edit.undo"));
+    QVERIFY(!undoFirst->isEnabled());
+    second->undoStack()->push(new FlipCommand(flag));
+    QVERIFY(flag);
+    QVERIFY(!undoFirst->isEnabled());
+    QVERIFY(undoSecond->isEnabled());
+    undoFirst->trigger();
+    QVERIFY(flag);
+    undoSecond->trigger();
+    QVERIFY(!flag);
+    commandAction(second, QStringLiteral("edit.redo"))->trigger();
+    QVERIFY(flag);
+}
+
+void TestUiApplication::newAndCloseWindow()
+{
+    start();
+    Ui::MainWindow *first = m_app->windows().first();
+    commandAction(first, QStringLiteral("window.new"))->trigger();
+    QCOMPARE(m_app->windows().size(), 2);
+    Ui::MainWindow *second = m_app->windows().last();
+    commandAction(second, QStringLiteral("window.close"))->trigger();
+    QTRY_COMPARE(m_app->windows().size(), 1);
+    QCOMPARE(m_app->windows().first(), first);
+
+    commandAction(first, QStringLiteral("app.settings"))->trigger();
+    QVERIFY(m_app->settingsWindow());
+    QVERIFY(m_app->settingsWindow()->isVisible());
+}
+
+void TestUiApplication::notificationRequestFollowsTheSetting()
+{
+    start();
+    QCOMPARE(m_notifications->requestCount(), 1);
+    delete m_app;
+    m_app = nullptr;
+    m_defaults->setValue(QStringLiteral("terminalNotifyEnabled"), false);
+    start();
+    QCOMPARE(m_notifications->requestCount(), 0);
+}
+
+VEL_TEST_MAIN(TestUiApplication)
+#include "test_ui_application.moc"
