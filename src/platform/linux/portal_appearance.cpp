@@ -47,8 +47,9 @@ PortalAppearance::PortalAppearance(QObject *parent) : Appearance(parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The whole message, so that the value arrives as the bus sent it, however wrapped.
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-                this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                this, SLOT(onSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                        QStringLiteral("Read"));
     read << appearanceGroup << colorSchemeKey;
@@ -63,11 +64,12 @@ PortalAppearance::PortalAppearance(QObject *parent) : Appearance(parent)
             });
 }
 
-void PortalAppearance::onSettingChanged(const QString &group, const QString &key,
-                                        const QDBusVariant &value)
+void PortalAppearance::onSettingChanged(const QDBusMessage &message)
 {
-    if (group == appearanceGroup && key == colorSchemeKey)
-        setScheme(schemeFromValue(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0).toString() == appearanceGroup &&
+        arguments.at(1).toString() == colorSchemeKey)
+        setScheme(schemeFromValue(arguments.at(2)));
 }
 
 void PortalAppearance::setScheme(ColorScheme scheme)

@@ -41,7 +41,9 @@ void TestFileSystem::copyIsExclusiveAndKeepsMode()
     const QString copy = tree.path(QStringLiteral("copy"));
     QCOMPARE(fileSystem().copyFile(script, copy), 0);
     QCOMPARE(tree.read(QStringLiteral("copy")), QByteArray("#!/bin/sh\n"));
-    struct stat info {};
+    struct stat info
+    {
+    };
     QVERIFY(::stat(QFile::encodeName(copy).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 0777, 0750u);
 }
@@ -52,7 +54,8 @@ void TestFileSystem::copyRefusesFifosAndLinksWithoutBlocking()
     const QString fifo = tree.path(QStringLiteral("fifo"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     QVERIFY(fileSystem().copyFile(fifo, tree.path(QStringLiteral("out"))) != 0);
-    const QString link = tree.symlink(QStringLiteral("link"), tree.file(QStringLiteral("target"), "t"));
+    const QString link =
+        tree.symlink(QStringLiteral("link"), tree.file(QStringLiteral("target"), "t"));
     QVERIFY(fileSystem().copyFile(link, tree.path(QStringLiteral("out"))) != 0);
     QVERIFY(!tree.exists(QStringLiteral("out")));
 }

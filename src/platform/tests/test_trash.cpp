@@ -32,8 +32,9 @@ void TestTrash::trashesAndPutsBackExactly()
     QVERIFY(QFileInfo(*outcome.location).absolutePath().endsWith(QStringLiteral("/Trash/files")));
     QCOMPARE(trash().originalPath(*outcome.location), std::optional(item));
 
-    const QString infoFolder = QFileInfo(QFileInfo(*outcome.location).absolutePath()).absolutePath() +
-                               QStringLiteral("/info");
+    const QString infoFolder =
+        QFileInfo(QFileInfo(*outcome.location).absolutePath()).absolutePath() +
+        QStringLiteral("/info");
     const QString info = infoFolder + QLatin1Char('/') + QFileInfo(*outcome.location).fileName() +
                          QStringLiteral(".trashinfo");
     QVERIFY(QFileInfo::exists(info));
@@ -63,9 +64,10 @@ void TestTrash::parsesTrashInfo_data()
     QTest::newRow("absolute, percent-encoded")
         << QByteArray("[Trash Info]\nPath=/home/u/a%20b%25.txt\nDeletionDate=2024-01-01T10:00:00\n")
         << QStringLiteral("/home/u/a b%.txt");
-    QTest::newRow("relative to the volume top") << QByteArray("[Trash Info]\nPath=docs/x\n")
-                                                << QStringLiteral("/media/disk/docs/x");
-    QTest::newRow("UTF-8 bytes") << QByteArray("[Trash Info]\nPath=/t/%E5%90%8D\n") << QStringLiteral("/t/名");
+    QTest::newRow("relative to the volume top")
+        << QByteArray("[Trash Info]\nPath=docs/x\n") << QStringLiteral("/media/disk/docs/x");
+    QTest::newRow("UTF-8 bytes") << QByteArray("[Trash Info]\nPath=/t/%E5%90%8D\n")
+                                 << QStringLiteral("/t/名");
     QTest::newRow("other group") << QByteArray("[Other]\nPath=/x\n") << QString();
     QTest::newRow("encoded NUL") << QByteArray("[Trash Info]\nPath=/x%00y\n") << QString();
 }

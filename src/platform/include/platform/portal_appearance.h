@@ -2,7 +2,7 @@
 
 #include "platform/appearance.h"
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QString>
 
 namespace Platform {
@@ -19,7 +19,7 @@ public:
     ColorScheme colorScheme() const override { return m_scheme; }
 
 private Q_SLOTS:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void setScheme(ColorScheme scheme);

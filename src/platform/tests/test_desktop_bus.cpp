@@ -1,0 +1,151 @@
+#include "platform/freedesktop_notifications.h"
+#include "platform/launcher_badge.h"
+#include "platform/portal_appearance.h"
+
+#include "testsupport/test_main.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QSignalSpy>
+
+using namespace Platform;
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+// A notification server that only answers the readiness probe.
+class FakeNotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public Q_SLOTS:
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("fake");
+    }
+};
+
+// A settings portal that reports a dark preference, wrapped twice as the portal's
+// deprecated Read does.
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public Q_SLOTS:
+    QDBusVariant Read(const QString &group, const QString &key)
+    {
+        if (group != QLatin1String("org.freedesktop.appearance") ||
+            key != QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant(QString()));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(uint(1)))));
+    }
+};
+
+} // namespace
+
+class TestDesktopBus : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void noServerIsUnavailable();
+    void answeringServerIsReady();
+    void portalPreferenceArrivesAndFollowsChanges();
+    void paletteDecidesWithoutAPreference();
+    void badgeUpdateNeedsNoListener();
+
+private:
+    QDBusConnection m_server{QString()};
+};
+
+void TestDesktopBus::initTestCase()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("no session bus (run the tests through scripts/test)");
+    m_server = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("server"));
+    QVERIFY(m_server.isConnected());
+}
+
+void TestDesktopBus::cleanupTestCase()
+{
+    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+}
+
+void TestDesktopBus::noServerIsUnavailable()
+{
+    FreedesktopNotifications notifications;
+    QCOMPARE(notifications.readiness(), NotificationReadiness::NotDetermined);
+    std::optional<bool> granted;
+    notifications.requestAuthorization([&](bool answer) { granted = answer; });
+    QTRY_VERIFY(granted.has_value());
+    QCOMPARE(*granted, false);
+    QCOMPARE(notifications.readiness(), NotificationReadiness::Unavailable);
+}
+
+void TestDesktopBus::answeringServerIsReady()
+{
+    FakeNotificationServer server;
+    QVERIFY(m_server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                    QDBusConnection::ExportAllSlots));
+    QVERIFY(m_server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    FreedesktopNotifications notifications;
+    QSignalSpy changed(&notifications, &DesktopNotifications::readinessChanged);
+    std::optional<bool> granted;
+    notifications.requestAuthorization([&](bool answer) { granted = answer; });
+    QTRY_VERIFY(granted.has_value());
+    QVERIFY(*granted);
+    QCOMPARE(notifications.readiness(), NotificationReadiness::Ready);
+    QCOMPARE(changed.count(), 1);
+    m_server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    m_server.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
+void TestDesktopBus::portalPreferenceArrivesAndFollowsChanges()
+{
+    FakePortal portal;
+    QVERIFY(m_server.registerObject(portalPath, &portal, QDBusConnection::ExportAllSlots));
+    QVERIFY(m_server.registerService(portalService));
+    PortalAppearance appearance;
+    QCOMPARE(appearance.colorScheme(), ColorScheme::NoPreference);
+    QTRY_COMPARE(appearance.colorScheme(), ColorScheme::Dark);
+
+    QDBusMessage changed =
+        QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
+    changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+            << QVariant::fromValue(QDBusVariant(QVariant(uint(2))));
+    QVERIFY(m_server.send(changed));
+    QTRY_COMPARE(appearance.colorScheme(), ColorScheme::Light);
+    m_server.unregisterService(portalService);
+    m_server.unregisterObject(portalPath);
+}
+
+void TestDesktopBus::paletteDecidesWithoutAPreference()
+{
+    PortalAppearance appearance; // no portal on this bus now
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QVERIFY(appearance.prefersDark(dark));
+    QVERIFY(!appearance.prefersDark(light));
+}
+
+void TestDesktopBus::badgeUpdateNeedsNoListener()
+{
+    UnityLauncherBadge badge;
+    badge.setCount(3);
+    badge.setCount(0);
+    badge.setCount(-1);
+}
+
+VEL_TEST_MAIN(TestDesktopBus)
+#include "test_desktop_bus.moc"
