@@ -4,12 +4,28 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
+#include <sys/resource.h>
 
 // velmora-relay: the relay server that a computer and its paired phones meet in when
 // they cannot reach each other directly. Listens on 127.0.0.1 unless told otherwise.
+namespace {
+
+// Every peer is one descriptor; the default soft limit of 1024 would cap the relay at
+// about a thousand peers, so it takes what the system allows.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-relay"));
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-ddTHH:mm:ss} velmora-relay: %{message}"));
