@@ -88,8 +88,12 @@ QList<Ui::MainWindow *> Application::windows() const
 
 Ui::MainWindow *Application::openMainWindow()
 {
-    auto *window = new Ui::MainWindow(m_services, *this);
     m_windows.removeAll(nullptr);
+    // The saved tabs come back in the first window; a further one starts empty.
+    auto *window =
+        new Ui::MainWindow(m_services, *this,
+                           m_windows.isEmpty() ? App::BrowserTabsModel::Restore::SavedTabs
+                                               : App::BrowserTabsModel::Restore::Nothing);
     m_windows.append(window);
     window->show();
     windowShown();

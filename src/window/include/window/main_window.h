@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/browser_tabs_model.h"
 #include "window/app_services.h"
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@ class WindowController;
 namespace Ui {
 
 class MenuBar;
+class WindowTabs;
 
 // One browser window: its menu bar, its undo stack and its content (the sidebar column
 // beside the detail column, which holds the browser and the terminal pane). The
@@ -22,13 +24,16 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Only the process's first window takes over the saved tabs.
     MainWindow(const AppServices &services, WindowController &controller,
+               App::BrowserTabsModel::Restore restore = App::BrowserTabsModel::Restore::SavedTabs,
                QWidget *parent = nullptr);
     ~MainWindow() override;
 
     const AppServices &services() const { return m_services; }
     QUndoStack *undoStack() const { return m_undoStack; }
     MenuBar *menus() const { return m_menus; }
+    WindowTabs *tabs() const { return m_tabs; }
 
     // Replaces the window's content; the window owns it from then on.
     void setContent(QWidget *content);
@@ -36,6 +41,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void retranslate();
@@ -43,6 +49,7 @@ private:
     AppServices m_services;
     QUndoStack *m_undoStack = nullptr;
     MenuBar *m_menus = nullptr;
+    WindowTabs *m_tabs = nullptr;
 };
 
 } // namespace Ui

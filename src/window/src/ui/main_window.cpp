@@ -3,8 +3,10 @@
 #include "app/app_info.h"
 #include "menu_bar.h"
 #include "placeholder_content.h"
+#include "window/window_tabs.h"
 
 #include <QEvent>
+#include <QShowEvent>
 #include <QUndoStack>
 
 namespace Window::Ui {
@@ -17,15 +19,18 @@ constexpr QSize initialWindowSize{1200, 760};
 
 } // namespace
 
-MainWindow::MainWindow(const AppServices &services, WindowController &controller, QWidget *parent)
+MainWindow::MainWindow(const AppServices &services, WindowController &controller,
+                       App::BrowserTabsModel::Restore restore, QWidget *parent)
     : QMainWindow(parent), m_services(services), m_undoStack(new QUndoStack(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWindowSize);
     resize(initialWindowSize);
     m_menus = new MenuBar(*this, m_services, controller, *m_undoStack);
-    setContent(new PlaceholderContent(this));
-    setWindowTitle(App::appDisplayName());
+    m_tabs = new WindowTabs(*this, m_services, controller, restore);
+    setContent(new PlaceholderContent(*m_tabs, this));
+    connect(m_tabs, &WindowTabs::changed, this, [this] { setWindowTitle(m_tabs->windowTitle()); });
+    setWindowTitle(m_tabs->windowTitle());
 }
 
 MainWindow::~MainWindow() = default;
@@ -42,9 +47,16 @@ void MainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        m_tabs->windowFirstShown();
+}
+
 void MainWindow::retranslate()
 {
-    setWindowTitle(App::appDisplayName());
+    setWindowTitle(m_tabs->windowTitle());
     m_menus->rebuild();
 }
 

@@ -1,6 +1,6 @@
 #include "placeholder_content.h"
 
-#include "app/app_info.h"
+#include "window/window_tabs.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -8,7 +8,8 @@
 
 namespace Window::Ui {
 
-PlaceholderContent::PlaceholderContent(QWidget *parent) : QSplitter(Qt::Horizontal, parent)
+PlaceholderContent::PlaceholderContent(WindowTabs &tabs, QWidget *parent)
+    : QSplitter(Qt::Horizontal, parent), m_tabs(tabs)
 {
     auto *sidebar = new QFrame(this);
     sidebar->setFrameShape(QFrame::StyledPanel);
@@ -23,6 +24,7 @@ PlaceholderContent::PlaceholderContent(QWidget *parent) : QSplitter(Qt::Horizont
     setStretchFactor(1, 1);
     setSizes({220, 980});
     retranslate();
+    connect(&m_tabs, &WindowTabs::changed, this, &PlaceholderContent::retranslate);
 }
 
 void PlaceholderContent::changeEvent(QEvent *event)
@@ -34,7 +36,7 @@ void PlaceholderContent::changeEvent(QEvent *event)
 
 void PlaceholderContent::retranslate()
 {
-    m_detail->setText(App::appDisplayName());
+    m_detail->setText(m_tabs.activeTabSummary());
 }
 
 } // namespace Window::Ui

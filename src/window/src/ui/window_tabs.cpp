@@ -1,0 +1,142 @@
+#include "window/window_tabs.h"
+
+#include "app/app_info.h"
+#include "core/localized_text.h"
+#include "core/notification_names.h"
+#include "key_window.h"
+#include "platform/sound.h"
+#include "sidebar/directory_store.h"
+#include "window/window_controller.h"
+
+#include <QUrl>
+#include <QWidget>
+
+namespace Window::Ui {
+
+namespace {
+
+// Until the sidebar is built every window sees an empty tree, so that the tabs
+// model always has a registered-folder store to read.
+class NoRegisteredFolders : public App::RegisteredFolders
+{
+public:
+    std::optional<Core::RegisteredDirectory> directory(const QUuid &) const override { return {}; }
+    std::optional<Core::RegisteredDirectory> directoryForPath(const QString &) const override
+    {
+        return {};
+    }
+    std::optional<Core::RegisteredDirectory> firstDirectory() const override { return {}; }
+};
+
+const App::RegisteredFolders &foldersOf(const AppServices &services)
+{
+    static const NoRegisteredFolders none;
+    if (services.directories)
+        return *services.directories;
+    return none;
+}
+
+} // namespace
+
+WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowController &controller,
+                       App::BrowserTabsModel::Restore restore)
+    : QObject(&window), m_window(window), m_services(services), m_controller(controller),
+      m_model(std::make_unique<App::BrowserTabsModel>(*services.defaults, restore)),
+      m_state(std::make_unique<App::MainWindowState>(*m_model, foldersOf(services)))
+{
+    trackCommandWindows();
+    connect(m_model.get(), &App::BrowserTabsModel::tabsChanged, this, &WindowTabs::changed);
+    connect(m_model.get(), &App::BrowserTabsModel::activeTabChanged, this, &WindowTabs::changed);
+    if (services.directories) {
+        connect(services.directories, &Sidebar::DirectoryStore::categoriesChanged, this, [this] {
+            if (m_shown)
+                m_state->registeredFoldersChanged();
+        });
+    }
+    observe(Core::Names::tessalineNewTab, &WindowTabs::newTab);
+    observe(Core::Names::tessalineCloseTab, &WindowTabs::closeTab);
+    observe(Core::Names::tessalineNextTab, &WindowTabs::nextTab);
+    observe(Core::Names::tessalinePreviousTab, &WindowTabs::previousTab);
+    observe(Core::Names::tessalineGoTo, &WindowTabs::goTo);
+}
+
+WindowTabs::~WindowTabs() = default;
+
+void WindowTabs::observe(const QString &name,
+                         void (WindowTabs::*handler)(const Core::Notification &))
+{
+    Core::NotificationCenter::defaultCenter().observe(
+        name, this, [this, handler](const Core::Notification &notification) {
+            if (aimedHere(notification))
+                (this->*handler)(notification);
+        });
+}
+
+bool WindowTabs::aimedHere(const Core::Notification &notification) const
+{
+    return App::windowShouldAct(notification, &m_window, commandWindow());
+}
+
+void WindowTabs::windowFirstShown()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The steps of the subsystems not built into the window yet are left out.
+    m_state->windowFirstShown({});
+}
+
+void WindowTabs::newTab(const Core::Notification &)
+{
+    m_model->newTab();
+}
+
+void WindowTabs::closeTab(const Core::Notification &)
+{
+    if (m_state->closeActiveTab() == App::MainWindowState::CloseOutcome::CloseWindow)
+        m_controller.closeWindow(&m_window);
+}
+
+void WindowTabs::nextTab(const Core::Notification &)
+{
+    m_model->selectTab(+1);
+}
+
+void WindowTabs::previousTab(const Core::Notification &)
+{
+    m_model->selectTab(-1);
+}
+
+void WindowTabs::goTo(const Core::Notification &notification)
+{
+    QString path;
+    if (const auto url = Core::notificationObject<QUrl>(notification.object);
+        url && url->isLocalFile())
+        path = url->toLocalFile();
+    else if (const auto text = Core::notificationObject<QString>(notification.object))
+        path = *text;
+    else
+        return;
+    if (!m_state->openDirectory(path))
+        Platform::systemSound().beep();
+}
+
+QString WindowTabs::activeTabSummary() const
+{
+    const App::BrowserTab *active = m_model->activeTab();
+    const auto folder = active ? m_state->shownFolder(*active) : std::nullopt;
+    const QString shown =
+        folder ? *folder
+               : Core::localizedText(QStringLiteral("新しいタブ"), QStringLiteral("New Tab"));
+    const auto index = m_model->activeIndex();
+    if (m_model->tabs().size() < 2 || !index)
+        return shown;
+    return QStringLiteral("%1  (%2 / %3)").arg(shown).arg(*index + 1).arg(m_model->tabs().size());
+}
+
+QString WindowTabs::windowTitle() const
+{
+    return m_state->windowTitle().value_or(App::appDisplayName());
+}
+
+} // namespace Window::Ui
