@@ -111,8 +111,10 @@ void TestUiApplication::startsWithTheFullMenuBar()
     QVERIFY(commandAction(window, QStringLiteral("app.restart"))
                 ->text()
                 .startsWith(QStringLiteral("Restart ")));
-    // Start-up registers the defaults and records the migration, nothing more.
-    QCOMPARE(m_defaults->storedKeys(), QStringList{QStringLiteral("preferencesMigratedFrom")});
+    // Start-up registers the defaults, records the migration and stores the state of
+    // the window's tabs, nothing more.
+    QCOMPARE(m_defaults->storedKeys(),
+             (QStringList{QStringLiteral("browserTabs"), QStringLiteral("preferencesMigratedFrom")}));
     QCOMPARE(m_defaults->real(QStringLiteral("terminalNotifyDelay")), 0.5);
 }
 
