@@ -2,6 +2,7 @@
 
 #include "app/browser_tabs_model.h"
 #include "app/registered_folders.h"
+#include "core/file_metadata.h"
 #include "core/notification_names.h"
 
 #include <QDir>
@@ -9,20 +10,10 @@
 
 namespace App {
 
-namespace {
-
-QString lastComponent(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
-}
-
-} // namespace
-
 MainWindowState::MainWindowState(BrowserTabsModel &tabs, const RegisteredFolders &folders,
                                  DisplayName displayName)
     : m_tabs(tabs), m_folders(folders),
-      m_displayName(displayName ? std::move(displayName) : DisplayName(lastComponent))
+      m_displayName(displayName ? std::move(displayName) : DisplayName(Core::displayName))
 {
 }
 

@@ -22,7 +22,7 @@ class RegisteredFolders;
 class MainWindowState
 {
 public:
-    // The file manager's display name of a folder; the last path component by default.
+    // The display name of a folder; Core::displayName by default.
     using DisplayName = std::function<QString(const QString &path)>;
 
     MainWindowState(BrowserTabsModel &tabs, const RegisteredFolders &folders,
