@@ -6,6 +6,19 @@
 
 namespace Core {
 
+FileItem::FileItem()
+{
+    static const QExplicitlySharedDataPointer<const Data> empty(new Data);
+    d = empty;
+}
+
+FileItem::FileItem(Fields fields)
+{
+    auto *data = new Data;
+    data->fields = std::move(fields);
+    d = QExplicitlySharedDataPointer<const Data>(data);
+}
+
 FileItem FileItem::fromPath(const QString &path)
 {
     FileItemReader reader;
@@ -14,17 +27,17 @@ FileItem FileItem::fromPath(const QString &path)
 
 QString FileItem::kindText() const
 {
-    return m.kind.isNull() ? QStringLiteral("--") : m.kind;
+    return d->fields.kind.isNull() ? QStringLiteral("--") : d->fields.kind;
 }
 
 QString FileItem::modifiedText() const
 {
-    return dateText(m.modified);
+    return dateText(d->fields.modified);
 }
 
 QString FileItem::createdText() const
 {
-    return dateText(m.created);
+    return dateText(d->fields.created);
 }
 
 QString FileItem::dateText(qint64 nanoseconds)

@@ -27,7 +27,7 @@ void sortByKey(QList<FileItem> &items, std::vector<Key> keys, Less less, bool as
     QList<FileItem> sorted;
     sorted.reserve(items.size());
     for (qsizetype index : order)
-        sorted.append(std::move(items[index]));
+        sorted.append(std::as_const(items)[index]);
     items = std::move(sorted);
 }
 

@@ -4,6 +4,8 @@
 #include "testsupport/test_main.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void hiddenEntriesOnlyWhenAsked();
     void unreadableFolderListsEmpty();
     void touchedFileIsUnequalButSameIdentity();
+    void kindsFollowTheName();
+    void largeFolderListsEveryEntryOnce();
 };
 
 void TestFileItem::recordOfAFileAndAFolder()
@@ -134,6 +138,37 @@ void TestFileItem::touchedFileIsUnequalButSameIdentity()
     QVERIFY(before != after);
     QCOMPARE(FileItem::fromPath(file), after);
     QCOMPARE(qHash(FileItem::fromPath(file)), qHash(after));
+}
+
+void TestFileItem::kindsFollowTheName()
+{
+    TestSupport::TempTree tree;
+    for (const char *name : {"a.txt", "b.txt", "Makefile", "blob1", "blob2", "c.pdf"})
+        tree.file(QString::fromLatin1(name));
+    QHash<QString, QString> kinds;
+    for (const FileItem &item : FileItem::list(tree.root(), false))
+        kinds.insert(item.name(), item.kindText());
+    QCOMPARE(kinds[QStringLiteral("a.txt")], kinds[QStringLiteral("b.txt")]);
+    QCOMPARE(kinds[QStringLiteral("blob1")], kinds[QStringLiteral("blob2")]);
+    QVERIFY(kinds[QStringLiteral("Makefile")] != kinds[QStringLiteral("blob1")]);
+    QVERIFY(kinds[QStringLiteral("a.txt")] != kinds[QStringLiteral("c.pdf")]);
+}
+
+void TestFileItem::largeFolderListsEveryEntryOnce()
+{
+    // Large enough to be read by several threads.
+    TestSupport::TempTree tree;
+    const int count = 9000;
+    for (int i = 0; i < count; ++i)
+        QFile(tree.path(QStringLiteral("f%1").arg(i))).open(QIODevice::WriteOnly);
+    const QList<FileItem> items = FileItem::list(tree.root(), false);
+    QCOMPARE(items.size(), count);
+    QCOMPARE(items.first().name(), QStringLiteral("f0"));
+    QCOMPARE(items.last().name(), QStringLiteral("f%1").arg(count - 1));
+    QSet<QString> paths;
+    for (const FileItem &item : items)
+        paths.insert(item.path());
+    QCOMPARE(paths.size(), count);
 }
 
 VEL_TEST_MAIN_CORE(TestFileItem)

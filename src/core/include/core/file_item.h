@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -13,7 +15,9 @@ namespace Core {
 
 // The record of one entry of a folder listing: what the views list, sort, select and
 // drag. An immutable value; two records of the same path are the same item (same id)
-// but compare unequal as soon as any metadata differs. Cheap to copy (shared texts).
+// but compare unequal as soon as any metadata differs. A record is one pointer to
+// shared, never-changing fields, so listings of many thousand records copy and sort
+// cheaply.
 class FileItem
 {
 public:
@@ -41,30 +45,30 @@ public:
         bool operator==(const Fields &) const = default;
     };
 
-    FileItem() = default;
-    explicit FileItem(Fields fields) : m(std::move(fields)) {}
+    FileItem();
+    explicit FileItem(Fields fields);
 
     // Reads the item at `path` from disk. Never fails: what cannot be read is absent.
     static FileItem fromPath(const QString &path);
 
-    const QString &id() const { return m.path; }
-    const QString &path() const { return m.path; }
-    QUrl url() const { return QUrl::fromLocalFile(m.path); }
-    const QString &name() const { return m.name; }
-    const QString &fileName() const { return m.fileName; }
+    const QString &id() const { return d->fields.path; }
+    const QString &path() const { return d->fields.path; }
+    QUrl url() const { return QUrl::fromLocalFile(d->fields.path); }
+    const QString &name() const { return d->fields.name; }
+    const QString &fileName() const { return d->fields.fileName; }
     // Symbolic links answer for what they point to; isSymbolicLink tells them apart.
-    bool isDirectory() const { return m.isDirectory; }
+    bool isDirectory() const { return d->fields.isDirectory; }
     // Linux has no bundles that list as one item, so this stays false here.
-    bool isPackage() const { return m.isPackage; }
-    bool isSymbolicLink() const { return m.isSymbolicLink; }
-    bool isUbiquitous() const { return m.isUbiquitous; }
-    bool notDownloaded() const { return m.notDownloaded; }
-    std::optional<qint64> size() const { return m.size >= 0 ? std::optional(m.size) : std::nullopt; }
-    std::optional<QDateTime> modified() const { return dateOf(m.modified); }
-    std::optional<QDateTime> created() const { return dateOf(m.created); }
-    std::optional<QString> kind() const { return m.kind.isNull() ? std::nullopt : std::optional(m.kind); }
-    const QStringList &tagNames() const { return m.tagNames; }
-    const Fields &fields() const { return m; }
+    bool isPackage() const { return d->fields.isPackage; }
+    bool isSymbolicLink() const { return d->fields.isSymbolicLink; }
+    bool isUbiquitous() const { return d->fields.isUbiquitous; }
+    bool notDownloaded() const { return d->fields.notDownloaded; }
+    std::optional<qint64> size() const { return d->fields.size >= 0 ? std::optional(d->fields.size) : std::nullopt; }
+    std::optional<QDateTime> modified() const { return dateOf(d->fields.modified); }
+    std::optional<QDateTime> created() const { return dateOf(d->fields.created); }
+    std::optional<QString> kind() const { return d->fields.kind.isNull() ? std::nullopt : std::optional(d->fields.kind); }
+    const QStringList &tagNames() const { return d->fields.tagNames; }
+    const Fields &fields() const { return d->fields; }
 
     // Texts for the list's columns; "--" where the value is absent.
     QString kindText() const;
@@ -73,12 +77,12 @@ public:
 
     // Sort keys: the distant past for absent dates, -1 for an absent size, "--" for an
     // absent kind.
-    qint64 modifiedForSort() const { return m.modified; }
-    qint64 createdForSort() const { return m.created; }
-    qint64 sizeForSort() const { return m.size; }
+    qint64 modifiedForSort() const { return d->fields.modified; }
+    qint64 createdForSort() const { return d->fields.created; }
+    qint64 sizeForSort() const { return d->fields.size; }
     QString kindForSort() const { return kindText(); }
 
-    bool operator==(const FileItem &other) const { return m == other.m; }
+    bool operator==(const FileItem &other) const { return d == other.d || d->fields == other.d->fields; }
 
     // The folders whose entries make up the listing of `folder`: the folder itself.
     static QStringList listingFolders(const QString &folder);
@@ -92,7 +96,12 @@ public:
 private:
     static std::optional<QDateTime> dateOf(qint64 nanoseconds);
 
-    Fields m;
+    struct Data : QSharedData
+    {
+        Fields fields;
+    };
+
+    QExplicitlySharedDataPointer<const Data> d;
 };
 
 size_t qHash(const FileItem &item, size_t seed = 0);
