@@ -30,3 +30,10 @@ vel_module(remote_server   DIR src/remote/server   DEPS core terminal sidebar re
 vel_module(window          DIR src/window
     DEPS core app browser terminal sidebar tools commands palette remote_protocol remote_server
     LIBS Qt6::Widgets)
+
+# The symbol set that core draws in one colour travels inside vel_core under ":/symbols".
+file(GLOB vel_symbol_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/symbols/*.svg)
+qt_add_resources(vel_core vel_symbols
+    PREFIX /symbols
+    BASE ${CMAKE_SOURCE_DIR}/resources/icons/symbols
+    FILES ${vel_symbol_files})

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCache>
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace Core {
+
+// Small services that several views share: the link that opens a notes vault in the
+// notes application, the small icon shown beside a path, and named symbols drawn in
+// one colour. Main thread.
+
+// "obsidian://open?path=..." for the standardized path; nothing for an empty path.
+std::optional<QUrl> obsidianURL(const QString &path);
+// Hands the vault link to the desktop; beeps when no link can be formed.
+void openInObsidian(const QString &path);
+
+// The desktop's icons of files, cached by path (at most 4000; any may leave early).
+class FileIconCache
+{
+public:
+    static constexpr int limit = 4000;
+
+    FileIconCache() : m_icons(limit) {}
+    static FileIconCache &shared();
+
+    QIcon icon(const QString &path);
+    int count() const { return int(m_icons.count()); }
+
+private:
+    QCache<QString, QIcon> m_icons;
+};
+
+// The icon of the file at `path` at 16 x 16 points (a generic icon for a missing path).
+QPixmap fileIcon(const QString &path, qreal devicePixelRatio = 1.0);
+
+enum class SymbolWeight { Regular, Semibold, Bold };
+
+// A symbol of the bundled set ("folder.fill", "terminal", ...) drawn in `color` and fitted
+// into 20 x 15 points with its proportions kept; nothing for an unknown name.
+std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color,
+                                        SymbolWeight weight = SymbolWeight::Regular);
+bool hasSymbol(const QString &name);
+
+} // namespace Core
