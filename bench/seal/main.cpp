@@ -83,11 +83,12 @@ double rawOpenRate(const QByteArray &key, const QByteArray &message)
 }
 
 // Opening the same box twice is refused, so the boxes are sealed beforehand and each
-// round opens every one of them once with a fresh sealer.
+// round opens every one of them once with a fresh sealer. The set is kept to about 1 MiB
+// so that, like the raw loop's single buffer, it stays in the cache.
 double sealerOpenRate(const QString &token, const QByteArray &message)
 {
     const RemoteSealer sealer(token);
-    const qsizetype count = qMax<qsizetype>(256, 48 * 1024 * 1024 / (message.size() + 64));
+    const qsizetype count = qMax<qsizetype>(16, 1024 * 1024 / (message.size() + 64));
     QList<QByteArray> boxes;
     for (qsizetype i = 0; i < count; ++i)
         boxes.append(sealer.sealUtf8(message));

@@ -2,6 +2,11 @@
 
 #include <array>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VEL_BASE64_AVX2 1
+#endif
+
 namespace Remote::Protocol::Detail {
 
 namespace {
@@ -21,14 +26,92 @@ constexpr std::array<quint8, 256> makeDecodeTable()
 
 constexpr auto decodeTable = makeDecodeTable();
 
-} // namespace
+#ifdef VEL_BASE64_AVX2
 
-QByteArray toBase64(QByteArrayView bytes)
+// Sealed messages are base64 end to end, and at 64 KiB a byte-at-a-time coder costs
+// more than the cipher itself. These follow the AVX2 method of Muła and Lemire: 24
+// bytes become 32 characters per step and back. Each returns how much input it used;
+// the scalar code finishes the rest.
+
+bool hasAvx2()
 {
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    QByteArray out((n + 2) / 3 * 4, Qt::Uninitialized);
-    char *o = out.data();
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+__attribute__((target("avx2"))) qsizetype encodeAvx2(const unsigned char *in, qsizetype n,
+                                                     char *out)
+{
+    const __m256i shuffle = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, //
+                                             1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m256i offsets =
+        _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0, //
+                         65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    qsizetype i = 0;
+    // Each step reads 28 bytes (two 16-byte loads, 12 apart) and uses 24.
+    for (; n - i >= 28; i += 24, out += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 12));
+        __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        v = _mm256_shuffle_epi8(v, shuffle);
+        const __m256i t0 = _mm256_and_si256(v, _mm256_set1_epi32(0x0fc0fc00));
+        const __m256i t1 = _mm256_mulhi_epu16(t0, _mm256_set1_epi32(0x04000040));
+        const __m256i t2 = _mm256_and_si256(v, _mm256_set1_epi32(0x003f03f0));
+        const __m256i t3 = _mm256_mullo_epi16(t2, _mm256_set1_epi32(0x01000010));
+        const __m256i indices = _mm256_or_si256(t1, t3);
+        __m256i reduced = _mm256_subs_epu8(indices, _mm256_set1_epi8(51));
+        const __m256i upper = _mm256_cmpgt_epi8(indices, _mm256_set1_epi8(25));
+        reduced = _mm256_sub_epi8(reduced, upper);
+        const __m256i ascii = _mm256_add_epi8(indices, _mm256_shuffle_epi8(offsets, reduced));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), ascii);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) qsizetype decodeAvx2(const unsigned char *in, qsizetype n,
+                                                     char *out)
+{
+    const __m256i lutLow = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                            0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A, //
+                                            0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                            0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHigh = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
+                                             0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, //
+                                             0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
+                                             0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i lutRoll =
+        _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, //
+                         0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i mask2F = _mm256_set1_epi8(0x2f);
+    const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, //
+                                          2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    qsizetype i = 0;
+    // Each step writes 32 bytes of which 24 count; stopping 32 characters early keeps the
+    // extra bytes inside the output and leaves the padding to the scalar code.
+    for (; n - i >= 64; i += 32, out += 24) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi32(v, 4), mask2F);
+        const __m256i lowNibbles = _mm256_and_si256(v, mask2F);
+        const __m256i high = _mm256_shuffle_epi8(lutHigh, highNibbles);
+        const __m256i low = _mm256_shuffle_epi8(lutLow, lowNibbles);
+        if (!_mm256_testz_si256(low, high))
+            break; // a character outside the alphabet: the scalar code refuses it
+        const __m256i is2F = _mm256_cmpeq_epi8(v, mask2F);
+        const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(is2F, highNibbles));
+        v = _mm256_add_epi8(v, roll);
+        v = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
+        v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00011000));
+        v = _mm256_shuffle_epi8(v, pack);
+        v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, -1, -1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
+    }
+    return i;
+}
+
+#endif
+
+void encodeScalar(const unsigned char *in, qsizetype n, char *o)
+{
     qsizetype i = 0;
     for (; i + 3 <= n; i += 3) {
         const quint32 v = (quint32(in[i]) << 16) | (quint32(in[i + 1]) << 8) | in[i + 2];
@@ -50,45 +133,100 @@ QByteArray toBase64(QByteArrayView bytes)
         *o++ = alphabet[(v >> 6) & 63];
         *o++ = '=';
     }
-    return out;
 }
 
-std::optional<QByteArray> fromBase64Strict(QByteArrayView text)
+// Decodes whole groups without padding; false at the first character outside the
+// alphabet.
+bool decodeGroupsScalar(const unsigned char *in, qsizetype n, char *o)
 {
-    const qsizetype n = text.size();
-    if (n % 4 != 0)
-        return std::nullopt;
-    if (n == 0)
-        return QByteArray();
-    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
-    qsizetype padding = 0;
-    if (in[n - 1] == '=')
-        padding = in[n - 2] == '=' ? 2 : 1;
-    QByteArray out(n / 4 * 3 - padding, Qt::Uninitialized);
-    char *o = out.data();
-    const qsizetype fullEnd = padding ? n - 4 : n;
-    for (qsizetype i = 0; i < fullEnd; i += 4) {
+    for (qsizetype i = 0; i < n; i += 4) {
         const quint8 a = decodeTable[in[i]], b = decodeTable[in[i + 1]];
         const quint8 c = decodeTable[in[i + 2]], d = decodeTable[in[i + 3]];
         // Valid values are below 64, so any invalid character sets a high bit.
         if ((a | b | c | d) & 0xC0)
-            return std::nullopt;
+            return false;
         const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | d;
         *o++ = char(v >> 16);
         *o++ = char(v >> 8);
         *o++ = char(v);
     }
+    return true;
+}
+
+} // namespace
+
+void toBase64Into(QByteArrayView bytes, char *out)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    qsizetype used = 0;
+#ifdef VEL_BASE64_AVX2
+    if (hasAvx2())
+        used = encodeAvx2(in, bytes.size(), out);
+#endif
+    encodeScalar(in + used, bytes.size() - used, out + used / 3 * 4);
+}
+
+QByteArray toBase64(QByteArrayView bytes)
+{
+    QByteArray out((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    toBase64Into(bytes, out.data());
+    return out;
+}
+
+std::optional<qsizetype> decodedSize(QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    if (n % 4 != 0)
+        return std::nullopt;
+    if (n == 0)
+        return 0;
+    qsizetype padding = 0;
+    if (text[n - 1] == '=')
+        padding = text[n - 2] == '=' ? 2 : 1;
+    return n / 4 * 3 - padding;
+}
+
+bool fromBase64StrictInto(QByteArrayView text, char *out)
+{
+    const auto size = decodedSize(text);
+    if (!size)
+        return false;
+    const qsizetype n = text.size();
+    if (n == 0)
+        return true;
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype padding = n / 4 * 3 - *size;
+    const qsizetype fullEnd = padding ? n - 4 : n;
+    qsizetype used = 0;
+#ifdef VEL_BASE64_AVX2
+    if (hasAvx2())
+        used = decodeAvx2(in, fullEnd, out);
+#endif
+    if (!decodeGroupsScalar(in + used, fullEnd - used, out + used / 4 * 3))
+        return false;
     if (padding) {
         const qsizetype i = n - 4;
         const quint8 a = decodeTable[in[i]], b = decodeTable[in[i + 1]];
         const quint8 c = padding == 1 ? decodeTable[in[i + 2]] : quint8(0);
         if ((a | b | c) & 0xC0)
-            return std::nullopt;
+            return false;
         const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
+        char *o = out + fullEnd / 4 * 3;
         *o++ = char(v >> 16);
         if (padding == 1)
-            *o++ = char(v >> 8);
+            *o = char(v >> 8);
     }
+    return true;
+}
+
+std::optional<QByteArray> fromBase64Strict(QByteArrayView text)
+{
+    const auto size = decodedSize(text);
+    if (!size)
+        return std::nullopt;
+    QByteArray out(*size, Qt::Uninitialized);
+    if (!fromBase64StrictInto(text, out.data()))
+        return std::nullopt;
     return out;
 }
 

@@ -9,7 +9,9 @@
 #include <openssl/rand.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace Remote::Protocol::Crypto {
 
@@ -69,30 +71,109 @@ QByteArray hkdfSha256(QByteArrayView inputKey, QByteArrayView salt, QByteArrayVi
     return ok == 1 ? out : QByteArray();
 }
 
+namespace {
+
+// One cipher context per thread and direction, with the cipher fetched once: creating a
+// context and looking the cipher up again costs more than sealing a short message.
+class CipherContexts
+{
+public:
+    CipherContexts()
+        : m_cipher(EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr)),
+          m_seal(EVP_CIPHER_CTX_new()), m_open(EVP_CIPHER_CTX_new())
+    {
+        m_ready = m_cipher && m_seal && m_open &&
+                  EVP_EncryptInit_ex(m_seal.get(), m_cipher, nullptr, nullptr, nullptr) == 1 &&
+                  EVP_DecryptInit_ex(m_open.get(), m_cipher, nullptr, nullptr, nullptr) == 1;
+    }
+    ~CipherContexts() { EVP_CIPHER_free(m_cipher); }
+    CipherContexts(const CipherContexts &) = delete;
+    CipherContexts &operator=(const CipherContexts &) = delete;
+
+    EVP_CIPHER_CTX *seal() const { return m_ready ? m_seal.get() : nullptr; }
+    EVP_CIPHER_CTX *open() const { return m_ready ? m_open.get() : nullptr; }
+
+private:
+    EVP_CIPHER *m_cipher;
+    CipherContext m_seal;
+    CipherContext m_open;
+    bool m_ready = false;
+};
+
+CipherContexts &contexts()
+{
+    thread_local CipherContexts perThread;
+    return perThread;
+}
+
+bool validSizes(QByteArrayView key, QByteArrayView nonce, QByteArrayView data, QByteArrayView aad)
+{
+    return key.size() == keyBytes && nonce.size() == nonceBytes && fitsInt(data) && fitsInt(aad);
+}
+
+bool sealInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
+              QByteArrayView aad, char *out)
+{
+    EVP_CIPHER_CTX *ctx = contexts().seal();
+    if (!ctx || !validSizes(key, nonce, plaintext, aad) ||
+        EVP_EncryptInit_ex(ctx, nullptr, nullptr, bytes(key), bytes(nonce)) != 1)
+        return false;
+    int len = 0;
+    if (!aad.isEmpty() && EVP_EncryptUpdate(ctx, nullptr, &len, bytes(aad), int(aad.size())) != 1)
+        return false;
+    auto *o = reinterpret_cast<unsigned char *>(out);
+    if (EVP_EncryptUpdate(ctx, o, &len, bytes(plaintext), int(plaintext.size())) != 1)
+        return false;
+    int finalLen = 0;
+    if (EVP_EncryptFinal_ex(ctx, o + len, &finalLen) != 1 || len + finalLen != plaintext.size())
+        return false;
+    return EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, int(tagBytes), o + plaintext.size()) ==
+           1;
+}
+
+bool openInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView sealed, QByteArrayView aad,
+              char *out)
+{
+    EVP_CIPHER_CTX *ctx = contexts().open();
+    if (!ctx || sealed.size() < tagBytes || !validSizes(key, nonce, sealed, aad) ||
+        EVP_DecryptInit_ex(ctx, nullptr, nullptr, bytes(key), bytes(nonce)) != 1)
+        return false;
+    const qsizetype n = sealed.size() - tagBytes;
+    // The tag is read before the plaintext may overwrite the ciphertext in place; the
+    // control call takes a non-const pointer but only reads it.
+    unsigned char tag[tagBytes];
+    std::memcpy(tag, sealed.data() + n, tagBytes);
+    int len = 0;
+    if (!aad.isEmpty() && EVP_DecryptUpdate(ctx, nullptr, &len, bytes(aad), int(aad.size())) != 1)
+        return false;
+    auto *o = reinterpret_cast<unsigned char *>(out);
+    if (EVP_DecryptUpdate(ctx, o, &len, bytes(sealed), int(n)) != 1)
+        return false;
+    if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, int(tagBytes), tag) != 1)
+        return false;
+    int finalLen = 0;
+    return EVP_DecryptFinal_ex(ctx, o + len, &finalLen) == 1 && len + finalLen == n;
+}
+
+} // namespace
+
+bool chachaPolySealInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
+                        char *out)
+{
+    return sealInto(key, nonce, plaintext, {}, out);
+}
+
+bool chachaPolyOpenInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView ciphertextAndTag,
+                        char *out)
+{
+    return openInto(key, nonce, ciphertextAndTag, {}, out);
+}
+
 QByteArray chachaPolySeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
                           QByteArrayView aad)
 {
-    if (key.size() != keyBytes || nonce.size() != nonceBytes || !fitsInt(plaintext) ||
-        !fitsInt(aad))
-        return {};
-    CipherContext ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, bytes(key),
-                                   bytes(nonce)) != 1)
-        return {};
-    int len = 0;
-    if (!aad.isEmpty() &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(aad), int(aad.size())) != 1)
-        return {};
     QByteArray out(plaintext.size() + tagBytes, Qt::Uninitialized);
-    auto *o = reinterpret_cast<unsigned char *>(out.data());
-    if (EVP_EncryptUpdate(ctx.get(), o, &len, bytes(plaintext), int(plaintext.size())) != 1)
-        return {};
-    int finalLen = 0;
-    if (EVP_EncryptFinal_ex(ctx.get(), o + len, &finalLen) != 1 ||
-        len + finalLen != plaintext.size())
-        return {};
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, int(tagBytes),
-                            o + plaintext.size()) != 1)
+    if (!sealInto(key, nonce, plaintext, aad, out.data()))
         return {};
     return out;
 }
@@ -100,30 +181,37 @@ QByteArray chachaPolySeal(QByteArrayView key, QByteArrayView nonce, QByteArrayVi
 std::optional<QByteArray> chachaPolyOpen(QByteArrayView key, QByteArrayView nonce,
                                          QByteArrayView ciphertextAndTag, QByteArrayView aad)
 {
-    if (key.size() != keyBytes || nonce.size() != nonceBytes ||
-        ciphertextAndTag.size() < tagBytes || !fitsInt(ciphertextAndTag) || !fitsInt(aad))
+    if (ciphertextAndTag.size() < tagBytes)
         return std::nullopt;
-    const qsizetype n = ciphertextAndTag.size() - tagBytes;
-    CipherContext ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, bytes(key),
-                                   bytes(nonce)) != 1)
-        return std::nullopt;
-    int len = 0;
-    if (!aad.isEmpty() &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(aad), int(aad.size())) != 1)
-        return std::nullopt;
-    QByteArray out(n, Qt::Uninitialized);
-    auto *o = reinterpret_cast<unsigned char *>(out.data());
-    if (EVP_DecryptUpdate(ctx.get(), o, &len, bytes(ciphertextAndTag), int(n)) != 1)
-        return std::nullopt;
-    // The tag is only read, but the control call takes a non-const pointer.
-    auto *tag = const_cast<char *>(ciphertextAndTag.data() + n);
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, int(tagBytes), tag) != 1)
-        return std::nullopt;
-    int finalLen = 0;
-    if (EVP_DecryptFinal_ex(ctx.get(), o + len, &finalLen) != 1 || len + finalLen != n)
+    QByteArray out(ciphertextAndTag.size() - tagBytes, Qt::Uninitialized);
+    if (!openInto(key, nonce, ciphertextAndTag, aad, out.data()))
         return std::nullopt;
     return out;
+}
+
+void nonce(char *out)
+{
+    // A nonce is drawn for every message; asking the generator for 4 KiB at a time keeps
+    // its locking off that path. A forked child must not reuse its parent's bytes, so
+    // the buffer belongs to one process.
+    struct Pool
+    {
+        unsigned char bytes[4096];
+        qsizetype used = sizeof bytes;
+        pid_t owner = 0;
+    };
+    thread_local Pool pool;
+    const pid_t self = getpid();
+    if (pool.owner != self || pool.used + nonceBytes > qsizetype(sizeof pool.bytes)) {
+        if (RAND_bytes(pool.bytes, int(sizeof pool.bytes)) != 1)
+            qFatal("The cryptographic random generator failed");
+        pool.used = 0;
+        pool.owner = self;
+    }
+    std::memcpy(out, pool.bytes + pool.used, size_t(nonceBytes));
+    // Handed-out bytes do not stay behind in memory.
+    OPENSSL_cleanse(pool.bytes + pool.used, size_t(nonceBytes));
+    pool.used += nonceBytes;
 }
 
 QByteArray randomBytes(qsizetype count)

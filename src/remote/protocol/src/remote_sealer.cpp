@@ -61,15 +61,20 @@ RemoteSealer::RemoteSealer(const QString &token)
 
 QByteArray RemoteSealer::sealUtf8(QByteArrayView message) const
 {
-    const QByteArray nonce = Crypto::randomBytes(Crypto::nonceBytes);
     const QByteArrayView key(reinterpret_cast<const char *>(m_key.data()), qsizetype(m_key.size()));
-    const QByteArray box = Crypto::chachaPolySeal(key, nonce, message);
-    if (box.isEmpty())
+    // The box only lives until it is encoded; for ordinary message sizes a buffer kept per
+    // thread saves allocating (and faulting in) a fresh one for every message.
+    constexpr qsizetype keptBufferLimit = 1024 * 1024;
+    thread_local QByteArray kept;
+    const qsizetype boxSize = Crypto::nonceBytes + message.size() + Crypto::tagBytes;
+    QByteArray fresh;
+    QByteArray &box = boxSize <= keptBufferLimit ? kept : fresh;
+    box.resize(boxSize);
+    Crypto::nonce(box.data());
+    const QByteArrayView nonce(box.constData(), Crypto::nonceBytes);
+    if (!Crypto::chachaPolySealInto(key, nonce, message, box.data() + Crypto::nonceBytes))
         return {};
-    QByteArray combined;
-    combined.reserve(nonce.size() + box.size());
-    combined.append(nonce).append(box);
-    return Detail::toBase64(combined);
+    return Detail::toBase64(box);
 }
 
 QString RemoteSealer::seal(const QString &message) const
@@ -86,23 +91,32 @@ std::optional<QByteArray> RemoteSealer::openUtf8(QByteArrayView sealed) const
         ++begin;
     while (end > begin && isTrimmable(sealed[end - 1]))
         --end;
-    const auto box = Detail::fromBase64Strict(sealed.sliced(begin, end - begin));
-    if (!box || box->size() < minimumBoxBytes)
+    const QByteArrayView text = sealed.sliced(begin, end - begin);
+    const auto boxSize = Detail::decodedSize(text);
+    if (!boxSize || *boxSize < minimumBoxBytes)
         return std::nullopt;
-    const QByteArrayView all(*box);
-    const QByteArrayView nonce = all.first(Crypto::nonceBytes);
+    // Twelve bytes are exactly sixteen base64 characters, so the nonce decodes on its own
+    // and the rest decodes straight into the buffer that is then opened in place.
+    constexpr qsizetype nonceChars = Crypto::nonceBytes / 3 * 4;
+    ReplayMemory::Nonce nonce;
+    if (!Detail::fromBase64StrictInto(text.first(nonceChars),
+                                      reinterpret_cast<char *>(nonce.data())))
+        return std::nullopt;
+    QByteArray buffer(*boxSize - Crypto::nonceBytes, Qt::Uninitialized);
+    if (!Detail::fromBase64StrictInto(text.sliced(nonceChars), buffer.data()))
+        return std::nullopt;
     const QByteArrayView key(reinterpret_cast<const char *>(m_key.data()), qsizetype(m_key.size()));
-    auto plaintext = Crypto::chachaPolyOpen(key, nonce, all.sliced(Crypto::nonceBytes));
-    if (!plaintext)
+    const QByteArrayView nonceView(reinterpret_cast<const char *>(nonce.data()),
+                                   qsizetype(nonce.size()));
+    if (!Crypto::chachaPolyOpenInto(key, nonceView, buffer, buffer.data()))
         return std::nullopt;
+    buffer.truncate(buffer.size() - Crypto::tagBytes);
     // Only an authentic box is remembered, so a forged one cannot block the real one.
-    ReplayMemory::Nonce seen;
-    std::memcpy(seen.data(), nonce.data(), seen.size());
-    if (!m_seen->insertIfNew(seen))
+    if (!m_seen->insertIfNew(nonce))
         return std::nullopt;
-    if (!Detail::isValidUtf8(*plaintext))
+    if (!Detail::isValidUtf8(buffer))
         return std::nullopt;
-    return plaintext;
+    return buffer;
 }
 
 std::optional<QString> RemoteSealer::open(const QString &sealed) const

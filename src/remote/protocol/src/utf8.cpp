@@ -4,13 +4,48 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VEL_UTF8_AVX2 1
+#endif
+
 namespace Remote::Protocol::Detail {
+
+namespace {
+
+#ifdef VEL_UTF8_AVX2
+// The length of the leading run of ASCII, 32 bytes at a time (a whole multiple of 32).
+__attribute__((target("avx2"))) qsizetype asciiPrefixAvx2(const unsigned char *s, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; n - i >= 32; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        if (_mm256_movemask_epi8(v) != 0)
+            break;
+    }
+    return i;
+}
+#endif
+
+qsizetype asciiPrefix(const unsigned char *s, qsizetype n)
+{
+#ifdef VEL_UTF8_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return asciiPrefixAvx2(s, n);
+#endif
+    Q_UNUSED(s);
+    Q_UNUSED(n);
+    return 0;
+}
+
+} // namespace
 
 bool isValidUtf8(QByteArrayView bytes)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
-    qsizetype i = 0;
+    qsizetype i = asciiPrefix(s, n);
     while (i < n) {
         // Most messages are plain ASCII JSON: skip eight bytes at a time while none has the
         // high bit set.

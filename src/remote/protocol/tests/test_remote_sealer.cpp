@@ -50,6 +50,7 @@ private Q_SLOTS:
     void rejectsForeignAndMalformed();
     void rejectsNonUtf8Plaintext();
     void replayIsRefused();
+    void standardBase64AtEveryLength();
     void generators();
 };
 
@@ -224,6 +225,36 @@ void TestRemoteSealer::replayIsRefused()
     forged[20] = char(forged[20] ^ 1);
     QVERIFY(!receiver.open(QString::fromLatin1(forged.toBase64())));
     QCOMPARE(receiver.open(boxText(token, nonce, "real")), std::optional(QStringLiteral("real")));
+}
+
+void TestRemoteSealer::standardBase64AtEveryLength()
+{
+    // The sealed text must be exactly the standard base64 of the box at every length,
+    // including the lengths where the vectorised coder hands over to the plain one, and
+    // boxes written by another base64 coder must open.
+    QList<qsizetype> lengths;
+    for (qsizetype n = 0; n <= 200; ++n)
+        lengths.append(n);
+    lengths << 1000 << 4096 << 65536 << 65537 << 65538;
+    const RemoteSealer sealer(token);
+    for (const qsizetype n : lengths) {
+        const QByteArray message = Crypto::randomBytes(n).toBase64().left(n);
+        const QByteArray sealed = sealer.sealUtf8(message);
+        QCOMPARE(QByteArray::fromBase64(sealed).toBase64(), sealed);
+        QCOMPARE(RemoteSealer(token).openUtf8(sealed), std::optional(message));
+        QCOMPARE(RemoteSealer(token).open(boxText(token, Crypto::randomBytes(12), message)),
+                 std::optional(QString::fromLatin1(message)));
+    }
+    // A character outside the alphabet anywhere in a long text is refused.
+    const QByteArray longSealed = sealer.sealUtf8(QByteArray(5000, 'm'));
+    for (const qsizetype at : {qsizetype(0), qsizetype(17), qsizetype(100), qsizetype(3001),
+                               longSealed.size() - 40, longSealed.size() - 2}) {
+        for (const char bad : {'!', '=', '\x80', '-', '\n'}) {
+            QByteArray changed = longSealed;
+            changed[at] = bad;
+            QVERIFY(!RemoteSealer(token).openUtf8(changed));
+        }
+    }
 }
 
 void TestRemoteSealer::generators()

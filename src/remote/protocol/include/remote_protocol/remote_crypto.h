@@ -26,8 +26,19 @@ QByteArray chachaPolySeal(QByteArrayView key, QByteArrayView nonce, QByteArrayVi
 std::optional<QByteArray> chachaPolyOpen(QByteArrayView key, QByteArrayView nonce,
                                          QByteArrayView ciphertextAndTag, QByteArrayView aad = {});
 
+// The same two without allocating: sealing writes ciphertext and tag to `out` (room for
+// plaintext.size() + 16 bytes); opening writes the plaintext to `out`, which may be the
+// start of the ciphertext itself. Each answers false where the above give nothing.
+bool chachaPolySealInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
+                        char *out);
+bool chachaPolyOpenInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView ciphertextAndTag,
+                        char *out);
+
 // Cryptographically secure random bytes from OpenSSL's generator. The process cannot
 // go on safely without them, so a failing generator ends it.
 QByteArray randomBytes(qsizetype count);
+
+// A fresh random 12-byte nonce from the same generator, written to `out`.
+void nonce(char *out);
 
 } // namespace Remote::Protocol::Crypto
