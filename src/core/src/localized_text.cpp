@@ -76,10 +76,12 @@ QString fillPlaceholders(const QString &pattern, const QStringList &arguments)
 
 QString TextPair::text() const
 {
-    return localizedText(QString::fromRawData(reinterpret_cast<const QChar *>(ja),
-                                              std::char_traits<char16_t>::length(ja)),
-                         QString::fromRawData(reinterpret_cast<const QChar *>(en),
-                                              std::char_traits<char16_t>::length(en)));
+    // The pair points at string literals, so the texts can be used without a copy.
+    const auto view = [](const char16_t *literal) {
+        return QString::fromRawData(reinterpret_cast<const QChar *>(literal),
+                                    qsizetype(std::char_traits<char16_t>::length(literal)));
+    };
+    return localizedText(view(ja), view(en));
 }
 
 bool isJapaneseApplied()

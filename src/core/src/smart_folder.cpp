@@ -47,7 +47,8 @@ std::optional<QList<SmartFolder>> SmartFolder::decode(const QByteArray &data)
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     QList<SmartFolder> folders;
-    for (const QJsonValue &value : document.array()) {
+    const QJsonArray array = document.array();
+    for (const QJsonValue value : array) {
         auto folder = decodeOne(value);
         if (!folder)
             return std::nullopt;

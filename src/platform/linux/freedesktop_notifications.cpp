@@ -24,7 +24,7 @@ FreedesktopNotifications::FreedesktopNotifications(QObject *parent) : DesktopNot
 
 void FreedesktopNotifications::requestAuthorization(AuthorizationHandler handler)
 {
-    probe(std::move(handler));
+    probe(handler);
 }
 
 void FreedesktopNotifications::refreshReadiness()
@@ -32,7 +32,7 @@ void FreedesktopNotifications::refreshReadiness()
     probe({});
 }
 
-void FreedesktopNotifications::probe(AuthorizationHandler handler)
+void FreedesktopNotifications::probe(const AuthorizationHandler &handler)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

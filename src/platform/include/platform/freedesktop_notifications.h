@@ -17,7 +17,7 @@ public:
     void refreshReadiness() override;
 
 private:
-    void probe(AuthorizationHandler handler);
+    void probe(const AuthorizationHandler &handler);
     void setReadiness(NotificationReadiness readiness);
 
     NotificationReadiness m_readiness = NotificationReadiness::NotDetermined;

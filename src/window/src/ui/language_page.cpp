@@ -16,7 +16,7 @@ namespace {
 // A language's name, followed by its table's completeness where there is one to show.
 QString choiceText(Core::AppLanguage language)
 {
-    const QString name = Core::displayName(language);
+    QString name = Core::displayName(language);
     if (language == Core::AppLanguage::System || language == Core::AppLanguage::Ja ||
         language == Core::AppLanguage::En)
         return name;
