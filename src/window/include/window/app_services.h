@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/window_parts.h"
+
 namespace Core {
 class AppTheme;
 class LocaleSettings;
@@ -39,6 +41,8 @@ struct AppServices
     Platform::DesktopNotifications *notifications = nullptr;
     Platform::LauncherBadge *launcherBadge = nullptr;
     Platform::InputSources *inputSources = nullptr;
+    // The browser, the terminal pane and the terminal sessions of each window.
+    WindowParts parts;
 };
 
 } // namespace Window

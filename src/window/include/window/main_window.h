@@ -13,6 +13,7 @@ class WindowController;
 
 namespace Ui {
 
+class ContentView;
 class MenuBar;
 class WindowTabs;
 
@@ -50,6 +51,7 @@ private:
     QUndoStack *m_undoStack = nullptr;
     MenuBar *m_menus = nullptr;
     WindowTabs *m_tabs = nullptr;
+    ContentView *m_content = nullptr;
 };
 
 } // namespace Ui

@@ -31,12 +31,10 @@ public:
     App::BrowserTabsModel &model() { return *m_model; }
     App::MainWindowState &state() { return *m_state; }
 
-    // The steps of the window's first showing.
-    void windowFirstShown();
+    // The steps of the window's first showing; the window's content supplies those of
+    // its parts.
+    void windowFirstShown(const App::MainWindowState::FirstShownSteps &steps = {});
 
-    // What the window shows of its active tab until the browser is built: the folder
-    // it shows, or the name of the empty tab.
-    QString activeTabSummary() const;
     QString windowTitle() const;
 
 Q_SIGNALS:

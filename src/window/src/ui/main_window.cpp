@@ -2,7 +2,8 @@
 
 #include "app/app_info.h"
 #include "menu_bar.h"
-#include "placeholder_content.h"
+#include "ui/content_view.h"
+#include "window/window_controller.h"
 #include "window/window_tabs.h"
 
 #include <QEvent>
@@ -28,7 +29,11 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
     resize(initialWindowSize);
     m_menus = new MenuBar(*this, m_services, controller, *m_undoStack);
     m_tabs = new WindowTabs(*this, m_services, controller, restore);
-    setContent(new PlaceholderContent(*m_tabs, this));
+    m_content = new ContentView(m_services, *m_tabs, this);
+    setContent(m_content);
+    // Closing the last tab from the strip closes this window, never another one.
+    connect(m_content, &ContentView::closeWindowRequested, this,
+            [this, &controller] { controller.closeWindow(this); });
     connect(m_tabs, &WindowTabs::changed, this, [this] { setWindowTitle(m_tabs->windowTitle()); });
     setWindowTitle(m_tabs->windowTitle());
 }
@@ -51,7 +56,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
-        m_tabs->windowFirstShown();
+        m_tabs->windowFirstShown(m_content->firstShownSteps());
 }
 
 void MainWindow::retranslate()

@@ -77,13 +77,12 @@ bool WindowTabs::aimedHere(const Core::Notification &notification) const
     return App::windowShouldAct(notification, &m_window, commandWindow());
 }
 
-void WindowTabs::windowFirstShown()
+void WindowTabs::windowFirstShown(const App::MainWindowState::FirstShownSteps &steps)
 {
     if (m_shown)
         return;
     m_shown = true;
-    // The steps of the subsystems not built into the window yet are left out.
-    m_state->windowFirstShown({});
+    m_state->windowFirstShown(steps);
 }
 
 void WindowTabs::newTab(const Core::Notification &)
@@ -119,19 +118,6 @@ void WindowTabs::goTo(const Core::Notification &notification)
         return;
     if (!m_state->openDirectory(path))
         Platform::systemSound().beep();
-}
-
-QString WindowTabs::activeTabSummary() const
-{
-    const App::BrowserTab *active = m_model->activeTab();
-    const auto folder = active ? m_state->shownFolder(*active) : std::nullopt;
-    const QString shown =
-        folder ? *folder
-               : Core::localizedText(QStringLiteral("新しいタブ"), QStringLiteral("New Tab"));
-    const auto index = m_model->activeIndex();
-    if (m_model->tabs().size() < 2 || !index)
-        return shown;
-    return QStringLiteral("%1  (%2 / %3)").arg(shown).arg(*index + 1).arg(m_model->tabs().size());
 }
 
 QString WindowTabs::windowTitle() const

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/terminal_activity.h"
+#include "core/registered_directory.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace App {
+class BrowserTabsModel;
+}
+
+namespace Window {
+
+// What a tab's browser is made with: its root folder, its tab, a two-way binding of the
+// folder it shows, and the finder and size scopes of special tabs. The browser reads
+// the tabs model for later changes of its tab.
+struct BrowserViewContext
+{
+    App::BrowserTabsModel *tabs = nullptr;
+    Core::RegisteredDirectory root;
+    QUuid tabId;
+    // Reading gives the tab's folder, or the root's folder when it has none; writing
+    // moves the tab (and its terminal folder) there.
+    std::function<QString()> currentFolder;
+    std::function<void(const QString &)> setCurrentFolder;
+    std::optional<QString> duplicateScope;
+    std::optional<QString> folderSizeScope;
+};
+
+// What the terminal pane shows: the active tab's terminal folder, the browser's folder
+// it can follow, and the action that follows it.
+struct TerminalPaneState
+{
+    QUuid tabId;
+    QString folder;
+    QString browserFolder;
+};
+
+// The terminal pane of a window, made once and told each time what it shows.
+struct TerminalPaneHandle
+{
+    QWidget *widget = nullptr;
+    std::function<void(const TerminalPaneState &)> show;
+};
+
+// The makers of the window's parts that other subsystems provide: a tab's browser, the
+// terminal pane and the window's terminal sessions. An absent maker gives a plain
+// placeholder, so those subsystems plug in here without any change to the window.
+struct WindowParts
+{
+    std::function<QWidget *(const BrowserViewContext &, QWidget *parent)> makeBrowserView;
+    std::function<TerminalPaneHandle(QWidget *parent, std::function<void()> onSync)>
+        makeTerminalPane;
+    // One session store per window, owned by the window.
+    std::function<std::unique_ptr<App::TerminalActivitySource>()> makeTerminalSessions;
+};
+
+} // namespace Window

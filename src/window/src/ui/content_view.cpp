@@ -1,0 +1,325 @@
+#include "ui/content_view.h"
+
+#include "core/localized_text.h"
+#include "core/user_defaults.h"
+#include "platform/sound.h"
+#include "platform/workspace.h"
+#include "sidebar/directory_store.h"
+#include "ui/folder_launcher.h"
+#include "ui/placeholders.h"
+#include "ui/sidebar_column.h"
+#include "ui/tab_strip.h"
+#include "ui/window_settings.h"
+#include "ui/window_toolbar.h"
+#include "window/window_tabs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace Window::Ui {
+
+namespace {
+
+QString newTabTitle()
+{
+    return Core::localizedText(QStringLiteral("新しいタブ"), QStringLiteral("New Tab"));
+}
+
+} // namespace
+
+ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QWidget *parent)
+    : QWidget(parent), m_services(services), m_tabs(&windowTabs.model()),
+      m_state(&windowTabs.state()),
+      m_sessions(services.parts.makeTerminalSessions ? services.parts.makeTerminalSessions()
+                                                     : std::make_unique<IdleTerminalSessions>())
+{
+    Q_ASSERT(services.defaults && services.directories);
+    setObjectName(QStringLiteral("contentView"));
+    m_tabs->setFolderBusyPredicate([sessions = m_sessions.get()](const QString &folder) {
+        return sessions->isFolderBusy(folder);
+    });
+    buildLayout();
+    connectModels();
+    observeCommands();
+    refreshTabs();
+    refreshTabContent();
+    refreshToolbarAndTitle();
+    applyTerminalLayout();
+}
+
+ContentView::~ContentView() = default;
+
+void ContentView::buildLayout()
+{
+    m_columns = new QSplitter(Qt::Horizontal, this);
+    m_columns->setObjectName(QStringLiteral("columns"));
+    m_columns->setChildrenCollapsible(false);
+    m_columns->setHandleWidth(1);
+    m_sidebar = new SidebarColumn;
+    m_columns->addWidget(m_sidebar);
+
+    m_detail = new QSplitter(Qt::Horizontal);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_detail->setChildrenCollapsible(false);
+    m_detail->setHandleWidth(1);
+    m_browserColumn = buildBrowserColumn();
+    m_browserColumn->setMinimumWidth(App::minimumBrowserWidth);
+    m_detail->addWidget(m_browserColumn);
+    if (m_services.parts.makeTerminalPane) {
+        TerminalPaneHandle pane = m_services.parts.makeTerminalPane(this, [this] {
+            m_tabs->setActiveTerminalPath(Core::standardizedPath(m_state->activeFolder()));
+        });
+        m_terminalPane = pane.widget;
+        m_showTerminalState = std::move(pane.show);
+    } else {
+        auto *placeholder = new TerminalPanePlaceholder;
+        m_terminalPane = placeholder;
+        m_showTerminalState = [placeholder](const TerminalPaneState &s) {
+            placeholder->display(s);
+        };
+    }
+    m_terminalPane->setMinimumWidth(App::minimumTerminalPaneWidth);
+    m_terminalPane->hide();
+    m_detail->addWidget(m_terminalPane);
+    // The browser takes every change of the window's width; the pane keeps its own.
+    m_detail->setStretchFactor(0, 1);
+    m_detail->setStretchFactor(1, 0);
+    m_columns->addWidget(m_detail);
+    m_columns->setStretchFactor(0, 0);
+    m_columns->setStretchFactor(1, 1);
+    m_columns->setSizes({220, 980});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_columns);
+
+    m_browserColumn->installEventFilter(this);
+    m_terminalPane->installEventFilter(this);
+}
+
+QWidget *ContentView::buildBrowserColumn()
+{
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("browserColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolbar = new WindowToolbar(*m_services.defaults);
+    layout->addWidget(m_toolbar);
+    m_tabStrip = new TabStrip;
+    m_tabStrip->setObjectName(QStringLiteral("tabStrip"));
+    layout->addWidget(m_tabStrip);
+    m_tabDivider = new QFrame;
+    m_tabDivider->setFrameShape(QFrame::HLine);
+    m_tabDivider->setFrameShadow(QFrame::Plain);
+    m_tabDivider->setForegroundRole(QPalette::Mid);
+    layout->addWidget(m_tabDivider);
+    m_tabContent = new QStackedWidget;
+    m_launcher = new FolderLauncher(*m_services.directories);
+    m_tabContent->addWidget(m_launcher);
+    layout->addWidget(m_tabContent, 1);
+    return column;
+}
+
+void ContentView::connectModels()
+{
+    connect(m_tabs, &App::BrowserTabsModel::tabsChanged, this, [this] {
+        refreshTabs();
+        refreshTabContent();
+        refreshToolbarAndTitle();
+        refreshTerminalPane();
+    });
+    connect(m_tabs, &App::BrowserTabsModel::activeTabChanged, this, [this] {
+        refreshTabs();
+        refreshTabContent();
+        refreshToolbarAndTitle();
+        applyTerminalLayout();
+        refreshPaneFocusSoon();
+    });
+    connect(m_services.directories, &Sidebar::DirectoryStore::categoriesChanged, this, [this] {
+        refreshTabs();
+        refreshTabContent();
+        refreshToolbarAndTitle();
+    });
+    connect(m_sessions.get(), &App::TerminalActivitySource::activitiesChanged, this,
+            &ContentView::refreshTabs);
+
+    m_services.defaults->observe(Settings::terminalEnabled.name(), this,
+                                 [this] { applyTerminalLayout(); });
+    m_tabStrip->setPulseUnreadIcon(Settings::terminalPulseUnreadIcon.read(*m_services.defaults));
+    m_services.defaults->observe(Settings::terminalPulseUnreadIcon.name(), this, [this] {
+        m_tabStrip->setPulseUnreadIcon(
+            Settings::terminalPulseUnreadIcon.read(*m_services.defaults));
+    });
+
+    connect(m_tabStrip, &TabStrip::tabSelected, this,
+            [this](const QUuid &id) { m_tabs->setActiveTabId(id); });
+    connect(m_tabStrip, &TabStrip::tabCloseRequested, this, &ContentView::closeTabOrWindow);
+    connect(m_tabStrip, &TabStrip::newTabRequested, this, [this] { m_tabs->newTab(); });
+    connect(m_tabStrip, &TabStrip::dragEnteredTab, this, &ContentView::dragEnteredTab);
+    connect(m_tabStrip, &TabStrip::dragLeftTab, this, &ContentView::dragLeftTab);
+    m_tabStrip->setDropHandler(
+        [this](const QUuid &id, const QList<QUrl> &urls) { return dropOnTab(id, urls); });
+    m_springTimer.setSingleShot(true);
+    connect(&m_springTimer, &QTimer::timeout, this, &ContentView::runDueSpringLoading);
+
+    connect(
+        m_launcher, &FolderLauncher::folderChosen, this,
+        [this](const Core::RegisteredDirectory &folder) { m_tabs->showRegisteredFolder(folder); });
+    connect(m_launcher, &FolderLauncher::addFolderRequested, this, [this](const QUuid &category) {
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, Core::localizedText(
+                      QStringLiteral("サイドバーに表示するディレクトリを選択してください"),
+                      QStringLiteral("Choose a folder to show in the sidebar")));
+        if (folder.isEmpty())
+            return;
+        m_services.directories->addDirectory(folder, category);
+        m_state->selectFirstRegisteredFolderIfNeeded();
+    });
+    connect(m_toolbar, &WindowToolbar::revealRequested, this, [this] {
+        const App::BrowserTab *active = m_tabs->activeTab();
+        if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
+            Platform::workspace().reveal({*folder});
+    });
+
+    m_focusPoll.setInterval(App::focusPollInterval);
+    connect(&m_focusPoll, &QTimer::timeout, this, &ContentView::syncTerminalFocusState);
+    m_focusAttemptTimer.setSingleShot(true);
+    connect(&m_focusAttemptTimer, &QTimer::timeout, this, &ContentView::runDueFocusAttempts);
+}
+
+QWidget *ContentView::tabContent() const
+{
+    return m_tabContent->currentWidget();
+}
+
+void ContentView::refreshTabs()
+{
+    QList<TabStripItem> items;
+    const auto active = m_tabs->activeTabId();
+    for (const App::BrowserTab &tab : m_tabs->tabs()) {
+        const auto key = m_state->terminalKey(tab);
+        items.append({tab.id, m_state->tabTitle(tab).value_or(newTabTitle()),
+                      App::MainWindowState::tabHelp(tab), active == tab.id,
+                      m_spring.dropTarget() == tab.id,
+                      key ? m_sessions->activity(*key) : App::TerminalActivity::Idle});
+    }
+    m_tabStrip->setItems(items);
+    // A single tab needs no strip.
+    const bool strip = items.size() >= 2;
+    m_tabStrip->setVisible(strip);
+    m_tabDivider->setVisible(strip);
+}
+
+void ContentView::refreshTabContent()
+{
+    const App::BrowserTab *active = m_tabs->activeTab();
+    const auto root = active ? m_state->rootOf(*active) : std::nullopt;
+    if (!root) {
+        delete m_browser;
+        m_browserTabId.reset();
+        m_browserRootId.reset();
+        m_tabContent->setCurrentWidget(m_launcher);
+        return;
+    }
+    // Another tab or another root gets a fresh browser.
+    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id) {
+        if (auto *placeholder = qobject_cast<BrowserPlaceholder *>(m_browser.data()))
+            placeholder->refresh();
+        return;
+    }
+    delete m_browser;
+    const BrowserViewContext context = browserContext(*active, *root);
+    m_browser = m_services.parts.makeBrowserView
+                    ? m_services.parts.makeBrowserView(context, m_tabContent)
+                    : new BrowserPlaceholder(context);
+    m_browserTabId = active->id;
+    m_browserRootId = root->id;
+    m_tabContent->addWidget(m_browser);
+    m_tabContent->setCurrentWidget(m_browser);
+}
+
+BrowserViewContext ContentView::browserContext(const App::BrowserTab &tab,
+                                               const Core::RegisteredDirectory &root)
+{
+    BrowserViewContext context;
+    context.tabs = m_tabs;
+    context.root = root;
+    context.tabId = tab.id;
+    const QUuid id = tab.id;
+    const QString rootPath = root.path;
+    context.currentFolder = [tabs = m_tabs, id, rootPath] {
+        const App::BrowserTab *t = tabs->tab(id);
+        return t && t->currentPath ? *t->currentPath : rootPath;
+    };
+    context.setCurrentFolder = [tabs = m_tabs, id](const QString &folder) {
+        tabs->setCurrentPath(folder, id);
+    };
+    context.duplicateScope = tab.duplicateScope;
+    context.folderSizeScope = tab.folderSizeScope;
+    return context;
+}
+
+void ContentView::refreshToolbarAndTitle()
+{
+    ToolbarState toolbar;
+    toolbar.canGoBack = m_tabs->canGoBack();
+    toolbar.canGoForward = m_tabs->canGoForward();
+    const App::BrowserTab *active = m_tabs->activeTab();
+    if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt) {
+        toolbar.canReveal = true;
+        toolbar.canGoUp = Core::standardizedPath(*folder) != QLatin1String("/");
+    }
+    m_toolbar->setState(toolbar);
+}
+
+void ContentView::openDirectory(const QString &path)
+{
+    if (!m_state->openDirectory(path))
+        Platform::systemSound().beep();
+}
+
+// The model keeps its last tab; closing it closes this window, never another one.
+void ContentView::closeTabOrWindow(const QUuid &id)
+{
+    if (m_state->closeTab(id) == App::MainWindowState::CloseOutcome::CloseWindow)
+        Q_EMIT closeWindowRequested();
+}
+
+void ContentView::toggleSidebar()
+{
+    m_sidebarHidden = !m_sidebarHidden;
+    m_sidebar->setVisible(!m_sidebarHidden);
+}
+
+void ContentView::refreshVolumes() {}
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstShown)
+        return;
+    m_firstShown = true;
+    window()->installEventFilter(this);
+    // The split is laid out at the pane's width once the window has its real size.
+    if (m_terminalPane->isVisibleTo(this))
+        setPaneWidth();
+}
+
+App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()
+{
+    App::MainWindowState::FirstShownSteps steps;
+    steps.isFolderBusy = [sessions = m_sessions.get()](const QString &folder) {
+        return sessions->isFolderBusy(folder);
+    };
+    steps.refreshVolumes = [this] { refreshVolumes(); };
+    return steps;
+}
+
+} // namespace Window::Ui

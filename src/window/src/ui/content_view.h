@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/browser_tabs_model.h"
+#include "app/focus_attempts.h"
+#include "app/main_window_state.h"
+#include "app/pane_focus_rule.h"
+#include "app/spring_loading.h"
+#include "app/terminal_activity.h"
+#include "app/window_geometry.h"
+#include "window/app_services.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QSplitter;
+class QStackedWidget;
+class QFrame;
+
+namespace Core {
+struct Notification;
+}
+
+namespace Window::Ui {
+
+class FolderLauncher;
+class SidebarColumn;
+class TabStrip;
+class WindowTabs;
+class WindowToolbar;
+
+// The root of one main window: the sidebar column beside the detail column, which
+// holds the toolbar, the tab strip (from two tabs on) and the active tab's browser or
+// folder launcher, with the terminal pane on the right while the terminal is on. It
+// reads the window's tabs model and decisions, owns its terminal sessions, carries out
+// the window-level commands meant for its window that concern its parts, and
+// translates the models into widgets.
+class ContentView : public QWidget
+{
+    Q_OBJECT
+public:
+    ContentView(const AppServices &services, WindowTabs &windowTabs, QWidget *parent = nullptr);
+    ~ContentView() override;
+
+    App::BrowserTabsModel &tabs() { return *m_tabs; }
+    App::MainWindowState &state() { return *m_state; }
+    // What the window's first showing does of this content's parts.
+    App::MainWindowState::FirstShownSteps firstShownSteps();
+    TabStrip *tabStrip() const { return m_tabStrip; }
+    QWidget *terminalPane() const { return m_terminalPane; }
+    QWidget *tabContent() const;
+
+    // Shows a folder in the active tab; beeps for a path that is not a folder.
+    void openDirectory(const QString &path);
+    void closeTabOrWindow(const QUuid &id);
+    void showTerminal();
+    void toggleTerminal();
+    void promptGoToFolder();
+    void toggleSidebar();
+    void refreshVolumes();
+
+Q_SIGNALS:
+    // The last tab was closed: the window closes instead.
+    void closeWindowRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    QWidget *buildBrowserColumn();
+    void connectModels();
+    void observeCommands();
+    void observeCommand(const QString &name, std::function<void(const Core::Notification &)> act);
+    void handleCommandForThisWindow(const QString &name, const Core::Notification &notification);
+
+    void refreshTabs();
+    void refreshTabContent();
+    void refreshToolbarAndTitle();
+    void refreshTerminalPane();
+    void applyTerminalLayout();
+    void setPaneWidth();
+    void storePaneWidthIfAllowed();
+    BrowserViewContext browserContext(const App::BrowserTab &tab,
+                                      const Core::RegisteredDirectory &root);
+
+    // Focus between the file list and the terminal.
+    void syncTerminalFocusState();
+    void setTerminalPaneFocused(bool focused);
+    void refreshPaneFocusSoon();
+    void runDueFocusAttempts();
+    void followMouseInto(QWidget *side);
+    void focusFileList();
+    bool focusTerminalView();
+    void focusCommand(App::FocusCommand command);
+    App::FocusConditions focusConditions() const;
+    App::FocusHolder focusHolder() const;
+
+    // Dragging files over the tab strip.
+    void dragEnteredTab(const QUuid &id);
+    void dragLeftTab(const QUuid &id);
+    std::optional<int> dropOnTab(const QUuid &id, const QList<QUrl> &urls);
+    void runDueSpringLoading();
+    void scheduleSpringTimer();
+    void restoreSpringOrigin();
+
+    void activateTerminalSession(const QString &path);
+    void sendTextToTerminal(const QVariant &object);
+    QString terminalFolder() const;
+
+    AppServices m_services;
+    App::BrowserTabsModel *m_tabs;
+    App::MainWindowState *m_state;
+    std::unique_ptr<App::TerminalActivitySource> m_sessions;
+
+    QSplitter *m_columns = nullptr;
+    SidebarColumn *m_sidebar = nullptr;
+    QSplitter *m_detail = nullptr;
+    QWidget *m_browserColumn = nullptr;
+    WindowToolbar *m_toolbar = nullptr;
+    TabStrip *m_tabStrip = nullptr;
+    QFrame *m_tabDivider = nullptr;
+    QStackedWidget *m_tabContent = nullptr;
+    FolderLauncher *m_launcher = nullptr;
+    QPointer<QWidget> m_browser;
+    std::optional<QUuid> m_browserTabId;
+    std::optional<QUuid> m_browserRootId;
+    QWidget *m_terminalPane = nullptr;
+    std::function<void(const TerminalPaneState &)> m_showTerminalState;
+
+    bool m_firstShown = false;
+    bool m_sidebarHidden = false;
+    bool m_terminalPaneFocused = false;
+    QTimer m_focusPoll;
+    QTimer m_focusAttemptTimer;
+    App::FocusAttempts m_focusAttempts;
+    App::SpringLoading m_spring;
+    QTimer m_springTimer;
+};
+
+} // namespace Window::Ui

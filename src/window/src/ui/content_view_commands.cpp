@@ -1,0 +1,110 @@
+// The window-level commands: which of them this window carries out and how.
+#include "ui/content_view.h"
+
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/user_defaults.h"
+#include "platform/sound.h"
+#include "ui/go_to_folder_dialog.h"
+#include "ui/key_window.h"
+#include "ui/window_settings.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QUrl>
+
+namespace Window::Ui {
+
+namespace Names = Core::Names;
+
+// Every command below changes this window or types into it, so it acts only in the
+// window the notification names, else in the key window: with two windows open one
+// command never acts twice. The tab commands are the window's tabs' own.
+void ContentView::observeCommand(const QString &name,
+                                 std::function<void(const Core::Notification &)> act)
+{
+    Core::NotificationCenter::defaultCenter().observe(
+        name, this, [this, act = std::move(act)](const Core::Notification &notification) {
+            if (App::windowShouldAct(notification, window(), commandWindow()))
+                act(notification);
+        });
+}
+
+void ContentView::observeCommands()
+{
+    observeCommand(Names::tessalineGoToFolderPrompt,
+                   [this](const Core::Notification &) { promptGoToFolder(); });
+    observeCommand(Names::tessalineToggleSidebar,
+                   [this](const Core::Notification &) { toggleSidebar(); });
+    observeCommand(Names::tessalineToggleTerminal,
+                   [this](const Core::Notification &) { toggleTerminal(); });
+    observeCommand(Names::tessalineToggleFocusTerminal, [this](const Core::Notification &) {
+        focusCommand(App::FocusCommand::ToggleTerminalFocus);
+    });
+    observeCommand(Names::tessalineFocusLeftPane, [this](const Core::Notification &) {
+        focusCommand(App::FocusCommand::FocusLeftPane);
+    });
+    observeCommand(Names::tessalineFocusRightPane, [this](const Core::Notification &) {
+        focusCommand(App::FocusCommand::FocusRightPane);
+    });
+    observeCommand(Names::tessalineActivateTerminalSession, [this](const Core::Notification &n) {
+        if (const auto ref = Core::notificationObject<Core::TerminalSessionRef>(n.object))
+            activateTerminalSession(ref->path);
+    });
+    observeCommand(Names::tessalineSendTextToTerminal,
+                   [this](const Core::Notification &n) { sendTextToTerminal(n.object); });
+}
+
+void ContentView::promptGoToFolder()
+{
+    QPointer<GoToFolderDialog> dialog = new GoToFolderDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (m_state->goToEnteredPath(dialog->enteredPath()) ==
+            App::MainWindowState::GoTo::NotAFolder)
+            Platform::systemSound().beep();
+    });
+    dialog->open();
+}
+
+// The active tab's terminal folder: its pinned terminal folder, else the folder it
+// shows, else the home folder.
+QString ContentView::terminalFolder() const
+{
+    const App::BrowserTab *active = m_tabs->activeTab();
+    if (active && active->terminalPath)
+        return *active->terminalPath;
+    return m_state->activeFolder();
+}
+
+void ContentView::activateTerminalSession(const QString &path)
+{
+    if (!Settings::terminalEnabled.read(*m_services.defaults))
+        showTerminal();
+    for (const App::BrowserTab &tab : m_tabs->tabs()) {
+        const std::optional<QString> key =
+            tab.terminalPath  ? tab.terminalPath
+            : tab.currentPath ? std::optional<QString>(Core::standardizedPath(*tab.currentPath))
+                              : std::nullopt;
+        if (key == path) {
+            m_tabs->setActiveTabId(tab.id);
+            return;
+        }
+    }
+    // No tab shows that session: the active tab opens its folder and its terminal is
+    // pinned there in any case.
+    openDirectory(path);
+    m_tabs->setActiveTerminalPath(path);
+}
+
+// Typing into the terminal needs the pane: it opens first. The terminal subsystem takes
+// the text through its own pane; the placeholder pane has no shell to type into.
+void ContentView::sendTextToTerminal(const QVariant &object)
+{
+    if (object.metaType() != QMetaType::fromType<QString>() || !m_tabs->activeTab())
+        return;
+    if (!Settings::terminalEnabled.read(*m_services.defaults))
+        showTerminal();
+}
+
+} // namespace Window::Ui

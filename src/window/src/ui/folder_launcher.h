@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/registered_directory.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace Sidebar {
+class DirectoryStore;
+}
+
+namespace Window::Ui {
+
+// One registered folder as a large tile: its icon and name, dimmed when the folder is
+// gone (and still clickable).
+class LauncherTile : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    LauncherTile(const Core::RegisteredDirectory &folder, QWidget *parent = nullptr);
+
+    const Core::RegisteredDirectory &folder() const { return m_folder; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Core::RegisteredDirectory m_folder;
+};
+
+// The tiles of one category, in as many columns of at least 108 points as fit.
+class LauncherGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LauncherGrid(QWidget *parent = nullptr);
+
+    void addTile(LauncherTile *tile);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int columnCount(int width) const;
+
+    QList<LauncherTile *> m_tiles;
+};
+
+// What a tab without a folder shows: a page of tiles, one per registered folder,
+// under the names of their categories; a click shows the folder in the active tab.
+// With no folder registered yet, a short invitation with a button that registers one.
+// Rebuilt whenever the store's categories change; it keeps no state of its own.
+class FolderLauncher : public QWidget
+{
+    Q_OBJECT
+public:
+    FolderLauncher(Sidebar::DirectoryStore &store, QWidget *parent = nullptr);
+
+    void rebuild();
+
+Q_SIGNALS:
+    void folderChosen(const Core::RegisteredDirectory &folder);
+    // "Add Folder…" on the empty page: register folders in this category.
+    void addFolderRequested(const QUuid &categoryId);
+
+private:
+    QWidget *makeGridPage();
+    QWidget *makeEmptyPage();
+
+    Sidebar::DirectoryStore &m_store;
+    QStackedLayout *m_pages;
+};
+
+} // namespace Window::Ui

@@ -1,0 +1,108 @@
+#include "ui/window_toolbar.h"
+
+#include "app/app_settings.h"
+#include "core/localized_text.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/user_defaults.h"
+#include "core/view_mode.h"
+#include "ui/symbol_icons.h"
+#include "ui/window_settings.h"
+
+#include <QAction>
+#include <QActionGroup>
+
+namespace Window::Ui {
+
+namespace {
+
+QString symbolOf(Core::ViewMode mode)
+{
+    switch (mode) {
+    case Core::ViewMode::Icon:
+        return QStringLiteral("square.grid.2x2");
+    case Core::ViewMode::List:
+        return QStringLiteral("list.bullet");
+    case Core::ViewMode::Column:
+        return QStringLiteral("rectangle.split.3x1");
+    case Core::ViewMode::Gallery:
+        return QStringLiteral("square.on.square");
+    }
+    return {};
+}
+
+} // namespace
+
+WindowToolbar::WindowToolbar(Core::UserDefaults &defaults, QWidget *parent)
+    : QToolBar(parent), m_defaults(defaults), m_viewModes(new QActionGroup(this))
+{
+    setObjectName(QStringLiteral("windowToolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(QSize(16, 16));
+    const QColor ink = palette().color(QPalette::WindowText);
+    auto post = [](const QString &name) {
+        return [name] { Core::NotificationCenter::defaultCenter().post(name); };
+    };
+
+    m_back = addAction(symbolIcon(QStringLiteral("chevron.backward"), ink),
+                       Core::localizedText(QStringLiteral("戻る"), QStringLiteral("Back")));
+    connect(m_back, &QAction::triggered, this, post(Core::Names::tessalineBack));
+    m_forward = addAction(symbolIcon(QStringLiteral("chevron.forward"), ink),
+                          Core::localizedText(QStringLiteral("進む"), QStringLiteral("Forward")));
+    connect(m_forward, &QAction::triggered, this, post(Core::Names::tessalineForward));
+    m_up = addAction(
+        symbolIcon(QStringLiteral("chevron.up"), ink),
+        Core::localizedText(QStringLiteral("上の階層へ"), QStringLiteral("Enclosing Folder")));
+    connect(m_up, &QAction::triggered, this, post(Core::Names::tessalineGoUp));
+    addSeparator();
+
+    m_viewModes->setExclusive(true);
+    for (const Core::ViewMode mode : Core::allViewModes) {
+        QAction *action = addAction(symbolIcon(symbolOf(mode), ink), Core::title(mode));
+        action->setCheckable(true);
+        action->setData(Core::rawValue(mode));
+        action->setToolTip(Core::localizedText(QStringLiteral("{0}として表示"),
+                                               QStringLiteral("as {0}"), Core::title(mode)));
+        m_viewModes->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, mode] { App::Settings::viewMode.write(m_defaults, Core::rawValue(mode)); });
+    }
+    addSeparator();
+
+    m_hidden = addAction(symbolIcon(QStringLiteral("eye"), ink),
+                         Core::localizedText(QStringLiteral("隠しファイルを表示"),
+                                             QStringLiteral("Show Hidden Files")));
+    m_hidden->setCheckable(true);
+    connect(m_hidden, &QAction::triggered, this,
+            [this](bool on) { Settings::showHiddenFiles.write(m_defaults, on); });
+    m_reveal = addAction(symbolIcon(QStringLiteral("arrow.up.forward.app"), ink),
+                         Core::localizedText(QStringLiteral("ファイルマネージャで開く"),
+                                             QStringLiteral("Open in File Manager")));
+    connect(m_reveal, &QAction::triggered, this, &WindowToolbar::revealRequested);
+
+    m_defaults.observe(App::Settings::viewMode.name(), this, [this] { showSettings(); });
+    m_defaults.observe(Settings::showHiddenFiles.name(), this, [this] { showSettings(); });
+    showSettings();
+    setState({});
+}
+
+void WindowToolbar::setState(const ToolbarState &state)
+{
+    m_back->setEnabled(state.canGoBack);
+    m_forward->setEnabled(state.canGoForward);
+    m_up->setEnabled(state.canGoUp);
+    m_reveal->setEnabled(state.canReveal);
+}
+
+// A stored mode that matches none shows the list selected and stays stored as it is.
+void WindowToolbar::showSettings()
+{
+    const Core::ViewMode mode =
+        Core::viewMode(App::Settings::viewMode.read(m_defaults)).value_or(Core::ViewMode::List);
+    for (QAction *action : m_viewModes->actions())
+        action->setChecked(action->data().toString() == Core::rawValue(mode));
+    m_hidden->setChecked(Settings::showHiddenFiles.read(m_defaults));
+}
+
+} // namespace Window::Ui

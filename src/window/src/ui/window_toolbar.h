@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QToolBar>
+
+class QAction;
+class QActionGroup;
+
+namespace Core {
+class UserDefaults;
+}
+
+namespace Window::Ui {
+
+// Which toolbar buttons can act, derived by the window from its active tab each time
+// something changes.
+struct ToolbarState
+{
+    bool canGoBack = false;
+    bool canGoForward = false;
+    bool canGoUp = false;
+    bool canReveal = false;
+};
+
+// The window's toolbar: back, forward and enclosing folder (posted as app-wide commands
+// that the browser of the key window carries out), the view-mode selector and the
+// hidden-files toggle (two settings every browser reads), and showing the current
+// folder in the desktop's file manager. It keeps no state of its own.
+class WindowToolbar : public QToolBar
+{
+    Q_OBJECT
+public:
+    WindowToolbar(Core::UserDefaults &defaults, QWidget *parent = nullptr);
+
+    void setState(const ToolbarState &state);
+
+Q_SIGNALS:
+    void revealRequested();
+
+private:
+    void showSettings();
+
+    Core::UserDefaults &m_defaults;
+    QAction *m_back;
+    QAction *m_forward;
+    QAction *m_up;
+    QActionGroup *m_viewModes;
+    QAction *m_hidden;
+    QAction *m_reveal;
+};
+
+} // namespace Window::Ui

@@ -1,0 +1,108 @@
+// Two windows side by side: a window-level command acts in one window only.
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "testsupport/test_main.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using Window::Ui::MainWindow;
+
+class TestTwoWindows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void closeTabActsInTheKeyWindowOnly();
+    void closeTabGivenAWindowActsInThatWindow();
+    void closingTheLastTabClosesOnlyThatWindow();
+    void newTabActsInTheKeyWindowOnly();
+
+private:
+    struct Windows
+    {
+        WindowFixture fixture;
+        std::unique_ptr<MainWindow> first;
+        std::unique_ptr<MainWindow> second;
+    };
+    static std::unique_ptr<Windows> twoWindowsWithTwoTabsEach();
+    static void activate(QWidget *window);
+    static void post(const QString &name, QObject *window = nullptr)
+    {
+        Core::NotificationCenter::defaultCenter().post(name, window ? QVariant::fromValue(window)
+                                                                    : QVariant());
+        QCoreApplication::processEvents();
+    }
+};
+
+std::unique_ptr<TestTwoWindows::Windows> TestTwoWindows::twoWindowsWithTwoTabsEach()
+{
+    auto windows = std::make_unique<Windows>();
+    windows->first = windows->fixture.makeWindow();
+    windows->second = windows->fixture.makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    for (MainWindow *w : {windows->first.get(), windows->second.get()}) {
+        w->tabs()->model().newTab();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return nullptr;
+    }
+    return windows;
+}
+
+void TestTwoWindows::activate(QWidget *window)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(QApplication::activeWindow(), window);
+}
+
+void TestTwoWindows::closeTabActsInTheKeyWindowOnly()
+{
+    auto w = twoWindowsWithTwoTabsEach();
+    QVERIFY(w);
+    activate(w->second.get());
+    post(Core::Names::tessalineCloseTab);
+    QCOMPARE(w->second->tabs()->model().tabs().size(), 1);
+    QCOMPARE(w->first->tabs()->model().tabs().size(), 2);
+
+    activate(w->first.get());
+    post(Core::Names::tessalineCloseTab);
+    QCOMPARE(w->first->tabs()->model().tabs().size(), 1);
+    QCOMPARE(w->second->tabs()->model().tabs().size(), 1);
+}
+
+void TestTwoWindows::closeTabGivenAWindowActsInThatWindow()
+{
+    auto w = twoWindowsWithTwoTabsEach();
+    QVERIFY(w);
+    activate(w->second.get());
+    post(Core::Names::tessalineCloseTab, w->first.get());
+    QCOMPARE(w->first->tabs()->model().tabs().size(), 1);
+    QCOMPARE(w->second->tabs()->model().tabs().size(), 2);
+}
+
+void TestTwoWindows::closingTheLastTabClosesOnlyThatWindow()
+{
+    auto w = twoWindowsWithTwoTabsEach();
+    QVERIFY(w);
+    activate(w->second.get());
+    post(Core::Names::tessalineCloseTab);
+    post(Core::Names::tessalineCloseTab);
+    QTRY_VERIFY(!w->second->isVisible());
+    QVERIFY(w->first->isVisible());
+    QCOMPARE(w->first->tabs()->model().tabs().size(), 2);
+}
+
+void TestTwoWindows::newTabActsInTheKeyWindowOnly()
+{
+    auto w = twoWindowsWithTwoTabsEach();
+    QVERIFY(w);
+    activate(w->first.get());
+    post(Core::Names::tessalineNewTab);
+    QCOMPARE(w->first->tabs()->model().tabs().size(), 3);
+    QCOMPARE(w->second->tabs()->model().tabs().size(), 2);
+}
+
+VEL_TEST_MAIN(TestTwoWindows)
+#include "test_two_windows.moc"
