@@ -137,17 +137,16 @@ std::optional<qint64> FileTags::colorIndex(const QString &tag)
     const QStringList parts = tag.split(QLatin1Char('\n'));
     if (parts.size() < 2)
         return std::nullopt;
-    QStringView number(parts[1]);
-    if (number.startsWith(QLatin1Char('+')) || number.startsWith(QLatin1Char('-')))
-        number = number.mid(1);
-    if (number.isEmpty())
+    // An optional sign, then digits only: no spaces, no other characters.
+    const QStringView number(parts[1]);
+    const qsizetype digitsFrom = number.startsWith(QLatin1Char('+')) || number.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (number.size() == digitsFrom)
         return std::nullopt;
-    for (QChar c : number)
+    for (QChar c : number.mid(digitsFrom))
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
     bool ok = false;
-    const qint64 value = parts[1].startsWith(QLatin1Char('+')) ? number.toLongLong(&ok)
-                                                              : QStringView(parts[1]).toLongLong(&ok);
+    const qint64 value = number.toLongLong(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
 

@@ -14,6 +14,7 @@ private Q_SLOTS:
     void readsXml();
     void refusesMalformedInput_data();
     void refusesMalformedInput();
+    void survivesDamageAtEveryByte();
 };
 
 void TestPropertyList::roundTripsThroughBinary_data()
@@ -94,6 +95,24 @@ void TestPropertyList::refusesMalformedInput()
 {
     QFETCH(QByteArray, bytes);
     QVERIFY(!PropertyList::parse(bytes));
+}
+
+void TestPropertyList::survivesDamageAtEveryByte()
+{
+    // Attribute values come from other programs and other systems: truncated or
+    // damaged lists must be refused or read, never crash or hang.
+    const QByteArray good = *PropertyList::serializeBinary(
+        QVariantList{QStringLiteral("Red\n6"), QStringLiteral("レッド"), QVariantMap{{QStringLiteral("k"), qint64(7)}}});
+    for (qsizetype cut = 0; cut < good.size(); ++cut)
+        (void)PropertyList::parse(good.left(cut));
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        for (int value : {0x00, 0x01, 0x0F, 0x7F, 0x80, 0xAF, 0xDF, 0xFF}) {
+            QByteArray damaged = good;
+            damaged[at] = char(value);
+            (void)PropertyList::parse(damaged);
+        }
+    }
+    QVERIFY(PropertyList::parse(good));
 }
 
 VEL_TEST_MAIN_CORE(TestPropertyList)

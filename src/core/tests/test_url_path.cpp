@@ -1,3 +1,4 @@
+#include "core/selection_store.h"
 #include "core/url_path.h"
 
 #include "testsupport/test_main.h"
@@ -14,6 +15,7 @@ private Q_SLOTS:
     void isDescendant();
     void ancestors_data();
     void ancestors();
+    void selectionAnnouncesRealChangesOnly();
 };
 
 void TestUrlPath::parentFolder_data()
@@ -70,6 +72,20 @@ void TestUrlPath::ancestors()
     QFETCH(QString, path);
     QFETCH(QString, root);
     QTEST(UrlPath::ancestors(path, root), "chain");
+}
+
+void TestUrlPath::selectionAnnouncesRealChangesOnly()
+{
+    FileSelectionStore store;
+    int changes = 0;
+    QObject::connect(&store, &FileSelectionStore::urlsChanged, [&] { ++changes; });
+    const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))};
+    store.setUrls(urls);
+    store.setUrls(urls);
+    QCOMPARE(changes, 1);
+    store.setUrls({urls[1], urls[0]});
+    QCOMPARE(changes, 2);
+    QCOMPARE(store.urls().first(), urls[1]);
 }
 
 VEL_TEST_MAIN_CORE(TestUrlPath)
