@@ -66,6 +66,13 @@ private:
 
 } // namespace
 
+FileUndoCoordinator &FileUndoCoordinator::shared()
+{
+    static FileOps ops;
+    static FileUndoCoordinator coordinator(ops);
+    return coordinator;
+}
+
 void FileUndoCoordinator::registerTrash(const QList<TrashRecord> &records, QUndoStack *stack)
 {
     if (!stack || records.isEmpty())

@@ -17,6 +17,9 @@ class FileUndoCoordinator
 public:
     explicit FileUndoCoordinator(FileOps &ops) : m_ops(ops) {}
 
+    // The coordinator of the process's file operations, for the whole run.
+    static FileUndoCoordinator &shared();
+
     // Registers a trash that has already happened (the records trashItems returned).
     // Nothing is registered without a stack or without records.
     void registerTrash(const QList<TrashRecord> &records, QUndoStack *stack);
