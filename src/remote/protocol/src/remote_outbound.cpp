@@ -128,13 +128,13 @@ QString RemoteOutbound::encoded() const
 
 std::optional<RemoteOutbound> RemoteOutbound::decode(const QString &text)
 {
-    const auto object = parseObject(text, RemoteLimits::maxMessageBytes);
+    const auto object = parseObject(text, RemoteLimits::maxOutboundMessageBytes);
     return object ? readOutbound(*object) : std::nullopt;
 }
 
 std::optional<RemoteOutbound> RemoteOutbound::decodeUtf8(QByteArrayView utf8)
 {
-    const auto object = parseObject(utf8, RemoteLimits::maxMessageBytes);
+    const auto object = parseObject(utf8, RemoteLimits::maxOutboundMessageBytes);
     return object ? readOutbound(*object) : std::nullopt;
 }
 

@@ -336,11 +336,18 @@ void TestRemoteMessages::inputWithEmptyData()
 
 void TestRemoteMessages::oversizedTextIsRefused()
 {
-    QByteArray big = "{\"type\":\"ping\",\"pad\":\"";
-    big.append(QByteArray(RemoteLimits::maxMessageBytes, 'a'));
-    big.append("\"}");
-    QVERIFY(!RemoteOutbound::decodeUtf8(big));
-    QVERIFY(!RemoteOutbound::decode(QString::fromLatin1(big)));
+    const auto padded = [](const char *type, qsizetype padding) -> QByteArray {
+        return QByteArray("{\"type\":\"") + type + "\",\"pad\":\"" + QByteArray(padding, 'a') +
+               "\"}";
+    };
+    QVERIFY(!RemoteInbound::decodeUtf8(padded("hello", RemoteLimits::maxMessageBytes)));
+    QVERIFY(!RemoteOutbound::decodeUtf8(padded("ping", RemoteLimits::maxOutboundMessageBytes)));
+    QVERIFY(!RemoteOutbound::decode(
+        QString::fromLatin1(padded("ping", RemoteLimits::maxOutboundMessageBytes))));
+    // Below the caps the same messages are read.
+    QVERIFY(
+        RemoteOutbound::decodeUtf8(padded("ping", RemoteLimits::maxOutboundMessageBytes - 100)));
+    QVERIFY(RemoteInbound::decodeUtf8(padded("hello", 2 * RemoteLimits::maxOutboundMessageBytes)));
 }
 
 void TestRemoteMessages::keyedFormRoundTrip()

@@ -13,6 +13,10 @@ namespace RemoteLimits {
 // Largest message JSON (UTF-8 bytes) that the message readers accept.
 inline constexpr qsizetype maxMessageBytes = 16 * 1024 * 1024;
 
+// Largest message JSON the desktop accepts from a companion. Companions send keystrokes,
+// pastes and short requests; the tighter cap also bounds what the JSON parser builds.
+inline constexpr qsizetype maxOutboundMessageBytes = 1024 * 1024;
+
 // Largest sealed text the sealer opens: base64 of the largest box, plus some room for
 // the surrounding white space that readers trim.
 inline constexpr qsizetype maxSealedTextBytes = (maxMessageBytes + 28 + 2) / 3 * 4 + 64;
