@@ -1,14 +1,18 @@
 #include "ui/content_view.h"
 
+#include "core/app_theme.h"
 #include "core/localized_text.h"
+#include "core/tab_chrome.h"
 #include "core/user_defaults.h"
 #include "platform/sound.h"
+#include "platform/volumes.h"
 #include "platform/workspace.h"
 #include "sidebar/directory_store.h"
 #include "ui/folder_launcher.h"
 #include "ui/placeholders.h"
 #include "ui/sidebar_column.h"
 #include "ui/tab_strip.h"
+#include "ui/volumes_section.h"
 #include "ui/window_settings.h"
 #include "ui/window_toolbar.h"
 #include "window/window_tabs.h"
@@ -62,6 +66,8 @@ void ContentView::buildLayout()
     m_columns->setChildrenCollapsible(false);
     m_columns->setHandleWidth(1);
     m_sidebar = new SidebarColumn;
+    m_volumes = new VolumesSection(Platform::volumes(), *m_services.defaults);
+    m_sidebar->addSection(m_volumes);
     m_columns->addWidget(m_sidebar);
 
     m_detail = new QSplitter(Qt::Horizontal);
@@ -149,6 +155,10 @@ void ContentView::connectModels()
     });
     connect(m_sessions.get(), &App::TerminalActivitySource::activitiesChanged, this,
             &ContentView::refreshTabs);
+    if (m_services.theme)
+        connect(m_services.theme, &Core::AppTheme::presetIDChanged, this,
+                &ContentView::applyThemeColors);
+    applyThemeColors();
 
     m_services.defaults->observe(Settings::terminalEnabled.name(), this,
                                  [this] { applyTerminalLayout(); });
@@ -182,6 +192,7 @@ void ContentView::connectModels()
         m_services.directories->addDirectory(folder, category);
         m_state->selectFirstRegisteredFolderIfNeeded();
     });
+    connect(m_volumes, &VolumesSection::openRequested, this, &ContentView::openDirectory);
     connect(m_toolbar, &WindowToolbar::revealRequested, this, [this] {
         const App::BrowserTab *active = m_tabs->activeTab();
         if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
@@ -192,6 +203,46 @@ void ContentView::connectModels()
     connect(&m_focusPoll, &QTimer::timeout, this, &ContentView::syncTerminalFocusState);
     m_focusAttemptTimer.setSingleShot(true);
     connect(&m_focusAttemptTimer, &QTimer::timeout, this, &ContentView::runDueFocusAttempts);
+}
+
+// The strip's colours follow the colour preset, else the default greys of the light or
+// dark appearance in use.
+void ContentView::applyThemeColors()
+{
+    const QPalette &pal = palette();
+    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const auto preset = m_services.theme ? m_services.theme->preset() : std::nullopt;
+    TabStripColors colors;
+    colors.dark = dark;
+    colors.bar = preset ? preset->base : Core::TabChrome::barBackground(dark);
+    colors.tab = preset ? preset->surface : Core::TabChrome::tabBackground(dark);
+    colors.hover = m_services.theme ? m_services.theme->raisedSurface(dark)
+                                    : Core::TabChrome::hoverBackground(dark);
+    colors.active = m_services.theme ? m_services.theme->raisedBorder(dark)
+                                     : Core::TabChrome::activeBackground(dark);
+    if (preset) {
+        QColor accent = preset->accent;
+        accent.setAlphaF(0.5f);
+        colors.activeBorder = accent;
+        colors.dropOutline = preset->accent;
+    } else {
+        colors.activeBorder = Core::TabChrome::hairline(dark);
+        colors.dropOutline = pal.color(QPalette::Highlight);
+    }
+    colors.text = pal.color(QPalette::WindowText);
+    colors.secondaryText = pal.color(QPalette::PlaceholderText);
+    m_tabStrip->setColors(colors);
+
+    QPalette launcher = m_launcher->palette();
+    launcher.setColor(QPalette::Base, preset ? preset->surface : pal.color(QPalette::Base));
+    m_launcher->setPalette(launcher);
+}
+
+void ContentView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyThemeColors();
+    QWidget::changeEvent(event);
 }
 
 QWidget *ContentView::tabContent() const
@@ -298,7 +349,10 @@ void ContentView::toggleSidebar()
     m_sidebar->setVisible(!m_sidebarHidden);
 }
 
-void ContentView::refreshVolumes() {}
+void ContentView::refreshVolumes()
+{
+    m_volumes->refresh();
+}
 
 void ContentView::showEvent(QShowEvent *event)
 {

@@ -30,6 +30,7 @@ namespace Window::Ui {
 class FolderLauncher;
 class SidebarColumn;
 class TabStrip;
+class VolumesSection;
 class WindowTabs;
 class WindowToolbar;
 
@@ -70,6 +71,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildLayout();
@@ -79,6 +81,7 @@ private:
     void observeCommand(const QString &name, std::function<void(const Core::Notification &)> act);
     void handleCommandForThisWindow(const QString &name, const Core::Notification &notification);
 
+    void applyThemeColors();
     void refreshTabs();
     void refreshTabContent();
     void refreshToolbarAndTitle();
@@ -120,6 +123,7 @@ private:
 
     QSplitter *m_columns = nullptr;
     SidebarColumn *m_sidebar = nullptr;
+    VolumesSection *m_volumes = nullptr;
     QSplitter *m_detail = nullptr;
     QWidget *m_browserColumn = nullptr;
     WindowToolbar *m_toolbar = nullptr;

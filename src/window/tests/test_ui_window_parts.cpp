@@ -1,0 +1,177 @@
+// The window's own widgets: the tab strip and the mounted volumes section.
+#include "../src/ui/tab_strip.h"
+#include "../src/ui/volumes_section.h"
+#include "core/user_defaults.h"
+#include "platform/fake_sound.h"
+#include "platform/fake_volumes.h"
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using Window::Ui::TabStrip;
+using Window::Ui::TabStripItem;
+using Window::Ui::VolumesSection;
+
+class TestUiWindowParts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tabsShareTheWidthEqually();
+    void closeButtonActsOnlyUnderThePointer();
+    void dropReportsACopyOrNothingNeverAMove_data();
+    void dropReportsACopyOrNothingNeverAMove();
+    void volumesFollowMountsAndEjects();
+    void collapsingHidesTheRowsAndIsStored();
+
+private:
+    static TabStrip *twoTabStrip(QWidget &parent, const QUuid &a, const QUuid &b);
+};
+
+TabStrip *TestUiWindowParts::twoTabStrip(QWidget &parent, const QUuid &a, const QUuid &b)
+{
+    auto *strip = new TabStrip(&parent);
+    strip->resize(600, strip->sizeHint().height());
+    strip->setItems({TabStripItem{a, QStringLiteral("Work"), {}, true, false, {}},
+                     TabStripItem{b,
+                                  QStringLiteral("A much longer title of a folder"),
+                                  QStringLiteral("/x"),
+                                  false,
+                                  false,
+                                  {}}});
+    return strip;
+}
+
+void TestUiWindowParts::tabsShareTheWidthEqually()
+{
+    QWidget parent;
+    TabStrip *strip = twoTabStrip(parent, QUuid::createUuid(), QUuid::createUuid());
+    QVERIFY(qAbs(strip->tabRect(0).width() - strip->tabRect(1).width()) <= 1);
+    QVERIFY(strip->tabRect(1).right() < strip->newTabButtonRect().left());
+    QVERIFY(strip->tabRect(0).right() < strip->tabRect(1).left());
+}
+
+void TestUiWindowParts::closeButtonActsOnlyUnderThePointer()
+{
+    QWidget parent;
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+    TabStrip *strip = twoTabStrip(parent, a, b);
+    parent.show();
+    QSignalSpy closed(strip, &TabStrip::tabCloseRequested);
+    QSignalSpy selected(strip, &TabStrip::tabSelected);
+    QSignalSpy added(strip, &TabStrip::newTabRequested);
+    const QPoint close = strip->closeButtonRect(1).center();
+    QTest::mouseMove(strip, close);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, close);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().first().toUuid(), b);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(0).center());
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().first().toUuid(), a);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->newTabButtonRect().center());
+    QCOMPARE(added.size(), 1);
+}
+
+void TestUiWindowParts::dropReportsACopyOrNothingNeverAMove_data()
+{
+    QTest::addColumn<std::optional<int>>("moved");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<Qt::DropAction>("reported");
+    QTest::newRow("items moved") << std::optional<int>(2) << true << Qt::CopyAction;
+    QTest::newRow("nothing moved") << std::optional<int>(0) << true << Qt::IgnoreAction;
+    QTest::newRow("tab without a folder") << std::optional<int>() << false << Qt::IgnoreAction;
+}
+
+void TestUiWindowParts::dropReportsACopyOrNothingNeverAMove()
+{
+    QFETCH(std::optional<int>, moved);
+    QFETCH(bool, accepted);
+    QFETCH(Qt::DropAction, reported);
+    QWidget parent;
+    const QUuid target = QUuid::createUuid();
+    TabStrip *strip = twoTabStrip(parent, QUuid::createUuid(), target);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QList<QUrl> received;
+    strip->setDropHandler([&](const QUuid &tab, const QList<QUrl> &urls) {
+        if (tab == target)
+            received = urls;
+        return moved;
+    });
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
+                  QUrl(QStringLiteral("https://example.org/"))});
+    // Through the window, as a real drag arrives: the drop goes to the widget that
+    // took the drag when it entered.
+    const QPointF at = strip->mapTo(&parent, strip->tabRect(1).center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(parent.windowHandle(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    drop.setDropAction(Qt::MoveAction);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(parent.windowHandle(), &drop);
+    // Only file URLs reach the tab.
+    QCOMPARE(received, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    QCOMPARE(drop.isAccepted(), accepted);
+    if (accepted)
+        QCOMPARE(drop.dropAction(), reported);
+    QVERIFY(drop.dropAction() != Qt::MoveAction || !accepted);
+}
+
+void TestUiWindowParts::volumesFollowMountsAndEjects()
+{
+    TestSupport::TempTree tree;
+    Core::UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
+    Platform::FakeVolumes volumes;
+    Platform::FakeSound sound;
+    VolumesSection section(volumes, defaults);
+    QVERIFY(section.isHidden());
+
+    volumes.setMounted(
+        {Platform::Volume{QStringLiteral("/"), QStringLiteral("System"), false, true},
+         Platform::Volume{QStringLiteral("/media/usb"), {}, true, true}});
+    QVERIFY(!section.isHidden());
+    QCOMPARE(section.findChildren<QWidget *>(QStringLiteral("volumeRow")).size(), 2);
+    const auto ejects = section.findChildren<QToolButton *>(QStringLiteral("ejectButton"));
+    QCOMPARE(ejects.size(), 1);
+    ejects.first()->click();
+    QTRY_COMPARE(section.shownVolumes().size(), 1);
+    QCOMPARE(volumes.ejectRequests(), QStringList{QStringLiteral("/media/usb")});
+    QCOMPARE(sound.count(), 0);
+
+    // A volume that will not eject stays listed and beeps.
+    section.eject(QStringLiteral("/"));
+    QTRY_COMPARE(sound.count(), 1);
+    QCOMPARE(section.shownVolumes().size(), 1);
+
+    volumes.setMounted({});
+    QVERIFY(section.isHidden());
+}
+
+void TestUiWindowParts::collapsingHidesTheRowsAndIsStored()
+{
+    TestSupport::TempTree tree;
+    Core::UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
+    Platform::FakeVolumes volumes;
+    volumes.setMounted(
+        {Platform::Volume{QStringLiteral("/"), QStringLiteral("System"), false, true}});
+    VolumesSection section(volumes, defaults);
+    section.show();
+    auto *header = section.findChild<QToolButton *>(QStringLiteral("volumesHeader"));
+    QVERIFY(header);
+    QCOMPARE(header->toolTip(), QStringLiteral("Click to collapse"));
+    header->click();
+    QCOMPARE(defaults.boolValue(QStringLiteral("volumesSectionCollapsed")), true);
+    QCOMPARE(header->toolTip(), QStringLiteral("Click to show locations"));
+    QCOMPARE(section.findChildren<QWidget *>(QStringLiteral("volumeRow")).size(), 0);
+}
+
+VEL_TEST_MAIN(TestUiWindowParts)
+#include "test_ui_window_parts.moc"
