@@ -20,6 +20,14 @@ constexpr int probeTimeoutMs = 3000;
 
 FreedesktopNotifications::FreedesktopNotifications(QObject *parent) : DesktopNotifications(parent)
 {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // Any sender: the handlers check it themselves, so a server restart is followed.
+    bus.connect(QString(), path, service, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(QDBusMessage)));
+    bus.connect(QString(), path, service, QStringLiteral("NotificationClosed"), this,
+                SLOT(onNotificationClosed(QDBusMessage)));
 }
 
 void FreedesktopNotifications::requestAuthorization(AuthorizationHandler handler)
@@ -54,6 +62,75 @@ void FreedesktopNotifications::probe(const AuthorizationHandler &handler)
                 if (handler)
                     handler(answered);
             });
+}
+
+void FreedesktopNotifications::show(const DesktopNotice &notice, ShownHandler shown)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        if (shown)
+            QMetaObject::invokeMethod(
+                this, [shown] { shown(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("velmora")}};
+    if (!notice.soundName.isEmpty())
+        hints.insert(QStringLiteral("sound-name"), notice.soundName);
+    else
+        hints.insert(QStringLiteral("suppress-sound"), true);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    // The "default" action is what a click on the notice invokes.
+    call << QStringLiteral("Velmora") << uint(0) << QStringLiteral("velmora") << notice.title
+         << notice.body << QStringList{QStringLiteral("default"), QString()} << hints << int(-1);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, probeTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, shown](QDBusPendingCallWatcher *pending) {
+                pending->deleteLater();
+                const QDBusPendingReply<uint> reply = *pending;
+                if (!reply.isValid()) {
+                    if (shown)
+                        shown(std::nullopt);
+                    return;
+                }
+                m_serverName = reply.reply().service();
+                m_shown.insert(reply.value());
+                if (shown)
+                    shown(reply.value());
+            });
+}
+
+void FreedesktopNotifications::withdraw(uint id)
+{
+    if (!m_shown.remove(id))
+        return;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("CloseNotification"));
+    call << id;
+    QDBusConnection::sessionBus().asyncCall(call, probeTimeoutMs);
+}
+
+bool FreedesktopNotifications::isFromServer(const QDBusMessage &message) const
+{
+    return !m_serverName.isEmpty() && message.service() == m_serverName;
+}
+
+void FreedesktopNotifications::onActionInvoked(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    if (!isFromServer(message) || arguments.size() != 2)
+        return;
+    const uint id = arguments.at(0).toUInt();
+    if (!m_shown.remove(id))
+        return;
+    Q_EMIT activated(id);
+}
+
+void FreedesktopNotifications::onNotificationClosed(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    if (isFromServer(message) && !arguments.isEmpty())
+        m_shown.remove(arguments.at(0).toUInt());
 }
 
 void FreedesktopNotifications::setReadiness(NotificationReadiness readiness)

@@ -17,12 +17,25 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
-// A notification server that only answers the readiness probe.
+// A notification server that answers the readiness probe and shows notices.
 class FakeNotificationServer : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    uint lastID = 40;
+    QString lastSummary;
+    QVariantMap lastHints;
+
 public Q_SLOTS:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &,
+                const QStringList &, const QVariantMap &hints, int)
+    {
+        lastSummary = summary;
+        lastHints = hints;
+        return ++lastID;
+    }
+    void CloseNotification(uint) {}
     QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
     {
         vendor = QStringLiteral("test");
@@ -59,6 +72,7 @@ private Q_SLOTS:
 
     void noServerIsUnavailable();
     void answeringServerIsReady();
+    void clicksCountOnlyFromTheServerForOurNotices();
     void portalPreferenceArrivesAndFollowsChanges();
     void paletteDecidesWithoutAPreference();
     void badgeUpdateNeedsNoListener();
@@ -107,6 +121,59 @@ void TestDesktopBus::answeringServerIsReady()
     QCOMPARE(changed.count(), 1);
     m_server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     m_server.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
+void TestDesktopBus::clicksCountOnlyFromTheServerForOurNotices()
+{
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    FakeNotificationServer server;
+    QVERIFY(m_server.registerObject(path, &server, QDBusConnection::ExportAllSlots));
+    QVERIFY(m_server.registerService(notifications));
+    QDBusConnection impostor =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("impostor"));
+
+    FreedesktopNotifications service;
+    QSignalSpy activated(&service, &DesktopNotifications::activated);
+    std::optional<uint> first;
+    std::optional<uint> second;
+    service.show({QStringLiteral("Build finished"), QStringLiteral("~/src"), QString()},
+                 [&](std::optional<uint> id) { first = id; });
+    service.show({QStringLiteral("Waiting"), QString(), QStringLiteral("bell")},
+                 [&](std::optional<uint> id) { second = id; });
+    QTRY_VERIFY(first && second);
+    QCOMPARE(server.lastSummary, QStringLiteral("Waiting"));
+    QCOMPARE(server.lastHints.value(QStringLiteral("sound-name")).toString(),
+             QStringLiteral("bell"));
+
+    const auto click = [&](QDBusConnection &from, uint id) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path, notifications, QStringLiteral("ActionInvoked"));
+        signal << id << QStringLiteral("default");
+        QVERIFY(from.send(signal));
+    };
+    const auto closed = [&](uint id) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path, notifications, QStringLiteral("NotificationClosed"));
+        signal << id << uint(2);
+        QVERIFY(m_server.send(signal));
+    };
+    click(impostor, *first); // another program on the bus
+    click(m_server, 999);    // a notice we never showed
+    closed(*second);         // dismissed before the click arrives
+    click(m_server, *second);
+    QTest::qWait(100);
+    QCOMPARE(activated.count(), 0);
+    click(m_server, *first); // the real click
+    QTRY_COMPARE(activated.count(), 1);
+    click(m_server, *first); // once only
+    QTest::qWait(100);
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.first().first().toUInt(), *first);
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
+    m_server.unregisterService(notifications);
+    m_server.unregisterObject(path);
 }
 
 void TestDesktopBus::portalPreferenceArrivesAndFollowsChanges()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace Platform {
 
@@ -16,6 +18,15 @@ enum class NotificationReadiness
     Ready,
 };
 
+// One notification: its title, its text and the name of the sound to play with it
+// (empty for none).
+struct DesktopNotice
+{
+    QString title;
+    QString body;
+    QString soundName;
+};
+
 // The desktop's notification service. Linux has no permission prompt: asking for
 // permission checks that a notification server answers on the session bus.
 class DesktopNotifications : public QObject
@@ -24,6 +35,7 @@ class DesktopNotifications : public QObject
 public:
     using QObject::QObject;
     using AuthorizationHandler = std::function<void(bool granted)>;
+    using ShownHandler = std::function<void(std::optional<uint> id)>;
 
     virtual NotificationReadiness readiness() const = 0;
 
@@ -33,8 +45,15 @@ public:
     // Looks again (for example when the settings window is shown).
     virtual void refreshReadiness() = 0;
 
+    // Shows a notice; the handler gets its id later, or none when it was not shown.
+    virtual void show(const DesktopNotice &notice, ShownHandler shown = {}) = 0;
+    // Takes a shown notice away.
+    virtual void withdraw(uint id) = 0;
+
 Q_SIGNALS:
     void readinessChanged();
+    // The user clicked a notice this process showed.
+    void activated(uint id);
 };
 
 } // namespace Platform

@@ -2,6 +2,9 @@
 
 #include "platform/desktop_notifications.h"
 
+#include <QList>
+#include <QSet>
+
 namespace Platform {
 
 // Answers permission requests with a fixed answer and counts them.
@@ -22,6 +25,24 @@ public:
     }
     void refreshReadiness() override {}
 
+    void show(const DesktopNotice &notice, ShownHandler shown = {}) override
+    {
+        const uint id = ++m_lastID;
+        m_notices.append(notice);
+        m_open.insert(id);
+        if (shown)
+            shown(id);
+    }
+    void withdraw(uint id) override { m_open.remove(id); }
+
+    // Stands for the user clicking a notice; only open notices report it.
+    void click(uint id)
+    {
+        if (m_open.remove(id))
+            Q_EMIT activated(id);
+    }
+    const QList<DesktopNotice> &notices() const { return m_notices; }
+
     void setGrant(bool grant) { m_grant = grant; }
     int requestCount() const { return m_requests; }
 
@@ -29,6 +50,9 @@ private:
     NotificationReadiness m_readiness = NotificationReadiness::NotDetermined;
     bool m_grant = true;
     int m_requests = 0;
+    uint m_lastID = 0;
+    QList<DesktopNotice> m_notices;
+    QSet<uint> m_open;
 };
 
 } // namespace Platform

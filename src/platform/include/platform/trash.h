@@ -9,7 +9,7 @@ namespace Platform {
 // Where a trashed item went, or why it could not go.
 struct TrashOutcome
 {
-    int error = 0;                    // 0 on success, else errno (EIO for other failures)
+    int error = 0;                   // 0 on success, else errno (EIO for other failures)
     std::optional<QString> location; // the item's path inside the Trash, when known
 };
 
