@@ -11,7 +11,8 @@
 // The names of the app-wide command notifications. Menus, shortcuts, the toolbar, the
 // palette and background work post them on NotificationCenter::defaultCenter(); the
 // views that can carry a command out observe them. A comment names what a
-// notification carries; without one it carries nothing.
+// notification carries; without one it carries nothing. Like every global QString they
+// are made when the program starts, so no other global's initializer may read them.
 namespace Core::Names {
 
 inline const QString tessalineGoTo = QStringLiteral("tessalineGoTo"); // a folder's file URL (QUrl)
