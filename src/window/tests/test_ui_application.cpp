@@ -59,6 +59,7 @@ private Q_SLOTS:
 
     void startsWithTheFullMenuBar();
     void languageOverrideWinsForTheRunOnly();
+    void rightToLeftFromTheCommandLine();
     void languageChangeKeepsWindowsAndModels();
     void menuCommandsPostAndToggle();
     void undoActsOnTheWindowsOwnStack();
@@ -113,8 +114,8 @@ void TestUiApplication::startsWithTheFullMenuBar()
                 .startsWith(QStringLiteral("Restart ")));
     // Start-up registers the defaults, records the migration and stores the state of
     // the window's tabs, nothing more.
-    QCOMPARE(m_defaults->storedKeys(),
-             (QStringList{QStringLiteral("browserTabs"), QStringLiteral("preferencesMigratedFrom")}));
+    QCOMPARE(m_defaults->storedKeys(), (QStringList{QStringLiteral("browserTabs"),
+                                                    QStringLiteral("preferencesMigratedFrom")}));
     QCOMPARE(m_defaults->real(QStringLiteral("terminalNotifyDelay")), 0.5);
 }
 
@@ -126,6 +127,17 @@ void TestUiApplication::languageOverrideWinsForTheRunOnly()
     QCOMPARE(menuTitles(window).at(1), QStringLiteral("ファイル"));
     QCOMPARE(m_app->services().locale->language(), Core::AppLanguage::Fr);
     QCOMPARE(m_defaults->text(QStringLiteral("appLanguage")), QStringLiteral("fr"));
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+void TestUiApplication::rightToLeftFromTheCommandLine()
+{
+    start({QStringLiteral("velmora"), QStringLiteral("--lang"), QStringLiteral("ar")});
+    QCOMPARE(m_app->windows().first()->layoutDirection(), Qt::RightToLeft);
+    // Arabic has no table yet: its texts are the English ones.
+    QCOMPARE(menuTitles(m_app->windows().first()).at(1), QStringLiteral("File"));
+    QVERIFY(!m_defaults->hasStoredValue(QStringLiteral("appLanguage")));
+    m_app->services().locale->apply(Core::AppLanguage::En);
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 }
 
