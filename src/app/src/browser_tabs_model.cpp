@@ -140,9 +140,9 @@ void BrowserTabsModel::placeNewTab(const BrowserTab &tab)
     insertTab(tab, active ? *active : m_tabs.size() - 1);
 }
 
-void BrowserTabsModel::newTab(std::optional<QUuid> rootId, std::optional<QString> folder,
-                              std::optional<QString> duplicateScope,
-                              std::optional<QString> folderSizeScope)
+void BrowserTabsModel::newTab(std::optional<QUuid> rootId, const std::optional<QString> &folder,
+                              const std::optional<QString> &duplicateScope,
+                              const std::optional<QString> &folderSizeScope)
 {
     BrowserTab tab;
     if (rootId) {

@@ -24,7 +24,7 @@ template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 QString takeText(char *text)
 {
-    const QString result = text ? QString::fromUtf8(text) : QString();
+    QString result = text ? QString::fromUtf8(text) : QString();
     g_free(text);
     return result;
 }

@@ -91,7 +91,7 @@ void DirectoryStore::setCategorySymbol(const QUuid &id, std::optional<QString> s
 {
     if (SidebarCategory *found = category(id)) {
         removeIconFile(found->customIconFile);
-        found->symbolName = symbolName;
+        found->symbolName = std::move(symbolName);
         found->customIconFile.reset();
         saveAndAnnounce();
     }

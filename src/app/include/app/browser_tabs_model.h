@@ -61,9 +61,9 @@ public:
 
     // Opening tabs: each is inserted after the active tab (at the end when none is
     // active) and becomes active.
-    void newTab(std::optional<QUuid> rootId = {}, std::optional<QString> folder = {},
-                std::optional<QString> duplicateScope = {},
-                std::optional<QString> folderSizeScope = {});
+    void newTab(std::optional<QUuid> rootId = {}, const std::optional<QString> &folder = {},
+                const std::optional<QString> &duplicateScope = {},
+                const std::optional<QString> &folderSizeScope = {});
     void openTab(const QString &folder);
     void openInNewTab(const QString &folder);
     void insertTab(const BrowserTab &tab, qsizetype afterIndex);
