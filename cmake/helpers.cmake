@@ -26,6 +26,10 @@ function(vel_module name)
         add_library(vel_${name} STATIC ${sources} ${headers})
         target_include_directories(vel_${name} PUBLIC ${dir}/include PRIVATE ${dir}/src ${dir})
         target_link_libraries(vel_${name} PUBLIC vel_settings ${deps} ${M_LIBS})
+        # The moc step reruns only when a header it saw last time changed, so a header
+        # added since then would never be moc'ed. A new file makes the glob configure
+        # again; dropping the step's stamp here makes it look at every header once more.
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/vel_${name}_autogen/timestamp)
     else()
         add_library(vel_${name} INTERFACE ${headers})
         target_include_directories(vel_${name} INTERFACE ${dir}/include)
