@@ -169,6 +169,19 @@ int main(int argc, char **argv)
                .arg(percentile(0.99), 0, 'f', 2);
     const qint64 busyRss = residentKiB(pid);
 
+    // The relay's own delay: one message at a time, nothing else in flight.
+    latencies.clear();
+    measuring = true;
+    run.restart();
+    sendNext(clients.front());
+    waitFor([&] { return run.elapsed() >= 1000; }, 2000);
+    measuring = false;
+    waitFor([&] { return false; }, 100);
+    std::sort(latencies.begin(), latencies.end());
+    out << QStringLiteral("  one message at a time: p50 %1 ms, p99 %2 ms\n")
+               .arg(percentile(0.5), 0, 'f', 3)
+               .arg(percentile(0.99), 0, 'f', 3);
+
     for (Client &client : clients)
         client.socket->close();
     host.close();
