@@ -10,6 +10,7 @@
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "platform/sound.h"
+#include "remote_server/remote_server.h"
 #include "sidebar/directory_store.h"
 #include "ui/settings_window.h"
 #include "ui/theme_palette.h"
@@ -69,6 +70,9 @@ void Application::makeStores()
     m_directories =
         std::make_unique<Sidebar::DirectoryStore>(Sidebar::DirectoryStore::defaultBaseDir());
     m_services.directories = m_directories.get();
+    // Remote access is not built into the application yet: a server that never runs.
+    m_remoteServer = std::make_unique<Remote::Server::IdleRemoteServer>();
+    m_services.remoteServer = m_remoteServer.get();
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
     m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);

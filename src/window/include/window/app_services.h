@@ -17,6 +17,10 @@ class InputSources;
 class LauncherBadge;
 } // namespace Platform
 
+namespace Remote::Server {
+class RemoteServer;
+}
+
 namespace Sidebar {
 class DirectoryStore;
 }
@@ -41,6 +45,8 @@ struct AppServices
     Platform::DesktopNotifications *notifications = nullptr;
     Platform::LauncherBadge *launcherBadge = nullptr;
     Platform::InputSources *inputSources = nullptr;
+    // Remote access: each window makes its sources the server's when first shown.
+    Remote::Server::RemoteServer *remoteServer = nullptr;
     // The browser, the terminal pane and the terminal sessions of each window.
     WindowParts parts;
 };

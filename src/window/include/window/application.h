@@ -20,6 +20,10 @@ class SmartFoldersStore;
 class UserDefaults;
 } // namespace Core
 
+namespace Remote::Server {
+class RemoteServer;
+}
+
 namespace Sidebar {
 class DirectoryStore;
 }
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<Core::LocaleSettings> m_locale;
     std::unique_ptr<Core::AppTheme> m_theme;
     std::unique_ptr<Sidebar::DirectoryStore> m_directories;
+    std::unique_ptr<Remote::Server::RemoteServer> m_remoteServer;
     AppServices m_services;
     QList<QPointer<Ui::MainWindow>> m_windows;
     QPointer<QWidget> m_settings;

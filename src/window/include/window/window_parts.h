@@ -51,7 +51,9 @@ struct TerminalPaneHandle
 };
 
 // The makers of the window's parts that other subsystems provide: a tab's browser, the
-// terminal pane and the window's terminal sessions. An absent maker gives a plain
+// terminal pane, the window's terminal sessions and the preview panel. A terminal view
+// marks itself with the property "velmoraTerminalView" (true), so that the key monitor
+// lets every key through to it. An absent maker gives a plain
 // placeholder, so those subsystems plug in here without any change to the window.
 struct WindowParts
 {
@@ -60,6 +62,10 @@ struct WindowParts
         makeTerminalPane;
     // One session store per window, owned by the window.
     std::function<std::unique_ptr<App::TerminalActivitySource>()> makeTerminalSessions;
+    // The shared preview panel: whether it is on screen, and closing it. Space closes
+    // a visible preview instead of asking for a new one.
+    std::function<bool()> isPreviewVisible;
+    std::function<void()> closePreview;
 };
 
 } // namespace Window

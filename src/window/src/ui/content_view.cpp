@@ -7,8 +7,10 @@
 #include "platform/sound.h"
 #include "platform/volumes.h"
 #include "platform/workspace.h"
+#include "remote_server/remote_server.h"
 #include "sidebar/directory_store.h"
 #include "ui/folder_launcher.h"
+#include "ui/key_monitor_filter.h"
 #include "ui/placeholders.h"
 #include "ui/sidebar_column.h"
 #include "ui/tab_strip.h"
@@ -48,6 +50,7 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     m_tabs->setFolderBusyPredicate([sessions = m_sessions.get()](const QString &folder) {
         return sessions->isFolderBusy(folder);
     });
+    KeyMonitorFilter::install({m_services.parts.isPreviewVisible, m_services.parts.closePreview});
     buildLayout();
     connectModels();
     observeCommands();
@@ -85,6 +88,7 @@ void ContentView::buildLayout()
         m_showTerminalState = std::move(pane.show);
     } else {
         auto *placeholder = new TerminalPanePlaceholder;
+        markTerminalView(placeholder);
         m_terminalPane = placeholder;
         m_showTerminalState = [placeholder](const TerminalPaneState &s) {
             placeholder->display(s);
@@ -373,6 +377,15 @@ App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()
         return sessions->isFolderBusy(folder);
     };
     steps.refreshVolumes = [this] { refreshVolumes(); };
+    // The session store of the window shown last serves remote access; the terminal
+    // subsystem's store is also its terminal source.
+    if (m_services.remoteServer) {
+        steps.connectRemoteServer = [this] {
+            Remote::Server::connectRemoteServer(
+                *m_services.remoteServer,
+                dynamic_cast<Core::RemoteTerminalSource *>(m_sessions.get()), m_sessions.get());
+        };
+    }
     return steps;
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace Window::Ui {
+
+// The application-wide monitor of the main windows' key presses and extra mouse
+// buttons: it gives the file list its single-key commands (Space previews, Return
+// renames, Right and Left expand and collapse) and turns the back and forward mouse
+// buttons into Back and Forward, each posted with the window of the event. What is
+// typed into a terminal or a text field, and every key with a modifier, goes on to its
+// normal handling; so do all keys of dialogs and other windows.
+class KeyMonitorFilter : public QObject
+{
+    Q_OBJECT
+public:
+    struct Preview
+    {
+        std::function<bool()> isVisible;
+        std::function<void()> close;
+    };
+
+    // Only the first call installs the monitor; it stays for the rest of the run.
+    static void install(Preview preview = {});
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+    bool handleKey(QWidget *receiver, QEvent *event);
+    bool handleMouse(QWidget *receiver, QEvent *event);
+
+    Preview m_preview;
+};
+
+// Marks a widget as a terminal view: the key monitor lets every key through while it
+// has the focus, and the pane focus rule recognises it.
+void markTerminalView(QWidget *widget);
+bool isTerminalView(const QWidget *widget);
+
+} // namespace Window::Ui

@@ -1,0 +1,100 @@
+// The key monitor and the mouse buttons in an assembled window.
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "testsupport/test_main.h"
+#include "window_fixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+class TestKeyMonitor : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void spaceOutsideTextAsksForAPreviewOfThisWindow();
+    void textFieldsAndTheTerminalKeepTheirKeys();
+    void backAndForwardMouseButtonsPostToTheWindow();
+
+private:
+    QList<QPair<QString, QObject *>> m_posted;
+    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<Window::Ui::MainWindow> m_window;
+    QObject m_observer;
+};
+
+void TestKeyMonitor::init()
+{
+    m_posted.clear();
+    for (const QString &name : {Core::Names::tessalineQuickLook, Core::Names::tessalineBack,
+                                Core::Names::tessalineForward}) {
+        Core::NotificationCenter::defaultCenter().observe(
+            name, &m_observer, [this](const Core::Notification &n) {
+                m_posted.append({n.name, n.objectAsQObject()});
+            });
+    }
+    m_fixture = std::make_unique<WindowFixture>();
+    m_window = m_fixture->makeWindow();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestKeyMonitor::cleanup()
+{
+    Core::NotificationCenter::defaultCenter().removeObservers(&m_observer);
+    m_window.reset();
+    m_fixture.reset();
+}
+
+void TestKeyMonitor::spaceOutsideTextAsksForAPreviewOfThisWindow()
+{
+    auto *launcher = m_window->findChild<QWidget *>(QStringLiteral("folderLauncher"));
+    QVERIFY(launcher);
+    launcher->setFocusPolicy(Qt::StrongFocus);
+    launcher->setFocus();
+    QTest::keyClick(launcher, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_posted.size(), 1);
+    QCOMPARE(m_posted.first().first, Core::Names::tessalineQuickLook);
+    QCOMPARE(m_posted.first().second, m_window.get());
+    // With a modifier the key is not the monitor's.
+    QTest::keyClick(launcher, Qt::Key_Space, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_posted.size(), 1);
+}
+
+void TestKeyMonitor::textFieldsAndTheTerminalKeepTheirKeys()
+{
+    auto *field = new QLineEdit(m_window->findChild<QWidget *>(QStringLiteral("sidebarColumn")));
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    QCOMPARE(field->text(), QStringLiteral(" "));
+
+    m_fixture->defaults->setValue(QStringLiteral("terminalEnabled"), true);
+    auto *pane = m_window->findChild<QWidget *>(QStringLiteral("terminalPanePlaceholder"));
+    QVERIFY(pane && pane->isVisible());
+    pane->setFocusPolicy(Qt::StrongFocus);
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QVERIFY(m_posted.isEmpty());
+}
+
+void TestKeyMonitor::backAndForwardMouseButtonsPostToTheWindow()
+{
+    auto *launcher = m_window->findChild<QWidget *>(QStringLiteral("folderLauncher"));
+    QTest::mousePress(launcher, Qt::BackButton, {}, QPoint(10, 10));
+    QTest::mousePress(launcher, Qt::ForwardButton, {}, QPoint(10, 10));
+    QTest::mousePress(launcher, Qt::MiddleButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_posted.size(), 2);
+    QCOMPARE(m_posted.at(0).first, Core::Names::tessalineBack);
+    QCOMPARE(m_posted.at(1).first, Core::Names::tessalineForward);
+    QCOMPARE(m_posted.at(1).second, m_window.get());
+}
+
+VEL_TEST_MAIN(TestKeyMonitor)
+#include "test_key_monitor.moc"
