@@ -2,7 +2,7 @@
 // the files into its folder, and the window returns to the tab of before the drag.
 #include "ui/content_view.h"
 
-#include "window/drop_move.h"
+#include "core/file_ops.h"
 
 #include <QStringList>
 
@@ -67,7 +67,8 @@ std::optional<int> ContentView::dropOnTab(const QUuid &id, const QList<QUrl> &ur
     QStringList paths;
     for (const QUrl &url : urls)
         paths.append(url.toLocalFile());
-    const int moved = paths.isEmpty() ? 0 : moveDroppedItems(paths, *destination);
+    // Each item moves on its own; one that fails beeps and the rest go on.
+    const int moved = !paths.isEmpty() && Core::FileOps().moveItems(paths, *destination) ? 1 : 0;
     restoreSpringOrigin();
     refreshTabs();
     return moved;

@@ -53,8 +53,8 @@ class TabStrip : public QWidget
 {
     Q_OBJECT
 public:
-    // Moves the dropped files into the tab's folder and answers how many moved, or
-    // nothing when the tab has no folder and refuses the drop.
+    // Moves the dropped files into the tab's folder and answers whether any moved (a
+    // count), or nothing when the tab has no folder and refuses the drop.
     using DropHandler = std::function<std::optional<int>(const QUuid &tab, const QList<QUrl> &)>;
 
     explicit TabStrip(QWidget *parent = nullptr);
