@@ -244,8 +244,13 @@ void ContentView::applyThemeColors()
 
 void ContentView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
         applyThemeColors();
+    } else if (event->type() == QEvent::LanguageChange) {
+        refreshTabs();
+        refreshTerminalPane();
+        m_launcher->rebuild();
+    }
     QWidget::changeEvent(event);
 }
 

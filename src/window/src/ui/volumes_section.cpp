@@ -7,6 +7,7 @@
 #include "ui/symbol_icons.h"
 #include "ui/window_settings.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -62,6 +63,13 @@ VolumesSection::VolumesSection(Platform::Volumes &volumes, Core::UserDefaults &d
     connect(&m_source, &Platform::Volumes::volumesChanged, this, &VolumesSection::refresh);
     m_defaults.observe(Settings::volumesSectionCollapsed.name(), this, [this] { rebuildRows(); });
     refresh();
+}
+
+void VolumesSection::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        rebuildRows();
+    QWidget::changeEvent(event);
 }
 
 bool VolumesSection::isCollapsed() const

@@ -33,6 +33,9 @@ public:
 Q_SIGNALS:
     void openRequested(const QString &rootPath);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void rebuildRows();
     QWidget *makeRow(const Platform::Volume &volume);

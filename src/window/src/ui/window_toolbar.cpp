@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 
 namespace Window::Ui {
 
@@ -40,51 +41,82 @@ WindowToolbar::WindowToolbar(Core::UserDefaults &defaults, QWidget *parent)
     setMovable(false);
     setFloatable(false);
     setIconSize(QSize(16, 16));
-    const QColor ink = palette().color(QPalette::WindowText);
     auto post = [](const QString &name) {
         return [name] { Core::NotificationCenter::defaultCenter().post(name); };
     };
 
-    m_back = addAction(symbolIcon(QStringLiteral("chevron.backward"), ink),
-                       Core::localizedText(QStringLiteral("戻る"), QStringLiteral("Back")));
+    m_back = addAction(QString());
     connect(m_back, &QAction::triggered, this, post(Core::Names::tessalineBack));
-    m_forward = addAction(symbolIcon(QStringLiteral("chevron.forward"), ink),
-                          Core::localizedText(QStringLiteral("進む"), QStringLiteral("Forward")));
+    m_forward = addAction(QString());
     connect(m_forward, &QAction::triggered, this, post(Core::Names::tessalineForward));
-    m_up = addAction(
-        symbolIcon(QStringLiteral("chevron.up"), ink),
-        Core::localizedText(QStringLiteral("上の階層へ"), QStringLiteral("Enclosing Folder")));
+    m_up = addAction(QString());
     connect(m_up, &QAction::triggered, this, post(Core::Names::tessalineGoUp));
     addSeparator();
 
     m_viewModes->setExclusive(true);
     for (const Core::ViewMode mode : Core::allViewModes) {
-        QAction *action = addAction(symbolIcon(symbolOf(mode), ink), Core::title(mode));
+        QAction *action = addAction(QString());
         action->setCheckable(true);
         action->setData(Core::rawValue(mode));
-        action->setToolTip(Core::localizedText(QStringLiteral("{0}として表示"),
-                                               QStringLiteral("as {0}"), Core::title(mode)));
         m_viewModes->addAction(action);
         connect(action, &QAction::triggered, this,
                 [this, mode] { App::Settings::viewMode.write(m_defaults, Core::rawValue(mode)); });
     }
     addSeparator();
 
-    m_hidden = addAction(symbolIcon(QStringLiteral("eye"), ink),
-                         Core::localizedText(QStringLiteral("隠しファイルを表示"),
-                                             QStringLiteral("Show Hidden Files")));
+    m_hidden = addAction(QString());
     m_hidden->setCheckable(true);
     connect(m_hidden, &QAction::triggered, this,
             [this](bool on) { Settings::showHiddenFiles.write(m_defaults, on); });
-    m_reveal = addAction(symbolIcon(QStringLiteral("arrow.up.forward.app"), ink),
-                         Core::localizedText(QStringLiteral("ファイルマネージャで開く"),
-                                             QStringLiteral("Open in File Manager")));
+    m_reveal = addAction(QString());
     connect(m_reveal, &QAction::triggered, this, &WindowToolbar::revealRequested);
 
     m_defaults.observe(App::Settings::viewMode.name(), this, [this] { showSettings(); });
     m_defaults.observe(Settings::showHiddenFiles.name(), this, [this] { showSettings(); });
+    retranslate();
+    paintIcons();
     showSettings();
     setState({});
+}
+
+void WindowToolbar::retranslate()
+{
+    m_back->setText(Core::localizedText(QStringLiteral("戻る"), QStringLiteral("Back")));
+    m_forward->setText(Core::localizedText(QStringLiteral("進む"), QStringLiteral("Forward")));
+    m_up->setText(
+        Core::localizedText(QStringLiteral("上の階層へ"), QStringLiteral("Enclosing Folder")));
+    for (QAction *action : m_viewModes->actions()) {
+        const auto mode = Core::viewMode(action->data().toString());
+        action->setText(Core::title(*mode));
+        action->setToolTip(Core::localizedText(QStringLiteral("{0}として表示"),
+                                               QStringLiteral("as {0}"), Core::title(*mode)));
+    }
+    m_hidden->setText(Core::localizedText(QStringLiteral("隠しファイルを表示"),
+                                          QStringLiteral("Show Hidden Files")));
+    m_reveal->setText(Core::localizedText(QStringLiteral("ファイルマネージャで開く"),
+                                          QStringLiteral("Open in File Manager")));
+}
+
+// The symbols are drawn in the palette's text colour, so a theme change draws them anew.
+void WindowToolbar::paintIcons()
+{
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_back->setIcon(symbolIcon(QStringLiteral("chevron.backward"), ink));
+    m_forward->setIcon(symbolIcon(QStringLiteral("chevron.forward"), ink));
+    m_up->setIcon(symbolIcon(QStringLiteral("chevron.up"), ink));
+    for (QAction *action : m_viewModes->actions())
+        action->setIcon(symbolIcon(symbolOf(*Core::viewMode(action->data().toString())), ink));
+    m_hidden->setIcon(symbolIcon(QStringLiteral("eye"), ink));
+    m_reveal->setIcon(symbolIcon(QStringLiteral("arrow.up.forward.app"), ink));
+}
+
+void WindowToolbar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    else if (event->type() == QEvent::PaletteChange)
+        paintIcons();
+    QToolBar::changeEvent(event);
 }
 
 void WindowToolbar::setState(const ToolbarState &state)

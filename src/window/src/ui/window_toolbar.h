@@ -36,7 +36,12 @@ public:
 Q_SIGNALS:
     void revealRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
+    void paintIcons();
     void showSettings();
 
     Core::UserDefaults &m_defaults;
