@@ -25,8 +25,8 @@ void fillFolder(const QString &folder, int count)
 {
     const char *extensions[] = {".txt", ".jpg", ".pdf", ".md", ".cpp", "", ".tar.gz", ".png"};
     for (int i = 0; i < count; ++i) {
-        const QByteArray name = QFile::encodeName(folder) + "/file-" + QByteArray::number(i) +
-                                extensions[i % 8];
+        const QByteArray name =
+            QFile::encodeName(folder) + "/file-" + QByteArray::number(i) + extensions[i % 8];
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             if (i % 3 == 0)
@@ -70,10 +70,11 @@ int main(int argc, char **argv)
     fillFolder(dir.path(), count);
 
     qsizetype listed = 0;
-    const double ours = bestMilliseconds([&] { listed = Core::FileItem::list(dir.path(), false).size(); });
-    const double find = toolMilliseconds(QStringLiteral("find"),
-                                         {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
-                                          QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
+    const double ours =
+        bestMilliseconds([&] { listed = Core::FileItem::list(dir.path(), false).size(); });
+    const double find = toolMilliseconds(
+        QStringLiteral("find"), {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
+                                 QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
     const double ls = toolMilliseconds(QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
 
     const size_t heapBefore = mallinfo2().uordblks;
@@ -82,8 +83,11 @@ int main(int argc, char **argv)
 
     std::printf("listed %lld records\n", static_cast<long long>(listed));
     std::printf("velmora listing: %8.1f ms\n", ours);
-    std::printf("find -printf:    %8.1f ms   ratio velmora/find = %.2f (target <= 2)\n", find, ours / find);
-    std::printf("ls -l:           %8.1f ms   ratio velmora/ls   = %.2f (target <= 1)\n", ls, ours / ls);
-    std::printf("memory per record: %.0f bytes\n", double(heapAfter - heapBefore) / double(kept.size()));
+    std::printf("find -printf:    %8.1f ms   ratio velmora/find = %.2f (target <= 2)\n", find,
+                ours / find);
+    std::printf("ls -l:           %8.1f ms   ratio velmora/ls   = %.2f (target <= 1)\n", ls,
+                ours / ls);
+    std::printf("memory per record: %.0f bytes\n",
+                double(heapAfter - heapBefore) / double(kept.size()));
     return 0;
 }

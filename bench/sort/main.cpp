@@ -17,10 +17,12 @@ constexpr int itemCount = 100000;
 QList<Core::FileItem> syntheticItems()
 {
     QRandomGenerator random(42);
-    const QStringList kinds{QStringLiteral("Folder"), QStringLiteral("PDF document"), QStringLiteral("JPEG image"),
-                            QStringLiteral("plain text document"), QStringLiteral("Markdown document")};
-    const QStringList stems{QStringLiteral("Report"), QStringLiteral("photo"), QStringLiteral("Notes"),
-                            QStringLiteral("invoice"), QStringLiteral("Résumé"), QStringLiteral("写真")};
+    const QStringList kinds{QStringLiteral("Folder"), QStringLiteral("PDF document"),
+                            QStringLiteral("JPEG image"), QStringLiteral("plain text document"),
+                            QStringLiteral("Markdown document")};
+    const QStringList stems{QStringLiteral("Report"), QStringLiteral("photo"),
+                            QStringLiteral("Notes"),  QStringLiteral("invoice"),
+                            QStringLiteral("Résumé"), QStringLiteral("写真")};
     QList<Core::FileItem> items;
     items.reserve(itemCount);
     for (int i = 0; i < itemCount; ++i) {
@@ -62,7 +64,8 @@ int main(int argc, char **argv)
             Core::sortFileItems(copy, Core::FileSortComparator{column.column, ascending});
             const double seconds = double(timer.nsecsElapsed()) / 1e9;
             std::printf("%-9s %-10s %10.0f items/s  (%.1f ms)\n", column.name,
-                        ascending ? "ascending" : "descending", itemCount / seconds, seconds * 1000);
+                        ascending ? "ascending" : "descending", itemCount / seconds,
+                        seconds * 1000);
         }
     }
     return 0;

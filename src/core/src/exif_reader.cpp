@@ -92,11 +92,12 @@ std::optional<ExifFacts> readExif(const QString &path)
     facts.dateTimeOriginal = text(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL));
     facts.fNumber = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_FNUMBER), order);
     facts.exposureTime = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME), order);
-    facts.isoSpeedRatings = shorts(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS), order);
+    facts.isoSpeedRatings =
+        shorts(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS), order);
     facts.focalLength = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH), order);
-    const bool any = !facts.make.isNull() || !facts.model.isNull() || !facts.dateTimeOriginal.isNull() ||
-                     facts.fNumber || facts.exposureTime || !facts.isoSpeedRatings.isEmpty() ||
-                     facts.focalLength;
+    const bool any = !facts.make.isNull() || !facts.model.isNull() ||
+                     !facts.dateTimeOriginal.isNull() || facts.fNumber || facts.exposureTime ||
+                     !facts.isoSpeedRatings.isEmpty() || facts.focalLength;
     return any ? std::optional(facts) : std::nullopt;
 }
 

@@ -15,7 +15,8 @@ FileListCache &FileListCache::shared()
 
 QString FileListCache::key(const QString &folder, bool showHidden)
 {
-    return (showHidden ? QStringLiteral("1|") : QStringLiteral("0|")) + UrlPath::standardized(folder);
+    return (showHidden ? QStringLiteral("1|") : QStringLiteral("0|")) +
+           UrlPath::standardized(folder);
 }
 
 std::optional<QList<FileItem>> FileListCache::items(const QString &folder, bool showHidden)

@@ -15,11 +15,13 @@ namespace Core {
 QString durationText(double seconds)
 {
     const long long total = std::llround(seconds);
-    const auto pad = [](long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    const auto pad = [](long long v) {
+        return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    };
     if (total < 3600)
         return QString::number(total / 60) + QLatin1Char(':') + pad(total % 60);
-    return QString::number(total / 3600) + QLatin1Char(':') + pad((total % 3600) / 60) + QLatin1Char(':') +
-           pad(total % 60);
+    return QString::number(total / 3600) + QLatin1Char(':') + pad((total % 3600) / 60) +
+           QLatin1Char(':') + pad(total % 60);
 }
 
 std::optional<QSize> imagePixelSize(const QString &path)
@@ -42,8 +44,8 @@ std::optional<QString> imagePixelSizeText(const QString &path)
     const std::optional<QSize> size = imagePixelSize(path);
     if (!size)
         return std::nullopt;
-    return QString::number(size->width()) + QStringLiteral(" × ") + QString::number(size->height()) +
-           QStringLiteral(" px");
+    return QString::number(size->width()) + QStringLiteral(" × ") +
+           QString::number(size->height()) + QStringLiteral(" px");
 }
 
 QString compactNumberText(double value)
@@ -82,17 +84,22 @@ QList<ExifRow> exifRows(const ExifFacts &facts)
                              : facts.make + QLatin1Char(' ') + facts.model;
         // Spaces and tabs only: a line break inside a camera name stays.
         qsizetype start = 0, end = camera.size();
-        while (start < end && (camera[start] == QLatin1Char(' ') || camera[start] == QLatin1Char('\t')))
+        while (start < end &&
+               (camera[start] == QLatin1Char(' ') || camera[start] == QLatin1Char('\t')))
             ++start;
-        while (end > start && (camera[end - 1] == QLatin1Char(' ') || camera[end - 1] == QLatin1Char('\t')))
+        while (end > start &&
+               (camera[end - 1] == QLatin1Char(' ') || camera[end - 1] == QLatin1Char('\t')))
             --end;
-        rows.append({localizedText(QStringLiteral("カメラ"), QStringLiteral("Camera")), camera.mid(start, end - start)});
+        rows.append({localizedText(QStringLiteral("カメラ"), QStringLiteral("Camera")),
+                     camera.mid(start, end - start)});
     }
     if (!facts.dateTimeOriginal.isNull())
-        rows.append({localizedText(QStringLiteral("撮影日時"), QStringLiteral("Date Taken")), facts.dateTimeOriginal});
+        rows.append({localizedText(QStringLiteral("撮影日時"), QStringLiteral("Date Taken")),
+                     facts.dateTimeOriginal});
     const QString exposure = exposureSummary(facts);
     if (!exposure.isEmpty())
-        rows.append({localizedText(QStringLiteral("撮影設定"), QStringLiteral("Exposure")), exposure});
+        rows.append(
+            {localizedText(QStringLiteral("撮影設定"), QStringLiteral("Exposure")), exposure});
     return rows;
 }
 
@@ -116,7 +123,8 @@ QString DisplayNames::name(const QString &path)
     if (m_names.size() > limit)
         m_names.clear();
     const QString clean = UrlPath::standardized(path);
-    const QString name = clean == QStringLiteral("/") ? clean : clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString name =
+        clean == QStringLiteral("/") ? clean : clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
     m_names.insert(path, name);
     return name;
 }

@@ -29,7 +29,8 @@ QString withExtension(const QString &base, const QString &extension)
 
 QString join(const QString &folder, const QString &name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder + name)
+                                             : QString(folder + QLatin1Char('/') + name);
 }
 
 } // namespace
@@ -42,7 +43,8 @@ QString FileOps::uniquePath(const QString &name, const QString &folder)
     const NameParts parts = split(name);
     for (qint64 n = 2;; ++n) {
         const QString candidate =
-            join(folder, withExtension(parts.base + QLatin1Char(' ') + QString::number(n), parts.extension));
+            join(folder, withExtension(parts.base + QLatin1Char(' ') + QString::number(n),
+                                       parts.extension));
         if (!FileTree::exists(candidate))
             return candidate;
     }
@@ -50,19 +52,21 @@ QString FileOps::uniquePath(const QString &name, const QString &folder)
 
 QString FileOps::duplicatePath(const QString &name, const QString &folder, const QString &pattern)
 {
-    const QString copyPattern = pattern.isEmpty()
-                                    ? localizedText(QStringLiteral("{0}のコピー{1}"), QStringLiteral("{0} copy{1}"))
-                                    : pattern;
+    const QString copyPattern = pattern.isEmpty() ? localizedText(QStringLiteral("{0}のコピー{1}"),
+                                                                  QStringLiteral("{0} copy{1}"))
+                                                  : pattern;
     const NameParts parts = split(name);
     // One pass over the pattern: a base that itself contains "{1}" stays as it is.
-    const QString first = join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, QString()}),
-                                                     parts.extension));
+    const QString first =
+        join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, QString()}),
+                                   parts.extension));
     if (!FileTree::exists(first))
         return first;
     for (qint64 n = 2;; ++n) {
         const QString number = QLatin1Char(' ') + QString::number(n);
         const QString candidate =
-            join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, number}), parts.extension));
+            join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, number}),
+                                       parts.extension));
         if (!FileTree::exists(candidate))
             return candidate;
     }
@@ -71,9 +75,9 @@ QString FileOps::duplicatePath(const QString &name, const QString &folder, const
 bool FileOps::isValidFileName(const QString &name)
 {
     const QString trimmed = name.trimmed();
-    return !trimmed.isEmpty() && trimmed != QStringLiteral(".") && trimmed != QStringLiteral("..") &&
-           !trimmed.contains(QLatin1Char('/')) && !trimmed.contains(QLatin1Char(':')) &&
-           !trimmed.contains(QChar(u'\0'));
+    return !trimmed.isEmpty() && trimmed != QStringLiteral(".") &&
+           trimmed != QStringLiteral("..") && !trimmed.contains(QLatin1Char('/')) &&
+           !trimmed.contains(QLatin1Char(':')) && !trimmed.contains(QChar(u'\0'));
 }
 
 } // namespace Core

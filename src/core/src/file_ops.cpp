@@ -38,7 +38,8 @@ FileOps::FileOps() : FileOps(Services{}) {}
 FileOps::FileOps(Services services)
     : m_fileSystem(services.fileSystem ? *services.fileSystem : Platform::fileSystem()),
       m_trash(services.trash ? *services.trash : Platform::trash()),
-      m_destinations(services.destinations ? *services.destinations : MoveDestinationStore::shared())
+      m_destinations(services.destinations ? *services.destinations
+                                           : MoveDestinationStore::shared())
 {
 }
 
@@ -148,7 +149,8 @@ QStringList FileOps::renameItems(const QList<QPair<QString, QString>> &renames)
             continue;
         }
         const std::optional<QString> parent = UrlPath::parentFolder(item);
-        const std::optional<QString> renamed = parent ? renameToFreeName(item, *parent, name) : std::nullopt;
+        const std::optional<QString> renamed =
+            parent ? renameToFreeName(item, *parent, name) : std::nullopt;
         if (renamed)
             result.append(*renamed);
         else

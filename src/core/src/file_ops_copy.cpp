@@ -31,7 +31,8 @@ QString lastComponent(const QString &path)
 
 } // namespace
 
-std::optional<QString> FileOps::copyToFreeName(const QString &source, const QString &folder, NameRule rule)
+std::optional<QString> FileOps::copyToFreeName(const QString &source, const QString &folder,
+                                               NameRule rule)
 {
     const QString name = lastComponent(source);
     for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
@@ -54,8 +55,9 @@ QStringList FileOps::duplicateItems(const QStringList &items)
     for (const QString &path : items) {
         const QString item = UrlPath::standardized(path);
         const std::optional<QString> parent = UrlPath::parentFolder(item);
-        const std::optional<QString> copy =
-            parent && FileTree::exists(item) ? copyToFreeName(item, *parent, NameRule::CopyName) : std::nullopt;
+        const std::optional<QString> copy = parent && FileTree::exists(item)
+                                                ? copyToFreeName(item, *parent, NameRule::CopyName)
+                                                : std::nullopt;
         if (copy)
             copies.append(*copy);
         else
@@ -79,10 +81,12 @@ QStringList FileOps::pasteItems(const QString &folder, const QMimeData *pasteboa
     for (const QUrl &url : urls) {
         const QString source = UrlPath::standardized(url.toLocalFile());
         // A folder pasted into itself would copy its own copy without end.
-        const bool intoItself = FileTree::isFolder(source) && FileTree::isSameOrInside(destination, source);
+        const bool intoItself =
+            FileTree::isFolder(source) && FileTree::isSameOrInside(destination, source);
         const std::optional<QString> copy =
-            !intoItself && FileTree::exists(source) ? copyToFreeName(source, destination, NameRule::FreeName)
-                                                    : std::nullopt;
+            !intoItself && FileTree::exists(source)
+                ? copyToFreeName(source, destination, NameRule::FreeName)
+                : std::nullopt;
         if (copy)
             copies.append(*copy);
         else

@@ -19,11 +19,13 @@ void sortByKey(QList<FileItem> &items, std::vector<Key> keys, Less less, bool as
     std::vector<qsizetype> order(size_t(items.size()));
     std::iota(order.begin(), order.end(), 0);
     if (ascending)
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return less(keys[size_t(a)], keys[size_t(b)]); });
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return less(keys[size_t(a)], keys[size_t(b)]);
+        });
     else
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return less(keys[size_t(b)], keys[size_t(a)]); });
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return less(keys[size_t(b)], keys[size_t(a)]);
+        });
     QList<FileItem> sorted;
     sorted.reserve(items.size());
     for (qsizetype index : order)
@@ -55,10 +57,12 @@ void sortByName(QList<FileItem> &items, bool ascending)
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     collator.setIgnorePunctuation(false);
-    auto keys = keysOf<QCollatorSortKey>(items, [&](const FileItem &item) { return collator.sortKey(item.name()); });
-    sortByKey(items, std::move(keys),
-              [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; },
-              ascending);
+    auto keys = keysOf<QCollatorSortKey>(
+        items, [&](const FileItem &item) { return collator.sortKey(item.name()); });
+    sortByKey(
+        items, std::move(keys),
+        [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; },
+        ascending);
 }
 
 } // namespace
@@ -71,12 +75,14 @@ void sortFileItems(QList<FileItem> &items, const FileSortComparator &comparator)
         sortByName(items, comparator.ascending);
         break;
     case FileSortColumn::Modified:
-        sortByKey(items, keysOf<qint64>(items, [](const FileItem &i) { return i.modifiedForSort(); }),
+        sortByKey(items,
+                  keysOf<qint64>(items, [](const FileItem &i) { return i.modifiedForSort(); }),
                   less, comparator.ascending);
         break;
     case FileSortColumn::Created:
-        sortByKey(items, keysOf<qint64>(items, [](const FileItem &i) { return i.createdForSort(); }),
-                  less, comparator.ascending);
+        sortByKey(items,
+                  keysOf<qint64>(items, [](const FileItem &i) { return i.createdForSort(); }), less,
+                  comparator.ascending);
         break;
     case FileSortColumn::Size:
         sortByKey(items, keysOf<qint64>(items, [](const FileItem &i) { return i.sizeForSort(); }),

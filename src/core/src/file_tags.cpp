@@ -23,13 +23,18 @@ struct TagColor
 
 // The seven colours in menu order.
 constexpr TagColor tagColors[] = {
-    {"レッド", "Red", 6, 0xFF3B30},    {"オレンジ", "Orange", 7, 0xFF9500},
+    {"レッド", "Red", 6, 0xFF3B30},      {"オレンジ", "Orange", 7, 0xFF9500},
     {"イエロー", "Yellow", 5, 0xFFCC00}, {"グリーン", "Green", 2, 0x28CD41},
-    {"ブルー", "Blue", 4, 0x007AFF},    {"パープル", "Purple", 3, 0xAF52DE},
+    {"ブルー", "Blue", 4, 0x007AFF},     {"パープル", "Purple", 3, 0xAF52DE},
     {"グレイ", "Gray", 1, 0x8E8E93},
 };
 
-enum class State { Absent, Present, Broken };
+enum class State
+{
+    Absent,
+    Present,
+    Broken
+};
 
 struct StoredTags
 {
@@ -84,7 +89,8 @@ const QList<FileTags::StandardTag> &FileTags::standardTags()
     static const QList<StandardTag> tags = [] {
         QList<StandardTag> list;
         for (const TagColor &c : tagColors)
-            list.append({localizedText(QString::fromUtf8(c.japanese), QString::fromUtf8(c.english)), c.index, QColor(c.rgb)});
+            list.append({localizedText(QString::fromUtf8(c.japanese), QString::fromUtf8(c.english)),
+                         c.index, QColor(c.rgb)});
         return list;
     }();
     return tags;
@@ -139,7 +145,8 @@ std::optional<qint64> FileTags::colorIndex(const QString &tag)
         return std::nullopt;
     // An optional sign, then digits only: no spaces, no other characters.
     const QStringView number(parts[1]);
-    const qsizetype digitsFrom = number.startsWith(QLatin1Char('+')) || number.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digitsFrom =
+        number.startsWith(QLatin1Char('+')) || number.startsWith(QLatin1Char('-')) ? 1 : 0;
     if (number.size() == digitsFrom)
         return std::nullopt;
     for (QChar c : number.mid(digitsFrom))

@@ -52,13 +52,17 @@ std::optional<QString> realPath(const QString &path)
 
 bool exists(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 bool isFolder(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -75,7 +79,9 @@ bool isSameOrInside(const QString &path, const QString &folder)
 
 CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, const QString &target)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     const QByteArray encoded = QFile::encodeName(source);
     if (::lstat(encoded.constData(), &info) != 0)
         return {errno, false};
@@ -118,7 +124,9 @@ CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, co
 
 int removeTree(Platform::FileSystem &fileSystem, const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return errno;
     int firstError = 0;

@@ -25,7 +25,8 @@ struct CopyOutcome
 // Copies an entry with everything below it to `target`, which must not exist. Links
 // are copied as links, FIFOs are made anew, devices and sockets fail the copy; every
 // entry is created exclusively. A folder's entries are read before any is copied.
-CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, const QString &target);
+CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source,
+                     const QString &target);
 
 // Removes an entry with everything below it, never following links. Goes on past
 // failures and returns the first errno, or 0.

@@ -65,12 +65,16 @@ FileItem FileItemReader::build(int folderFd, const char *name, const QString &pa
 
     const QByteArray encoded = name ? QByteArray() : QFile::encodeName(path);
     const char *target = name ? name : encoded.constData();
-    struct statx info {};
+    struct statx info
+    {
+    };
     if (::statx(folderFd, target, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, statxMask, &info) != 0)
         return FileItem(std::move(f));
     if (S_ISLNK(info.stx_mode)) {
         f.isSymbolicLink = true;
-        struct statx resolved {};
+        struct statx resolved
+        {
+        };
         if (::statx(folderFd, target, AT_NO_AUTOMOUNT, statxMask, &resolved) == 0)
             info = resolved;
     }
@@ -109,8 +113,9 @@ public:
         for (const QString &suffix : m_suffixes)
             if (lower.endsWith(suffix))
                 return true;
-        return std::any_of(m_others.cbegin(), m_others.cend(),
-                           [&](const QRegularExpression &glob) { return glob.match(name).hasMatch(); });
+        return std::any_of(m_others.cbegin(), m_others.cend(), [&](const QRegularExpression &glob) {
+            return glob.match(name).hasMatch();
+        });
     }
 
 private:
@@ -124,7 +129,8 @@ private:
                     continue;
                 const QString lower = pattern.toLower();
                 const qsizetype stars = lower.count(QLatin1Char('*'));
-                const bool special = lower.contains(QLatin1Char('?')) || lower.contains(QLatin1Char('['));
+                const bool special =
+                    lower.contains(QLatin1Char('?')) || lower.contains(QLatin1Char('['));
                 if (stars == 0 && !special)
                     m_exact.insert(lower);
                 else if (stars == 1 && !special && lower.endsWith(QLatin1Char('*')))
@@ -132,8 +138,9 @@ private:
                 else if (stars == 1 && !special && lower.startsWith(QLatin1Char('*')))
                     m_suffixes.append(lower.mid(1));
                 else
-                    m_others.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
-                                                       QRegularExpression::CaseInsensitiveOption));
+                    m_others.append(
+                        QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                           QRegularExpression::CaseInsensitiveOption));
             }
         }
     }
@@ -192,21 +199,24 @@ bool readEntryNames(DIR *dir, bool showHidden, std::vector<QByteArray> &names)
 // Records of the named entries of one open folder, in the order of the names. Large
 // folders are read by several threads at once: the per-entry metadata reads dominate
 // and the kernel serves them in parallel.
-QList<FileItem> readEntries(int folderFd, const QString &prefix, const std::vector<QByteArray> &names)
+QList<FileItem> readEntries(int folderFd, const QString &prefix,
+                            const std::vector<QByteArray> &names)
 {
     const auto readRange = [&](size_t begin, size_t end) {
         FileItemReader reader;
         QList<FileItem> items;
         items.reserve(qsizetype(end - begin));
         for (size_t i = begin; i < end; ++i)
-            items.append(reader.readEntry(folderFd, names[i].constData(), prefix + QFile::decodeName(names[i])));
+            items.append(reader.readEntry(folderFd, names[i].constData(),
+                                          prefix + QFile::decodeName(names[i])));
         return items;
     };
     constexpr size_t entriesPerTask = 4096;
     const size_t threads = size_t(std::max(1, QThread::idealThreadCount()));
     if (names.size() < 2 * entriesPerTask || threads == 1)
         return readRange(0, names.size());
-    const size_t chunks = std::min(threads * 2, (names.size() + entriesPerTask - 1) / entriesPerTask);
+    const size_t chunks =
+        std::min(threads * 2, (names.size() + entriesPerTask - 1) / entriesPerTask);
     std::vector<QList<FileItem>> parts(chunks);
     std::vector<size_t> indexes(chunks);
     std::iota(indexes.begin(), indexes.end(), size_t(0));
@@ -243,7 +253,8 @@ QList<FileItem> FileItem::list(const QString &folder, bool showHidden)
         }
         std::vector<QByteArray> names;
         readEntryNames(dir, showHidden, names);
-        const QString prefix = source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/');
+        const QString prefix =
+            source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/');
         for (FileItem &item : readEntries(fd, prefix, names)) {
             if (merging) {
                 if (seen.contains(item.fileName()))

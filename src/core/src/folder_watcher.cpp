@@ -20,8 +20,10 @@ WatchBurst::TimePoint WatchBurst::eventArrived(TimePoint now)
     std::chrono::steady_clock::duration delay = quietTime;
     if (m_firstEventAt) {
         const auto elapsed = now - *m_firstEventAt;
-        delay = elapsed < longestWait ? std::min<std::chrono::steady_clock::duration>(longestWait - elapsed, quietTime)
-                                      : std::chrono::steady_clock::duration::zero();
+        delay =
+            elapsed < longestWait
+                ? std::min<std::chrono::steady_clock::duration>(longestWait - elapsed, quietTime)
+                : std::chrono::steady_clock::duration::zero();
     } else {
         m_firstEventAt = now;
     }
@@ -29,8 +31,9 @@ WatchBurst::TimePoint WatchBurst::eventArrived(TimePoint now)
 }
 
 DirectoryWatcher::DirectoryWatcher(QObject *parent)
-    : DirectoryWatcher(NotificationCenter::defaultCenter(), [] { return std::chrono::steady_clock::now(); },
-                       parent)
+    : DirectoryWatcher(
+          NotificationCenter::defaultCenter(), [] { return std::chrono::steady_clock::now(); },
+          parent)
 {
 }
 
@@ -57,8 +60,8 @@ void DirectoryWatcher::watch(const QString &folder)
         return;
     }
     // Entries of the folder (not their contents), and the folder itself going away.
-    const uint32_t events =
-        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+    const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF |
+                            IN_DELETE_SELF | IN_ONLYDIR;
     const int watch = ::inotify_add_watch(fd, QFile::encodeName(path).constData(), events);
     if (watch < 0) {
         ::close(fd);
@@ -105,7 +108,8 @@ void DirectoryWatcher::readEvents()
         return;
     const WatchBurst::TimePoint now = m_clock();
     const auto delay = m_burst.eventArrived(now) - now;
-    m_timer.start(int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(delay).count())));
+    m_timer.start(
+        int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(delay).count())));
 }
 
 void DirectoryWatcher::report()

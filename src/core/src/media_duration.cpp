@@ -46,7 +46,9 @@ int64_t seekTo(void *opaque, int64_t offset, int whence)
 {
     auto *source = static_cast<Source *>(opaque);
     if (whence == AVSEEK_SIZE) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::fstat(source->fd, &info) == 0 ? int64_t(info.st_size) : -1;
     }
     return int64_t(::lseek(source->fd, off_t(offset), whence & ~AVSEEK_FORCE));
@@ -91,8 +93,9 @@ std::optional<double> mediaDuration(const QString &path)
         return std::nullopt;
     Probe probe;
     auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
-    probe.io = buffer ? avio_alloc_context(buffer, ioBufferSize, 0, &source, readPacket, nullptr, seekTo)
-                      : nullptr;
+    probe.io =
+        buffer ? avio_alloc_context(buffer, ioBufferSize, 0, &source, readPacket, nullptr, seekTo)
+               : nullptr;
     probe.format = probe.io ? avformat_alloc_context() : nullptr;
     if (!probe.format) {
         if (!probe.io)

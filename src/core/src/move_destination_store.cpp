@@ -34,7 +34,8 @@ void MoveDestinationStore::recordMove(const QString &folder)
     m_defaults.setValue(QString::fromLatin1(countsKey), current);
 }
 
-QStringList MoveDestinationStore::topDestinations(const QStringList &adding, const QStringList &excluding,
+QStringList MoveDestinationStore::topDestinations(const QStringList &adding,
+                                                  const QStringList &excluding,
                                                   qsizetype limit) const
 {
     QSet<QString> skipped;

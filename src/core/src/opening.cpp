@@ -26,7 +26,7 @@ QString symbolPath(const QString &name)
 
 QByteArray withWeight(QByteArray svg, SymbolWeight weight)
 {
-    const char *width = weight == SymbolWeight::Bold ? "stroke-width=\"3\""
+    const char *width = weight == SymbolWeight::Bold       ? "stroke-width=\"3\""
                         : weight == SymbolWeight::Semibold ? "stroke-width=\"2.5\""
                                                            : "stroke-width=\"2\"";
     return svg.replace("stroke-width=\"2\"", width);
@@ -88,7 +88,8 @@ bool hasSymbol(const QString &name)
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && QFile::exists(symbolPath(name));
 }
 
-std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color, SymbolWeight weight)
+std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color,
+                                        SymbolWeight weight)
 {
     if (!hasSymbol(name))
         return std::nullopt;
@@ -102,7 +103,8 @@ std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color
     if (natural.isEmpty())
         return std::nullopt;
     const double scale = std::min(boxWidth / natural.width(), boxHeight / natural.height());
-    const QSize size(int(std::lround(natural.width() * scale)), int(std::lround(natural.height() * scale)));
+    const QSize size(int(std::lround(natural.width() * scale)),
+                     int(std::lround(natural.height() * scale)));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

@@ -58,7 +58,8 @@ private:
     {
         if (index >= m_objectCount)
             return false;
-        offset = readBigEndian(m_bytes.constData() + m_tableOffset + index * m_offsetSize, m_offsetSize);
+        offset =
+            readBigEndian(m_bytes.constData() + m_tableOffset + index * m_offsetSize, m_offsetSize);
         return offset >= 8 && offset < m_tableOffset;
     }
 
@@ -91,7 +92,8 @@ private:
     QVariant object(quint64 index, int depth, bool &ok)
     {
         quint64 position = 0;
-        if (depth > maximumDepth || ++m_decoded > maximumDecodedObjects || !objectOffset(index, position)) {
+        if (depth > maximumDepth || ++m_decoded > maximumDecodedObjects ||
+            !objectOffset(index, position)) {
             ok = false;
             return {};
         }
@@ -226,7 +228,8 @@ private:
         QVariantMap map;
         for (quint64 i = 0; i < length && ok; ++i) {
             const QVariant key = object(reference(position + i * m_refSize), depth + 1, ok);
-            const QVariant value = object(reference(position + (length + i) * m_refSize), depth + 1, ok);
+            const QVariant value =
+                object(reference(position + (length + i) * m_refSize), depth + 1, ok);
             if (ok && key.typeId() != QMetaType::QString)
                 ok = false;
             if (ok)

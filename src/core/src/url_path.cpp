@@ -36,7 +36,8 @@ bool isDescendant(const QString &path, const QString &folder)
     const QString base = standardized(folder);
     if (base == QStringLiteral("/") || item == base)
         return true;
-    return item.startsWith(base) && item.size() > base.size() && item.at(base.size()) == QLatin1Char('/');
+    return item.startsWith(base) && item.size() > base.size() &&
+           item.at(base.size()) == QLatin1Char('/');
 }
 
 QStringList ancestors(const QString &path, const QString &root)

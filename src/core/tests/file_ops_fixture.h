@@ -11,8 +11,8 @@
 
 #include "testsupport/temp_tree.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 
@@ -34,8 +34,9 @@ struct FileOpsFixture
 
     FileOpsFixture()
     {
-        Core::NotificationCenter::defaultCenter().observe(Core::Names::tessalineFilesChanged, &context,
-                                                          [this](const Core::Notification &) { ++posts; });
+        Core::NotificationCenter::defaultCenter().observe(
+            Core::Names::tessalineFilesChanged, &context,
+            [this](const Core::Notification &) { ++posts; });
     }
 
     int beeps() const { return sound.count(); }

@@ -60,7 +60,9 @@ void TestFileItem::recordOfAFileAndAFolder()
     QCOMPARE(item.size(), std::optional<qint64>(5));
     QVERIFY(!item.isDirectory());
     QCOMPARE(item.modified()->toSecsSinceEpoch(), 1700000000);
-    QCOMPARE(item.modifiedText(), QDateTime::fromSecsSinceEpoch(1700000000).toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+    QCOMPARE(
+        item.modifiedText(),
+        QDateTime::fromSecsSinceEpoch(1700000000).toString(QStringLiteral("yyyy/MM/dd HH:mm")));
     QVERIFY(item.kind().has_value());
     QCOMPARE(item.url(), QUrl::fromLocalFile(file));
 
@@ -87,10 +89,12 @@ void TestFileItem::symbolicLinkAnswersForItsTarget()
 {
     TestSupport::TempTree tree;
     tree.folder(QStringLiteral("target"));
-    const FileItem link = FileItem::fromPath(tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("target"))));
+    const FileItem link = FileItem::fromPath(
+        tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("target"))));
     QVERIFY(link.isSymbolicLink());
     QVERIFY(link.isDirectory());
-    const FileItem dangling = FileItem::fromPath(tree.symlink(QStringLiteral("dangling"), tree.path(QStringLiteral("gone"))));
+    const FileItem dangling = FileItem::fromPath(
+        tree.symlink(QStringLiteral("dangling"), tree.path(QStringLiteral("gone"))));
     QVERIFY(dangling.isSymbolicLink());
     QVERIFY(!dangling.isDirectory());
 }
@@ -102,9 +106,10 @@ void TestFileItem::listingSortsNaturallyAndStably()
         tree.file(QString::fromLatin1(name));
     tree.folder(QStringLiteral("c-folder"));
     const QList<FileItem> items = FileItem::list(tree.root(), false);
-    QCOMPARE(namesOf(items), (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c-folder"),
-                                          QStringLiteral("file1.txt"), QStringLiteral("File2.txt"),
-                                          QStringLiteral("file10.txt")}));
+    QCOMPARE(namesOf(items),
+             (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c-folder"),
+                          QStringLiteral("file1.txt"), QStringLiteral("File2.txt"),
+                          QStringLiteral("file10.txt")}));
     QCOMPARE(items.at(2).path(), tree.path(QStringLiteral("c-folder")));
 }
 

@@ -60,7 +60,8 @@ void TestFileListCache::keysByStandardPathAndHiddenFlag()
     FileListCache cache;
     cache.store(listingOf(QStringLiteral("a")), QStringLiteral("/data/docs"), false);
     QCOMPARE(cache.items(QStringLiteral("/data/docs/"), false), listingOf(QStringLiteral("a")));
-    QCOMPARE(cache.items(QStringLiteral("/data/./x/../docs"), false), listingOf(QStringLiteral("a")));
+    QCOMPARE(cache.items(QStringLiteral("/data/./x/../docs"), false),
+             listingOf(QStringLiteral("a")));
     QVERIFY(!cache.items(QStringLiteral("/data/docs"), true));
     cache.store({}, QStringLiteral("/empty"), true);
     const auto empty = cache.items(QStringLiteral("/empty"), true);

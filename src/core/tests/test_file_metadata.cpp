@@ -18,14 +18,24 @@ namespace {
 // A PCM WAV file of the given length: 8000 samples a second, one channel, 16 bits.
 QByteArray wav(int samples)
 {
-    const auto le32 = [](quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data()); return b; };
-    const auto le16 = [](quint16 v) { QByteArray b(2, '\0'); qToLittleEndian(v, b.data()); return b; };
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto le16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
     const quint32 dataSize = quint32(samples) * 2;
-    return QByteArray("RIFF") + le32(36 + dataSize) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
-           le32(16000) + le16(2) + le16(16) + "data" + le32(dataSize) + QByteArray(int(dataSize), '\0');
+    return QByteArray("RIFF") + le32(36 + dataSize) + "WAVE" + "fmt " + le32(16) + le16(1) +
+           le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(dataSize) +
+           QByteArray(int(dataSize), '\0');
 }
 
-ExifEntry *addEntry(ExifData *data, ExifIfd ifd, ExifTag tag, ExifFormat format, unsigned components)
+ExifEntry *addEntry(ExifData *data, ExifIfd ifd, ExifTag tag, ExifFormat format,
+                    unsigned components)
 {
     ExifMem *mem = exif_mem_new_default();
     ExifEntry *entry = exif_entry_new_mem(mem);
@@ -63,7 +73,8 @@ QByteArray jpegWithExif(const QByteArray &make, const QByteArray &model, ExifRat
     setRational(data, EXIF_TAG_FNUMBER, fNumber);
     setRational(data, EXIF_TAG_EXPOSURE_TIME, {1, 250});
     setRational(data, EXIF_TAG_FOCAL_LENGTH, {50, 1});
-    ExifEntry *iso = addEntry(data, EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS, EXIF_FORMAT_SHORT, 1);
+    ExifEntry *iso =
+        addEntry(data, EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS, EXIF_FORMAT_SHORT, 1);
     exif_set_short(iso->data, EXIF_BYTE_ORDER_INTEL, 100);
     unsigned char *bytes = nullptr;
     unsigned length = 0;
@@ -119,7 +130,8 @@ void TestFileMetadata::durationTexts()
 void TestFileMetadata::mediaDurationOfRegularFilesOnly()
 {
     TestSupport::TempTree tree;
-    const std::optional<double> twoSeconds = mediaDuration(tree.file(QStringLiteral("tone.wav"), wav(16000)));
+    const std::optional<double> twoSeconds =
+        mediaDuration(tree.file(QStringLiteral("tone.wav"), wav(16000)));
     QVERIFY(twoSeconds.has_value());
     QVERIFY(qAbs(*twoSeconds - 2.0) < 0.01);
     QVERIFY(!mediaDuration(tree.file(QStringLiteral("notes.txt"), "just some text\n")));
@@ -145,12 +157,15 @@ void TestFileMetadata::pixelSizeFromTheHeader()
 void TestFileMetadata::exifRowsFromAPhotograph()
 {
     TestSupport::TempTree tree;
-    const QString photo = tree.file(QStringLiteral("a.jpg"), jpegWithExif("Canon", "Canon EOS R5", {28, 10}));
+    const QString photo =
+        tree.file(QStringLiteral("a.jpg"), jpegWithExif("Canon", "Canon EOS R5", {28, 10}));
     QCOMPARE(exifSummary(photo),
-             (QList<ExifRow>{{QStringLiteral("Camera"), QStringLiteral("Canon EOS R5")},
-                             {QStringLiteral("Date Taken"), QStringLiteral("2024:05:01 10:20:30")},
-                             {QStringLiteral("Exposure"), QStringLiteral("f/2.8  1/250s  ISO 100  50mm")}}));
-    const QString other = tree.file(QStringLiteral("b.jpg"), jpegWithExif("FUJIFILM", "X-T5 ", {8, 0}));
+             (QList<ExifRow>{
+                 {QStringLiteral("Camera"), QStringLiteral("Canon EOS R5")},
+                 {QStringLiteral("Date Taken"), QStringLiteral("2024:05:01 10:20:30")},
+                 {QStringLiteral("Exposure"), QStringLiteral("f/2.8  1/250s  ISO 100  50mm")}}));
+    const QString other =
+        tree.file(QStringLiteral("b.jpg"), jpegWithExif("FUJIFILM", "X-T5 ", {8, 0}));
     const QList<ExifRow> rows = exifSummary(other);
     QCOMPARE(rows.first().value, QStringLiteral("FUJIFILM X-T5"));
     // f-number with a zero denominator is no number: left out, not "inf".
@@ -162,9 +177,11 @@ void TestFileMetadata::exposureLines_data()
     QTest::addColumn<double>("exposure");
     QTest::addColumn<QList<qint64>>("iso");
     QTest::addColumn<QString>("line");
-    QTest::newRow("fast shutter") << 0.004 << QList<qint64>{100} << QStringLiteral("f/2.8  1/250s  ISO 100  50mm");
+    QTest::newRow("fast shutter") << 0.004 << QList<qint64>{100}
+                                  << QStringLiteral("f/2.8  1/250s  ISO 100  50mm");
     QTest::newRow("long exposure") << 2.5 << QList<qint64>{} << QStringLiteral("f/2.8  2.5s  50mm");
-    QTest::newRow("zero time left out") << 0.0 << QList<qint64>{400, 800} << QStringLiteral("f/2.8  ISO 400  50mm");
+    QTest::newRow("zero time left out")
+        << 0.0 << QList<qint64>{400, 800} << QStringLiteral("f/2.8  ISO 400  50mm");
 }
 
 void TestFileMetadata::exposureLines()

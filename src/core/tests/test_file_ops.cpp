@@ -39,16 +39,20 @@ void TestFileOps::freeNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     QTest::newRow("free") << QStringList{} << QStringLiteral("a.txt") << QStringLiteral("a.txt");
-    QTest::newRow("number before extension") << QStringList{QStringLiteral("report.pdf")} << QStringLiteral("report.pdf")
-                                             << QStringLiteral("report 2.pdf");
-    QTest::newRow("next number") << QStringList{QStringLiteral("report.pdf"), QStringLiteral("report 2.pdf")}
+    QTest::newRow("number before extension")
+        << QStringList{QStringLiteral("report.pdf")} << QStringLiteral("report.pdf")
+        << QStringLiteral("report 2.pdf");
+    QTest::newRow("next number") << QStringList{QStringLiteral("report.pdf"),
+                                                QStringLiteral("report 2.pdf")}
                                  << QStringLiteral("report.pdf") << QStringLiteral("report 3.pdf");
     QTest::newRow("no extension") << QStringList{QStringLiteral("Notes")} << QStringLiteral("Notes")
                                   << QStringLiteral("Notes 2");
-    QTest::newRow("leading dot is no extension") << QStringList{QStringLiteral(".profile")}
-                                                 << QStringLiteral(".profile") << QStringLiteral(".profile 2");
-    QTest::newRow("last extension only") << QStringList{QStringLiteral("a.tar.gz")} << QStringLiteral("a.tar.gz")
-                                         << QStringLiteral("a.tar 2.gz");
+    QTest::newRow("leading dot is no extension")
+        << QStringList{QStringLiteral(".profile")} << QStringLiteral(".profile")
+        << QStringLiteral(".profile 2");
+    QTest::newRow("last extension only")
+        << QStringList{QStringLiteral("a.tar.gz")} << QStringLiteral("a.tar.gz")
+        << QStringLiteral("a.tar 2.gz");
 }
 
 void TestFileOps::freeNames()
@@ -70,16 +74,21 @@ void TestFileOps::copyNames_data()
     QTest::addColumn<QString>("expected");
     const QString en = QStringLiteral("{0} copy{1}");
     const QString ja = QStringLiteral("{0}のコピー{1}");
-    QTest::newRow("english") << QStringList{} << QStringLiteral("report.pdf") << en << QStringLiteral("report copy.pdf");
-    QTest::newRow("english numbered") << QStringList{QStringLiteral("Photos copy")} << QStringLiteral("Photos") << en
-                                      << QStringLiteral("Photos copy 2");
-    QTest::newRow("japanese") << QStringList{} << QStringLiteral("Photos") << ja << QStringLiteral("Photosのコピー");
-    QTest::newRow("japanese numbered") << QStringList{QStringLiteral("reportのコピー.pdf")} << QStringLiteral("report.pdf")
-                                       << ja << QStringLiteral("reportのコピー 2.pdf");
-    QTest::newRow("placeholder in the name stays") << QStringList{} << QStringLiteral("a{1}b.txt") << en
-                                                   << QStringLiteral("a{1}b copy.txt");
-    QTest::newRow("placeholder in the name, numbered") << QStringList{QStringLiteral("a{0} copy")}
-                                                       << QStringLiteral("a{0}") << en << QStringLiteral("a{0} copy 2");
+    QTest::newRow("english") << QStringList{} << QStringLiteral("report.pdf") << en
+                             << QStringLiteral("report copy.pdf");
+    QTest::newRow("english numbered")
+        << QStringList{QStringLiteral("Photos copy")} << QStringLiteral("Photos") << en
+        << QStringLiteral("Photos copy 2");
+    QTest::newRow("japanese") << QStringList{} << QStringLiteral("Photos") << ja
+                              << QStringLiteral("Photosのコピー");
+    QTest::newRow("japanese numbered")
+        << QStringList{QStringLiteral("reportのコピー.pdf")} << QStringLiteral("report.pdf") << ja
+        << QStringLiteral("reportのコピー 2.pdf");
+    QTest::newRow("placeholder in the name stays")
+        << QStringList{} << QStringLiteral("a{1}b.txt") << en << QStringLiteral("a{1}b copy.txt");
+    QTest::newRow("placeholder in the name, numbered")
+        << QStringList{QStringLiteral("a{0} copy")} << QStringLiteral("a{0}") << en
+        << QStringLiteral("a{0} copy 2");
 }
 
 void TestFileOps::copyNames()
@@ -141,8 +150,9 @@ void TestFileOps::batchRenameSkipsInvalidAndNumbersTaken()
     const QString b = f.tree.file(QStringLiteral("b.txt"));
     const QString c = f.tree.file(QStringLiteral("c.txt"));
     f.tree.file(QStringLiteral("taken.txt"));
-    const QStringList result = f.ops.renameItems(
-        {{a, QStringLiteral("a/b")}, {b, QStringLiteral("b.txt")}, {c, QStringLiteral("  taken.txt\n")}});
+    const QStringList result = f.ops.renameItems({{a, QStringLiteral("a/b")},
+                                                  {b, QStringLiteral("b.txt")},
+                                                  {c, QStringLiteral("  taken.txt\n")}});
     QCOMPARE(result, (QStringList{b, f.tree.path(QStringLiteral("taken 2.txt"))}));
     QVERIFY(f.tree.exists(QStringLiteral("a.txt")));
     QCOMPARE(f.posts, 1);
@@ -199,16 +209,21 @@ void TestFileOps::duplicateCopiesFoldersWithLinksAndFifos()
     const QString folder = f.tree.folder(QStringLiteral("Photos"));
     f.tree.file(QStringLiteral("Photos/a.jpg"), "jpeg");
     f.tree.symlink(QStringLiteral("Photos/outside"), QStringLiteral("/etc"));
-    QVERIFY(::mkfifo(QFile::encodeName(f.tree.path(QStringLiteral("Photos/pipe"))).constData(), 0600) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(f.tree.path(QStringLiteral("Photos/pipe"))).constData(),
+                     0600) == 0);
 
     const QStringList copies = f.ops.duplicateItems({folder, folder});
-    QCOMPARE(copies, (QStringList{f.tree.path(QStringLiteral("Photos copy")), f.tree.path(QStringLiteral("Photos copy 2"))}));
+    QCOMPARE(copies, (QStringList{f.tree.path(QStringLiteral("Photos copy")),
+                                  f.tree.path(QStringLiteral("Photos copy 2"))}));
     QCOMPARE(f.tree.read(QStringLiteral("Photos copy/a.jpg")), QByteArray("jpeg"));
     const QFileInfo link(f.tree.path(QStringLiteral("Photos copy/outside")));
     QVERIFY(link.isSymLink());
     QCOMPARE(link.symLinkTarget(), QStringLiteral("/etc"));
-    struct stat pipe {};
-    QVERIFY(::lstat(QFile::encodeName(f.tree.path(QStringLiteral("Photos copy/pipe"))).constData(), &pipe) == 0);
+    struct stat pipe
+    {
+    };
+    QVERIFY(::lstat(QFile::encodeName(f.tree.path(QStringLiteral("Photos copy/pipe"))).constData(),
+                    &pipe) == 0);
     QVERIFY(S_ISFIFO(pipe.st_mode));
     QCOMPARE(f.posts, 1);
 }
@@ -219,7 +234,8 @@ void TestFileOps::pasteCopiesAndKeepsTheSource()
     const QString file = f.tree.file(QStringLiteral("x.txt"), "data");
     QMimeData pasteboard;
     pasteboard.setUrls({QUrl::fromLocalFile(file)});
-    QCOMPARE(f.ops.pasteItems(f.tree.root(), &pasteboard), QStringList{f.tree.path(QStringLiteral("x 2.txt"))});
+    QCOMPARE(f.ops.pasteItems(f.tree.root(), &pasteboard),
+             QStringList{f.tree.path(QStringLiteral("x 2.txt"))});
     QCOMPARE(f.tree.read(QStringLiteral("x.txt")), QByteArray("data"));
     QCOMPARE(f.tree.read(QStringLiteral("x 2.txt")), QByteArray("data"));
 
@@ -238,7 +254,8 @@ void TestFileOps::trashAndPutBack()
     FileOpsFixture f;
     const QString a = f.tree.file(QStringLiteral("a.txt"), "a");
     const QString b = f.tree.file(QStringLiteral("b.txt"), "b");
-    const QList<TrashRecord> records = f.ops.trashItems({a, b, f.tree.path(QStringLiteral("gone"))});
+    const QList<TrashRecord> records =
+        f.ops.trashItems({a, b, f.tree.path(QStringLiteral("gone"))});
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].formerPath, a);
     QVERIFY(!f.tree.exists(QStringLiteral("a.txt")));
@@ -276,11 +293,16 @@ void TestFileOps::canMoveItems_data()
     QTest::addColumn<QString>("destination");
     QTest::addColumn<bool>("allowed");
     QTest::newRow("folder onto itself") << QStringLiteral("a/b") << QStringLiteral("a/b") << false;
-    QTest::newRow("folder below itself") << QStringLiteral("a/b") << QStringLiteral("a/b/c") << false;
-    QTest::newRow("folder below itself through a link") << QStringLiteral("a/b") << QStringLiteral("link/c") << false;
-    QTest::newRow("sibling with longer name") << QStringLiteral("a/b") << QStringLiteral("a/bc") << true;
-    QTest::newRow("file is never refused") << QStringLiteral("a/f") << QStringLiteral("a/f") << true;
-    QTest::newRow("link to the folder moves as a link") << QStringLiteral("link") << QStringLiteral("a/b/c") << true;
+    QTest::newRow("folder below itself")
+        << QStringLiteral("a/b") << QStringLiteral("a/b/c") << false;
+    QTest::newRow("folder below itself through a link")
+        << QStringLiteral("a/b") << QStringLiteral("link/c") << false;
+    QTest::newRow("sibling with longer name")
+        << QStringLiteral("a/b") << QStringLiteral("a/bc") << true;
+    QTest::newRow("file is never refused")
+        << QStringLiteral("a/f") << QStringLiteral("a/f") << true;
+    QTest::newRow("link to the folder moves as a link")
+        << QStringLiteral("link") << QStringLiteral("a/b/c") << true;
 }
 
 void TestFileOps::canMoveItems()

@@ -100,9 +100,11 @@ void TestFileOpsSafety::folderIsNeverPastedIntoItself_data()
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("expectedCopy"); // empty: refused
     QTest::newRow("into itself") << QStringLiteral("A") << QStringLiteral("A") << QString();
-    QTest::newRow("into itself, URL with slash") << QStringLiteral("A/") << QStringLiteral("A") << QString();
+    QTest::newRow("into itself, URL with slash")
+        << QStringLiteral("A/") << QStringLiteral("A") << QString();
     QTest::newRow("below itself") << QStringLiteral("A") << QStringLiteral("A/inner") << QString();
-    QTest::newRow("below itself through a link") << QStringLiteral("A") << QStringLiteral("to-inner") << QString();
+    QTest::newRow("below itself through a link")
+        << QStringLiteral("A") << QStringLiteral("to-inner") << QString();
     QTest::newRow("beside itself") << QStringLiteral("A") << QString() << QStringLiteral("A 2");
 }
 
@@ -120,9 +122,11 @@ void TestFileOpsSafety::folderIsNeverPastedIntoItself()
     if (expectedCopy.isEmpty()) {
         QVERIFY(copies.isEmpty());
         QCOMPARE(f.beeps(), 1);
-        QCOMPARE(QDir(f.tree.path(QStringLiteral("A"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QCOMPARE(QDir(f.tree.path(QStringLiteral("A")))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{QStringLiteral("inner")});
-        QCOMPARE(QDir(f.tree.path(QStringLiteral("A/inner"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QCOMPARE(QDir(f.tree.path(QStringLiteral("A/inner")))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{QStringLiteral("file")});
     } else {
         QCOMPARE(copies, QStringList{f.tree.path(expectedCopy)});

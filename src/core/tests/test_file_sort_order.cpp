@@ -50,16 +50,18 @@ void TestFileSortOrder::sortsByEachColumn_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("name: digits by value, case ignored, ties keep order")
-        << QList<FileItem>{item(QStringLiteral("x10")), item(QStringLiteral("b")), item(QStringLiteral("x2")),
-                           item(QStringLiteral("B")), item(QStringLiteral("a"))}
+        << QList<FileItem>{item(QStringLiteral("x10")), item(QStringLiteral("b")),
+                           item(QStringLiteral("x2")), item(QStringLiteral("B")),
+                           item(QStringLiteral("a"))}
         << int(FileSortColumn::Name) << true
-        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("x2"),
-                       QStringLiteral("x10")};
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("B"),
+                       QStringLiteral("x2"), QStringLiteral("x10")};
     QTest::newRow("size descending: largest first, folders last")
         << QList<FileItem>{item(QStringLiteral("dir")), item(QStringLiteral("small"), 1),
                            item(QStringLiteral("big"), 900), item(QStringLiteral("mid"), 50)}
         << int(FileSortColumn::Size) << false
-        << QStringList{QStringLiteral("big"), QStringLiteral("mid"), QStringLiteral("small"), QStringLiteral("dir")};
+        << QStringList{QStringLiteral("big"), QStringLiteral("mid"), QStringLiteral("small"),
+                       QStringLiteral("dir")};
     QTest::newRow("modified ascending: absent dates first")
         << QList<FileItem>{item(QStringLiteral("new"), 1, 300), item(QStringLiteral("none"), 1),
                            item(QStringLiteral("old"), 1, 100)}
@@ -67,12 +69,14 @@ void TestFileSortOrder::sortsByEachColumn_data()
         << QStringList{QStringLiteral("none"), QStringLiteral("old"), QStringLiteral("new")};
     QTest::newRow("kind: absent first, upper case before lower case")
         << QList<FileItem>{item(QStringLiteral("l"), 1, 0, QStringLiteral("image")),
-                           item(QStringLiteral("u"), 1, 0, QStringLiteral("PDF")), item(QStringLiteral("n"), 1)}
+                           item(QStringLiteral("u"), 1, 0, QStringLiteral("PDF")),
+                           item(QStringLiteral("n"), 1)}
         << int(FileSortColumn::Kind) << true
         << QStringList{QStringLiteral("n"), QStringLiteral("u"), QStringLiteral("l")};
     QTest::newRow("equal sizes keep their order descending too")
         << QList<FileItem>{item(QStringLiteral("first"), 5), item(QStringLiteral("second"), 5)}
-        << int(FileSortColumn::Size) << false << QStringList{QStringLiteral("first"), QStringLiteral("second")};
+        << int(FileSortColumn::Size) << false
+        << QStringList{QStringLiteral("first"), QStringLiteral("second")};
 }
 
 void TestFileSortOrder::sortsByEachColumn()
@@ -81,7 +85,8 @@ void TestFileSortOrder::sortsByEachColumn()
     QFETCH(int, column);
     QFETCH(bool, ascending);
     QFETCH(QStringList, expected);
-    sortFileItems(items, FileSortOrder{FileSortOrderStore::comparator(FileSortColumn(column), ascending)});
+    sortFileItems(items,
+                  FileSortOrder{FileSortOrderStore::comparator(FileSortColumn(column), ascending)});
     QCOMPARE(namesOf(items), expected);
 }
 
@@ -91,13 +96,15 @@ void TestFileSortOrder::loadsDefaultsAndRefusesStrangeValues_data()
     QTest::addColumn<QVariant>("ascending");
     QTest::addColumn<int>("expectedColumn");
     QTest::addColumn<bool>("expectedAscending");
-    QTest::newRow("nothing stored") << QVariant() << QVariant() << int(FileSortColumn::Name) << true;
-    QTest::newRow("valid") << QVariant(QStringLiteral("size")) << QVariant(false) << int(FileSortColumn::Size)
-                           << false;
+    QTest::newRow("nothing stored")
+        << QVariant() << QVariant() << int(FileSortColumn::Name) << true;
+    QTest::newRow("valid") << QVariant(QStringLiteral("size")) << QVariant(false)
+                           << int(FileSortColumn::Size) << false;
     QTest::newRow("other letter case") << QVariant(QStringLiteral("Size")) << QVariant(false)
                                        << int(FileSortColumn::Name) << false;
-    QTest::newRow("ascending stored as text") << QVariant(QStringLiteral("kind")) << QVariant(QStringLiteral("false"))
-                                              << int(FileSortColumn::Kind) << true;
+    QTest::newRow("ascending stored as text")
+        << QVariant(QStringLiteral("kind")) << QVariant(QStringLiteral("false"))
+        << int(FileSortColumn::Kind) << true;
 }
 
 void TestFileSortOrder::loadsDefaultsAndRefusesStrangeValues()
@@ -123,9 +130,11 @@ void TestFileSortOrder::savesFirstComparatorOnly()
     FileSortOrderStore::save({FileSortOrderStore::comparator(FileSortColumn::Created, false),
                               FileSortOrderStore::comparator(FileSortColumn::Size, true)},
                              defaults);
-    QCOMPARE(defaults.value(QStringLiteral("fileSortColumn")).toString(), QStringLiteral("created"));
+    QCOMPARE(defaults.value(QStringLiteral("fileSortColumn")).toString(),
+             QStringLiteral("created"));
     QCOMPARE(defaults.value(QStringLiteral("fileSortAscending")), QVariant(false));
-    QCOMPARE(FileSortOrderStore::load(defaults).first(), FileSortOrderStore::comparator(FileSortColumn::Created, false));
+    QCOMPARE(FileSortOrderStore::load(defaults).first(),
+             FileSortOrderStore::comparator(FileSortColumn::Created, false));
 }
 
 VEL_TEST_MAIN_CORE(TestFileSortOrder)

@@ -63,10 +63,12 @@ void TestFileTags::mixedSelectionTogglesEachItem()
 {
     Platform::FakeExtendedAttributes attributes;
     const QStringList paths{QStringLiteral("/t/a"), QStringLiteral("/t/b"), QStringLiteral("/t/c")};
-    FileTags::setTags({QStringLiteral("Work"), QStringLiteral("Rot\n6"), QStringLiteral("Red\n6")}, paths[1]);
+    FileTags::setTags({QStringLiteral("Work"), QStringLiteral("Rot\n6"), QStringLiteral("Red\n6")},
+                      paths[1]);
     FileTags::toggleTag(QStringLiteral("Red"), 6, paths);
     QCOMPARE(FileTags::tags(paths[0]), QStringList{QStringLiteral("Red\n6")});
-    QCOMPARE(FileTags::tags(paths[1]), (QStringList{QStringLiteral("Work"), QStringLiteral("Red\n6")}));
+    QCOMPARE(FileTags::tags(paths[1]),
+             (QStringList{QStringLiteral("Work"), QStringLiteral("Red\n6")}));
     QCOMPARE(FileTags::tags(paths[2]), QStringList{QStringLiteral("Red\n6")});
 }
 
@@ -75,7 +77,8 @@ void TestFileTags::unreadableOrForeignValueSurvivesAToggle_data()
     QTest::addColumn<QByteArray>("stored"); // empty: the read itself fails
     QTest::newRow("read error") << QByteArray();
     QTest::newRow("bytes that are no property list") << QByteArray("\x01\x02garbage", 9);
-    QTest::newRow("a dictionary") << *PropertyList::serializeBinary(QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}});
+    QTest::newRow("a dictionary") << *PropertyList::serializeBinary(
+        QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}});
     QTest::newRow("an array of numbers") << *PropertyList::serializeBinary(QVariantList{qint64(6)});
 }
 

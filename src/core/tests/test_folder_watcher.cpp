@@ -72,11 +72,12 @@ void TestFolderWatcher::burstTiming_data()
         steady << t;
     // Every 0.1 s for two seconds: a report 0.6 s into each burst; the next event
     // begins a new burst.
-    QTest::newRow("events every 100 ms for two seconds") << steady << QList<qint64>{600, 1300, 2000};
-    QTest::newRow("a quiet end reports 0.2 s after the last event") << QList<qint64>{0, 100, 200}
-                                                                    << QList<qint64>{400};
-    QTest::newRow("late event in an unreported burst goes at once") << QList<qint64>{0, 100, 610}
-                                                                   << QList<qint64>{300, 810};
+    QTest::newRow("events every 100 ms for two seconds")
+        << steady << QList<qint64>{600, 1300, 2000};
+    QTest::newRow("a quiet end reports 0.2 s after the last event")
+        << QList<qint64>{0, 100, 200} << QList<qint64>{400};
+    QTest::newRow("late event in an unreported burst goes at once")
+        << QList<qint64>{0, 100, 610} << QList<qint64>{300, 810};
 }
 
 void TestFolderWatcher::burstTiming()
@@ -98,8 +99,9 @@ void TestFolderWatcher::reportsEntryChangesOfTheWatchedFolder()
     DirectoryWatcher watcher;
     QObject context;
     QStringList posted;
-    NotificationCenter::defaultCenter().observe(Names::tessalineWatchedFolderChanged, &context,
-                                                [&](const Notification &n) { posted << n.object.toString(); });
+    NotificationCenter::defaultCenter().observe(
+        Names::tessalineWatchedFolderChanged, &context,
+        [&](const Notification &n) { posted << n.object.toString(); });
     watcher.watch(folder + QStringLiteral("/"));
     QCOMPARE(watcher.watchedPath(), folder);
     QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
@@ -109,7 +111,8 @@ void TestFolderWatcher::reportsEntryChangesOfTheWatchedFolder()
     QCOMPARE(spy.count(), 1); // one burst, one report
     QCOMPARE(posted, QStringList{folder});
 
-    QVERIFY(QFile::rename(tree.path(QStringLiteral("watched/new.txt")), tree.path(QStringLiteral("watched/renamed.txt"))));
+    QVERIFY(QFile::rename(tree.path(QStringLiteral("watched/new.txt")),
+                          tree.path(QStringLiteral("watched/renamed.txt"))));
     QVERIFY(spy.wait(3000));
 }
 

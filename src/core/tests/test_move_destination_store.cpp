@@ -36,7 +36,8 @@ struct Fixture
 void TestMoveDestinationStore::ordersByCountThenPath()
 {
     Fixture f;
-    const QString a = f.folder(QStringLiteral("A")), b = f.folder(QStringLiteral("B")), c = f.folder(QStringLiteral("C"));
+    const QString a = f.folder(QStringLiteral("A")), b = f.folder(QStringLiteral("B")),
+                  c = f.folder(QStringLiteral("C"));
     f.record(a, 3);
     f.record(b + QLatin1Char('/'), 5);
     f.record(c, 3);
@@ -50,14 +51,16 @@ void TestMoveDestinationStore::ordersByCountThenPath()
 void TestMoveDestinationStore::excludedMissingAndRepeatedFoldersAreSkipped()
 {
     Fixture f;
-    const QString shown = f.folder(QStringLiteral("shown")), next = f.folder(QStringLiteral("next"));
+    const QString shown = f.folder(QStringLiteral("shown")),
+                  next = f.folder(QStringLiteral("next"));
     const QString registered = f.folder(QStringLiteral("registered"));
     const QString file = f.tree.file(QStringLiteral("now-a-file"));
     f.record(shown, 9);
     f.record(f.tree.path(QStringLiteral("deleted")), 8);
     f.record(file, 7);
     f.record(next, 2);
-    QCOMPARE(f.store.topDestinations({registered, next}, {shown}, 8), (QStringList{next, registered}));
+    QCOMPARE(f.store.topDestinations({registered, next}, {shown}, 8),
+             (QStringList{next, registered}));
 }
 
 void TestMoveDestinationStore::limitCutsTheList()

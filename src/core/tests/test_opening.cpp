@@ -24,12 +24,16 @@ void TestOpening::obsidianLinks_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("link");
-    QTest::newRow("plain") << QStringLiteral("/Volumes/Data/Notes") << QStringLiteral("obsidian://open?path=/Volumes/Data/Notes");
-    QTest::newRow("space and trailing slash") << QStringLiteral("/home/u/My Notes/")
-                                              << QStringLiteral("obsidian://open?path=/home/u/My%20Notes");
-    QTest::newRow("query characters are encoded") << QStringLiteral("/n/a&b=c#d+e")
-                                                  << QStringLiteral("obsidian://open?path=/n/a%26b%3Dc%23d%2Be");
-    QTest::newRow("dot dot resolved") << QStringLiteral("/a/b/../c") << QStringLiteral("obsidian://open?path=/a/c");
+    QTest::newRow("plain") << QStringLiteral("/Volumes/Data/Notes")
+                           << QStringLiteral("obsidian://open?path=/Volumes/Data/Notes");
+    QTest::newRow("space and trailing slash")
+        << QStringLiteral("/home/u/My Notes/")
+        << QStringLiteral("obsidian://open?path=/home/u/My%20Notes");
+    QTest::newRow("query characters are encoded")
+        << QStringLiteral("/n/a&b=c#d+e")
+        << QStringLiteral("obsidian://open?path=/n/a%26b%3Dc%23d%2Be");
+    QTest::newRow("dot dot resolved")
+        << QStringLiteral("/a/b/../c") << QStringLiteral("obsidian://open?path=/a/c");
 }
 
 void TestOpening::obsidianLinks()
@@ -67,7 +71,8 @@ void TestOpening::symbolsFitTheBoxInOneColour_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
     QTest::newRow("wide: limited by the width") << QStringLiteral("internaldrive") << QSize(20, 13);
-    QTest::newRow("tall: limited by the height") << QStringLiteral("bookmark.fill") << QSize(10, 15);
+    QTest::newRow("tall: limited by the height")
+        << QStringLiteral("bookmark.fill") << QSize(10, 15);
     QTest::newRow("square") << QStringLiteral("star.fill") << QSize(15, 15);
 }
 

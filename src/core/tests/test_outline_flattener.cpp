@@ -41,15 +41,16 @@ void TestOutlineFlattener::flattens_data()
     QTest::addColumn<QStringList>("expanded");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("nothing open") << QStringList{}
-                                  << QStringList{QStringLiteral("0:a"), QStringLiteral("0:app"), QStringLiteral("0:b")};
+                                  << QStringList{QStringLiteral("0:a"), QStringLiteral("0:app"),
+                                                 QStringLiteral("0:b")};
     QTest::newRow("open folder shows its children before the next sibling")
         << QStringList{QStringLiteral("/r/a")}
-        << QStringList{QStringLiteral("0:a"), QStringLiteral("1:x"), QStringLiteral("1:self"), QStringLiteral("0:app"),
-                       QStringLiteral("0:b")};
+        << QStringList{QStringLiteral("0:a"), QStringLiteral("1:x"), QStringLiteral("1:self"),
+                       QStringLiteral("0:app"), QStringLiteral("0:b")};
     QTest::newRow("nested open folder and a folder returning itself")
         << QStringList{QStringLiteral("/r/a"), QStringLiteral("/r/a/self")}
-        << QStringList{QStringLiteral("0:a"), QStringLiteral("1:x"), QStringLiteral("1:self"), QStringLiteral("2:self"),
-                       QStringLiteral("0:app"), QStringLiteral("0:b")};
+        << QStringList{QStringLiteral("0:a"),    QStringLiteral("1:x"),   QStringLiteral("1:self"),
+                       QStringLiteral("2:self"), QStringLiteral("0:app"), QStringLiteral("0:b")};
     QTest::newRow("packages and folders without loaded children stay single rows")
         << QStringList{QStringLiteral("/r/app"), QStringLiteral("/r/b")}
         << QStringList{QStringLiteral("0:a"), QStringLiteral("0:app"), QStringLiteral("0:b")};
@@ -62,15 +63,18 @@ void TestOutlineFlattener::flattens()
 {
     QFETCH(QStringList, expanded);
     const QHash<QString, QList<FileItem>> loaded{
-        {QStringLiteral("/r/a"), {entry(QStringLiteral("/r/a/x"), false), entry(QStringLiteral("/r/a/self"))}},
+        {QStringLiteral("/r/a"),
+         {entry(QStringLiteral("/r/a/x"), false), entry(QStringLiteral("/r/a/self"))}},
         {QStringLiteral("/r/a/self"), {entry(QStringLiteral("/r/a/self"))}},
         {QStringLiteral("/r/app"), {entry(QStringLiteral("/r/app/Contents"))}},
     };
-    const QList<FileItem> top{entry(QStringLiteral("/r/a")), entry(QStringLiteral("/r/app"), true, true),
+    const QList<FileItem> top{entry(QStringLiteral("/r/a")),
+                              entry(QStringLiteral("/r/app"), true, true),
                               entry(QStringLiteral("/r/b"))};
     QList<OutlineFlattener::Row> rows;
     QSet<QString> visiting;
-    OutlineFlattener::flatten(top, 0, rows, QSet<QString>(expanded.cbegin(), expanded.cend()), visiting,
+    OutlineFlattener::flatten(top, 0, rows, QSet<QString>(expanded.cbegin(), expanded.cend()),
+                              visiting,
                               [&](const FileItem &item) { return loaded.value(item.id()); });
     QTEST(describe(rows), "expected");
     QVERIFY(visiting.isEmpty());

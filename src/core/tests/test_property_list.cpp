@@ -20,7 +20,8 @@ private Q_SLOTS:
 void TestPropertyList::roundTripsThroughBinary_data()
 {
     QTest::addColumn<QVariant>("value");
-    QTest::newRow("tag list") << QVariant(QVariantList{QStringLiteral("Red\n6"), QStringLiteral("Work")});
+    QTest::newRow("tag list") << QVariant(
+        QVariantList{QStringLiteral("Red\n6"), QStringLiteral("Work")});
     QTest::newRow("non-ASCII text") << QVariant(QVariantList{QStringLiteral("レッド\n6")});
     QTest::newRow("long text and many entries") << [] {
         QVariantList list;
@@ -50,12 +51,15 @@ void TestPropertyList::roundTripsThroughBinary()
 void TestPropertyList::readsKnownBinaryBytes()
 {
     // An array holding the text "Red\n6", laid out by hand after the published format.
-    const QByteArray bytes = QByteArray::fromHex("62706c6973743030"   // header
-                                                 "a101"               // array of 1: object 1
-                                                 "55526564 0a36"      // ASCII text of 5
-                                                 "080a"               // offset table
-                                                 "000000000000" "01" "01"
-                                                 "0000000000000002" "0000000000000000"
+    const QByteArray bytes = QByteArray::fromHex("62706c6973743030" // header
+                                                 "a101"             // array of 1: object 1
+                                                 "55526564 0a36"    // ASCII text of 5
+                                                 "080a"             // offset table
+                                                 "000000000000"
+                                                 "01"
+                                                 "01"
+                                                 "0000000000000002"
+                                                 "0000000000000000"
                                                  "0000000000000010");
     const Result<QVariant> value = PropertyList::parse(bytes);
     QVERIFY(value);
@@ -76,7 +80,8 @@ void TestPropertyList::readsXml()
 void TestPropertyList::refusesMalformedInput_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray good = *PropertyList::serializeBinary(QVariantList{QStringLiteral("a"), QStringLiteral("b")});
+    const QByteArray good =
+        *PropertyList::serializeBinary(QVariantList{QStringLiteral("a"), QStringLiteral("b")});
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not a property list") << QByteArray("hello world");
     QTest::newRow("truncated") << good.left(good.size() - 5);
@@ -84,9 +89,14 @@ void TestPropertyList::refusesMalformedInput_data()
     badOffset[badOffset.size() - 1] = char(0xF0); // offset table beyond the end
     QTest::newRow("table offset out of range") << badOffset;
     // An array whose only entry refers to the array itself.
-    QTest::newRow("cycle") << QByteArray::fromHex("62706c6973743030" "a100" "08"
-                                                  "000000000000" "01" "01"
-                                                  "0000000000000001" "0000000000000000"
+    QTest::newRow("cycle") << QByteArray::fromHex("62706c6973743030"
+                                                  "a100"
+                                                  "08"
+                                                  "000000000000"
+                                                  "01"
+                                                  "01"
+                                                  "0000000000000001"
+                                                  "0000000000000000"
                                                   "000000000000000a");
     QTest::newRow("xml with wrong element") << QByteArray("<plist><frob/></plist>");
 }
@@ -102,7 +112,8 @@ void TestPropertyList::survivesDamageAtEveryByte()
     // Attribute values come from other programs and other systems: truncated or
     // damaged lists must be refused or read, never crash or hang.
     const QByteArray good = *PropertyList::serializeBinary(
-        QVariantList{QStringLiteral("Red\n6"), QStringLiteral("レッド"), QVariantMap{{QStringLiteral("k"), qint64(7)}}});
+        QVariantList{QStringLiteral("Red\n6"), QStringLiteral("レッド"),
+                     QVariantMap{{QStringLiteral("k"), qint64(7)}}});
     for (qsizetype cut = 0; cut < good.size(); ++cut)
         (void)PropertyList::parse(good.left(cut));
     for (qsizetype at = 0; at < good.size(); ++at) {

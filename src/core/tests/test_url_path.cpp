@@ -42,8 +42,10 @@ void TestUrlPath::isDescendant_data()
     QTest::addColumn<bool>("inside");
     QTest::newRow("below") << QStringLiteral("/a/b/c") << QStringLiteral("/a/b") << true;
     QTest::newRow("itself") << QStringLiteral("/a/b/") << QStringLiteral("/a/b") << true;
-    QTest::newRow("sibling with longer name") << QStringLiteral("/a/bc") << QStringLiteral("/a/b") << false;
-    QTest::newRow("everything is below root") << QStringLiteral("/x") << QStringLiteral("/") << true;
+    QTest::newRow("sibling with longer name")
+        << QStringLiteral("/a/bc") << QStringLiteral("/a/b") << false;
+    QTest::newRow("everything is below root")
+        << QStringLiteral("/x") << QStringLiteral("/") << true;
     QTest::newRow("above") << QStringLiteral("/a") << QStringLiteral("/a/b") << false;
 }
 
@@ -59,12 +61,14 @@ void TestUrlPath::ancestors_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("root");
     QTest::addColumn<QStringList>("chain");
-    QTest::newRow("two below root") << QStringLiteral("/r/a/b") << QStringLiteral("/r")
-                                    << QStringList{QStringLiteral("/r"), QStringLiteral("/r/a"), QStringLiteral("/r/a/b")};
+    QTest::newRow("two below root")
+        << QStringLiteral("/r/a/b") << QStringLiteral("/r")
+        << QStringList{QStringLiteral("/r"), QStringLiteral("/r/a"), QStringLiteral("/r/a/b")};
     QTest::newRow("outside root starts at slash")
         << QStringLiteral("/x/y") << QStringLiteral("/r")
         << QStringList{QStringLiteral("/"), QStringLiteral("/x"), QStringLiteral("/x/y")};
-    QTest::newRow("root itself") << QStringLiteral("/") << QStringLiteral("/r") << QStringList{QStringLiteral("/")};
+    QTest::newRow("root itself") << QStringLiteral("/") << QStringLiteral("/r")
+                                 << QStringList{QStringLiteral("/")};
 }
 
 void TestUrlPath::ancestors()
@@ -79,7 +83,8 @@ void TestUrlPath::selectionAnnouncesRealChangesOnly()
     FileSelectionStore store;
     int changes = 0;
     QObject::connect(&store, &FileSelectionStore::urlsChanged, [&] { ++changes; });
-    const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))};
+    const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/a")),
+                           QUrl::fromLocalFile(QStringLiteral("/b"))};
     store.setUrls(urls);
     store.setUrls(urls);
     QCOMPARE(changes, 1);

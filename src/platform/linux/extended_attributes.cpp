@@ -30,8 +30,8 @@ public:
             if (size > maximumValueSize)
                 return AttributeValue{std::nullopt, E2BIG};
             QByteArray value(size, '\0');
-            const ssize_t got = ::getxattr(file.constData(), key.constData(), value.data(),
-                                           size_t(value.size()));
+            const ssize_t got =
+                ::getxattr(file.constData(), key.constData(), value.data(), size_t(value.size()));
             if (got >= 0) {
                 value.truncate(got);
                 return AttributeValue{value, 0};

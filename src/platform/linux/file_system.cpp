@@ -89,7 +89,8 @@ void copyAttributes(int from, int to)
         if (valueSize < 0)
             continue;
         QByteArray value(valueSize, '\0');
-        const ssize_t read = ::fgetxattr(from, name.constData(), value.data(), size_t(value.size()));
+        const ssize_t read =
+            ::fgetxattr(from, name.constData(), value.data(), size_t(value.size()));
         if (read >= 0)
             (void)::fsetxattr(to, name.constData(), value.constData(), size_t(read), 0);
     }
@@ -119,12 +120,15 @@ public:
             ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (in.get() < 0)
             return errno;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstat(in.get(), &info) != 0)
             return errno;
         if (!S_ISREG(info.st_mode))
             return EINVAL;
-        FileDescriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        FileDescriptor out(
+            ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.get() < 0)
             return errno;
         int error = copyContents(in.get(), out.get());
@@ -170,10 +174,13 @@ public:
     int removeEntry(const QString &path) override
     {
         const QByteArray name = QFile::encodeName(path);
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(name.constData(), &info) != 0)
             return errno;
-        const int result = S_ISDIR(info.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData());
+        const int result =
+            S_ISDIR(info.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData());
         return result == 0 ? 0 : errno;
     }
 
@@ -182,7 +189,9 @@ private:
     // link and unlink is exact for files; folders get a last check before the rename.
     static int renameWithoutNoReplace(const QByteArray &source, const QByteArray &target)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(source.constData(), &info) != 0)
             return errno;
         if (!S_ISDIR(info.st_mode)) {
@@ -200,7 +209,9 @@ private:
 
     static int lastCheckRename(const QByteArray &source, const QByteArray &target)
     {
-        struct stat existing {};
+        struct stat existing
+        {
+        };
         if (::lstat(target.constData(), &existing) == 0)
             return EEXIST;
         return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;

@@ -39,14 +39,19 @@ QSet<QByteArray> infoNamesStartingWith(const QString &trashDirectory, const QByt
 // The top folder of the volume that holds `path`: the highest ancestor on its device.
 QString volumeTop(const QString &path)
 {
-    struct stat item {};
+    struct stat item
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &item) != 0)
         return QStringLiteral("/");
     QString top = QFileInfo(path).absolutePath();
     while (top != QStringLiteral("/")) {
         const QString parent = QFileInfo(top).absolutePath();
-        struct stat above {};
-        if (::stat(QFile::encodeName(parent).constData(), &above) != 0 || above.st_dev != item.st_dev)
+        struct stat above
+        {
+        };
+        if (::stat(QFile::encodeName(parent).constData(), &above) != 0 ||
+            above.st_dev != item.st_dev)
             break;
         top = parent;
     }
@@ -91,9 +96,9 @@ public:
         const bool trashed = g_file_trash(file, nullptr, &error);
         g_object_unref(file);
         if (!trashed) {
-            const int code = error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_FOUND
-                                 ? ENOENT
-                                 : EIO;
+            const int code =
+                error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_FOUND ? ENOENT
+                                                                                            : EIO;
             g_clear_error(&error);
             return {code, std::nullopt};
         }
@@ -117,7 +122,8 @@ public:
         QFile info(infoPathOf(trashedPath));
         if (!info.open(QIODevice::ReadOnly))
             return std::nullopt;
-        const QString trashDirectory = QFileInfo(QFileInfo(trashedPath).absolutePath()).absolutePath();
+        const QString trashDirectory =
+            QFileInfo(QFileInfo(trashedPath).absolutePath()).absolutePath();
         return parseTrashInfo(info.read(64 * 1024), topDirectoryOfTrash(trashDirectory));
     }
 

@@ -22,7 +22,8 @@ void TestExtendedAttributes::absentValueIsNotAnError()
     if (!supportsUserAttributes(file))
         QSKIP("this file system refuses user attributes");
     QVERIFY(extendedAttributes().read(file, "velmora.none").isAbsent());
-    const AttributeValue missing = extendedAttributes().read(tree.path(QStringLiteral("missing")), "velmora.none");
+    const AttributeValue missing =
+        extendedAttributes().read(tree.path(QStringLiteral("missing")), "velmora.none");
     QVERIFY(!missing.isAbsent());
     QCOMPARE(missing.error, ENOENT);
 }

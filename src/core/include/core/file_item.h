@@ -63,10 +63,16 @@ public:
     bool isSymbolicLink() const { return d->fields.isSymbolicLink; }
     bool isUbiquitous() const { return d->fields.isUbiquitous; }
     bool notDownloaded() const { return d->fields.notDownloaded; }
-    std::optional<qint64> size() const { return d->fields.size >= 0 ? std::optional(d->fields.size) : std::nullopt; }
+    std::optional<qint64> size() const
+    {
+        return d->fields.size >= 0 ? std::optional(d->fields.size) : std::nullopt;
+    }
     std::optional<QDateTime> modified() const { return dateOf(d->fields.modified); }
     std::optional<QDateTime> created() const { return dateOf(d->fields.created); }
-    std::optional<QString> kind() const { return d->fields.kind.isNull() ? std::nullopt : std::optional(d->fields.kind); }
+    std::optional<QString> kind() const
+    {
+        return d->fields.kind.isNull() ? std::nullopt : std::optional(d->fields.kind);
+    }
     const QStringList &tagNames() const { return d->fields.tagNames; }
     const Fields &fields() const { return d->fields; }
 
@@ -82,7 +88,10 @@ public:
     qint64 sizeForSort() const { return d->fields.size; }
     QString kindForSort() const { return kindText(); }
 
-    bool operator==(const FileItem &other) const { return d == other.d || d->fields == other.d->fields; }
+    bool operator==(const FileItem &other) const
+    {
+        return d == other.d || d->fields == other.d->fields;
+    }
 
     // The folders whose entries make up the listing of `folder`: the folder itself.
     static QStringList listingFolders(const QString &folder);

@@ -42,9 +42,9 @@ class FileOps
 public:
     struct Services
     {
-        Platform::FileSystem *fileSystem = nullptr;     // default: Platform::fileSystem()
-        Platform::Trash *trash = nullptr;               // default: Platform::trash()
-        MoveDestinationStore *destinations = nullptr;   // default: MoveDestinationStore::shared()
+        Platform::FileSystem *fileSystem = nullptr;   // default: Platform::fileSystem()
+        Platform::Trash *trash = nullptr;             // default: Platform::trash()
+        MoveDestinationStore *destinations = nullptr; // default: MoveDestinationStore::shared()
     };
 
     FileOps();
@@ -75,12 +75,22 @@ public:
     static bool canMoveItems(const QStringList &items, const QString &destination);
 
 private:
-    enum class Outcome { Done, Skipped, Failed };
-    enum class NameRule { FreeName, CopyName };
+    enum class Outcome
+    {
+        Done,
+        Skipped,
+        Failed
+    };
+    enum class NameRule
+    {
+        FreeName,
+        CopyName
+    };
 
     Outcome moveOne(const QString &item, const QString &destination);
     Outcome moveAcrossDevices(const QString &item, const QString &target);
-    std::optional<QString> copyToFreeName(const QString &source, const QString &folder, NameRule rule);
+    std::optional<QString> copyToFreeName(const QString &source, const QString &folder,
+                                          NameRule rule);
     std::optional<QString> renameToFreeName(const QString &item, const QString &folder,
                                             const QString &name);
     void announceChange() const;

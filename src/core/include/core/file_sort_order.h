@@ -7,7 +7,14 @@
 namespace Core {
 
 // The sortable columns of the list view.
-enum class FileSortColumn { Name, Modified, Created, Size, Kind };
+enum class FileSortColumn
+{
+    Name,
+    Modified,
+    Created,
+    Size,
+    Kind
+};
 
 // One sort criterion: a column and a direction. Folders are not grouped first and no
 // second column breaks ties: sorting is stable, so equal keys keep their order.

@@ -40,7 +40,12 @@ private:
 // The icon of the file at `path` at 16 x 16 points (a generic icon for a missing path).
 QPixmap fileIcon(const QString &path, qreal devicePixelRatio = 1.0);
 
-enum class SymbolWeight { Regular, Semibold, Bold };
+enum class SymbolWeight
+{
+    Regular,
+    Semibold,
+    Bold
+};
 
 // A symbol of the bundled set ("folder.fill", "terminal", ...) drawn in `color` and fitted
 // into 20 x 15 points with its proportions kept; nothing for an unknown name.
