@@ -12,7 +12,7 @@ namespace Core {
 namespace {
 
 // EXIF sits in the first segments of an image; this much is read, never more.
-constexpr qint64 headerBytes = 512 * 1024;
+constexpr qint64 headerBytes = qint64(512) * 1024;
 
 QByteArray readHead(const QString &path)
 {
@@ -66,7 +66,7 @@ QList<qint64> shorts(ExifEntry *e, ExifByteOrder order)
     if (!e || !e->data || e->format != EXIF_FORMAT_SHORT)
         return values;
     for (unsigned i = 0; i < e->components && (i + 1) * 2 <= e->size; ++i)
-        values.append(exif_get_short(e->data + i * 2, order));
+        values.append(exif_get_short(e->data + size_t(i) * 2, order));
     return values;
 }
 

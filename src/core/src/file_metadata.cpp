@@ -123,7 +123,7 @@ QString DisplayNames::name(const QString &path)
     if (m_names.size() > limit)
         m_names.clear();
     const QString clean = UrlPath::standardized(path);
-    const QString name =
+    QString name =
         clean == QStringLiteral("/") ? clean : clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
     m_names.insert(path, name);
     return name;

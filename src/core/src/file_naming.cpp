@@ -37,12 +37,12 @@ QString join(const QString &folder, const QString &name)
 
 QString FileOps::uniquePath(const QString &name, const QString &folder)
 {
-    const QString first = join(folder, name);
+    QString first = join(folder, name);
     if (!FileTree::exists(first))
         return first;
     const NameParts parts = split(name);
     for (qint64 n = 2;; ++n) {
-        const QString candidate =
+        QString candidate =
             join(folder, withExtension(parts.base + QLatin1Char(' ') + QString::number(n),
                                        parts.extension));
         if (!FileTree::exists(candidate))
@@ -64,7 +64,7 @@ QString FileOps::duplicatePath(const QString &name, const QString &folder, const
         return first;
     for (qint64 n = 2;; ++n) {
         const QString number = QLatin1Char(' ') + QString::number(n);
-        const QString candidate =
+        QString candidate =
             join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, number}),
                                        parts.extension));
         if (!FileTree::exists(candidate))

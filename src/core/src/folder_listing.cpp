@@ -33,7 +33,7 @@ qint64 nanoseconds(const struct statx_timestamp &time)
 
 QString lastComponent(const QString &path)
 {
-    const QString clean = UrlPath::standardized(path);
+    QString clean = UrlPath::standardized(path);
     if (clean == QStringLiteral("/"))
         return clean;
     return clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);

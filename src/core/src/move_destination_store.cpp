@@ -18,7 +18,7 @@ MoveDestinationStore &MoveDestinationStore::shared()
 
 QVariantMap MoveDestinationStore::counts() const
 {
-    const QVariantMap stored = m_defaults.dictionary(QString::fromLatin1(countsKey));
+    QVariantMap stored = m_defaults.dictionary(QString::fromLatin1(countsKey));
     // One value of another kind makes the whole dictionary unusable.
     for (const QVariant &value : stored)
         if (UserDefaults::kindOf(value) != UserDefaults::Kind::Integer)

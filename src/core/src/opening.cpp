@@ -70,7 +70,7 @@ QIcon FileIconCache::icon(const QString &path)
 {
     if (const QIcon *cached = m_icons.object(path))
         return *cached;
-    const QIcon fetched = Platform::workspace().iconForPath(path);
+    QIcon fetched = Platform::workspace().iconForPath(path);
     m_icons.insert(path, new QIcon(fetched));
     return fetched;
 }

@@ -202,7 +202,7 @@ void TestFileMetadata::displayNamesCacheEmptiesWhenFull()
     DisplayNames names;
     QCOMPARE(names.name(QStringLiteral("/")), QStringLiteral("/"));
     QCOMPARE(names.name(QStringLiteral("/home/user/Documents/")), QStringLiteral("Documents"));
-    for (int i = names.count(); i < DisplayNames::limit + 1; ++i)
+    for (qsizetype i = names.count(); i < DisplayNames::limit + 1; ++i)
         names.name(QStringLiteral("/p/%1").arg(i));
     QCOMPARE(names.count(), DisplayNames::limit + 1);
     QCOMPARE(names.name(QStringLiteral("/p/new")), QStringLiteral("new"));

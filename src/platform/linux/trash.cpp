@@ -124,7 +124,7 @@ public:
             return std::nullopt;
         const QString trashDirectory =
             QFileInfo(QFileInfo(trashedPath).absolutePath()).absolutePath();
-        return parseTrashInfo(info.read(64 * 1024), topDirectoryOfTrash(trashDirectory));
+        return parseTrashInfo(info.read(qint64(64) * 1024), topDirectoryOfTrash(trashDirectory));
     }
 
 private:
