@@ -93,7 +93,7 @@ MenuEntry submenu(TextPair title, QList<MenuEntry> children)
     return e;
 }
 
-MenuSpec applicationMenu()
+MenuDefinition applicationMenu()
 {
     return {MenuId::Application,
             {nullptr, nullptr},
@@ -109,7 +109,7 @@ MenuSpec applicationMenu()
             }};
 }
 
-MenuSpec fileMenu()
+MenuDefinition fileMenu()
 {
     return {
         MenuId::File,
@@ -158,7 +158,7 @@ MenuSpec fileMenu()
         }};
 }
 
-MenuSpec editMenu()
+MenuDefinition editMenu()
 {
     return {MenuId::Edit,
             {u"編集", u"Edit"},
@@ -228,7 +228,7 @@ QList<MenuEntry> themeEntries()
     return entries;
 }
 
-MenuSpec viewMenu()
+MenuDefinition viewMenu()
 {
     QList<MenuEntry> entries{
         post("view.toggleSidebar", {u"サイドバーを表示/隠す", u"Show/Hide Sidebar"},
@@ -311,7 +311,7 @@ QList<Place> standardPlaces()
     };
 }
 
-MenuSpec goMenu(const PlaceFilter &placeExists)
+MenuDefinition goMenu(const PlaceFilter &placeExists)
 {
     QList<MenuEntry> entries{
         post("go.back", {u"戻る", u"Back"}, keys({Alt | Qt::Key_Left}), Names::tessalineBack),
@@ -366,17 +366,17 @@ QString titleArgument(const Command &command)
 
 } // namespace
 
-QList<MenuSpec> menuBarLayout(const PlaceFilter &placeExists)
+QList<MenuDefinition> menuBarLayout(const PlaceFilter &placeExists)
 {
     const PlaceFilter exists =
         placeExists ? placeExists : [](const QString &path) { return QFileInfo(path).isDir(); };
     return {applicationMenu(), fileMenu(), editMenu(), viewMenu(), goMenu(exists)};
 }
 
-QList<Command> allCommands(const QList<MenuSpec> &layout)
+QList<Command> allCommands(const QList<MenuDefinition> &layout)
 {
     QList<Command> commands;
-    for (const MenuSpec &menu : layout)
+    for (const MenuDefinition &menu : layout)
         collect(menu.entries, commands);
     return commands;
 }
@@ -391,7 +391,7 @@ QString commandTitle(const Command &command, const Core::UserDefaults &defaults)
     return Core::fillPlaceholders(pair.text(), {titleArgument(command)});
 }
 
-QString menuTitle(const MenuSpec &menu)
+QString menuTitle(const MenuDefinition &menu)
 {
     return menu.id == MenuId::Application ? appDisplayName() : menu.title.text();
 }

@@ -80,7 +80,7 @@ std::optional<ExifFacts> readExif(const QString &path)
     std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_data_new(), exif_data_unref);
     if (!data)
         return std::nullopt;
-    // Read the data as it is: the "follow the specification" option would add entries.
+    // Read the data as it is: libexif's fix-up option would add entries the file lacks.
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(data.get(), reinterpret_cast<const unsigned char *>(head.constData()),
                         unsigned(head.size()));

@@ -86,7 +86,7 @@ enum class MenuId
     Go
 };
 
-struct MenuSpec
+struct MenuDefinition
 {
     MenuId id;
     // The application menu carries the application's name; the others a title pair.
@@ -100,16 +100,16 @@ using PlaceFilter = std::function<bool(const QString &path)>;
 
 // The whole menu bar, in order. Built anew whenever menus are rebuilt, so the Go
 // menu follows the folders that exist and the presets' names their list.
-QList<MenuSpec> menuBarLayout(const PlaceFilter &placeExists = {});
+QList<MenuDefinition> menuBarLayout(const PlaceFilter &placeExists = {});
 
 // Every command of a layout, submenus included, in menu order.
-QList<Command> allCommands(const QList<MenuSpec> &layout);
+QList<Command> allCommands(const QList<MenuDefinition> &layout);
 
 // The title a command shows now: looked up, the ToggleSetting's pair chosen by its
 // setting, placeholders filled (the application's name, a view mode's title, a
 // count).
 QString commandTitle(const Command &command, const Core::UserDefaults &defaults);
-QString menuTitle(const MenuSpec &menu);
+QString menuTitle(const MenuDefinition &menu);
 
 // The checkmark a command shows now; none for commands that carry no checkmark.
 std::optional<bool> commandChecked(const Command &command, const Core::UserDefaults &defaults,

@@ -54,9 +54,9 @@ void MenuBar::rebuild()
         if (QMenu *menu = action->menu())
             menu->deleteLater();
     }
-    for (const App::MenuSpec &spec : App::menuBarLayout()) {
-        QMenu *menu = bar->addMenu(App::menuTitle(spec));
-        addEntries(menu, spec.entries);
+    for (const App::MenuDefinition &definition : App::menuBarLayout()) {
+        QMenu *menu = bar->addMenu(App::menuTitle(definition));
+        addEntries(menu, definition.entries);
     }
     refresh();
 }
