@@ -48,25 +48,28 @@ MenuEntry separator()
     return MenuEntry{};
 }
 
-MenuEntry post(const char *id, TextPair title, QList<QKeySequence> shortcuts,
-               const QString &notification)
+// The fields every kind of command has; the callers below add what their kind needs.
+Command makeCommand(const char *id, TextPair title, QList<QKeySequence> shortcuts, CommandKind kind)
 {
     Command c;
     c.id = QString::fromLatin1(id);
     c.title = title;
     c.shortcuts = std::move(shortcuts);
-    c.kind = CommandKind::Post;
+    c.kind = kind;
+    return c;
+}
+
+MenuEntry post(const char *id, TextPair title, QList<QKeySequence> shortcuts,
+               const QString &notification)
+{
+    Command c = makeCommand(id, title, std::move(shortcuts), CommandKind::Post);
     c.notification = notification;
     return entry(std::move(c));
 }
 
 MenuEntry direct(const char *id, TextPair title, QList<QKeySequence> shortcuts, DirectAction action)
 {
-    Command c;
-    c.id = QString::fromLatin1(id);
-    c.title = title;
-    c.shortcuts = std::move(shortcuts);
-    c.kind = CommandKind::Direct;
+    Command c = makeCommand(id, title, std::move(shortcuts), CommandKind::Direct);
     c.action = action;
     return entry(std::move(c));
 }
@@ -74,12 +77,8 @@ MenuEntry direct(const char *id, TextPair title, QList<QKeySequence> shortcuts, 
 MenuEntry toggle(const char *id, TextPair onTitle, TextPair offTitle, QList<QKeySequence> shortcuts,
                  const char *settingKey)
 {
-    Command c;
-    c.id = QString::fromLatin1(id);
-    c.title = onTitle;
+    Command c = makeCommand(id, onTitle, std::move(shortcuts), CommandKind::ToggleSetting);
     c.offTitle = offTitle;
-    c.shortcuts = std::move(shortcuts);
-    c.kind = CommandKind::ToggleSetting;
     c.settingKey = QString::fromLatin1(settingKey);
     return entry(std::move(c));
 }
