@@ -23,6 +23,15 @@ void putOptional(QJsonObject &object, const char *key, const std::optional<QStri
         object.insert(QLatin1String(key), *value);
 }
 
+// The tint and icon fields that directories and categories share.
+template <typename Item> void putAppearance(QJsonObject &object, const Item &item)
+{
+    if (item.tint)
+        object.insert(QLatin1String("tint"), Core::sidebarTintName(*item.tint));
+    putOptional(object, "symbolName", item.symbolName);
+    putOptional(object, "customIconFile", item.customIconFile);
+}
+
 QJsonObject encodeDirectory(const RegisteredDirectory &directory)
 {
     QJsonObject object;
@@ -33,10 +42,7 @@ QJsonObject encodeDirectory(const RegisteredDirectory &directory)
         children.append(encodeDirectory(child));
     object.insert(QLatin1String("children"), children);
     putOptional(object, "displayName", directory.displayName);
-    if (directory.tint)
-        object.insert(QLatin1String("tint"), Core::sidebarTintName(*directory.tint));
-    putOptional(object, "symbolName", directory.symbolName);
-    putOptional(object, "customIconFile", directory.customIconFile);
+    putAppearance(object, directory);
     return object;
 }
 
@@ -49,10 +55,7 @@ QJsonObject encodeCategory(const SidebarCategory &category)
     for (const auto &directory : category.directories)
         directories.append(encodeDirectory(directory));
     object.insert(QLatin1String("directories"), directories);
-    if (category.tint)
-        object.insert(QLatin1String("tint"), Core::sidebarTintName(*category.tint));
-    putOptional(object, "symbolName", category.symbolName);
-    putOptional(object, "customIconFile", category.customIconFile);
+    putAppearance(object, category);
     return object;
 }
 
@@ -121,9 +124,7 @@ public:
             directory.children.append(this->directory(asObject(child)));
         }
         directory.displayName = optionalText(object, "displayName");
-        directory.tint = optionalTint(object);
-        directory.symbolName = optionalText(object, "symbolName");
-        directory.customIconFile = optionalText(object, "customIconFile");
+        readAppearance(object, directory);
         return directory;
     }
 
@@ -137,13 +138,19 @@ public:
                 break;
             category.directories.append(directory(asObject(entry)));
         }
-        category.tint = optionalTint(object);
-        category.symbolName = optionalText(object, "symbolName");
-        category.customIconFile = optionalText(object, "customIconFile");
+        readAppearance(object, category);
         return category;
     }
 
 private:
+    // The tint and icon fields that directories and categories share.
+    template <typename Item> void readAppearance(const QJsonObject &object, Item &item)
+    {
+        item.tint = optionalTint(object);
+        item.symbolName = optionalText(object, "symbolName");
+        item.customIconFile = optionalText(object, "customIconFile");
+    }
+
     template <typename T> T fault()
     {
         m_ok = false;
