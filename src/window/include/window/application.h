@@ -12,22 +12,6 @@
 
 #include <memory>
 
-namespace Core {
-class AppTheme;
-class LocaleSettings;
-class PathListStore;
-class SmartFoldersStore;
-class UserDefaults;
-} // namespace Core
-
-namespace Remote::Server {
-class RemoteServer;
-}
-
-namespace Sidebar {
-class DirectoryStore;
-}
-
 namespace Window {
 
 namespace Ui {
