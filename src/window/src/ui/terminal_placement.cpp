@@ -65,6 +65,30 @@ void setOpacity(QWidget *widget, double opacity)
     effect->setOpacity(opacity);
 }
 
+// The width the pane should have: the one the user chose last, within bounds.
+int storedPaneWidth(const Core::UserDefaults &defaults)
+{
+    return App::effectiveTerminalPaneWidth(
+        defaults.value(QLatin1String(Settings::terminalPaneWidthKey)));
+}
+
+// While the pane is shown, the side without the focus is dimmed.
+void dimUnfocusedSide(QWidget *browser, QWidget *pane, bool split, bool terminalFocused)
+{
+    setOpacity(browser, split && terminalFocused ? dimmedOpacity : 1.0);
+    setOpacity(pane, split && !terminalFocused ? dimmedOpacity : 1.0);
+}
+
+// Focuses the widget, or the one it hands its focus to, even if it was made to take none.
+QWidget *giveFocus(QWidget *widget)
+{
+    QWidget *target = widget->focusProxy() ? widget->focusProxy() : widget;
+    if (target->focusPolicy() == Qt::NoFocus)
+        target->setFocusPolicy(Qt::StrongFocus);
+    target->setFocus(Qt::OtherFocusReason);
+    return target;
+}
+
 bool isEditableText(const QWidget *widget)
 {
     if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
@@ -115,14 +139,12 @@ void ContentView::applyTerminalLayout()
     } else {
         m_focusPoll.stop();
     }
-    setOpacity(m_browserColumn, split && m_terminalPaneFocused ? dimmedOpacity : 1.0);
-    setOpacity(m_terminalPane, split && !m_terminalPaneFocused ? dimmedOpacity : 1.0);
+    dimUnfocusedSide(m_browserColumn, m_terminalPane, split, m_terminalPaneFocused);
 }
 
 void ContentView::setPaneWidth()
 {
-    const int width = App::effectiveTerminalPaneWidth(
-        m_services.defaults->value(QLatin1String(Settings::terminalPaneWidthKey)));
+    const int width = storedPaneWidth(*m_services.defaults);
     const int total = m_detail->width();
     m_detail->setSizes({std::max(App::minimumBrowserWidth, total - width), width});
 }
@@ -153,8 +175,7 @@ void ContentView::showTerminal()
     QWidget *win = window();
     QScreen *screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
     if (win->isWindow() && !win->isFullScreen() && screen) {
-        const int width = App::effectiveTerminalPaneWidth(
-            m_services.defaults->value(QLatin1String(Settings::terminalPaneWidthKey)));
+        const int width = storedPaneWidth(*m_services.defaults);
         applyFrame(win,
                    App::widenedWindowFrame(win->geometry(), width, screen->availableGeometry()));
     }
@@ -168,8 +189,7 @@ void ContentView::toggleTerminal()
         showTerminal();
         return;
     }
-    const int width = App::effectiveTerminalPaneWidth(
-        m_services.defaults->value(QLatin1String(Settings::terminalPaneWidthKey)));
+    const int width = storedPaneWidth(*m_services.defaults);
     paneWidthHold().hold(Clock::now());
     Settings::terminalEnabled.write(*m_services.defaults, false);
     applyTerminalLayout();
@@ -212,8 +232,7 @@ void ContentView::setTerminalPaneFocused(bool focused)
         return;
     m_terminalPaneFocused = focused;
     const bool split = m_terminalPane->isVisibleTo(this);
-    setOpacity(m_browserColumn, split && focused ? dimmedOpacity : 1.0);
-    setOpacity(m_terminalPane, split && !focused ? dimmedOpacity : 1.0);
+    dimUnfocusedSide(m_browserColumn, m_terminalPane, split, focused);
 }
 
 void ContentView::syncTerminalFocusState()
@@ -228,23 +247,15 @@ void ContentView::focusFileList()
     const App::FocusHolder holder = focusHolder();
     if (holder == App::FocusHolder::TextField || holder == App::FocusHolder::EditableText)
         return;
-    if (QWidget *content = m_tabContent->currentWidget()) {
-        QWidget *target = content->focusProxy() ? content->focusProxy() : content;
-        if (target->focusPolicy() == Qt::NoFocus)
-            target->setFocusPolicy(Qt::StrongFocus);
-        target->setFocus(Qt::OtherFocusReason);
-    }
+    if (QWidget *content = m_tabContent->currentWidget())
+        giveFocus(content);
 }
 
 bool ContentView::focusTerminalView()
 {
     if (!m_terminalPane->isVisible())
         return false;
-    QWidget *target = m_terminalPane->focusProxy() ? m_terminalPane->focusProxy() : m_terminalPane;
-    if (target->focusPolicy() == Qt::NoFocus)
-        target->setFocusPolicy(Qt::StrongFocus);
-    target->setFocus(Qt::OtherFocusReason);
-    return target->hasFocus();
+    return giveFocus(m_terminalPane)->hasFocus();
 }
 
 void ContentView::followMouseInto(QWidget *side)
