@@ -11,6 +11,12 @@
 // Small helpers shared by the hand-written readers and writers of the remote wire.
 namespace Remote::Protocol::Detail {
 
+// A member name of the wire; every name is ASCII.
+inline QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
 // Parses UTF-8 JSON whose top level must be an object; nothing for larger input than
 // maxBytes, for malformed JSON and for any other top level.
 std::optional<QJsonObject> parseObject(QByteArrayView utf8, qsizetype maxBytes);

@@ -15,11 +15,6 @@ namespace {
 // so the reader stops following children below this depth.
 constexpr int maxShelfDepth = 64;
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 QJsonObject sessionObject(const RemoteSessionMeta &s)
 {
     return QJsonObject{

@@ -9,11 +9,6 @@ using namespace Detail;
 
 namespace {
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 QJsonObject typed(const char *type, QJsonObject object = {})
 {
     object.insert(key("type"), key(type));

@@ -97,11 +97,6 @@ std::optional<quint16> parsePort(const QString &text)
     return quint16(value);
 }
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 } // namespace
 
 QString RemotePairing::url() const
@@ -167,6 +162,7 @@ std::optional<RemotePairing> RemotePairing::fromUrl(const QString &link)
 
 QJsonObject RemotePairing::toKeyedJson() const
 {
+    using Detail::key;
     return QJsonObject{{key("host"), host}, {key("port"), int(port)}, {key("token"), token},
                        {key("room"), room}, {key("relay"), relay},    {key("name"), name}};
 }

@@ -12,11 +12,6 @@ namespace {
 
 constexpr int maxKeyedDepth = 64;
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 std::optional<RemoteShelfItem> readKeyedItem(const QJsonObject &o, int depth)
 {
     const auto path = stringValue(o.value(key("path")));

@@ -10,11 +10,6 @@ using namespace Detail;
 
 namespace {
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 // Only spaces and tabs: a line break in a variable is kept, and the address made from
 // it then fails to parse.
 QString trimmedSpacesAndTabs(const QString &text)
