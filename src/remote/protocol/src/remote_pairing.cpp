@@ -3,7 +3,6 @@
 #include "remote_protocol/remote_limits.h"
 
 #include "json_support.h"
-#include "utf8.h"
 
 #include <QStringList>
 
@@ -73,7 +72,7 @@ std::optional<QString> percentDecoded(QStringView value)
             bytes.append(c);
         }
     }
-    if (!Detail::isValidUtf8(bytes))
+    if (!bytes.isValidUtf8())
         return std::nullopt;
     return QString::fromUtf8(bytes);
 }

@@ -5,7 +5,6 @@
 
 #include "base64.h"
 #include "replay_memory.h"
-#include "utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,7 +113,7 @@ std::optional<QByteArray> RemoteSealer::openUtf8(QByteArrayView sealed) const
     // Only an authentic box is remembered, so a forged one cannot block the real one.
     if (!m_seen->insertIfNew(nonce))
         return std::nullopt;
-    if (!Detail::isValidUtf8(buffer))
+    if (!buffer.isValidUtf8())
         return std::nullopt;
     return buffer;
 }

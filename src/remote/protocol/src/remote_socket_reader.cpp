@@ -1,7 +1,5 @@
 #include "remote_protocol/remote_socket_reader.h"
 
-#include "utf8.h"
-
 #include <QCoreApplication>
 #include <QThread>
 #include <QWebSocket>
@@ -83,7 +81,7 @@ void RemoteSocketReader::drain()
             if (m_onText)
                 m_onText(*text);
         } else if (const auto *data = std::get_if<QByteArray>(&event)) {
-            if (Detail::isValidUtf8(*data) && m_onText)
+            if (data->isValidUtf8() && m_onText)
                 m_onText(QString::fromUtf8(*data));
         } else {
             const auto error = std::get<RemoteSocketError>(event);
