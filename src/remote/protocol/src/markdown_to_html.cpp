@@ -179,19 +179,23 @@ private:
         return i + 1;
     }
 
+    static QString tableRow(QStringView line, QLatin1String cellTag)
+    {
+        QString html = QStringLiteral("<tr>");
+        for (const QStringView cell : tableCells(line))
+            html += QLatin1Char('<') + cellTag + QLatin1Char('>') + inlineHtml(cell) +
+                    QStringLiteral("</") + cellTag + QLatin1Char('>');
+        return html + QStringLiteral("</tr>");
+    }
+
     qsizetype table(qsizetype i, QStringView header)
     {
-        QString html = QStringLiteral("<table><thead><tr>");
-        for (const QStringView cell : tableCells(header))
-            html += QStringLiteral("<th>") + inlineHtml(cell) + QStringLiteral("</th>");
-        html += QStringLiteral("</tr></thead><tbody>");
+        QString html = QStringLiteral("<table><thead>") + tableRow(header, QLatin1String("th")) +
+                       QStringLiteral("</thead><tbody>");
         qsizetype j = i + 2;
         while (j < m_lines.size() && m_lines[j].contains(QLatin1Char('|')) &&
                !trimmed(m_lines[j]).isEmpty()) {
-            html += QStringLiteral("<tr>");
-            for (const QStringView cell : tableCells(m_lines[j]))
-                html += QStringLiteral("<td>") + inlineHtml(cell) + QStringLiteral("</td>");
-            html += QStringLiteral("</tr>");
+            html += tableRow(m_lines[j], QLatin1String("td"));
             ++j;
         }
         html += QStringLiteral("</tbody></table>");
