@@ -1,8 +1,7 @@
 #include "core/path_list_store.h"
 
+#include "core/url_path.h"
 #include "core/user_defaults.h"
-
-#include <QDir>
 
 namespace Core {
 namespace {
@@ -45,7 +44,7 @@ PathListStore *PathListStore::makeShelf(UserDefaults &defaults, QObject *parent)
 
 QString PathListStore::standardized(const QString &path)
 {
-    return QDir::cleanPath(path);
+    return UrlPath::standardized(path);
 }
 
 bool PathListStore::samePath(const QString &a, const QString &b)

@@ -1,6 +1,7 @@
 #include "core/registered_directory.h"
 
-#include <QDir>
+#include "core/url_path.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -84,9 +85,7 @@ RegisteredDirectory RegisteredDirectory::temporaryRoot(const QString &folderPath
 
 QString standardizedPath(const QString &path)
 {
-    if (path.isEmpty())
-        return path;
-    return QDir::cleanPath(path);
+    return UrlPath::standardized(path);
 }
 
 } // namespace Core

@@ -61,7 +61,7 @@ struct RegisteredDirectory
 };
 
 // The standardized form of an absolute path: "." and ".." resolved, no trailing slash,
-// symbolic links left as they are.
+// symbolic links left as they are. The same rule as UrlPath::standardized.
 QString standardizedPath(const QString &path);
 
 } // namespace Core
