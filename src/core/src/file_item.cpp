@@ -60,23 +60,9 @@ std::optional<QDateTime> FileItem::dateOf(qint64 nanoseconds)
 size_t qHash(const FileItem &item, size_t seed)
 {
     const FileItem::Fields &f = item.fields();
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, f.path);
-    seed = combine(seed, f.fileName);
-    seed = combine(seed, f.name);
-    seed = combine(seed, f.isDirectory);
-    seed = combine(seed, f.isPackage);
-    seed = combine(seed, f.isSymbolicLink);
-    seed = combine(seed, f.isUbiquitous);
-    seed = combine(seed, f.notDownloaded);
-    seed = combine(seed, f.size);
-    seed = combine(seed, f.modified);
-    seed = combine(seed, f.created);
-    seed = combine(seed, f.kind);
-    seed = combine(seed, f.tagNames.size());
-    for (const QString &tag : f.tagNames)
-        seed = combine(seed, tag);
-    return seed;
+    return qHashMulti(seed, f.path, f.fileName, f.name, f.isDirectory, f.isPackage,
+                      f.isSymbolicLink, f.isUbiquitous, f.notDownloaded, f.size, f.modified,
+                      f.created, f.kind, f.tagNames);
 }
 
 } // namespace Core
