@@ -29,6 +29,20 @@ QString lastComponent(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Makes one copy per source, beeping for each that could not be copied.
+template <typename Sources, typename CopyOne>
+QStringList copyEach(const Sources &sources, CopyOne copyOne)
+{
+    QStringList copies;
+    for (const auto &source : sources) {
+        if (const std::optional<QString> copy = copyOne(source))
+            copies.append(*copy);
+        else
+            beep();
+    }
+    return copies;
+}
+
 } // namespace
 
 std::optional<QString> FileOps::copyToFreeName(const QString &source, const QString &folder,
@@ -51,18 +65,12 @@ std::optional<QString> FileOps::copyToFreeName(const QString &source, const QStr
 
 QStringList FileOps::duplicateItems(const QStringList &items)
 {
-    QStringList copies;
-    for (const QString &path : items) {
+    const QStringList copies = copyEach(items, [this](const QString &path) {
         const QString item = UrlPath::standardized(path);
         const std::optional<QString> parent = UrlPath::parentFolder(item);
-        const std::optional<QString> copy = parent && FileTree::exists(item)
-                                                ? copyToFreeName(item, *parent, NameRule::CopyName)
+        return parent && FileTree::exists(item) ? copyToFreeName(item, *parent, NameRule::CopyName)
                                                 : std::nullopt;
-        if (copy)
-            copies.append(*copy);
-        else
-            beep();
-    }
+    });
     if (!copies.isEmpty())
         announceChange();
     return copies;
@@ -77,21 +85,15 @@ QStringList FileOps::pasteItems(const QString &folder, const QMimeData *pasteboa
         if (!url.isLocalFile())
             return {};
     const QString destination = UrlPath::standardized(folder);
-    QStringList copies;
-    for (const QUrl &url : urls) {
+    const QStringList copies = copyEach(urls, [&](const QUrl &url) {
         const QString source = UrlPath::standardized(url.toLocalFile());
         // A folder pasted into itself would copy its own copy without end.
         const bool intoItself =
             FileTree::isFolder(source) && FileTree::isSameOrInside(destination, source);
-        const std::optional<QString> copy =
-            !intoItself && FileTree::exists(source)
-                ? copyToFreeName(source, destination, NameRule::FreeName)
-                : std::nullopt;
-        if (copy)
-            copies.append(*copy);
-        else
-            beep();
-    }
+        return !intoItself && FileTree::exists(source)
+                   ? copyToFreeName(source, destination, NameRule::FreeName)
+                   : std::nullopt;
+    });
     if (!copies.isEmpty())
         announceChange();
     return copies;
