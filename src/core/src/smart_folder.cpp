@@ -1,5 +1,7 @@
 #include "core/smart_folder.h"
 
+#include "core/uuid_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,10 +20,10 @@ std::optional<SmartFolder> decodeOne(const QJsonValue &value)
     const QJsonValue scope = object.value(QStringLiteral("scopePath"));
     if (!id.isString() || !name.isString() || !query.isString() || !scope.isString())
         return std::nullopt;
-    const QUuid uuid = QUuid::fromString(id.toString());
-    if (uuid.isNull() || id.toString().size() != 36)
+    const std::optional<QUuid> uuid = parseUuidText(id.toString());
+    if (!uuid || uuid->isNull())
         return std::nullopt;
-    return SmartFolder{uuid, name.toString(), query.toString(), scope.toString()};
+    return SmartFolder{*uuid, name.toString(), query.toString(), scope.toString()};
 }
 
 } // namespace
@@ -31,7 +33,7 @@ QByteArray SmartFolder::encode(const QList<SmartFolder> &folders)
     QJsonArray array;
     for (const SmartFolder &folder : folders) {
         array.append(QJsonObject{
-            {QStringLiteral("id"), folder.id.toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("id"), uuidText(folder.id)},
             {QStringLiteral("name"), folder.name},
             {QStringLiteral("query"), folder.query},
             {QStringLiteral("scopePath"), folder.scopePath},
