@@ -1,5 +1,6 @@
 #include "core/path_list_store.h"
 
+#include "core/canonical_text.h"
 #include "core/url_path.h"
 #include "core/user_defaults.h"
 
@@ -49,8 +50,7 @@ QString PathListStore::standardized(const QString &path)
 
 bool PathListStore::samePath(const QString &a, const QString &b)
 {
-    return a == b ||
-           a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+    return isCanonicallyEqual(a, b);
 }
 
 bool PathListStore::contains(const QString &path) const

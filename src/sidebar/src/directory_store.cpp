@@ -1,5 +1,6 @@
 #include "sidebar/directory_store.h"
 
+#include "core/canonical_text.h"
 #include "core/localized_text.h"
 #include "core/logging.h"
 #include "sidebar/directories_file.h"
@@ -19,14 +20,6 @@ using Core::RegisteredDirectory;
 namespace {
 
 using Directories = QList<RegisteredDirectory>;
-
-// Paths and names are compared by canonical equivalence, so a name typed with a
-// decomposed accent matches the same name typed precomposed.
-bool sameText(const QString &a, const QString &b)
-{
-    return a == b ||
-           a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
 
 template <typename List> auto *findFirst(List &directories, const QUuid &id)
 {
@@ -202,10 +195,10 @@ std::optional<RegisteredDirectory> DirectoryStore::directoryForPath(const QStrin
     const QString wanted = Core::standardizedPath(path);
     for (const auto &category : m_categories) {
         for (const auto &top : category.directories) {
-            if (sameText(top.path, wanted))
+            if (Core::isCanonicallyEqual(top.path, wanted))
                 return top;
             for (const auto &child : top.children) {
-                if (sameText(child.path, wanted))
+                if (Core::isCanonicallyEqual(child.path, wanted))
                     return child;
             }
         }
@@ -319,7 +312,7 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
         target = &m_categories.first();
     const bool taken =
         std::any_of(target->directories.cbegin(), target->directories.cend(),
-                    [&](const RegisteredDirectory &d) { return sameText(d.path, *standardized); });
+                    [&](const RegisteredDirectory &d) { return Core::isCanonicallyEqual(d.path, *standardized); });
     if (taken)
         return false;
     const qsizetype at = index ? std::clamp<qsizetype>(*index, 0, target->directories.size())
