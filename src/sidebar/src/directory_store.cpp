@@ -310,9 +310,10 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
     SidebarCategory *target = categoryId ? category(*categoryId) : nullptr;
     if (!target)
         target = &m_categories.first();
-    const bool taken =
-        std::any_of(target->directories.cbegin(), target->directories.cend(),
-                    [&](const RegisteredDirectory &d) { return Core::isCanonicallyEqual(d.path, *standardized); });
+    const bool taken = std::any_of(target->directories.cbegin(), target->directories.cend(),
+                                   [&](const RegisteredDirectory &d) {
+                                       return Core::isCanonicallyEqual(d.path, *standardized);
+                                   });
     if (taken)
         return false;
     const qsizetype at = index ? std::clamp<qsizetype>(*index, 0, target->directories.size())
@@ -322,17 +323,24 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
     return true;
 }
 
+RegisteredDirectory *DirectoryStore::findDirectory(const QUuid &id)
+{
+    for (auto &category : m_categories) {
+        if (RegisteredDirectory *found = findFirst(category.directories, id))
+            return found;
+    }
+    return nullptr;
+}
+
 bool DirectoryStore::updateDirectory(const QUuid &id,
                                      const std::function<void(RegisteredDirectory &)> &edit)
 {
-    for (auto &category : m_categories) {
-        if (RegisteredDirectory *found = findFirst(category.directories, id)) {
-            edit(*found);
-            saveAndAnnounce();
-            return true;
-        }
-    }
-    return false;
+    RegisteredDirectory *found = findDirectory(id);
+    if (!found)
+        return false;
+    edit(*found);
+    saveAndAnnounce();
+    return true;
 }
 
 void DirectoryStore::setDisplayName(const QUuid &id, const QString &name)
@@ -354,7 +362,8 @@ void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &intoId)
     auto removed = removeDirectory(id);
     if (!removed)
         return;
-    updateDirectory(intoId, [&](RegisteredDirectory &into) { into.children.append(*removed); });
+    findDirectory(intoId)->children.append(*removed);
+    saveAndAnnounce();
 }
 
 void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &parentId, qsizetype index)
@@ -371,9 +380,9 @@ void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &parentId, qsize
     auto removed = removeDirectory(id);
     if (!removed)
         return;
-    updateDirectory(parentId, [&](RegisteredDirectory &into) {
-        into.children.insert(std::clamp<qsizetype>(index, 0, into.children.size()), *removed);
-    });
+    auto &children = findDirectory(parentId)->children;
+    children.insert(std::clamp<qsizetype>(index, 0, children.size()), *removed);
+    saveAndAnnounce();
 }
 
 void DirectoryStore::moveDirectoryToCategory(const QUuid &id, const QUuid &categoryId,
@@ -399,10 +408,8 @@ void DirectoryStore::moveDirectoryToCategory(const QUuid &id, const QUuid &categ
 std::optional<RegisteredDirectory> DirectoryStore::removeDirectory(const QUuid &id)
 {
     for (auto &category : m_categories) {
-        if (auto removed = removeFrom(category.directories, id)) {
-            Q_EMIT categoriesChanged();
+        if (auto removed = removeFrom(category.directories, id))
             return removed;
-        }
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSignalSpy>
 
 using Core::RegisteredDirectory;
@@ -32,6 +33,33 @@ QStringList paths(const QList<RegisteredDirectory> &directories)
         result << QFileInfo(directory.path).fileName();
     return result;
 }
+
+// Every folder id in the tree, at any depth.
+QSet<QUuid> allIds(const QList<SidebarCategory> &categories)
+{
+    QSet<QUuid> ids;
+    std::function<void(const QList<RegisteredDirectory> &)> walk = [&](const auto &list) {
+        for (const auto &d : list) {
+            ids.insert(d.id);
+            walk(d.children);
+        }
+    };
+    for (const auto &c : categories)
+        walk(c.directories);
+    return ids;
+}
+
+// The tree an observer sees at each announcement, as the windows read it then.
+struct Announcements
+{
+    QList<QList<SidebarCategory>> trees;
+
+    explicit Announcements(const DirectoryStore &store)
+    {
+        QObject::connect(&store, &DirectoryStore::categoriesChanged, &store,
+                         [this, &store] { trees.append(store.categories()); });
+    }
+};
 
 // A store over a tree: category "A" with folders one, two, three; "one" holds
 // one/x and one/y; one/x holds one/x/deep.
@@ -98,6 +126,9 @@ private Q_SLOTS:
     void deletingRemovesIconsAtEveryDepthButNothingOutside();
     void displayNamesAreTrimmed();
     void everyEditIsAnnounced();
+    void movesAnnounceOnceWithTheWholeTree_data();
+    void movesAnnounceOnceWithTheWholeTree();
+    void removingAnnouncesOnceAfterTheSave();
     void appearanceKeepsOneIconFile();
 };
 
@@ -343,13 +374,70 @@ void TestDirectoryStore::displayNamesAreTrimmed()
 void TestDirectoryStore::everyEditIsAnnounced()
 {
     Fixture f;
-    QSignalSpy changes(f.store.get(), &DirectoryStore::categoriesChanged);
+    Announcements seen(*f.store);
     f.store->setDisplayName(f.id("two"), QStringLiteral("x"));
-    f.store->moveDirectory(f.id("two"), f.id("one"));
-    f.store->deleteDirectory(f.id("three"));
-    QVERIFY(changes.count() >= 3);
+    f.store->setTint(f.id("two"), Core::SidebarTint::Red);
+    f.store->renameCategory(f.store->categories().at(0).id, QStringLiteral("B"));
+    f.store->moveCategory(f.store->addCategory(QStringLiteral("C"))->id, 0);
+    QCOMPARE(seen.trees.size(), 5);
+    QCOMPARE(seen.trees.last(), f.store->categories());
     DirectoryStore reopened(f.tree.path(QStringLiteral("base")));
     QCOMPARE(reopened.categories(), f.store->categories());
+}
+
+void TestDirectoryStore::movesAnnounceOnceWithTheWholeTree_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("parent"); // where "two" ends up, empty for top level
+    QTest::newRow("into a folder") << QStringLiteral("into") << QStringLiteral("one/x");
+    QTest::newRow("between children") << QStringLiteral("at") << QStringLiteral("one");
+    QTest::newRow("nested folder to its category") << QStringLiteral("category") << QString();
+}
+
+// Nesting a folder takes it out of the tree and puts it back. Observers (the tabs that
+// show the folder) must never see it missing in between, or they lose their root.
+void TestDirectoryStore::movesAnnounceOnceWithTheWholeTree()
+{
+    QFETCH(QString, move);
+    QFETCH(QString, parent);
+    Fixture f;
+    const QUuid category = f.store->categories().at(0).id;
+    if (move == QLatin1String("category"))
+        f.store->moveDirectory(f.id("two"), f.id("one"));
+    const QSet<QUuid> before = allIds(f.store->categories());
+    Announcements seen(*f.store);
+
+    if (move == QLatin1String("into"))
+        f.store->moveDirectory(f.id("two"), f.id("one/x"));
+    else if (move == QLatin1String("at"))
+        f.store->moveDirectory(f.id("two"), f.id("one"), 1);
+    else
+        f.store->moveDirectoryToCategory(f.id("two"), category, 0);
+
+    for (const auto &tree : seen.trees)
+        QCOMPARE(allIds(tree), before);
+    QCOMPARE(seen.trees.size(), 1);
+    QCOMPARE(seen.trees.first(), f.store->categories());
+    const auto parentId = f.store->parentId(f.id("two"));
+    QCOMPARE(parentId, parent.isEmpty() ? std::nullopt : std::optional(f.id(qPrintable(parent))));
+    DirectoryStore reopened(f.tree.path(QStringLiteral("base")));
+    QCOMPARE(reopened.categories(), seen.trees.first());
+}
+
+void TestDirectoryStore::removingAnnouncesOnceAfterTheSave()
+{
+    Fixture f;
+    const QUuid one = f.id("one");
+    QList<QByteArray> filesSeen;
+    Announcements seen(*f.store);
+    connect(f.store.get(), &DirectoryStore::categoriesChanged, this,
+            [&] { filesSeen.append(f.tree.read(fileName)); });
+    f.store->deleteDirectory(one);
+    // The file already holds the tree that observers are told of.
+    for (qsizetype i = 0; i < seen.trees.size(); ++i)
+        QCOMPARE(Sidebar::decodeCategories(filesSeen.at(i)), std::optional(seen.trees.at(i)));
+    QCOMPARE(seen.trees.size(), 1);
+    QCOMPARE(allIds(seen.trees.first()), (QSet<QUuid>{f.id("two"), f.id("three")}));
 }
 
 void TestDirectoryStore::appearanceKeepsOneIconFile()

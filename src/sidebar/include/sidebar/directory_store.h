@@ -78,8 +78,6 @@ public:
     void moveDirectoryToCategory(const QUuid &id, const QUuid &categoryId,
                                  std::optional<qsizetype> index = {});
 
-    // Takes the folder and its subtree out of the tree without saving.
-    std::optional<Core::RegisteredDirectory> removeDirectory(const QUuid &id);
     // Deletes the icon files of the folder and every folder below it.
     void removeIconFiles(const Core::RegisteredDirectory &directory) const;
     // The sidebar's removal of a folder: take it out, delete its icons, save.
@@ -99,11 +97,17 @@ public:
     void resetCategoryAppearance(const QUuid &id);
 
 Q_SIGNALS:
+    // Sent once per edit, after the edit is whole and written, so an observer never
+    // sees a folder missing while it is being moved.
     void categoriesChanged();
 
 private:
     void load();
     void saveAndAnnounce();
+    // Takes the folder and its subtree out of the tree; the caller finishes the edit,
+    // then saves and announces it.
+    std::optional<Core::RegisteredDirectory> removeDirectory(const QUuid &id);
+    Core::RegisteredDirectory *findDirectory(const QUuid &id);
     SidebarCategory defaultCategory() const;
     Core::Result<void> keepUnreadableFileAside();
     void removeIconFile(const std::optional<QString> &iconFile) const;
