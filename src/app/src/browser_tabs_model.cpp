@@ -14,16 +14,14 @@ BrowserTabsModel::BrowserTabsModel(Core::UserDefaults &defaults, Restore restore
     if (restore == Restore::Nothing) {
         // A further window must not replace the first window's saved tabs with its
         // single empty tab before the user did anything in it.
-        m_saves = false;
-        assignActiveTabId(m_tabs.first().id);
-        m_saves = true;
+        m_activeTabId = m_tabs.first().id;
         return;
     }
     if (auto restored = restoreSavedTabs(m_defaults)) {
-        assignTabs(restored->tabs);
-        const qint64 last = m_tabs.size() - 1;
+        const qint64 last = restored->tabs.size() - 1;
         const qint64 index = std::min(last, std::max<qint64>(restored->activeIndex, 0));
-        assignActiveTabId(m_tabs.at(index).id);
+        const QUuid active = restored->tabs.at(index).id;
+        assignTabs(std::move(restored->tabs), active);
         return;
     }
     // Also replaces a stored value that could not be read.
@@ -92,11 +90,18 @@ void BrowserTabsModel::setActiveTabId(std::optional<QUuid> id)
     assignActiveTabId(id);
 }
 
-void BrowserTabsModel::assignTabs(QList<BrowserTab> tabs)
+// Every change of the tabs goes through here, with the active tab it leads to: the
+// whole new state is in place before any observer hears of it, each signal is sent
+// once, and the state is saved once.
+void BrowserTabsModel::assignTabs(QList<BrowserTab> tabs, std::optional<QUuid> activeTabId)
 {
     Q_ASSERT(!tabs.isEmpty());
+    const bool activeChanged = activeTabId != m_activeTabId;
     m_tabs = std::move(tabs);
+    m_activeTabId = activeTabId;
     Q_EMIT tabsChanged();
+    if (activeChanged)
+        Q_EMIT activeTabChanged();
     save();
 }
 
@@ -109,18 +114,16 @@ void BrowserTabsModel::assignActiveTabId(std::optional<QUuid> id)
     save();
 }
 
-// One change of one tab is one assignment of the list, published and saved.
+// A change of one tab, however many of its fields it touches, is one assignment.
 template <typename Edit> void BrowserTabsModel::editTab(qsizetype index, Edit edit)
 {
     QList<BrowserTab> tabs = m_tabs;
     edit(tabs[index]);
-    assignTabs(std::move(tabs));
+    assignTabs(std::move(tabs), m_activeTabId);
 }
 
 void BrowserTabsModel::save()
 {
-    if (!m_saves)
-        return;
     m_defaults.setValue(QString::fromLatin1(savedTabsKey),
                         encodeSavedTabs(savedStateOf(m_tabs, activeIndex())));
 }
@@ -130,8 +133,7 @@ void BrowserTabsModel::insertTab(const BrowserTab &tab, qsizetype afterIndex)
     Q_ASSERT(afterIndex >= -1 && afterIndex < m_tabs.size());
     QList<BrowserTab> tabs = m_tabs;
     tabs.insert(afterIndex + 1, tab);
-    assignTabs(std::move(tabs));
-    assignActiveTabId(tab.id);
+    assignTabs(std::move(tabs), tab.id);
 }
 
 void BrowserTabsModel::placeNewTab(const BrowserTab &tab)
@@ -192,9 +194,10 @@ bool BrowserTabsModel::closeTab(const QUuid &id)
         return false;
     QList<BrowserTab> tabs = m_tabs;
     tabs.removeAt(index);
-    assignTabs(std::move(tabs));
-    if (m_activeTabId == id)
-        assignActiveTabId(m_tabs.at(std::min(index, m_tabs.size() - 1)).id);
+    std::optional<QUuid> active = m_activeTabId;
+    if (active == id)
+        active = tabs.at(std::min(index, tabs.size() - 1)).id;
+    assignTabs(std::move(tabs), active);
     return true;
 }
 
@@ -213,9 +216,11 @@ void BrowserTabsModel::setActiveLocation(std::optional<QUuid> rootId, std::optio
     const auto active = activeIndex();
     if (!active)
         return;
-    editTab(*active, [&](BrowserTab &t) { t.rootId = rootId; });
-    editTab(*active, [&](BrowserTab &t) { t.currentPath = folder; });
-    editTab(*active, [&](BrowserTab &t) { t.temporaryRoot.reset(); });
+    editTab(*active, [&](BrowserTab &t) {
+        t.rootId = rootId;
+        t.currentPath = folder;
+        t.temporaryRoot.reset();
+    });
 }
 
 void BrowserTabsModel::selectRoot(const Core::RegisteredDirectory &temporaryRoot,
@@ -224,11 +229,12 @@ void BrowserTabsModel::selectRoot(const Core::RegisteredDirectory &temporaryRoot
     const auto active = activeIndex();
     if (!active)
         return;
-    const auto previous = terminalPath(*active);
-    editTab(*active, [&](BrowserTab &t) { t.rootId.reset(); });
-    editTab(*active, [&](BrowserTab &t) { t.temporaryRoot = temporaryRoot; });
-    editTab(*active, [&](BrowserTab &t) { t.currentPath = folder; });
-    updateTerminalPath(*active, previous, folder);
+    editTab(*active, [&](BrowserTab &t) {
+        t.terminalPath = movedTerminalPath(t, folder);
+        t.rootId.reset();
+        t.temporaryRoot = temporaryRoot;
+        t.currentPath = folder;
+    });
 }
 
 void BrowserTabsModel::applyLocation(const BrowserTab &location)
@@ -236,9 +242,11 @@ void BrowserTabsModel::applyLocation(const BrowserTab &location)
     const auto active = activeIndex();
     if (!active)
         return;
-    editTab(*active, [&](BrowserTab &t) { t.rootId = location.rootId; });
-    editTab(*active, [&](BrowserTab &t) { t.currentPath = location.currentPath; });
-    editTab(*active, [&](BrowserTab &t) { t.temporaryRoot = location.temporaryRoot; });
+    editTab(*active, [&](BrowserTab &t) {
+        t.rootId = location.rootId;
+        t.currentPath = location.currentPath;
+        t.temporaryRoot = location.temporaryRoot;
+    });
 }
 
 void BrowserTabsModel::setCurrentPath(const QString &folder, const QUuid &tabId)
@@ -246,20 +254,23 @@ void BrowserTabsModel::setCurrentPath(const QString &folder, const QUuid &tabId)
     const qsizetype index = indexOf(tabId);
     if (index < 0)
         return;
-    const auto previous = terminalPath(index);
-    editTab(index, [&](BrowserTab &t) { t.currentPath = folder; });
-    updateTerminalPath(index, previous, folder);
+    editTab(index, [&](BrowserTab &t) {
+        t.terminalPath = movedTerminalPath(t, folder);
+        t.currentPath = folder;
+    });
 }
 
 void BrowserTabsModel::rootsChanged(const RegisteredFolders &folders)
 {
-    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
-        const auto rootId = m_tabs.at(i).rootId;
-        if (!rootId || folders.directory(*rootId))
+    QList<BrowserTab> tabs = m_tabs;
+    for (BrowserTab &tab : tabs) {
+        if (!tab.rootId || folders.directory(*tab.rootId))
             continue;
-        editTab(i, [](BrowserTab &t) { t.rootId.reset(); });
-        editTab(i, [](BrowserTab &t) { t.currentPath.reset(); });
+        tab.rootId.reset();
+        tab.currentPath.reset();
     }
+    if (tabs != m_tabs)
+        assignTabs(std::move(tabs), m_activeTabId);
 }
 
 void BrowserTabsModel::showRegisteredFolder(const Core::RegisteredDirectory &folder)
@@ -267,9 +278,12 @@ void BrowserTabsModel::showRegisteredFolder(const Core::RegisteredDirectory &fol
     const auto active = activeIndex();
     if (!active)
         return;
-    const auto previous = terminalPath(*active);
-    setActiveLocation(folder.id, folder.path);
-    updateTerminalPath(*active, previous, folder.path);
+    editTab(*active, [&](BrowserTab &t) {
+        t.terminalPath = movedTerminalPath(t, folder.path);
+        t.rootId = folder.id;
+        t.currentPath = folder.path;
+        t.temporaryRoot.reset();
+    });
 }
 
 void BrowserTabsModel::showUnregisteredFolder(const QString &folder)
@@ -278,15 +292,29 @@ void BrowserTabsModel::showUnregisteredFolder(const QString &folder)
     selectRoot(Core::RegisteredDirectory::temporaryRoot(standardized), standardized);
 }
 
+QString BrowserTabsModel::terminalPathAfterMove(const std::optional<QString> &previous,
+                                                const QString &folder) const
+{
+    const QString next = Core::standardizedPath(folder);
+    const bool stays = previous && *previous != next && m_isFolderBusy && m_isFolderBusy(*previous);
+    return stays ? *previous : next;
+}
+
+// Read before the tab's folder changes: the terminal folder it had until now.
+std::optional<QString> BrowserTabsModel::movedTerminalPath(const BrowserTab &tab,
+                                                           const QString &folder) const
+{
+    return terminalPathAfterMove(tab.terminalFolder(), folder);
+}
+
 void BrowserTabsModel::updateTerminalPath(qsizetype index, const std::optional<QString> &previous,
                                           const std::optional<QString> &folder)
 {
     Q_ASSERT(index >= 0 && index < m_tabs.size());
     if (!folder)
         return;
-    const QString next = Core::standardizedPath(*folder);
-    const bool stays = previous && *previous != next && m_isFolderBusy && m_isFolderBusy(*previous);
-    editTab(index, [&](BrowserTab &t) { t.terminalPath = stays ? *previous : next; });
+    editTab(index,
+            [&](BrowserTab &t) { t.terminalPath = terminalPathAfterMove(previous, *folder); });
 }
 
 void BrowserTabsModel::setActiveTerminalPath(const QString &path)
@@ -334,12 +362,16 @@ bool BrowserTabsModel::navigateHistory(const QUuid &tabId, Step step)
     if (index < 0 || !m_tabs.at(index).currentPath)
         return false;
     std::optional<QString> target;
-    editTab(index, [&](BrowserTab &t) { target = (t.history.*step)(*t.currentPath); });
-    if (!target)
-        return false;
-    editTab(index, [](BrowserTab &t) { t.isHistoryNavigation = true; });
-    setCurrentPath(*target, tabId);
-    return true;
+    editTab(index, [&](BrowserTab &t) {
+        target = (t.history.*step)(*t.currentPath);
+        if (!target)
+            return;
+        // The folder change that follows is the move itself, not a visit.
+        t.isHistoryNavigation = true;
+        t.terminalPath = movedTerminalPath(t, *target);
+        t.currentPath = target;
+    });
+    return target.has_value();
 }
 
 } // namespace App

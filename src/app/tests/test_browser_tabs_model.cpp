@@ -32,7 +32,58 @@ struct Fixture
     }
 };
 
+// What observers and the settings saw while one user action ran: the model's state at
+// every change signal and the stored state at every save.
+struct Recorder
+{
+    struct State
+    {
+        QList<BrowserTab> tabs;
+        std::optional<QUuid> activeTabId;
+        bool operator==(const State &) const = default;
+    };
+    QList<State> atSignals;
+    int tabsSignals = 0;
+    int saves = 0;
+
+    explicit Recorder(Fixture &f)
+    {
+        BrowserTabsModel *model = f.model.get();
+        auto record = [this, model] { atSignals.append({model->tabs(), model->activeTabId()}); };
+        QObject::connect(model, &BrowserTabsModel::tabsChanged, model, [this, record] {
+            ++tabsSignals;
+            record();
+        });
+        QObject::connect(model, &BrowserTabsModel::activeTabChanged, model, record);
+        f.defaults.observe(QString::fromLatin1(App::savedTabsKey), model, [this] { ++saves; });
+    }
+};
+
+// Two tabs: the first under the registered folder "work" at work/sub with a visit
+// behind it, the second under a temporary root; the first is active.
+struct ActionFixture : Fixture
+{
+    FixedFolders folders;
+    RegisteredDirectory work = RegisteredDirectory::make(QStringLiteral("/w"));
+    RegisteredDirectory docs = RegisteredDirectory::make(QStringLiteral("/d"));
+    QUuid first;
+
+    ActionFixture()
+    {
+        folders.folders = {work, docs};
+        model->setActiveLocation(work.id, QStringLiteral("/w/sub"));
+        first = model->activeTab()->id;
+        model->recordVisit(QStringLiteral("/w"), QStringLiteral("/w/sub"), first);
+        model->openTab(QStringLiteral("/t"));
+        model->setActiveTabId(first);
+    }
+};
+
+using Action = std::function<void(ActionFixture &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Action)
 
 class TestBrowserTabsModel : public QObject
 {
@@ -49,6 +100,8 @@ private Q_SLOTS:
     void removedRootsEmptyTheirTabs();
     void historyMovesAreNotVisits();
     void showingFoldersInTheActiveTab();
+    void oneActionIsOneWholeChange_data();
+    void oneActionIsOneWholeChange();
 };
 
 void TestBrowserTabsModel::startsWithOneEmptyTabStoredAtOnce()
@@ -254,6 +307,71 @@ void TestBrowserTabsModel::showingFoldersInTheActiveTab()
     QVERIFY(!tab.rootId);
     QCOMPARE(tab.temporaryRoot->path, QStringLiteral("/srv/data"));
     QCOMPARE(tab.currentPath, std::optional<QString>(QStringLiteral("/srv/data")));
+}
+
+void TestBrowserTabsModel::oneActionIsOneWholeChange_data()
+{
+    QTest::addColumn<Action>("prepare");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<bool>("changesTabs");
+    const Action nothing = [](ActionFixture &) {};
+    QTest::newRow("show a registered folder")
+        << nothing << Action([](ActionFixture &f) { f.model->showRegisteredFolder(f.docs); })
+        << true;
+    QTest::newRow("show an unregistered folder") << nothing << Action([](ActionFixture &f) {
+        f.model->showUnregisteredFolder(QStringLiteral("/u"));
+    }) << true;
+    QTest::newRow("set the active location") << nothing << Action([](ActionFixture &f) {
+        f.model->setActiveLocation(f.docs.id, QStringLiteral("/d/e"));
+    }) << true;
+    QTest::newRow("apply a location")
+        << nothing
+        << Action([](ActionFixture &f) { f.model->applyLocation(f.model->tabs().at(1)); }) << true;
+    QTest::newRow("change the folder") << nothing << Action([](ActionFixture &f) {
+        f.model->setCurrentPath(QStringLiteral("/w/x"), f.first);
+    }) << true;
+    QTest::newRow("go back") << nothing
+                             << Action([](ActionFixture &f) { QVERIFY(f.model->goBack(f.first)); })
+                             << true;
+    QTest::newRow("roots of two tabs leave the store") << Action([](ActionFixture &f) {
+        f.model->newTab(f.work.id, QStringLiteral("/w"));
+        f.model->setActiveTabId(f.first);
+        f.folders.folders = {f.docs};
+    }) << Action([](ActionFixture &f) { f.model->rootsChanged(f.folders); })
+                                                       << true;
+    QTest::newRow("new tab") << nothing << Action([](ActionFixture &f) { f.model->newTab(); })
+                             << true;
+    QTest::newRow("open a folder in a new tab")
+        << nothing
+        << Action([](ActionFixture &f) { f.model->openInNewTab(QStringLiteral("/w/y")); }) << true;
+    QTest::newRow("close the active tab")
+        << nothing << Action([](ActionFixture &f) { QVERIFY(f.model->closeTab(f.first)); }) << true;
+    QTest::newRow("select the next tab")
+        << nothing << Action([](ActionFixture &f) { f.model->selectTab(1); }) << false;
+}
+
+// An observer must never see a half-made change (a new root with the old folder, a new
+// tab that is not yet active), and the settings are written once per action.
+void TestBrowserTabsModel::oneActionIsOneWholeChange()
+{
+    QFETCH(Action, prepare);
+    QFETCH(Action, action);
+    QFETCH(bool, changesTabs);
+    ActionFixture f;
+    prepare(f);
+    Recorder seen(f);
+    action(f);
+    if (QTest::currentTestFailed())
+        return;
+    const Recorder::State final{f.model->tabs(), f.model->activeTabId()};
+    QCOMPARE(seen.tabsSignals, changesTabs ? 1 : 0);
+    QVERIFY(!seen.atSignals.isEmpty());
+    for (const auto &state : seen.atSignals)
+        QCOMPARE(state, final);
+    QCOMPARE(seen.saves, 1);
+    const auto stored =
+        App::decodeSavedTabs(f.defaults.data(QString::fromLatin1(App::savedTabsKey)));
+    QCOMPARE(*stored, App::savedStateOf(final.tabs, f.model->activeIndex()));
 }
 
 VEL_TEST_MAIN_CORE(TestBrowserTabsModel)

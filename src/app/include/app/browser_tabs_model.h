@@ -21,8 +21,9 @@ class RegisteredFolders;
 // The tabs of one window: the ordered tabs and the active one. It never closes its
 // last tab (the window closes instead), restores the saved tabs when it is made and
 // writes its whole state under "browserTabs" after every change; nothing is saved at
-// exit. Owned by its window; all calls on the main thread. Operations given an unknown
-// tab id, or acting on the active tab while none is active, change nothing.
+// exit. Each operation is one change: observers are told once, when the result is
+// whole, and it is saved once. Owned by its window; all calls on the main thread. Operations given
+// an unknown tab id, or acting on the active tab while none is active, change nothing.
 class BrowserTabsModel : public QObject
 {
     Q_OBJECT
@@ -108,9 +109,12 @@ Q_SIGNALS:
 private:
     using Step = std::optional<QString> (Core::NavigationHistory::*)(const QString &);
 
-    void assignTabs(QList<BrowserTab> tabs);
+    void assignTabs(QList<BrowserTab> tabs, std::optional<QUuid> activeTabId);
     void assignActiveTabId(std::optional<QUuid> id);
     template <typename Edit> void editTab(qsizetype index, Edit edit);
+    QString terminalPathAfterMove(const std::optional<QString> &previous,
+                                  const QString &folder) const;
+    std::optional<QString> movedTerminalPath(const BrowserTab &tab, const QString &folder) const;
     void placeNewTab(const BrowserTab &tab);
     bool navigateHistory(const QUuid &tabId, Step step);
 
@@ -118,7 +122,6 @@ private:
     QList<BrowserTab> m_tabs;
     std::optional<QUuid> m_activeTabId;
     FolderBusyPredicate m_isFolderBusy;
-    bool m_saves = true;
 };
 
 } // namespace App
