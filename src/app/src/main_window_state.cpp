@@ -79,24 +79,29 @@ std::optional<Core::RegisteredDirectory> MainWindowState::rootOf(const BrowserTa
 
 std::optional<QString> MainWindowState::shownFolder(const BrowserTab &tab) const
 {
-    if (tab.currentPath)
-        return tab.currentPath;
-    if (const auto root = rootOf(tab))
-        return root->path;
-    return std::nullopt;
+    const auto root = rootOf(tab);
+    if (!root)
+        return std::nullopt;
+    return tab.currentPath ? tab.currentPath : root->path;
 }
 
 std::optional<QString> MainWindowState::dropFolder(const BrowserTab &tab) const
 {
-    if (tab.currentPath)
-        return tab.currentPath;
-    if (tab.rootId) {
-        if (const auto registered = m_folders.directory(*tab.rootId))
-            return registered->path;
-    }
-    if (tab.temporaryRoot)
-        return tab.temporaryRoot->path;
-    return std::nullopt;
+    return shownFolder(tab);
+}
+
+ToolbarState MainWindowState::toolbarState() const
+{
+    const BrowserTab *active = m_tabs.activeTab();
+    const auto folder = active ? shownFolder(*active) : std::nullopt;
+    if (!folder)
+        return {};
+    ToolbarState state;
+    state.canGoBack = m_tabs.canGoBack();
+    state.canGoForward = m_tabs.canGoForward();
+    state.canGoUp = Core::standardizedPath(*folder) != QLatin1String("/");
+    state.canReveal = true;
+    return state;
 }
 
 std::optional<QString> MainWindowState::tabTitle(const BrowserTab &tab) const

@@ -1,6 +1,7 @@
 #include "app/main_window_state.h"
 
 #include "app/browser_tabs_model.h"
+#include "core/notification_names.h"
 #include "core/user_defaults.h"
 #include "fixed_folders.h"
 #include "testsupport/temp_tree.h"
@@ -41,6 +42,9 @@ struct Fixture
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<void(Fixture &)>)
+Q_DECLARE_METATYPE(App::ToolbarState)
+
 class TestMainWindowState : public QObject
 {
     Q_OBJECT
@@ -52,6 +56,8 @@ private Q_SLOTS:
     void goToFolderEntries_data();
     void goToFolderEntries();
     void tabTitlesAndFolders();
+    void toolbarActsOnlyOnAShownFolder_data();
+    void toolbarActsOnlyOnAShownFolder();
     void closingTheLastTabClosesTheWindow();
     void removedRootsEmptyTabs();
     void toggles();
@@ -198,6 +204,58 @@ void TestMainWindowState::tabTitlesAndFolders()
     QCOMPARE(f.state.terminalKey(atRoot), std::optional(f.work));
 }
 
+using Setup = std::function<void(Fixture &)>;
+
+void TestMainWindowState::toolbarActsOnlyOnAShownFolder_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<App::ToolbarState>("expected");
+    // Back, forward, up, reveal.
+    QTest::newRow("empty tab") << Setup([](Fixture &) {}) << App::ToolbarState{};
+    QTest::newRow("no active tab") << Setup([](Fixture &f) {
+        f.state.openDirectory(f.work);
+        f.tabs.setActiveTabId(std::nullopt);
+    }) << App::ToolbarState{};
+    QTest::newRow("restored tab whose root is unknown")
+        << Setup([](Fixture &f) { f.tabs.setActiveLocation(QUuid::createUuid(), f.docs); })
+        << App::ToolbarState{};
+    QTest::newRow("unknown root with a history") << Setup([](Fixture &f) {
+        f.tabs.setActiveLocation(QUuid::createUuid(), f.docs);
+        f.tabs.recordVisit(f.work, f.docs, f.active().id);
+    }) << App::ToolbarState{};
+    QTest::newRow("registered root at its own folder") << Setup([](Fixture &f) {
+        f.tabs.setActiveLocation(f.folders.folders.first().id, std::nullopt);
+    }) << App::ToolbarState{false, false, true, true};
+    QTest::newRow("registered root after a visit") << Setup([](Fixture &f) {
+        f.state.openDirectory(f.work);
+        f.tabs.recordVisit(f.work, f.deep, f.active().id);
+        f.tabs.setCurrentPath(f.deep, f.active().id);
+    }) << App::ToolbarState{true, false, true, true};
+    QTest::newRow("temporary root at the file system root")
+        << Setup([](Fixture &f) { f.state.openDirectory(QStringLiteral("/")); })
+        << App::ToolbarState{false, false, false, true};
+}
+
+void TestMainWindowState::toolbarActsOnlyOnAShownFolder()
+{
+    QFETCH(Setup, setup);
+    QFETCH(App::ToolbarState, expected);
+    Fixture f;
+    f.registerWork();
+    setup(f);
+    const App::ToolbarState state = f.state.toolbarState();
+    QCOMPARE(state.canGoBack, expected.canGoBack);
+    QCOMPARE(state.canGoForward, expected.canGoForward);
+    QCOMPARE(state.canGoUp, expected.canGoUp);
+    QCOMPARE(state.canReveal, expected.canReveal);
+    // Reveal shows the same folder the toolbar offers, and drops go there too.
+    const App::BrowserTab *active = f.tabs.activeTab();
+    const auto shown = active ? f.state.shownFolder(*active) : std::nullopt;
+    QCOMPARE(shown.has_value(), expected.canReveal);
+    if (active)
+        QCOMPARE(f.state.dropFolder(*active), shown);
+}
+
 void TestMainWindowState::closingTheLastTabClosesTheWindow()
 {
     Fixture f;
@@ -237,14 +295,14 @@ void TestMainWindowState::windowCommandsGoToOneWindow()
 {
     QObject first;
     QObject second;
-    Core::Notification closeTab{QStringLiteral("tessalineCloseTab"), {}, {}};
+    Core::Notification closeTab{Core::Names::tessalineCloseTab, {}, {}};
     QVERIFY(App::windowShouldAct(closeTab, &first, &first));
     QVERIFY(!App::windowShouldAct(closeTab, &second, &first));
     // Without any window to aim at, no window acts.
     QVERIFY(!App::windowShouldAct(closeTab, &first, nullptr));
     // A plain object is data, not a target.
     Core::Notification withData{
-        QStringLiteral("tessalineGoTo"), QVariant::fromValue<QObject *>(&second), {}};
+        Core::Names::tessalineGoTo, QVariant::fromValue<QObject *>(&second), {}};
     QVERIFY(App::windowShouldAct(withData, &first, &first));
 }
 

@@ -15,6 +15,16 @@ namespace App {
 class BrowserTabsModel;
 class RegisteredFolders;
 
+// Which toolbar buttons can act for the active tab.
+struct ToolbarState
+{
+    bool canGoBack = false;
+    bool canGoForward = false;
+    bool canGoUp = false;
+    bool canReveal = false;
+    bool operator==(const ToolbarState &) const = default;
+};
+
 // The decisions of one main window that are not pixels: opening a folder in the active
 // tab, the first registered folder for an empty start, "Go to Folder", what happens
 // when the window is first shown, the titles and folders of tabs, and closing the
@@ -57,10 +67,16 @@ public:
 
     // The root of a tab: its registered folder, else its temporary root.
     std::optional<Core::RegisteredDirectory> rootOf(const BrowserTab &tab) const;
-    // The folder a tab's browser shows: its current folder, else its root's.
+    // The folder a tab's browser shows: its current folder, else its root's. Nothing
+    // for a tab without a root (also one whose registered folder is gone): it shows the
+    // folder launcher, whatever folder it still remembers.
     std::optional<QString> shownFolder(const BrowserTab &tab) const;
-    // Where files dropped on a tab go; nothing for an empty tab, which refuses drops.
+    // Where files dropped on a tab go: the folder it shows; nothing for an empty tab,
+    // which refuses drops.
     std::optional<QString> dropFolder(const BrowserTab &tab) const;
+    // The toolbar for the active tab: only a folder that is shown can be revealed or
+    // left for its parent, and only a shown folder has a history to move through.
+    ToolbarState toolbarState() const;
     // A tab's title; nothing means the localised "New Tab" (an empty tab, and a tab
     // under a temporary root whatever it shows).
     std::optional<QString> tabTitle(const BrowserTab &tab) const;

@@ -328,15 +328,7 @@ BrowserViewContext ContentView::browserContext(const App::BrowserTab &tab,
 
 void ContentView::refreshToolbarAndTitle()
 {
-    ToolbarState toolbar;
-    toolbar.canGoBack = m_tabs->canGoBack();
-    toolbar.canGoForward = m_tabs->canGoForward();
-    const App::BrowserTab *active = m_tabs->activeTab();
-    if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt) {
-        toolbar.canReveal = true;
-        toolbar.canGoUp = Core::standardizedPath(*folder) != QLatin1String("/");
-    }
-    m_toolbar->setState(toolbar);
+    m_toolbar->setState(m_state->toolbarState());
 }
 
 void ContentView::openDirectory(const QString &path)

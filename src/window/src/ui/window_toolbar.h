@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/main_window_state.h"
+
 #include <QToolBar>
 
 class QAction;
@@ -11,15 +13,8 @@ class UserDefaults;
 
 namespace Window::Ui {
 
-// Which toolbar buttons can act, derived by the window from its active tab each time
-// something changes.
-struct ToolbarState
-{
-    bool canGoBack = false;
-    bool canGoForward = false;
-    bool canGoUp = false;
-    bool canReveal = false;
-};
+// Which toolbar buttons can act, decided by the window's state from its active tab.
+using ToolbarState = App::ToolbarState;
 
 // The window's toolbar: back, forward and enclosing folder (posted as app-wide commands
 // that the browser of the key window carries out), the view-mode selector and the
