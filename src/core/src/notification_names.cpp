@@ -1,84 +1,45 @@
 #include "core/notification_names.h"
 
-#include <QSet>
+#include <QList>
+
+#include <algorithm>
 
 namespace Core::Names {
 
+namespace {
+
+struct Entry
+{
+    QString name;
+    Receiver receiver;
+};
+
+const QList<Entry> &entries()
+{
+#define VEL_NOTIFICATION_NAME_ENTRY(name, receiver) Entry{name, Receiver::receiver},
+    static const QList<Entry> table{VEL_NOTIFICATION_NAMES(VEL_NOTIFICATION_NAME_ENTRY)};
+#undef VEL_NOTIFICATION_NAME_ENTRY
+    return table;
+}
+
+} // namespace
+
 const QStringList &allNames()
 {
-    static const QStringList names{
-        tessalineGoTo,
-        tessalineGoToFolderPrompt,
-        tessalineNewTab,
-        tessalineCloseTab,
-        tessalineNextTab,
-        tessalinePreviousTab,
-        tessalineToggleSidebar,
-        tessalineToggleRecentFiles,
-        tessalineCommandPalette,
-        tessalineRunSmartSearch,
-        tessalineApplySearch,
-        tessalineSaveSearch,
-        tessalineQuickLook,
-        tessalineCopyPath,
-        tessalineInsertPathToTerminal,
-        tessalineOpen,
-        tessalineRename,
-        tessalineExpandSelection,
-        tessalineCollapseSelection,
-        tessalineNewFolder,
-        tessalineDuplicate,
-        tessalineCopy,
-        tessalinePaste,
-        tessalineSelectAll,
-        tessalineTrash,
-        tessalineDeletePermanently,
-        tessalineBack,
-        tessalineForward,
-        tessalineGoUp,
-        tessalineShowInfo,
-        tessalineFocusSearch,
-        tessalineRunCustomAction,
-        tessalineFilesChanged,
-        tessalineWatchedFolderChanged,
-        tessalineSendTextToTerminal,
-        tessalineClearTerminal,
-        tessalineToggleTerminal,
-        tessalineToggleFocusTerminal,
-        tessalineFocusLeftPane,
-        tessalineFocusRightPane,
-        tessalineActivateTerminalSession,
-        tessalineTerminalFontChanged,
-        tessalineTerminalThemeChanged,
-        tessalineTerminalRenderChanged,
-        tessalineTerminalCursorChanged,
-    };
+    static const QStringList names = [] {
+        QStringList list;
+        for (const Entry &entry : entries())
+            list.append(entry.name);
+        return list;
+    }();
     return names;
 }
 
 bool isWindowTargeted(const QString &name)
 {
-    static const QSet<QString> targeted{
-        tessalineQuickLook,
-        tessalineCopyPath,
-        tessalineInsertPathToTerminal,
-        tessalineRename,
-        tessalineExpandSelection,
-        tessalineCollapseSelection,
-        tessalineNewFolder,
-        tessalineDuplicate,
-        tessalineCopy,
-        tessalinePaste,
-        tessalineSelectAll,
-        tessalineTrash,
-        tessalineDeletePermanently,
-        tessalineOpen,
-        tessalineBack,
-        tessalineForward,
-        tessalineGoUp,
-        tessalineSaveSearch,
-    };
-    return targeted.contains(name);
+    return std::any_of(entries().cbegin(), entries().cend(), [&](const Entry &entry) {
+        return entry.name == name && entry.receiver == Receiver::TargetWindow;
+    });
 }
 
 } // namespace Core::Names

@@ -2,7 +2,6 @@
 
 #include "testsupport/test_main.h"
 
-#include <QSet>
 #include <QUrl>
 
 using namespace Core;
@@ -11,27 +10,32 @@ class TestNotificationNames : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void familyIsCompleteAndUnique();
+    void receiversComeFromTheTable_data();
+    void receiversComeFromTheTable();
     void targetWindowRule_data();
     void targetWindowRule();
     void dispatchReachesOnlyTheTargetWindowsBrowser();
     void objectsAreReadBackWithATypeCheck();
 };
 
-void TestNotificationNames::familyIsCompleteAndUnique()
+void TestNotificationNames::receiversComeFromTheTable_data()
 {
-    const QStringList &names = Names::allNames();
-    QCOMPARE(names.size(), 45);
-    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 45);
-    for (const QString &name : names)
-        QVERIFY2(name.startsWith(QLatin1String("tessaline")), qPrintable(name));
-    int targeted = 0;
-    for (const QString &name : names)
-        targeted += Names::isWindowTargeted(name) ? 1 : 0;
-    QCOMPARE(targeted, 18);
-    QVERIFY(Names::isWindowTargeted(Names::tessalineTrash));
-    QVERIFY(!Names::isWindowTargeted(Names::tessalineFilesChanged));
-    QVERIFY(!Names::isWindowTargeted(Names::tessalineShowInfo));
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("targeted");
+    QTest::newRow("a file command acts in one window") << Names::tessalineTrash << true;
+    QTest::newRow("a mouse button's back acts in one window") << Names::tessalineBack << true;
+    QTest::newRow("saving a search acts in one window") << Names::tessalineSaveSearch << true;
+    QTest::newRow("changed files reach every browser") << Names::tessalineFilesChanged << false;
+    QTest::newRow("showing info reaches every browser") << Names::tessalineShowInfo << false;
+    QTest::newRow("a text outside the family") << QStringLiteral("tessalineUnknown") << false;
+}
+
+void TestNotificationNames::receiversComeFromTheTable()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, targeted);
+    QCOMPARE(Names::isWindowTargeted(name), targeted);
+    QCOMPARE(Names::allNames().contains(name), name != QLatin1String("tessalineUnknown"));
 }
 
 void TestNotificationNames::targetWindowRule_data()

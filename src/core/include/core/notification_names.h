@@ -10,73 +10,74 @@
 
 // The names of the app-wide command notifications. Menus, shortcuts, the toolbar, the
 // palette and background work post them on NotificationCenter::defaultCenter(); the
-// views that can carry a command out observe them. A comment names what a
-// notification carries; without one it carries nothing. Like every global QString they
-// are made when the program starts, so no other global's initializer may read them.
+// views that can carry a command out observe them. Like every global QString they are
+// made when the program starts, so no other global's initializer may read them.
 namespace Core::Names {
 
-inline const QString tessalineGoTo = QStringLiteral("tessalineGoTo"); // a folder's file URL (QUrl)
-inline const QString tessalineGoToFolderPrompt = QStringLiteral("tessalineGoToFolderPrompt");
-inline const QString tessalineNewTab = QStringLiteral("tessalineNewTab");
-inline const QString tessalineCloseTab = QStringLiteral("tessalineCloseTab");
-inline const QString tessalineNextTab = QStringLiteral("tessalineNextTab");
-inline const QString tessalinePreviousTab = QStringLiteral("tessalinePreviousTab");
-inline const QString tessalineToggleSidebar = QStringLiteral("tessalineToggleSidebar");
-inline const QString tessalineToggleRecentFiles = QStringLiteral("tessalineToggleRecentFiles");
-inline const QString tessalineCommandPalette = QStringLiteral("tessalineCommandPalette");
-inline const QString tessalineRunSmartSearch =
-    QStringLiteral("tessalineRunSmartSearch");                                      // SmartFolder
-inline const QString tessalineApplySearch = QStringLiteral("tessalineApplySearch"); // SmartFolder
-inline const QString tessalineSaveSearch = QStringLiteral("tessalineSaveSearch");
-inline const QString tessalineQuickLook =
-    QStringLiteral("tessalineQuickLook"); // nothing, or the window of a key event
-inline const QString tessalineCopyPath = QStringLiteral("tessalineCopyPath");
-inline const QString tessalineInsertPathToTerminal =
-    QStringLiteral("tessalineInsertPathToTerminal");
-inline const QString tessalineOpen = QStringLiteral("tessalineOpen");
-inline const QString tessalineRename =
-    QStringLiteral("tessalineRename"); // nothing, or the window of a key event
-inline const QString tessalineExpandSelection =
-    QStringLiteral("tessalineExpandSelection"); // the window of a key event
-inline const QString tessalineCollapseSelection =
-    QStringLiteral("tessalineCollapseSelection"); // the window of a key event
-inline const QString tessalineNewFolder = QStringLiteral("tessalineNewFolder");
-inline const QString tessalineDuplicate = QStringLiteral("tessalineDuplicate");
-inline const QString tessalineCopy = QStringLiteral("tessalineCopy");
-inline const QString tessalinePaste = QStringLiteral("tessalinePaste");
-inline const QString tessalineSelectAll = QStringLiteral("tessalineSelectAll");
-inline const QString tessalineTrash = QStringLiteral("tessalineTrash");
-inline const QString tessalineDeletePermanently = QStringLiteral("tessalineDeletePermanently");
-inline const QString tessalineBack =
-    QStringLiteral("tessalineBack"); // nothing, or the window of a mouse event
-inline const QString tessalineForward =
-    QStringLiteral("tessalineForward"); // nothing, or the window of a mouse event
-inline const QString tessalineGoUp = QStringLiteral("tessalineGoUp");
-inline const QString tessalineShowInfo = QStringLiteral("tessalineShowInfo");
-inline const QString tessalineFocusSearch = QStringLiteral("tessalineFocusSearch");
-inline const QString tessalineRunCustomAction =
-    QStringLiteral("tessalineRunCustomAction"); // user info "action" = CustomAction
-inline const QString tessalineFilesChanged = QStringLiteral("tessalineFilesChanged");
-inline const QString tessalineWatchedFolderChanged =
-    QStringLiteral("tessalineWatchedFolderChanged"); // the watched folder's path (QString)
-inline const QString tessalineSendTextToTerminal =
-    QStringLiteral("tessalineSendTextToTerminal"); // the text (QString)
-inline const QString tessalineClearTerminal = QStringLiteral("tessalineClearTerminal");
-inline const QString tessalineToggleTerminal = QStringLiteral("tessalineToggleTerminal");
-inline const QString tessalineToggleFocusTerminal = QStringLiteral("tessalineToggleFocusTerminal");
-inline const QString tessalineFocusLeftPane = QStringLiteral("tessalineFocusLeftPane");
-inline const QString tessalineFocusRightPane = QStringLiteral("tessalineFocusRightPane");
-inline const QString tessalineActivateTerminalSession =
-    QStringLiteral("tessalineActivateTerminalSession"); // TerminalSessionRef
-inline const QString tessalineTerminalFontChanged = QStringLiteral("tessalineTerminalFontChanged");
-inline const QString tessalineTerminalThemeChanged =
-    QStringLiteral("tessalineTerminalThemeChanged");
-inline const QString tessalineTerminalRenderChanged =
-    QStringLiteral("tessalineTerminalRenderChanged");
-inline const QString tessalineTerminalCursorChanged =
-    QStringLiteral("tessalineTerminalCursorChanged");
+// Who carries a command out: every observer, or only the browser of the target window
+// (see browserShouldAct below).
+enum class Receiver
+{
+    Anyone,
+    TargetWindow
+};
 
-// All 45 names.
+// The whole family, one line a name: the constant, whose value is its own name, and its
+// receiver. A comment names what a notification carries; without one it carries
+// nothing. Everything below is made from this table.
+#define VEL_NOTIFICATION_NAMES(X)                                                                  \
+    X(tessalineGoTo, Anyone) /* a folder's file URL (QUrl) */                                      \
+    X(tessalineGoToFolderPrompt, Anyone)                                                           \
+    X(tessalineNewTab, Anyone)                                                                     \
+    X(tessalineCloseTab, Anyone)                                                                   \
+    X(tessalineNextTab, Anyone)                                                                    \
+    X(tessalinePreviousTab, Anyone)                                                                \
+    X(tessalineToggleSidebar, Anyone)                                                              \
+    X(tessalineToggleRecentFiles, Anyone)                                                          \
+    X(tessalineCommandPalette, Anyone)                                                             \
+    X(tessalineRunSmartSearch, Anyone) /* SmartFolder */                                           \
+    X(tessalineApplySearch, Anyone)    /* SmartFolder */                                           \
+    X(tessalineSaveSearch, TargetWindow)                                                           \
+    X(tessalineQuickLook, TargetWindow) /* nothing, or the window of a key event */                \
+    X(tessalineCopyPath, TargetWindow)                                                             \
+    X(tessalineInsertPathToTerminal, TargetWindow)                                                 \
+    X(tessalineOpen, TargetWindow)                                                                 \
+    X(tessalineRename, TargetWindow)            /* nothing, or the window of a key event */        \
+    X(tessalineExpandSelection, TargetWindow)   /* the window of a key event */                    \
+    X(tessalineCollapseSelection, TargetWindow) /* the window of a key event */                    \
+    X(tessalineNewFolder, TargetWindow)                                                            \
+    X(tessalineDuplicate, TargetWindow)                                                            \
+    X(tessalineCopy, TargetWindow)                                                                 \
+    X(tessalinePaste, TargetWindow)                                                                \
+    X(tessalineSelectAll, TargetWindow)                                                            \
+    X(tessalineTrash, TargetWindow)                                                                \
+    X(tessalineDeletePermanently, TargetWindow)                                                    \
+    X(tessalineBack, TargetWindow)    /* nothing, or the window of a mouse event */                \
+    X(tessalineForward, TargetWindow) /* nothing, or the window of a mouse event */                \
+    X(tessalineGoUp, TargetWindow)                                                                 \
+    X(tessalineShowInfo, Anyone)                                                                   \
+    X(tessalineFocusSearch, Anyone)                                                                \
+    X(tessalineRunCustomAction, Anyone) /* user info "action" = CustomAction */                    \
+    X(tessalineFilesChanged, Anyone)                                                               \
+    X(tessalineWatchedFolderChanged, Anyone) /* the watched folder's path (QString) */             \
+    X(tessalineSendTextToTerminal, Anyone)   /* the text (QString) */                              \
+    X(tessalineClearTerminal, Anyone)                                                              \
+    X(tessalineToggleTerminal, Anyone)                                                             \
+    X(tessalineToggleFocusTerminal, Anyone)                                                        \
+    X(tessalineFocusLeftPane, Anyone)                                                              \
+    X(tessalineFocusRightPane, Anyone)                                                             \
+    X(tessalineActivateTerminalSession, Anyone) /* TerminalSessionRef */                           \
+    X(tessalineTerminalFontChanged, Anyone)                                                        \
+    X(tessalineTerminalThemeChanged, Anyone)                                                       \
+    X(tessalineTerminalRenderChanged, Anyone)                                                      \
+    X(tessalineTerminalCursorChanged, Anyone)
+
+#define VEL_NOTIFICATION_NAME_CONSTANT(name, receiver)                                             \
+    inline const QString name = QStringLiteral(#name);
+VEL_NOTIFICATION_NAMES(VEL_NOTIFICATION_NAME_CONSTANT)
+#undef VEL_NOTIFICATION_NAME_CONSTANT
+
+// Every name of the family, in the table's order.
 const QStringList &allNames();
 
 // The browser commands that act in one window only (the target window).
