@@ -2,10 +2,12 @@
 #include "core/tab_chrome.h"
 #include "core/user_defaults.h"
 #include "core/view_mode.h"
+#include "platform/appearance.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QPalette>
 #include <QSignalSpy>
 
 using namespace Core;
@@ -17,7 +19,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void presetsInOrder();
+    void presetsAreAsDarkAsTheirColours();
     void storedIdDecidesThePreset_data();
     void storedIdDecidesThePreset();
     void choosingStoresAndApplies();
@@ -41,17 +43,17 @@ void TestAppTheme::cleanup()
     delete m_tree;
 }
 
-void TestAppTheme::presetsInOrder()
+// A preset forces a dark or light palette around its own colours; a preset that says
+// the opposite of its colours would give light text on a light window.
+void TestAppTheme::presetsAreAsDarkAsTheirColours()
 {
-    QStringList ids;
-    for (const ThemePreset &preset : ThemePreset::all())
-        ids.append(preset.id);
-    QCOMPARE(ids, (QStringList{QStringLiteral("tokyonight"), QStringLiteral("nord"),
-                               QStringLiteral("dracula"), QStringLiteral("gruvbox"),
-                               QStringLiteral("paper")}));
-    QCOMPARE(ThemePreset::all().last().name, QStringLiteral("Paper (Light)"));
-    QVERIFY(!ThemePreset::all().last().isDark);
-    QCOMPARE(ThemePreset::all().at(1).accent, QColor(0x88C0D0));
+    for (const ThemePreset &preset : ThemePreset::all()) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, preset.surface);
+        QVERIFY2(Platform::isDark(palette) == preset.isDark, qPrintable(preset.id));
+        palette.setColor(QPalette::Window, preset.base);
+        QVERIFY2(Platform::isDark(palette) == preset.isDark, qPrintable(preset.id));
+    }
 }
 
 void TestAppTheme::storedIdDecidesThePreset_data()

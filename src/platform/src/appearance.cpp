@@ -4,6 +4,11 @@
 
 namespace Platform {
 
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
 bool Appearance::prefersDark(const QPalette &fallback) const
 {
     switch (colorScheme()) {
@@ -14,7 +19,7 @@ bool Appearance::prefersDark(const QPalette &fallback) const
     case ColorScheme::NoPreference:
         break;
     }
-    return fallback.color(QPalette::Window).lightness() < 128;
+    return isDark(fallback);
 }
 
 } // namespace Platform

@@ -13,6 +13,10 @@ enum class ColorScheme
     Light
 };
 
+// Whether a palette is a dark one: its window colour is darker than middle grey. The one
+// light-or-dark test for palettes, wherever the application has to tell.
+bool isDark(const QPalette &palette);
+
 // Where the "system" theme learns whether the desktop is dark. The Linux
 // implementation asks the settings portal and follows its changes; tests use a fake.
 class Appearance : public QObject

@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/tab_chrome.h"
 #include "core/user_defaults.h"
+#include "platform/appearance.h"
 #include "platform/sound.h"
 #include "platform/volumes.h"
 #include "platform/workspace.h"
@@ -214,7 +215,7 @@ void ContentView::connectModels()
 void ContentView::applyThemeColors()
 {
     const QPalette &pal = palette();
-    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const bool dark = Platform::isDark(pal);
     const auto preset = m_services.theme ? m_services.theme->preset() : std::nullopt;
     TabStripColors colors;
     colors.dark = dark;

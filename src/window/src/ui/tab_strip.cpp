@@ -1,6 +1,7 @@
 #include "ui/tab_strip.h"
 
 #include "core/localized_text.h"
+#include "platform/appearance.h"
 #include "ui/activity_indicators.h"
 
 #include <QDragEnterEvent>
@@ -124,7 +125,7 @@ TabStrip::TabStrip(QWidget *parent) : QWidget(parent)
     m_clock.start();
     m_animationTimer.setInterval(Indicators::frameIntervalMs);
     connect(&m_animationTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = Platform::isDark(palette());
     m_colors = {QColor(214, 214, 214),
                 QColor(236, 236, 236),
                 QColor(245, 245, 245),
