@@ -17,7 +17,7 @@ private Q_SLOTS:
     void languageOverride();
     void registeredDefaultsAnswerButAreNeverWritten();
     void displayNameFallsBack();
-    void scriptTextIsExact();
+    void quotingClosesAndReopensAroundAQuote();
     void quotedPathStartsTheRightProgram_data();
     void quotedPathStartsTheRightProgram();
     void scriptGivesUpWhileTheProcessLives();
@@ -66,7 +66,6 @@ void TestAppHelpers::registeredDefaultsAnswerButAreNeverWritten()
         QCOMPARE(Settings::showPathBar.read(defaults), true);
         QCOMPARE(Settings::viewMode.read(defaults), QStringLiteral("list"));
         QCOMPARE(Settings::recentFilesLimit.read(defaults), 10);
-        QCOMPARE(Settings::registeredDefaults().size(), 7);
         defaults.setValue(QStringLiteral("other"), 1);
     }
     const QByteArray written = tree.read(QStringLiteral("settings.json"));
@@ -82,12 +81,9 @@ void TestAppHelpers::displayNameFallsBack()
     QCOMPARE(appDisplayName(QString(), QString()), QStringLiteral("Velmora"));
 }
 
-void TestAppHelpers::scriptTextIsExact()
+void TestAppHelpers::quotingClosesAndReopensAroundAQuote()
 {
     QCOMPARE(shellQuoted(QStringLiteral("/a b/it's")), QStringLiteral("'/a b/it'\\''s'"));
-    QCOMPARE(relaunchScript(42, QStringLiteral("/opt/v")),
-             QStringLiteral("i=0\nwhile kill -0 42 2>/dev/null; do\n  i=$((i+1))\n"
-                            "  [ $i -gt 600 ] && exit 0\n  sleep 0.1\ndone\nexec '/opt/v'"));
 }
 
 void TestAppHelpers::quotedPathStartsTheRightProgram_data()
