@@ -3,7 +3,7 @@
 #include "app/saved_tabs.h"
 #include "core/user_defaults.h"
 #include "fixed_folders.h"
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
@@ -14,10 +14,8 @@ using Core::RegisteredDirectory;
 
 namespace {
 
-struct Fixture
+struct Fixture : TestSupport::TempSettings
 {
-    TestSupport::TempTree tree;
-    Core::UserDefaults defaults{tree.path(QStringLiteral("settings.json"))};
     std::unique_ptr<BrowserTabsModel> model = std::make_unique<BrowserTabsModel>(defaults);
 
     // Four tabs A..D (A is the first, empty one); returns their ids in order.

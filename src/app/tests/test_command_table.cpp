@@ -6,11 +6,13 @@
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
 
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QSet>
 #include <QUrl>
+
+#include <memory>
 
 using namespace App;
 
@@ -46,22 +48,21 @@ private Q_SLOTS:
     void goMenuOffersOnlyExistingPlaces();
 
 private:
-    TestSupport::TempTree *m_tree = nullptr;
+    std::unique_ptr<TestSupport::TempSettings> m_settings;
     Core::UserDefaults *m_defaults = nullptr;
     QList<Command> m_commands;
 };
 
 void TestCommandTable::init()
 {
-    m_tree = new TestSupport::TempTree;
-    m_defaults = new Core::UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+    m_settings = std::make_unique<TestSupport::TempSettings>();
+    m_defaults = &m_settings->defaults;
     m_commands = allCommands(menuBarLayout(everyPlace));
 }
 
 void TestCommandTable::cleanup()
 {
-    delete m_defaults;
-    delete m_tree;
+    m_settings.reset();
 }
 
 void TestCommandTable::noTwoCommandsShareAShortcut()

@@ -4,7 +4,7 @@
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
 #include "fixed_folders.h"
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QDir>
@@ -15,10 +15,8 @@ using Core::RegisteredDirectory;
 
 namespace {
 
-struct Fixture
+struct Fixture : TestSupport::TempSettings
 {
-    TestSupport::TempTree tree;
-    Core::UserDefaults defaults{tree.path(QStringLiteral("settings.json"))};
     App::BrowserTabsModel tabs{defaults};
     FixedFolders folders;
     MainWindowState state{tabs, folders, [](const QString &path) {

@@ -3,7 +3,7 @@
 #include "app/browser_tabs_model.h"
 #include "core/user_defaults.h"
 #include "core/uuid_text.h"
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QJsonDocument>
@@ -17,10 +17,8 @@ namespace {
 
 const QString key = QStringLiteral("browserTabs");
 
-struct Fixture
+struct Fixture : TestSupport::TempSettings
 {
-    TestSupport::TempTree tree;
-    Core::UserDefaults defaults{tree.path(QStringLiteral("settings.json"))};
 
     QString folder(const char *name) { return tree.folder(QString::fromLatin1(name)); }
     void store(const SavedTabsState &state) { defaults.setValue(key, App::encodeSavedTabs(state)); }

@@ -4,11 +4,13 @@
 #include "core/view_mode.h"
 #include "platform/appearance.h"
 
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QPalette>
 #include <QSignalSpy>
+
+#include <memory>
 
 using namespace Core;
 
@@ -27,20 +29,19 @@ private Q_SLOTS:
     void viewModesRoundTrip();
 
 private:
-    TestSupport::TempTree *m_tree = nullptr;
+    std::unique_ptr<TestSupport::TempSettings> m_settings;
     UserDefaults *m_defaults = nullptr;
 };
 
 void TestAppTheme::init()
 {
-    m_tree = new TestSupport::TempTree;
-    m_defaults = new UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+    m_settings = std::make_unique<TestSupport::TempSettings>();
+    m_defaults = &m_settings->defaults;
 }
 
 void TestAppTheme::cleanup()
 {
-    delete m_defaults;
-    delete m_tree;
+    m_settings.reset();
 }
 
 // A preset forces a dark or light palette around its own colours; a preset that says
