@@ -22,8 +22,9 @@ class RegisteredFolders;
 // last tab (the window closes instead), restores the saved tabs when it is made and
 // writes its whole state under "browserTabs" after every change; nothing is saved at
 // exit. Each operation is one change: observers are told once, when the result is
-// whole, and it is saved once. Owned by its window; all calls on the main thread. Operations given
-// an unknown tab id, or acting on the active tab while none is active, change nothing.
+// whole, and it is saved once. Owned by its window; all calls on the main thread.
+// Operations given an unknown tab id, or acting on the active tab while none is
+// active, change nothing.
 class BrowserTabsModel : public QObject
 {
     Q_OBJECT
