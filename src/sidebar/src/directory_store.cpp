@@ -310,9 +310,10 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
     SidebarCategory *target = categoryId ? category(*categoryId) : nullptr;
     if (!target)
         target = &m_categories.first();
-    const bool taken =
-        std::any_of(target->directories.cbegin(), target->directories.cend(),
-                    [&](const RegisteredDirectory &d) { return Core::isCanonicallyEqual(d.path, *standardized); });
+    const bool taken = std::any_of(target->directories.cbegin(), target->directories.cend(),
+                                   [&](const RegisteredDirectory &d) {
+                                       return Core::isCanonicallyEqual(d.path, *standardized);
+                                   });
     if (taken)
         return false;
     const qsizetype at = index ? std::clamp<qsizetype>(*index, 0, target->directories.size())
