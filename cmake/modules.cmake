@@ -1,35 +1,40 @@
-# The module graph: one line a module. A module may use only the modules after its
-# DEPS, and can only be declared after them, so a dependency cycle cannot be written.
-# Third-party libraries a module links are named after LIBS.
+# The module graph: one entry a module. A module may use only the modules it names after
+# PUBLIC_DEPS and DEPS, and can only be declared after them, so a dependency cycle cannot
+# be written. Third-party libraries a module links are named after PUBLIC_LIBS and LIBS.
+# PUBLIC only for what the module's public headers include; the lint test
+# lint_module_walls checks every source against this table.
 vel_pkg(GIO gio-2.0)
 vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
 vel_pkg(LIBCRYPTO libcrypto)
 
 vel_module(platform        DIR src/platform
-    LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::GIO)
+    PUBLIC_LIBS Qt6::Core Qt6::Gui
+    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO)
 vel_module(core            DIR src/core            DEPS platform
-    LIBS Qt6::Core Qt6::Gui Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF)
-vel_module(app             DIR src/app             DEPS core)
+    PUBLIC_LIBS Qt6::Core Qt6::Gui
+    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF)
+vel_module(app             DIR src/app             PUBLIC_DEPS core)
 vel_module(browser         DIR src/browser         DEPS core app
     LIBS Qt6::Widgets)
 vel_module(terminal        DIR src/terminal        DEPS core app platform
     LIBS Qt6::Widgets)
-vel_module(sidebar         DIR src/sidebar         DEPS core app
-    LIBS Qt6::Widgets)
+vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app)
 vel_module(tools           DIR src/tools           DEPS core browser
     LIBS Qt6::Widgets)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
-    LIBS Qt6::WebSockets PkgConfig::LIBCRYPTO)
+    PUBLIC_LIBS Qt6::Core Qt6::WebSockets
+    LIBS PkgConfig::LIBCRYPTO)
 vel_module(commands        DIR src/commands        DEPS core browser sidebar tools remote_protocol
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         DEPS core app browser terminal sidebar tools commands
     LIBS Qt6::Widgets)
-vel_module(remote_server   DIR src/remote/server   DEPS core terminal sidebar remote_protocol
+vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_protocol
+    DEPS terminal sidebar
     LIBS Qt6::WebSockets)
-vel_module(window          DIR src/window
-    DEPS core app browser terminal sidebar tools commands palette remote_protocol remote_server
-    LIBS Qt6::Widgets)
+vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
+    DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
+    PUBLIC_LIBS Qt6::Widgets)
 
 # The symbol set that core draws in one colour travels inside vel_core under ":/symbols".
 file(GLOB vel_symbol_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/symbols/*.svg)

@@ -26,13 +26,20 @@ constexpr auto saveDelay = 300ms;
 QString kindName(UserDefaults::Kind kind)
 {
     switch (kind) {
-    case UserDefaults::Kind::Boolean: return QStringLiteral("bool");
-    case UserDefaults::Kind::Integer: return QStringLiteral("int");
-    case UserDefaults::Kind::Real: return QStringLiteral("real");
-    case UserDefaults::Kind::Text: return QStringLiteral("text");
-    case UserDefaults::Kind::Array: return QStringLiteral("array");
-    case UserDefaults::Kind::Dictionary: return QStringLiteral("dict");
-    case UserDefaults::Kind::Data: return QStringLiteral("data");
+    case UserDefaults::Kind::Boolean:
+        return QStringLiteral("bool");
+    case UserDefaults::Kind::Integer:
+        return QStringLiteral("int");
+    case UserDefaults::Kind::Real:
+        return QStringLiteral("real");
+    case UserDefaults::Kind::Text:
+        return QStringLiteral("text");
+    case UserDefaults::Kind::Array:
+        return QStringLiteral("array");
+    case UserDefaults::Kind::Dictionary:
+        return QStringLiteral("dict");
+    case UserDefaults::Kind::Data:
+        return QStringLiteral("data");
     }
     return {};
 }
@@ -42,11 +49,21 @@ QJsonObject encodeEntry(const QVariant &value)
     const auto kind = UserDefaults::kindOf(value);
     QJsonValue encoded;
     switch (*kind) {
-    case UserDefaults::Kind::Boolean: encoded = value.toBool(); break;
-    case UserDefaults::Kind::Integer: encoded = value.toLongLong(); break;
-    case UserDefaults::Kind::Real: encoded = value.toDouble(); break;
-    case UserDefaults::Kind::Text: encoded = value.toString(); break;
-    case UserDefaults::Kind::Array: encoded = QJsonArray::fromVariantList(value.toList()); break;
+    case UserDefaults::Kind::Boolean:
+        encoded = value.toBool();
+        break;
+    case UserDefaults::Kind::Integer:
+        encoded = value.toLongLong();
+        break;
+    case UserDefaults::Kind::Real:
+        encoded = value.toDouble();
+        break;
+    case UserDefaults::Kind::Text:
+        encoded = value.toString();
+        break;
+    case UserDefaults::Kind::Array:
+        encoded = QJsonArray::fromVariantList(value.toList());
+        break;
     case UserDefaults::Kind::Dictionary:
         encoded = QJsonObject::fromVariantMap(value.toMap());
         break;
@@ -91,10 +108,14 @@ QVariant normalized(const QVariant &value)
     case QMetaType::UShort:
     case QMetaType::ULongLong:
         return QVariant(value.toLongLong());
-    case QMetaType::Float: return QVariant(value.toDouble());
-    case QMetaType::QStringList: return QVariant(value.toList());
-    case QMetaType::QVariantHash: return QVariant(value.toMap());
-    default: return value;
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    case QMetaType::QStringList:
+        return QVariant(value.toList());
+    case QMetaType::QVariantHash:
+        return QVariant(value.toMap());
+    default:
+        return value;
     }
 }
 
@@ -132,7 +153,8 @@ UserDefaults &UserDefaults::standard()
 std::optional<UserDefaults::Kind> UserDefaults::kindOf(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool: return Kind::Boolean;
+    case QMetaType::Bool:
+        return Kind::Boolean;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -140,16 +162,23 @@ std::optional<UserDefaults::Kind> UserDefaults::kindOf(const QVariant &value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return Kind::Integer;
+    case QMetaType::ULongLong:
+        return Kind::Integer;
     case QMetaType::Double:
-    case QMetaType::Float: return Kind::Real;
-    case QMetaType::QString: return Kind::Text;
+    case QMetaType::Float:
+        return Kind::Real;
+    case QMetaType::QString:
+        return Kind::Text;
     case QMetaType::QVariantList:
-    case QMetaType::QStringList: return Kind::Array;
+    case QMetaType::QStringList:
+        return Kind::Array;
     case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: return Kind::Dictionary;
-    case QMetaType::QByteArray: return Kind::Data;
-    default: return std::nullopt;
+    case QMetaType::QVariantHash:
+        return Kind::Dictionary;
+    case QMetaType::QByteArray:
+        return Kind::Data;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -171,10 +200,13 @@ bool UserDefaults::boolValue(const QString &key, bool fallback) const
 {
     const QVariant v = value(key);
     switch (kindOf(v).value_or(Kind::Data)) {
-    case Kind::Boolean: return v.toBool();
+    case Kind::Boolean:
+        return v.toBool();
     case Kind::Integer:
-    case Kind::Real: return v.toDouble() != 0.0;
-    default: return fallback;
+    case Kind::Real:
+        return v.toDouble() != 0.0;
+    default:
+        return fallback;
     }
 }
 
@@ -183,9 +215,12 @@ qint64 UserDefaults::integer(const QString &key, qint64 fallback) const
     const QVariant v = value(key);
     switch (kindOf(v).value_or(Kind::Data)) {
     case Kind::Integer:
-    case Kind::Real: return v.toLongLong();
-    case Kind::Boolean: return v.toBool() ? 1 : 0;
-    default: return fallback;
+    case Kind::Real:
+        return v.toLongLong();
+    case Kind::Boolean:
+        return v.toBool() ? 1 : 0;
+    default:
+        return fallback;
     }
 }
 
@@ -194,9 +229,12 @@ double UserDefaults::real(const QString &key, double fallback) const
     const QVariant v = value(key);
     switch (kindOf(v).value_or(Kind::Data)) {
     case Kind::Integer:
-    case Kind::Real: return v.toDouble();
-    case Kind::Boolean: return v.toBool() ? 1.0 : 0.0;
-    default: return fallback;
+    case Kind::Real:
+        return v.toDouble();
+    case Kind::Boolean:
+        return v.toBool() ? 1.0 : 0.0;
+    default:
+        return fallback;
     }
 }
 
@@ -288,8 +326,9 @@ void UserDefaults::load()
     const QJsonObject values = document.object().value(QStringLiteral("values")).toObject();
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         // Keep the unreadable file for the user instead of replacing it on the next save.
-        const QString aside = m_filePath + QStringLiteral(".broken-") +
-                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString aside =
+            m_filePath + QStringLiteral(".broken-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
         QFile::rename(m_filePath, aside);
         qCWarning(lcSettings) << "settings file was unreadable; kept aside as" << aside;
         return;

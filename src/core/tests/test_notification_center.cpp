@@ -24,9 +24,11 @@ void TestNotificationCenter::deliversToObserversOfTheNameOnly()
     QObject context;
     QStringList seen;
     center.observe(QStringLiteral("a"), &context, [&](const Notification &n) {
-        seen << n.name + QLatin1Char(':') + n.object.toString() + n.userInfo.value(QStringLiteral("k")).toString();
+        seen << n.name + QLatin1Char(':') + n.object.toString() +
+                    n.userInfo.value(QStringLiteral("k")).toString();
     });
-    center.post(QStringLiteral("a"), QStringLiteral("obj"), {{QStringLiteral("k"), QStringLiteral("v")}});
+    center.post(QStringLiteral("a"), QStringLiteral("obj"),
+                {{QStringLiteral("k"), QStringLiteral("v")}});
     center.post(QStringLiteral("b"));
     QCOMPARE(seen, QStringList{QStringLiteral("a:objv")});
 }
@@ -68,7 +70,8 @@ void TestNotificationCenter::observerRemovedDuringDeliveryIsNotCalled()
     int secondId = 0;
     center.observe(QStringLiteral("a"), &context,
                    [&](const Notification &) { center.removeObserver(secondId); });
-    secondId = center.observe(QStringLiteral("a"), &context, [&](const Notification &) { ++second; });
+    secondId =
+        center.observe(QStringLiteral("a"), &context, [&](const Notification &) { ++second; });
     center.post(QStringLiteral("a"));
     QCOMPARE(second, 0);
 }

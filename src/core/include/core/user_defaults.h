@@ -24,7 +24,16 @@ class UserDefaults : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { Boolean, Integer, Real, Text, Array, Dictionary, Data };
+    enum class Kind
+    {
+        Boolean,
+        Integer,
+        Real,
+        Text,
+        Array,
+        Dictionary,
+        Data
+    };
 
     // Loads filePath when it exists. A file that cannot be parsed is moved aside (a
     // ".broken" suffix), so nothing the user had is overwritten by the next save.
@@ -120,7 +129,7 @@ template <> inline QStringList Setting<QStringList>::read(const UserDefaults &d)
 {
     const QVariant v = d.value(name());
     return UserDefaults::kindOf(v) == UserDefaults::Kind::Array ? d.textArray(name())
-                                                                  : defaultValue;
+                                                                : defaultValue;
 }
 
 } // namespace Core

@@ -2,8 +2,11 @@
 
 #include "platform/desktop_notifications.h"
 
-#include <QDBusMessage>
 #include <QSet>
+
+// The bus message type stays out of the interface so that users of the platform layer
+// need not see Qt D-Bus.
+class QDBusMessage;
 
 namespace Platform {
 

@@ -2,8 +2,11 @@
 
 #include "platform/appearance.h"
 
-#include <QDBusMessage>
 #include <QString>
+
+// The bus message type stays out of the interface so that users of the platform layer
+// need not see Qt D-Bus.
+class QDBusMessage;
 
 namespace Platform {
 

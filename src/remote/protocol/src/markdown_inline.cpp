@@ -6,18 +6,73 @@ namespace Remote::Protocol::MarkdownToHTML::Detail {
 
 namespace {
 
+// A block's text while the inline rules run. Each unit is either a character of the
+// Markdown text or a stand-in for markup that an earlier rule produced: a whole image or
+// code span, or the opening or closing tag around a link's or an emphasis's content. A
+// stand-in is none of the characters the rules look for, and a rule that writes an
+// attribute refuses a stand-in in its value, so no rule can match into markup another
+// rule made. The HTML is written only at the end, each text encoded exactly once.
+class InlineText
+{
+public:
+    InlineText() = default;
+    explicit InlineText(QStringView plain)
+        : m_chars(plain.toString()), m_pieces(plain.size(), noPiece)
+    {
+    }
+
+    qsizetype size() const { return m_chars.size(); }
+    QStringView chars() const { return m_chars; }
+    bool isStandIn(qsizetype i) const { return m_pieces[i] != noPiece; }
+    qsizetype piece(qsizetype i) const { return m_pieces[i]; }
+
+    void append(const InlineText &from, qsizetype start, qsizetype length)
+    {
+        m_chars.append(from.m_chars.sliced(start, length));
+        m_pieces.append(from.m_pieces.sliced(start, length));
+    }
+
+    // The stand-in's character is NUL only to keep the character positions aligned;
+    // the piece index is what marks it.
+    void appendStandIn(qsizetype piece)
+    {
+        m_chars.append(QChar(0));
+        m_pieces.append(piece);
+    }
+
+    InlineText sliced(qsizetype start, qsizetype length) const
+    {
+        InlineText out;
+        out.append(*this, start, length);
+        return out;
+    }
+
+private:
+    static constexpr qsizetype noPiece = -1;
+    QString m_chars;
+    QList<qsizetype> m_pieces;
+};
+
+// Markup behind a stand-in: its HTML, ready to be written, and the text it contributes
+// where markup is stripped (an alt text).
+struct Piece
+{
+    QString html;
+    QString plain;
+};
+
 // The inline rules are fixed patterns whose every part is a run of "anything but X"
 // followed by X, so a match attempt at one position has exactly one outcome. Scanning
 // by hand with remembered "next X" positions gives the same matches as a regular
 // expression engine, in time linear in the text, whatever the input.
 
-// The first position at or after `from` whose character satisfies the predicate. The
-// starting positions asked for never decrease, so a found position stays valid until
-// the search passes it.
+// The first position at or after `from` that satisfies the predicate. The starting
+// positions asked for never decrease, so a found position stays valid until the search
+// passes it.
 template <typename Predicate> class NextFinder
 {
 public:
-    NextFinder(QStringView text, Predicate predicate) : m_text(text), m_predicate(predicate) {}
+    NextFinder(qsizetype size, Predicate predicate) : m_size(size), m_predicate(predicate) {}
 
     qsizetype find(qsizetype from)
     {
@@ -26,8 +81,8 @@ public:
         m_searched = true;
         m_from = from;
         m_found = -1;
-        for (qsizetype i = from; i < m_text.size(); ++i) {
-            if (m_predicate(m_text[i])) {
+        for (qsizetype i = from; i < m_size; ++i) {
+            if (m_predicate(i)) {
                 m_found = i;
                 break;
             }
@@ -36,36 +91,42 @@ public:
     }
 
 private:
-    QStringView m_text;
+    qsizetype m_size;
     Predicate m_predicate;
     bool m_searched = false;
     qsizetype m_from = 0;
     qsizetype m_found = -1;
 };
 
-template <typename Predicate> NextFinder<Predicate> finder(QStringView text, Predicate predicate)
+template <typename Predicate> NextFinder<Predicate> finder(qsizetype size, Predicate predicate)
 {
-    return NextFinder<Predicate>(text, predicate);
+    return NextFinder<Predicate>(size, predicate);
 }
+
+struct Span
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
 
 struct Match
 {
     qsizetype end = -1; // exclusive; -1 when the attempt failed
-    QStringView first;
-    QStringView second;
+    Span first;
+    Span second;
 };
 
 // Replaces every non-overlapping match, left to right. Attempts start only at the
 // pattern's first character. `tryAt` answers a failed Match, or one with end == -2 when
 // no later position can match either.
 template <typename TryAt, typename Build>
-QString replaceAll(QStringView text, QChar trigger, TryAt tryAt, Build build)
+InlineText replaceAll(const InlineText &text, QChar trigger, TryAt tryAt, Build build)
 {
-    QString out;
+    InlineText out;
     qsizetype copied = 0;
     qsizetype from = 0;
     while (true) {
-        const qsizetype p = text.indexOf(trigger, from);
+        const qsizetype p = text.chars().indexOf(trigger, from);
         if (p < 0)
             break;
         const Match m = tryAt(p);
@@ -75,23 +136,20 @@ QString replaceAll(QStringView text, QChar trigger, TryAt tryAt, Build build)
             from = p + 1;
             continue;
         }
-        out.append(text.sliced(copied, p - copied));
+        out.append(text, copied, p - copied);
         build(out, m);
         copied = from = m.end;
     }
     if (copied == 0)
-        return text.toString();
-    out.append(text.sliced(copied));
+        return text;
+    out.append(text, copied, text.size() - copied);
     return out;
 }
 
-bool isRegexSpace(QChar c)
-{
-    return c.isSpace();
-}
-
 // "!\[([^\]]*)\]\(([^)\s]+)\)" (image, allowEmptyFirst) and "\[([^\]]+)\]\(([^)\s]+)\)"
-// (link): the bracketed part, then the parenthesised target without spaces.
+// (link): the bracketed part, then the parenthesised target without spaces. The target
+// becomes an attribute value, so it must be plain text: `target` also stops at a
+// stand-in, which then fails the match.
 template <typename Close, typename Target>
 Match bracketThenTarget(QStringView s, qsizetype open, bool allowEmptyFirst, Close &close,
                         Target &target)
@@ -104,7 +162,7 @@ Match bracketThenTarget(QStringView s, qsizetype open, bool allowEmptyFirst, Clo
     const qsizetype r = target.find(q + 2);
     if (r < 0 || r == q + 2 || s[r] != QLatin1Char(')'))
         return {};
-    return {r + 1, s.sliced(open + 1, q - open - 1), s.sliced(q + 2, r - q - 2)};
+    return {r + 1, {open + 1, q - open - 1}, {q + 2, r - q - 2}};
 }
 
 // "XX([^X]+)XX" for the doubled markers, "X([^X]+)X" for the single one.
@@ -121,22 +179,23 @@ Match delimited(QStringView s, qsizetype p, QChar marker, bool doubled, Next &ne
         return {};
     if (doubled && (q + 1 >= s.size() || s[q + 1] != marker))
         return {};
-    return {q + width, s.sliced(p + width, q - p - width), {}};
+    return {q + width, {p + width, q - p - width}, {}};
 }
 
-QString applyDelimited(QStringView text, QChar marker, bool doubled, QLatin1String open,
-                       QLatin1String close)
+// Where a link target or image source ends: at ")", a space, or markup, which an
+// attribute value may not hold.
+auto targetFinder(const InlineText &text)
 {
-    auto next = finder(text, [marker](QChar c) { return c == marker; });
-    return replaceAll(
-        text, marker, [&](qsizetype p) { return delimited(text, p, marker, doubled, next); },
-        [&](QString &out, const Match &m) { out.append(open).append(m.first).append(close); });
+    return finder(text.size(), [&text](qsizetype i) {
+        const QChar c = text.chars()[i];
+        return c == QLatin1Char(')') || c.isSpace() || text.isStandIn(i);
+    });
 }
 
-// Only web and mail addresses and relative ones may be link targets; any other scheme
-// ("javascript:", "data:", "file:" and the like) becomes "#". A colon before any "/",
-// "?" or "#" marks a scheme.
-QString safeLinkTarget(QStringView target)
+// Only web and mail addresses and relative ones may be link targets or image sources;
+// any other scheme ("javascript:", "data:", "file:" and the like) becomes "#". A colon
+// before any "/", "?" or "#" marks a scheme.
+QString safeTarget(QStringView target)
 {
     const qsizetype colon = target.indexOf(QLatin1Char(':'));
     if (colon < 0)
@@ -153,49 +212,129 @@ QString safeLinkTarget(QStringView target)
     return QStringLiteral("#");
 }
 
-// Attribute values come from text that is already encoded; the double quote is the one
-// character left that could end the value early.
-QString encodedAttributeQuotes(QStringView alreadyEncoded)
+// Runs the inline rules over one block's text and keeps the markup they produce.
+class InlineConverter
 {
-    return alreadyEncoded.toString().replace(QLatin1Char('"'), QLatin1String("&quot;"));
-}
-
-const QLatin1String placeholderWord("code");
-
-// Puts the kept code spans back in place of their placeholders.
-QString restoreCodeSpans(const QString &text, const QList<QString> &spans)
-{
-    if (spans.isEmpty())
-        return text;
-    QString out;
-    qsizetype copied = 0;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype p = text.indexOf(QChar(0), from);
-        if (p < 0)
-            break;
-        from = p + 1;
-        if (!QStringView(text).sliced(p + 1).startsWith(placeholderWord))
-            continue;
-        qsizetype i = p + 1 + placeholderWord.size();
-        qsizetype index = 0;
-        const qsizetype digitsStart = i;
-        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128 &&
-               i - digitsStart < 9) {
-            index = index * 10 + (text[i].unicode() - '0');
-            ++i;
-        }
-        if (i == digitsStart || i >= text.size() || text[i] != QChar(0) || index >= spans.size())
-            continue;
-        out.append(QStringView(text).sliced(copied, p - copied));
-        out.append(QLatin1String("<code>"))
-            .append(spans.at(index))
-            .append(QLatin1String("</code>"));
-        copied = from = i + 1;
+public:
+    QString html(QStringView input)
+    {
+        InlineText text = codeSpans(InlineText(input));
+        text = images(text);
+        text = links(text);
+        return toHtml(emphasis(text));
     }
-    out.append(QStringView(text).sliced(copied));
-    return out;
-}
+
+private:
+    qsizetype add(QString html, QString plain = {})
+    {
+        m_pieces.append({std::move(html), std::move(plain)});
+        return m_pieces.size() - 1;
+    }
+
+    // Code spans first, so that no other rule sees their text.
+    InlineText codeSpans(const InlineText &text)
+    {
+        const QStringView s = text.chars();
+        auto next = finder(s.size(), [s](qsizetype i) { return s[i] == QLatin1Char('`'); });
+        return replaceAll(
+            text, QLatin1Char('`'),
+            [&](qsizetype p) { return delimited(s, p, QLatin1Char('`'), false, next); },
+            [&](InlineText &out, const Match &m) {
+                const QStringView code = s.sliced(m.first.start, m.first.length);
+                out.appendStandIn(
+                    add(QLatin1String("<code>") + encoded(code) + QLatin1String("</code>"),
+                        code.toString()));
+            });
+    }
+
+    InlineText images(const InlineText &text)
+    {
+        const QStringView s = text.chars();
+        auto close = finder(s.size(), [s](qsizetype i) { return s[i] == QLatin1Char(']'); });
+        auto target = targetFinder(text);
+        return replaceAll(
+            text, QLatin1Char('!'),
+            [&](qsizetype p) {
+                if (p + 1 >= s.size() || s[p + 1] != QLatin1Char('['))
+                    return Match{};
+                return bracketThenTarget(s, p + 1, true, close, target);
+            },
+            [&](InlineText &out, const Match &m) {
+                const QString src = safeTarget(s.sliced(m.second.start, m.second.length));
+                const QString alt = plainText(emphasis(text.sliced(m.first.start, m.first.length)));
+                out.appendStandIn(add(QLatin1String("<img src=\"") + encodedAttribute(src) +
+                                      QLatin1String("\" alt=\"") + encodedAttribute(alt) +
+                                      QLatin1String("\">")));
+            });
+    }
+
+    InlineText links(const InlineText &text)
+    {
+        const QStringView s = text.chars();
+        auto close = finder(s.size(), [s](qsizetype i) { return s[i] == QLatin1Char(']'); });
+        auto target = targetFinder(text);
+        return replaceAll(
+            text, QLatin1Char('['),
+            [&](qsizetype p) { return bracketThenTarget(s, p, false, close, target); },
+            [&](InlineText &out, const Match &m) {
+                const QString href = safeTarget(s.sliced(m.second.start, m.second.length));
+                out.appendStandIn(add(QLatin1String("<a href=\"") + encodedAttribute(href) +
+                                      QLatin1String("\">")));
+                out.append(text, m.first.start, m.first.length);
+                out.appendStandIn(add(QStringLiteral("</a>")));
+            });
+    }
+
+    InlineText emphasis(const InlineText &text)
+    {
+        InlineText out = delimitedRule(text, QLatin1Char('*'), true, QLatin1String("strong"));
+        out = delimitedRule(out, QLatin1Char('_'), true, QLatin1String("strong"));
+        out = delimitedRule(out, QLatin1Char('*'), false, QLatin1String("em"));
+        return delimitedRule(out, QLatin1Char('~'), true, QLatin1String("del"));
+    }
+
+    InlineText delimitedRule(const InlineText &text, QChar marker, bool doubled, QLatin1String tag)
+    {
+        const QStringView s = text.chars();
+        auto next = finder(s.size(), [s, marker](qsizetype i) { return s[i] == marker; });
+        return replaceAll(
+            text, marker, [&](qsizetype p) { return delimited(s, p, marker, doubled, next); },
+            [&](InlineText &out, const Match &m) {
+                out.appendStandIn(add(QLatin1Char('<') + tag + QLatin1Char('>')));
+                out.append(text, m.first.start, m.first.length);
+                out.appendStandIn(add(QLatin1String("</") + tag + QLatin1Char('>')));
+            });
+    }
+
+    QString toHtml(const InlineText &text) const
+    {
+        QString out;
+        qsizetype plainStart = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!text.isStandIn(i))
+                continue;
+            out.append(encoded(text.chars().sliced(plainStart, i - plainStart)));
+            out.append(m_pieces.at(text.piece(i)).html);
+            plainStart = i + 1;
+        }
+        out.append(encoded(text.chars().sliced(plainStart)));
+        return out;
+    }
+
+    QString plainText(const InlineText &text) const
+    {
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.isStandIn(i))
+                out.append(m_pieces.at(text.piece(i)).plain);
+            else
+                out.append(text.chars()[i]);
+        }
+        return out;
+    }
+
+    QList<Piece> m_pieces;
+};
 
 } // namespace
 
@@ -228,58 +367,7 @@ QString encodedAttribute(QStringView text)
 
 QString inlineHtml(QStringView input)
 {
-    const QString escaped = encoded(input);
-    QStringView text(escaped);
-
-    // Code spans first, set aside behind placeholders so that no other rule sees them.
-    QList<QString> spans;
-    auto nextTick = finder(text, [](QChar c) { return c == QLatin1Char('`'); });
-    QString s = replaceAll(
-        text, QLatin1Char('`'),
-        [&](qsizetype p) { return delimited(text, p, QLatin1Char('`'), false, nextTick); },
-        [&](QString &out, const Match &m) {
-            out.append(QChar(0)).append(placeholderWord).append(QString::number(spans.size()));
-            out.append(QChar(0));
-            spans.append(m.first.toString());
-        });
-
-    {
-        QStringView v(s);
-        auto close = finder(v, [](QChar c) { return c == QLatin1Char(']'); });
-        auto target = finder(v, [](QChar c) { return c == QLatin1Char(')') || isRegexSpace(c); });
-        s = replaceAll(
-            v, QLatin1Char('!'),
-            [&](qsizetype p) {
-                if (p + 1 >= v.size() || v[p + 1] != QLatin1Char('['))
-                    return Match{};
-                return bracketThenTarget(v, p + 1, true, close, target);
-            },
-            [&](QString &out, const Match &m) {
-                out.append(QLatin1String("<img src=\"")).append(encodedAttributeQuotes(m.second));
-                out.append(QLatin1String("\" alt=\"")).append(encodedAttributeQuotes(m.first));
-                out.append(QLatin1String("\">"));
-            });
-    }
-    {
-        QStringView v(s);
-        auto close = finder(v, [](QChar c) { return c == QLatin1Char(']'); });
-        auto target = finder(v, [](QChar c) { return c == QLatin1Char(')') || isRegexSpace(c); });
-        s = replaceAll(
-            v, QLatin1Char('['),
-            [&](qsizetype p) { return bracketThenTarget(v, p, false, close, target); },
-            [&](QString &out, const Match &m) {
-                out.append(QLatin1String("<a href=\""))
-                    .append(encodedAttributeQuotes(safeLinkTarget(m.second)));
-                out.append(QLatin1String("\">")).append(m.first).append(QLatin1String("</a>"));
-            });
-    }
-    s = applyDelimited(s, QLatin1Char('*'), true, QLatin1String("<strong>"),
-                       QLatin1String("</strong>"));
-    s = applyDelimited(s, QLatin1Char('_'), true, QLatin1String("<strong>"),
-                       QLatin1String("</strong>"));
-    s = applyDelimited(s, QLatin1Char('*'), false, QLatin1String("<em>"), QLatin1String("</em>"));
-    s = applyDelimited(s, QLatin1Char('~'), true, QLatin1String("<del>"), QLatin1String("</del>"));
-    return restoreCodeSpans(s, spans);
+    return InlineConverter().html(input);
 }
 
 } // namespace Remote::Protocol::MarkdownToHTML::Detail

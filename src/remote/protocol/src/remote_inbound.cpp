@@ -123,6 +123,17 @@ struct InboundWriter
     }
 };
 
+bool isArrayOfObjects(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return false;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isObject())
+            return false;
+    }
+    return true;
+}
+
 // Element readers: each gives nothing when a required member is missing or of the
 // wrong JSON type; a member of the wrong type otherwise counts as absent.
 
@@ -155,11 +166,10 @@ std::optional<RemoteShelfItem> readItem(const QJsonObject &o, int depth)
     item.path = *path;
     item.name = stringValue(o.value(key("name"))).value_or(lastPathComponent(*path));
     item.directory = boolValue(o.value(key("dir"))).value_or(true);
+    // Children that are not an array of objects count as absent.
     const QJsonValue children = o.value(key("children"));
-    if (children.isArray() && depth < maxShelfDepth) {
+    if (isArrayOfObjects(children) && depth < maxShelfDepth) {
         for (const QJsonValue &child : children.toArray()) {
-            if (!child.isObject())
-                continue;
             if (auto read = readItem(child.toObject(), depth + 1))
                 item.children.append(std::move(*read));
         }
@@ -171,14 +181,12 @@ std::optional<RemoteShelfSection> readSection(const QJsonObject &o)
 {
     const auto title = stringValue(o.value(key("title")));
     const QJsonValue items = o.value(key("items"));
-    if (!title || !items.isArray())
+    if (!title || !isArrayOfObjects(items))
         return std::nullopt;
     RemoteShelfSection section;
     section.title = *title;
     section.kind = stringValue(o.value(key("kind"))).value_or(QString());
     for (const QJsonValue &item : items.toArray()) {
-        if (!item.isObject())
-            continue;
         if (auto read = readItem(item.toObject(), 1))
             section.items.append(std::move(*read));
     }
@@ -200,18 +208,17 @@ std::optional<RemoteEntry> readEntry(const QJsonObject &o, const QString &listin
     return entry;
 }
 
-// Reads every object element of an array member with `read`, leaving out those that
-// fail; nothing when the member is not an array.
+// Reads every element of an array member with `read`, leaving out the objects that
+// fail; nothing when the member is not an array of objects, which makes the whole
+// message malformed.
 template <typename T, typename Reader>
 std::optional<QList<T>> readArray(const QJsonObject &o, const char *member, Reader read)
 {
     const QJsonValue value = o.value(key(member));
-    if (!value.isArray())
+    if (!isArrayOfObjects(value))
         return std::nullopt;
     QList<T> out;
     for (const QJsonValue &element : value.toArray()) {
-        if (!element.isObject())
-            continue;
         if (auto item = read(element.toObject()))
             out.append(std::move(*item));
     }

@@ -1,12 +1,82 @@
 #include "remote_protocol/markdown_to_html.h"
 
+#include "html_tag_reader.h"
 #include "testsupport/golden.h"
 #include "testsupport/test_main.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 
 using namespace Remote::Protocol;
+
+namespace {
+
+// The elements the converter writes in a body, each with the attributes it may carry.
+const QHash<QString, QSet<QString>> &allowedMarkup()
+{
+    static const QHash<QString, QSet<QString>> allowed = [] {
+        QHash<QString, QSet<QString>> table;
+        for (const char *name :
+             {"p",  "h1", "h2",         "h3",     "h4", "h5",    "h6",    "ul",
+              "ol", "li", "blockquote", "pre",    "hr", "table", "thead", "tbody",
+              "tr", "th", "td",         "strong", "em", "del"})
+            table.insert(QString::fromLatin1(name), {});
+        table.insert(QStringLiteral("code"), {QStringLiteral("class")});
+        table.insert(QStringLiteral("a"), {QStringLiteral("href")});
+        table.insert(QStringLiteral("img"), {QStringLiteral("src"), QStringLiteral("alt")});
+        return table;
+    }();
+    return allowed;
+}
+
+// The address's scheme as a browser reads it (leading and trailing controls and spaces
+// dropped, tabs and line breaks removed), empty for a relative address.
+QString urlScheme(const QString &address)
+{
+    QString url = address;
+    url.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    while (!url.isEmpty() && url.front().unicode() <= 0x20)
+        url.remove(0, 1);
+    for (qsizetype i = 0; i < url.size(); ++i) {
+        const QChar c = url[i];
+        if (c == QLatin1Char(':'))
+            return i > 0 ? url.first(i).toLower() : QString();
+        const bool letter = (c.unicode() < 128 && c.isLetter());
+        if (!letter &&
+            (i == 0 || !(c.unicode() < 128 && (c.isDigit() || c == QLatin1Char('+') ||
+                                               c == QLatin1Char('-') || c == QLatin1Char('.')))))
+            return QString();
+    }
+    return QString();
+}
+
+// Empty when every tag a browser would read from the fragment is one the converter
+// writes, with only its own attributes and only safe addresses; otherwise what is wrong.
+QString markupFault(const QString &html)
+{
+    static const QSet<QString> safeSchemes{QString(), QStringLiteral("http"),
+                                           QStringLiteral("https"), QStringLiteral("mailto")};
+    for (const HtmlTagReader::Tag &tag : HtmlTagReader::tags(html)) {
+        const auto allowed = allowedMarkup().constFind(tag.name);
+        if (allowed == allowedMarkup().constEnd())
+            return QStringLiteral("element ") + tag.name;
+        for (const HtmlTagReader::Attribute &attribute : tag.attributes) {
+            if (tag.isEnd || !allowed->contains(attribute.name))
+                return QStringLiteral("attribute ") + attribute.name + QStringLiteral(" on ") +
+                       tag.name;
+            const bool isAddress =
+                attribute.name == QLatin1String("href") || attribute.name == QLatin1String("src");
+            if (isAddress && !safeSchemes.contains(urlScheme(attribute.value)))
+                return QStringLiteral("address ") + attribute.value;
+        }
+    }
+    return QString();
+}
+
+} // namespace
 
 class TestMarkdownToHtml : public QObject
 {
@@ -21,6 +91,9 @@ private Q_SLOTS:
     void blocks();
     void attributesAndLinkTargets_data();
     void attributesAndLinkTargets();
+    void noScriptFromCraftedMarkup_data();
+    void noScriptFromCraftedMarkup();
+    void randomDocumentsGiveOnlyOwnMarkup();
     void goldenPages_data();
     void goldenPages();
     void pathologicalInputStaysLinear();
@@ -143,6 +216,86 @@ void TestMarkdownToHtml::attributesAndLinkTargets()
     QFETCH(QString, markdown);
     QFETCH(QString, html);
     QCOMPARE(MarkdownToHTML::body(markdown), html);
+}
+
+void TestMarkdownToHtml::noScriptFromCraftedMarkup_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("html");
+    const auto row = [](const char *name, const char *md, const char *html) {
+        QTest::newRow(name) << QString::fromUtf8(md) << QString::fromUtf8(html);
+    };
+    row("link rule over a produced image", "![[a](missing.png)](x/onerror=onerror=alert;throw+1//)",
+        "<p><img src=\"missing.png\" alt=\"[a\">](x/onerror=onerror=alert;throw+1//)</p>");
+    row("code span in alt text", "![`\" onerror=\"alert(1)`](x)",
+        "<p><img src=\"x\" alt=\"&quot; onerror=&quot;alert(1)\"></p>");
+    row("code span in link target", "[a](`\"onmouseover=\"alert(1)`)",
+        "<p>[a](<code>\"onmouseover=\"alert(1)</code>)</p>");
+    row("code span in image source", "![a](`\"onerror=\"alert(1)`)",
+        "<p>![a](<code>\"onerror=\"alert(1)</code>)</p>");
+    row("image with code alt inside a link", "[![`\"onerror=\"x`](i.png)](`y`)",
+        "<p>[<img src=\"i.png\" alt=\"&quot;onerror=&quot;x\">](<code>y</code>)</p>");
+    row("emphasis inside an image source", "![a](x*y) *z*",
+        "<p><img src=\"x*y\" alt=\"a\"> <em>z</em></p>");
+    row("alt text is plain", "![**a** `<b>`](x)", "<p><img src=\"x\" alt=\"a &lt;b&gt;\"></p>");
+    row("image inside a link", "[![a](i.png)](https://a.example)",
+        "<p><a href=\"https://a.example\"><img src=\"i.png\" alt=\"a\"></a></p>");
+    row("javascript image source", "![a](javascript:alert(1))",
+        "<p><img src=\"#\" alt=\"a\">)</p>");
+    row("data image source", "![a](data:image/svg+xml,x)", "<p><img src=\"#\" alt=\"a\"></p>");
+    row("file image source", "![a](file:///etc/passwd)", "<p><img src=\"#\" alt=\"a\"></p>");
+    row("https image source", "![a](https://a.example/i.png)",
+        "<p><img src=\"https://a.example/i.png\" alt=\"a\"></p>");
+}
+
+void TestMarkdownToHtml::noScriptFromCraftedMarkup()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, html);
+    const QString body = MarkdownToHTML::body(markdown);
+    QCOMPARE(markupFault(body), QString());
+    QCOMPARE(body, html);
+}
+
+void TestMarkdownToHtml::randomDocumentsGiveOnlyOwnMarkup()
+{
+    // Documents made of the characters and pairs the inline rules react to, with words
+    // that turn into handlers or schemes if any rule leaks into an attribute.
+    QStringList pieces;
+    for (const char *piece : {"![",
+                              "[",
+                              "](",
+                              "]",
+                              "(",
+                              ")",
+                              "`",
+                              "\"",
+                              "'",
+                              "!",
+                              "*",
+                              "**",
+                              "_",
+                              "__",
+                              "~~",
+                              " ",
+                              "a",
+                              "x",
+                              " onerror=alert(1) ",
+                              "javascript:",
+                              "<",
+                              "&",
+                              "\n"})
+        pieces.append(QString::fromLatin1(piece));
+    QRandomGenerator random(20240611);
+    for (int document = 0; document < 4000; ++document) {
+        QString markdown;
+        const int length = random.bounded(1, 40);
+        for (int i = 0; i < length; ++i)
+            markdown += pieces.at(random.bounded(int(pieces.size())));
+        const QString fault = markupFault(MarkdownToHTML::body(markdown));
+        if (!fault.isEmpty())
+            QFAIL(qPrintable(fault + QStringLiteral(" from: ") + markdown));
+    }
 }
 
 void TestMarkdownToHtml::goldenPages_data()

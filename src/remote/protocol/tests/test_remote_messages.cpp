@@ -208,6 +208,17 @@ void TestRemoteMessages::inboundRejects_data()
     QTest::newRow("preview image without data")
         << QStringLiteral("{\"type\":\"preview_image\",\"path\":\"/\"}");
     QTest::newRow("preview failed without path") << QStringLiteral("{\"type\":\"preview_failed\"}");
+    // An array that must hold objects and holds anything else is malformed as a whole.
+    QTest::newRow("sessions holding a number")
+        << QStringLiteral("{\"type\":\"sessions\",\"sessions\":[{\"id\":1,\"path\":\"/\"},2]}");
+    QTest::newRow("sessions holding a string")
+        << QStringLiteral("{\"type\":\"sessions\",\"sessions\":[\"x\"]}");
+    QTest::newRow("sections holding null") << QStringLiteral(
+        "{\"type\":\"shelf\",\"sections\":[{\"title\":\"T\",\"items\":[]},null]}");
+    QTest::newRow("sections holding an array")
+        << QStringLiteral("{\"type\":\"shelf\",\"sections\":[[]]}");
+    QTest::newRow("entries holding a string") << QStringLiteral(
+        "{\"type\":\"listing\",\"path\":\"/\",\"entries\":[{\"name\":\"a\"},\"b\"]}");
 }
 
 void TestRemoteMessages::inboundRejects()
@@ -287,7 +298,7 @@ void TestRemoteMessages::listingEntries()
         QStringLiteral("{\"type\":\"listing\",\"path\":\"/Users/me\",\"entries\":["
                        "{\"name\":\"a.txt\"},{\"name\":\"\"},{\"name\":\"d\",\"dir\":true,\"size\":"
                        "12.9,\"mtime\":3.25},"
-                       "\"junk\",{\"size\":1}]}"));
+                       "{\"size\":1}]}"));
     QVERIFY(listing);
     const auto &entries = listing->as<RemoteInbound::Listing>()->entries;
     QCOMPARE(entries.size(), 2);
@@ -302,15 +313,18 @@ void TestRemoteMessages::shelfItems()
     const auto shelf = RemoteInbound::decode(
         QStringLiteral("{\"type\":\"shelf\",\"sections\":[{\"title\":\"T\",\"items\":["
                        "{\"path\":\"/a/b\",\"children\":[]},{\"path\":\"/"
-                       "f\",\"dir\":false,\"children\":[{\"name\":\"x\"},{\"path\":\"/f/g\"}]}]},"
-                       "{\"items\":[]}]}"));
+                       "f\",\"dir\":false,\"children\":[{\"name\":\"x\"},{\"path\":\"/f/g\"}]},"
+                       "{\"path\":\"/h\",\"children\":[{\"path\":\"/h/i\"},7]}]},"
+                       "{\"items\":[]},{\"title\":\"U\",\"items\":[{\"path\":\"/u\"},\"v\"]}]}"));
     QVERIFY(shelf);
     const auto &sections = shelf->as<RemoteInbound::Shelf>()->sections;
     QCOMPARE(sections.size(), 1);
     QCOMPARE(sections.at(0).kind, QString());
     const auto &items = sections.at(0).items;
-    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.size(), 3);
     QCOMPARE(items.at(0), (RemoteShelfItem{QStringLiteral("/a/b"), QStringLiteral("b"), true, {}}));
+    // Children that are not all objects read as no children.
+    QCOMPARE(items.at(2), (RemoteShelfItem{QStringLiteral("/h"), QStringLiteral("h"), true, {}}));
     QCOMPARE(items.at(1).directory, false);
     QCOMPARE(items.at(1).children,
              (QList<RemoteShelfItem>{{QStringLiteral("/f/g"), QStringLiteral("g"), true, {}}}));

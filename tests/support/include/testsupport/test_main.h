@@ -9,15 +9,15 @@
 // Like QTEST_MAIN, but the environment is made hermetic before the application object
 // exists. VEL_TEST_MAIN gives a QApplication (offscreen), VEL_TEST_MAIN_CORE a
 // QCoreApplication for tests that need no GUI at all.
-#define VEL_TEST_MAIN_WITH(AppType, TestObject)                                            \
-    int main(int argc, char **argv)                                                        \
-    {                                                                                      \
-        TestSupport::makeEnvironmentHermetic();                                            \
-        AppType app(argc, argv);                                                           \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                           \
-        TestObject tc;                                                                     \
-        QTEST_SET_MAIN_SOURCE_PATH                                                         \
-        return QTest::qExec(&tc, argc, argv);                                              \
+#define VEL_TEST_MAIN_WITH(AppType, TestObject)                                                    \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        TestSupport::makeEnvironmentHermetic();                                                    \
+        AppType app(argc, argv);                                                                   \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
 #define VEL_TEST_MAIN(TestObject) VEL_TEST_MAIN_WITH(QApplication, TestObject)

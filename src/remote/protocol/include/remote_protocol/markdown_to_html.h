@@ -9,8 +9,9 @@
 // images, links, bold, italic, strike-through); anything else is paragraph text. Pure
 // functions, safe on any thread.
 //
-// Text is HTML-encoded before any markup is added, attribute values also encode the
-// double quote, and link targets keep only http, https, mailto and relative addresses.
+// No inline rule matches into markup another rule produced; text is HTML-encoded,
+// attribute values also encode the double quote (an image's alt text is plain text), and
+// link targets and image sources keep only http, https, mailto and relative addresses.
 namespace Remote::Protocol::MarkdownToHTML {
 
 // Whether the file's extension, lower-cased, is one of md, markdown, mdown, mkd, mkdn,
