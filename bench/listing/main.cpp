@@ -3,6 +3,8 @@
 // otherwise reach for. Prints times, ratios and the memory one record takes.
 
 #include "core/file_item.h"
+#include "platform/extended_attributes.h"
+#include "platform/file_system.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,16 +71,19 @@ int main(int argc, char **argv)
     std::printf("creating %d files...\n", count);
     fillFolder(dir.path(), count);
 
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    const auto attributes = Platform::makeLinuxExtendedAttributes();
+    const Core::FileItem::Services services{*fileSystem, *attributes};
     qsizetype listed = 0;
-    const double ours =
-        bestMilliseconds([&] { listed = Core::FileItem::list(dir.path(), false).size(); });
+    const double ours = bestMilliseconds(
+        [&] { listed = Core::FileItem::list(services, dir.path(), false).size(); });
     const double find = toolMilliseconds(
         QStringLiteral("find"), {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
                                  QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
     const double ls = toolMilliseconds(QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
 
     const size_t heapBefore = mallinfo2().uordblks;
-    const QList<Core::FileItem> kept = Core::FileItem::list(dir.path(), false);
+    const QList<Core::FileItem> kept = Core::FileItem::list(services, dir.path(), false);
     const size_t heapAfter = mallinfo2().uordblks;
 
     std::printf("listed %lld records\n", static_cast<long long>(listed));

@@ -2,6 +2,7 @@
 
 #include "core/app_theme.h"
 #include "core/user_defaults.h"
+#include "platform/services.h"
 #include "sidebar/directory_store.h"
 #include "testsupport/temp_tree.h"
 #include "window/app_services.h"
@@ -32,6 +33,7 @@ struct WindowFixture
     std::unique_ptr<Core::UserDefaults> defaults;
     std::unique_ptr<Sidebar::DirectoryStore> store;
     std::unique_ptr<Core::AppTheme> theme;
+    Platform::Services platform = Platform::makeFakeServices();
     Window::AppServices services;
     ClosingController controller;
 
@@ -45,6 +47,10 @@ struct WindowFixture
         services.defaults = defaults.get();
         services.directories = store.get();
         services.theme = theme.get();
+        services.fileSystem = platform.fileSystem.get();
+        services.trash = platform.trash.get();
+        services.workspace = platform.workspace.get();
+        services.extendedAttributes = platform.extendedAttributes.get();
     }
 
     void restart()

@@ -2,6 +2,8 @@
 
 #include "regular_file.h"
 
+#include <QFile>
+
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 

@@ -1,5 +1,7 @@
 #include "core/file_item.h"
 
+#include "core/url_path.h"
+
 #include "file_item_reader.h"
 
 #include <QHashFunctions>
@@ -19,10 +21,15 @@ FileItem::FileItem(Fields fields)
     d = QExplicitlySharedDataPointer<const Data>(data);
 }
 
-FileItem FileItem::fromPath(const QString &path)
+FileItem FileItem::fromPath(const Services &services, const QString &path)
 {
-    FileItemReader reader;
+    FileItemReader reader(services);
     return reader.read(path);
+}
+
+QUrl FileItem::url() const
+{
+    return UrlPath::toUrl(d->fields.path);
 }
 
 QString FileItem::kindText() const

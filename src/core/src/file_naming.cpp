@@ -35,22 +35,23 @@ QString join(const QString &folder, const QString &name)
 
 } // namespace
 
-QString FileOps::uniquePath(const QString &name, const QString &folder)
+QString FileOps::uniquePath(const QString &name, const QString &folder) const
 {
     QString first = join(folder, name);
-    if (!FileTree::exists(first))
+    if (!FileTree::exists(m_fileSystem, first))
         return first;
     const NameParts parts = split(name);
     for (qint64 n = 2;; ++n) {
         QString candidate =
             join(folder, withExtension(parts.base + QLatin1Char(' ') + QString::number(n),
                                        parts.extension));
-        if (!FileTree::exists(candidate))
+        if (!FileTree::exists(m_fileSystem, candidate))
             return candidate;
     }
 }
 
-QString FileOps::duplicatePath(const QString &name, const QString &folder, const QString &pattern)
+QString FileOps::duplicatePath(const QString &name, const QString &folder,
+                               const QString &pattern) const
 {
     const QString copyPattern = pattern.isEmpty() ? localizedText(QStringLiteral("{0}のコピー{1}"),
                                                                   QStringLiteral("{0} copy{1}"))
@@ -60,14 +61,14 @@ QString FileOps::duplicatePath(const QString &name, const QString &folder, const
     const QString first =
         join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, QString()}),
                                    parts.extension));
-    if (!FileTree::exists(first))
+    if (!FileTree::exists(m_fileSystem, first))
         return first;
     for (qint64 n = 2;; ++n) {
         const QString number = QLatin1Char(' ') + QString::number(n);
         QString candidate =
             join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, number}),
                                        parts.extension));
-        if (!FileTree::exists(candidate))
+        if (!FileTree::exists(m_fileSystem, candidate))
             return candidate;
     }
 }

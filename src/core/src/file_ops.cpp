@@ -9,7 +9,6 @@
 #include "file_tree.h"
 
 #include "platform/file_system.h"
-#include "platform/sound.h"
 #include "platform/trash.h"
 
 #include <cerrno>
@@ -26,18 +25,10 @@ QString lastComponent(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-void beep()
-{
-    Platform::systemSound().beep();
-}
-
 } // namespace
 
-FileOps::FileOps() : FileOps(Services{}) {}
-
 FileOps::FileOps(Services services)
-    : m_fileSystem(services.fileSystem ? *services.fileSystem : Platform::fileSystem()),
-      m_trash(services.trash ? *services.trash : Platform::trash()),
+    : m_fileSystem(services.fileSystem), m_trash(services.trash),
       m_destinations(services.destinations ? *services.destinations
                                            : MoveDestinationStore::shared())
 {
@@ -48,157 +39,149 @@ void FileOps::announceChange() const
     NotificationCenter::defaultCenter().post(Names::tessalineFilesChanged);
 }
 
-bool FileOps::canMoveItems(const QStringList &items, const QString &destination)
+bool FileOps::canMoveItems(const QStringList &items, const QString &destination) const
 {
     for (const QString &item : items)
-        if (FileTree::isFolder(item) && FileTree::isSameOrInside(destination, item))
+        if (FileTree::isFolder(m_fileSystem, item) &&
+            FileTree::isSameOrInside(m_fileSystem, destination, item))
             return false;
     return true;
 }
 
-bool FileOps::moveItems(const QStringList &items, const QString &destination)
+BatchOutcome<QString> FileOps::moveItems(const QStringList &items, const QString &destination)
 {
     const QString target = UrlPath::standardized(destination);
-    bool moved = false;
+    BatchOutcome<QString> outcome;
+    m_movedInPart = false;
     for (const QString &item : items) {
-        switch (moveOne(UrlPath::standardized(item), target)) {
-        case Outcome::Done:
-            moved = true;
-            break;
-        case Outcome::Failed:
-            beep();
-            break;
-        case Outcome::Skipped:
-            break;
-        }
+        const auto moved = moveOne(UrlPath::standardized(item), target);
+        if (const auto *failure = std::get_if<ItemFailure>(&moved))
+            outcome.failures.append(*failure);
+        else if (const std::optional<QString> &path = std::get<0>(moved))
+            outcome.done.append(*path);
     }
-    if (moved) {
+    if (!outcome.done.isEmpty())
         m_destinations.recordMove(target);
+    if (!outcome.done.isEmpty() || m_movedInPart)
         announceChange();
-    }
-    return moved;
+    return outcome;
 }
 
-FileOps::Outcome FileOps::moveOne(const QString &item, const QString &destination)
+FileOps::ItemOutcome<std::optional<QString>> FileOps::moveOne(const QString &item,
+                                                              const QString &destination)
 {
     if (UrlPath::parentFolder(item) == destination)
-        return Outcome::Skipped;
-    if (!FileTree::exists(item))
-        return Outcome::Failed;
-    if (FileTree::isFolder(item) && FileTree::isSameOrInside(destination, item))
-        return Outcome::Skipped;
+        return std::nullopt;
+    if (!FileTree::exists(m_fileSystem, item))
+        return ItemFailure{item, ENOENT, {}};
+    if (FileTree::isFolder(m_fileSystem, item) &&
+        FileTree::isSameOrInside(m_fileSystem, destination, item))
+        return std::nullopt;
     const QString name = lastComponent(item);
-    for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < freeNameAttempts && error == EEXIST; ++attempt) {
         const QString target = uniquePath(name, destination);
-        const int error = m_fileSystem.renameNoReplace(item, target);
+        error = m_fileSystem.renameNoReplace(item, target);
         if (error == 0)
-            return Outcome::Done;
+            return std::optional(target);
         if (error == EXDEV)
             return moveAcrossDevices(item, target);
-        if (error != EEXIST) {
-            qCInfo(lcFiles) << "move failed, errno" << error;
-            return Outcome::Failed;
-        }
     }
-    return Outcome::Failed;
+    qCInfo(lcFiles) << "move failed, errno" << error;
+    return ItemFailure{item, error, {}};
 }
 
-FileOps::Outcome FileOps::moveAcrossDevices(const QString &item, const QString &target)
+FileOps::ItemOutcome<std::optional<QString>> FileOps::moveAcrossDevices(const QString &item,
+                                                                        const QString &target)
 {
     // The source goes only after the whole copy exists; a failed copy is removed
     // again and the source stays untouched.
     const FileTree::CopyOutcome copy = FileTree::copyTree(m_fileSystem, item, target);
-    if (copy.error != 0) {
+    if (copy.failure) {
         if (copy.createdTarget)
             (void)FileTree::removeTree(m_fileSystem, target);
-        qCInfo(lcFiles) << "copy across file systems failed, errno" << copy.error;
-        return Outcome::Failed;
+        qCInfo(lcFiles) << "copy across file systems failed, errno" << copy.failure.error;
+        return ItemFailure{item, copy.failure.error, copy.failure.path};
     }
-    if (const int error = FileTree::removeTree(m_fileSystem, item)) {
-        // Everything is at the destination; only part of the source could go.
-        qCInfo(lcFiles) << "removing a moved source failed, errno" << error;
-        beep();
+    // Only what was copied and is unchanged since goes: a file saved into the folder
+    // during the copy stays, and the move is reported as not complete.
+    if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copy.copied)) {
+        qCInfo(lcFiles) << "a moved source was kept in part, errno" << left.error;
+        m_movedInPart = true;
+        return ItemFailure{item, left.error, left.path};
     }
-    return Outcome::Done;
+    return std::optional(target);
 }
 
-std::optional<QString> FileOps::renameToFreeName(const QString &item, const QString &folder,
-                                                 const QString &name)
+int FileOps::renameToFreeName(const QString &item, const QString &folder, const QString &name,
+                              QString &renamed)
 {
-    for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
-        const QString target = uniquePath(name, folder);
-        const int error = m_fileSystem.renameNoReplace(item, target);
-        if (error == 0)
-            return target;
-        if (error != EEXIST)
-            return std::nullopt;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < freeNameAttempts && error == EEXIST; ++attempt) {
+        renamed = uniquePath(name, folder);
+        error = m_fileSystem.renameNoReplace(item, renamed);
     }
-    return std::nullopt;
+    return error;
 }
 
-QStringList FileOps::renameItems(const QList<QPair<QString, QString>> &renames)
+BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> &renames)
 {
-    QStringList result;
+    BatchOutcome<QString> outcome;
     for (const auto &[path, newName] : renames) {
         const QString name = newName.trimmed();
         if (!isValidFileName(name))
             continue;
         const QString item = UrlPath::standardized(path);
         if (name == lastComponent(item)) {
-            result.append(path);
+            outcome.done.append(path);
             continue;
         }
         const std::optional<QString> parent = UrlPath::parentFolder(item);
-        const std::optional<QString> renamed =
-            parent ? renameToFreeName(item, *parent, name) : std::nullopt;
-        if (renamed)
-            result.append(*renamed);
+        QString renamed;
+        const int error = parent ? renameToFreeName(item, *parent, name, renamed) : EINVAL;
+        if (error == 0)
+            outcome.done.append(renamed);
         else
-            beep();
+            outcome.failures.append({path, error, {}});
     }
-    if (!result.isEmpty())
+    if (!outcome.done.isEmpty())
         announceChange();
-    return result;
+    return outcome;
 }
 
-std::optional<QString> FileOps::renameItem(const QString &path, const QString &newName)
+Result<QString> FileOps::renameItem(const QString &path, const QString &newName)
 {
     const QString name = newName.trimmed();
     const QString item = UrlPath::standardized(path);
     const std::optional<QString> parent = UrlPath::parentFolder(item);
-    if (!isValidFileName(name) || !parent) {
-        beep();
-        return std::nullopt;
-    }
+    if (!isValidFileName(name) || !parent)
+        return fail(QStringLiteral("not a valid name"), EINVAL);
     const QString target = UrlPath::standardized(*parent + QLatin1Char('/') + name);
     if (target == item)
         return path;
-    if (FileTree::exists(target) || m_fileSystem.renameNoReplace(item, target) != 0) {
-        beep();
-        return std::nullopt;
-    }
+    const int error = FileTree::exists(m_fileSystem, target)
+                          ? EEXIST
+                          : m_fileSystem.renameNoReplace(item, target);
+    if (error != 0)
+        return failFromErrno(QStringLiteral("rename"), error);
     announceChange();
     return target;
 }
 
-std::optional<QString> FileOps::newFolder(const QString &folder, const QString &name)
+Result<QString> FileOps::newFolder(const QString &folder, const QString &name)
 {
-    if (!isValidFileName(name)) {
-        beep();
-        return std::nullopt;
-    }
-    for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
+    if (!isValidFileName(name))
+        return fail(QStringLiteral("not a valid name"), EINVAL);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < freeNameAttempts && error == EEXIST; ++attempt) {
         const QString target = uniquePath(name.trimmed(), UrlPath::standardized(folder));
-        const int error = m_fileSystem.makeDirectory(target, 0777);
+        error = m_fileSystem.makeDirectory(target, 0777);
         if (error == 0) {
             announceChange();
             return target;
         }
-        if (error != EEXIST)
-            break;
     }
-    beep();
-    return std::nullopt;
+    return failFromErrno(QStringLiteral("new folder"), error);
 }
 
 } // namespace Core

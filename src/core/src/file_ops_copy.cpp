@@ -1,12 +1,10 @@
 #include "core/file_ops.h"
 
-#include "core/notification_center.h"
 #include "core/url_path.h"
 
 #include "file_tree.h"
 
 #include "platform/file_system.h"
-#include "platform/sound.h"
 #include "platform/trash.h"
 
 #include <QMimeData>
@@ -19,64 +17,65 @@ namespace {
 
 constexpr int freeNameAttempts = 8;
 
-void beep()
-{
-    Platform::systemSound().beep();
-}
-
 QString lastComponent(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Makes one copy per source, beeping for each that could not be copied.
+// Makes one copy per source; what could not be copied is reported, not beeped.
 template <typename Sources, typename CopyOne>
-QStringList copyEach(const Sources &sources, CopyOne copyOne)
+BatchOutcome<QString> copyEach(const Sources &sources, CopyOne copyOne)
 {
-    QStringList copies;
+    BatchOutcome<QString> outcome;
     for (const auto &source : sources) {
-        if (const std::optional<QString> copy = copyOne(source))
-            copies.append(*copy);
+        auto copy = copyOne(source);
+        if (auto *failure = std::get_if<ItemFailure>(&copy))
+            outcome.failures.append(std::move(*failure));
         else
-            beep();
+            outcome.done.append(std::get<QString>(std::move(copy)));
     }
-    return copies;
+    return outcome;
 }
 
 } // namespace
 
-std::optional<QString> FileOps::copyToFreeName(const QString &source, const QString &folder,
-                                               NameRule rule)
+FileOps::ItemOutcome<QString> FileOps::copyToFreeName(const QString &source, const QString &folder,
+                                                      NameRule rule)
 {
     const QString name = lastComponent(source);
+    FileTree::CopyOutcome copy;
     for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
         const QString target =
             rule == NameRule::FreeName ? uniquePath(name, folder) : duplicatePath(name, folder);
-        const FileTree::CopyOutcome copy = FileTree::copyTree(m_fileSystem, source, target);
-        if (copy.error == 0)
+        copy = FileTree::copyTree(m_fileSystem, source, target);
+        if (!copy.failure)
             return target;
         if (copy.createdTarget)
             (void)FileTree::removeTree(m_fileSystem, target);
-        if (copy.error != EEXIST || copy.createdTarget)
-            return std::nullopt;
+        if (copy.failure.error != EEXIST || copy.createdTarget)
+            break;
     }
-    return std::nullopt;
+    return ItemFailure{source, copy.failure.error, copy.failure.path};
 }
 
-QStringList FileOps::duplicateItems(const QStringList &items)
+BatchOutcome<QString> FileOps::duplicateItems(const QStringList &items)
 {
-    const QStringList copies = copyEach(items, [this](const QString &path) {
-        const QString item = UrlPath::standardized(path);
-        const std::optional<QString> parent = UrlPath::parentFolder(item);
-        return parent && FileTree::exists(item) ? copyToFreeName(item, *parent, NameRule::CopyName)
-                                                : std::nullopt;
-    });
-    if (!copies.isEmpty())
+    const BatchOutcome<QString> outcome =
+        copyEach(items, [this](const QString &path) -> ItemOutcome<QString> {
+            const QString item = UrlPath::standardized(path);
+            const std::optional<QString> parent = UrlPath::parentFolder(item);
+            if (!parent)
+                return ItemFailure{path, EINVAL, {}};
+            if (!FileTree::exists(m_fileSystem, item))
+                return ItemFailure{path, ENOENT, {}};
+            return copyToFreeName(item, *parent, NameRule::CopyName);
+        });
+    if (!outcome.done.isEmpty())
         announceChange();
-    return copies;
+    return outcome;
 }
 
-QStringList FileOps::pasteItems(const QString &folder, const QMimeData *pasteboard)
+BatchOutcome<QString> FileOps::pasteItems(const QString &folder, const QMimeData *pasteboard)
 {
     if (!pasteboard || !pasteboard->hasUrls())
         return {};
@@ -85,63 +84,71 @@ QStringList FileOps::pasteItems(const QString &folder, const QMimeData *pasteboa
         if (!url.isLocalFile())
             return {};
     const QString destination = UrlPath::standardized(folder);
-    const QStringList copies = copyEach(urls, [&](const QUrl &url) {
-        const QString source = UrlPath::standardized(url.toLocalFile());
-        // A folder pasted into itself would copy its own copy without end.
-        const bool intoItself =
-            FileTree::isFolder(source) && FileTree::isSameOrInside(destination, source);
-        return !intoItself && FileTree::exists(source)
-                   ? copyToFreeName(source, destination, NameRule::FreeName)
-                   : std::nullopt;
-    });
-    if (!copies.isEmpty())
+    const BatchOutcome<QString> outcome =
+        copyEach(urls, [&](const QUrl &url) -> ItemOutcome<QString> {
+            const QString source = UrlPath::fromUrl(url);
+            // A folder pasted into itself would copy its own copy without end.
+            if (FileTree::isFolder(m_fileSystem, source) &&
+                FileTree::isSameOrInside(m_fileSystem, destination, source))
+                return ItemFailure{source, EINVAL, {}};
+            if (!FileTree::exists(m_fileSystem, source))
+                return ItemFailure{source, ENOENT, {}};
+            return copyToFreeName(source, destination, NameRule::FreeName);
+        });
+    if (!outcome.done.isEmpty())
         announceChange();
-    return copies;
+    return outcome;
 }
 
-QList<TrashRecord> FileOps::trashItems(const QStringList &items)
+BatchOutcome<TrashRecord> FileOps::trashItems(const QStringList &items)
 {
-    QList<TrashRecord> records;
+    BatchOutcome<TrashRecord> outcome;
+    bool trashed = false;
     for (const QString &path : items) {
         const QString item = UrlPath::standardized(path);
-        const Platform::TrashOutcome outcome = m_trash.moveToTrash(item);
-        if (outcome.error != 0)
-            beep();
-        else if (outcome.location)
-            records.append({item, *outcome.location});
+        const Platform::TrashOutcome result = m_trash.moveToTrash(item);
+        if (result.error != 0) {
+            outcome.failures.append({path, result.error, {}});
+            continue;
+        }
+        trashed = true;
+        if (result.location)
+            outcome.done.append({item, *result.location});
     }
-    if (!records.isEmpty())
+    if (trashed)
         announceChange();
-    return records;
+    return outcome;
 }
 
-QList<TrashRecord> FileOps::restoreItems(const QList<TrashRecord> &records)
+BatchOutcome<TrashRecord> FileOps::restoreItems(const QList<TrashRecord> &records)
 {
-    QList<TrashRecord> restored;
+    BatchOutcome<TrashRecord> outcome;
     for (const TrashRecord &record : records) {
-        if (m_trash.putBack(record.trashedPath, record.formerPath) == 0)
-            restored.append(record);
+        if (const int error = m_trash.putBack(record.trashedPath, record.formerPath))
+            outcome.failures.append({record.formerPath, error, {}});
         else
-            beep();
+            outcome.done.append(record);
     }
-    if (!restored.isEmpty())
+    if (!outcome.done.isEmpty())
         announceChange();
-    return restored;
+    return outcome;
 }
 
-int FileOps::deleteItemsPermanently(const QStringList &items)
+BatchOutcome<QString> FileOps::deleteItemsPermanently(const QStringList &items)
 {
-    int removed = 0;
+    BatchOutcome<QString> outcome;
     for (const QString &path : items) {
         const QString item = UrlPath::standardized(path);
-        if (FileTree::exists(item) && FileTree::removeTree(m_fileSystem, item) == 0)
-            ++removed;
+        const FileTree::WalkError error = FileTree::removeTree(m_fileSystem, item);
+        if (error)
+            outcome.failures.append({path, error.error, error.path});
         else
-            beep();
+            outcome.done.append(item);
     }
-    if (removed > 0)
+    // A failed delete may still have removed part of a folder.
+    if (!outcome.done.isEmpty() || outcome.hasFailures())
         announceChange();
-    return removed;
+    return outcome;
 }
 
 } // namespace Core

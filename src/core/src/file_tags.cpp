@@ -6,9 +6,10 @@
 #include "core/property_list.h"
 
 #include "platform/extended_attributes.h"
-#include "platform/sound.h"
 
 #include <QHash>
+
+#include <cerrno>
 
 namespace Core {
 namespace {
@@ -42,10 +43,9 @@ struct StoredTags
     QStringList tags;
 };
 
-StoredTags readStored(const QString &path)
+StoredTags readStored(Platform::ExtendedAttributes &attributes, const QString &path)
 {
-    const Platform::AttributeValue raw =
-        Platform::extendedAttributes().read(path, FileTags::attributeName());
+    const Platform::AttributeValue raw = attributes.read(path, FileTags::attributeName());
     if (raw.isAbsent() || (raw.value && raw.value->isEmpty()))
         return {};
     if (!raw.value)
@@ -96,34 +96,41 @@ const QList<FileTags::StandardTag> &FileTags::standardTags()
     return tags;
 }
 
-QStringList FileTags::tags(const QString &path)
+QStringList FileTags::tags(const QString &path) const
 {
-    return readStored(path).tags;
+    return readStored(m_attributes, path).tags;
 }
 
-void FileTags::setTags(const QStringList &tags, const QString &path)
+int FileTags::setTags(const QStringList &tags, const QString &path)
 {
+    int error = 0;
     if (tags.isEmpty()) {
-        (void)Platform::extendedAttributes().remove(path, attributeName());
+        error = m_attributes.remove(path, attributeName());
+        if (error == ENODATA)
+            error = 0;
     } else if (const Result<QByteArray> bytes = PropertyList::serializeBinary(QVariant(tags))) {
-        (void)Platform::extendedAttributes().write(path, attributeName(), *bytes);
+        error = m_attributes.write(path, attributeName(), *bytes);
+    } else {
+        error = EINVAL;
     }
     NotificationCenter::defaultCenter().post(Names::tessalineFilesChanged);
+    return error;
 }
 
-bool FileTags::hasTag(int colorIndex, const QString &path)
+bool FileTags::hasTag(int colorIndex, const QString &path) const
 {
     const QStringList current = tags(path);
     return std::any_of(current.cbegin(), current.cend(),
                        [&](const QString &tag) { return FileTags::colorIndex(tag) == colorIndex; });
 }
 
-void FileTags::toggleTag(const QString &name, int colorIndex, const QStringList &paths)
+QStringList FileTags::toggleTag(const QString &name, int colorIndex, const QStringList &paths)
 {
+    QStringList untouched;
     for (const QString &path : paths) {
-        StoredTags stored = readStored(path);
+        StoredTags stored = readStored(m_attributes, path);
         if (stored.state == State::Broken) {
-            Platform::systemSound().beep();
+            untouched.append(path);
             continue;
         }
         QStringList &tags = stored.tags;
@@ -134,8 +141,10 @@ void FileTags::toggleTag(const QString &name, int colorIndex, const QStringList 
             tags.erase(match);
         else
             tags.append(name + QLatin1Char('\n') + QString::number(colorIndex));
-        setTags(tags, path);
+        if (setTags(tags, path) != 0)
+            untouched.append(path);
     }
+    return untouched;
 }
 
 std::optional<qint64> FileTags::colorIndex(const QString &tag)

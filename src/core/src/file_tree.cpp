@@ -2,145 +2,259 @@
 
 #include "core/url_path.h"
 
-#include "platform/file_system.h"
-
-#include <QByteArray>
-#include <QFile>
-#include <QList>
+#include "platform/path_codec.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Core::FileTree {
 namespace {
 
-// Entry names of a folder, read whole before anything below it changes.
-int entryNames(const QString &folder, QList<QByteArray> &names)
+using Platform::Directory;
+using Platform::EntryKind;
+using Platform::EntryStatus;
+using Platform::FileSystem;
+using Platform::Links;
+namespace PathCodec = Platform::PathCodec;
+
+QString childPath(const QString &folder, const QByteArray &name)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return errno;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
+    return folder + QLatin1Char('/') + PathCodec::decode(name);
+}
+
+// The open parent folder of a path and the entry's name in it.
+struct Place
+{
+    Directory folder;
+    QByteArray name;
+};
+
+int openPlace(FileSystem &fileSystem, const QString &path, Place &place)
+{
+    const QString clean = UrlPath::standardized(path);
+    const std::optional<QString> parent = UrlPath::parentFolder(clean);
+    if (!parent)
+        return EINVAL;
+    place.name = PathCodec::encode(clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1));
+    return fileSystem.openDirectory(*parent, place.folder);
+}
+
+// Opens a folder found by an earlier status, and checks that it is still that folder:
+// one swapped in between is not walked.
+int openSameFolder(FileSystem &fileSystem, const Directory &parent, const QByteArray &name,
+                   const EntryStatus &expected, Directory &folder)
+{
+    if (const int error = fileSystem.openDirectoryAt(parent, name, folder))
+        return error;
+    EntryStatus opened;
+    if (const int error = fileSystem.statusAt(folder, {}, Links::DontFollow, opened))
+        return error;
+    return opened.isSameEntry(expected) ? 0 : EBUSY;
+}
+
+class Copier
+{
+public:
+    explicit Copier(FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
+
+    CopyOutcome copy(const Directory &from, const QByteArray &fromName, const Directory &to,
+                     const QByteArray &toName, const QString &path)
+    {
+        CopyOutcome outcome;
+        outcome.copied.name = fromName;
+        EntryStatus &status = outcome.copied.status;
+        if (const int error = m_fileSystem.statusAt(from, fromName, Links::DontFollow, status))
+            return failed(outcome, error, path);
+        if (status.isDirectory())
+            return copyFolder(std::move(outcome), from, to, toName, path);
+        int error = EOPNOTSUPP;
+        if (status.isRegularFile())
+            error = m_fileSystem.copyFileAt(from, fromName, to, toName);
+        else if (status.isSymbolicLink())
+            error = copyLink(from, fromName, to, toName);
+        else if (status.isFifo())
+            error = m_fileSystem.makeFifoAt(to, toName, status.mode & 0777);
+        outcome.createdTarget = error == 0;
+        return error == 0 ? outcome : failed(outcome, error, path);
     }
-    ::closedir(dir);
-    return 0;
-}
 
-QString child(const QString &folder, const QByteArray &name)
-{
-    return folder + QLatin1Char('/') + QFile::decodeName(name);
-}
+private:
+    static CopyOutcome failed(CopyOutcome &outcome, int error, const QString &path)
+    {
+        outcome.failure = {error, path};
+        return outcome;
+    }
 
-std::optional<QString> realPath(const QString &path)
+    int copyLink(const Directory &from, const QByteArray &fromName, const Directory &to,
+                 const QByteArray &toName)
+    {
+        QByteArray target;
+        if (const int error = m_fileSystem.readLinkAt(from, fromName, target))
+            return error;
+        return m_fileSystem.makeSymbolicLinkAt(target, to, toName);
+    }
+
+    CopyOutcome copyFolder(CopyOutcome outcome, const Directory &from, const Directory &to,
+                           const QByteArray &toName, const QString &path)
+    {
+        // Owner access while filling the folder; its own permissions come last.
+        if (const int error = m_fileSystem.makeDirectoryAt(to, toName, 0700))
+            return failed(outcome, error, path);
+        outcome.createdTarget = true;
+        Directory source;
+        Directory target;
+        QList<QByteArray> names;
+        int error =
+            openSameFolder(m_fileSystem, from, outcome.copied.name, outcome.copied.status, source);
+        if (error == 0)
+            error = m_fileSystem.openDirectoryAt(to, toName, target);
+        if (error == 0)
+            error = m_fileSystem.readDirectory(source, names);
+        if (error != 0)
+            return failed(outcome, error, path);
+        for (const QByteArray &name : names) {
+            CopyOutcome inner = copy(source, name, target, name, childPath(path, name));
+            if (inner.failure) {
+                outcome.failure = inner.failure;
+                return outcome;
+            }
+            outcome.copied.children.push_back(std::move(inner.copied));
+        }
+        (void)m_fileSystem.copyUserAttributes(source, target);
+        if (const int modeError =
+                m_fileSystem.changeMode(target, outcome.copied.status.mode & 01777))
+            return failed(outcome, modeError, path);
+        return outcome;
+    }
+
+    FileSystem &m_fileSystem;
+};
+
+class Remover
 {
-    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    const QString result = QFile::decodeName(resolved);
-    std::free(resolved);
-    return result;
-}
+public:
+    Remover(FileSystem &fileSystem, dev_t device) : m_fileSystem(fileSystem), m_device(device) {}
+
+    // Everything below and the entry itself, on the tree's own file system.
+    WalkError removeAll(const Directory &parent, const QByteArray &name, const QString &path)
+    {
+        EntryStatus status;
+        if (const int error = m_fileSystem.statusAt(parent, name, Links::DontFollow, status))
+            return {error, path};
+        if (status.device != m_device)
+            return {EXDEV, path};
+        if (!status.isDirectory())
+            return removeEntry(parent, name, EntryKind::File, path);
+        Directory folder;
+        QList<QByteArray> names;
+        int error = openSameFolder(m_fileSystem, parent, name, status, folder);
+        if (error == 0)
+            error = m_fileSystem.readDirectory(folder, names);
+        WalkError first = error ? WalkError{error, path} : WalkError{};
+        for (const QByteArray &inner : names) {
+            const WalkError innerError = removeAll(folder, inner, childPath(path, inner));
+            if (!first)
+                first = innerError;
+        }
+        const WalkError own = removeEntry(parent, name, EntryKind::Folder, path);
+        return first ? first : own;
+    }
+
+    // Only the copied entries that are unchanged since they were copied.
+    WalkError removeCopied(const Directory &parent, const CopiedEntry &copied, const QString &path)
+    {
+        EntryStatus now;
+        if (const int error = m_fileSystem.statusAt(parent, copied.name, Links::DontFollow, now))
+            return {error, path};
+        if (!copied.status.isDirectory()) {
+            if (!now.isUnchangedSince(copied.status))
+                return {EBUSY, path};
+            return removeEntry(parent, copied.name, EntryKind::File, path);
+        }
+        Directory folder;
+        if (const int error =
+                openSameFolder(m_fileSystem, parent, copied.name, copied.status, folder))
+            return {error, path};
+        WalkError first;
+        for (const CopiedEntry &child : copied.children) {
+            const WalkError innerError = removeCopied(folder, child, childPath(path, child.name));
+            if (!first)
+                first = innerError;
+        }
+        const WalkError own = removeEntry(parent, copied.name, EntryKind::Folder, path);
+        return first ? first : own;
+    }
+
+private:
+    WalkError removeEntry(const Directory &parent, const QByteArray &name, EntryKind kind,
+                          const QString &path)
+    {
+        const int error = m_fileSystem.removeAt(parent, name, kind);
+        return error ? WalkError{error, path} : WalkError{};
+    }
+
+    FileSystem &m_fileSystem;
+    dev_t m_device;
+};
 
 } // namespace
 
-bool exists(const QString &path)
+bool exists(FileSystem &fileSystem, const QString &path)
 {
-    struct stat info
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    EntryStatus status;
+    return fileSystem.status(path, Links::DontFollow, status) == 0;
 }
 
-bool isFolder(const QString &path)
+bool isFolder(FileSystem &fileSystem, const QString &path)
 {
-    struct stat info
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    EntryStatus status;
+    return fileSystem.status(path, Links::DontFollow, status) == 0 && status.isDirectory();
 }
 
-bool isSameOrInside(const QString &path, const QString &folder)
+bool isSameOrInside(FileSystem &fileSystem, const QString &path, const QString &folder)
 {
-    const std::optional<QString> realFolder = realPath(folder);
-    const std::optional<QString> realTarget = realPath(path);
-    if (!realFolder || !realTarget)
+    QString realFolder;
+    QString realTarget;
+    if (fileSystem.realPath(folder, realFolder) != 0 || fileSystem.realPath(path, realTarget) != 0)
         return UrlPath::isDescendant(path, folder);
-    if (*realFolder == QStringLiteral("/"))
-        return true;
-    return *realTarget == *realFolder || realTarget->startsWith(*realFolder + QLatin1Char('/'));
+    return UrlPath::isDescendant(realTarget, realFolder);
 }
 
-CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, const QString &target)
+CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QString &target)
 {
-    struct stat info
-    {
-    };
-    const QByteArray encoded = QFile::encodeName(source);
-    if (::lstat(encoded.constData(), &info) != 0)
-        return {errno, false};
-    if (S_ISREG(info.st_mode)) {
-        const int error = fileSystem.copyFile(source, target);
-        return {error, error == 0};
-    }
-    if (S_ISLNK(info.st_mode)) {
-        QByteArray link(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(encoded.constData(), link.data(), size_t(link.size()));
-        if (length < 0)
-            return {errno, false};
-        link.truncate(length);
-        const int error = fileSystem.makeSymbolicLink(link, target);
-        return {error, error == 0};
-    }
-    if (S_ISFIFO(info.st_mode)) {
-        const int error = fileSystem.makeFifo(target, info.st_mode & 0777);
-        return {error, error == 0};
-    }
-    if (!S_ISDIR(info.st_mode))
-        return {EOPNOTSUPP, false};
-
-    // Owner access while filling the folder; its own permissions come last.
-    if (const int error = fileSystem.makeDirectory(target, 0700))
-        return {error, false};
-    QList<QByteArray> names;
-    if (const int error = entryNames(source, names))
-        return {error, true};
-    for (const QByteArray &name : names) {
-        const CopyOutcome inner = copyTree(fileSystem, child(source, name), child(target, name));
-        if (inner.error != 0)
-            return {inner.error, true};
-    }
-    (void)fileSystem.copyUserAttributes(source, target);
-    if (::chmod(QFile::encodeName(target).constData(), info.st_mode & 01777) != 0)
-        return {errno, true};
-    return {0, true};
+    Place from;
+    Place to;
+    CopyOutcome outcome;
+    if (const int error = openPlace(fileSystem, source, from))
+        outcome.failure = {error, source};
+    else if (const int targetError = openPlace(fileSystem, target, to))
+        outcome.failure = {targetError, target};
+    else
+        outcome =
+            Copier(fileSystem)
+                .copy(from.folder, from.name, to.folder, to.name, UrlPath::standardized(source));
+    return outcome;
 }
 
-int removeTree(Platform::FileSystem &fileSystem, const QString &path)
+WalkError removeTree(FileSystem &fileSystem, const QString &path)
 {
-    struct stat info
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno;
-    int firstError = 0;
-    if (S_ISDIR(info.st_mode)) {
-        QList<QByteArray> names;
-        firstError = entryNames(path, names);
-        for (const QByteArray &name : names) {
-            const int error = removeTree(fileSystem, child(path, name));
-            if (firstError == 0)
-                firstError = error;
-        }
-    }
-    const int error = fileSystem.removeEntry(path);
-    return firstError != 0 ? firstError : error;
+    Place place;
+    EntryStatus status;
+    int error = openPlace(fileSystem, path, place);
+    if (error == 0)
+        error = fileSystem.statusAt(place.folder, place.name, Links::DontFollow, status);
+    if (error != 0)
+        return {error, path};
+    return Remover(fileSystem, status.device)
+        .removeAll(place.folder, place.name, UrlPath::standardized(path));
+}
+
+WalkError removeCopied(FileSystem &fileSystem, const QString &path, const CopiedEntry &copied)
+{
+    Place place;
+    if (const int error = openPlace(fileSystem, path, place))
+        return {error, path};
+    Remover remover(fileSystem, copied.status.device);
+    return remover.removeCopied(place.folder, copied, UrlPath::standardized(path));
 }
 
 } // namespace Core::FileTree

@@ -1,35 +1,65 @@
 #pragma once
 
+#include "platform/file_system.h"
+
+#include <QByteArray>
 #include <QString>
 
-namespace Platform {
-class FileSystem;
-}
+#include <vector>
 
 namespace Core::FileTree {
 
 // Whether something exists at the path, a dangling symbolic link included.
-bool exists(const QString &path);
+bool exists(Platform::FileSystem &fileSystem, const QString &path);
 // Whether the entry itself (not a link's target) is a folder.
-bool isFolder(const QString &path);
+bool isFolder(Platform::FileSystem &fileSystem, const QString &path);
 // Whether `path` is the folder `folder` or lies below it, judged on the real file
 // system: both sides with their symbolic links resolved.
-bool isSameOrInside(const QString &path, const QString &folder);
+bool isSameOrInside(Platform::FileSystem &fileSystem, const QString &path, const QString &folder);
+
+// One entry a copy made, with the source's status as it was read for the copy, and
+// for a folder the entries copied from it.
+struct CopiedEntry
+{
+    QByteArray name;
+    Platform::EntryStatus status;
+    std::vector<CopiedEntry> children;
+};
+
+// Where a walk stopped: 0 or the errno value, and the path of the entry that failed.
+struct WalkError
+{
+    int error = 0;
+    QString path;
+
+    explicit operator bool() const { return error != 0; }
+};
 
 struct CopyOutcome
 {
-    int error = 0;
+    WalkError failure;
     bool createdTarget = false; // something was made at the target (to clean up on failure)
+    CopiedEntry copied;         // the source as copied, when the copy succeeded
 };
 
 // Copies an entry with everything below it to `target`, which must not exist. Links
 // are copied as links, FIFOs are made anew, devices and sockets fail the copy; every
-// entry is created exclusively. A folder's entries are read before any is copied.
+// entry is created exclusively. The walk goes from open folder to open folder and
+// never follows a link, whatever is renamed during it. A folder's entries are read
+// before any is copied.
 CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source,
                      const QString &target);
 
-// Removes an entry with everything below it, never following links. Goes on past
-// failures and returns the first errno, or 0.
-int removeTree(Platform::FileSystem &fileSystem, const QString &path);
+// Removes an entry with everything below it, never following links and never leaving
+// the file system the entry is on: what is mounted below stays and counts as a
+// failure (EXDEV). Goes on past failures and returns the first.
+WalkError removeTree(Platform::FileSystem &fileSystem, const QString &path);
+
+// Removes from the source of a copy only what was copied and has not changed since:
+// a file written to or added during the copy stays, with the folders that hold it.
+// Returns the first entry left behind (EBUSY for a changed one, ENOTEMPTY for a folder
+// that keeps new entries).
+WalkError removeCopied(Platform::FileSystem &fileSystem, const QString &path,
+                       const CopiedEntry &copied);
 
 } // namespace Core::FileTree

@@ -23,14 +23,16 @@ QString putBackText()
 class TrashCommand final : public QUndoCommand
 {
 public:
-    TrashCommand(FileOps &ops, QList<TrashRecord> records)
-        : QUndoCommand(trashText()), m_ops(ops), m_records(std::move(records))
+    TrashCommand(FileOps &ops, const FileUndoCoordinator::FailureReporter &reportFailures,
+                 QList<TrashRecord> records)
+        : QUndoCommand(trashText()), m_ops(ops), m_reportFailures(reportFailures),
+          m_records(std::move(records))
     {
     }
 
     void undo() override
     {
-        const QList<TrashRecord> restored = m_ops.restoreItems(m_records);
+        const QList<TrashRecord> restored = reported(m_ops.restoreItems(m_records));
         if (restored.isEmpty()) {
             setObsolete(true);
             return;
@@ -49,7 +51,7 @@ public:
         QStringList former;
         for (const TrashRecord &record : m_records)
             former.append(record.formerPath);
-        const QList<TrashRecord> trashed = m_ops.trashItems(former);
+        const QList<TrashRecord> trashed = reported(m_ops.trashItems(former));
         if (trashed.isEmpty()) {
             setObsolete(true);
             return;
@@ -59,25 +61,26 @@ public:
     }
 
 private:
+    QList<TrashRecord> reported(const BatchOutcome<TrashRecord> &outcome) const
+    {
+        if (outcome.hasFailures() && m_reportFailures)
+            m_reportFailures(outcome.failures);
+        return outcome.done;
+    }
+
     FileOps &m_ops;
+    FileUndoCoordinator::FailureReporter m_reportFailures;
     QList<TrashRecord> m_records;
     bool m_firstRedo = true;
 };
 
 } // namespace
 
-FileUndoCoordinator &FileUndoCoordinator::shared()
-{
-    static FileOps ops;
-    static FileUndoCoordinator coordinator(ops);
-    return coordinator;
-}
-
 void FileUndoCoordinator::registerTrash(const QList<TrashRecord> &records, QUndoStack *stack)
 {
     if (!stack || records.isEmpty())
         return;
-    stack->push(new TrashCommand(m_ops, records));
+    stack->push(new TrashCommand(m_ops, m_reportFailures, records));
 }
 
 } // namespace Core

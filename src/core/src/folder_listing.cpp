@@ -5,8 +5,9 @@
 
 #include "file_item_reader.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/file_system.h"
+#include "platform/path_codec.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -16,20 +17,11 @@
 #include <numeric>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace Core {
 namespace {
 
-constexpr unsigned statxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
-
-qint64 nanoseconds(const struct statx_timestamp &time)
-{
-    return qint64(time.tv_sec) * 1000000000LL + qint64(time.tv_nsec);
-}
+using Platform::Links;
+namespace PathCodec = Platform::PathCodec;
 
 QString lastComponent(const QString &path)
 {
@@ -41,64 +33,65 @@ QString lastComponent(const QString &path)
 
 } // namespace
 
-FileItemReader::FileItemReader()
+FileItemReader::FileItemReader(const FileItem::Services &services)
+    : m_fileSystem(services.fileSystem), m_tags(services.attributes)
 {
     m_folderKind = m_mime.mimeTypeForName(QStringLiteral("inode/directory")).comment();
 }
 
 FileItem FileItemReader::read(const QString &path)
 {
-    return build(AT_FDCWD, nullptr, path);
+    return build(nullptr, {}, path);
 }
 
-FileItem FileItemReader::readEntry(int folderFd, const char *name, const QString &path)
+FileItem FileItemReader::readEntry(const Platform::Directory &folder, const QByteArray &name,
+                                   const QString &path)
 {
-    return build(folderFd, name, path);
+    return build(&folder, name, path);
 }
 
-FileItem FileItemReader::build(int folderFd, const char *name, const QString &path)
+FileItem FileItemReader::build(const Platform::Directory *folder, const QByteArray &name,
+                               const QString &path)
 {
     FileItem::Fields f;
     f.path = path;
-    f.fileName = name ? QFile::decodeName(name) : lastComponent(path);
-    f.name = f.fileName;
+    f.fileName = folder ? PathCodec::decode(name) : lastComponent(path);
+    f.name = PathCodec::displayText(f.fileName);
 
-    const QByteArray encoded = name ? QByteArray() : QFile::encodeName(path);
-    const char *target = name ? name : encoded.constData();
-    struct statx info
-    {
+    const auto status = [&](Links links, Platform::EntryStatus &info) {
+        return folder ? m_fileSystem.statusAt(*folder, name, links, info)
+                      : m_fileSystem.status(path, links, info);
     };
-    if (::statx(folderFd, target, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, statxMask, &info) != 0)
+    Platform::EntryStatus info;
+    if (status(Links::DontFollow, info) != 0)
         return FileItem(std::move(f));
-    if (S_ISLNK(info.stx_mode)) {
+    if (info.isSymbolicLink()) {
         f.isSymbolicLink = true;
-        struct statx resolved
-        {
-        };
-        if (::statx(folderFd, target, AT_NO_AUTOMOUNT, statxMask, &resolved) == 0)
+        Platform::EntryStatus resolved;
+        if (status(Links::Follow, resolved) == 0)
             info = resolved;
     }
-    f.isDirectory = S_ISDIR(info.stx_mode);
-    if (!f.isDirectory && (info.stx_mask & STATX_SIZE))
-        f.size = qint64(info.stx_size);
-    if (info.stx_mask & STATX_MTIME)
-        f.modified = nanoseconds(info.stx_mtime);
-    if (info.stx_mask & STATX_BTIME)
-        f.created = nanoseconds(info.stx_btime);
+    f.isDirectory = info.isDirectory();
+    if (!f.isDirectory)
+        f.size = info.size;
+    f.modified = info.modified;
+    f.created = info.created.value_or(FileItem::absentTime);
     f.kind = kindFor(f.fileName, f.isDirectory);
-    f.tagNames = FileTags::tagNames(FileTags::tags(path));
+    f.tagNames = FileTags::tagNames(m_tags.tags(path));
     return FileItem(std::move(f));
 }
 
-// The MIME globs that can match a name without a dot ("Makefile", "README*", "*~").
-// Names without a dot that none of them matches all share one kind, so a folder of
-// many such names asks the MIME database once instead of once per name.
-class DotlessGlobs
+// The MIME globs that can match a name by more than its ending: whole names
+// ("Makefile", "CMakeLists.txt", "pom.xml"), beginnings ("README*") and other shapes
+// ("*~"). Every other glob is "*." followed by a fixed-length ending, so its match is
+// decided by the part of the name from its first dot on. Names that none of these
+// globs may match share their kind with every name of the same ending.
+class NameGlobs
 {
 public:
-    static const DotlessGlobs &instance()
+    static const NameGlobs &instance()
     {
-        static const DotlessGlobs globs;
+        static const NameGlobs globs;
         return globs;
     }
 
@@ -119,30 +112,38 @@ public:
     }
 
 private:
-    DotlessGlobs()
+    NameGlobs()
     {
         const QMimeDatabase mime;
         const QList<QMimeType> types = mime.allMimeTypes();
-        for (const QMimeType &type : types) {
-            for (const QString &pattern : type.globPatterns()) {
-                if (pattern.contains(QLatin1Char('.')))
-                    continue;
-                const QString lower = pattern.toLower();
-                const qsizetype stars = lower.count(QLatin1Char('*'));
-                const bool special =
-                    lower.contains(QLatin1Char('?')) || lower.contains(QLatin1Char('['));
-                if (stars == 0 && !special)
-                    m_exact.insert(lower);
-                else if (stars == 1 && !special && lower.endsWith(QLatin1Char('*')))
-                    m_prefixes.append(lower.chopped(1));
-                else if (stars == 1 && !special && lower.startsWith(QLatin1Char('*')))
-                    m_suffixes.append(lower.mid(1));
-                else
-                    m_others.append(
-                        QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
-                                           QRegularExpression::CaseInsensitiveOption));
-            }
-        }
+        for (const QMimeType &type : types)
+            for (const QString &pattern : type.globPatterns())
+                add(pattern);
+    }
+
+    static bool isEndingOnly(const QString &pattern)
+    {
+        return pattern.startsWith(QStringLiteral("*.")) &&
+               !pattern.mid(2).contains(QLatin1Char('*'));
+    }
+
+    void add(const QString &pattern)
+    {
+        if (isEndingOnly(pattern))
+            return;
+        const QString lower = pattern.toLower();
+        const qsizetype stars = lower.count(QLatin1Char('*'));
+        const bool special = lower.contains(QLatin1Char('?')) || lower.contains(QLatin1Char('['));
+        if (stars == 0 && !special)
+            m_exact.insert(lower);
+        else if (stars == 1 && !special && lower.endsWith(QLatin1Char('*')))
+            m_prefixes.append(lower.chopped(1));
+        else if (stars == 1 && !special && lower.startsWith(QLatin1Char('*')))
+            m_suffixes.append(lower.mid(1));
+        else
+            m_others.append(
+                QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                   QRegularExpression::CaseInsensitiveOption));
     }
 
     QSet<QString> m_exact;
@@ -155,22 +156,20 @@ QString FileItemReader::kindFor(const QString &fileName, bool isDirectory)
 {
     if (isDirectory)
         return m_folderKind;
-    // The MIME globs look at the end of the name, so names sharing the part from their
-    // first dot on share a kind. Names without a dot share one unless a glob could
-    // match them whole.
-    const qsizetype dot = fileName.indexOf(QLatin1Char('.'), 1);
-    QString key;
-    if (dot >= 0)
-        key = fileName.mid(dot);
-    else if (DotlessGlobs::instance().mayMatch(fileName))
-        key = fileName;
-    const auto found = m_kindBySuffix.constFind(key);
-    if (found != m_kindBySuffix.cend())
+    const auto lookUp = [&] {
+        return m_mime.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).comment();
+    };
+    // A name a whole-name glob may match ("CMakeLists.txt") is looked up on its own:
+    // its kind says nothing about other names of the same ending ("notes.txt").
+    if (NameGlobs::instance().mayMatch(fileName))
+        return lookUp();
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    const QString ending = dot >= 0 ? fileName.mid(dot) : QString();
+    const auto found = m_kindByEnding.constFind(ending);
+    if (found != m_kindByEnding.cend())
         return *found;
-    QString kind = m_mime.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).comment();
-    if (kind.isEmpty())
-        kind = QString();
-    m_kindBySuffix.insert(key, kind);
+    const QString kind = lookUp();
+    m_kindByEnding.insert(ending, kind);
     return kind;
 }
 
@@ -181,60 +180,49 @@ QStringList FileItem::listingFolders(const QString &folder)
 
 namespace {
 
-// Names of a folder's entries, without "." and "..", and without hidden ones unless
-// asked. Returns false when the folder cannot be read.
-bool readEntryNames(DIR *dir, bool showHidden, std::vector<QByteArray> &names)
-{
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        if (!showHidden && name[0] == '.')
-            continue;
-        names.emplace_back(name);
-    }
-    return true;
-}
-
 // Records of the named entries of one open folder, in the order of the names. Large
 // folders are read by several threads at once: the per-entry metadata reads dominate
 // and the kernel serves them in parallel.
-QList<FileItem> readEntries(int folderFd, const QString &prefix,
-                            const std::vector<QByteArray> &names)
+QList<FileItem> readEntries(const FileItem::Services &services, const Platform::Directory &folder,
+                            const QString &prefix, const QList<QByteArray> &names)
 {
-    const auto readRange = [&](size_t begin, size_t end) {
-        FileItemReader reader;
+    const auto readRange = [&](qsizetype begin, qsizetype end) {
+        FileItemReader reader(services);
         QList<FileItem> items;
-        items.reserve(qsizetype(end - begin));
-        for (size_t i = begin; i < end; ++i)
-            items.append(reader.readEntry(folderFd, names[i].constData(),
-                                          prefix + QFile::decodeName(names[i])));
+        items.reserve(end - begin);
+        for (qsizetype i = begin; i < end; ++i)
+            items.append(reader.readEntry(folder, names[i], prefix + PathCodec::decode(names[i])));
         return items;
     };
-    constexpr size_t entriesPerTask = 4096;
-    const size_t threads = size_t(std::max(1, QThread::idealThreadCount()));
+    constexpr qsizetype entriesPerTask = 4096;
+    const qsizetype threads = std::max(1, QThread::idealThreadCount());
     if (names.size() < 2 * entriesPerTask || threads == 1)
         return readRange(0, names.size());
-    const size_t chunks =
+    const qsizetype chunks =
         std::min(threads * 2, (names.size() + entriesPerTask - 1) / entriesPerTask);
-    std::vector<QList<FileItem>> parts(chunks);
-    std::vector<size_t> indexes(chunks);
-    std::iota(indexes.begin(), indexes.end(), size_t(0));
-    QtConcurrent::blockingMap(indexes, [&](size_t chunk) {
-        const size_t begin = names.size() * chunk / chunks;
-        const size_t end = names.size() * (chunk + 1) / chunks;
-        parts[chunk] = readRange(begin, end);
+    std::vector<QList<FileItem>> parts(static_cast<size_t>(chunks));
+    std::vector<qsizetype> indexes(static_cast<size_t>(chunks));
+    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
+    QtConcurrent::blockingMap(indexes, [&](qsizetype chunk) {
+        const qsizetype begin = names.size() * chunk / chunks;
+        const qsizetype end = names.size() * (chunk + 1) / chunks;
+        parts[size_t(chunk)] = readRange(begin, end);
     });
     QList<FileItem> items;
-    items.reserve(qsizetype(names.size()));
+    items.reserve(names.size());
     for (QList<FileItem> &part : parts)
         items.append(std::move(part));
     return items;
 }
 
+bool isListed(const QByteArray &name, bool showHidden)
+{
+    return showHidden || !name.startsWith('.');
+}
+
 } // namespace
 
-QList<FileItem> FileItem::list(const QString &folder, bool showHidden)
+QList<FileItem> FileItem::list(const Services &services, const QString &folder, bool showHidden)
 {
     QList<FileItem> result;
     QSet<QString> seen;
@@ -242,20 +230,16 @@ QList<FileItem> FileItem::list(const QString &folder, bool showHidden)
     // The first entry of a name wins when several folders make up one listing.
     const bool merging = sources.size() > 1;
     for (const QString &source : sources) {
-        const QByteArray encoded = QFile::encodeName(source);
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        Platform::Directory directory;
+        QList<QByteArray> names;
+        if (services.fileSystem.openDirectory(source, directory) != 0)
             continue;
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            continue;
-        }
-        std::vector<QByteArray> names;
-        readEntryNames(dir, showHidden, names);
+        // A folder that fails part way lists what could be read.
+        (void)services.fileSystem.readDirectory(directory, names);
+        names.removeIf([&](const QByteArray &name) { return !isListed(name, showHidden); });
         const QString prefix =
             source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/');
-        for (FileItem &item : readEntries(fd, prefix, names)) {
+        for (FileItem &item : readEntries(services, directory, prefix, names)) {
             if (merging) {
                 if (seen.contains(item.fileName()))
                     continue;
@@ -263,7 +247,6 @@ QList<FileItem> FileItem::list(const QString &folder, bool showHidden)
             }
             result.append(std::move(item));
         }
-        ::closedir(dir);
     }
     sortFileItems(result, FileSortComparator{});
     return result;

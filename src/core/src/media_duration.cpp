@@ -7,8 +7,6 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <QFileInfo>
-
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -112,7 +110,8 @@ std::optional<double> mediaDuration(const QString &path)
     av_dict_set(&options, "format_whitelist", allowedFormats, 0);
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     // The name only helps the format guess; the data comes from the open descriptor.
-    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    const QByteArray name =
+        Platform::PathCodec::encode(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
     int result = avformat_open_input(&probe.format, name.constData(), nullptr, &options);
     av_dict_free(&options);
     if (result == 0 && probe.format->duration == AV_NOPTS_VALUE)

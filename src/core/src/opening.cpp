@@ -2,7 +2,6 @@
 
 #include "core/url_path.h"
 
-#include "platform/sound.h"
 #include "platform/workspace.h"
 
 #include <QFile>
@@ -50,35 +49,24 @@ std::optional<QUrl> obsidianURL(const QString &path)
     return url;
 }
 
-void openInObsidian(const QString &path)
+bool openInObsidian(Platform::Workspace &workspace, const QString &path)
 {
     const std::optional<QUrl> url = obsidianURL(path);
-    if (!url) {
-        Platform::systemSound().beep();
-        return;
-    }
-    Platform::workspace().openUrl(*url);
-}
-
-FileIconCache &FileIconCache::shared()
-{
-    static FileIconCache cache;
-    return cache;
+    return url && workspace.openUrl(*url);
 }
 
 QIcon FileIconCache::icon(const QString &path)
 {
     if (const QIcon *cached = m_icons.object(path))
         return *cached;
-    QIcon fetched = Platform::workspace().iconForPath(path);
+    QIcon fetched = m_workspace.iconForPath(path);
     m_icons.insert(path, new QIcon(fetched));
     return fetched;
 }
 
-QPixmap fileIcon(const QString &path, qreal devicePixelRatio)
+QPixmap FileIconCache::pixmap(const QString &path, qreal devicePixelRatio)
 {
-    const QIcon icon = FileIconCache::shared().icon(path);
-    QPixmap pixmap = icon.pixmap(QSize(16, 16), devicePixelRatio);
+    QPixmap pixmap = icon(path).pixmap(QSize(16, 16), devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFile>
+#include "platform/path_codec.h"
+
 #include <QString>
 
 #include <fcntl.h>
@@ -15,8 +16,8 @@ namespace Core {
 // the descriptor or -1.
 inline int openRegularFile(const QString &path)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(Platform::PathCodec::encode(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat info

@@ -1,5 +1,7 @@
 #include "core/url_path.h"
 
+#include "platform/path_codec.h"
+
 #include <QDir>
 
 namespace Core::UrlPath {
@@ -18,7 +20,12 @@ QString standardized(const QString &path)
 
 QString fromUrl(const QUrl &url)
 {
-    return url.isLocalFile() ? standardized(url.toLocalFile()) : QString();
+    return standardized(Platform::PathCodec::pathOfUrl(url));
+}
+
+QUrl toUrl(const QString &path)
+{
+    return Platform::PathCodec::fileUrl(path);
 }
 
 std::optional<QString> parentFolder(const QString &path)

@@ -6,8 +6,9 @@
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
 
-#include "platform/fake_sound.h"
+#include "platform/fake_file_system.h"
 #include "platform/fake_trash.h"
+#include "platform/path_codec.h"
 
 #include "testsupport/temp_tree.h"
 
@@ -18,17 +19,22 @@
 
 #include <memory>
 
-// A temporary tree with a fake Trash, a counted beep, a private settings file for the
-// move counts, and a count of tessalineFilesChanged posts.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A temporary tree with a file system that tests can make fail, a fake Trash, a
+// private settings file for the move counts, and a count of tessalineFilesChanged
+// posts.
 struct FileOpsFixture
 {
     TestSupport::TempTree tree;
-    TestSupport::TempTree trashFolder;
-    Platform::FakeSound sound;
-    Platform::FakeTrash trash{trashFolder.root()};
-    Core::UserDefaults defaults{trashFolder.path(QStringLiteral("settings.json"))};
+    TestSupport::TempTree settingsFolder;
+    Platform::FakeFileSystem fileSystem;
+    Platform::FakeTrash trash;
+    Core::UserDefaults defaults{settingsFolder.path(QStringLiteral("settings.json"))};
     Core::MoveDestinationStore destinations{defaults};
-    Core::FileOps ops{Core::FileOps::Services{nullptr, &trash, &destinations}};
+    Core::FileOps ops{{fileSystem, trash, &destinations}};
     QObject context;
     int posts = 0;
 
@@ -39,5 +45,51 @@ struct FileOpsFixture
             [this](const Core::Notification &) { ++posts; });
     }
 
-    int beeps() const { return sound.count(); }
+    // The items of an outcome that failed, as paths.
+    template <typename Outcome> static QStringList failedPaths(const Outcome &outcome)
+    {
+        QStringList paths;
+        for (const Core::ItemFailure &failure : outcome.failures)
+            paths.append(failure.path);
+        return paths;
+    }
 };
+
+// Files whose names are raw bytes, which Qt's file classes cannot name.
+namespace RawFiles {
+
+inline QString make(const QString &folder, const QByteArray &name, const QByteArray &content)
+{
+    QString path = folder;
+    path += QLatin1Char('/');
+    path += Platform::PathCodec::decode(name);
+    const int fd = ::open(Platform::PathCodec::encode(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        (void)!::write(fd, content.constData(), size_t(content.size()));
+        ::close(fd);
+    }
+    return path;
+}
+
+inline QByteArray read(const QString &path)
+{
+    const int fd = ::open(Platform::PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArrayLiteral("<missing>");
+    QByteArray content(4096, '\0');
+    const ssize_t got = ::read(fd, content.data(), size_t(content.size()));
+    ::close(fd);
+    content.truncate(got < 0 ? 0 : got);
+    return content;
+}
+
+inline bool exists(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(Platform::PathCodec::encode(path).constData(), &info) == 0;
+}
+
+} // namespace RawFiles

@@ -1,11 +1,21 @@
 #include "core/file_item.h"
+#include "core/url_path.h"
+
+#include "platform/fake_extended_attributes.h"
+#include "platform/fake_file_system.h"
+#include "platform/path_codec.h"
+
+#include "file_ops_fixture.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QFile>
 #include <QHash>
+#include <QMimeDatabase>
 #include <QSet>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -14,6 +24,20 @@
 using Core::FileItem;
 
 namespace {
+
+// The machine's folders, read through a file system a test can steer.
+Platform::FakeFileSystem &fileSystem()
+{
+    static Platform::FakeFileSystem fake;
+    return fake;
+}
+
+const FileItem::Services &services()
+{
+    static Platform::FakeExtendedAttributes attributes;
+    static const FileItem::Services services{fileSystem(), attributes};
+    return services;
+}
 
 QStringList namesOf(const QList<FileItem> &items)
 {
@@ -43,6 +67,9 @@ private Q_SLOTS:
     void unreadableFolderListsEmpty();
     void touchedFileIsUnequalButSameIdentity();
     void kindsFollowTheName();
+    void kindIsDecidedPerWholeName_data();
+    void kindIsDecidedPerWholeName();
+    void namesThatAreNotUtf8ListAsTheirOwnFiles();
     void largeFolderListsEveryEntryOnce();
 };
 
@@ -53,7 +80,7 @@ void TestFileItem::recordOfAFileAndAFolder()
     const QString folder = tree.folder(QStringLiteral("Photos"));
     setModified(file, 1700000000);
 
-    const FileItem item = FileItem::fromPath(file);
+    const FileItem item = FileItem::fromPath(services(), file);
     QCOMPARE(item.id(), file);
     QCOMPARE(item.name(), QStringLiteral("report.pdf"));
     QCOMPARE(item.fileName(), QStringLiteral("report.pdf"));
@@ -66,7 +93,7 @@ void TestFileItem::recordOfAFileAndAFolder()
     QVERIFY(item.kind().has_value());
     QCOMPARE(item.url(), QUrl::fromLocalFile(file));
 
-    const FileItem dir = FileItem::fromPath(folder);
+    const FileItem dir = FileItem::fromPath(services(), folder);
     QVERIFY(dir.isDirectory());
     QVERIFY(!dir.size().has_value());
     QCOMPARE(dir.sizeForSort(), -1);
@@ -74,7 +101,8 @@ void TestFileItem::recordOfAFileAndAFolder()
 
 void TestFileItem::missingPathHasOnlyNames()
 {
-    const FileItem item = FileItem::fromPath(QStringLiteral("/nonexistent-velmora/x.txt"));
+    const FileItem item =
+        FileItem::fromPath(services(), QStringLiteral("/nonexistent-velmora/x.txt"));
     QCOMPARE(item.id(), QStringLiteral("/nonexistent-velmora/x.txt"));
     QCOMPARE(item.fileName(), QStringLiteral("x.txt"));
     QVERIFY(!item.size() && !item.modified() && !item.created() && !item.kind());
@@ -90,11 +118,11 @@ void TestFileItem::symbolicLinkAnswersForItsTarget()
     TestSupport::TempTree tree;
     tree.folder(QStringLiteral("target"));
     const FileItem link = FileItem::fromPath(
-        tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("target"))));
+        services(), tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("target"))));
     QVERIFY(link.isSymbolicLink());
     QVERIFY(link.isDirectory());
     const FileItem dangling = FileItem::fromPath(
-        tree.symlink(QStringLiteral("dangling"), tree.path(QStringLiteral("gone"))));
+        services(), tree.symlink(QStringLiteral("dangling"), tree.path(QStringLiteral("gone"))));
     QVERIFY(dangling.isSymbolicLink());
     QVERIFY(!dangling.isDirectory());
 }
@@ -105,7 +133,7 @@ void TestFileItem::listingSortsNaturallyAndStably()
     for (const char *name : {"file10.txt", "File2.txt", "file1.txt", "b", "A"})
         tree.file(QString::fromLatin1(name));
     tree.folder(QStringLiteral("c-folder"));
-    const QList<FileItem> items = FileItem::list(tree.root(), false);
+    const QList<FileItem> items = FileItem::list(services(), tree.root(), false);
     QCOMPARE(namesOf(items),
              (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c-folder"),
                           QStringLiteral("file1.txt"), QStringLiteral("File2.txt"),
@@ -118,8 +146,9 @@ void TestFileItem::hiddenEntriesOnlyWhenAsked()
     TestSupport::TempTree tree;
     tree.file(QStringLiteral(".profile"));
     tree.file(QStringLiteral("visible"));
-    QCOMPARE(namesOf(FileItem::list(tree.root(), false)), QStringList{QStringLiteral("visible")});
-    QCOMPARE(namesOf(FileItem::list(tree.root() + QLatin1Char('/'), true)),
+    QCOMPARE(namesOf(FileItem::list(services(), tree.root(), false)),
+             QStringList{QStringLiteral("visible")});
+    QCOMPARE(namesOf(FileItem::list(services(), tree.root() + QLatin1Char('/'), true)),
              (QStringList{QStringLiteral(".profile"), QStringLiteral("visible")}));
 }
 
@@ -127,8 +156,8 @@ void TestFileItem::unreadableFolderListsEmpty()
 {
     TestSupport::TempTree tree;
     const QString file = tree.file(QStringLiteral("plain"));
-    QVERIFY(FileItem::list(file, true).isEmpty());
-    QVERIFY(FileItem::list(tree.path(QStringLiteral("missing")), true).isEmpty());
+    QVERIFY(FileItem::list(services(), file, true).isEmpty());
+    QVERIFY(FileItem::list(services(), tree.path(QStringLiteral("missing")), true).isEmpty());
 }
 
 void TestFileItem::touchedFileIsUnequalButSameIdentity()
@@ -136,13 +165,13 @@ void TestFileItem::touchedFileIsUnequalButSameIdentity()
     TestSupport::TempTree tree;
     const QString file = tree.file(QStringLiteral("a.txt"), "x");
     setModified(file, 1600000000);
-    const FileItem before = FileItem::fromPath(file);
+    const FileItem before = FileItem::fromPath(services(), file);
     setModified(file, 1600000100);
-    const FileItem after = FileItem::fromPath(file);
+    const FileItem after = FileItem::fromPath(services(), file);
     QCOMPARE(before.id(), after.id());
     QVERIFY(before != after);
-    QCOMPARE(FileItem::fromPath(file), after);
-    QCOMPARE(qHash(FileItem::fromPath(file)), qHash(after));
+    QCOMPARE(FileItem::fromPath(services(), file), after);
+    QCOMPARE(qHash(FileItem::fromPath(services(), file)), qHash(after));
 }
 
 void TestFileItem::kindsFollowTheName()
@@ -151,12 +180,73 @@ void TestFileItem::kindsFollowTheName()
     for (const char *name : {"a.txt", "b.txt", "Makefile", "blob1", "blob2", "c.pdf"})
         tree.file(QString::fromLatin1(name));
     QHash<QString, QString> kinds;
-    for (const FileItem &item : FileItem::list(tree.root(), false))
+    for (const FileItem &item : FileItem::list(services(), tree.root(), false))
         kinds.insert(item.name(), item.kindText());
     QCOMPARE(kinds[QStringLiteral("a.txt")], kinds[QStringLiteral("b.txt")]);
     QCOMPARE(kinds[QStringLiteral("blob1")], kinds[QStringLiteral("blob2")]);
     QVERIFY(kinds[QStringLiteral("Makefile")] != kinds[QStringLiteral("blob1")]);
     QVERIFY(kinds[QStringLiteral("a.txt")] != kinds[QStringLiteral("c.pdf")]);
+}
+
+// A whole-name glob ("CMakeLists.txt") gives its kind to that name only, whichever of
+// the two names the listing reads first.
+void TestFileItem::kindIsDecidedPerWholeName_data()
+{
+    QTest::addColumn<QString>("wholeName");
+    QTest::addColumn<QString>("sameEnding");
+    QTest::addColumn<bool>("wholeNameFirst");
+    const QList<QPair<const char *, const char *>> pairs = {
+        {"CMakeLists.txt", "notes.txt"}, {"pom.xml", "data.xml"}, {"gmon.out", "a.out"}};
+    for (const auto &[whole, other] : pairs) {
+        for (const bool first : {true, false})
+            QTest::addRow("%s %s %s", whole, first ? "before" : "after", other)
+                << QString::fromLatin1(whole) << QString::fromLatin1(other) << first;
+    }
+}
+
+void TestFileItem::kindIsDecidedPerWholeName()
+{
+    QFETCH(QString, wholeName);
+    QFETCH(QString, sameEnding);
+    QFETCH(bool, wholeNameFirst);
+    TestSupport::TempTree tree;
+    tree.file(wholeName);
+    tree.file(sameEnding);
+    const QByteArray first = (wholeNameFirst ? wholeName : sameEnding).toUtf8();
+    fileSystem().setAfterReadDirectory([&](QList<QByteArray> &names) {
+        std::stable_partition(names.begin(), names.end(),
+                              [&](const QByteArray &name) { return name == first; });
+    });
+    const QList<FileItem> items = FileItem::list(services(), tree.root(), false);
+    fileSystem().setAfterReadDirectory({});
+    QCOMPARE(items.size(), 2);
+    const QMimeDatabase mime;
+    for (const FileItem &item : items)
+        QCOMPARE(item.kindText(),
+                 mime.mimeTypeForFile(item.fileName(), QMimeDatabase::MatchExtension).comment());
+    QVERIFY(items[0].kindText() != items[1].kindText());
+}
+
+// bad\xff.txt and bad\xef\xbf\xbd.txt (a real U+FFFD) look alike but are two files:
+// each record leads to its own file, through its path and through its URL.
+void TestFileItem::namesThatAreNotUtf8ListAsTheirOwnFiles()
+{
+    TestSupport::TempTree tree;
+    const QString invalid = RawFiles::make(tree.root(), "bad\xff.txt", "invalid");
+    const QString replacement = RawFiles::make(tree.root(), "bad\xef\xbf\xbd.txt", "U+FFFD");
+    const QList<FileItem> items = FileItem::list(services(), tree.root(), false);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(QSet<QString>({items[0].path(), items[1].path()}),
+             QSet<QString>({invalid, replacement}));
+    for (const FileItem &item : items) {
+        QCOMPARE(item.name(), QStringLiteral("bad\uFFFD.txt"));
+        QCOMPARE(Core::UrlPath::fromUrl(item.url()), item.path());
+        QCOMPARE(item.size(),
+                 std::optional<qint64>(item.path() == invalid ? qint64(7) : qint64(6)));
+        QCOMPARE(FileItem::fromPath(services(), item.path()).size(), item.size());
+    }
+    QVERIFY(Platform::PathCodec::hasUndecodableBytes(invalid));
+    QVERIFY(!Platform::PathCodec::hasUndecodableBytes(replacement));
 }
 
 void TestFileItem::largeFolderListsEveryEntryOnce()
@@ -166,7 +256,7 @@ void TestFileItem::largeFolderListsEveryEntryOnce()
     const int count = 9000;
     for (int i = 0; i < count; ++i)
         QFile(tree.path(QStringLiteral("f%1").arg(i))).open(QIODevice::WriteOnly);
-    const QList<FileItem> items = FileItem::list(tree.root(), false);
+    const QList<FileItem> items = FileItem::list(services(), tree.root(), false);
     QCOMPARE(items.size(), count);
     QCOMPARE(items.first().name(), QStringLiteral("f0"));
     QCOMPARE(items.last().name(), QStringLiteral("f%1").arg(count - 1));

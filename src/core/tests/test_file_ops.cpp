@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace Core;
@@ -59,11 +60,11 @@ void TestFileOps::freeNames()
 {
     QFETCH(QStringList, existing);
     QFETCH(QString, name);
-    TestSupport::TempTree tree;
+    FileOpsFixture f;
     for (const QString &e : existing)
-        tree.file(e);
+        f.tree.file(e);
     QFETCH(QString, expected);
-    QCOMPARE(FileOps::uniquePath(name, tree.root()), tree.path(expected));
+    QCOMPARE(f.ops.uniquePath(name, f.tree.root()), f.tree.path(expected));
 }
 
 void TestFileOps::copyNames_data()
@@ -97,10 +98,10 @@ void TestFileOps::copyNames()
     QFETCH(QString, name);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    TestSupport::TempTree tree;
+    FileOpsFixture f;
     for (const QString &e : existing)
-        tree.file(e);
-    QCOMPARE(FileOps::duplicatePath(name, tree.root(), pattern), tree.path(expected));
+        f.tree.file(e);
+    QCOMPARE(f.ops.duplicatePath(name, f.tree.root(), pattern), f.tree.path(expected));
 }
 
 void TestFileOps::moveSkipsWhatIsAlreadyThereOrItsOwnSubtree()
@@ -112,15 +113,20 @@ void TestFileOps::moveSkipsWhatIsAlreadyThereOrItsOwnSubtree()
     f.tree.folder(QStringLiteral("a/bc"));
     f.tree.symlink(QStringLiteral("into-b"), folder);
 
-    QVERIFY(!f.ops.moveItems({file}, f.tree.path(QStringLiteral("a"))));
-    QVERIFY(!f.ops.moveItems({folder}, folder));
-    QVERIFY(!f.ops.moveItems({folder}, f.tree.path(QStringLiteral("a/b/c/"))));
-    QVERIFY(!f.ops.moveItems({folder}, f.tree.path(QStringLiteral("into-b/c"))));
+    const QStringList destinations{f.tree.path(QStringLiteral("a")), folder,
+                                   f.tree.path(QStringLiteral("a/b/c/")),
+                                   f.tree.path(QStringLiteral("into-b/c"))};
+    for (const QString &destination : destinations) {
+        const BatchOutcome<QString> skipped =
+            f.ops.moveItems({destination == destinations[0] ? file : folder}, destination);
+        QVERIFY(skipped.done.isEmpty());
+        QVERIFY(!skipped.hasFailures());
+    }
     QCOMPARE(f.posts, 0);
-    QCOMPARE(f.beeps(), 0);
     QVERIFY(f.tree.exists(QStringLiteral("a/b/c")));
 
-    QVERIFY(f.ops.moveItems({folder}, f.tree.path(QStringLiteral("a/bc"))));
+    QCOMPARE(f.ops.moveItems({folder}, f.tree.path(QStringLiteral("a/bc"))).done,
+             QStringList{f.tree.path(QStringLiteral("a/bc/b"))});
     QVERIFY(f.tree.exists(QStringLiteral("a/bc/b/c")));
     QCOMPARE(f.posts, 1);
 }
@@ -134,11 +140,12 @@ void TestFileOps::moveNumbersTakenNamesAndCountsTheDestination()
     const QString moving = f.tree.file(QStringLiteral("x.txt"), "new");
     const QString missing = f.tree.path(QStringLiteral("missing"));
 
-    QVERIFY(f.ops.moveItems({missing, moving}, dest));
+    const BatchOutcome<QString> outcome = f.ops.moveItems({missing, moving}, dest);
+    QCOMPARE(outcome.done, QStringList{f.tree.path(QStringLiteral("dest/x 3.txt"))});
+    QCOMPARE(outcome.failures, (QList<ItemFailure>{{missing, ENOENT, {}}}));
     QCOMPARE(f.tree.read(QStringLiteral("dest/x 3.txt")), QByteArray("new"));
     QCOMPARE(f.tree.read(QStringLiteral("dest/x.txt")), QByteArray("old"));
     QCOMPARE(f.tree.read(QStringLiteral("dest/x 2.txt")), QByteArray("old2"));
-    QCOMPARE(f.beeps(), 1);
     QCOMPARE(f.posts, 1);
     QCOMPARE(f.destinations.topDestinations({}, {}, 8), QStringList{dest});
 }
@@ -150,19 +157,19 @@ void TestFileOps::batchRenameSkipsInvalidAndNumbersTaken()
     const QString b = f.tree.file(QStringLiteral("b.txt"));
     const QString c = f.tree.file(QStringLiteral("c.txt"));
     f.tree.file(QStringLiteral("taken.txt"));
-    const QStringList result = f.ops.renameItems({{a, QStringLiteral("a/b")},
-                                                  {b, QStringLiteral("b.txt")},
-                                                  {c, QStringLiteral("  taken.txt\n")}});
-    QCOMPARE(result, (QStringList{b, f.tree.path(QStringLiteral("taken 2.txt"))}));
+    const BatchOutcome<QString> result = f.ops.renameItems({{a, QStringLiteral("a/b")},
+                                                            {b, QStringLiteral("b.txt")},
+                                                            {c, QStringLiteral("  taken.txt\n")}});
+    QCOMPARE(result.done, (QStringList{b, f.tree.path(QStringLiteral("taken 2.txt"))}));
+    QVERIFY(!result.hasFailures());
     QVERIFY(f.tree.exists(QStringLiteral("a.txt")));
     QCOMPARE(f.posts, 1);
-    QCOMPARE(f.beeps(), 0);
 }
 
 void TestFileOps::singleRename_data()
 {
     QTest::addColumn<QString>("newName");
-    QTest::addColumn<QString>("expected"); // empty: refused with a beep
+    QTest::addColumn<QString>("expected"); // empty: refused
     QTest::newRow("trimmed") << QStringLiteral("  notes.txt ") << QStringLiteral("notes.txt");
     QTest::newRow("colon") << QStringLiteral("a:b") << QString();
     QTest::newRow("slash") << QStringLiteral("a/b") << QString();
@@ -178,14 +185,14 @@ void TestFileOps::singleRename()
     FileOpsFixture f;
     const QString item = f.tree.file(QStringLiteral("item.txt"), "mine");
     f.tree.file(QStringLiteral("other.txt"), "theirs");
-    const std::optional<QString> result = f.ops.renameItem(item, newName);
+    const Result<QString> result = f.ops.renameItem(item, newName);
     if (expected.isEmpty()) {
         QVERIFY(!result);
-        QCOMPARE(f.beeps(), 1);
+        QVERIFY(result.error().code != 0);
         QCOMPARE(f.tree.read(QStringLiteral("item.txt")), QByteArray("mine"));
         QCOMPARE(f.tree.read(QStringLiteral("other.txt")), QByteArray("theirs"));
     } else {
-        QCOMPARE(result, std::optional(f.tree.path(expected)));
+        QCOMPARE(result.value_or(QString()), f.tree.path(expected));
         QCOMPARE(f.tree.read(expected), QByteArray("mine"));
         QCOMPARE(f.posts, 1);
     }
@@ -194,12 +201,14 @@ void TestFileOps::singleRename()
 void TestFileOps::newFolderTakesAFreeName()
 {
     FileOpsFixture f;
-    QCOMPARE(f.ops.newFolder(f.tree.root(), QStringLiteral("untitled folder")),
-             std::optional(f.tree.path(QStringLiteral("untitled folder"))));
-    QCOMPARE(f.ops.newFolder(f.tree.root(), QStringLiteral("untitled folder")),
-             std::optional(f.tree.path(QStringLiteral("untitled folder 2"))));
-    QVERIFY(!f.ops.newFolder(f.tree.path(QStringLiteral("missing")), QStringLiteral("x")));
-    QCOMPARE(f.beeps(), 1);
+    QCOMPARE(f.ops.newFolder(f.tree.root(), QStringLiteral("untitled folder")).value_or(QString()),
+             f.tree.path(QStringLiteral("untitled folder")));
+    QCOMPARE(f.ops.newFolder(f.tree.root(), QStringLiteral("untitled folder")).value_or(QString()),
+             f.tree.path(QStringLiteral("untitled folder 2")));
+    const Result<QString> missing =
+        f.ops.newFolder(f.tree.path(QStringLiteral("missing")), QStringLiteral("x"));
+    QVERIFY(!missing);
+    QCOMPARE(missing.error().code, ENOENT);
     QCOMPARE(f.posts, 2);
 }
 
@@ -212,7 +221,7 @@ void TestFileOps::duplicateCopiesFoldersWithLinksAndFifos()
     QVERIFY(::mkfifo(QFile::encodeName(f.tree.path(QStringLiteral("Photos/pipe"))).constData(),
                      0600) == 0);
 
-    const QStringList copies = f.ops.duplicateItems({folder, folder});
+    const QStringList copies = f.ops.duplicateItems({folder, folder}).done;
     QCOMPARE(copies, (QStringList{f.tree.path(QStringLiteral("Photos copy")),
                                   f.tree.path(QStringLiteral("Photos copy 2"))}));
     QCOMPARE(f.tree.read(QStringLiteral("Photos copy/a.jpg")), QByteArray("jpeg"));
@@ -234,19 +243,18 @@ void TestFileOps::pasteCopiesAndKeepsTheSource()
     const QString file = f.tree.file(QStringLiteral("x.txt"), "data");
     QMimeData pasteboard;
     pasteboard.setUrls({QUrl::fromLocalFile(file)});
-    QCOMPARE(f.ops.pasteItems(f.tree.root(), &pasteboard),
+    QCOMPARE(f.ops.pasteItems(f.tree.root(), &pasteboard).done,
              QStringList{f.tree.path(QStringLiteral("x 2.txt"))});
     QCOMPARE(f.tree.read(QStringLiteral("x.txt")), QByteArray("data"));
     QCOMPARE(f.tree.read(QStringLiteral("x 2.txt")), QByteArray("data"));
 
     QMimeData mixed;
     mixed.setUrls({QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://example.org/x"))});
-    QVERIFY(f.ops.pasteItems(f.tree.root(), &mixed).isEmpty());
+    QVERIFY(f.ops.pasteItems(f.tree.root(), &mixed).done.isEmpty());
     QMimeData text;
     text.setText(file);
-    QVERIFY(f.ops.pasteItems(f.tree.root(), &text).isEmpty());
+    QVERIFY(f.ops.pasteItems(f.tree.root(), &text).done.isEmpty());
     QCOMPARE(f.posts, 1);
-    QCOMPARE(f.beeps(), 0);
 }
 
 void TestFileOps::trashAndPutBack()
@@ -254,20 +262,21 @@ void TestFileOps::trashAndPutBack()
     FileOpsFixture f;
     const QString a = f.tree.file(QStringLiteral("a.txt"), "a");
     const QString b = f.tree.file(QStringLiteral("b.txt"), "b");
-    const QList<TrashRecord> records =
-        f.ops.trashItems({a, b, f.tree.path(QStringLiteral("gone"))});
+    const QString gone = f.tree.path(QStringLiteral("gone"));
+    const BatchOutcome<TrashRecord> trashed = f.ops.trashItems({a, b, gone});
+    const QList<TrashRecord> &records = trashed.done;
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].formerPath, a);
     QVERIFY(!f.tree.exists(QStringLiteral("a.txt")));
-    QCOMPARE(f.beeps(), 1);
+    QCOMPARE(FileOpsFixture::failedPaths(trashed), QStringList{gone});
 
     f.tree.file(QStringLiteral("b.txt"), "newer"); // the former place is taken again
-    const QList<TrashRecord> restored = f.ops.restoreItems(records);
-    QCOMPARE(restored, QList<TrashRecord>{records[0]});
+    const BatchOutcome<TrashRecord> restored = f.ops.restoreItems(records);
+    QCOMPARE(restored.done, QList<TrashRecord>{records[0]});
+    QCOMPARE(restored.failures, (QList<ItemFailure>{{b, EEXIST, {}}}));
     QCOMPARE(f.tree.read(QStringLiteral("a.txt")), QByteArray("a"));
     QCOMPARE(f.tree.read(QStringLiteral("b.txt")), QByteArray("newer"));
     QVERIFY(QFileInfo::exists(records[1].trashedPath));
-    QCOMPARE(f.beeps(), 2);
     QCOMPARE(f.posts, 2);
 }
 
@@ -279,8 +288,10 @@ void TestFileOps::deleteCountsRemovals()
     const QString target = f.tree.file(QStringLiteral("kept/target"), "keep");
     f.tree.symlink(QStringLiteral("dir/link"), f.tree.path(QStringLiteral("kept")));
     const QString file = f.tree.file(QStringLiteral("file"));
-    QCOMPARE(f.ops.deleteItemsPermanently({folder, f.tree.path(QStringLiteral("gone")), file}), 2);
-    QCOMPARE(f.beeps(), 1);
+    const QString gone = f.tree.path(QStringLiteral("gone"));
+    const BatchOutcome<QString> deleted = f.ops.deleteItemsPermanently({folder, gone, file});
+    QCOMPARE(deleted.done, (QStringList{folder, file}));
+    QCOMPARE(FileOpsFixture::failedPaths(deleted), QStringList{gone});
     QCOMPARE(f.posts, 1);
     QVERIFY(!f.tree.exists(QStringLiteral("dir")));
     QCOMPARE(f.tree.read(QStringLiteral("kept/target")), QByteArray("keep"));
@@ -309,13 +320,13 @@ void TestFileOps::canMoveItems()
 {
     QFETCH(QString, item);
     QFETCH(QString, destination);
-    TestSupport::TempTree tree;
-    tree.folder(QStringLiteral("a/b/c"));
-    tree.folder(QStringLiteral("a/bc"));
-    tree.file(QStringLiteral("a/f"));
-    tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("a/b")));
-    QTEST(FileOps::canMoveItems({tree.path(item)}, tree.path(destination)), "allowed");
-    QVERIFY(FileOps::canMoveItems({}, tree.root()));
+    FileOpsFixture f;
+    f.tree.folder(QStringLiteral("a/b/c"));
+    f.tree.folder(QStringLiteral("a/bc"));
+    f.tree.file(QStringLiteral("a/f"));
+    f.tree.symlink(QStringLiteral("link"), f.tree.path(QStringLiteral("a/b")));
+    QTEST(f.ops.canMoveItems({f.tree.path(item)}, f.tree.path(destination)), "allowed");
+    QVERIFY(f.ops.canMoveItems({}, f.tree.root()));
 }
 
 VEL_TEST_MAIN_CORE(TestFileOps)

@@ -3,7 +3,6 @@
 #include "core/file_tags.h"
 
 #include "platform/extended_attributes.h"
-#include "platform/fake_file_system.h"
 
 #include "testsupport/test_main.h"
 
@@ -13,17 +12,24 @@
 #include <cerrno>
 
 using namespace Core;
+using Platform::FileSystemCall;
 
 // The faults that would lose or damage the user's files: overwriting a name taken at
-// the last moment, deleting a source whose copy failed, a folder copied into itself,
-// and colour tags lost on copies.
+// the last moment, deleting a source whose copy failed or changed, a walk led outside
+// its tree, a folder copied into itself, and colour tags lost on copies.
 class TestFileOpsSafety : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void nameTakenBeforeTheRenameIsNotOverwritten();
     void moveAcrossFileSystemsCopiesThenRemoves();
-    void failedCopyAcrossFileSystemsKeepsTheSource();
+    void failureInTheMiddleOfACopyLosesNothing_data();
+    void failureInTheMiddleOfACopyLosesNothing();
+    void moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy_data();
+    void moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy();
+    void walksNeverFollowAFolderSwappedForALink();
+    void treesDeeperThanPathMaxCopyAndDelete();
+    void deleteStaysOnTheTreesFileSystem();
     void folderIsNeverPastedIntoItself_data();
     void folderIsNeverPastedIntoItself();
     void copiesKeepColourTags();
@@ -31,12 +37,11 @@ private Q_SLOTS:
 
 void TestFileOpsSafety::nameTakenBeforeTheRenameIsNotOverwritten()
 {
-    Platform::FakeFileSystem fileSystem;
     FileOpsFixture f;
     const QString dest = f.tree.folder(QStringLiteral("dest"));
     const QString item = f.tree.file(QStringLiteral("x.txt"), "mine");
     bool raced = false;
-    fileSystem.setBeforeRename([&](const QString &, const QString &to) {
+    f.fileSystem.setBeforeRename([&](const QString &, const QString &to) {
         if (!raced) {
             raced = true;
             QFile other(to);
@@ -44,54 +49,203 @@ void TestFileOpsSafety::nameTakenBeforeTheRenameIsNotOverwritten()
             other.write("theirs");
         }
     });
-    QVERIFY(f.ops.moveItems({item}, dest));
+    QCOMPARE(f.ops.moveItems({item}, dest).done.size(), 1);
     QCOMPARE(f.tree.read(QStringLiteral("dest/x.txt")), QByteArray("theirs"));
     QCOMPARE(f.tree.read(QStringLiteral("dest/x 2.txt")), QByteArray("mine"));
 
     // The single rename picks no other name: it refuses.
     raced = false;
     const QString other = f.tree.file(QStringLiteral("y.txt"), "y");
-    QVERIFY(!f.ops.renameItem(other, QStringLiteral("z.txt")));
+    const Result<QString> renamed = f.ops.renameItem(other, QStringLiteral("z.txt"));
+    QVERIFY(!renamed);
+    QCOMPARE(renamed.error().code, EEXIST);
     QCOMPARE(f.tree.read(QStringLiteral("z.txt")), QByteArray("theirs"));
     QCOMPARE(f.tree.read(QStringLiteral("y.txt")), QByteArray("y"));
-    QCOMPARE(f.beeps(), 1);
 }
 
 void TestFileOpsSafety::moveAcrossFileSystemsCopiesThenRemoves()
 {
-    Platform::FakeFileSystem fileSystem;
-    fileSystem.setRenameError(EXDEV);
     FileOpsFixture f;
+    f.fileSystem.setRenameError(EXDEV);
     const QString dest = f.tree.folder(QStringLiteral("other-volume"));
     const QString folder = f.tree.folder(QStringLiteral("Project"));
     f.tree.file(QStringLiteral("Project/a.txt"), "a");
     f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
     f.tree.symlink(QStringLiteral("Project/link"), QStringLiteral("a.txt"));
 
-    QVERIFY(f.ops.moveItems({folder}, dest));
+    const BatchOutcome<QString> moved = f.ops.moveItems({folder}, dest);
+    QCOMPARE(moved.done, QStringList{f.tree.path(QStringLiteral("other-volume/Project"))});
+    QVERIFY(!moved.hasFailures());
     QVERIFY(!f.tree.exists(QStringLiteral("Project")));
     QCOMPARE(f.tree.read(QStringLiteral("other-volume/Project/sub/b.txt")), QByteArray("b"));
     QVERIFY(QFileInfo(f.tree.path(QStringLiteral("other-volume/Project/link"))).isSymLink());
-    QCOMPARE(f.beeps(), 0);
 }
 
-void TestFileOpsSafety::failedCopyAcrossFileSystemsKeepsTheSource()
+// A stat, a folder read or a file copy fails part way through a duplicate or a move to
+// another file system: the source stays whole, the partial copy goes, and the outcome
+// names the item and the entry that failed.
+void TestFileOpsSafety::failureInTheMiddleOfACopyLosesNothing_data()
 {
-    Platform::FakeFileSystem fileSystem;
-    fileSystem.setRenameError(EXDEV);
-    fileSystem.failCopiesOf(QStringLiteral("b.txt"));
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<QString>("entry");
+    const auto call = [](FileSystemCall c) { return int(c); };
+    for (const bool move : {false, true}) {
+        const char *operation = move ? "move across file systems" : "duplicate";
+        QTest::addRow("%s: stat of a file", operation)
+            << move << call(FileSystemCall::Status) << QStringLiteral("Project/sub/b.txt");
+        QTest::addRow("%s: read of a folder", operation)
+            << move << call(FileSystemCall::ReadDirectory) << QStringLiteral("Project/sub");
+        QTest::addRow("%s: copy of a file", operation)
+            << move << call(FileSystemCall::CopyFile) << QStringLiteral("Project/sub/b.txt");
+    }
+}
+
+void TestFileOpsSafety::failureInTheMiddleOfACopyLosesNothing()
+{
+    QFETCH(bool, move);
+    QFETCH(int, call);
+    QFETCH(QString, entry);
     FileOpsFixture f;
     const QString dest = f.tree.folder(QStringLiteral("other-volume"));
     const QString folder = f.tree.folder(QStringLiteral("Project"));
     f.tree.file(QStringLiteral("Project/a.txt"), "a");
-    f.tree.file(QStringLiteral("Project/b.txt"), "b");
+    f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
+    f.tree.file(QStringLiteral("Project/sub/c.txt"), "c");
+    f.fileSystem.setRenameError(EXDEV);
+    f.fileSystem.failCall(FileSystemCall(call), f.tree.path(entry), EIO);
 
-    QVERIFY(!f.ops.moveItems({folder}, dest));
+    const BatchOutcome<QString> outcome =
+        move ? f.ops.moveItems({folder}, dest) : f.ops.duplicateItems({folder});
+    QVERIFY(outcome.done.isEmpty());
+    QCOMPARE(outcome.failures, (QList<ItemFailure>{{folder, EIO, f.tree.path(entry)}}));
     QCOMPARE(f.tree.read(QStringLiteral("Project/a.txt")), QByteArray("a"));
-    QCOMPARE(f.tree.read(QStringLiteral("Project/b.txt")), QByteArray("b"));
+    QCOMPARE(f.tree.read(QStringLiteral("Project/sub/b.txt")), QByteArray("b"));
+    QCOMPARE(f.tree.read(QStringLiteral("Project/sub/c.txt")), QByteArray("c"));
     QVERIFY(!f.tree.exists(QStringLiteral("other-volume/Project")));
-    QCOMPARE(f.beeps(), 1);
+    QVERIFY(!f.tree.exists(QStringLiteral("Project copy")));
     QCOMPARE(f.posts, 0);
+}
+
+// Files are saved into a folder, or written to, while it is copied to another file
+// system: they stay in the source with the folders that hold them, everything else
+// moves, and the move is reported as not complete.
+void TestFileOpsSafety::moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy_data()
+{
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<int>("error");
+    QTest::newRow("file added") << QStringLiteral("Project/sub/autosave.txt") << ENOTEMPTY;
+    QTest::newRow("file written to") << QStringLiteral("Project/sub/b.txt") << EBUSY;
+}
+
+void TestFileOpsSafety::moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy()
+{
+    QFETCH(QString, changed);
+    QFETCH(int, error);
+    FileOpsFixture f;
+    const QString dest = f.tree.folder(QStringLiteral("other-volume"));
+    const QString folder = f.tree.folder(QStringLiteral("Project"));
+    f.tree.file(QStringLiteral("Project/a.txt"), "a");
+    f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
+    f.tree.file(QStringLiteral("Project/sub/c.txt"), "c");
+    f.fileSystem.setRenameError(EXDEV);
+    // The last file of the copy is the moment: b.txt is copied by then.
+    const QString lastCopied = f.tree.path(QStringLiteral("Project/sub/c.txt"));
+    f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
+        if (call != FileSystemCall::CopyFile || path != lastCopied)
+            return;
+        QFile file(f.tree.path(changed));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("saved meanwhile");
+    });
+
+    const BatchOutcome<QString> outcome = f.ops.moveItems({folder}, dest);
+    QVERIFY(outcome.done.isEmpty());
+    QCOMPARE(outcome.failures.size(), 1);
+    QCOMPARE(outcome.failures[0].path, folder);
+    QCOMPARE(outcome.failures[0].error, error);
+    QVERIFY(f.tree.read(changed).endsWith("saved meanwhile"));
+    QVERIFY(!f.tree.exists(QStringLiteral("Project/a.txt")));
+    QVERIFY(!f.tree.exists(QStringLiteral("Project/sub/c.txt")));
+    QCOMPARE(f.tree.read(QStringLiteral("other-volume/Project/a.txt")), QByteArray("a"));
+    QCOMPARE(f.tree.read(QStringLiteral("other-volume/Project/sub/b.txt")), QByteArray("b"));
+    QCOMPARE(f.posts, 1);
+}
+
+// A folder is replaced by a link to a folder outside the tree just before the walk
+// opens it: neither the copy nor the delete reaches what the link points to.
+void TestFileOpsSafety::walksNeverFollowAFolderSwappedForALink()
+{
+    FileOpsFixture f;
+    f.tree.file(QStringLiteral("outside/precious.txt"), "keep");
+    const QString folder = f.tree.folder(QStringLiteral("Project"));
+    f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
+    const auto swapBeforeOpening = [&](const QString &sub) {
+        f.fileSystem.setBeforeCall([&f, sub](FileSystemCall call, const QString &path) {
+            if (call != FileSystemCall::OpenDirectory || path != sub || !QFileInfo(sub).isDir())
+                return;
+            QVERIFY(QDir(sub).removeRecursively());
+            QVERIFY(QFile::link(f.tree.path(QStringLiteral("outside")), sub));
+        });
+    };
+
+    swapBeforeOpening(f.tree.path(QStringLiteral("Project/sub")));
+    const BatchOutcome<QString> duplicated = f.ops.duplicateItems({folder});
+    QVERIFY(duplicated.done.isEmpty());
+    QVERIFY(!f.tree.exists(QStringLiteral("Project copy")));
+
+    f.tree.folder(QStringLiteral("Other/sub"));
+    swapBeforeOpening(f.tree.path(QStringLiteral("Other/sub")));
+    f.ops.deleteItemsPermanently({f.tree.path(QStringLiteral("Other"))});
+    QCOMPARE(f.tree.read(QStringLiteral("outside/precious.txt")), QByteArray("keep"));
+}
+
+// Names of 200 bytes, 24 levels deep: the paths are longer than PATH_MAX.
+void TestFileOpsSafety::treesDeeperThanPathMaxCopyAndDelete()
+{
+    FileOpsFixture f;
+    const QString folder = f.tree.folder(QStringLiteral("Deep"));
+    const QByteArray level(200, 'd');
+    int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; depth < 24 && fd >= 0; ++depth) {
+        QCOMPARE(::mkdirat(fd, level.constData(), 0700), 0);
+        const int inner = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = inner;
+    }
+    QVERIFY(fd >= 0);
+    const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QVERIFY(file >= 0);
+    QCOMPARE(::write(file, "deep", 4), ssize_t(4));
+    ::close(file);
+    ::close(fd);
+
+    const BatchOutcome<QString> copies = f.ops.duplicateItems({folder});
+    QCOMPARE(copies.done, QStringList{f.tree.path(QStringLiteral("Deep copy"))});
+    QVERIFY(!copies.hasFailures());
+    const BatchOutcome<QString> deleted =
+        f.ops.deleteItemsPermanently(copies.done + QStringList{folder});
+    QCOMPARE(deleted.done.size(), 2);
+    QVERIFY(!f.tree.exists(QStringLiteral("Deep")));
+    QVERIFY(!f.tree.exists(QStringLiteral("Deep copy")));
+}
+
+// What is mounted inside a folder belongs to another file system: deleting the folder
+// leaves it and says so.
+void TestFileOpsSafety::deleteStaysOnTheTreesFileSystem()
+{
+    FileOpsFixture f;
+    const QString folder = f.tree.folder(QStringLiteral("Project"));
+    f.tree.file(QStringLiteral("Project/a.txt"), "a");
+    const QString mounted = f.tree.folder(QStringLiteral("Project/mnt"));
+    f.tree.file(QStringLiteral("Project/mnt/other.txt"), "other");
+    f.fileSystem.setDevice(mounted, dev_t(0xfeed));
+
+    const BatchOutcome<QString> deleted = f.ops.deleteItemsPermanently({folder});
+    QVERIFY(deleted.done.isEmpty());
+    QCOMPARE(deleted.failures, (QList<ItemFailure>{{folder, EXDEV, mounted}}));
+    QVERIFY(!f.tree.exists(QStringLiteral("Project/a.txt")));
+    QCOMPARE(f.tree.read(QStringLiteral("Project/mnt/other.txt")), QByteArray("other"));
 }
 
 void TestFileOpsSafety::folderIsNeverPastedIntoItself_data()
@@ -118,10 +272,11 @@ void TestFileOpsSafety::folderIsNeverPastedIntoItself()
     f.tree.symlink(QStringLiteral("to-inner"), f.tree.path(QStringLiteral("A/inner")));
     QMimeData pasteboard;
     pasteboard.setUrls({QUrl::fromLocalFile(f.tree.path(source))});
-    const QStringList copies = f.ops.pasteItems(f.tree.path(destination), &pasteboard);
+    const BatchOutcome<QString> outcome = f.ops.pasteItems(f.tree.path(destination), &pasteboard);
+    const QStringList &copies = outcome.done;
     if (expectedCopy.isEmpty()) {
         QVERIFY(copies.isEmpty());
-        QCOMPARE(f.beeps(), 1);
+        QCOMPARE(outcome.failures.size(), 1);
         QCOMPARE(QDir(f.tree.path(QStringLiteral("A")))
                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{QStringLiteral("inner")});
@@ -141,19 +296,23 @@ void TestFileOpsSafety::copiesKeepColourTags()
     const QString folder = f.tree.folder(QStringLiteral("TaggedFolder"));
     if (!Platform::supportsUserAttributes(file))
         QSKIP("this file system refuses user attributes");
-    FileTags::setTags({QStringLiteral("Red\n6")}, file);
-    FileTags::setTags({QStringLiteral("Blue\n4")}, folder);
+    const std::unique_ptr<Platform::ExtendedAttributes> attributes =
+        Platform::makeLinuxExtendedAttributes();
+    FileTags tags(*attributes);
+    QCOMPARE(tags.setTags({QStringLiteral("Red\n6")}, file), 0);
+    QCOMPARE(tags.setTags({QStringLiteral("Blue\n4")}, folder), 0);
 
-    const QStringList duplicates = f.ops.duplicateItems({file, folder});
+    const QStringList duplicates = f.ops.duplicateItems({file, folder}).done;
     QCOMPARE(duplicates.size(), 2);
-    QCOMPARE(FileTags::tags(duplicates[0]), QStringList{QStringLiteral("Red\n6")});
-    QCOMPARE(FileTags::tags(duplicates[1]), QStringList{QStringLiteral("Blue\n4")});
+    QCOMPARE(tags.tags(duplicates[0]), QStringList{QStringLiteral("Red\n6")});
+    QCOMPARE(tags.tags(duplicates[1]), QStringList{QStringLiteral("Blue\n4")});
 
     QMimeData pasteboard;
     pasteboard.setUrls({QUrl::fromLocalFile(file)});
-    const QStringList pasted = f.ops.pasteItems(f.tree.folder(QStringLiteral("dest")), &pasteboard);
+    const QStringList pasted =
+        f.ops.pasteItems(f.tree.folder(QStringLiteral("dest")), &pasteboard).done;
     QCOMPARE(pasted.size(), 1);
-    QCOMPARE(FileTags::tags(pasted[0]), QStringList{QStringLiteral("Red\n6")});
+    QCOMPARE(tags.tags(pasted[0]), QStringList{QStringLiteral("Red\n6")});
 }
 
 VEL_TEST_MAIN_CORE(TestFileOpsSafety)

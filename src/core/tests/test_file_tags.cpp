@@ -6,7 +6,7 @@
 
 #include "platform/extended_attributes.h"
 #include "platform/fake_extended_attributes.h"
-#include "platform/fake_sound.h"
+#include "platform/file_system.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -43,18 +43,19 @@ private Q_SLOTS:
 void TestFileTags::togglingAddsAndRemovesTheColour()
 {
     Platform::FakeExtendedAttributes attributes;
+    FileTags tags(attributes);
     QObject context;
     int posts = 0;
     NotificationCenter::defaultCenter().observe(Names::tessalineFilesChanged, &context,
                                                 [&](const Notification &) { ++posts; });
     const QString path = QStringLiteral("/t/item");
-    FileTags::toggleTag(QStringLiteral("Red"), 6, {path});
+    QVERIFY(tags.toggleTag(QStringLiteral("Red"), 6, {path}).isEmpty());
     const Platform::AttributeValue raw = attributes.read(path, FileTags::attributeName());
     QVERIFY(raw.value && raw.value->startsWith("bplist00"));
     QCOMPARE(storedValue(attributes, path), QVariant(QVariantList{QStringLiteral("Red\n6")}));
-    QVERIFY(FileTags::hasTag(6, path));
+    QVERIFY(tags.hasTag(6, path));
 
-    FileTags::toggleTag(QStringLiteral("Red"), 6, {path});
+    QVERIFY(tags.toggleTag(QStringLiteral("Red"), 6, {path}).isEmpty());
     QVERIFY(attributes.read(path, FileTags::attributeName()).isAbsent());
     QCOMPARE(posts, 2);
 }
@@ -62,14 +63,16 @@ void TestFileTags::togglingAddsAndRemovesTheColour()
 void TestFileTags::mixedSelectionTogglesEachItem()
 {
     Platform::FakeExtendedAttributes attributes;
+    FileTags tags(attributes);
     const QStringList paths{QStringLiteral("/t/a"), QStringLiteral("/t/b"), QStringLiteral("/t/c")};
-    FileTags::setTags({QStringLiteral("Work"), QStringLiteral("Rot\n6"), QStringLiteral("Red\n6")},
-                      paths[1]);
-    FileTags::toggleTag(QStringLiteral("Red"), 6, paths);
-    QCOMPARE(FileTags::tags(paths[0]), QStringList{QStringLiteral("Red\n6")});
-    QCOMPARE(FileTags::tags(paths[1]),
-             (QStringList{QStringLiteral("Work"), QStringLiteral("Red\n6")}));
-    QCOMPARE(FileTags::tags(paths[2]), QStringList{QStringLiteral("Red\n6")});
+    QCOMPARE(
+        tags.setTags({QStringLiteral("Work"), QStringLiteral("Rot\n6"), QStringLiteral("Red\n6")},
+                     paths[1]),
+        0);
+    QVERIFY(tags.toggleTag(QStringLiteral("Red"), 6, paths).isEmpty());
+    QCOMPARE(tags.tags(paths[0]), QStringList{QStringLiteral("Red\n6")});
+    QCOMPARE(tags.tags(paths[1]), (QStringList{QStringLiteral("Work"), QStringLiteral("Red\n6")}));
+    QCOMPARE(tags.tags(paths[2]), QStringList{QStringLiteral("Red\n6")});
 }
 
 void TestFileTags::unreadableOrForeignValueSurvivesAToggle_data()
@@ -86,7 +89,7 @@ void TestFileTags::unreadableOrForeignValueSurvivesAToggle()
 {
     QFETCH(QByteArray, stored);
     Platform::FakeExtendedAttributes attributes;
-    Platform::FakeSound sound;
+    FileTags tags(attributes);
     const QString path = QStringLiteral("/t/precious");
     if (stored.isEmpty())
         attributes.failReadsOf(path);
@@ -94,11 +97,10 @@ void TestFileTags::unreadableOrForeignValueSurvivesAToggle()
         QCOMPARE(attributes.write(path, FileTags::attributeName(), stored), 0);
     const int writesBefore = attributes.writeCount();
 
-    QVERIFY(FileTags::tags(path).isEmpty());
-    QVERIFY(!FileTags::hasTag(6, path));
-    FileTags::toggleTag(QStringLiteral("Red"), 6, {path});
+    QVERIFY(tags.tags(path).isEmpty());
+    QVERIFY(!tags.hasTag(6, path));
+    QCOMPARE(tags.toggleTag(QStringLiteral("Red"), 6, {path}), QStringList{path});
     QCOMPARE(attributes.writeCount(), writesBefore);
-    QCOMPARE(sound.count(), 1);
     if (!stored.isEmpty())
         QCOMPARE(*attributes.read(path, FileTags::attributeName()).value, stored);
 }
@@ -149,9 +151,13 @@ void TestFileTags::realAttributesFollowLinksAndShowInListings()
     if (!Platform::supportsUserAttributes(target))
         QSKIP("this file system refuses user attributes");
     const QString link = tree.symlink(QStringLiteral("link"), target);
-    FileTags::toggleTag(QStringLiteral("Blue"), 4, {link});
-    QCOMPARE(FileTags::tags(target), QStringList{QStringLiteral("Blue\n4")});
-    const QList<FileItem> items = FileItem::list(tree.root(), false);
+    const std::unique_ptr<Platform::ExtendedAttributes> attributes =
+        Platform::makeLinuxExtendedAttributes();
+    const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    FileTags tags(*attributes);
+    QVERIFY(tags.toggleTag(QStringLiteral("Blue"), 4, {link}).isEmpty());
+    QCOMPARE(tags.tags(target), QStringList{QStringLiteral("Blue\n4")});
+    const QList<FileItem> items = FileItem::list({*fileSystem, *attributes}, tree.root(), false);
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[1].tagNames(), QStringList{QStringLiteral("Blue")});
 }

@@ -21,11 +21,13 @@ private Q_SLOTS:
 void TestFileUndoCoordinator::undoAndRedoAlternateWithoutLimit()
 {
     FileOpsFixture f;
-    FileUndoCoordinator coordinator(f.ops);
+    int failures = 0;
+    FileUndoCoordinator coordinator(
+        f.ops, [&](const QList<ItemFailure> &items) { failures += int(items.size()); });
     QUndoStack stack;
     const QString a = f.tree.file(QStringLiteral("a"), "a");
     const QString b = f.tree.file(QStringLiteral("b"), "b");
-    coordinator.registerTrash(f.ops.trashItems({a, b}), &stack);
+    coordinator.registerTrash(f.ops.trashItems({a, b}).done, &stack);
     QVERIFY(!f.tree.exists(QStringLiteral("a"))); // the push did not trash again or restore
     QCOMPARE(stack.undoText(), QStringLiteral("Move to Trash"));
 
@@ -37,21 +39,23 @@ void TestFileUndoCoordinator::undoAndRedoAlternateWithoutLimit()
         QVERIFY(!f.tree.exists(QStringLiteral("a")) && !f.tree.exists(QStringLiteral("b")));
         QCOMPARE(stack.undoText(), QStringLiteral("Move to Trash"));
     }
-    QCOMPARE(f.beeps(), 0);
+    QCOMPARE(failures, 0);
 }
 
 void TestFileUndoCoordinator::partlyFailedUndoShrinksTheChain()
 {
     FileOpsFixture f;
-    FileUndoCoordinator coordinator(f.ops);
+    int failures = 0;
+    FileUndoCoordinator coordinator(
+        f.ops, [&](const QList<ItemFailure> &items) { failures += int(items.size()); });
     QUndoStack stack;
     const QString a = f.tree.file(QStringLiteral("a"), "a");
     const QString b = f.tree.file(QStringLiteral("gone/b"), "b");
-    coordinator.registerTrash(f.ops.trashItems({a, b}), &stack);
+    coordinator.registerTrash(f.ops.trashItems({a, b}).done, &stack);
     QVERIFY(QDir(f.tree.path(QStringLiteral("gone"))).removeRecursively());
 
     stack.undo();
-    QCOMPARE(f.beeps(), 1);
+    QCOMPARE(failures, 1);
     QVERIFY(f.tree.exists(QStringLiteral("a")));
     QVERIFY(stack.canRedo());
     f.tree.folder(QStringLiteral("gone"));
@@ -60,19 +64,21 @@ void TestFileUndoCoordinator::partlyFailedUndoShrinksTheChain()
     stack.undo(); // only a comes back; b stays in the Trash for good
     QVERIFY(f.tree.exists(QStringLiteral("a")));
     QVERIFY(!f.tree.exists(QStringLiteral("gone/b")));
-    QCOMPARE(f.beeps(), 1);
+    QCOMPARE(failures, 1);
 }
 
 void TestFileUndoCoordinator::undoThatMovesNothingEndsTheChain()
 {
     FileOpsFixture f;
-    FileUndoCoordinator coordinator(f.ops);
+    int failures = 0;
+    FileUndoCoordinator coordinator(
+        f.ops, [&](const QList<ItemFailure> &items) { failures += int(items.size()); });
     QUndoStack stack;
     const QString a = f.tree.file(QStringLiteral("a"), "a");
-    coordinator.registerTrash(f.ops.trashItems({a}), &stack);
+    coordinator.registerTrash(f.ops.trashItems({a}).done, &stack);
     f.tree.file(QStringLiteral("a"), "new"); // the former place is taken
     stack.undo();
-    QCOMPARE(f.beeps(), 1);
+    QCOMPARE(failures, 1);
     QVERIFY(!stack.canRedo());
     QVERIFY(!stack.canUndo());
     QCOMPARE(stack.count(), 0);
@@ -81,7 +87,9 @@ void TestFileUndoCoordinator::undoThatMovesNothingEndsTheChain()
 void TestFileUndoCoordinator::nothingRegisteredWithoutRecordsOrStack()
 {
     FileOpsFixture f;
-    FileUndoCoordinator coordinator(f.ops);
+    int failures = 0;
+    FileUndoCoordinator coordinator(
+        f.ops, [&](const QList<ItemFailure> &items) { failures += int(items.size()); });
     QUndoStack stack;
     coordinator.registerTrash({}, &stack);
     coordinator.registerTrash({{QStringLiteral("/a"), QStringLiteral("/t/a")}}, nullptr);

@@ -1,9 +1,21 @@
 #include "core/opening.h"
 
-#include "platform/fake_sound.h"
+#include "platform/path_codec.h"
+#include "platform/workspace.h"
+
 #include "platform/fake_workspace.h"
+#include "testsupport/temp_tree.h"
 
 #include "testsupport/test_main.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Core;
 
@@ -15,6 +27,7 @@ private Q_SLOTS:
     void obsidianLinks();
     void openingHandsTheLinkToTheDesktop();
     void fileIconsAreFetchedOncePerPath();
+    void specialFilesGetTheGenericIcon();
     void symbolsFitTheBoxInOneColour_data();
     void symbolsFitTheBoxInOneColour();
     void unknownSymbolGivesNothing();
@@ -46,24 +59,46 @@ void TestOpening::obsidianLinks()
 void TestOpening::openingHandsTheLinkToTheDesktop()
 {
     Platform::FakeWorkspace workspace;
-    Platform::FakeSound sound;
-    openInObsidian(QStringLiteral("/notes"));
+    QVERIFY(openInObsidian(workspace, QStringLiteral("/notes")));
     QCOMPARE(workspace.opened(), QList<QUrl>{*obsidianURL(QStringLiteral("/notes"))});
-    openInObsidian(QString());
-    QCOMPARE(sound.count(), 1);
+    QVERIFY(!openInObsidian(workspace, QString()));
     QCOMPARE(workspace.opened().size(), 1);
 }
 
 void TestOpening::fileIconsAreFetchedOncePerPath()
 {
     Platform::FakeWorkspace workspace;
-    const QPixmap first = fileIcon(QStringLiteral("/no/such/file.txt"));
-    const QPixmap second = fileIcon(QStringLiteral("/no/such/file.txt"));
+    FileIconCache icons(workspace);
+    const QPixmap first = icons.pixmap(QStringLiteral("/no/such/file.txt"));
+    const QPixmap second = icons.pixmap(QStringLiteral("/no/such/file.txt"));
     QCOMPARE(workspace.iconRequests(), 1);
     QCOMPARE(first.size(), QSize(16, 16));
     QCOMPARE(second.size(), QSize(16, 16));
-    fileIcon(QStringLiteral("/other"));
+    icons.pixmap(QStringLiteral("/other"));
     QCOMPARE(workspace.iconRequests(), 2);
+}
+
+// The desktop's icon lookup gives a FIFO, a socket or a name that is not UTF-8 the
+// generic icon, never an empty picture.
+void TestOpening::specialFilesGetTheGenericIcon()
+{
+    TestSupport::TempTree tree;
+    const QString fifo = tree.path(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketPath = tree.path(QStringLiteral("socket"));
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socketPath);
+    QVERIFY(size_t(encoded.size()) < sizeof(address.sun_path));
+    std::copy(encoded.cbegin(), encoded.cend(), address.sun_path);
+    QCOMPARE(::bind(socketFd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    const QString notUtf8 = tree.root() + QLatin1Char('/') + Platform::PathCodec::decode("caf\xe9");
+    const std::unique_ptr<Platform::Workspace> workspace = Platform::makeDesktopWorkspace();
+    FileIconCache icons(*workspace);
+    for (const QString &path : {fifo, socketPath, QStringLiteral("/dev/null"), notUtf8})
+        QCOMPARE(icons.pixmap(path, 2.0).size(), QSize(32, 32));
+    ::close(socketFd);
 }
 
 void TestOpening::symbolsFitTheBoxInOneColour_data()

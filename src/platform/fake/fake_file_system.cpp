@@ -1,19 +1,59 @@
 #include "platform/fake_file_system.h"
 
-#include <QFileInfo>
+#include "platform/path_codec.h"
 
-#include <cerrno>
+#include <QMutexLocker>
 
 namespace Platform {
 
-FakeFileSystem::FakeFileSystem()
+FakeFileSystem::FakeFileSystem() : m_real(makeLocalFileSystem()) {}
+
+FakeFileSystem::~FakeFileSystem() = default;
+
+void FakeFileSystem::failCall(FileSystemCall call, const QString &path, int error)
 {
-    setFileSystem(this);
+    m_failures.insert({int(call), path}, error);
 }
 
-FakeFileSystem::~FakeFileSystem()
+QString FakeFileSystem::pathOf(const Directory &folder, const QByteArray &name) const
 {
-    setFileSystem(nullptr);
+    QMutexLocker lock(&m_mutex);
+    const QString base = m_directories.value(folder.fd());
+    return name.isEmpty() ? base : base + QLatin1Char('/') + PathCodec::decode(name);
+}
+
+void FakeFileSystem::remember(const Directory &directory, const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_directories.insert(directory.fd(), path);
+}
+
+int FakeFileSystem::intercept(FileSystemCall call, const QString &path)
+{
+    if (m_beforeCall)
+        m_beforeCall(call, path);
+    return m_failures.value({int(call), path}, 0);
+}
+
+int FakeFileSystem::withDevice(const QString &path, EntryStatus &status, int error) const
+{
+    if (error == 0 && m_devices.contains(path))
+        status.device = m_devices.value(path);
+    return error;
+}
+
+int FakeFileSystem::status(const QString &path, Links links, EntryStatus &status)
+{
+    if (const int error = intercept(FileSystemCall::Status, path))
+        return error;
+    return withDevice(path, status, m_real->status(path, links, status));
+}
+
+int FakeFileSystem::realPath(const QString &path, QString &resolved)
+{
+    if (const int error = intercept(FileSystemCall::RealPath, path))
+        return error;
+    return m_real->realPath(path, resolved);
 }
 
 int FakeFileSystem::renameNoReplace(const QString &from, const QString &to)
@@ -21,41 +61,117 @@ int FakeFileSystem::renameNoReplace(const QString &from, const QString &to)
     ++m_renameCount;
     if (m_beforeRename)
         m_beforeRename(from, to);
+    if (const int error = intercept(FileSystemCall::Rename, from))
+        return error;
     if (m_renameError != 0)
         return m_renameError;
-    return localFileSystem().renameNoReplace(from, to);
-}
-
-int FakeFileSystem::copyFile(const QString &from, const QString &to)
-{
-    if (!m_failingCopy.isEmpty() && QFileInfo(from).fileName() == m_failingCopy)
-        return EIO;
-    return localFileSystem().copyFile(from, to);
+    return m_real->renameNoReplace(from, to);
 }
 
 int FakeFileSystem::makeDirectory(const QString &path, mode_t mode)
 {
-    return localFileSystem().makeDirectory(path, mode);
+    if (const int error = intercept(FileSystemCall::MakeDirectory, path))
+        return error;
+    return m_real->makeDirectory(path, mode);
 }
 
-int FakeFileSystem::makeSymbolicLink(const QByteArray &target, const QString &path)
+int FakeFileSystem::openDirectory(const QString &path, Directory &directory)
 {
-    return localFileSystem().makeSymbolicLink(target, path);
+    if (const int error = intercept(FileSystemCall::OpenDirectory, path))
+        return error;
+    const int error = m_real->openDirectory(path, directory);
+    if (error == 0)
+        remember(directory, path);
+    return error;
 }
 
-int FakeFileSystem::makeFifo(const QString &path, mode_t mode)
+int FakeFileSystem::statusAt(const Directory &folder, const QByteArray &name, Links links,
+                             EntryStatus &status)
 {
-    return localFileSystem().makeFifo(path, mode);
+    const QString path = pathOf(folder, name);
+    if (const int error = intercept(FileSystemCall::Status, path))
+        return error;
+    return withDevice(path, status, m_real->statusAt(folder, name, links, status));
 }
 
-int FakeFileSystem::copyUserAttributes(const QString &from, const QString &to)
+int FakeFileSystem::openDirectoryAt(const Directory &folder, const QByteArray &name,
+                                    Directory &directory)
 {
-    return localFileSystem().copyUserAttributes(from, to);
+    const QString path = pathOf(folder, name);
+    if (const int error = intercept(FileSystemCall::OpenDirectory, path))
+        return error;
+    const int error = m_real->openDirectoryAt(folder, name, directory);
+    if (error == 0)
+        remember(directory, path);
+    return error;
 }
 
-int FakeFileSystem::removeEntry(const QString &path)
+int FakeFileSystem::readDirectory(const Directory &folder, QList<QByteArray> &names)
 {
-    return localFileSystem().removeEntry(path);
+    if (const int error = intercept(FileSystemCall::ReadDirectory, pathOf(folder, {})))
+        return error;
+    const int error = m_real->readDirectory(folder, names);
+    if (error == 0 && m_afterReadDirectory)
+        m_afterReadDirectory(names);
+    return error;
+}
+
+int FakeFileSystem::readLinkAt(const Directory &folder, const QByteArray &name, QByteArray &target)
+{
+    if (const int error = intercept(FileSystemCall::ReadLink, pathOf(folder, name)))
+        return error;
+    return m_real->readLinkAt(folder, name, target);
+}
+
+int FakeFileSystem::copyFileAt(const Directory &from, const QByteArray &fromName,
+                               const Directory &to, const QByteArray &toName)
+{
+    if (const int error = intercept(FileSystemCall::CopyFile, pathOf(from, fromName)))
+        return error;
+    return m_real->copyFileAt(from, fromName, to, toName);
+}
+
+int FakeFileSystem::makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode)
+{
+    if (const int error = intercept(FileSystemCall::MakeDirectory, pathOf(folder, name)))
+        return error;
+    return m_real->makeDirectoryAt(folder, name, mode);
+}
+
+int FakeFileSystem::makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
+                                       const QByteArray &name)
+{
+    if (const int error = intercept(FileSystemCall::MakeSymbolicLink, pathOf(folder, name)))
+        return error;
+    return m_real->makeSymbolicLinkAt(target, folder, name);
+}
+
+int FakeFileSystem::makeFifoAt(const Directory &folder, const QByteArray &name, mode_t mode)
+{
+    if (const int error = intercept(FileSystemCall::MakeFifo, pathOf(folder, name)))
+        return error;
+    return m_real->makeFifoAt(folder, name, mode);
+}
+
+int FakeFileSystem::removeAt(const Directory &folder, const QByteArray &name, EntryKind kind)
+{
+    if (const int error = intercept(FileSystemCall::Remove, pathOf(folder, name)))
+        return error;
+    return m_real->removeAt(folder, name, kind);
+}
+
+int FakeFileSystem::copyUserAttributes(const Directory &from, const Directory &to)
+{
+    if (const int error = intercept(FileSystemCall::CopyAttributes, pathOf(from, {})))
+        return error;
+    return m_real->copyUserAttributes(from, to);
+}
+
+int FakeFileSystem::changeMode(const Directory &folder, mode_t mode)
+{
+    if (const int error = intercept(FileSystemCall::ChangeMode, pathOf(folder, {})))
+        return error;
+    return m_real->changeMode(folder, mode);
 }
 
 } // namespace Platform

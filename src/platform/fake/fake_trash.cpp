@@ -1,33 +1,22 @@
 #include "platform/fake_trash.h"
 
-#include "platform/file_system.h"
-
-#include <QDir>
-#include <QFileInfo>
-
 #include <cerrno>
 
 namespace Platform {
 
-FakeTrash::FakeTrash(const QString &folder) : m_folder(folder)
-{
-    QDir().mkpath(folder);
-    setTrash(this);
-}
+FakeTrash::FakeTrash() : m_fileSystem(makeLocalFileSystem()) {}
 
-FakeTrash::~FakeTrash()
-{
-    setTrash(nullptr);
-}
+FakeTrash::~FakeTrash() = default;
 
 TrashOutcome FakeTrash::moveToTrash(const QString &path)
 {
     if (m_failing.contains(path))
         return {EACCES, std::nullopt};
-    const QString slot = m_folder + QLatin1Char('/') + QString::number(m_next++);
-    QDir().mkpath(slot);
-    const QString location = slot + QLatin1Char('/') + QFileInfo(path).fileName();
-    if (const int error = localFileSystem().renameNoReplace(path, location))
+    const QString slot = folder() + QLatin1Char('/') + QString::number(m_next++);
+    if (const int error = m_fileSystem->makeDirectory(slot, 0700))
+        return {error, std::nullopt};
+    const QString location = slot + path.mid(path.lastIndexOf(QLatin1Char('/')));
+    if (const int error = m_fileSystem->renameNoReplace(path, location))
         return {error, std::nullopt};
     m_former.insert(location, path);
     return {0, m_reportsLocations ? std::optional<QString>(location) : std::nullopt};
@@ -35,7 +24,7 @@ TrashOutcome FakeTrash::moveToTrash(const QString &path)
 
 int FakeTrash::putBack(const QString &trashedPath, const QString &formerPath)
 {
-    if (const int error = localFileSystem().renameNoReplace(trashedPath, formerPath))
+    if (const int error = m_fileSystem->renameNoReplace(trashedPath, formerPath))
         return error;
     m_former.remove(trashedPath);
     return 0;

@@ -2,6 +2,10 @@
 
 #include "platform/fake_appearance.h"
 #include "platform/fake_desktop_notifications.h"
+#include "platform/fake_extended_attributes.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_trash.h"
+#include "platform/fake_workspace.h"
 
 namespace Platform {
 
@@ -13,6 +17,10 @@ Services makeFakeServices()
     services.launcherBadge = std::make_unique<FakeLauncherBadge>();
     services.inputSources = std::make_unique<NullInputSources>();
     services.olderPreferences = std::make_unique<FakeOlderPreferences>();
+    services.fileSystem = std::make_unique<FakeFileSystem>();
+    services.trash = std::make_unique<FakeTrash>();
+    services.workspace = std::make_unique<FakeWorkspace>();
+    services.extendedAttributes = std::make_unique<FakeExtendedAttributes>();
     return services;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/extended_attributes.h"
 
-#include <QFile>
+#include "platform/path_codec.h"
 
 #include <cerrno>
 #include <sys/xattr.h>
@@ -21,7 +21,7 @@ class LinuxExtendedAttributes final : public ExtendedAttributes
 public:
     AttributeValue read(const QString &path, const QByteArray &name) override
     {
-        const QByteArray file = QFile::encodeName(path);
+        const QByteArray file = PathCodec::encode(path);
         const QByteArray key = userName(name);
         for (int attempt = 0; attempt < 3; ++attempt) {
             const ssize_t size = ::getxattr(file.constData(), key.constData(), nullptr, 0);
@@ -46,7 +46,7 @@ public:
 
     int write(const QString &path, const QByteArray &name, const QByteArray &value) override
     {
-        const QByteArray file = QFile::encodeName(path);
+        const QByteArray file = PathCodec::encode(path);
         return ::setxattr(file.constData(), userName(name).constData(), value.constData(),
                           size_t(value.size()), 0) == 0
                    ? 0
@@ -55,29 +55,21 @@ public:
 
     int remove(const QString &path, const QByteArray &name) override
     {
-        const QByteArray file = QFile::encodeName(path);
+        const QByteArray file = PathCodec::encode(path);
         return ::removexattr(file.constData(), userName(name).constData()) == 0 ? 0 : errno;
     }
 };
 
-ExtendedAttributes *s_installed = nullptr;
-
 } // namespace
 
-ExtendedAttributes &extendedAttributes()
+std::unique_ptr<ExtendedAttributes> makeLinuxExtendedAttributes()
 {
-    static LinuxExtendedAttributes linuxAttributes;
-    return s_installed ? *s_installed : linuxAttributes;
-}
-
-void setExtendedAttributes(ExtendedAttributes *attributes)
-{
-    s_installed = attributes;
+    return std::make_unique<LinuxExtendedAttributes>();
 }
 
 bool supportsUserAttributes(const QString &path)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = PathCodec::encode(path);
     const char *probe = "user.velmora.probe";
     if (::setxattr(file.constData(), probe, "1", 1, 0) != 0)
         return false;

@@ -1,14 +1,21 @@
 #include "platform/file_system.h"
 
-#include <QFile>
+#include "platform/path_codec.h"
+
+#include <QtGlobal>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -96,13 +103,89 @@ void copyAttributes(int from, int to)
     }
 }
 
+qint64 nanoseconds(const struct statx_timestamp &time)
+{
+    return qint64(time.tv_sec) * 1000000000LL + qint64(time.tv_nsec);
+}
+
+int statusOf(int folder, const char *name, int flags, EntryStatus &status)
+{
+    constexpr unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    struct statx info
+    {
+    };
+    if (::statx(folder, name, flags | AT_NO_AUTOMOUNT, mask, &info) != 0)
+        return errno;
+    status.mode = info.stx_mode;
+    status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    status.inode = info.stx_ino;
+    status.size = qint64(info.stx_size);
+    status.modified = nanoseconds(info.stx_mtime);
+    status.changed = nanoseconds(info.stx_ctime);
+    status.created =
+        (info.stx_mask & STATX_BTIME) ? std::optional(nanoseconds(info.stx_btime)) : std::nullopt;
+    return 0;
+}
+
+int result(int returned)
+{
+    return returned == 0 ? 0 : errno;
+}
+
+// For file systems without RENAME_NOREPLACE: a hard link fails on a taken name, so
+// link and unlink is exact for files; folders get a last check before the rename.
+int lastCheckRename(const QByteArray &source, const QByteArray &target)
+{
+    struct stat existing
+    {
+    };
+    if (::lstat(target.constData(), &existing) == 0)
+        return EEXIST;
+    return result(::rename(source.constData(), target.constData()));
+}
+
+int renameWithoutNoReplace(const QByteArray &source, const QByteArray &target)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(source.constData(), &info) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode))
+        return lastCheckRename(source, target);
+    if (::link(source.constData(), target.constData()) != 0)
+        return errno == EPERM ? lastCheckRename(source, target) : errno;
+    if (::unlink(source.constData()) != 0) {
+        const int error = errno;
+        ::unlink(target.constData());
+        return error;
+    }
+    return 0;
+}
+
 class LocalFileSystem final : public FileSystem
 {
 public:
+    int status(const QString &path, Links links, EntryStatus &status) override
+    {
+        const int flags = links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
+        return statusOf(AT_FDCWD, PathCodec::encode(path).constData(), flags, status);
+    }
+
+    int realPath(const QString &path, QString &resolved) override
+    {
+        char *real = ::realpath(PathCodec::encode(path).constData(), nullptr);
+        if (!real)
+            return errno;
+        resolved = PathCodec::decode(real);
+        std::free(real);
+        return 0;
+    }
+
     int renameNoReplace(const QString &from, const QString &to) override
     {
-        const QByteArray source = QFile::encodeName(from);
-        const QByteArray target = QFile::encodeName(to);
+        const QByteArray source = PathCodec::encode(from);
+        const QByteArray target = PathCodec::encode(to);
         if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
                         RENAME_NOREPLACE) == 0)
             return 0;
@@ -111,13 +194,89 @@ public:
         return renameWithoutNoReplace(source, target);
     }
 
-    int copyFile(const QString &from, const QString &to) override
+    int makeDirectory(const QString &path, mode_t mode) override
     {
-        const QByteArray source = QFile::encodeName(from);
-        const QByteArray target = QFile::encodeName(to);
+        return result(::mkdir(PathCodec::encode(path).constData(), mode));
+    }
+
+    int openDirectory(const QString &path, Directory &directory) override
+    {
+        const int fd =
+            ::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        directory = Directory(fd);
+        return 0;
+    }
+
+    int statusAt(const Directory &folder, const QByteArray &name, Links links,
+                 EntryStatus &status) override
+    {
+        int flags = links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (name.isEmpty())
+            flags |= AT_EMPTY_PATH;
+        return statusOf(folder.fd(), name.constData(), flags, status);
+    }
+
+    int openDirectoryAt(const Directory &folder, const QByteArray &name,
+                        Directory &directory) override
+    {
+        const int fd = ::openat(folder.fd(), name.constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        directory = Directory(fd);
+        return 0;
+    }
+
+    int readDirectory(const Directory &folder, QList<QByteArray> &names) override
+    {
+        // The stream takes its own descriptor, so the folder stays open for the caller.
+        const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return errno;
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        ::rewinddir(dir);
+        int error = 0;
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(dir);
+            if (!entry) {
+                error = errno;
+                break;
+            }
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            names.append(QByteArray(name));
+        }
+        ::closedir(dir);
+        return error;
+    }
+
+    int readLinkAt(const Directory &folder, const QByteArray &name, QByteArray &target) override
+    {
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t length =
+            ::readlinkat(folder.fd(), name.constData(), link.data(), size_t(link.size()));
+        if (length < 0)
+            return errno;
+        link.truncate(length);
+        target = link;
+        return 0;
+    }
+
+    int copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
+                   const QByteArray &toName) override
+    {
         // O_NONBLOCK keeps a FIFO from blocking the open; fstat then refuses it.
-        FileDescriptor in(
-            ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        FileDescriptor in(::openat(from.fd(), fromName.constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (in.get() < 0)
             return errno;
         struct stat info
@@ -127,8 +286,8 @@ public:
             return errno;
         if (!S_ISREG(info.st_mode))
             return EINVAL;
-        FileDescriptor out(
-            ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        FileDescriptor out(::openat(to.fd(), toName.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0)
             return errno;
         int error = copyContents(in.get(), out.get());
@@ -140,102 +299,70 @@ public:
             (void)::futimens(out.get(), times);
         }
         if (error != 0)
-            ::unlink(target.constData());
+            ::unlinkat(to.fd(), toName.constData(), 0);
         return error;
     }
 
-    int makeDirectory(const QString &path, mode_t mode) override
+    int makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode) override
     {
-        return ::mkdir(QFile::encodeName(path).constData(), mode) == 0 ? 0 : errno;
+        return result(::mkdirat(folder.fd(), name.constData(), mode));
     }
 
-    int makeSymbolicLink(const QByteArray &target, const QString &path) override
+    int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
+                           const QByteArray &name) override
     {
-        return ::symlink(target.constData(), QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+        return result(::symlinkat(target.constData(), folder.fd(), name.constData()));
     }
 
-    int makeFifo(const QString &path, mode_t mode) override
+    int makeFifoAt(const Directory &folder, const QByteArray &name, mode_t mode) override
     {
-        return ::mkfifo(QFile::encodeName(path).constData(), mode) == 0 ? 0 : errno;
+        return result(::mkfifoat(folder.fd(), name.constData(), mode));
     }
 
-    int copyUserAttributes(const QString &from, const QString &to) override
+    int removeAt(const Directory &folder, const QByteArray &name, EntryKind kind) override
     {
-        // O_PATH descriptors refuse attribute calls, so folders are opened for reading.
-        const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        FileDescriptor in(::open(QFile::encodeName(from).constData(), flags));
-        FileDescriptor out(::open(QFile::encodeName(to).constData(), flags));
-        if (in.get() < 0 || out.get() < 0)
-            return errno;
-        copyAttributes(in.get(), out.get());
+        const int flags = kind == EntryKind::Folder ? AT_REMOVEDIR : 0;
+        return result(::unlinkat(folder.fd(), name.constData(), flags));
+    }
+
+    int copyUserAttributes(const Directory &from, const Directory &to) override
+    {
+        copyAttributes(from.fd(), to.fd());
         return 0;
     }
 
-    int removeEntry(const QString &path) override
+    int changeMode(const Directory &folder, mode_t mode) override
     {
-        const QByteArray name = QFile::encodeName(path);
-        struct stat info
-        {
-        };
-        if (::lstat(name.constData(), &info) != 0)
-            return errno;
-        const int result =
-            S_ISDIR(info.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData());
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    // For file systems without RENAME_NOREPLACE: a hard link fails on a taken name, so
-    // link and unlink is exact for files; folders get a last check before the rename.
-    static int renameWithoutNoReplace(const QByteArray &source, const QByteArray &target)
-    {
-        struct stat info
-        {
-        };
-        if (::lstat(source.constData(), &info) != 0)
-            return errno;
-        if (!S_ISDIR(info.st_mode)) {
-            if (::link(source.constData(), target.constData()) != 0)
-                return errno == EPERM ? lastCheckRename(source, target) : errno;
-            if (::unlink(source.constData()) != 0) {
-                const int error = errno;
-                ::unlink(target.constData());
-                return error;
-            }
-            return 0;
-        }
-        return lastCheckRename(source, target);
-    }
-
-    static int lastCheckRename(const QByteArray &source, const QByteArray &target)
-    {
-        struct stat existing
-        {
-        };
-        if (::lstat(target.constData(), &existing) == 0)
-            return EEXIST;
-        return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+        return result(::fchmod(folder.fd(), mode));
     }
 };
 
-FileSystem *s_installed = nullptr;
-
 } // namespace
 
-FileSystem &localFileSystem()
+Directory::~Directory()
 {
-    static LocalFileSystem local;
-    return local;
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-FileSystem &fileSystem()
+Directory &Directory::operator=(Directory &&other) noexcept
 {
-    return s_installed ? *s_installed : localFileSystem();
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
 }
 
-void setFileSystem(FileSystem *fileSystem)
+int Directory::release()
 {
-    s_installed = fileSystem;
+    return std::exchange(m_fd, -1);
+}
+
+std::unique_ptr<FileSystem> makeLocalFileSystem()
+{
+    return std::make_unique<LocalFileSystem>();
 }
 
 } // namespace Platform

@@ -14,6 +14,10 @@ Services makeDesktopServices()
     // fcitx5 and IBus backends come with the terminal's input handling.
     services.inputSources = std::make_unique<NullInputSources>();
     services.olderPreferences = std::make_unique<NoOlderPreferences>();
+    services.fileSystem = makeLocalFileSystem();
+    services.trash = makeDesktopTrash(*services.fileSystem);
+    services.workspace = makeDesktopWorkspace();
+    services.extendedAttributes = makeLinuxExtendedAttributes();
     return services;
 }
 

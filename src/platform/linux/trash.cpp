@@ -1,15 +1,15 @@
 #include <gio/gio.h>
 
 #include "platform/file_system.h"
+#include "platform/path_codec.h"
 #include "platform/trash.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +18,33 @@ namespace {
 
 const QByteArray infoSuffix = QByteArrayLiteral(".trashinfo");
 
+// Paths are taken apart as text: Qt's file classes would read names that are not
+// UTF-8 as other names.
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+int statusOf(const QString &path, struct stat &info, bool follow)
+{
+    const QByteArray name = PathCodec::encode(path);
+    return (follow ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) == 0
+               ? 0
+               : errno;
+}
+
 // Names in a trash's info folder that begin with the trashed item's name: the trash
 // names a new entry after the item, with a number added when the name is taken.
 QSet<QByteArray> infoNamesStartingWith(const QString &trashDirectory, const QByteArray &prefix)
 {
     QSet<QByteArray> names;
-    const QByteArray info = QFile::encodeName(trashDirectory + QStringLiteral("/info"));
+    const QByteArray info = PathCodec::encode(trashDirectory + QStringLiteral("/info"));
     DIR *dir = ::opendir(info.constData());
     if (!dir)
         return names;
@@ -42,16 +63,15 @@ QString volumeTop(const QString &path)
     struct stat item
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &item) != 0)
+    if (statusOf(path, item, false) != 0)
         return QStringLiteral("/");
-    QString top = QFileInfo(path).absolutePath();
+    QString top = folderOf(path);
     while (top != QStringLiteral("/")) {
-        const QString parent = QFileInfo(top).absolutePath();
+        const QString parent = folderOf(top);
         struct stat above
         {
         };
-        if (::stat(QFile::encodeName(parent).constData(), &above) != 0 ||
-            above.st_dev != item.st_dev)
+        if (statusOf(parent, above, true) != 0 || above.st_dev != item.st_dev)
             break;
         top = parent;
     }
@@ -63,35 +83,64 @@ QStringList trashDirectoriesFor(const QString &path)
     const QString uid = QString::number(::getuid());
     const QString top = volumeTop(path);
     const QString base = top == QStringLiteral("/") ? QString() : top;
-    return {QFile::decodeName(g_get_user_data_dir()) + QStringLiteral("/Trash"),
+    return {PathCodec::decode(g_get_user_data_dir()) + QStringLiteral("/Trash"),
             base + QStringLiteral("/.Trash/") + uid, base + QStringLiteral("/.Trash-") + uid};
 }
 
 // The volume top that relative Path= entries of a trash folder are taken below.
 QString topDirectoryOfTrash(const QString &trashDirectory)
 {
-    const QFileInfo trash(trashDirectory);
-    if (trash.fileName().startsWith(QStringLiteral(".Trash-")))
-        return trash.absolutePath();
-    const QFileInfo parent(trash.absolutePath());
-    if (parent.fileName() == QStringLiteral(".Trash"))
-        return parent.absolutePath();
+    if (fileNameOf(trashDirectory).startsWith(QStringLiteral(".Trash-")))
+        return folderOf(trashDirectory);
+    const QString parent = folderOf(trashDirectory);
+    if (fileNameOf(parent) == QStringLiteral(".Trash"))
+        return folderOf(parent);
     return QStringLiteral("/");
+}
+
+// Reads at most `limit` bytes of a regular file.
+std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
+{
+    const int fd = ::open(PathCodec::encode(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info
+    {
+    };
+    QByteArray contents;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        contents.resize(limit);
+        qint64 filled = 0;
+        while (filled < limit) {
+            const ssize_t got = ::read(fd, contents.data() + filled, size_t(limit - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            filled += got;
+        }
+        contents.truncate(filled);
+    }
+    ::close(fd);
+    return contents;
 }
 
 class DesktopTrash final : public Trash
 {
 public:
+    explicit DesktopTrash(FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
+
     TrashOutcome moveToTrash(const QString &path) override
     {
         const QString cleanPath = QDir::cleanPath(path);
-        const QByteArray prefix = QFile::encodeName(QFileInfo(cleanPath).fileName());
+        const QByteArray prefix = PathCodec::encode(fileNameOf(cleanPath));
         const QStringList candidates = trashDirectoriesFor(cleanPath);
         QList<QSet<QByteArray>> before;
         for (const QString &dir : candidates)
             before.append(infoNamesStartingWith(dir, prefix));
 
-        GFile *file = g_file_new_for_path(QFile::encodeName(cleanPath).constData());
+        GFile *file = g_file_new_for_path(PathCodec::encode(cleanPath).constData());
         GError *error = nullptr;
         const bool trashed = g_file_trash(file, nullptr, &error);
         g_object_unref(file);
@@ -107,32 +156,28 @@ public:
 
     int putBack(const QString &trashedPath, const QString &formerPath) override
     {
-        const QFileInfo trashed(trashedPath);
-        const QString filesDir = trashed.absolutePath();
-        if (QFileInfo(filesDir).fileName() != QStringLiteral("files"))
+        if (fileNameOf(folderOf(trashedPath)) != QStringLiteral("files"))
             return EINVAL;
-        if (const int error = fileSystem().renameNoReplace(trashedPath, formerPath))
+        if (const int error = m_fileSystem.renameNoReplace(trashedPath, formerPath))
             return error;
-        ::unlink(QFile::encodeName(infoPathOf(trashedPath)).constData());
+        ::unlink(PathCodec::encode(infoPathOf(trashedPath)).constData());
         return 0;
     }
 
     std::optional<QString> originalPath(const QString &trashedPath) override
     {
-        QFile info(infoPathOf(trashedPath));
-        if (!info.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> info = readSmallFile(infoPathOf(trashedPath), 64 * 1024);
+        if (!info)
             return std::nullopt;
-        const QString trashDirectory =
-            QFileInfo(QFileInfo(trashedPath).absolutePath()).absolutePath();
-        return parseTrashInfo(info.read(qint64(64) * 1024), topDirectoryOfTrash(trashDirectory));
+        const QString trashDirectory = folderOf(folderOf(trashedPath));
+        return parseTrashInfo(*info, topDirectoryOfTrash(trashDirectory));
     }
 
 private:
     static QString infoPathOf(const QString &trashedPath)
     {
-        const QFileInfo trashed(trashedPath);
-        const QString trashDirectory = QFileInfo(trashed.absolutePath()).absolutePath();
-        return trashDirectory + QStringLiteral("/info/") + trashed.fileName() +
+        const QString trashDirectory = folderOf(folderOf(trashedPath));
+        return trashDirectory + QStringLiteral("/info/") + fileNameOf(trashedPath) +
                QString::fromLatin1(infoSuffix);
     }
 
@@ -145,7 +190,7 @@ private:
             for (const QByteArray &name : now) {
                 if (before[i].contains(name))
                     continue;
-                const QString entry = QFile::decodeName(name.chopped(infoSuffix.size()));
+                const QString entry = PathCodec::decode(name.chopped(infoSuffix.size()));
                 const QString location = candidates[i] + QStringLiteral("/files/") + entry;
                 if (originalPath(location) == path)
                     return location;
@@ -153,21 +198,15 @@ private:
         }
         return std::nullopt;
     }
-};
 
-Trash *s_installed = nullptr;
+    FileSystem &m_fileSystem;
+};
 
 } // namespace
 
-Trash &trash()
+std::unique_ptr<Trash> makeDesktopTrash(FileSystem &fileSystem)
 {
-    static DesktopTrash desktop;
-    return s_installed ? *s_installed : desktop;
-}
-
-void setTrash(Trash *trash)
-{
-    s_installed = trash;
+    return std::make_unique<DesktopTrash>(fileSystem);
 }
 
 std::optional<QString> parseTrashInfo(const QByteArray &contents, const QString &topDirectory)
@@ -184,7 +223,7 @@ std::optional<QString> parseTrashInfo(const QByteArray &contents, const QString 
         const QByteArray decoded = QByteArray::fromPercentEncoding(line.mid(5));
         if (decoded.isEmpty() || decoded.contains('\0'))
             return std::nullopt;
-        const QString value = QFile::decodeName(decoded);
+        const QString value = PathCodec::decode(decoded);
         if (value.startsWith(QLatin1Char('/')))
             return QDir::cleanPath(value);
         return QDir::cleanPath(topDirectory + QLatin1Char('/') + value);

@@ -1,5 +1,6 @@
 #include <gio/gio.h>
 
+#include "platform/path_codec.h"
 #include "platform/workspace.h"
 
 #include <QDBusConnection>
@@ -8,22 +9,44 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+
 namespace Platform {
 namespace {
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+bool launchDefaultFor(const char *uri)
+{
+    // GIO picks the handler by the link's scheme or the file's content type; an
+    // executable file opens in its handler (for example an editor), never runs.
+    GError *error = nullptr;
+    const bool launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_clear_error(&error);
+    return launched;
+}
 
 class DesktopWorkspace final : public Workspace
 {
 public:
     bool openUrl(const QUrl &url) override
     {
-        if (!url.isValid())
+        return url.isValid() && launchDefaultFor(url.toEncoded().constData());
+    }
+
+    bool openPath(const QString &path) override
+    {
+        if (path.isEmpty())
             return false;
-        // GIO picks the handler by the link's scheme or the file's content type; an
-        // executable file opens in its handler (for example an editor), never runs.
-        GError *error = nullptr;
-        const bool launched =
-            g_app_info_launch_default_for_uri(url.toEncoded().constData(), nullptr, &error);
-        g_clear_error(&error);
+        GFile *file = g_file_new_for_path(PathCodec::encode(path).constData());
+        gchar *uri = g_file_get_uri(file);
+        const bool launched = launchDefaultFor(uri);
+        g_free(uri);
+        g_object_unref(file);
         return launched;
     }
 
@@ -33,7 +56,7 @@ public:
             return;
         QStringList uris;
         for (const QString &path : paths)
-            uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+            uris.append(PathCodec::fileUrl(path).toString(QUrl::FullyEncoded));
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"),
@@ -44,36 +67,42 @@ public:
             return;
         QSet<QString> folders;
         for (const QString &path : paths)
-            folders.insert(QFileInfo(path).absolutePath());
+            folders.insert(folderOf(path));
         for (const QString &folder : folders)
-            openUrl(QUrl::fromLocalFile(folder));
+            openPath(folder);
     }
 
     QIcon iconForPath(const QString &path) override
     {
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            return m_provider.icon(QAbstractFileIconProvider::File);
-        return m_provider.icon(info);
+        const QIcon icon = lookUp(path);
+        return icon.isNull() ? m_provider.icon(QAbstractFileIconProvider::File) : icon;
     }
 
 private:
+    QIcon lookUp(const QString &path)
+    {
+        struct stat info
+        {
+        };
+        if (::stat(PathCodec::encode(path).constData(), &info) != 0)
+            return m_provider.icon(QAbstractFileIconProvider::File);
+        if (S_ISDIR(info.st_mode))
+            return m_provider.icon(QAbstractFileIconProvider::Folder);
+        // The provider looks at the file itself, so it gets only regular files whose
+        // names Qt reads as they are; FIFOs, sockets and devices take the generic icon.
+        if (!S_ISREG(info.st_mode) || PathCodec::hasUndecodableBytes(path))
+            return m_provider.icon(QAbstractFileIconProvider::File);
+        return m_provider.icon(QFileInfo(path));
+    }
+
     QFileIconProvider m_provider;
 };
 
-Workspace *s_installed = nullptr;
-
 } // namespace
 
-Workspace &workspace()
+std::unique_ptr<Workspace> makeDesktopWorkspace()
 {
-    static DesktopWorkspace desktop;
-    return s_installed ? *s_installed : desktop;
-}
-
-void setWorkspace(Workspace *workspace)
-{
-    s_installed = workspace;
+    return std::make_unique<DesktopWorkspace>();
 }
 
 } // namespace Platform

@@ -17,29 +17,34 @@ private Q_SLOTS:
     void renameNeverReplaces();
     void copyIsExclusiveAndKeepsMode();
     void copyRefusesFifosAndLinksWithoutBlocking();
+    void walkingRefusesLinksAndTheWrongKind();
 };
 
 void TestFileSystem::renameNeverReplaces()
 {
+    const auto fileSystem = makeLocalFileSystem();
     TestSupport::TempTree tree;
     const QString a = tree.file(QStringLiteral("a"), "a");
     const QString b = tree.file(QStringLiteral("b"), "b");
-    QCOMPARE(fileSystem().renameNoReplace(a, b), EEXIST);
+    QCOMPARE(fileSystem->renameNoReplace(a, b), EEXIST);
     QCOMPARE(tree.read(QStringLiteral("b")), QByteArray("b"));
-    QCOMPARE(fileSystem().renameNoReplace(a, tree.path(QStringLiteral("c"))), 0);
+    QCOMPARE(fileSystem->renameNoReplace(a, tree.path(QStringLiteral("c"))), 0);
     QCOMPARE(tree.read(QStringLiteral("c")), QByteArray("a"));
 }
 
 void TestFileSystem::copyIsExclusiveAndKeepsMode()
 {
+    const auto fileSystem = makeLocalFileSystem();
     TestSupport::TempTree tree;
+    Directory folder;
+    QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
     const QString script = tree.file(QStringLiteral("script"), "#!/bin/sh\n");
     QVERIFY(::chmod(QFile::encodeName(script).constData(), 0750) == 0);
     const QString taken = tree.file(QStringLiteral("taken"), "keep");
-    QCOMPARE(fileSystem().copyFile(script, taken), EEXIST);
+    QCOMPARE(fileSystem->copyFileAt(folder, "script", folder, "taken"), EEXIST);
     QCOMPARE(tree.read(QStringLiteral("taken")), QByteArray("keep"));
     const QString copy = tree.path(QStringLiteral("copy"));
-    QCOMPARE(fileSystem().copyFile(script, copy), 0);
+    QCOMPARE(fileSystem->copyFileAt(folder, "script", folder, "copy"), 0);
     QCOMPARE(tree.read(QStringLiteral("copy")), QByteArray("#!/bin/sh\n"));
     struct stat info
     {
@@ -50,14 +55,43 @@ void TestFileSystem::copyIsExclusiveAndKeepsMode()
 
 void TestFileSystem::copyRefusesFifosAndLinksWithoutBlocking()
 {
+    const auto fileSystem = makeLocalFileSystem();
     TestSupport::TempTree tree;
+    Directory folder;
+    QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
     const QString fifo = tree.path(QStringLiteral("fifo"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    QVERIFY(fileSystem().copyFile(fifo, tree.path(QStringLiteral("out"))) != 0);
+    QVERIFY(fileSystem->copyFileAt(folder, "fifo", folder, "out") != 0);
     const QString link =
         tree.symlink(QStringLiteral("link"), tree.file(QStringLiteral("target"), "t"));
-    QVERIFY(fileSystem().copyFile(link, tree.path(QStringLiteral("out"))) != 0);
+    QVERIFY(fileSystem->copyFileAt(folder, "link", folder, "out") != 0);
     QVERIFY(!tree.exists(QStringLiteral("out")));
+}
+
+// Inside an open folder nothing follows a link, and removing names the kind it expects.
+void TestFileSystem::walkingRefusesLinksAndTheWrongKind()
+{
+    const auto fileSystem = makeLocalFileSystem();
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("real/inner"), "x");
+    tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("real")));
+    Directory folder;
+    QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
+    Directory opened;
+    QVERIFY(fileSystem->openDirectoryAt(folder, "link", opened) != 0);
+    QVERIFY(!opened.isOpen());
+    QCOMPARE(fileSystem->openDirectoryAt(folder, "real", opened), 0);
+    QList<QByteArray> names;
+    QCOMPARE(fileSystem->readDirectory(opened, names), 0);
+    QCOMPARE(names, QList<QByteArray>{"inner"});
+    QCOMPARE(fileSystem->removeAt(folder, "real", EntryKind::File), EISDIR);
+    QCOMPARE(fileSystem->removeAt(folder, "real", EntryKind::Folder), ENOTEMPTY);
+    QCOMPARE(fileSystem->removeAt(folder, "link", EntryKind::Folder), ENOTDIR);
+    EntryStatus status;
+    QCOMPARE(fileSystem->statusAt(folder, "link", Links::DontFollow, status), 0);
+    QVERIFY(status.isSymbolicLink());
+    QCOMPARE(fileSystem->statusAt(folder, "link", Links::Follow, status), 0);
+    QVERIFY(status.isDirectory());
 }
 
 VEL_TEST_MAIN_CORE(TestFileSystem)

@@ -1,3 +1,5 @@
+#include "platform/file_system.h"
+#include "platform/path_codec.h"
 #include "platform/trash.h"
 
 #include "testsupport/temp_tree.h"
@@ -16,21 +18,24 @@ class TestTrash : public QObject
 private Q_SLOTS:
     void trashesAndPutsBackExactly();
     void putBackNeverReplaces();
+    void trashesAndPutsBackANameThatIsNotUtf8();
     void parsesTrashInfo_data();
     void parsesTrashInfo();
 };
 
 void TestTrash::trashesAndPutsBackExactly()
 {
+    const auto fileSystem = makeLocalFileSystem();
+    const auto trash = makeDesktopTrash(*fileSystem);
     TestSupport::TempTree tree;
     const QString item = tree.file(QStringLiteral("名前 with space%.txt"), "content");
-    const TrashOutcome outcome = trash().moveToTrash(item);
+    const TrashOutcome outcome = trash->moveToTrash(item);
     if (outcome.error != 0)
         QSKIP("the desktop Trash is not available here");
     QVERIFY(outcome.location.has_value());
     QVERIFY(!QFileInfo::exists(item));
     QVERIFY(QFileInfo(*outcome.location).absolutePath().endsWith(QStringLiteral("/Trash/files")));
-    QCOMPARE(trash().originalPath(*outcome.location), std::optional(item));
+    QCOMPARE(trash->originalPath(*outcome.location), std::optional(item));
 
     const QString infoFolder =
         QFileInfo(QFileInfo(*outcome.location).absolutePath()).absolutePath() +
@@ -38,23 +43,51 @@ void TestTrash::trashesAndPutsBackExactly()
     const QString info = infoFolder + QLatin1Char('/') + QFileInfo(*outcome.location).fileName() +
                          QStringLiteral(".trashinfo");
     QVERIFY(QFileInfo::exists(info));
-    QCOMPARE(trash().putBack(*outcome.location, item), 0);
+    QCOMPARE(trash->putBack(*outcome.location, item), 0);
     QCOMPARE(tree.read(QStringLiteral("名前 with space%.txt")), QByteArray("content"));
     QVERIFY(!QFileInfo::exists(info));
 }
 
 void TestTrash::putBackNeverReplaces()
 {
+    const auto fileSystem = makeLocalFileSystem();
+    const auto trash = makeDesktopTrash(*fileSystem);
     TestSupport::TempTree tree;
     const QString item = tree.file(QStringLiteral("a.txt"), "old");
-    const TrashOutcome outcome = trash().moveToTrash(item);
+    const TrashOutcome outcome = trash->moveToTrash(item);
     if (outcome.error != 0)
         QSKIP("the desktop Trash is not available here");
     tree.file(QStringLiteral("a.txt"), "new");
-    QCOMPARE(trash().putBack(*outcome.location, item), EEXIST);
+    QCOMPARE(trash->putBack(*outcome.location, item), EEXIST);
     QCOMPARE(tree.read(QStringLiteral("a.txt")), QByteArray("new"));
     QVERIFY(QFileInfo::exists(*outcome.location));
-    QCOMPARE(trash().originalPath(*outcome.location), std::optional(item));
+    QCOMPARE(trash->originalPath(*outcome.location), std::optional(item));
+}
+
+// The item trashed is the one named, not its look-alike with a real U+FFFD, and its
+// record gives its own name back.
+void TestTrash::trashesAndPutsBackANameThatIsNotUtf8()
+{
+    const auto fileSystem = makeLocalFileSystem();
+    const auto trash = makeDesktopTrash(*fileSystem);
+    TestSupport::TempTree tree;
+    const QString item = tree.root() + QLatin1Char('/') + PathCodec::decode("bad\xff.txt");
+    tree.file(QStringLiteral("bad\uFFFD.txt"), "twin");
+    Directory folder;
+    QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
+    QCOMPARE(fileSystem->makeDirectoryAt(folder, "bad\xff.txt", 0700), 0);
+
+    const TrashOutcome outcome = trash->moveToTrash(item);
+    if (outcome.error != 0)
+        QSKIP("the desktop Trash is not available here");
+    QVERIFY(outcome.location.has_value());
+    QVERIFY(PathCodec::hasUndecodableBytes(*outcome.location));
+    QCOMPARE(tree.read(QStringLiteral("bad\uFFFD.txt")), QByteArray("twin"));
+    QCOMPARE(trash->originalPath(*outcome.location), std::optional(item));
+    QCOMPARE(trash->putBack(*outcome.location, item), 0);
+    EntryStatus status;
+    QCOMPARE(fileSystem->status(item, Links::DontFollow, status), 0);
+    QVERIFY(status.isDirectory());
 }
 
 void TestTrash::parsesTrashInfo_data()
@@ -68,6 +101,8 @@ void TestTrash::parsesTrashInfo_data()
         << QByteArray("[Trash Info]\nPath=docs/x\n") << QStringLiteral("/media/disk/docs/x");
     QTest::newRow("UTF-8 bytes") << QByteArray("[Trash Info]\nPath=/t/%E5%90%8D\n")
                                  << QStringLiteral("/t/名");
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("[Trash Info]\nPath=/t/caf%E9\n") << PathCodec::decode("/t/caf\xe9");
     QTest::newRow("other group") << QByteArray("[Other]\nPath=/x\n") << QString();
     QTest::newRow("encoded NUL") << QByteArray("[Trash Info]\nPath=/x%00y\n") << QString();
 }

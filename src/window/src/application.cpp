@@ -30,6 +30,10 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.notifications = m_platform.notifications.get();
     m_services.launcherBadge = m_platform.launcherBadge.get();
     m_services.inputSources = m_platform.inputSources.get();
+    m_services.fileSystem = m_platform.fileSystem.get();
+    m_services.trash = m_platform.trash.get();
+    m_services.workspace = m_platform.workspace.get();
+    m_services.extendedAttributes = m_platform.extendedAttributes.get();
 }
 
 Application::~Application()

@@ -11,6 +11,11 @@
 #include <limits>
 #include <optional>
 
+namespace Platform {
+class ExtendedAttributes;
+class FileSystem;
+} // namespace Platform
+
 namespace Core {
 
 // The record of one entry of a folder listing: what the views list, sort, select and
@@ -45,16 +50,26 @@ public:
         bool operator==(const Fields &) const = default;
     };
 
+    // What records are read through.
+    struct Services
+    {
+        Platform::FileSystem &fileSystem;
+        Platform::ExtendedAttributes &attributes;
+    };
+
     FileItem();
     explicit FileItem(Fields fields);
 
     // Reads the item at `path` from disk. Never fails: what cannot be read is absent.
-    static FileItem fromPath(const QString &path);
+    static FileItem fromPath(const Services &services, const QString &path);
 
     const QString &id() const { return d->fields.path; }
     const QString &path() const { return d->fields.path; }
-    QUrl url() const { return QUrl::fromLocalFile(d->fields.path); }
+    // The file URL; a name that is not UTF-8 keeps its bytes in it.
+    QUrl url() const;
+    // The name for people: bytes that are not UTF-8 show as replacement characters.
     const QString &name() const { return d->fields.name; }
+    // The name as it is on disk (see Platform::PathCodec).
     const QString &fileName() const { return d->fields.fileName; }
     // Symbolic links answer for what they point to; isSymbolicLink tells them apart.
     bool isDirectory() const { return d->fields.isDirectory; }
@@ -97,7 +112,7 @@ public:
     static QStringList listingFolders(const QString &folder);
     // The entries of `folder` (one level), sorted by name. Reads the disk and never
     // reports an error: an unreadable folder lists as empty.
-    static QList<FileItem> list(const QString &folder, bool showHidden);
+    static QList<FileItem> list(const Services &services, const QString &folder, bool showHidden);
 
     // "yyyy/MM/dd HH:mm" in local time, or "--".
     static QString dateText(qint64 nanoseconds);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <variant>
 
 class QMimeData;
 
@@ -27,77 +30,101 @@ struct TrashRecord
     bool operator==(const TrashRecord &) const = default;
 };
 
+// An item an operation could not carry out, and why.
+struct ItemFailure
+{
+    QString path;  // the item as asked for
+    int error = 0; // errno; EBUSY or ENOTEMPTY when a move left what changed meanwhile
+    QString entry; // the entry inside the item where it failed (the item itself if empty)
+
+    bool operator==(const ItemFailure &) const = default;
+};
+
+// What a batch did: the results of the items that succeeded, and the items that failed.
+template <typename T> struct BatchOutcome
+{
+    QList<T> done;
+    QList<ItemFailure> failures;
+
+    bool hasFailures() const { return !failures.isEmpty(); }
+};
+
 // The operations that change the file system for the user: free names, moving,
 // renaming, new folders, duplicating, pasting, the Trash and deleting. Each works item
-// by item and never stops early: an item that fails sounds the error beep once and
-// the batch goes on; results hold only what succeeded. An operation that changed the
-// disk posts tessalineFilesChanged once after the batch.
+// by item and never stops early: an item that fails is reported in the outcome and the
+// batch goes on. Nothing here sounds or shows anything; the caller decides. An
+// operation that changed the disk posts tessalineFilesChanged once after the batch.
 //
 // Nothing is ever overwritten: renames refuse taken names at the moment they happen,
-// moves across file systems copy fully before removing the source, copies create
-// every entry exclusively and never follow links or read FIFOs and devices, and a
-// folder never goes into itself or below itself (decided from the file system).
+// moves across file systems copy fully before removing the source (and then only what
+// was copied unchanged), copies create every entry exclusively and never follow links
+// or read FIFOs and devices, and a folder never goes into itself or below itself
+// (decided from the file system).
 class FileOps
 {
 public:
     struct Services
     {
-        Platform::FileSystem *fileSystem = nullptr;   // default: Platform::fileSystem()
-        Platform::Trash *trash = nullptr;             // default: Platform::trash()
+        Platform::FileSystem &fileSystem;
+        Platform::Trash &trash;
         MoveDestinationStore *destinations = nullptr; // default: MoveDestinationStore::shared()
     };
 
-    FileOps();
     explicit FileOps(Services services);
 
     // A path in `folder` where nothing exists yet: the name itself, else the base, a
     // space and 2, 3, ... before the extension ("report 2.pdf"). Any thread.
-    static QString uniquePath(const QString &name, const QString &folder);
+    QString uniquePath(const QString &name, const QString &folder) const;
     // A free copy name: the pattern (default: the lookup of "{0}のコピー{1}" / "{0} copy{1}")
     // filled with the base and then with " 2", " 3", ..., plus the extension.
-    static QString duplicatePath(const QString &name, const QString &folder,
-                                 const QString &pattern = {});
+    QString duplicatePath(const QString &name, const QString &folder,
+                          const QString &pattern = {}) const;
     // Refuses empty names, "." and "..", and names with "/", ":" or NUL (after trimming).
     static bool isValidFileName(const QString &name);
 
-    bool moveItems(const QStringList &items, const QString &destination);
-    QStringList renameItems(const QList<QPair<QString, QString>> &renames);
-    std::optional<QString> renameItem(const QString &item, const QString &newName);
-    std::optional<QString> newFolder(const QString &folder, const QString &name);
-    QStringList duplicateItems(const QStringList &items);
+    // `done` holds the new paths of the moved items. Items already in the destination,
+    // and folders asked to go into themselves, are skipped: neither done nor failed.
+    BatchOutcome<QString> moveItems(const QStringList &items, const QString &destination);
+    // `done` holds the new paths; invalid names are skipped.
+    BatchOutcome<QString> renameItems(const QList<QPair<QString, QString>> &renames);
+    Result<QString> renameItem(const QString &item, const QString &newName);
+    Result<QString> newFolder(const QString &folder, const QString &name);
+    BatchOutcome<QString> duplicateItems(const QStringList &items);
     // Copies the file URLs on the pasteboard into the folder; anything else on it
     // (or a list that is not all file URLs) pastes nothing.
-    QStringList pasteItems(const QString &folder, const QMimeData *pasteboard);
-    QList<TrashRecord> trashItems(const QStringList &items);
-    QList<TrashRecord> restoreItems(const QList<TrashRecord> &records);
-    int deleteItemsPermanently(const QStringList &items);
+    BatchOutcome<QString> pasteItems(const QString &folder, const QMimeData *pasteboard);
+    // `done` holds the records of trashed items whose place in the Trash is known.
+    BatchOutcome<TrashRecord> trashItems(const QStringList &items);
+    BatchOutcome<TrashRecord> restoreItems(const QList<TrashRecord> &records);
+    // `done` holds the removed paths.
+    BatchOutcome<QString> deleteItemsPermanently(const QStringList &items);
     // False when a folder among the items is the destination or contains it.
-    static bool canMoveItems(const QStringList &items, const QString &destination);
+    bool canMoveItems(const QStringList &items, const QString &destination) const;
 
 private:
-    enum class Outcome
-    {
-        Done,
-        Skipped,
-        Failed
-    };
     enum class NameRule
     {
         FreeName,
         CopyName
     };
 
-    Outcome moveOne(const QString &item, const QString &destination);
-    Outcome moveAcrossDevices(const QString &item, const QString &target);
-    std::optional<QString> copyToFreeName(const QString &source, const QString &folder,
-                                          NameRule rule);
-    std::optional<QString> renameToFreeName(const QString &item, const QString &folder,
-                                            const QString &name);
+    // One item's result, or why it failed.
+    template <typename T> using ItemOutcome = std::variant<T, ItemFailure>;
+
+    // The new path, or nothing when the item is skipped.
+    ItemOutcome<std::optional<QString>> moveOne(const QString &item, const QString &destination);
+    ItemOutcome<std::optional<QString>> moveAcrossDevices(const QString &item,
+                                                          const QString &target);
+    ItemOutcome<QString> copyToFreeName(const QString &source, const QString &folder,
+                                        NameRule rule);
+    int renameToFreeName(const QString &item, const QString &folder, const QString &name,
+                         QString &renamed);
     void announceChange() const;
 
     Platform::FileSystem &m_fileSystem;
     Platform::Trash &m_trash;
     MoveDestinationStore &m_destinations;
+    bool m_movedInPart = false; // the last move left part of a source behind
 };
 
 } // namespace Core

@@ -8,16 +8,23 @@
 
 #include <optional>
 
+namespace Platform {
+class ExtendedAttributes;
+}
+
 namespace Core {
 
 // Colour tags of files and folders, kept in the extended attribute that other systems
 // use for them, so tags survive copying between them. The value is a property list of
 // texts, each a tag name optionally followed by a line feed and a colour number
 // (1 gray, 2 green, 3 purple, 4 blue, 5 yellow, 6 red, 7 orange). Symbolic links
-// answer for the item they point to.
+// answer for the item they point to. Reads and writes go through the attributes it is
+// given.
 class FileTags
 {
 public:
+    explicit FileTags(Platform::ExtendedAttributes &attributes) : m_attributes(attributes) {}
+
     struct StandardTag
     {
         QString name;
@@ -32,15 +39,15 @@ public:
     static const QList<StandardTag> &standardTags();
 
     // The item's tag texts; empty when it has none or they cannot be read.
-    static QStringList tags(const QString &path);
+    QStringList tags(const QString &path) const;
     // Replaces the item's tags (an empty list removes the attribute) and announces the
-    // change. Write failures are ignored.
-    static void setTags(const QStringList &tags, const QString &path);
-    static bool hasTag(int colorIndex, const QString &path);
+    // change. Returns 0 or the errno of a failed write.
+    int setTags(const QStringList &tags, const QString &path);
+    bool hasTag(int colorIndex, const QString &path) const;
     // Adds the colour to items without it and removes it from items with it. An item
-    // whose attribute exists but cannot be read or understood is left untouched and
-    // answered with the error sound, so its tags are never lost.
-    static void toggleTag(const QString &name, int colorIndex, const QStringList &paths);
+    // whose attribute exists but cannot be read or understood is left untouched, so
+    // its tags are never lost. Returns the items left untouched or not written.
+    QStringList toggleTag(const QString &name, int colorIndex, const QStringList &paths);
 
     // The colour number of a tag text, when its second line is a decimal number.
     static std::optional<qint64> colorIndex(const QString &tag);
@@ -48,6 +55,9 @@ public:
     static std::optional<QColor> color(const QString &tag);
     // The names of tag texts, without their colour parts.
     static QStringList tagNames(const QStringList &tags);
+
+private:
+    Platform::ExtendedAttributes &m_attributes;
 };
 
 } // namespace Core

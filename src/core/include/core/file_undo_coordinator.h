@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QUndoStack;
 
 namespace Core {
@@ -11,14 +13,17 @@ namespace Core {
 // Makes moving to the Trash undoable on a window's undo stack, for any number of
 // steps: undo puts the items back, redo trashes them again. Each step works only on
 // the items the previous step really moved, and a step that moves nothing ends the
-// chain (its entry leaves the stack).
+// chain (its entry leaves the stack). Items a step could not move are handed to the
+// failure reporter (the window sounds the beep).
 class FileUndoCoordinator
 {
 public:
-    explicit FileUndoCoordinator(FileOps &ops) : m_ops(ops) {}
+    using FailureReporter = std::function<void(const QList<ItemFailure> &)>;
 
-    // The coordinator of the process's file operations, for the whole run.
-    static FileUndoCoordinator &shared();
+    explicit FileUndoCoordinator(FileOps &ops, FailureReporter reportFailures = {})
+        : m_ops(ops), m_reportFailures(std::move(reportFailures))
+    {
+    }
 
     // Registers a trash that has already happened (the records trashItems returned).
     // Nothing is registered without a stack or without records.
@@ -26,6 +31,7 @@ public:
 
 private:
     FileOps &m_ops;
+    FailureReporter m_reportFailures;
 };
 
 } // namespace Core

@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace Platform {
+class Workspace;
+}
+
 namespace Core {
 
 // Small services that several views share: the link that opens a notes vault in the
@@ -18,27 +22,31 @@ namespace Core {
 
 // "obsidian://open?path=..." for the standardized path; nothing for an empty path.
 std::optional<QUrl> obsidianURL(const QString &path);
-// Hands the vault link to the desktop; beeps when no link can be formed.
-void openInObsidian(const QString &path);
+// Hands the vault link to the desktop. False when no link can be formed or no
+// application took it.
+bool openInObsidian(Platform::Workspace &workspace, const QString &path);
 
 // The desktop's icons of files, cached by path (at most 4000; any may leave early).
+// Made once by the window and shared by its views.
 class FileIconCache
 {
 public:
     static constexpr int limit = 4000;
 
-    FileIconCache() : m_icons(limit) {}
-    static FileIconCache &shared();
+    explicit FileIconCache(Platform::Workspace &workspace) : m_workspace(workspace), m_icons(limit)
+    {
+    }
 
     QIcon icon(const QString &path);
+    // The icon at 16 x 16 points; never an empty picture (special files and missing
+    // paths get the generic file icon).
+    QPixmap pixmap(const QString &path, qreal devicePixelRatio = 1.0);
     int count() const { return int(m_icons.count()); }
 
 private:
+    Platform::Workspace &m_workspace;
     QCache<QString, QIcon> m_icons;
 };
-
-// The icon of the file at `path` at 16 x 16 points (a generic icon for a missing path).
-QPixmap fileIcon(const QString &path, qreal devicePixelRatio = 1.0);
 
 enum class SymbolWeight
 {

@@ -14,8 +14,11 @@ namespace Core {
 namespace UrlPath {
 
 QString standardized(const QString &path);
-// The path of a local file URL, standardized; empty for other URLs.
+// The path of a local file URL, standardized; empty for other URLs. File names that
+// are not UTF-8 travel in URLs as their percent-encoded bytes, so use these two
+// rather than QUrl's local-file functions, which would change such names.
 QString fromUrl(const QUrl &url);
+QUrl toUrl(const QString &path);
 
 // The parent folder, or nothing at "/".
 std::optional<QString> parentFolder(const QString &path);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Platform {
@@ -34,9 +35,8 @@ public:
     [[nodiscard]] virtual int remove(const QString &path, const QByteArray &name) = 0;
 };
 
-// The process's attributes: the real ones, unless a test installed others.
-ExtendedAttributes &extendedAttributes();
-void setExtendedAttributes(ExtendedAttributes *attributes);
+// The machine's attributes.
+std::unique_ptr<ExtendedAttributes> makeLinuxExtendedAttributes();
 
 // Whether the file system holding `path` accepts user attributes (tests skip without).
 bool supportsUserAttributes(const QString &path);

@@ -8,13 +8,10 @@
 namespace Platform {
 
 // Attributes kept in memory, keyed by path and name; reads of chosen paths fail with
-// EIO. Installs itself as the process's attributes while it lives.
+// EIO.
 class FakeExtendedAttributes final : public ExtendedAttributes
 {
 public:
-    FakeExtendedAttributes() { setExtendedAttributes(this); }
-    ~FakeExtendedAttributes() override { setExtendedAttributes(nullptr); }
-
     void failReadsOf(const QString &path) { m_unreadable.insert(path); }
     int writeCount() const { return m_writes; }
 

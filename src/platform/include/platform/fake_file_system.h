@@ -2,23 +2,57 @@
 
 #include "platform/file_system.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include <functional>
 
 namespace Platform {
 
-// Passes every call to the real file system, except where a test asked a primitive to
-// fail or to run a hook first (for example to create a target between the free-name
-// search and the rename). Installs itself as the process's file system while it lives.
+enum class FileSystemCall
+{
+    Status,
+    RealPath,
+    Rename,
+    MakeDirectory,
+    OpenDirectory,
+    ReadDirectory,
+    ReadLink,
+    CopyFile,
+    MakeSymbolicLink,
+    MakeFifo,
+    Remove,
+    CopyAttributes,
+    ChangeMode
+};
+
+// Passes every call to the machine's file system, except where a test asked a call to
+// fail or to run a hook first (for example to create an entry between the free-name
+// search and the rename, or to add a file to a folder while it is being copied).
+// Calls are named by the path they act on: for calls inside an open folder, the
+// folder's path and the entry's name.
 class FakeFileSystem final : public FileSystem
 {
 public:
     FakeFileSystem();
     ~FakeFileSystem() override;
 
+    // Calls of this kind on `path` fail with `error`.
+    void failCall(FileSystemCall call, const QString &path, int error);
+    // The entry at `path` reports lying on another device (as a mount point would).
+    void setDevice(const QString &path, dev_t device) { m_devices.insert(path, device); }
     // Every rename fails with this errno (0 passes renames through).
     void setRenameError(int error) { m_renameError = error; }
-    // Copies of a file whose name is `fileName` fail with EIO.
-    void failCopiesOf(const QString &fileName) { m_failingCopy = fileName; }
+    // Runs before each call, with the path it acts on.
+    void setBeforeCall(std::function<void(FileSystemCall, const QString &)> hook)
+    {
+        m_beforeCall = std::move(hook);
+    }
+    // Runs after each successful folder read; may reorder or change the names.
+    void setAfterReadDirectory(std::function<void(QList<QByteArray> &)> hook)
+    {
+        m_afterReadDirectory = std::move(hook);
+    }
     // Runs before each rename, with its arguments.
     void setBeforeRename(std::function<void(const QString &, const QString &)> hook)
     {
@@ -27,19 +61,45 @@ public:
 
     int renameCount() const { return m_renameCount; }
 
+    int status(const QString &path, Links links, EntryStatus &status) override;
+    int realPath(const QString &path, QString &resolved) override;
     int renameNoReplace(const QString &from, const QString &to) override;
-    int copyFile(const QString &from, const QString &to) override;
     int makeDirectory(const QString &path, mode_t mode) override;
-    int makeSymbolicLink(const QByteArray &target, const QString &path) override;
-    int makeFifo(const QString &path, mode_t mode) override;
-    int copyUserAttributes(const QString &from, const QString &to) override;
-    int removeEntry(const QString &path) override;
+    int openDirectory(const QString &path, Directory &directory) override;
+    int statusAt(const Directory &folder, const QByteArray &name, Links links,
+                 EntryStatus &status) override;
+    int openDirectoryAt(const Directory &folder, const QByteArray &name,
+                        Directory &directory) override;
+    int readDirectory(const Directory &folder, QList<QByteArray> &names) override;
+    int readLinkAt(const Directory &folder, const QByteArray &name, QByteArray &target) override;
+    int copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
+                   const QByteArray &toName) override;
+    int makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode) override;
+    int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
+                           const QByteArray &name) override;
+    int makeFifoAt(const Directory &folder, const QByteArray &name, mode_t mode) override;
+    int removeAt(const Directory &folder, const QByteArray &name, EntryKind kind) override;
+    int copyUserAttributes(const Directory &from, const Directory &to) override;
+    int changeMode(const Directory &folder, mode_t mode) override;
 
 private:
+    // The path of an entry of an open folder (the folder's own for an empty name).
+    QString pathOf(const Directory &folder, const QByteArray &name) const;
+    void remember(const Directory &directory, const QString &path);
+    // Runs the hook and answers the injected failure for this call, or 0.
+    int intercept(FileSystemCall call, const QString &path);
+    int withDevice(const QString &path, EntryStatus &status, int error) const;
+
+    std::unique_ptr<FileSystem> m_real;
+    QHash<QPair<int, QString>, int> m_failures;
+    QHash<int, QString> m_directories;
+    QHash<QString, dev_t> m_devices;
+    mutable QMutex m_mutex;
     int m_renameError = 0;
     int m_renameCount = 0;
-    QString m_failingCopy;
+    std::function<void(FileSystemCall, const QString &)> m_beforeCall;
     std::function<void(const QString &, const QString &)> m_beforeRename;
+    std::function<void(QList<QByteArray> &)> m_afterReadDirectory;
 };
 
 } // namespace Platform

@@ -1,21 +1,23 @@
 #pragma once
 
+#include "platform/file_system.h"
 #include "platform/trash.h"
 
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 
 namespace Platform {
 
-// A Trash inside a given folder: items are renamed into it under numbered names and
-// remembered for putting back. Chosen paths can be made to fail. Installs itself as
-// the process's Trash while it lives.
+// A Trash inside a folder of its own: items are renamed into it under numbered names
+// and remembered for putting back. Chosen paths can be made to fail.
 class FakeTrash final : public Trash
 {
 public:
-    explicit FakeTrash(const QString &folder);
+    FakeTrash();
     ~FakeTrash() override;
 
+    QString folder() const { return m_folder.path(); }
     void failTrashingOf(const QString &path) { m_failing.insert(path); }
     // Successes without a reported location (some trash services give none).
     void setReportsLocations(bool reports) { m_reportsLocations = reports; }
@@ -25,7 +27,8 @@ public:
     std::optional<QString> originalPath(const QString &trashedPath) override;
 
 private:
-    QString m_folder;
+    QTemporaryDir m_folder;
+    std::unique_ptr<FileSystem> m_fileSystem;
     QHash<QString, QString> m_former;
     QSet<QString> m_failing;
     bool m_reportsLocations = true;

@@ -9,17 +9,18 @@
 namespace Platform {
 
 // Records what would have been opened or revealed and answers icon requests with a
-// plain square, counting them. Installs itself as the process's workspace while it
-// lives.
+// plain square, counting them.
 class FakeWorkspace final : public Workspace
 {
 public:
-    FakeWorkspace() { setWorkspace(this); }
-    ~FakeWorkspace() override { setWorkspace(nullptr); }
-
     bool openUrl(const QUrl &url) override
     {
         m_opened.append(url);
+        return true;
+    }
+    bool openPath(const QString &path) override
+    {
+        m_openedPaths.append(path);
         return true;
     }
     void reveal(const QStringList &paths) override { m_revealed.append(paths); }
@@ -32,11 +33,13 @@ public:
     }
 
     const QList<QUrl> &opened() const { return m_opened; }
+    const QStringList &openedPaths() const { return m_openedPaths; }
     const QList<QStringList> &revealed() const { return m_revealed; }
     int iconRequests() const { return m_iconRequests; }
 
 private:
     QList<QUrl> m_opened;
+    QStringList m_openedPaths;
     QList<QStringList> m_revealed;
     int m_iconRequests = 0;
 };

@@ -1,48 +1,131 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Platform {
 
-// The few file-system primitives whose failures the file operations must survive:
-// renaming without replacing, copying one regular file, and making and removing
-// entries. Behind an interface so that a test can make any of them fail (for example a
-// rename that crosses file systems). Every call returns 0 or the errno value.
+// What the file system tells about one entry. Times are nanoseconds since the epoch.
+struct EntryStatus
+{
+    mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    std::optional<qint64> created; // where the file system keeps a birth time
+
+    bool isDirectory() const { return S_ISDIR(mode); }
+    bool isRegularFile() const { return S_ISREG(mode); }
+    bool isSymbolicLink() const { return S_ISLNK(mode); }
+    bool isFifo() const { return S_ISFIFO(mode); }
+    // The same entry on the same file system (it may have changed).
+    bool isSameEntry(const EntryStatus &other) const
+    {
+        return device == other.device && inode == other.inode &&
+               (mode & S_IFMT) == (other.mode & S_IFMT);
+    }
+    // The same entry, neither written nor changed in any other way since.
+    bool isUnchangedSince(const EntryStatus &earlier) const
+    {
+        return isSameEntry(earlier) && mode == earlier.mode && size == earlier.size &&
+               modified == earlier.modified && changed == earlier.changed;
+    }
+};
+
+enum class Links
+{
+    Follow,
+    DontFollow
+};
+
+enum class EntryKind
+{
+    File, // anything but a folder: files, links, FIFOs, sockets, devices
+    Folder
+};
+
+// An open folder, closed when the object goes. Walks go from folder to folder
+// through these, so a folder swapped for a link during a walk is never followed and
+// paths of any length work.
+class Directory
+{
+public:
+    Directory() = default;
+    explicit Directory(int fd) : m_fd(fd) {}
+    ~Directory();
+    Directory(Directory &&other) noexcept : m_fd(other.release()) {}
+    Directory &operator=(Directory &&other) noexcept;
+    Directory(const Directory &) = delete;
+    Directory &operator=(const Directory &) = delete;
+
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    int release();
+
+private:
+    int m_fd = -1;
+};
+
+// The file system as the file model and the file operations use it. Paths are text
+// decoded with PathCodec; names inside a folder are the raw bytes readDirectory
+// gave. Nothing follows a symbolic link unless told to. Behind an interface so that a
+// test can make any call fail or run a hook first. Every call returns 0 or the errno
+// value.
 class FileSystem
 {
 public:
     virtual ~FileSystem() = default;
 
+    [[nodiscard]] virtual int status(const QString &path, Links links, EntryStatus &status) = 0;
+    // The path with every symbolic link and "." or ".." resolved.
+    [[nodiscard]] virtual int realPath(const QString &path, QString &resolved) = 0;
     // Renames without ever replacing an existing entry: EEXIST when `to` is taken,
     // EXDEV when the two paths lie on different file systems.
     [[nodiscard]] virtual int renameNoReplace(const QString &from, const QString &to) = 0;
-
-    // Copies the regular file `from` to the new file `to`, which must not exist yet.
-    // Keeps the permission bits, the modification time and the user attributes. Does
-    // not follow a symbolic link at `from` and refuses anything but a regular file.
-    // A failed copy leaves nothing at `to`.
-    [[nodiscard]] virtual int copyFile(const QString &from, const QString &to) = 0;
-
     [[nodiscard]] virtual int makeDirectory(const QString &path, mode_t mode) = 0;
-    [[nodiscard]] virtual int makeSymbolicLink(const QByteArray &target, const QString &path) = 0;
-    [[nodiscard]] virtual int makeFifo(const QString &path, mode_t mode) = 0;
+    // Opens the folder at `path` (links on the way are followed).
+    [[nodiscard]] virtual int openDirectory(const QString &path, Directory &directory) = 0;
 
-    // Copies the "user." attributes of one entry to another without following links
-    // (used for folders; copyFile already does it for files).
-    [[nodiscard]] virtual int copyUserAttributes(const QString &from, const QString &to) = 0;
-
-    // Removes a file, a symbolic link or an empty folder.
-    [[nodiscard]] virtual int removeEntry(const QString &path) = 0;
+    // The entry `name` of an open folder; an empty name is the folder itself.
+    [[nodiscard]] virtual int statusAt(const Directory &folder, const QByteArray &name, Links links,
+                                       EntryStatus &status) = 0;
+    // Opens the folder `name` inside `folder`; refuses a symbolic link.
+    [[nodiscard]] virtual int openDirectoryAt(const Directory &folder, const QByteArray &name,
+                                              Directory &directory) = 0;
+    // The names of every entry but "." and "..", read whole.
+    [[nodiscard]] virtual int readDirectory(const Directory &folder, QList<QByteArray> &names) = 0;
+    [[nodiscard]] virtual int readLinkAt(const Directory &folder, const QByteArray &name,
+                                         QByteArray &target) = 0;
+    // Copies the regular file `fromName` to the new file `toName`, which must not exist
+    // yet. Keeps the permission bits, the modification time and the user attributes.
+    // Refuses anything but a regular file, without opening it for long. A failed copy
+    // leaves nothing at `toName`.
+    [[nodiscard]] virtual int copyFileAt(const Directory &from, const QByteArray &fromName,
+                                         const Directory &to, const QByteArray &toName) = 0;
+    [[nodiscard]] virtual int makeDirectoryAt(const Directory &folder, const QByteArray &name,
+                                              mode_t mode) = 0;
+    [[nodiscard]] virtual int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
+                                                 const QByteArray &name) = 0;
+    [[nodiscard]] virtual int makeFifoAt(const Directory &folder, const QByteArray &name,
+                                         mode_t mode) = 0;
+    // Removes a file-like entry or an empty folder, as told: never the other kind.
+    [[nodiscard]] virtual int removeAt(const Directory &folder, const QByteArray &name,
+                                       EntryKind kind) = 0;
+    // Copies the "user." attributes of one open folder to another.
+    [[nodiscard]] virtual int copyUserAttributes(const Directory &from, const Directory &to) = 0;
+    [[nodiscard]] virtual int changeMode(const Directory &folder, mode_t mode) = 0;
 };
 
-// The process's file system: the real one, unless a test installed another.
-FileSystem &fileSystem();
-void setFileSystem(FileSystem *fileSystem);
-
-// The real file system, for fakes that pass most calls through.
-FileSystem &localFileSystem();
+// The machine's file system.
+std::unique_ptr<FileSystem> makeLocalFileSystem();
 
 } // namespace Platform

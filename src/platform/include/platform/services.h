@@ -2,9 +2,13 @@
 
 #include "platform/appearance.h"
 #include "platform/desktop_notifications.h"
+#include "platform/extended_attributes.h"
+#include "platform/file_system.h"
 #include "platform/input_sources.h"
 #include "platform/launcher_badge.h"
 #include "platform/older_preferences.h"
+#include "platform/trash.h"
+#include "platform/workspace.h"
 
 #include <memory>
 
@@ -19,6 +23,10 @@ struct Services
     std::unique_ptr<LauncherBadge> launcherBadge;
     std::unique_ptr<InputSources> inputSources;
     std::unique_ptr<OlderPreferences> olderPreferences;
+    std::unique_ptr<FileSystem> fileSystem;
+    std::unique_ptr<Trash> trash; // uses fileSystem: declared after it, so it goes first
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<ExtendedAttributes> extendedAttributes;
 };
 
 Services makeDesktopServices();

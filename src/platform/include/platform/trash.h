@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Platform {
@@ -28,9 +29,10 @@ public:
     virtual std::optional<QString> originalPath(const QString &trashedPath) = 0;
 };
 
-// The process's Trash: the desktop's, unless a test installed another.
-Trash &trash();
-void setTrash(Trash *trash);
+class FileSystem;
+
+// The desktop's Trash; putting back renames through `fileSystem`, which must outlive it.
+std::unique_ptr<Trash> makeDesktopTrash(FileSystem &fileSystem);
 
 // Reads the Path= entry of a .trashinfo record. Relative paths (in trash folders at the
 // top of a volume) are taken below `topDirectory`. Returns nothing for a record that

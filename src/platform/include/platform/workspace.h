@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 namespace Platform {
 
 // The desktop's handling of files and links: opening with the default application
@@ -15,17 +17,18 @@ class Workspace
 public:
     virtual ~Workspace() = default;
 
-    // Hands a link or a file URL to the application registered for it. Returns whether
-    // one was found and started.
+    // Hands a link to the application registered for it. Returns whether one was found
+    // and started.
     virtual bool openUrl(const QUrl &url) = 0;
+    // Opens the file or folder at `path` with its default application.
+    virtual bool openPath(const QString &path) = 0;
     // Shows the items selected in the desktop's file manager, or opens their folder.
     virtual void reveal(const QStringList &paths) = 0;
-    // The icon of the file at `path`; a generic file icon when the path does not exist.
+    // The icon of the file at `path`: a generic file icon when the path does not exist
+    // or is no file or folder (a FIFO, a socket, a device); never a null icon.
     virtual QIcon iconForPath(const QString &path) = 0;
 };
 
-// The process's workspace: the desktop's, unless a test installed another.
-Workspace &workspace();
-void setWorkspace(Workspace *workspace);
+std::unique_ptr<Workspace> makeDesktopWorkspace();
 
 } // namespace Platform

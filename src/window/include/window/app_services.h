@@ -13,8 +13,12 @@ class UserDefaults;
 namespace Platform {
 class Appearance;
 class DesktopNotifications;
+class ExtendedAttributes;
+class FileSystem;
 class InputSources;
 class LauncherBadge;
+class Trash;
+class Workspace;
 } // namespace Platform
 
 namespace Remote::Server {
@@ -45,6 +49,12 @@ struct AppServices
     Platform::DesktopNotifications *notifications = nullptr;
     Platform::LauncherBadge *launcherBadge = nullptr;
     Platform::InputSources *inputSources = nullptr;
+    // The file system and the desktop's file services, for the file operations, the
+    // listings and the icons.
+    Platform::FileSystem *fileSystem = nullptr;
+    Platform::Trash *trash = nullptr;
+    Platform::Workspace *workspace = nullptr;
+    Platform::ExtendedAttributes *extendedAttributes = nullptr;
     // Remote access: each window makes its sources the server's when first shown.
     Remote::Server::RemoteServer *remoteServer = nullptr;
     // The browser, the terminal pane and the terminal sessions of each window.

@@ -71,6 +71,8 @@ void ContentView::buildLayout()
     m_columns->setHandleWidth(1);
     m_sidebar = new SidebarColumn;
     m_volumes = new VolumesSection(Platform::volumes(), *m_services.defaults);
+    connect(m_volumes, &VolumesSection::revealRequested, this,
+            [this](const QString &root) { m_services.workspace->reveal({root}); });
     m_sidebar->addSection(m_volumes);
     m_columns->addWidget(m_sidebar);
 
@@ -132,7 +134,7 @@ QWidget *ContentView::buildBrowserColumn()
     m_tabDivider->setForegroundRole(QPalette::Mid);
     layout->addWidget(m_tabDivider);
     m_tabContent = new QStackedWidget;
-    m_launcher = new FolderLauncher(*m_services.directories);
+    m_launcher = new FolderLauncher(*m_services.directories, *m_services.workspace);
     m_tabContent->addWidget(m_launcher);
     layout->addWidget(m_tabContent, 1);
     return column;
@@ -201,7 +203,7 @@ void ContentView::connectModels()
     connect(m_toolbar, &WindowToolbar::revealRequested, this, [this] {
         const App::BrowserTab *active = m_tabs->activeTab();
         if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
-            Platform::workspace().reveal({*folder});
+            m_services.workspace->reveal({*folder});
     });
 
     m_focusPoll.setInterval(App::focusPollInterval);

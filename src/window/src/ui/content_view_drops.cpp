@@ -3,6 +3,8 @@
 #include "ui/content_view.h"
 
 #include "core/file_ops.h"
+#include "core/url_path.h"
+#include "platform/sound.h"
 
 #include <QStringList>
 
@@ -66,9 +68,13 @@ std::optional<int> ContentView::dropOnTab(const QUuid &id, const QList<QUrl> &ur
     scheduleSpringTimer();
     QStringList paths;
     for (const QUrl &url : urls)
-        paths.append(url.toLocalFile());
-    // Each item moves on its own; one that fails beeps and the rest go on.
-    const int moved = !paths.isEmpty() && Core::FileOps().moveItems(paths, *destination) ? 1 : 0;
+        paths.append(Core::UrlPath::fromUrl(url));
+    // Each item moves on its own; the rest go on past one that fails, which beeps.
+    Core::FileOps ops({*m_services.fileSystem, *m_services.trash});
+    const Core::BatchOutcome<QString> outcome = ops.moveItems(paths, *destination);
+    if (outcome.hasFailures())
+        Platform::systemSound().beep();
+    const int moved = int(outcome.done.size());
     restoreSpringOrigin();
     refreshTabs();
     return moved;

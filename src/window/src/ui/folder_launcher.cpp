@@ -28,7 +28,7 @@ constexpr int tileHeight = 96;
 constexpr int tileIconSize = 44;
 
 // Icons are asked of the desktop once per path for the whole run.
-QIcon folderIcon(const QString &path)
+QIcon folderIcon(Platform::Workspace &workspace, const QString &path)
 {
     static QHash<QString, QIcon> cache;
     auto it = cache.constFind(path);
@@ -36,7 +36,7 @@ QIcon folderIcon(const QString &path)
         return *it;
     if (cache.size() >= 4000)
         cache.clear();
-    return *cache.insert(path, Platform::workspace().iconForPath(path));
+    return *cache.insert(path, workspace.iconForPath(path));
 }
 
 // The name in at most two lines, the second cut with an ellipsis.
@@ -66,8 +66,9 @@ QStringList twoLines(const QString &text, const QFont &font, int width)
 
 } // namespace
 
-LauncherTile::LauncherTile(const Core::RegisteredDirectory &folder, QWidget *parent)
-    : QAbstractButton(parent), m_folder(folder)
+LauncherTile::LauncherTile(const Core::RegisteredDirectory &folder, Platform::Workspace &workspace,
+                           QWidget *parent)
+    : QAbstractButton(parent), m_folder(folder), m_workspace(workspace)
 {
     setToolTip(folder.path);
     setCursor(Qt::PointingHandCursor);
@@ -98,7 +99,7 @@ void LauncherTile::paintEvent(QPaintEvent *)
     const int lineHeight = QFontMetrics(font).height();
     const int contentHeight = tileIconSize + 8 + int(lines.size()) * lineHeight;
     int y = (height() - contentHeight) / 2;
-    folderIcon(m_folder.path)
+    folderIcon(m_workspace, m_folder.path)
         .paint(&painter, QRect((width() - tileIconSize) / 2, y, tileIconSize, tileIconSize));
     y += tileIconSize + 8;
     painter.setFont(font);
@@ -156,8 +157,9 @@ void LauncherGrid::resizeEvent(QResizeEvent *)
     }
 }
 
-FolderLauncher::FolderLauncher(Sidebar::DirectoryStore &store, QWidget *parent)
-    : QWidget(parent), m_store(store), m_pages(new QStackedLayout(this))
+FolderLauncher::FolderLauncher(Sidebar::DirectoryStore &store, Platform::Workspace &workspace,
+                               QWidget *parent)
+    : QWidget(parent), m_store(store), m_workspace(workspace), m_pages(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("folderLauncher"));
     setAutoFillBackground(true);
@@ -200,7 +202,7 @@ QWidget *FolderLauncher::makeGridPage()
         header->setForegroundRole(QPalette::PlaceholderText);
         auto *grid = new LauncherGrid;
         for (const Core::RegisteredDirectory &folder : category.directories) {
-            auto *tile = new LauncherTile(folder);
+            auto *tile = new LauncherTile(folder, m_workspace);
             connect(tile, &QAbstractButton::clicked, this,
                     [this, folder] { Q_EMIT folderChosen(folder); });
             grid->addTile(tile);

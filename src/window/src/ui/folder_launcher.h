@@ -10,6 +10,10 @@
 class QStackedLayout;
 class QVBoxLayout;
 
+namespace Platform {
+class Workspace;
+}
+
 namespace Sidebar {
 class DirectoryStore;
 }
@@ -22,7 +26,8 @@ class LauncherTile : public QAbstractButton
 {
     Q_OBJECT
 public:
-    LauncherTile(const Core::RegisteredDirectory &folder, QWidget *parent = nullptr);
+    LauncherTile(const Core::RegisteredDirectory &folder, Platform::Workspace &workspace,
+                 QWidget *parent = nullptr);
 
     const Core::RegisteredDirectory &folder() const { return m_folder; }
     QSize sizeHint() const override;
@@ -32,6 +37,7 @@ protected:
 
 private:
     Core::RegisteredDirectory m_folder;
+    Platform::Workspace &m_workspace;
 };
 
 // The tiles of one category, in as many columns of at least 108 points as fit.
@@ -63,7 +69,8 @@ class FolderLauncher : public QWidget
 {
     Q_OBJECT
 public:
-    FolderLauncher(Sidebar::DirectoryStore &store, QWidget *parent = nullptr);
+    FolderLauncher(Sidebar::DirectoryStore &store, Platform::Workspace &workspace,
+                   QWidget *parent = nullptr);
 
     void rebuild();
 
@@ -77,6 +84,7 @@ private:
     QWidget *makeEmptyPage();
 
     Sidebar::DirectoryStore &m_store;
+    Platform::Workspace &m_workspace;
     QStackedLayout *m_pages;
 };
 

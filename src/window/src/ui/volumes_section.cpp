@@ -3,7 +3,6 @@
 #include "core/localized_text.h"
 #include "core/user_defaults.h"
 #include "platform/sound.h"
-#include "platform/workspace.h"
 #include "ui/symbol_icons.h"
 #include "ui/window_settings.h"
 
@@ -147,7 +146,7 @@ void VolumesSection::showContextMenu(const Platform::Volume &volume, const QPoin
     const QString root = volume.rootPath;
     menu.addAction(Core::localizedText(QStringLiteral("ファイルマネージャで表示"),
                                        QStringLiteral("Reveal in File Manager")),
-                   this, [root] { Platform::workspace().reveal({root}); });
+                   this, [this, root] { Q_EMIT revealRequested(root); });
     if (volume.canEject)
         menu.addAction(Core::localizedText(QStringLiteral("取り出し"), QStringLiteral("Eject")),
                        this, [this, root] { eject(root); });

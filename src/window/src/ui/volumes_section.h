@@ -32,6 +32,8 @@ public:
 
 Q_SIGNALS:
     void openRequested(const QString &rootPath);
+    // "Reveal in File Manager" was chosen for the volume.
+    void revealRequested(const QString &rootPath);
 
 protected:
     void changeEvent(QEvent *event) override;
