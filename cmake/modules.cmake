@@ -7,10 +7,11 @@ vel_pkg(GIO gio-2.0)
 vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
 vel_pkg(LIBCRYPTO libcrypto)
+vel_pkg(X11 x11)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO)
+    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF)

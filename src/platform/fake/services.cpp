@@ -12,6 +12,7 @@ Services makeFakeServices()
     services.notifications = std::make_unique<FakeDesktopNotifications>();
     services.launcherBadge = std::make_unique<FakeLauncherBadge>();
     services.inputSources = std::make_unique<NullInputSources>();
+    services.keyboardState = std::make_unique<FakeKeyboardState>();
     services.olderPreferences = std::make_unique<FakeOlderPreferences>();
     return services;
 }

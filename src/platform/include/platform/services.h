@@ -3,6 +3,7 @@
 #include "platform/appearance.h"
 #include "platform/desktop_notifications.h"
 #include "platform/input_sources.h"
+#include "platform/keyboard_state.h"
 #include "platform/launcher_badge.h"
 #include "platform/older_preferences.h"
 
@@ -18,6 +19,7 @@ struct Services
     std::unique_ptr<DesktopNotifications> notifications;
     std::unique_ptr<LauncherBadge> launcherBadge;
     std::unique_ptr<InputSources> inputSources;
+    std::unique_ptr<KeyboardState> keyboardState;
     std::unique_ptr<OlderPreferences> olderPreferences;
 };
 
