@@ -1,12 +1,17 @@
-// The window's own widgets: the tab strip and the mounted volumes section.
+// The window's own widgets: the tab strip, the mounted volumes section and the
+// toolbar's symbols.
+#include "../src/ui/symbol_icons.h"
 #include "../src/ui/tab_strip.h"
 #include "../src/ui/volumes_section.h"
+#include "../src/ui/window_toolbar.h"
 #include "core/user_defaults.h"
 #include "platform/fake_sound.h"
 #include "platform/fake_volumes.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -27,6 +32,9 @@ private Q_SLOTS:
     void dropReportsACopyOrNothingNeverAMove();
     void volumesFollowMountsAndEjects();
     void collapsingHidesTheRowsAndIsStored();
+    void symbolsAreDrawnAtTheDevicePixelRatio_data();
+    void symbolsAreDrawnAtTheDevicePixelRatio();
+    void everyToolbarSymbolIsInTheSet();
 
 private:
     static TabStrip *twoTabStrip(QWidget &parent, const QUuid &a, const QUuid &b);
@@ -171,6 +179,49 @@ void TestUiWindowParts::collapsingHidesTheRowsAndIsStored()
     QCOMPARE(defaults.boolValue(QStringLiteral("volumesSectionCollapsed")), true);
     QCOMPARE(header->toolTip(), QStringLiteral("Click to show locations"));
     QCOMPARE(section.findChildren<QWidget *>(QStringLiteral("volumeRow")).size(), 0);
+}
+
+void TestUiWindowParts::symbolsAreDrawnAtTheDevicePixelRatio_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("pixels");
+    QTest::newRow("ordinary screen") << 1.0 << QSize(16, 16);
+    QTest::newRow("double density") << 2.0 << QSize(32, 32);
+    QTest::newRow("one and a half") << 1.5 << QSize(24, 24);
+}
+
+void TestUiWindowParts::symbolsAreDrawnAtTheDevicePixelRatio()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, pixels);
+    const QColor red(200, 0, 0);
+    const QPixmap direct =
+        Window::Ui::symbolPixmap(QStringLiteral("eject.fill"), red, QSize(16, 16), ratio);
+    const QPixmap viaIcon =
+        Window::Ui::symbolIcon(QStringLiteral("eject.fill"), red).pixmap(QSize(16, 16), ratio);
+    for (const QPixmap &pixmap : {direct, viaIcon}) {
+        QCOMPARE(pixmap.size(), pixels);
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        // Drawn in the one colour, not scaled up from a smaller drawing.
+        const QImage image = pixmap.toImage();
+        const QColor middle = image.pixelColor(pixels.width() / 2, pixels.height() * 3 / 4);
+        QCOMPARE(middle.red(), 200);
+        QCOMPARE(middle.alpha(), 255);
+    }
+}
+
+void TestUiWindowParts::everyToolbarSymbolIsInTheSet()
+{
+    TestSupport::TempSettings settings;
+    Window::Ui::WindowToolbar toolbar(settings.defaults);
+    // Back, forward, enclosing folder, four view modes, hidden files and reveal: a
+    // name missing from the set would leave its button blank.
+    int drawn = 0;
+    for (const QAction *action : toolbar.findChildren<QAction *>())
+        drawn += action->icon().pixmap(QSize(16, 16)).isNull() ? 0 : 1;
+    QVERIFY(drawn >= 9);
+    QVERIFY(Window::Ui::symbolIcon(QStringLiteral("no.such.symbol"), Qt::black).isNull());
+    QVERIFY(Window::Ui::symbolIcon(QStringLiteral("../symbols/folder"), Qt::black).isNull());
 }
 
 VEL_TEST_MAIN(TestUiWindowParts)
