@@ -2,11 +2,12 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "testsupport/test_main.h"
-#include "window_fixture.h"
+#include "testsupport/window_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>
 
+using TestSupport::WindowFixture;
 class TestKeyMonitor : public QObject
 {
     Q_OBJECT
@@ -36,9 +37,7 @@ void TestKeyMonitor::init()
     }
     m_fixture = std::make_unique<WindowFixture>();
     m_window = m_fixture->makeWindow();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(WindowFixture::activate(m_window.get()));
 }
 
 void TestKeyMonitor::cleanup()

@@ -1,5 +1,6 @@
-// The window's own widgets: the tab strip, the mounted volumes section and the
-// toolbar's symbols.
+// The window's own widgets: the tab strip, the mounted volumes section, the toolbar's
+// symbols, the dimming veil and the folder chooser.
+#include "../src/ui/pane_dimmer.h"
 #include "../src/ui/symbol_icons.h"
 #include "../src/ui/tab_strip.h"
 #include "../src/ui/volumes_section.h"
@@ -10,14 +11,20 @@
 #include "testsupport/temp_settings.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
+#include "window/folder_chooser.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QGraphicsEffect>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+using Window::Ui::PaneDimmer;
 using Window::Ui::TabStrip;
 using Window::Ui::TabStripItem;
 using Window::Ui::VolumesSection;
@@ -35,6 +42,8 @@ private Q_SLOTS:
     void symbolsAreDrawnAtTheDevicePixelRatio_data();
     void symbolsAreDrawnAtTheDevicePixelRatio();
     void everyToolbarSymbolIsInTheSet();
+    void dimmingFadesToItsShadeWithoutAnEffect();
+    void folderDialogChoosesSeveralFoldersFromHome();
 
 private:
     static TabStrip *twoTabStrip(QWidget &parent, const QUuid &a, const QUuid &b);
@@ -222,6 +231,45 @@ void TestUiWindowParts::everyToolbarSymbolIsInTheSet()
     QVERIFY(drawn >= 9);
     QVERIFY(Window::Ui::symbolIcon(QStringLiteral("no.such.symbol"), Qt::black).isNull());
     QVERIFY(Window::Ui::symbolIcon(QStringLiteral("../symbols/folder"), Qt::black).isNull());
+}
+
+void TestUiWindowParts::dimmingFadesToItsShadeWithoutAnEffect()
+{
+    QWidget side;
+    side.resize(300, 200);
+    auto *dimmer = new PaneDimmer(&side);
+    side.show();
+    QSignalSpy settled(dimmer, &PaneDimmer::settled);
+    dimmer->setDimmed(true);
+    // Under way, not yet there: the change fades.
+    QVERIFY(dimmer->shade() < PaneDimmer::dimmedShade);
+    QVERIFY(settled.wait());
+    QCOMPARE(dimmer->shade(), PaneDimmer::dimmedShade);
+    QVERIFY(dimmer->isVisible());
+    QCOMPARE(dimmer->geometry(), side.rect());
+    // The side itself is never redrawn through an effect for the fade.
+    QVERIFY(!side.graphicsEffect());
+    side.resize(400, 250);
+    QCOMPARE(dimmer->geometry(), side.rect());
+
+    dimmer->setDimmed(false, PaneDimmer::Fade::AtOnce);
+    QCOMPARE(dimmer->shade(), 0.0);
+    QVERIFY(!dimmer->isVisible());
+}
+
+void TestUiWindowParts::folderDialogChoosesSeveralFoldersFromHome()
+{
+    const Window::FolderChooser::Request request = Window::registerFoldersRequest();
+    QCOMPARE(request.prompt, QStringLiteral("Add"));
+    QCOMPARE(request.startFolder, QDir::homePath());
+    std::unique_ptr<QFileDialog> dialog(Window::DialogFolderChooser::makeDialog(nullptr, request));
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    QCOMPARE(dialog->labelText(QFileDialog::Accept), QStringLiteral("Add"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Choose a folder to show in the sidebar"));
+    QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir::home().canonicalPath());
+    auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    QVERIFY(list);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 VEL_TEST_MAIN(TestUiWindowParts)

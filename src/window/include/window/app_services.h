@@ -2,6 +2,9 @@
 
 #include "window/window_parts.h"
 
+#include <chrono>
+#include <functional>
+
 namespace Core {
 class AppTheme;
 class LocaleSettings;
@@ -27,6 +30,11 @@ class DirectoryStore;
 
 namespace Window {
 
+class FolderChooser;
+
+// The time the window's delays are measured in; tests hand in a clock they move.
+using WindowClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // The process-wide services and stores, made once at start-up by Application and
 // handed to every window. Nothing here is owned by a window; a window keeps its own
 // models (tabs, terminal sessions, undo stack) for as long as it lives.
@@ -45,10 +53,20 @@ struct AppServices
     Platform::DesktopNotifications *notifications = nullptr;
     Platform::LauncherBadge *launcherBadge = nullptr;
     Platform::InputSources *inputSources = nullptr;
+    // The one way the application asks for folders to register: the launcher's "Add
+    // Folder…" and the sidebar's. Absent, the window asks with the file dialog.
+    FolderChooser *folderChooser = nullptr;
+    // Absent means the steady clock.
+    WindowClock clock;
     // Remote access: each window makes its sources the server's when first shown.
     Remote::Server::RemoteServer *remoteServer = nullptr;
     // The browser, the terminal pane and the terminal sessions of each window.
     WindowParts parts;
+
+    WindowClock windowClock() const
+    {
+        return clock ? clock : WindowClock(&std::chrono::steady_clock::now);
+    }
 };
 
 } // namespace Window
