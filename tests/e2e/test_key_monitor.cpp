@@ -16,6 +16,7 @@ private Q_SLOTS:
     void cleanup();
     void spaceOutsideTextAsksForAPreviewOfThisWindow();
     void textFieldsAndTheTerminalKeepTheirKeys();
+    void withCapsLockOnKeysGoToTheirWidget();
     void backAndForwardMouseButtonsPostToTheWindow();
 
 private:
@@ -80,6 +81,22 @@ void TestKeyMonitor::textFieldsAndTheTerminalKeepTheirKeys()
     QTest::keyClick(pane, Qt::Key_Space);
     QCoreApplication::processEvents();
     QVERIFY(m_posted.isEmpty());
+}
+
+void TestKeyMonitor::withCapsLockOnKeysGoToTheirWidget()
+{
+    auto *launcher = m_window->findChild<QWidget *>(QStringLiteral("folderLauncher"));
+    launcher->setFocusPolicy(Qt::StrongFocus);
+    launcher->setFocus();
+    m_fixture->keyboard.setCapsLock(true);
+    QTest::keyClick(launcher, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QVERIFY(m_posted.isEmpty());
+    // Where the desktop cannot tell, the key counts as typed without Caps Lock.
+    m_fixture->keyboard.setCapsLock(std::nullopt);
+    QTest::keyClick(launcher, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_posted.size(), 1);
 }
 
 void TestKeyMonitor::backAndForwardMouseButtonsPostToTheWindow()

@@ -30,6 +30,7 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.notifications = m_platform.notifications.get();
     m_services.launcherBadge = m_platform.launcherBadge.get();
     m_services.inputSources = m_platform.inputSources.get();
+    m_services.keyboardState = m_platform.keyboardState.get();
     m_services.folderChooser = &m_folderChooser;
 }
 

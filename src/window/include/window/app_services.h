@@ -17,6 +17,7 @@ namespace Platform {
 class Appearance;
 class DesktopNotifications;
 class InputSources;
+class KeyboardState;
 class LauncherBadge;
 } // namespace Platform
 
@@ -53,6 +54,7 @@ struct AppServices
     Platform::DesktopNotifications *notifications = nullptr;
     Platform::LauncherBadge *launcherBadge = nullptr;
     Platform::InputSources *inputSources = nullptr;
+    Platform::KeyboardState *keyboardState = nullptr;
     // The one way the application asks for folders to register: the launcher's "Add
     // Folder…" and the sidebar's. Absent, the window asks with the file dialog.
     FolderChooser *folderChooser = nullptr;

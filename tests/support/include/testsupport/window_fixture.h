@@ -1,12 +1,13 @@
 #pragma once
 
 // The one fixture of the window's tests: the services of a running program kept in a
-// private folder, with a clock and a folder chooser the test controls.
+// private folder, with a clock, a folder chooser and a keyboard the test controls.
 // Header only: tests that include it link the window module.
 
 #include "core/app_theme.h"
 #include "core/notification_center.h"
 #include "core/user_defaults.h"
+#include "platform/keyboard_state.h"
 #include "platform/services.h"
 #include "sidebar/directory_store.h"
 #include "testsupport/fake_clock.h"
@@ -56,6 +57,7 @@ struct WindowFixture
     TempTree tree;
     FakeClock clock;
     FakeFolderChooser folderChooser;
+    Platform::FakeKeyboardState keyboard;
     std::unique_ptr<Core::UserDefaults> defaults;
     std::unique_ptr<Sidebar::DirectoryStore> store;
     std::unique_ptr<Core::AppTheme> theme;
@@ -78,6 +80,7 @@ struct WindowFixture
         services.directories = store.get();
         services.theme = theme.get();
         services.folderChooser = &folderChooser;
+        services.keyboardState = &keyboard;
         services.clock = [this] { return clock.now(); };
     }
 
