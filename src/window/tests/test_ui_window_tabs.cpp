@@ -3,6 +3,7 @@
 #include "app/saved_tabs.h"
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
+#include "platform/fake_sound.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 #include "window/main_window.h"
@@ -21,7 +22,8 @@ private Q_SLOTS:
     void savedTabsComeBackInTheFirstWindowOnly();
     void tabCommandsActInTheKeyWindowOnly();
     void closingTheLastTabClosesOnlyThatWindow();
-    void goToOpensTheFolderInTheActiveTab();
+    void goToOpensOnlyAFileUrl_data();
+    void goToOpensOnlyAFileUrl();
 };
 
 void TestUiWindowTabs::savedTabsComeBackInTheFirstWindowOnly()
@@ -86,16 +88,38 @@ void TestUiWindowTabs::closingTheLastTabClosesOnlyThatWindow()
     QVERIFY(first->isVisible());
 }
 
-void TestUiWindowTabs::goToOpensTheFolderInTheActiveTab()
+void TestUiWindowTabs::goToOpensOnlyAFileUrl_data()
 {
+    QTest::addColumn<bool>("asText");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("beeps");
+    const QString docs = QStringLiteral("docs");
+    QTest::newRow("file URL of a folder") << false << docs << docs << 0;
+    QTest::newRow("file URL of a file") << false << QStringLiteral("notes.txt") << QString() << 1;
+    QTest::newRow("a path as text") << true << docs << QString() << 0;
+}
+
+void TestUiWindowTabs::goToOpensOnlyAFileUrl()
+{
+    QFETCH(bool, asText);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QFETCH(int, beeps);
     WindowFixture f;
-    const QString folder = f.tree.folder(QStringLiteral("docs"));
+    f.tree.folder(QStringLiteral("docs"));
+    f.tree.file(QStringLiteral("notes.txt"));
+    Platform::FakeSound sound;
     f.startApplication();
     MainWindow *window = f.app->windows().at(0);
     QVERIFY(WindowFixture::activate(window));
-    WindowFixture::post(Core::Names::tessalineGoTo, QUrl::fromLocalFile(folder));
-    QCOMPARE(WindowFixture::tabsOf(window).activeTab()->currentPath, std::optional(folder));
-    QCOMPARE(window->windowTitle(), QStringLiteral("docs"));
+    const QString path = f.tree.path(name);
+    WindowFixture::post(Core::Names::tessalineGoTo,
+                        asText ? QVariant(path) : QVariant(QUrl::fromLocalFile(path)));
+    const App::BrowserTab *active = WindowFixture::tabsOf(window).activeTab();
+    QCOMPARE(active->currentPath.value_or(QString()),
+             expected.isEmpty() ? QString() : f.tree.path(expected));
+    QCOMPARE(sound.count(), beeps);
 }
 
 VEL_TEST_MAIN(TestUiWindowTabs)
