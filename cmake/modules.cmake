@@ -7,10 +7,11 @@ vel_pkg(GIO gio-2.0)
 vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
 vel_pkg(LIBCRYPTO libcrypto)
+vel_pkg(X11 x11)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO)
+    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF)
@@ -34,7 +35,8 @@ vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_proto
     LIBS Qt6::WebSockets)
 vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
     DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
-    PUBLIC_LIBS Qt6::Widgets)
+    PUBLIC_LIBS Qt6::Widgets
+    LIBS Qt6::Svg)
 
 # The symbol set that core draws in one colour travels inside vel_core under ":/symbols".
 file(GLOB vel_symbol_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/symbols/*.svg)

@@ -2,11 +2,12 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "testsupport/test_main.h"
-#include "window_fixture.h"
+#include "testsupport/window_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>
 
+using TestSupport::WindowFixture;
 class TestKeyMonitor : public QObject
 {
     Q_OBJECT
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void cleanup();
     void spaceOutsideTextAsksForAPreviewOfThisWindow();
     void textFieldsAndTheTerminalKeepTheirKeys();
+    void withCapsLockOnKeysGoToTheirWidget();
     void backAndForwardMouseButtonsPostToTheWindow();
 
 private:
@@ -36,9 +38,7 @@ void TestKeyMonitor::init()
     }
     m_fixture = std::make_unique<WindowFixture>();
     m_window = m_fixture->makeWindow();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(WindowFixture::activate(m_window.get()));
 }
 
 void TestKeyMonitor::cleanup()
@@ -81,6 +81,22 @@ void TestKeyMonitor::textFieldsAndTheTerminalKeepTheirKeys()
     QTest::keyClick(pane, Qt::Key_Space);
     QCoreApplication::processEvents();
     QVERIFY(m_posted.isEmpty());
+}
+
+void TestKeyMonitor::withCapsLockOnKeysGoToTheirWidget()
+{
+    auto *launcher = m_window->findChild<QWidget *>(QStringLiteral("folderLauncher"));
+    launcher->setFocusPolicy(Qt::StrongFocus);
+    launcher->setFocus();
+    m_fixture->keyboard.setCapsLock(true);
+    QTest::keyClick(launcher, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QVERIFY(m_posted.isEmpty());
+    // Where the desktop cannot tell, the key counts as typed without Caps Lock.
+    m_fixture->keyboard.setCapsLock(std::nullopt);
+    QTest::keyClick(launcher, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_posted.size(), 1);
 }
 
 void TestKeyMonitor::backAndForwardMouseButtonsPostToTheWindow()

@@ -2,11 +2,12 @@
 // and the terminal pane's width.
 #include "app/saved_tabs.h"
 #include "testsupport/test_main.h"
-#include "window_fixture.h"
+#include "testsupport/window_fixture.h"
 
 #include <QSplitter>
 #include <QTest>
 
+using TestSupport::WindowFixture;
 using Window::Ui::MainWindow;
 
 class TestRestart : public QObject
@@ -38,16 +39,13 @@ void TestRestart::tabsActiveTabAndPaneWidthComeBack()
         QCOMPARE(window.tabs()->model().tabs().size(), 2);
         QCOMPARE(window.tabs()->model().activeIndex(), 1);
 
-        // The user drags the divider once the pane has settled.
+        // The user drags the divider.
         auto *detail = window.findChild<QSplitter *>(QStringLiteral("detail"));
         QVERIFY(detail);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const int total = detail->sizes().at(0) + detail->sizes().at(1);
-                detail->setSizes({total - chosenWidth, chosenWidth});
-                return fixture.defaults->real(QStringLiteral("terminalPaneWidth")) == chosenWidth;
-            }(),
-            5000);
+        QCoreApplication::processEvents();
+        const int total = detail->sizes().at(0) + detail->sizes().at(1);
+        detail->setSizes({total - chosenWidth, chosenWidth});
+        QCOMPARE(fixture.defaults->real(QStringLiteral("terminalPaneWidth")), double(chosenWidth));
     }
 
     fixture.restart();

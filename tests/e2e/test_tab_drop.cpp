@@ -1,12 +1,13 @@
 // Files dragged over the tab strip of an assembled window.
 #include "testsupport/test_main.h"
-#include "window_fixture.h"
+#include "testsupport/window_fixture.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
 
+using TestSupport::WindowFixture;
 using Window::Ui::MainWindow;
 
 class TestTabDrop : public QObject
@@ -69,10 +70,13 @@ void TestTabDrop::restingOnATabSelectsItAndLeavingReturns()
                           {});
     QCoreApplication::sendEvent(s->window->windowHandle(), &enter);
     QVERIFY(enter.isAccepted());
+    // The strip's timer wakes when the half second is up.
+    s->fixture.clock.advance(std::chrono::milliseconds(500));
     QTRY_COMPARE(tabs.activeTabId(), second);
 
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(s->window->windowHandle(), &leave);
+    s->fixture.clock.advance(std::chrono::milliseconds(60));
     QTRY_COMPARE(tabs.activeTabId(), first);
 }
 

@@ -2,12 +2,13 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "testsupport/test_main.h"
-#include "window_fixture.h"
+#include "testsupport/window_fixture.h"
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
+using TestSupport::WindowFixture;
 using Window::Ui::MainWindow;
 
 class TestTwoWindows : public QObject
@@ -28,12 +29,6 @@ private:
     };
     static std::unique_ptr<Windows> twoWindowsWithTwoTabsEach();
     static void activate(QWidget *window);
-    static void post(const QString &name, QObject *window = nullptr)
-    {
-        Core::NotificationCenter::defaultCenter().post(name, window ? QVariant::fromValue(window)
-                                                                    : QVariant());
-        QCoreApplication::processEvents();
-    }
 };
 
 std::unique_ptr<TestTwoWindows::Windows> TestTwoWindows::twoWindowsWithTwoTabsEach()
@@ -52,8 +47,7 @@ std::unique_ptr<TestTwoWindows::Windows> TestTwoWindows::twoWindowsWithTwoTabsEa
 
 void TestTwoWindows::activate(QWidget *window)
 {
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(WindowFixture::activate(window));
     QCOMPARE(QApplication::activeWindow(), window);
 }
 
@@ -62,12 +56,12 @@ void TestTwoWindows::closeTabActsInTheKeyWindowOnly()
     auto w = twoWindowsWithTwoTabsEach();
     QVERIFY(w);
     activate(w->second.get());
-    post(Core::Names::tessalineCloseTab);
+    WindowFixture::post(Core::Names::tessalineCloseTab);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 1);
     QCOMPARE(w->first->tabs()->model().tabs().size(), 2);
 
     activate(w->first.get());
-    post(Core::Names::tessalineCloseTab);
+    WindowFixture::post(Core::Names::tessalineCloseTab);
     QCOMPARE(w->first->tabs()->model().tabs().size(), 1);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 1);
 }
@@ -77,7 +71,7 @@ void TestTwoWindows::closeTabGivenAWindowActsInThatWindow()
     auto w = twoWindowsWithTwoTabsEach();
     QVERIFY(w);
     activate(w->second.get());
-    post(Core::Names::tessalineCloseTab, w->first.get());
+    WindowFixture::post(Core::Names::tessalineCloseTab, w->first.get());
     QCOMPARE(w->first->tabs()->model().tabs().size(), 1);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 2);
 }
@@ -87,8 +81,8 @@ void TestTwoWindows::closingTheLastTabClosesOnlyThatWindow()
     auto w = twoWindowsWithTwoTabsEach();
     QVERIFY(w);
     activate(w->second.get());
-    post(Core::Names::tessalineCloseTab);
-    post(Core::Names::tessalineCloseTab);
+    WindowFixture::post(Core::Names::tessalineCloseTab);
+    WindowFixture::post(Core::Names::tessalineCloseTab);
     QTRY_VERIFY(!w->second->isVisible());
     QVERIFY(w->first->isVisible());
     QCOMPARE(w->first->tabs()->model().tabs().size(), 2);
@@ -99,7 +93,7 @@ void TestTwoWindows::newTabActsInTheKeyWindowOnly()
     auto w = twoWindowsWithTwoTabsEach();
     QVERIFY(w);
     activate(w->first.get());
-    post(Core::Names::tessalineNewTab);
+    WindowFixture::post(Core::Names::tessalineNewTab);
     QCOMPARE(w->first->tabs()->model().tabs().size(), 3);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 2);
 }

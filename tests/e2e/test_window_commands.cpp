@@ -1,17 +1,20 @@
 // Window-level commands that reach the assembled window's own parts: the terminal
-// pane with the window's width, and the "Go to Folder" prompt.
+// pane with the window's width, the "Go to Folder" prompt and registering folders from
+// the launcher of an empty tab.
 #include "app/window_geometry.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "testsupport/test_main.h"
-#include "window_fixture.h"
+#include "testsupport/window_fixture.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
+using TestSupport::WindowFixture;
 class TestWindowCommands : public QObject
 {
     Q_OBJECT
@@ -20,13 +23,10 @@ private Q_SLOTS:
     void cleanup();
     void toggleTerminalWidensAndNarrowsTheWindow();
     void goToFolderExpandsTheTildeAndOpensTheFolder();
+    void addFolderRegistersEveryChosenFolderAndShowsTheFirst();
+    void addFolderCancelledChangesNothing();
 
 private:
-    static void post(const QString &name)
-    {
-        Core::NotificationCenter::defaultCenter().post(name);
-        QCoreApplication::processEvents();
-    }
     std::unique_ptr<WindowFixture> m_fixture;
     std::unique_ptr<Window::Ui::MainWindow> m_window;
 };
@@ -36,9 +36,7 @@ void TestWindowCommands::init()
     m_fixture = std::make_unique<WindowFixture>();
     m_window = m_fixture->makeWindow();
     m_window->resize(760, 500);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(WindowFixture::activate(m_window.get()));
 }
 
 void TestWindowCommands::cleanup()
@@ -55,12 +53,12 @@ void TestWindowCommands::toggleTerminalWidensAndNarrowsTheWindow()
     const QRect visible = m_window->screen()->availableGeometry();
     const QRect widened = App::widenedWindowFrame(before, App::defaultTerminalPaneWidth, visible);
 
-    post(Core::Names::tessalineToggleTerminal);
+    WindowFixture::post(Core::Names::tessalineToggleTerminal);
     QVERIFY(pane->isVisible());
     QCOMPARE(m_fixture->defaults->boolValue(QStringLiteral("terminalEnabled")), true);
     QTRY_COMPARE(m_window->width(), widened.width());
 
-    post(Core::Names::tessalineToggleTerminal);
+    WindowFixture::post(Core::Names::tessalineToggleTerminal);
     QVERIFY(!pane->isVisible());
     QCOMPARE(m_fixture->defaults->boolValue(QStringLiteral("terminalEnabled")), false);
     // Never narrower than the window's own minimum.
@@ -75,7 +73,7 @@ void TestWindowCommands::goToFolderExpandsTheTildeAndOpensTheFolder()
 {
     const QString folder = QDir::homePath() + QStringLiteral("/Projects");
     QVERIFY(QDir().mkpath(folder));
-    post(Core::Names::tessalineGoToFolderPrompt);
+    WindowFixture::post(Core::Names::tessalineGoToFolderPrompt);
     auto *dialog = m_window->findChild<QDialog *>(QStringLiteral("goToFolderDialog"));
     QVERIFY(dialog && dialog->isVisible());
     dialog->findChild<QLineEdit *>()->setText(QStringLiteral("~/Projects \n"));
@@ -84,6 +82,42 @@ void TestWindowCommands::goToFolderExpandsTheTildeAndOpensTheFolder()
     QVERIFY(active && active->temporaryRoot);
     QCOMPARE(active->temporaryRoot->path, folder);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Projects"));
+}
+
+void TestWindowCommands::addFolderRegistersEveryChosenFolderAndShowsTheFirst()
+{
+    const QString a = m_fixture->tree.folder(QStringLiteral("a"));
+    const QString b = m_fixture->tree.folder(QStringLiteral("b"));
+    const auto second = m_fixture->store->addCategory(QStringLiteral("Second"));
+    QVERIFY(second);
+    // The launcher's page of before is gone on the next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *add = m_window->findChild<QPushButton *>(QStringLiteral("launcherAddFolder"));
+    QVERIFY(add && add->isVisible());
+    m_fixture->folderChooser.answer = {a, b};
+    add->click();
+
+    QCOMPARE(m_fixture->folderChooser.requests.size(), 1);
+    const auto &request = m_fixture->folderChooser.requests.first();
+    QCOMPARE(request.prompt, QStringLiteral("Add"));
+    QCOMPARE(request.startFolder, QDir::homePath());
+    QVERIFY(request.several);
+    // Both go into the first category, and the empty tab shows the first at once.
+    const auto &first = m_fixture->store->categories().first();
+    QCOMPARE(first.directories.size(), 2);
+    QCOMPARE(first.directories.at(0).path, a);
+    QCOMPARE(first.directories.at(1).path, b);
+    QCOMPARE(m_window->tabs()->model().activeTab()->rootId, first.directories.at(0).id);
+}
+
+void TestWindowCommands::addFolderCancelledChangesNothing()
+{
+    auto *add = m_window->findChild<QPushButton *>(QStringLiteral("launcherAddFolder"));
+    QVERIFY(add);
+    add->click();
+    QCOMPARE(m_fixture->folderChooser.requests.size(), 1);
+    QVERIFY(m_fixture->store->categories().first().directories.isEmpty());
+    QVERIFY(!m_window->tabs()->model().activeTab()->hasRoot());
 }
 
 VEL_TEST_MAIN(TestWindowCommands)

@@ -119,18 +119,13 @@ QString MainWindowState::tabHelp(const BrowserTab &tab)
     return tab.currentPath.value_or(QString());
 }
 
+// The tab's terminal folder; a tab at its root has the root's.
 std::optional<QString> MainWindowState::terminalKey(const BrowserTab &tab) const
 {
-    std::optional<QString> source = tab.terminalPath ? tab.terminalPath : tab.currentPath;
-    if (!source && tab.rootId) {
-        if (const auto registered = m_folders.directory(*tab.rootId))
-            source = registered->path;
-    }
-    if (!source && tab.temporaryRoot)
-        source = tab.temporaryRoot->path;
-    if (!source)
-        return std::nullopt;
-    return Core::standardizedPath(*source);
+    if (auto folder = tab.terminalFolder())
+        return folder;
+    const auto root = rootOf(tab);
+    return root ? std::optional(Core::standardizedPath(root->path)) : std::nullopt;
 }
 
 std::optional<QString> MainWindowState::windowTitle() const

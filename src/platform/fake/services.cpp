@@ -16,6 +16,7 @@ Services makeFakeServices()
     services.notifications = std::make_unique<FakeDesktopNotifications>();
     services.launcherBadge = std::make_unique<FakeLauncherBadge>();
     services.inputSources = std::make_unique<NullInputSources>();
+    services.keyboardState = std::make_unique<FakeKeyboardState>();
     services.olderPreferences = std::make_unique<FakeOlderPreferences>();
     services.fileSystem = std::make_unique<FakeFileSystem>();
     services.trash = std::make_unique<FakeTrash>();

@@ -13,6 +13,7 @@ Services makeDesktopServices()
     services.launcherBadge = std::make_unique<UnityLauncherBadge>();
     // fcitx5 and IBus backends come with the terminal's input handling.
     services.inputSources = std::make_unique<NullInputSources>();
+    services.keyboardState = std::make_unique<X11KeyboardState>();
     services.olderPreferences = std::make_unique<NoOlderPreferences>();
     services.fileSystem = makeLocalFileSystem();
     services.trash = makeDesktopTrash(*services.fileSystem);

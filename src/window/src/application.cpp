@@ -34,6 +34,8 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.trash = m_platform.trash.get();
     m_services.workspace = m_platform.workspace.get();
     m_services.extendedAttributes = m_platform.extendedAttributes.get();
+    m_services.keyboardState = m_platform.keyboardState.get();
+    m_services.folderChooser = &m_folderChooser;
 }
 
 Application::~Application()

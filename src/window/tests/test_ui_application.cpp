@@ -9,8 +9,8 @@
 #include "window/application.h"
 #include "window/main_window.h"
 
-#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -69,7 +69,7 @@ private Q_SLOTS:
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")});
 
-    TestSupport::TempTree *m_tree = nullptr;
+    std::unique_ptr<TestSupport::WindowFixture> m_fixture;
     Core::UserDefaults *m_defaults = nullptr;
     Application *m_app = nullptr;
     Platform::FakeDesktopNotifications *m_notifications = nullptr;
@@ -77,18 +77,17 @@ private:
 
 void TestUiApplication::init()
 {
-    m_tree = new TestSupport::TempTree;
-    Core::setTranslationFolders({m_tree->folder(QStringLiteral("tables"))});
-    m_defaults = new Core::UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+    m_fixture = std::make_unique<TestSupport::WindowFixture>();
+    Core::setTranslationFolders({m_fixture->tree.folder(QStringLiteral("tables"))});
+    m_defaults = m_fixture->defaults.get();
 }
 
 void TestUiApplication::cleanup()
 {
-    delete m_app;
+    m_fixture->app.reset();
     m_app = nullptr;
     Core::LocaleSettings(*m_defaults, [] { return QStringList{}; }).apply(Core::AppLanguage::En);
-    delete m_defaults;
-    delete m_tree;
+    m_fixture.reset();
 }
 
 Application *TestUiApplication::start(const QStringList &arguments)
@@ -96,8 +95,7 @@ Application *TestUiApplication::start(const QStringList &arguments)
     Platform::Services services = Platform::makeFakeServices();
     m_notifications =
         static_cast<Platform::FakeDesktopNotifications *>(services.notifications.get());
-    m_app = new Application(std::move(services), *m_defaults);
-    m_app->start(arguments);
+    m_app = &m_fixture->startApplication(arguments, std::move(services));
     return m_app;
 }
 
@@ -248,7 +246,7 @@ void TestUiApplication::notificationRequestFollowsTheSetting()
 {
     start();
     QCOMPARE(m_notifications->requestCount(), 1);
-    delete m_app;
+    m_fixture->app.reset();
     m_app = nullptr;
     m_defaults->setValue(QStringLiteral("terminalNotifyEnabled"), false);
     start();

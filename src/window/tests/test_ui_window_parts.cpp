@@ -1,18 +1,30 @@
-// The window's own widgets: the tab strip and the mounted volumes section.
+// The window's own widgets: the tab strip, the mounted volumes section, the toolbar's
+// symbols, the dimming veil and the folder chooser.
+#include "../src/ui/pane_dimmer.h"
+#include "../src/ui/symbol_icons.h"
 #include "../src/ui/tab_strip.h"
 #include "../src/ui/volumes_section.h"
+#include "../src/ui/window_toolbar.h"
 #include "core/user_defaults.h"
 #include "platform/fake_sound.h"
 #include "platform/fake_volumes.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
+#include "window/folder_chooser.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QGraphicsEffect>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+using Window::Ui::PaneDimmer;
 using Window::Ui::TabStrip;
 using Window::Ui::TabStripItem;
 using Window::Ui::VolumesSection;
@@ -27,6 +39,11 @@ private Q_SLOTS:
     void dropReportsACopyOrNothingNeverAMove();
     void volumesFollowMountsAndEjects();
     void collapsingHidesTheRowsAndIsStored();
+    void symbolsAreDrawnAtTheDevicePixelRatio_data();
+    void symbolsAreDrawnAtTheDevicePixelRatio();
+    void everyToolbarSymbolIsInTheSet();
+    void dimmingFadesToItsShadeWithoutAnEffect();
+    void folderDialogChoosesSeveralFoldersFromHome();
 
 private:
     static TabStrip *twoTabStrip(QWidget &parent, const QUuid &a, const QUuid &b);
@@ -171,6 +188,88 @@ void TestUiWindowParts::collapsingHidesTheRowsAndIsStored()
     QCOMPARE(defaults.boolValue(QStringLiteral("volumesSectionCollapsed")), true);
     QCOMPARE(header->toolTip(), QStringLiteral("Click to show locations"));
     QCOMPARE(section.findChildren<QWidget *>(QStringLiteral("volumeRow")).size(), 0);
+}
+
+void TestUiWindowParts::symbolsAreDrawnAtTheDevicePixelRatio_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("pixels");
+    QTest::newRow("ordinary screen") << 1.0 << QSize(16, 16);
+    QTest::newRow("double density") << 2.0 << QSize(32, 32);
+    QTest::newRow("one and a half") << 1.5 << QSize(24, 24);
+}
+
+void TestUiWindowParts::symbolsAreDrawnAtTheDevicePixelRatio()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, pixels);
+    const QColor red(200, 0, 0);
+    const QPixmap direct =
+        Window::Ui::symbolPixmap(QStringLiteral("eject.fill"), red, QSize(16, 16), ratio);
+    const QPixmap viaIcon =
+        Window::Ui::symbolIcon(QStringLiteral("eject.fill"), red).pixmap(QSize(16, 16), ratio);
+    for (const QPixmap &pixmap : {direct, viaIcon}) {
+        QCOMPARE(pixmap.size(), pixels);
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        // Drawn in the one colour, not scaled up from a smaller drawing.
+        const QImage image = pixmap.toImage();
+        const QColor middle = image.pixelColor(pixels.width() / 2, pixels.height() * 3 / 4);
+        QCOMPARE(middle.red(), 200);
+        QCOMPARE(middle.alpha(), 255);
+    }
+}
+
+void TestUiWindowParts::everyToolbarSymbolIsInTheSet()
+{
+    TestSupport::TempSettings settings;
+    Window::Ui::WindowToolbar toolbar(settings.defaults);
+    // Back, forward, enclosing folder, four view modes, hidden files and reveal: a
+    // name missing from the set would leave its button blank.
+    int drawn = 0;
+    for (const QAction *action : toolbar.findChildren<QAction *>())
+        drawn += action->icon().pixmap(QSize(16, 16)).isNull() ? 0 : 1;
+    QVERIFY(drawn >= 9);
+    QVERIFY(Window::Ui::symbolIcon(QStringLiteral("no.such.symbol"), Qt::black).isNull());
+    QVERIFY(Window::Ui::symbolIcon(QStringLiteral("../symbols/folder"), Qt::black).isNull());
+}
+
+void TestUiWindowParts::dimmingFadesToItsShadeWithoutAnEffect()
+{
+    QWidget side;
+    side.resize(300, 200);
+    auto *dimmer = new PaneDimmer(&side);
+    side.show();
+    QSignalSpy settled(dimmer, &PaneDimmer::settled);
+    dimmer->setDimmed(true);
+    // Under way, not yet there: the change fades.
+    QVERIFY(dimmer->shade() < PaneDimmer::dimmedShade);
+    QVERIFY(settled.wait());
+    QCOMPARE(dimmer->shade(), PaneDimmer::dimmedShade);
+    QVERIFY(dimmer->isVisible());
+    QCOMPARE(dimmer->geometry(), side.rect());
+    // The side itself is never redrawn through an effect for the fade.
+    QVERIFY(!side.graphicsEffect());
+    side.resize(400, 250);
+    QCOMPARE(dimmer->geometry(), side.rect());
+
+    dimmer->setDimmed(false, PaneDimmer::Fade::AtOnce);
+    QCOMPARE(dimmer->shade(), 0.0);
+    QVERIFY(!dimmer->isVisible());
+}
+
+void TestUiWindowParts::folderDialogChoosesSeveralFoldersFromHome()
+{
+    const Window::FolderChooser::Request request = Window::registerFoldersRequest();
+    QCOMPARE(request.prompt, QStringLiteral("Add"));
+    QCOMPARE(request.startFolder, QDir::homePath());
+    std::unique_ptr<QFileDialog> dialog(Window::DialogFolderChooser::makeDialog(nullptr, request));
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    QCOMPARE(dialog->labelText(QFileDialog::Accept), QStringLiteral("Add"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Choose a folder to show in the sidebar"));
+    QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir::home().canonicalPath());
+    auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    QVERIFY(list);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 VEL_TEST_MAIN(TestUiWindowParts)

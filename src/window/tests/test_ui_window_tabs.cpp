@@ -3,9 +3,9 @@
 #include "app/saved_tabs.h"
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
-#include "platform/services.h"
-#include "testsupport/temp_tree.h"
+#include "platform/fake_sound.h"
 #include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
 #include "window/main_window.h"
 #include "window/window_tabs.h"
 
@@ -13,33 +13,7 @@
 
 using Window::Ui::MainWindow;
 
-namespace {
-
-struct Fixture
-{
-    TestSupport::TempTree tree;
-    Core::UserDefaults defaults{tree.path(QStringLiteral("settings.json"))};
-    std::unique_ptr<Window::Application> app;
-
-    void start()
-    {
-        app = std::make_unique<Window::Application>(Platform::makeFakeServices(), defaults);
-        app->start({});
-    }
-    App::BrowserTabsModel &tabsOf(MainWindow *window) { return window->tabs()->model(); }
-    static void activate(MainWindow *window)
-    {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
-    static void post(const QString &name, const QVariant &object = {})
-    {
-        Core::NotificationCenter::defaultCenter().post(name, object);
-        QCoreApplication::processEvents();
-    }
-};
-
-} // namespace
+using TestSupport::WindowFixture;
 
 class TestUiWindowTabs : public QObject
 {
@@ -48,81 +22,104 @@ private Q_SLOTS:
     void savedTabsComeBackInTheFirstWindowOnly();
     void tabCommandsActInTheKeyWindowOnly();
     void closingTheLastTabClosesOnlyThatWindow();
-    void goToOpensTheFolderInTheActiveTab();
+    void goToOpensOnlyAFileUrl_data();
+    void goToOpensOnlyAFileUrl();
 };
 
 void TestUiWindowTabs::savedTabsComeBackInTheFirstWindowOnly()
 {
-    Fixture f;
+    WindowFixture f;
     const QString a = f.tree.folder(QStringLiteral("a"));
     const QString b = f.tree.folder(QStringLiteral("b"));
-    f.defaults.setValue(
+    f.defaults->setValue(
         QStringLiteral("browserTabs"),
         App::encodeSavedTabs({{App::SavedTab{{}, a, {}, {}}, App::SavedTab{{}, b, {}, {}}}, 1}));
-    f.start();
+    f.startApplication();
     MainWindow *first = f.app->windows().at(0);
-    QCOMPARE(f.tabsOf(first).tabs().size(), 2);
-    QCOMPARE(f.tabsOf(first).activeTab()->currentPath, std::optional(b));
+    QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 2);
+    QCOMPARE(WindowFixture::tabsOf(first).activeTab()->currentPath, std::optional(b));
     QCOMPARE(first->windowTitle(), QStringLiteral("b"));
 
-    const QByteArray saved = f.defaults.data(QStringLiteral("browserTabs"));
+    const QByteArray saved = f.defaults->data(QStringLiteral("browserTabs"));
     f.app->newWindow();
     MainWindow *second = f.app->windows().at(1);
-    QCOMPARE(f.tabsOf(second).tabs().size(), 1);
-    QCOMPARE(f.defaults.data(QStringLiteral("browserTabs")), saved);
+    QCOMPARE(WindowFixture::tabsOf(second).tabs().size(), 1);
+    QCOMPARE(f.defaults->data(QStringLiteral("browserTabs")), saved);
 }
 
 void TestUiWindowTabs::tabCommandsActInTheKeyWindowOnly()
 {
-    Fixture f;
-    f.start();
+    WindowFixture f;
+    f.startApplication();
     f.app->newWindow();
     MainWindow *first = f.app->windows().at(0);
     MainWindow *second = f.app->windows().at(1);
-    Fixture::activate(second);
+    QVERIFY(WindowFixture::activate(second));
 
-    Fixture::post(Core::Names::tessalineNewTab);
-    QCOMPARE(f.tabsOf(first).tabs().size(), 1);
-    QCOMPARE(f.tabsOf(second).tabs().size(), 2);
+    WindowFixture::post(Core::Names::tessalineNewTab);
+    QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 1);
+    QCOMPARE(WindowFixture::tabsOf(second).tabs().size(), 2);
 
-    Fixture::post(Core::Names::tessalineNextTab);
-    QCOMPARE(f.tabsOf(second).activeIndex(), std::optional<qsizetype>(0));
+    WindowFixture::post(Core::Names::tessalineNextTab);
+    QCOMPARE(WindowFixture::tabsOf(second).activeIndex(), std::optional<qsizetype>(0));
 
     // A window given as the object is the target, whichever window is key.
-    Fixture::post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first));
-    QCOMPARE(f.tabsOf(first).tabs().size(), 2);
-    QCOMPARE(f.tabsOf(second).tabs().size(), 2);
+    WindowFixture::post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first));
+    QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 2);
+    QCOMPARE(WindowFixture::tabsOf(second).tabs().size(), 2);
 }
 
 void TestUiWindowTabs::closingTheLastTabClosesOnlyThatWindow()
 {
-    Fixture f;
-    f.start();
+    WindowFixture f;
+    f.startApplication();
     f.app->newWindow();
     QPointer<MainWindow> first = f.app->windows().at(0);
     QPointer<MainWindow> second = f.app->windows().at(1);
-    Fixture::post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first.data()));
-    Fixture::activate(first);
+    WindowFixture::post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first.data()));
+    QVERIFY(WindowFixture::activate(first));
 
-    Fixture::post(Core::Names::tessalineCloseTab);
-    QCOMPARE(f.tabsOf(first).tabs().size(), 1);
-    Fixture::activate(second);
-    Fixture::post(Core::Names::tessalineCloseTab);
+    WindowFixture::post(Core::Names::tessalineCloseTab);
+    QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 1);
+    QVERIFY(WindowFixture::activate(second));
+    WindowFixture::post(Core::Names::tessalineCloseTab);
     QTRY_VERIFY(!second);
     QVERIFY(first);
     QVERIFY(first->isVisible());
 }
 
-void TestUiWindowTabs::goToOpensTheFolderInTheActiveTab()
+void TestUiWindowTabs::goToOpensOnlyAFileUrl_data()
 {
-    Fixture f;
-    const QString folder = f.tree.folder(QStringLiteral("docs"));
-    f.start();
+    QTest::addColumn<bool>("asText");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("beeps");
+    const QString docs = QStringLiteral("docs");
+    QTest::newRow("file URL of a folder") << false << docs << docs << 0;
+    QTest::newRow("file URL of a file") << false << QStringLiteral("notes.txt") << QString() << 1;
+    QTest::newRow("a path as text") << true << docs << QString() << 0;
+}
+
+void TestUiWindowTabs::goToOpensOnlyAFileUrl()
+{
+    QFETCH(bool, asText);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QFETCH(int, beeps);
+    WindowFixture f;
+    f.tree.folder(QStringLiteral("docs"));
+    f.tree.file(QStringLiteral("notes.txt"));
+    Platform::FakeSound sound;
+    f.startApplication();
     MainWindow *window = f.app->windows().at(0);
-    Fixture::activate(window);
-    Fixture::post(Core::Names::tessalineGoTo, QUrl::fromLocalFile(folder));
-    QCOMPARE(f.tabsOf(window).activeTab()->currentPath, std::optional(folder));
-    QCOMPARE(window->windowTitle(), QStringLiteral("docs"));
+    QVERIFY(WindowFixture::activate(window));
+    const QString path = f.tree.path(name);
+    WindowFixture::post(Core::Names::tessalineGoTo,
+                        asText ? QVariant(path) : QVariant(QUrl::fromLocalFile(path)));
+    const App::BrowserTab *active = WindowFixture::tabsOf(window).activeTab();
+    QCOMPARE(active->currentPath.value_or(QString()),
+             expected.isEmpty() ? QString() : f.tree.path(expected));
+    QCOMPARE(sound.count(), beeps);
 }
 
 VEL_TEST_MAIN(TestUiWindowTabs)

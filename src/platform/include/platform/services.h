@@ -5,6 +5,7 @@
 #include "platform/extended_attributes.h"
 #include "platform/file_system.h"
 #include "platform/input_sources.h"
+#include "platform/keyboard_state.h"
 #include "platform/launcher_badge.h"
 #include "platform/older_preferences.h"
 #include "platform/trash.h"
@@ -22,6 +23,7 @@ struct Services
     std::unique_ptr<DesktopNotifications> notifications;
     std::unique_ptr<LauncherBadge> launcherBadge;
     std::unique_ptr<InputSources> inputSources;
+    std::unique_ptr<KeyboardState> keyboardState;
     std::unique_ptr<OlderPreferences> olderPreferences;
     std::unique_ptr<FileSystem> fileSystem;
     std::unique_ptr<Trash> trash; // uses fileSystem: declared after it, so it goes first

@@ -2,6 +2,9 @@
 
 #include "window/window_parts.h"
 
+#include <chrono>
+#include <functional>
+
 namespace Core {
 class AppTheme;
 class LocaleSettings;
@@ -16,6 +19,7 @@ class DesktopNotifications;
 class ExtendedAttributes;
 class FileSystem;
 class InputSources;
+class KeyboardState;
 class LauncherBadge;
 class Trash;
 class Workspace;
@@ -30,6 +34,11 @@ class DirectoryStore;
 }
 
 namespace Window {
+
+class FolderChooser;
+
+// The time the window's delays are measured in; tests hand in a clock they move.
+using WindowClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The process-wide services and stores, made once at start-up by Application and
 // handed to every window. Nothing here is owned by a window; a window keeps its own
@@ -55,10 +64,21 @@ struct AppServices
     Platform::Trash *trash = nullptr;
     Platform::Workspace *workspace = nullptr;
     Platform::ExtendedAttributes *extendedAttributes = nullptr;
+    Platform::KeyboardState *keyboardState = nullptr;
+    // The one way the application asks for folders to register: the launcher's "Add
+    // Folder…" and the sidebar's. Absent, the window asks with the file dialog.
+    FolderChooser *folderChooser = nullptr;
+    // Absent means the steady clock.
+    WindowClock clock;
     // Remote access: each window makes its sources the server's when first shown.
     Remote::Server::RemoteServer *remoteServer = nullptr;
     // The browser, the terminal pane and the terminal sessions of each window.
     WindowParts parts;
+
+    WindowClock windowClock() const
+    {
+        return clock ? clock : WindowClock(&std::chrono::steady_clock::now);
+    }
 };
 
 } // namespace Window

@@ -2,6 +2,7 @@
 
 #include "platform/services.h"
 #include "window/app_services.h"
+#include "window/folder_chooser.h"
 #include "window/window_controller.h"
 
 #include <QList>
@@ -53,6 +54,7 @@ private:
     void windowShown();
 
     Platform::Services m_platform;
+    DialogFolderChooser m_folderChooser;
     Core::UserDefaults &m_defaults;
     std::unique_ptr<Core::LocaleSettings> m_locale;
     std::unique_ptr<Core::AppTheme> m_theme;

@@ -1,6 +1,8 @@
 #include "ui/content_view.h"
 
+#include "app/window_geometry.h"
 #include "core/app_theme.h"
+#include "core/file_ops.h"
 #include "core/localized_text.h"
 #include "core/tab_chrome.h"
 #include "core/user_defaults.h"
@@ -14,16 +16,16 @@
 #include "ui/key_monitor_filter.h"
 #include "ui/placeholders.h"
 #include "ui/sidebar_column.h"
+#include "ui/tab_drops.h"
 #include "ui/tab_strip.h"
+#include "ui/terminal_pane_controller.h"
 #include "ui/volumes_section.h"
 #include "ui/window_settings.h"
 #include "ui/window_toolbar.h"
+#include "window/folder_chooser.h"
 #include "window/window_tabs.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -53,12 +55,14 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     });
     KeyMonitorFilter::install({m_services.parts.isPreviewVisible, m_services.parts.closePreview});
     buildLayout();
+    makePaneController();
+    makeTabDrops();
     connectModels();
     observeCommands();
     refreshTabs();
     refreshTabContent();
     refreshToolbarAndTitle();
-    applyTerminalLayout();
+    m_pane->applyLayout();
 }
 
 ContentView::~ContentView() = default;
@@ -111,9 +115,33 @@ void ContentView::buildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_columns);
+}
 
-    m_browserColumn->installEventFilter(this);
-    m_terminalPane->installEventFilter(this);
+void ContentView::makePaneController()
+{
+    TerminalPaneController::Hooks hooks;
+    hooks.hasActiveTab = [this] { return m_tabs->activeTab() != nullptr; };
+    hooks.refreshPane = [this] { refreshTerminalPane(); };
+    m_pane = new TerminalPaneController(
+        PaneSides{this, m_browserColumn, m_tabContent, m_terminalPane}, *m_detail,
+        *m_services.defaults, m_services.windowClock(), std::move(hooks), this);
+}
+
+void ContentView::makeTabDrops()
+{
+    auto dropFolder = [state = m_state](const App::BrowserTab &tab) {
+        return state->dropFolder(tab);
+    };
+    // Each item moves on its own; the rest go on past one that fails, which beeps.
+    auto moveItems = [services = m_services](const QStringList &paths, const QString &destination) {
+        Core::FileOps ops({*services.fileSystem, *services.trash});
+        const Core::BatchOutcome<QString> outcome = ops.moveItems(paths, destination);
+        if (outcome.hasFailures())
+            Platform::systemSound().beep();
+        return int(outcome.done.size());
+    };
+    m_drops = new TabDrops(*m_tabs, std::move(dropFolder), std::move(moveItems),
+                           m_services.windowClock(), this);
 }
 
 QWidget *ContentView::buildBrowserColumn()
@@ -152,8 +180,8 @@ void ContentView::connectModels()
         refreshTabs();
         refreshTabContent();
         refreshToolbarAndTitle();
-        applyTerminalLayout();
-        refreshPaneFocusSoon();
+        m_pane->applyLayout();
+        m_pane->focus().refreshSoon();
     });
     connect(m_services.directories, &Sidebar::DirectoryStore::categoriesChanged, this, [this] {
         refreshTabs();
@@ -168,7 +196,7 @@ void ContentView::connectModels()
     applyThemeColors();
 
     m_services.defaults->observe(Settings::terminalEnabled.name(), this,
-                                 [this] { applyTerminalLayout(); });
+                                 [this] { m_pane->applyLayout(); });
     m_tabStrip->setPulseUnreadIcon(Settings::terminalPulseUnreadIcon.read(*m_services.defaults));
     m_services.defaults->observe(Settings::terminalPulseUnreadIcon.name(), this, [this] {
         m_tabStrip->setPulseUnreadIcon(
@@ -179,37 +207,24 @@ void ContentView::connectModels()
             [this](const QUuid &id) { m_tabs->setActiveTabId(id); });
     connect(m_tabStrip, &TabStrip::tabCloseRequested, this, &ContentView::closeTabOrWindow);
     connect(m_tabStrip, &TabStrip::newTabRequested, this, [this] { m_tabs->newTab(); });
-    connect(m_tabStrip, &TabStrip::dragEnteredTab, this, &ContentView::dragEnteredTab);
-    connect(m_tabStrip, &TabStrip::dragLeftTab, this, &ContentView::dragLeftTab);
-    m_tabStrip->setDropHandler(
-        [this](const QUuid &id, const QList<QUrl> &urls) { return dropOnTab(id, urls); });
-    m_springTimer.setSingleShot(true);
-    connect(&m_springTimer, &QTimer::timeout, this, &ContentView::runDueSpringLoading);
+    connect(m_tabStrip, &TabStrip::dragEnteredTab, m_drops, &TabDrops::dragEntered);
+    connect(m_tabStrip, &TabStrip::dragLeftTab, m_drops, &TabDrops::dragLeft);
+    m_tabStrip->setDropHandler([drops = m_drops](const QUuid &id, const QList<QUrl> &urls) {
+        return drops->drop(id, urls);
+    });
+    connect(m_drops, &TabDrops::changed, this, &ContentView::refreshTabs);
 
     connect(
         m_launcher, &FolderLauncher::folderChosen, this,
         [this](const Core::RegisteredDirectory &folder) { m_tabs->showRegisteredFolder(folder); });
-    connect(m_launcher, &FolderLauncher::addFolderRequested, this, [this](const QUuid &category) {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, Core::localizedText(
-                      QStringLiteral("サイドバーに表示するディレクトリを選択してください"),
-                      QStringLiteral("Choose a folder to show in the sidebar")));
-        if (folder.isEmpty())
-            return;
-        m_services.directories->addDirectory(folder, category);
-        m_state->selectFirstRegisteredFolderIfNeeded();
-    });
+    connect(m_launcher, &FolderLauncher::addFolderRequested, this,
+            &ContentView::addRegisteredFolders);
     connect(m_volumes, &VolumesSection::openRequested, this, &ContentView::openDirectory);
     connect(m_toolbar, &WindowToolbar::revealRequested, this, [this] {
         const App::BrowserTab *active = m_tabs->activeTab();
         if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
             m_services.workspace->reveal({*folder});
     });
-
-    m_focusPoll.setInterval(App::focusPollInterval);
-    connect(&m_focusPoll, &QTimer::timeout, this, &ContentView::syncTerminalFocusState);
-    m_focusAttemptTimer.setSingleShot(true);
-    connect(&m_focusAttemptTimer, &QTimer::timeout, this, &ContentView::runDueFocusAttempts);
 }
 
 // The strip's colours follow the colour preset, else the default greys of the light or
@@ -270,7 +285,7 @@ void ContentView::refreshTabs()
         const auto key = m_state->terminalKey(tab);
         items.append({tab.id, m_state->tabTitle(tab).value_or(newTabTitle()),
                       App::MainWindowState::tabHelp(tab), active == tab.id,
-                      m_spring.dropTarget() == tab.id,
+                      m_drops->dropTarget() == tab.id,
                       key ? m_sessions->activity(*key) : App::TerminalActivity::Idle});
     }
     m_tabStrip->setItems(items);
@@ -353,21 +368,47 @@ void ContentView::toggleSidebar()
     m_sidebar->setVisible(!m_sidebarHidden);
 }
 
+void ContentView::showTerminal()
+{
+    m_pane->showTerminal();
+}
+
+void ContentView::toggleTerminal()
+{
+    m_pane->toggleTerminal();
+}
+
+void ContentView::refreshTerminalPane()
+{
+    const App::BrowserTab *active = m_tabs->activeTab();
+    if (!active || !m_terminalPane->isVisibleTo(this) || !m_showTerminalState)
+        return;
+    m_showTerminalState({active->id, terminalFolder(), m_state->activeFolder()});
+}
+
 void ContentView::refreshVolumes()
 {
     m_volumes->refresh();
 }
 
+void ContentView::addRegisteredFolders(const QUuid &category)
+{
+    if (!m_services.folderChooser && !m_ownFolderChooser)
+        m_ownFolderChooser = std::make_unique<DialogFolderChooser>();
+    FolderChooser &chooser =
+        m_services.folderChooser ? *m_services.folderChooser : *m_ownFolderChooser;
+    const QStringList folders = chooser.chooseFolders(window(), registerFoldersRequest());
+    if (folders.isEmpty())
+        return;
+    for (const QString &folder : folders)
+        m_services.directories->addDirectory(folder, category);
+    m_state->selectFirstRegisteredFolderIfNeeded();
+}
+
 void ContentView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_firstShown)
-        return;
-    m_firstShown = true;
-    window()->installEventFilter(this);
-    // The split is laid out at the pane's width once the window has its real size.
-    if (m_terminalPane->isVisibleTo(this))
-        setPaneWidth();
+    m_pane->windowShown();
 }
 
 App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()

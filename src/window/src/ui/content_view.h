@@ -1,16 +1,11 @@
 #pragma once
 
 #include "app/browser_tabs_model.h"
-#include "app/focus_attempts.h"
 #include "app/main_window_state.h"
-#include "app/pane_focus_rule.h"
-#include "app/spring_loading.h"
 #include "app/terminal_activity.h"
-#include "app/window_geometry.h"
 #include "window/app_services.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -29,7 +24,9 @@ namespace Window::Ui {
 
 class FolderLauncher;
 class SidebarColumn;
+class TabDrops;
 class TabStrip;
+class TerminalPaneController;
 class VolumesSection;
 class WindowTabs;
 class WindowToolbar;
@@ -39,7 +36,8 @@ class WindowToolbar;
 // folder launcher, with the terminal pane on the right while the terminal is on. It
 // reads the window's tabs model and decisions, owns its terminal sessions, carries out
 // the window-level commands meant for its window that concern its parts, and
-// translates the models into widgets.
+// translates the models into widgets. The terminal pane's placement and focus and the
+// drops on the tab strip are the work of its TerminalPaneController and TabDrops.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -54,6 +52,8 @@ public:
     TabStrip *tabStrip() const { return m_tabStrip; }
     QWidget *terminalPane() const { return m_terminalPane; }
     QWidget *tabContent() const;
+    TerminalPaneController &terminalPaneController() { return *m_pane; }
+    TabDrops &tabDrops() { return *m_drops; }
 
     // Shows a folder in the active tab; beeps for a path that is not a folder.
     void openDirectory(const QString &path);
@@ -63,6 +63,9 @@ public:
     void promptGoToFolder();
     void toggleSidebar();
     void refreshVolumes();
+    // Asks for folders and registers them in the category; the active tab then shows
+    // the first registered folder when it has none.
+    void addRegisteredFolders(const QUuid &category);
 
 Q_SIGNALS:
     // The last tab was closed: the window closes instead.
@@ -70,7 +73,6 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -86,31 +88,10 @@ private:
     void refreshTabContent();
     void refreshToolbarAndTitle();
     void refreshTerminalPane();
-    void applyTerminalLayout();
-    void setPaneWidth();
-    void storePaneWidthIfAllowed();
+    void makePaneController();
+    void makeTabDrops();
     BrowserViewContext browserContext(const App::BrowserTab &tab,
                                       const Core::RegisteredDirectory &root);
-
-    // Focus between the file list and the terminal.
-    void syncTerminalFocusState();
-    void setTerminalPaneFocused(bool focused);
-    void refreshPaneFocusSoon();
-    void runDueFocusAttempts();
-    void followMouseInto(QWidget *side);
-    void focusFileList();
-    bool focusTerminalView();
-    void focusCommand(App::FocusCommand command);
-    App::FocusConditions focusConditions() const;
-    App::FocusHolder focusHolder() const;
-
-    // Dragging files over the tab strip.
-    void dragEnteredTab(const QUuid &id);
-    void dragLeftTab(const QUuid &id);
-    std::optional<int> dropOnTab(const QUuid &id, const QList<QUrl> &urls);
-    void runDueSpringLoading();
-    void scheduleSpringTimer();
-    void restoreSpringOrigin();
 
     void activateTerminalSession(const QString &path);
     void sendTextToTerminal(const QVariant &object);
@@ -137,14 +118,11 @@ private:
     QWidget *m_terminalPane = nullptr;
     std::function<void(const TerminalPaneState &)> m_showTerminalState;
 
-    bool m_firstShown = false;
+    TerminalPaneController *m_pane = nullptr;
+    TabDrops *m_drops = nullptr;
+    std::unique_ptr<FolderChooser> m_ownFolderChooser;
+
     bool m_sidebarHidden = false;
-    bool m_terminalPaneFocused = false;
-    QTimer m_focusPoll;
-    QTimer m_focusAttemptTimer;
-    App::FocusAttempts m_focusAttempts;
-    App::SpringLoading m_spring;
-    QTimer m_springTimer;
 };
 
 } // namespace Window::Ui

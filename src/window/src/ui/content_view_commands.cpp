@@ -7,6 +7,7 @@
 #include "platform/sound.h"
 #include "ui/go_to_folder_dialog.h"
 #include "ui/key_window.h"
+#include "ui/terminal_pane_controller.h"
 #include "ui/window_settings.h"
 
 #include <QDir>
@@ -39,13 +40,13 @@ void ContentView::observeCommands()
     observeCommand(Names::tessalineToggleTerminal,
                    [this](const Core::Notification &) { toggleTerminal(); });
     observeCommand(Names::tessalineToggleFocusTerminal, [this](const Core::Notification &) {
-        focusCommand(App::FocusCommand::ToggleTerminalFocus);
+        m_pane->focus().command(App::FocusCommand::ToggleTerminalFocus);
     });
     observeCommand(Names::tessalineFocusLeftPane, [this](const Core::Notification &) {
-        focusCommand(App::FocusCommand::FocusLeftPane);
+        m_pane->focus().command(App::FocusCommand::FocusLeftPane);
     });
     observeCommand(Names::tessalineFocusRightPane, [this](const Core::Notification &) {
-        focusCommand(App::FocusCommand::FocusRightPane);
+        m_pane->focus().command(App::FocusCommand::FocusRightPane);
     });
     observeCommand(Names::tessalineActivateTerminalSession, [this](const Core::Notification &n) {
         if (const auto ref = Core::notificationObject<Core::TerminalSessionRef>(n.object))
@@ -67,29 +68,21 @@ void ContentView::promptGoToFolder()
     dialog->open();
 }
 
-// The active tab's terminal folder: its pinned terminal folder, else the folder it
-// shows, else the home folder.
+// The active tab's terminal folder, else the home folder.
 QString ContentView::terminalFolder() const
 {
     const App::BrowserTab *active = m_tabs->activeTab();
-    if (active && active->terminalPath)
-        return *active->terminalPath;
-    return m_state->activeFolder();
+    const auto folder = active ? active->terminalFolder() : std::nullopt;
+    return folder.value_or(m_state->activeFolder());
 }
 
 void ContentView::activateTerminalSession(const QString &path)
 {
     if (!Settings::terminalEnabled.read(*m_services.defaults))
         showTerminal();
-    for (const App::BrowserTab &tab : m_tabs->tabs()) {
-        const std::optional<QString> key =
-            tab.terminalPath  ? tab.terminalPath
-            : tab.currentPath ? std::optional<QString>(Core::standardizedPath(*tab.currentPath))
-                              : std::nullopt;
-        if (key == path) {
-            m_tabs->setActiveTabId(tab.id);
-            return;
-        }
+    if (const App::BrowserTab *tab = m_tabs->tabForTerminalFolder(path)) {
+        m_tabs->setActiveTabId(tab->id);
+        return;
     }
     // No tab shows that session: the active tab opens its folder and its terminal is
     // pinned there in any case.

@@ -2,6 +2,7 @@
 
 #include "app/key_monitor.h"
 #include "core/notification_center.h"
+#include "platform/keyboard_state.h"
 #include "window/main_window.h"
 
 #include <QAbstractItemView>
@@ -49,6 +50,14 @@ QWidget *mainWindowOf(QWidget *receiver)
 {
     QWidget *window = receiver ? receiver->window() : nullptr;
     return qobject_cast<MainWindow *>(window) ? window : nullptr;
+}
+
+// Where the desktop cannot tell, a key counts as typed without Caps Lock.
+bool isCapsLockOn(QWidget *mainWindow)
+{
+    const Platform::KeyboardState *keyboard =
+        static_cast<MainWindow *>(mainWindow)->services().keyboardState;
+    return keyboard && keyboard->isCapsLockOn().value_or(false);
 }
 
 void post(const QString &name, QWidget *window)
@@ -104,6 +113,7 @@ bool KeyMonitorFilter::handleKey(QWidget *receiver, QEvent *event)
     App::KeyPress press;
     press.key = key->key();
     press.modifiers = key->modifiers();
+    press.capsLock = isCapsLockOn(window);
     press.hasWindow = true;
     press.focus = keyTarget(focus);
     press.previewVisible = m_preview.isVisible && m_preview.isVisible();

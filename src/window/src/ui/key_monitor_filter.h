@@ -10,8 +10,9 @@ namespace Window::Ui {
 // buttons: it gives the file list its single-key commands (Space previews, Return
 // renames, Right and Left expand and collapse) and turns the back and forward mouse
 // buttons into Back and Forward, each posted with the window of the event. What is
-// typed into a terminal or a text field, and every key with a modifier, goes on to its
-// normal handling; so do all keys of dialogs and other windows.
+// typed into a terminal or a text field, and every key with a modifier or with Caps
+// Lock on (where the window's keyboard state tells), goes on to its normal handling;
+// so do all keys of dialogs and other windows.
 class KeyMonitorFilter : public QObject
 {
     Q_OBJECT

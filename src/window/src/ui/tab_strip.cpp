@@ -1,5 +1,6 @@
 #include "ui/tab_strip.h"
 
+#include "app/spring_loading.h"
 #include "core/localized_text.h"
 #include "platform/appearance.h"
 #include "ui/activity_indicators.h"
@@ -472,7 +473,7 @@ void TabStrip::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    event->setDropAction(*moved > 0 ? Qt::CopyAction : Qt::IgnoreAction);
+    event->setDropAction(App::tabDropReportedAction(*moved));
     event->accept();
 }
 

@@ -18,6 +18,9 @@ namespace Window::Ui {
 
 namespace {
 
+// The section's chevron and eject symbols are drawn smaller than a row's volume symbol.
+constexpr QSize smallSymbolSize{10, 10};
+
 QToolButton *flatButton(QWidget *parent = nullptr)
 {
     auto *button = new QToolButton(parent);
@@ -46,6 +49,7 @@ VolumesSection::VolumesSection(Platform::Volumes &volumes, Core::UserDefaults &d
 
     m_header->setObjectName(QStringLiteral("volumesHeader"));
     m_header->setLayoutDirection(Qt::RightToLeft); // the chevron after the title
+    m_header->setIconSize(smallSymbolSize);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont bold = m_header->font();
     bold.setPixelSize(11);
@@ -89,7 +93,7 @@ void VolumesSection::rebuildRows()
     const QColor ink = palette().color(QPalette::PlaceholderText);
     m_header->setText(Core::localizedText(QStringLiteral("場所"), QStringLiteral("Locations")));
     m_header->setIcon(symbolIcon(
-        collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), ink, 10));
+        collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), ink));
     m_header->setToolTip(collapsed
                              ? Core::localizedText(QStringLiteral("クリックで場所の一覧を開く"),
                                                    QStringLiteral("Click to show locations"))
@@ -125,8 +129,9 @@ QWidget *VolumesSection::makeRow(const Platform::Volume &volume)
     if (volume.canEject) {
         QToolButton *eject = flatButton();
         eject->setObjectName(QStringLiteral("ejectButton"));
-        eject->setIcon(symbolIcon(QStringLiteral("eject.fill"),
-                                  palette().color(QPalette::PlaceholderText), 10));
+        eject->setIcon(
+            symbolIcon(QStringLiteral("eject.fill"), palette().color(QPalette::PlaceholderText)));
+        eject->setIconSize(smallSymbolSize);
         eject->setToolTip(Core::localizedText(QStringLiteral("取り出し"), QStringLiteral("Eject")));
         connect(eject, &QToolButton::clicked, this, [this, root] { this->eject(root); });
         layout->addWidget(eject);

@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "core/localized_text.h"
 #include "core/notification_names.h"
+#include "core/url_path.h"
 #include "key_window.h"
 #include "platform/sound.h"
 #include "sidebar/directory_store.h"
@@ -106,17 +107,13 @@ void WindowTabs::previousTab(const Core::Notification &)
     m_model->selectTab(-1);
 }
 
+// Only a file URL names a folder to go to; text, even a path, is ignored.
 void WindowTabs::goTo(const Core::Notification &notification)
 {
-    QString path;
-    if (const auto url = Core::notificationObject<QUrl>(notification.object);
-        url && url->isLocalFile())
-        path = url->toLocalFile();
-    else if (const auto text = Core::notificationObject<QString>(notification.object))
-        path = *text;
-    else
+    const auto url = Core::notificationObject<QUrl>(notification.object);
+    if (!url || !url->isLocalFile())
         return;
-    if (!m_state->openDirectory(path))
+    if (!m_state->openDirectory(Core::UrlPath::fromUrl(*url)))
         Platform::systemSound().beep();
 }
 

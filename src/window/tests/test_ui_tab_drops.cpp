@@ -1,0 +1,138 @@
+// Files dragged over the tab strip, driven by a clock the test moves.
+#include "../src/ui/tab_drops.h"
+
+#include "app/browser_tabs_model.h"
+#include "testsupport/fake_clock.h"
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using Window::Ui::TabDrops;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Three tabs: two showing folders, the active first one and an empty third.
+struct DropFixture
+{
+    TestSupport::TempSettings settings;
+    TestSupport::TempTree &tree = settings.tree;
+    TestSupport::FakeClock clock;
+    App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
+    QList<QPair<QStringList, QString>> moves;
+    int movedAnswer = 0;
+    std::unique_ptr<TabDrops> drops;
+    QUuid first, second, empty;
+
+    DropFixture()
+    {
+        tabs.showUnregisteredFolder(tree.folder(QStringLiteral("a")));
+        tabs.newTab();
+        tabs.showUnregisteredFolder(tree.folder(QStringLiteral("b")));
+        tabs.newTab();
+        first = tabs.tabs().at(0).id;
+        second = tabs.tabs().at(1).id;
+        empty = tabs.tabs().at(2).id;
+        tabs.setActiveTabId(first);
+        drops = std::make_unique<TabDrops>(
+            tabs,
+            [](const App::BrowserTab &tab) {
+                return tab.temporaryRoot ? std::optional(tab.temporaryRoot->path) : std::nullopt;
+            },
+            [this](const QStringList &items, const QString &folder) {
+                moves.append({items, folder});
+                return movedAnswer;
+            },
+            [this] { return clock.now(); });
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        clock.advance(by);
+        drops->runDue();
+    }
+};
+
+} // namespace
+
+class TestUiTabDrops : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void restingHalfASecondSelectsTheTab();
+    void leavingTheStripReturnsToTheTabOfBeforeTheDrag();
+    void anOriginClosedDuringTheDragIsForgotten();
+    void dropReportsHowManyItemsMovedAndReturns();
+    void anEmptyTabRefusesTheDrop();
+};
+
+void TestUiTabDrops::restingHalfASecondSelectsTheTab()
+{
+    DropFixture f;
+    QSignalSpy changed(f.drops.get(), &TabDrops::changed);
+    f.drops->dragEntered(f.second);
+    QCOMPARE(f.drops->dropTarget(), std::optional(f.second));
+    QCOMPARE(changed.size(), 1);
+    f.advance(499ms);
+    QCOMPARE(f.tabs.activeTabId(), std::optional(f.first));
+    f.advance(1ms);
+    QCOMPARE(f.tabs.activeTabId(), std::optional(f.second));
+}
+
+void TestUiTabDrops::leavingTheStripReturnsToTheTabOfBeforeTheDrag()
+{
+    DropFixture f;
+    f.drops->dragEntered(f.second);
+    f.advance(500ms);
+    QCOMPARE(f.tabs.activeTabId(), std::optional(f.second));
+    f.drops->dragLeft(f.second);
+    QCOMPARE(f.drops->dropTarget(), std::nullopt);
+    f.advance(59ms);
+    QCOMPARE(f.tabs.activeTabId(), std::optional(f.second));
+    f.advance(1ms);
+    QCOMPARE(f.tabs.activeTabId(), std::optional(f.first));
+}
+
+void TestUiTabDrops::anOriginClosedDuringTheDragIsForgotten()
+{
+    DropFixture f;
+    f.drops->dragEntered(f.second);
+    f.advance(500ms);
+    QVERIFY(f.tabs.closeTab(f.first));
+    f.drops->dragLeft(f.second);
+    f.advance(60ms);
+    QCOMPARE(f.tabs.activeTabId(), std::optional(f.second));
+}
+
+void TestUiTabDrops::dropReportsHowManyItemsMovedAndReturns()
+{
+    DropFixture f;
+    f.movedAnswer = 2;
+    f.drops->dragEntered(f.second);
+    f.advance(500ms);
+    const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/x/one")),
+                           QUrl::fromLocalFile(QStringLiteral("/y/two")),
+                           QUrl::fromLocalFile(QStringLiteral("/y/three"))};
+    QCOMPARE(f.drops->drop(f.second, urls), std::optional(2));
+    QCOMPARE(f.moves.size(), 1);
+    QCOMPARE(f.moves.first().first, (QStringList{QStringLiteral("/x/one"), QStringLiteral("/y/two"),
+                                                 QStringLiteral("/y/three")}));
+    QCOMPARE(f.moves.first().second, f.tree.path(QStringLiteral("b")));
+    // After the drop the window is back on the tab of before the drag, at once.
+    QCOMPARE(f.tabs.activeTabId(), std::optional(f.first));
+    QCOMPARE(f.drops->dropTarget(), std::nullopt);
+}
+
+void TestUiTabDrops::anEmptyTabRefusesTheDrop()
+{
+    DropFixture f;
+    f.drops->dragEntered(f.empty);
+    QCOMPARE(f.drops->drop(f.empty, {QUrl::fromLocalFile(QStringLiteral("/x/one"))}), std::nullopt);
+    QVERIFY(f.moves.isEmpty());
+    // The refused drop leaves the mark to the end of the drag.
+    QCOMPARE(f.drops->dropTarget(), std::optional(f.empty));
+}
+
+VEL_TEST_MAIN(TestUiTabDrops)
+#include "test_ui_tab_drops.moc"

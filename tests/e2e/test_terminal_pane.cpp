@@ -1,0 +1,171 @@
+// The terminal pane of an assembled window: focusing its terminal with retries, the
+// dimming of the side without the focus and the log of the mouse-follow rule.
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
+
+#include <QCursor>
+#include <QGraphicsEffect>
+#include <QPointer>
+#include <QTest>
+
+using TestSupport::WindowFixture;
+using Window::Ui::MainWindow;
+
+namespace {
+
+QStringList s_log;
+
+void keepPaneFocusLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (QByteArray(context.category) == "com.tessaline.app.pane-focus")
+        s_log.append(message);
+}
+
+QWidget *dimmerOf(QWidget *side)
+{
+    return side->findChild<QWidget *>(QStringLiteral("paneDimmer"), Qt::FindDirectChildrenOnly);
+}
+
+double shadeOf(QWidget *side)
+{
+    return dimmerOf(side)->property("shade").toDouble();
+}
+
+} // namespace
+
+class TestTerminalPane : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void focusingTheTerminalTriesSixTimes_data();
+    void focusingTheTerminalTriesSixTimes();
+    void theSideWithoutTheFocusIsDimmed();
+    void mouseFollowLogsEachStep();
+
+private:
+    QWidget *pane() const
+    {
+        return m_window->findChild<QWidget *>(QStringLiteral("terminalPanePlaceholder"));
+    }
+    QWidget *browserColumn() const
+    {
+        return m_window->findChild<QWidget *>(QStringLiteral("browserColumn"));
+    }
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<MainWindow> m_window;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+void TestTerminalPane::init()
+{
+    s_log.clear();
+    m_previousHandler = qInstallMessageHandler(keepPaneFocusLog);
+    m_fixture = std::make_unique<WindowFixture>();
+}
+
+void TestTerminalPane::cleanup()
+{
+    m_window.reset();
+    m_fixture.reset();
+    qInstallMessageHandler(m_previousHandler);
+}
+
+void TestTerminalPane::focusingTheTerminalTriesSixTimes_data()
+{
+    QTest::addColumn<int>("builtBeforeTurn");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("view built in time for the sixth try") << 5 << true;
+    QTest::newRow("view built after the sixth try") << 6 << false;
+}
+
+// The pane's terminal view is built only on a later turn of the event loop.
+void TestTerminalPane::focusingTheTerminalTriesSixTimes()
+{
+    QFETCH(int, builtBeforeTurn);
+    QFETCH(bool, focused);
+    m_fixture->defaults->setValue(QStringLiteral("paneFocusFollowsMouse"), false);
+    QPointer<QWidget> container;
+    m_fixture->services.parts.makeTerminalPane = [&](QWidget *parent, std::function<void()>) {
+        container = new QWidget(parent);
+        return Window::TerminalPaneHandle{container, [](const Window::TerminalPaneState &) {}};
+    };
+    m_window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    QVERIFY(WindowFixture::activate(m_window.get()));
+
+    // The first try comes at once, the retries one a turn.
+    Core::NotificationCenter::defaultCenter().post(Core::Names::tessalineFocusRightPane);
+    QVERIFY(container && container->isVisible());
+    QWidget *view = nullptr;
+    for (int turn = 1; turn <= 10; ++turn) {
+        if (turn == builtBeforeTurn) {
+            view = new QWidget(container);
+            view->setProperty("velmoraTerminalView", true);
+            view->setFocusPolicy(Qt::StrongFocus);
+            view->show();
+        }
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(view->hasFocus(), focused);
+}
+
+void TestTerminalPane::theSideWithoutTheFocusIsDimmed()
+{
+    m_fixture->defaults->setValue(QStringLiteral("paneFocusFollowsMouse"), false);
+    m_window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    QVERIFY(WindowFixture::activate(m_window.get()));
+    // Without the pane nothing is dimmed.
+    QCOMPARE(shadeOf(browserColumn()), 0.0);
+
+    WindowFixture::post(Core::Names::tessalineFocusLeftPane, m_window.get());
+    WindowFixture::post(Core::Names::tessalineToggleTerminal, m_window.get());
+    QVERIFY(pane()->isVisible());
+    QTRY_COMPARE(shadeOf(pane()), 0.35);
+    QCOMPARE(shadeOf(browserColumn()), 0.0);
+
+    WindowFixture::post(Core::Names::tessalineFocusRightPane, m_window.get());
+    QVERIFY(pane()->hasFocus());
+    QTRY_COMPARE(shadeOf(browserColumn()), 0.35);
+    QTRY_COMPARE(shadeOf(pane()), 0.0);
+    QVERIFY(!pane()->graphicsEffect());
+    QVERIFY(!browserColumn()->graphicsEffect());
+
+    WindowFixture::post(Core::Names::tessalineToggleTerminal, m_window.get());
+    QTRY_COMPARE(shadeOf(browserColumn()), 0.0);
+}
+
+void TestTerminalPane::mouseFollowLogsEachStep()
+{
+    m_fixture->defaults->setValue(QStringLiteral("terminalEnabled"), true);
+    m_window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    QVERIFY(WindowFixture::activate(m_window.get()));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(pane()->isVisible());
+    QCursor::setPos(pane()->mapToGlobal(pane()->rect().center()));
+    const int x = m_window->mapFromGlobal(QCursor::pos()).x();
+    const int edge = pane()->mapTo(m_window.get(), QPoint(0, 0)).x();
+
+    // A new active tab runs the rule at once.
+    s_log.clear();
+    WindowFixture::tabsOf(m_window.get()).newTab();
+    QVERIFY(pane()->hasFocus());
+    QCOMPARE(s_log.value(0), QStringLiteral("mouse-follow: マウス x=%1 ターミナル左端=%2 "
+                                            "ターミナル上=true ターミナルにフォーカス=false")
+                                 .arg(x)
+                                 .arg(edge));
+    QCOMPARE(s_log.value(1), QStringLiteral("mouse-follow: ターミナルへ移した=true"));
+
+    m_fixture->defaults->setValue(QStringLiteral("paneFocusFollowsMouse"), false);
+    s_log.clear();
+    WindowFixture::tabsOf(m_window.get()).newTab();
+    QCOMPARE(s_log.value(0), QStringLiteral("mouse-follow: 見送り（設定=false アプリ前面=true "
+                                            "キーウインドウ=true 入力中=false "
+                                            "現在のフォーカス=TerminalView）"));
+}
+
+VEL_TEST_MAIN(TestTerminalPane)
+#include "test_terminal_pane.moc"

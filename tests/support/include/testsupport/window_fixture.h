@@ -1,0 +1,145 @@
+#pragma once
+
+// The one fixture of the window's tests: the services of a running program kept in a
+// private folder, with a clock, a folder chooser and a keyboard the test controls.
+// Header only: tests that include it link the window module.
+
+#include "core/app_theme.h"
+#include "core/notification_center.h"
+#include "core/user_defaults.h"
+#include "platform/keyboard_state.h"
+#include "platform/services.h"
+#include "sidebar/directory_store.h"
+#include "testsupport/fake_clock.h"
+#include "testsupport/temp_tree.h"
+#include "window/app_services.h"
+#include "window/application.h"
+#include "window/folder_chooser.h"
+#include "window/main_window.h"
+#include "window/window_controller.h"
+#include "window/window_tabs.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace TestSupport {
+
+// Carries out a window's request to close itself, as the application does.
+class ClosingController : public Window::WindowController
+{
+public:
+    void openSettings() override {}
+    void newWindow() override {}
+    void closeWindow(QWidget *window) override { window->close(); }
+    void quit() override {}
+    void restart() override {}
+};
+
+// Answers with the folders the test gave it and remembers what it was asked.
+class FakeFolderChooser : public Window::FolderChooser
+{
+public:
+    QStringList answer;
+    QList<Request> requests;
+
+    QStringList chooseFolders(QWidget *, const Request &request) override
+    {
+        requests.append(request);
+        return answer;
+    }
+};
+
+struct WindowFixture
+{
+    TempTree tree;
+    FakeClock clock;
+    FakeFolderChooser folderChooser;
+    Platform::FakeKeyboardState keyboard;
+    Platform::Services fakeServices = Platform::makeFakeServices();
+    std::unique_ptr<Core::UserDefaults> defaults;
+    std::unique_ptr<Sidebar::DirectoryStore> store;
+    std::unique_ptr<Core::AppTheme> theme;
+    Window::AppServices services;
+    ClosingController controller;
+    // The whole application instead, for tests of what it adds to its windows.
+    std::unique_ptr<Window::Application> app;
+
+    WindowFixture() { start(); }
+    ~WindowFixture() { app.reset(); }
+
+    // The settings file and the registered folders; a "restart" makes them afresh from
+    // the same files.
+    void start()
+    {
+        defaults = std::make_unique<Core::UserDefaults>(tree.path(QStringLiteral("settings.json")));
+        store = std::make_unique<Sidebar::DirectoryStore>(tree.path(QStringLiteral("store")));
+        theme = std::make_unique<Core::AppTheme>(*defaults);
+        services.defaults = defaults.get();
+        services.directories = store.get();
+        services.theme = theme.get();
+        services.folderChooser = &folderChooser;
+        services.keyboardState = &keyboard;
+        services.fileSystem = fakeServices.fileSystem.get();
+        services.trash = fakeServices.trash.get();
+        services.workspace = fakeServices.workspace.get();
+        services.extendedAttributes = fakeServices.extendedAttributes.get();
+        services.clock = [this] { return clock.now(); };
+    }
+
+    void restart()
+    {
+        defaults->flush();
+        theme.reset();
+        store.reset();
+        defaults.reset();
+        start();
+    }
+
+    std::unique_ptr<Window::Ui::MainWindow>
+    makeWindow(App::BrowserTabsModel::Restore restore = App::BrowserTabsModel::Restore::SavedTabs)
+    {
+        auto window = std::make_unique<Window::Ui::MainWindow>(services, controller, restore);
+        // The test owns the window.
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        return window;
+    }
+
+    // Starts the application with fake desktop services on this fixture's settings.
+    Window::Application &
+    startApplication(const QStringList &arguments = {},
+                     Platform::Services platform = Platform::makeFakeServices())
+    {
+        app = std::make_unique<Window::Application>(std::move(platform), *defaults);
+        app->start(arguments);
+        return *app;
+    }
+
+    static App::BrowserTabsModel &tabsOf(Window::Ui::MainWindow *window)
+    {
+        return window->tabs()->model();
+    }
+
+    // Makes the window the key window; false when the platform never activates it.
+    [[nodiscard]] static bool activate(QWidget *window)
+    {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    // Posts an application-wide command and lets the windows carry it out.
+    static void post(const QString &name, const QVariant &object = {})
+    {
+        Core::NotificationCenter::defaultCenter().post(name, object);
+        QCoreApplication::processEvents();
+    }
+    static void post(const QString &name, QObject *window)
+    {
+        post(name, QVariant::fromValue(window));
+    }
+};
+
+} // namespace TestSupport
