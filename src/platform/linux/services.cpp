@@ -15,6 +15,9 @@ Services makeDesktopServices()
     services.inputSources = std::make_unique<NullInputSources>();
     services.keyboardState = std::make_unique<X11KeyboardState>();
     services.olderPreferences = std::make_unique<NoOlderPreferences>();
+    services.folderEvents = std::make_unique<InotifyFolderEvents>();
+    services.processStarter = std::make_unique<DetachedProcessStarter>();
+    services.environment = std::make_unique<ProcessEnvironment>();
     return services;
 }
 

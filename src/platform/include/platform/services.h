@@ -2,10 +2,13 @@
 
 #include "platform/appearance.h"
 #include "platform/desktop_notifications.h"
+#include "platform/environment.h"
+#include "platform/folder_events.h"
 #include "platform/input_sources.h"
 #include "platform/keyboard_state.h"
 #include "platform/launcher_badge.h"
 #include "platform/older_preferences.h"
+#include "platform/process_starter.h"
 
 #include <memory>
 
@@ -21,6 +24,9 @@ struct Services
     std::unique_ptr<InputSources> inputSources;
     std::unique_ptr<KeyboardState> keyboardState;
     std::unique_ptr<OlderPreferences> olderPreferences;
+    std::unique_ptr<FolderEvents> folderEvents;
+    std::unique_ptr<ProcessStarter> processStarter;
+    std::unique_ptr<Environment> environment;
 };
 
 Services makeDesktopServices();
