@@ -168,7 +168,7 @@ void Application::quit()
 
 void Application::restart()
 {
-    if (!App::startRelaunch()) {
+    if (!App::startRelaunch(*m_platform.processStarter)) {
         Platform::systemSound().beep();
         return;
     }
