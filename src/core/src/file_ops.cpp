@@ -38,8 +38,7 @@ FileOps::FileOps() : FileOps(Services{}) {}
 FileOps::FileOps(Services services)
     : m_fileSystem(services.fileSystem ? *services.fileSystem : Platform::fileSystem()),
       m_trash(services.trash ? *services.trash : Platform::trash()),
-      m_destinations(services.destinations ? *services.destinations
-                                           : MoveDestinationStore::shared())
+      m_destinations(services.destinations)
 {
 }
 
@@ -73,7 +72,8 @@ bool FileOps::moveItems(const QStringList &items, const QString &destination)
         }
     }
     if (moved) {
-        m_destinations.recordMove(target);
+        if (m_destinations)
+            m_destinations->recordMove(target);
         announceChange();
     }
     return moved;

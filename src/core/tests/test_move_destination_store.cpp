@@ -1,3 +1,4 @@
+#include "core/file_ops.h"
 #include "core/move_destination_store.h"
 
 #include "testsupport/temp_tree.h"
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void excludedMissingAndRepeatedFoldersAreSkipped();
     void limitCutsTheList();
     void oneBadValueDiscardsTheCounts();
+    void movesAreCountedOnlyInTheGivenSettings();
 };
 
 namespace {
@@ -86,6 +88,21 @@ void TestMoveDestinationStore::oneBadValueDiscardsTheCounts()
     f.store.recordMove(b);
     QCOMPARE(f.defaults.dictionary(QString::fromLatin1(MoveDestinationStore::countsKey)),
              (QVariantMap{{b, qint64(1)}}));
+}
+
+void TestMoveDestinationStore::movesAreCountedOnlyInTheGivenSettings()
+{
+    Fixture f;
+    const QString key = QString::fromLatin1(MoveDestinationStore::countsKey);
+    const QString target = f.folder(QStringLiteral("target"));
+    QVERIFY(FileOps({.destinations = &f.store})
+                .moveItems({f.tree.file(QStringLiteral("a.txt"))}, target));
+    QCOMPARE(f.defaults.dictionary(key), (QVariantMap{{target, qint64(1)}}));
+
+    // Operations given no store count nothing, and never in the process's settings.
+    QVERIFY(FileOps().moveItems({f.tree.file(QStringLiteral("b.txt"))}, target));
+    QCOMPARE(f.defaults.dictionary(key), (QVariantMap{{target, qint64(1)}}));
+    QVERIFY(!UserDefaults::standard().hasStoredValue(key));
 }
 
 VEL_TEST_MAIN_CORE(TestMoveDestinationStore)

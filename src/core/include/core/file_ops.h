@@ -44,7 +44,7 @@ public:
     {
         Platform::FileSystem *fileSystem = nullptr;   // default: Platform::fileSystem()
         Platform::Trash *trash = nullptr;             // default: Platform::trash()
-        MoveDestinationStore *destinations = nullptr; // default: MoveDestinationStore::shared()
+        MoveDestinationStore *destinations = nullptr; // default: moves are not counted
     };
 
     FileOps();
@@ -97,7 +97,7 @@ private:
 
     Platform::FileSystem &m_fileSystem;
     Platform::Trash &m_trash;
-    MoveDestinationStore &m_destinations;
+    MoveDestinationStore *m_destinations;
 };
 
 } // namespace Core

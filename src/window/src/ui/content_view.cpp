@@ -131,8 +131,9 @@ void ContentView::makeTabDrops()
         return state->dropFolder(tab);
     };
     // Each item moves on its own; one that fails beeps and the rest go on.
-    auto moveItems = [](const QStringList &paths, const QString &destination) {
-        return Core::FileOps().moveItems(paths, destination) ? 1 : 0;
+    auto moveItems = [destinations = m_services.moveDestinations](const QStringList &paths,
+                                                                  const QString &destination) {
+        return Core::FileOps({.destinations = destinations}).moveItems(paths, destination) ? 1 : 0;
     };
     m_drops = new TabDrops(*m_tabs, std::move(dropFolder), std::move(moveItems),
                            m_services.windowClock(), this);
