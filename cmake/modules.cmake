@@ -15,7 +15,7 @@ vel_module(platform        DIR src/platform
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF)
-vel_module(app             DIR src/app             PUBLIC_DEPS core)
+vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         DEPS core app
     LIBS Qt6::Widgets)
 vel_module(terminal        DIR src/terminal        DEPS core app platform
@@ -44,3 +44,16 @@ qt_add_resources(vel_core vel_symbols
     PREFIX /symbols
     BASE ${CMAKE_SOURCE_DIR}/resources/icons/symbols
     FILES ${vel_symbol_files})
+
+# The translation tables travel inside vel_core under ":/Localizations", so every
+# program that shows text finds them wherever it is started.
+file(GLOB vel_translation_tables CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/localizations/*.json)
+qt_add_resources(vel_core vel_localizations
+    PREFIX /Localizations
+    BASE ${CMAKE_SOURCE_DIR}/resources/localizations
+    FILES ${vel_translation_tables})
+# Development builds also read the tables below the working folder, so an edited table
+# shows without a rebuild; release builds never do.
+target_compile_definitions(vel_core PRIVATE
+    $<$<CONFIG:Debug>:VELMORA_WORKING_FOLDER_TABLES>)

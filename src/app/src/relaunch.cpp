@@ -1,7 +1,8 @@
 #include "app/relaunch.h"
 
+#include "platform/process_starter.h"
+
 #include <QCoreApplication>
-#include <QProcess>
 
 namespace App {
 namespace {
@@ -26,11 +27,11 @@ QString relaunchScript(qint64 processId, const QString &executablePath)
            QStringLiteral(" ] && exit 0\n  sleep 0.1\ndone\nexec ") + shellQuoted(executablePath);
 }
 
-Core::Result<void> startRelaunch()
+Core::Result<void> startRelaunch(Platform::ProcessStarter &starter)
 {
     const QString script =
         relaunchScript(QCoreApplication::applicationPid(), QCoreApplication::applicationFilePath());
-    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}))
+    if (!starter.startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}))
         return Core::fail(QStringLiteral("cannot start /bin/sh for the relaunch"));
     return {};
 }

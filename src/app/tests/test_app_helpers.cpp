@@ -2,6 +2,8 @@
 #include "app/app_settings.h"
 #include "app/relaunch.h"
 
+#include "platform/fake_process_starter.h"
+
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void quotedPathStartsTheRightProgram_data();
     void quotedPathStartsTheRightProgram();
     void scriptGivesUpWhileTheProcessLives();
+    void relaunchStartsTheScriptWithTheShell();
 };
 
 void TestAppHelpers::languageOverride_data()
@@ -129,6 +132,26 @@ void TestAppHelpers::scriptGivesUpWhileTheProcessLives()
     QVERIFY(shell.waitForFinished(10000));
     QCOMPARE(shell.exitCode(), 0);
     QVERIFY(!QFile::exists(program));
+}
+
+void TestAppHelpers::relaunchStartsTheScriptWithTheShell()
+{
+    Platform::FakeProcessStarter starter;
+    QVERIFY(startRelaunch(starter));
+    QCOMPARE(starter.starts().size(), 1);
+    const Platform::FakeProcessStarter::Start &start = starter.starts().first();
+    QCOMPARE(start.program, QStringLiteral("/bin/sh"));
+    QCOMPARE(start.arguments.size(), 2);
+    QCOMPARE(start.arguments.at(0), QStringLiteral("-c"));
+    const QString script = start.arguments.at(1);
+    QVERIFY(script.startsWith(QStringLiteral("i=0\nwhile kill -0 ") +
+                              QString::number(QCoreApplication::applicationPid()) +
+                              QStringLiteral(" ")));
+    QVERIFY(script.endsWith(QStringLiteral("\nexec ") +
+                            shellQuoted(QCoreApplication::applicationFilePath())));
+
+    starter.setFailing(true);
+    QVERIFY(!startRelaunch(starter));
 }
 
 VEL_TEST_MAIN_CORE(TestAppHelpers)

@@ -29,8 +29,7 @@ QString lastComponent(const QString &path)
 
 FileOps::FileOps(Services services)
     : m_fileSystem(services.fileSystem), m_trash(services.trash),
-      m_destinations(services.destinations ? *services.destinations
-                                           : MoveDestinationStore::shared())
+      m_destinations(services.destinations)
 {
 }
 
@@ -60,8 +59,8 @@ BatchOutcome<QString> FileOps::moveItems(const QStringList &items, const QString
         else if (const std::optional<QString> &path = std::get<0>(moved))
             outcome.done.append(*path);
     }
-    if (!outcome.done.isEmpty())
-        m_destinations.recordMove(target);
+    if (!outcome.done.isEmpty() && m_destinations)
+        m_destinations->recordMove(target);
     if (!outcome.done.isEmpty() || m_movedInPart)
         announceChange();
     return outcome;

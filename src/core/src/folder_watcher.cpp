@@ -1,17 +1,10 @@
 #include "core/folder_watcher.h"
 
-#include "core/logging.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/url_path.h"
 
-#include <QFile>
-#include <QSocketNotifier>
-
 #include <algorithm>
-#include <cerrno>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace Core {
 
@@ -30,15 +23,16 @@ WatchBurst::TimePoint WatchBurst::eventArrived(TimePoint now)
     return now + delay;
 }
 
-DirectoryWatcher::DirectoryWatcher(QObject *parent)
+DirectoryWatcher::DirectoryWatcher(FolderWatchHub &hub, QObject *parent)
     : DirectoryWatcher(
-          NotificationCenter::defaultCenter(), [] { return std::chrono::steady_clock::now(); },
+          hub, NotificationCenter::defaultCenter(), [] { return std::chrono::steady_clock::now(); },
           parent)
 {
 }
 
-DirectoryWatcher::DirectoryWatcher(NotificationCenter &center, Clock clock, QObject *parent)
-    : QObject(parent), m_center(center), m_clock(std::move(clock))
+DirectoryWatcher::DirectoryWatcher(FolderWatchHub &hub, NotificationCenter &center, Clock clock,
+                                   QObject *parent)
+    : QObject(parent), m_hub(hub), m_center(center), m_clock(std::move(clock))
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -50,28 +44,17 @@ DirectoryWatcher::~DirectoryWatcher()
     stop();
 }
 
-void DirectoryWatcher::watch(const QString &folder)
+Result<void> DirectoryWatcher::watch(const QString &folder)
 {
     const QString path = UrlPath::standardized(folder);
     stop();
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) {
-        qCInfo(lcWatcher) << "no inotify descriptor, errno" << errno;
-        return;
-    }
-    // Entries of the folder (not their contents), and the folder itself going away.
-    const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF |
-                            IN_DELETE_SELF | IN_ONLYDIR;
-    const int watch = ::inotify_add_watch(fd, QFile::encodeName(path).constData(), events);
-    if (watch < 0) {
-        ::close(fd);
-        return;
-    }
-    m_fd = fd;
-    m_watch = watch;
+    Result<FolderWatchHub::Subscription> subscription =
+        m_hub.subscribe(path, [this](FolderWatchHub::Event event) { eventArrived(event); });
+    if (!subscription)
+        return Unexpected{subscription.error()};
+    m_subscription = *subscription;
     m_path = path;
-    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &DirectoryWatcher::readEvents);
+    return {};
 }
 
 void DirectoryWatcher::stop()
@@ -79,32 +62,18 @@ void DirectoryWatcher::stop()
     m_timer.stop();
     m_burst.reported();
     m_path.clear();
-    m_notifier.reset();
-    if (m_fd >= 0) {
-        ::inotify_rm_watch(m_fd, m_watch);
-        ::close(m_fd);
-    }
-    m_fd = -1;
-    m_watch = -1;
+    if (m_subscription)
+        m_hub.unsubscribe(*m_subscription);
+    m_subscription.reset();
 }
 
-void DirectoryWatcher::readEvents()
+void DirectoryWatcher::eventArrived(FolderWatchHub::Event event)
 {
-    alignas(inotify_event) char buffer[4096];
-    bool changed = false;
-    for (;;) {
-        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            // The kernel's note that a watch is gone follows the event that removed it.
-            if (!(event->mask & IN_IGNORED))
-                changed = true;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    if (!changed || m_path.isEmpty())
+    // The end of a watch is a change too: the owner learns that the folder is gone,
+    // even when the kernel said nothing else about it.
+    if (event == FolderWatchHub::Event::Ended)
+        m_subscription.reset();
+    if (m_path.isEmpty())
         return;
     const WatchBurst::TimePoint now = m_clock();
     const auto delay = m_burst.eventArrived(now) - now;

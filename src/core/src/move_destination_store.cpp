@@ -10,12 +10,6 @@
 
 namespace Core {
 
-MoveDestinationStore &MoveDestinationStore::shared()
-{
-    static MoveDestinationStore store(UserDefaults::standard());
-    return store;
-}
-
 QVariantMap MoveDestinationStore::counts() const
 {
     QVariantMap stored = m_defaults.dictionary(QString::fromLatin1(countsKey));

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Core::PropertyList {
@@ -14,9 +17,12 @@ namespace {
 // Property-list dates count seconds from the first instant of 2001 in UTC.
 const qint64 referenceEpochMs = 978307200000LL;
 constexpr int maximumDepth = 64;
-// Shared references can make a tiny file describe an enormous tree; decoding stops
-// after this many objects.
-constexpr int maximumDecodedObjects = 1 << 20;
+// The lists this program reads are small (a tag list holds a handful of names), but
+// shared references let a few kilobytes describe millions of values. Whatever the
+// list looks like once expanded is capped: this many values in all, and this much
+// text and data, counting each shared value as often as it is referred to.
+constexpr quint64 maximumValues = 4096;
+constexpr quint64 maximumTextUnits = 64 * 1024;
 
 quint64 readBigEndian(const char *data, int size)
 {
@@ -25,6 +31,21 @@ quint64 readBigEndian(const char *data, int size)
         value = (value << 8) | quint8(data[i]);
     return value;
 }
+
+// How big a value is once every shared reference is expanded.
+struct Extent
+{
+    quint64 values = 0;
+    quint64 textUnits = 0;
+
+    void add(const Extent &other)
+    {
+        // Both stay below the caps before an addition, so neither can overflow.
+        values += other.values;
+        textUnits += other.textUnits;
+    }
+    bool withinLimits() const { return values <= maximumValues && textUnits <= maximumTextUnits; }
+};
 
 class BinaryReader
 {
@@ -46,18 +67,92 @@ public:
             m_objectCount == 0 || top >= m_objectCount || m_tableOffset < 8 ||
             m_tableOffset > limit || m_objectCount > (limit - m_tableOffset) / m_offsetSize)
             return fail(QStringLiteral("malformed property-list trailer"));
-        bool ok = true;
-        QVariant value = object(top, 0, ok);
-        if (!ok)
-            return fail(QStringLiteral("malformed property-list object"));
-        return value;
+        const Decoded *value = object(top, 0);
+        if (!value)
+            return fail(QStringLiteral("malformed or oversized property-list object"));
+        return value->value;
     }
 
 private:
+    struct Decoded
+    {
+        QVariant value;
+        Extent extent;
+    };
+
+    // Each object is decoded once and then shared by every reference to it, so the
+    // work stays linear in the input. An object met again while it is still being
+    // decoded refers to itself: a cycle, refused.
+    const Decoded *object(quint64 index, int depth)
+    {
+        if (depth > maximumDepth || index >= m_objectCount)
+            return nullptr;
+        if (const auto done = m_done.find(index); done != m_done.end())
+            return &done->second;
+        if (!m_inProgress.insert(index).second)
+            return nullptr;
+        std::optional<Decoded> decoded = decode(index, depth);
+        m_inProgress.erase(index);
+        if (!decoded || !decoded->extent.withinLimits())
+            return nullptr;
+        return &m_done.emplace(index, std::move(*decoded)).first->second;
+    }
+
+    std::optional<Decoded> decode(quint64 index, int depth)
+    {
+        quint64 position = 0;
+        if (!objectOffset(index, position))
+            return std::nullopt;
+        const quint8 marker = quint8(m_bytes[qsizetype(position)]);
+        const int low = marker & 0x0F;
+        ++position;
+        std::optional<QVariant> value;
+        switch (marker >> 4) {
+        case 0x0:
+            if (marker == 0x08 || marker == 0x09)
+                value = QVariant(marker == 0x09);
+            break;
+        case 0x1:
+            value = integer(position, low);
+            break;
+        case 0x2:
+            value = real(position, low);
+            break;
+        case 0x3:
+            value = date(position, marker);
+            break;
+        case 0x4:
+        case 0x5:
+        case 0x6:
+            value = bytesObject(marker >> 4, position, low);
+            break;
+        case 0x8:
+            if (has(position, quint64(low) + 1))
+                value = QVariant(qint64(readBigEndian(m_bytes.constData() + position, low + 1)));
+            break;
+        case 0xA:
+            return array(position, low, depth);
+        case 0xD:
+            return dictionary(position, low, depth);
+        default:
+            break;
+        }
+        if (!value)
+            return std::nullopt;
+        return Decoded{*value, Extent{1, textUnits(*value)}};
+    }
+
+    static quint64 textUnits(const QVariant &value)
+    {
+        if (value.typeId() == QMetaType::QString)
+            return quint64(value.toString().size());
+        if (value.typeId() == QMetaType::QByteArray)
+            return quint64(value.toByteArray().size());
+        return 0;
+    }
+
     bool objectOffset(quint64 index, quint64 &offset) const
     {
-        if (index >= m_objectCount)
-            return false;
         offset =
             readBigEndian(m_bytes.constData() + m_tableOffset + index * m_offsetSize, m_offsetSize);
         return offset >= 8 && offset < m_tableOffset;
@@ -89,61 +184,10 @@ private:
         return true;
     }
 
-    QVariant object(quint64 index, int depth, bool &ok)
+    std::optional<QVariant> integer(quint64 position, int low) const
     {
-        quint64 position = 0;
-        if (depth > maximumDepth || ++m_decoded > maximumDecodedObjects ||
-            !objectOffset(index, position)) {
-            ok = false;
-            return {};
-        }
-        const quint8 marker = quint8(m_bytes[qsizetype(position)]);
-        const int low = marker & 0x0F;
-        ++position;
-        switch (marker >> 4) {
-        case 0x0:
-            if (marker == 0x08 || marker == 0x09)
-                return QVariant(marker == 0x09);
-            break;
-        case 0x1:
-            return integer(position, low, ok);
-        case 0x2:
-            return real(position, low, ok);
-        case 0x3:
-            if (marker == 0x33 && has(position, 8)) {
-                const quint64 bits = readBigEndian(m_bytes.constData() + position, 8);
-                double seconds;
-                std::memcpy(&seconds, &bits, sizeof seconds);
-                if (std::isfinite(seconds) && std::fabs(seconds) < 1e12)
-                    return QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(seconds * 1000),
-                                                          QTimeZone::utc());
-            }
-            break;
-        case 0x4:
-        case 0x5:
-        case 0x6:
-            return bytesObject(marker >> 4, position, low, ok);
-        case 0x8:
-            if (has(position, quint64(low) + 1))
-                return QVariant(qint64(readBigEndian(m_bytes.constData() + position, low + 1)));
-            break;
-        case 0xA:
-            return array(position, low, depth, ok);
-        case 0xD:
-            return dictionary(position, low, depth, ok);
-        default:
-            break;
-        }
-        ok = false;
-        return {};
-    }
-
-    QVariant integer(quint64 position, int low, bool &ok) const
-    {
-        if (low > 4 || !has(position, quint64(1) << low)) {
-            ok = false;
-            return {};
-        }
+        if (low > 4 || !has(position, quint64(1) << low))
+            return std::nullopt;
         const int size = 1 << low;
         // Sixteen-byte integers hold the value in their low eight bytes.
         const char *data = m_bytes.constData() + position + (size == 16 ? 8 : 0);
@@ -152,12 +196,10 @@ private:
         return QVariant(qint64(bits));
     }
 
-    QVariant real(quint64 position, int low, bool &ok) const
+    std::optional<QVariant> real(quint64 position, int low) const
     {
-        if ((low != 2 && low != 3) || !has(position, quint64(1) << low)) {
-            ok = false;
-            return {};
-        }
+        if ((low != 2 && low != 3) || !has(position, quint64(1) << low))
+            return std::nullopt;
         if (low == 2) {
             const quint32 bits = quint32(readBigEndian(m_bytes.constData() + position, 4));
             float value;
@@ -170,33 +212,46 @@ private:
         return QVariant(value);
     }
 
-    QVariant bytesObject(int kind, quint64 position, int low, bool &ok) const
+    std::optional<QVariant> date(quint64 position, quint8 marker) const
+    {
+        if (marker != 0x33 || !has(position, 8))
+            return std::nullopt;
+        const quint64 bits = readBigEndian(m_bytes.constData() + position, 8);
+        double seconds;
+        std::memcpy(&seconds, &bits, sizeof seconds);
+        if (!std::isfinite(seconds) || std::fabs(seconds) >= 1e12)
+            return std::nullopt;
+        return QVariant(QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(seconds * 1000),
+                                                       QTimeZone::utc()));
+    }
+
+    std::optional<QVariant> bytesObject(int kind, quint64 position, int low) const
     {
         quint64 length = 0;
-        if (!count(position, low, length) || length > quint64(m_bytes.size())) {
-            ok = false;
-            return {};
-        }
+        if (!count(position, low, length) || length > maximumTextUnits)
+            return std::nullopt;
         const quint64 size = kind == 0x6 ? length * 2 : length;
-        if (!has(position, size)) {
-            ok = false;
-            return {};
-        }
+        if (!has(position, size))
+            return std::nullopt;
         const char *data = m_bytes.constData() + position;
         if (kind == 0x4)
-            return QByteArray(data, qsizetype(size));
+            return QVariant(QByteArray(data, qsizetype(size)));
         if (kind == 0x5)
-            return QString::fromLatin1(data, qsizetype(size));
+            return QVariant(QString::fromLatin1(data, qsizetype(size)));
         QString text(qsizetype(length), Qt::Uninitialized);
         for (quint64 i = 0; i < length; ++i)
             text[qsizetype(i)] = QChar(char16_t(readBigEndian(data + 2 * i, 2)));
-        return text;
+        return QVariant(text);
     }
 
+    // The references of an array or dictionary must lie inside the object area. Their
+    // number is not bounded by the object count: entries may share one object.
     bool references(quint64 &position, int low, quint64 &length, quint64 perEntry) const
     {
-        return count(position, low, length) && length <= m_objectCount * perEntry &&
-               has(position, length * perEntry * m_refSize);
+        if (!count(position, low, length) || !has(position, 0))
+            return false;
+        const quint64 room = (m_tableOffset - position) / (perEntry * quint64(m_refSize));
+        return length <= room;
     }
 
     quint64 reference(quint64 position) const
@@ -204,38 +259,51 @@ private:
         return readBigEndian(m_bytes.constData() + position, m_refSize);
     }
 
-    QVariant array(quint64 position, int low, int depth, bool &ok)
+    // Adds one child's extent to the container's, refusing as soon as the whole would
+    // exceed the caps.
+    const Decoded *child(quint64 position, int depth, Extent &extent)
     {
-        quint64 length = 0;
-        if (!references(position, low, length, 1)) {
-            ok = false;
-            return {};
-        }
-        QVariantList list;
-        list.reserve(qsizetype(length));
-        for (quint64 i = 0; i < length && ok; ++i)
-            list.append(object(reference(position + i * m_refSize), depth + 1, ok));
-        return list;
+        const Decoded *decoded = object(reference(position), depth + 1);
+        if (!decoded)
+            return nullptr;
+        extent.add(decoded->extent);
+        return extent.withinLimits() ? decoded : nullptr;
     }
 
-    QVariant dictionary(quint64 position, int low, int depth, bool &ok)
+    std::optional<Decoded> array(quint64 position, int low, int depth)
     {
         quint64 length = 0;
-        if (!references(position, low, length, 2)) {
-            ok = false;
-            return {};
+        if (!references(position, low, length, 1) || length >= maximumValues)
+            return std::nullopt;
+        Extent extent{1, 0};
+        QVariantList list;
+        list.reserve(qsizetype(length));
+        for (quint64 i = 0; i < length; ++i) {
+            const Decoded *entry = child(position + i * m_refSize, depth, extent);
+            if (!entry)
+                return std::nullopt;
+            list.append(entry->value);
         }
+        return Decoded{QVariant(list), extent};
+    }
+
+    std::optional<Decoded> dictionary(quint64 position, int low, int depth)
+    {
+        quint64 length = 0;
+        if (!references(position, low, length, 2) || length >= maximumValues)
+            return std::nullopt;
+        Extent extent{1, 0};
         QVariantMap map;
-        for (quint64 i = 0; i < length && ok; ++i) {
-            const QVariant key = object(reference(position + i * m_refSize), depth + 1, ok);
-            const QVariant value =
-                object(reference(position + (length + i) * m_refSize), depth + 1, ok);
-            if (ok && key.typeId() != QMetaType::QString)
-                ok = false;
-            if (ok)
-                map.insert(key.toString(), value);
+        for (quint64 i = 0; i < length; ++i) {
+            const Decoded *key = child(position + i * m_refSize, depth, extent);
+            if (!key || key->value.typeId() != QMetaType::QString)
+                return std::nullopt;
+            const Decoded *value = child(position + (length + i) * m_refSize, depth, extent);
+            if (!value)
+                return std::nullopt;
+            map.insert(key->value.toString(), value->value);
         }
-        return map;
+        return Decoded{QVariant(map), extent};
     }
 
     const QByteArray &m_bytes;
@@ -243,7 +311,9 @@ private:
     int m_refSize = 0;
     quint64 m_objectCount = 0;
     quint64 m_tableOffset = 0;
-    int m_decoded = 0;
+    // Node-based, so a pointer to a decoded object stays valid while others are added.
+    std::unordered_map<quint64, Decoded> m_done;
+    std::unordered_set<quint64> m_inProgress;
 };
 
 class XmlReader
@@ -286,7 +356,7 @@ private:
     QVariant element(int depth, bool &ok)
     {
         const QString name = m_xml.name().toString();
-        if (depth > maximumDepth) {
+        if (depth > maximumDepth || ++m_extent.values > maximumValues) {
             ok = false;
             return {};
         }
@@ -299,6 +369,11 @@ private:
             return QVariant(name == QLatin1String("true"));
         }
         const QString text = m_xml.readElementText();
+        m_extent.textUnits += quint64(text.size());
+        if (m_extent.textUnits > maximumTextUnits) {
+            ok = false;
+            return {};
+        }
         if (name == QLatin1String("string"))
             return text;
         if (name == QLatin1String("integer")) {
@@ -337,7 +412,8 @@ private:
                 break;
             }
             const QString key = m_xml.readElementText();
-            if (!nextElement()) {
+            m_extent.textUnits += quint64(key.size());
+            if (m_extent.textUnits > maximumTextUnits || !nextElement()) {
                 ok = false;
                 break;
             }
@@ -347,6 +423,7 @@ private:
     }
 
     QXmlStreamReader m_xml;
+    Extent m_extent;
 };
 
 class BinaryWriter

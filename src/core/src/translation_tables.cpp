@@ -45,12 +45,22 @@ std::optional<QJsonObject> firstReadable(const QString &fileName, const QStringL
 
 } // namespace
 
-QStringList translationFolders()
+WorkingFolderTables defaultWorkingFolderTables()
+{
+#ifdef VELMORA_WORKING_FOLDER_TABLES
+    return WorkingFolderTables::Searched;
+#else
+    return WorkingFolderTables::Ignored;
+#endif
+}
+
+QStringList translationFolders(WorkingFolderTables workingFolder)
 {
     if (!overriddenFolders().isEmpty())
         return overriddenFolders();
-    QStringList folders{QStringLiteral(":/Localizations"),
-                        QDir::currentPath() + QStringLiteral("/Resources/Localizations")};
+    QStringList folders{QStringLiteral(":/Localizations")};
+    if (workingFolder == WorkingFolderTables::Searched)
+        folders.append(QDir::currentPath() + QStringLiteral("/Resources/Localizations"));
     if (QCoreApplication::instance()) {
         folders.append(QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                        QStringLiteral("/../share/velmora/localizations")));

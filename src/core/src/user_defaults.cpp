@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 
 namespace Core {
@@ -119,6 +120,52 @@ QVariant normalized(const QVariant &value)
     }
 }
 
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
+
+// Qt adds the "User" bits for the current user; only owner, group and other count here.
+QFileDevice::Permissions modeOf(const QString &path)
+{
+    constexpr QFileDevice::Permissions userBits =
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    return QFile::permissions(path) & ~userBits;
+}
+
+// The settings hold private text (resumed screens, recent paths), so the file must
+// never be readable by others, not even for a moment. A new folder is made 0700 and
+// a new file 0600 as they are created; an existing file is narrowed to 0600 before
+// new content goes in. The save then writes a temporary file that QSaveFile creates
+// 0600 because the target exists, and renames it over the target.
+enum class Prepared
+{
+    Failed,
+    Existing,
+    Created
+};
+
+Prepared preparePrivateFile(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    const QString folder = info.absolutePath();
+    QDir dir(folder);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
+            !QDir().mkdir(folder, ownerOnlyFolder))
+            return Prepared::Failed;
+    } else if (modeOf(folder) != ownerOnlyFolder) {
+        QFile::setPermissions(folder, ownerOnlyFolder);
+    }
+    QFile file(filePath);
+    if (!file.exists()) {
+        return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile)
+                   ? Prepared::Created
+                   : Prepared::Failed;
+    }
+    const bool narrowed =
+        modeOf(filePath) == ownerOnlyFile || QFile::setPermissions(filePath, ownerOnlyFile);
+    return narrowed ? Prepared::Existing : Prepared::Failed;
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
@@ -196,58 +243,51 @@ QVariant UserDefaults::value(const QString &key) const
     return m_registered.value(key);
 }
 
+QVariant UserDefaults::valueOfKinds(const QString &key, std::initializer_list<Kind> kinds) const
+{
+    // A stored value of another kind reads as absent, so the registered value answers.
+    const auto fits = [&](const QVariant &v) {
+        const auto kind = kindOf(v);
+        return kind && std::find(kinds.begin(), kinds.end(), *kind) != kinds.end();
+    };
+    if (const QVariant stored = m_values.value(key); fits(stored))
+        return stored;
+    if (const QVariant registered = m_registered.value(key); fits(registered))
+        return registered;
+    return {};
+}
+
 bool UserDefaults::boolValue(const QString &key, bool fallback) const
 {
-    const QVariant v = value(key);
-    switch (kindOf(v).value_or(Kind::Data)) {
-    case Kind::Boolean:
-        return v.toBool();
-    case Kind::Integer:
-    case Kind::Real:
-        return v.toDouble() != 0.0;
-    default:
-        return fallback;
-    }
+    const QVariant v = valueOfKinds(key, {Kind::Boolean});
+    return v.isValid() ? v.toBool() : fallback;
 }
 
 qint64 UserDefaults::integer(const QString &key, qint64 fallback) const
 {
-    const QVariant v = value(key);
-    switch (kindOf(v).value_or(Kind::Data)) {
-    case Kind::Integer:
-    case Kind::Real:
-        return v.toLongLong();
-    case Kind::Boolean:
-        return v.toBool() ? 1 : 0;
-    default:
+    const QVariant v = valueOfKinds(key, {Kind::Integer, Kind::Real, Kind::Boolean});
+    if (!v.isValid())
         return fallback;
-    }
+    return kindOf(v) == Kind::Boolean ? (v.toBool() ? 1 : 0) : v.toLongLong();
 }
 
 double UserDefaults::real(const QString &key, double fallback) const
 {
-    const QVariant v = value(key);
-    switch (kindOf(v).value_or(Kind::Data)) {
-    case Kind::Integer:
-    case Kind::Real:
-        return v.toDouble();
-    case Kind::Boolean:
-        return v.toBool() ? 1.0 : 0.0;
-    default:
+    const QVariant v = valueOfKinds(key, {Kind::Integer, Kind::Real, Kind::Boolean});
+    if (!v.isValid())
         return fallback;
-    }
+    return kindOf(v) == Kind::Boolean ? (v.toBool() ? 1.0 : 0.0) : v.toDouble();
 }
 
 QString UserDefaults::text(const QString &key, const QString &fallback) const
 {
-    const QVariant v = value(key);
-    return kindOf(v) == Kind::Text ? v.toString() : fallback;
+    const QVariant v = valueOfKinds(key, {Kind::Text});
+    return v.isValid() ? v.toString() : fallback;
 }
 
 QVariantList UserDefaults::array(const QString &key) const
 {
-    const QVariant v = value(key);
-    return kindOf(v) == Kind::Array ? v.toList() : QVariantList{};
+    return valueOfKinds(key, {Kind::Array}).toList();
 }
 
 QStringList UserDefaults::textArray(const QString &key) const
@@ -262,14 +302,12 @@ QStringList UserDefaults::textArray(const QString &key) const
 
 QVariantMap UserDefaults::dictionary(const QString &key) const
 {
-    const QVariant v = value(key);
-    return kindOf(v) == Kind::Dictionary ? v.toMap() : QVariantMap{};
+    return valueOfKinds(key, {Kind::Dictionary}).toMap();
 }
 
 QByteArray UserDefaults::data(const QString &key) const
 {
-    const QVariant v = value(key);
-    return kindOf(v) == Kind::Data ? v.toByteArray() : QByteArray{};
+    return valueOfKinds(key, {Kind::Data}).toByteArray();
 }
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)
@@ -349,17 +387,19 @@ bool UserDefaults::flush()
         values.insert(it.key(), encodeEntry(it.value()));
     const QJsonObject root{{QStringLiteral("format"), 1}, {QStringLiteral("values"), values}};
 
-    const QFileInfo info(m_filePath);
-    QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcSettings) << "cannot write settings file" << m_filePath;
+    const Prepared prepared = preparePrivateFile(m_filePath);
+    if (prepared == Prepared::Failed) {
+        qCWarning(lcSettings) << "cannot prepare settings file" << m_filePath;
         return false;
     }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
+    QSaveFile file(m_filePath);
+    const bool saved = file.open(QIODevice::WriteOnly) &&
+                       file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0 &&
+                       file.commit();
+    if (!saved) {
+        // An empty file left behind would read as a damaged one next time.
+        if (prepared == Prepared::Created)
+            QFile::remove(m_filePath);
         qCWarning(lcSettings) << "cannot save settings file" << m_filePath;
         return false;
     }

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void coloursByName();
     void standardTagsInMenuOrder();
     void realAttributesFollowLinksAndShowInListings();
+    void listsSharingOneTextAreRead();
 };
 
 void TestFileTags::togglingAddsAndRemovesTheColour()
@@ -160,6 +161,28 @@ void TestFileTags::realAttributesFollowLinksAndShowInListings()
     const QList<FileItem> items = FileItem::list({*fileSystem, *attributes}, tree.root(), false);
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[1].tagNames(), QStringList{QStringLiteral("Blue")});
+}
+
+void TestFileTags::listsSharingOneTextAreRead()
+{
+    // Three entries and two objects, as other systems write a repeated tag: the array
+    // and one shared text.
+    const QByteArray shared = QByteArray::fromHex("62706c6973743030"
+                                                  "a3010101"
+                                                  "555265640a36"
+                                                  "080c"
+                                                  "000000000000"
+                                                  "01"
+                                                  "01"
+                                                  "0000000000000002"
+                                                  "0000000000000000"
+                                                  "0000000000000012");
+    Platform::FakeExtendedAttributes attributes;
+    const QString path = QStringLiteral("/t/shared");
+    QCOMPARE(attributes.write(path, FileTags::attributeName(), shared), 0);
+    const QString red = QStringLiteral("Red\n6");
+    QCOMPARE(FileTags::tags(path), (QStringList{red, red, red}));
+    QVERIFY(FileTags::hasTag(6, path));
 }
 
 VEL_TEST_MAIN_CORE(TestFileTags)

@@ -1,6 +1,10 @@
+#include "core/folder_watch_hub.h"
 #include "core/folder_watcher.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+
+#include "platform/fake_folder_events.h"
+#include "platform/folder_events.h"
 
 #include "testsupport/fake_clock.h"
 #include "testsupport/temp_tree.h"
@@ -8,6 +12,10 @@
 
 #include <QDir>
 #include <QSignalSpy>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
 
 using namespace Core;
 using namespace std::chrono_literals;
@@ -54,11 +62,14 @@ class TestFolderWatcher : public QObject
 private Q_SLOTS:
     void burstTiming_data();
     void burstTiming();
-    void reportsEntryChangesOfTheWatchedFolder();
-    void contentChangesAreNotReported();
+    void reportsABurstOnceWithThePath();
+    void watchersShareOneWatchPerFolder();
+    void refusedWatchIsReported_data();
+    void refusedWatchIsReported();
+    void renamedFolderIsStillReportedUnderItsOldPath();
+    void removedFolderIsReportedOnceAndItsWatchEnds();
     void watchingAnotherFolderDropsThePendingReport();
-    void missingFolderLeavesTheWatcherIdle();
-    void descriptorsAreClosedExactly();
+    void kernelWatchesShareOneDescriptor();
 };
 
 void TestFolderWatcher::burstTiming_data()
@@ -92,94 +103,191 @@ void TestFolderWatcher::burstTiming()
     QCOMPARE(burst.eventArrived(clock.now()), clock.now());
 }
 
-void TestFolderWatcher::reportsEntryChangesOfTheWatchedFolder()
+namespace {
+
+using Kind = Platform::FolderChange::Kind;
+
+// Watchers over one hub and a fake event queue.
+struct Fixture
 {
-    TestSupport::TempTree tree;
-    const QString folder = tree.folder(QStringLiteral("watched"));
-    DirectoryWatcher watcher;
+    Platform::FakeFolderEvents events;
+    FolderWatchHub hub{events};
+    TestSupport::FakeClock clock;
+
+    std::unique_ptr<DirectoryWatcher> watcher(const QString &folder)
+    {
+        auto made = std::make_unique<DirectoryWatcher>(hub, NotificationCenter::defaultCenter(),
+                                                       [this] { return clock.now(); });
+        if (!made->watch(folder))
+            return nullptr;
+        return made;
+    }
+};
+
+const QString folderA = QStringLiteral("/w/a");
+const QString folderB = QStringLiteral("/w/b");
+
+} // namespace
+
+void TestFolderWatcher::reportsABurstOnceWithThePath()
+{
+    Fixture f;
     QObject context;
     QStringList posted;
     NotificationCenter::defaultCenter().observe(
         Names::tessalineWatchedFolderChanged, &context,
         [&](const Notification &n) { posted << n.object.toString(); });
-    watcher.watch(folder + QStringLiteral("/"));
-    QCOMPARE(watcher.watchedPath(), folder);
+    DirectoryWatcher watcher(f.hub, NotificationCenter::defaultCenter(),
+                             [&] { return f.clock.now(); });
+    QVERIFY(watcher.watch(folderA + QStringLiteral("/./")));
+    QCOMPARE(watcher.watchedPath(), folderA);
     QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
-    tree.file(QStringLiteral("watched/new.txt"));
-    tree.file(QStringLiteral("watched/second.txt"));
-    QVERIFY(spy.wait(3000));
-    QCOMPARE(spy.count(), 1); // one burst, one report
-    QCOMPARE(posted, QStringList{folder});
-
-    QVERIFY(QFile::rename(tree.path(QStringLiteral("watched/new.txt")),
-                          tree.path(QStringLiteral("watched/renamed.txt"))));
-    QVERIFY(spy.wait(3000));
+    f.events.send(folderA, {Kind::Entries});
+    f.events.send(folderA, {Kind::Entries});
+    QVERIFY(spy.wait());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toString(), folderA);
+    QCOMPARE(posted, QStringList{folderA});
 }
 
-void TestFolderWatcher::contentChangesAreNotReported()
+void TestFolderWatcher::watchersShareOneWatchPerFolder()
 {
-    TestSupport::TempTree tree;
-    const QString file = tree.file(QStringLiteral("w/existing.txt"), "a");
-    DirectoryWatcher watcher;
-    watcher.watch(tree.path(QStringLiteral("w")));
-    QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::Append));
-    f.write("more");
-    f.close();
-    QVERIFY(!spy.wait(500));
+    Fixture f;
+    auto first = f.watcher(folderA);
+    auto second = f.watcher(folderA);
+    auto other = f.watcher(folderB);
+    QVERIFY(first && second && other);
+    QCOMPARE(f.events.watchCount(), 2);
+    QCOMPARE(f.hub.watchCount(), 2);
+
+    f.events.send(folderA, {Kind::Entries});
+    QVERIFY(first->hasPendingReport() && second->hasPendingReport());
+    QVERIFY(!other->hasPendingReport());
+
+    // The watch stays while one of its watchers is left.
+    first->stop();
+    QVERIFY(!first->hasPendingReport());
+    QCOMPARE(f.events.removals(), 0);
+    f.events.send(folderA, {Kind::Entries});
+    QVERIFY(!first->hasPendingReport());
+    QVERIFY(second->hasPendingReport());
+    second.reset();
+    QCOMPARE(f.events.removals(), 1);
+    QCOMPARE(f.hub.watchCount(), 1);
+
+    // Lost events may have concerned any folder.
+    f.events.send(folderB, {Kind::EventsLost});
+    QVERIFY(other->hasPendingReport());
+}
+
+void TestFolderWatcher::refusedWatchIsReported_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("watch limit reached") << ENOSPC;
+    QTest::newRow("no queue can be opened") << EMFILE;
+    QTest::newRow("missing folder") << ENOENT;
+}
+
+void TestFolderWatcher::refusedWatchIsReported()
+{
+    QFETCH(int, error);
+    Fixture f;
+    f.events.refuse(folderB, error);
+    auto watcher = f.watcher(folderA);
+    QVERIFY(watcher);
+    const Result<void> refused = watcher->watch(folderB);
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().code, error);
+    QVERIFY(!watcher->isWatching());
+    QVERIFY(watcher->watchedPath().isEmpty());
+    // The folder watched before was let go.
+    QCOMPARE(f.events.watchCount(), 0);
+}
+
+void TestFolderWatcher::renamedFolderIsStillReportedUnderItsOldPath()
+{
+    Fixture f;
+    auto renamed = f.watcher(folderA);
+    auto other = f.watcher(folderB);
+    QSignalSpy spy(renamed.get(), &DirectoryWatcher::folderChanged);
+    f.events.send(folderA, {Kind::FolderMoved});
+    QVERIFY(spy.wait());
+    QCOMPARE(spy.takeFirst().first().toString(), folderA);
+    QVERIFY(renamed->isWatching());
+
+    f.events.send(folderA, {Kind::Entries});
+    QVERIFY(spy.wait());
+    QCOMPARE(spy.takeFirst().first().toString(), folderA);
+    f.events.send(folderB, {Kind::Entries});
+    QVERIFY(other->hasPendingReport());
+}
+
+void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()
+{
+    Fixture f;
+    auto removed = f.watcher(folderA);
+    auto alsoRemoved = f.watcher(folderA);
+    auto other = f.watcher(folderB);
+    QSignalSpy spy(removed.get(), &DirectoryWatcher::folderChanged);
+    f.events.send(folderA, {Kind::FolderRemoved, Kind::WatchEnded});
+    QVERIFY(!removed->isWatching() && !alsoRemoved->isWatching());
+    QVERIFY(alsoRemoved->hasPendingReport());
+    QCOMPARE(f.hub.watchCount(), 1);
+    QVERIFY(spy.wait());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toString(), folderA);
+
+    // The others go on; stopping after the end removes nothing twice.
+    QSignalSpy otherSpy(other.get(), &DirectoryWatcher::folderChanged);
+    f.events.send(folderB, {Kind::Entries});
+    QVERIFY(otherSpy.wait());
+    removed->stop();
+    alsoRemoved.reset();
+    QCOMPARE(f.events.removals(), 0);
+    // A folder made again under the name can be watched again.
+    QVERIFY(removed->watch(folderA));
+    QCOMPARE(f.events.watchCount(), 2);
 }
 
 void TestFolderWatcher::watchingAnotherFolderDropsThePendingReport()
 {
-    TestSupport::TempTree tree;
-    tree.folder(QStringLiteral("a"));
-    tree.folder(QStringLiteral("b"));
-    DirectoryWatcher watcher;
-    QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
-    watcher.watch(tree.path(QStringLiteral("a")));
-    tree.file(QStringLiteral("a/x"));
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.hasPendingReport(), 2000);
-    watcher.watch(tree.path(QStringLiteral("b")));
-    QVERIFY(!watcher.hasPendingReport());
-    tree.file(QStringLiteral("a/y"));
-    tree.file(QStringLiteral("b/z"));
-    QVERIFY(spy.wait(3000));
+    Fixture f;
+    auto watcher = f.watcher(folderA);
+    f.events.send(folderA, {Kind::Entries});
+    QVERIFY(watcher->hasPendingReport());
+    QVERIFY(watcher->watch(folderB));
+    QVERIFY(!watcher->hasPendingReport());
+    QCOMPARE(f.events.watchOf(folderA), -1);
+    QSignalSpy spy(watcher.get(), &DirectoryWatcher::folderChanged);
+    f.events.send(folderB, {Kind::Entries});
+    QVERIFY(spy.wait());
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.first().first().toString(), tree.path(QStringLiteral("b")));
+    QCOMPARE(spy.first().first().toString(), folderB);
 }
 
-void TestFolderWatcher::missingFolderLeavesTheWatcherIdle()
+void TestFolderWatcher::kernelWatchesShareOneDescriptor()
 {
     TestSupport::TempTree tree;
-    DirectoryWatcher watcher;
-    watcher.watch(tree.path(QStringLiteral("a")));
-    QVERIFY(!watcher.isWatching());
-    QVERIFY(watcher.watchedPath().isEmpty());
-    watcher.watch(tree.file(QStringLiteral("plain-file")));
-    QVERIFY(!watcher.isWatching());
-}
-
-void TestFolderWatcher::descriptorsAreClosedExactly()
-{
-    TestSupport::TempTree tree;
-    const QString a = tree.folder(QStringLiteral("a"));
-    const QString b = tree.folder(QStringLiteral("b"));
+    QStringList folders;
+    for (int i = 0; i < 20; ++i)
+        folders << tree.folder(QStringLiteral("f%1").arg(i));
     const int before = openDescriptors();
     {
-        DirectoryWatcher watcher;
-        for (int i = 0; i < 50; ++i)
-            watcher.watch(i % 2 ? a : b);
+        Platform::InotifyFolderEvents events;
+        FolderWatchHub hub(events);
+        std::vector<std::unique_ptr<DirectoryWatcher>> watchers;
+        // Far more watchers than the 128 queues a user may open.
+        for (int i = 0; i < 200; ++i) {
+            watchers.push_back(std::make_unique<DirectoryWatcher>(hub));
+            QVERIFY(watchers.back()->watch(folders.at(i % folders.size())));
+        }
         QCOMPARE(openDescriptors(), before + 1);
-        watcher.stop();
-        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(hub.watchCount(), 20);
 
-        watcher.watch(a);
-        watcher.watch(b);
-        QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
-        tree.file(QStringLiteral("b/new"));
-        QVERIFY(spy.wait(3000));
-        QCOMPARE(spy.first().first().toString(), b);
+        QSignalSpy spy(watchers.at(7).get(), &DirectoryWatcher::folderChanged);
+        tree.file(QStringLiteral("f7/new.txt"));
+        QVERIFY(spy.wait());
+        QCOMPARE(spy.first().first().toString(), folders.at(7));
     }
     QCOMPARE(openDescriptors(), before);
 }

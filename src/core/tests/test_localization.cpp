@@ -7,6 +7,8 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace Core;
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void placeholders_data();
     void placeholders();
     void sourceCountAndCompleteness();
+    void workingFolderIsReadOnlyInDevelopmentBuilds();
 
 private:
     TestSupport::TempTree *m_tree = nullptr;
@@ -280,6 +283,32 @@ void TestLocalization::sourceCountAndCompleteness()
     QCOMPARE(localizedText(QStringLiteral("{1}中{0}"), QStringLiteral("{0} of {1}"), 3,
                            QStringLiteral("x")),
              QStringLiteral("x: 3"));
+}
+
+void TestLocalization::workingFolderIsReadOnlyInDevelopmentBuilds()
+{
+    // A table for a code no build bundles, placed where a development build looks.
+    const QString code = QStringLiteral("qq");
+    m_tree->file(QStringLiteral("cwd/Resources/Localizations/qq.json"),
+                 R"({"Open": "from the working folder"})");
+    m_tree->file(QStringLiteral("cwd/Resources/Localizations/_source.json"), "{}");
+    setTranslationFolders({});
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_workingFolder));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    const bool searched = defaultWorkingFolderTables() == WorkingFolderTables::Searched;
+#ifdef NDEBUG
+    QVERIFY(!searched); // the build the tests use is a release build
+#endif
+    QCOMPARE(loadTranslations(code).has_value(), searched);
+    QCOMPARE(loadTranslations(code, translationFolders(WorkingFolderTables::Ignored)),
+             std::nullopt);
+    QCOMPARE(loadTranslations(code, translationFolders(WorkingFolderTables::Searched))->value(open),
+             QStringLiteral("from the working folder"));
+
+    // The bundled tables come first wherever the program was started.
+    QVERIFY(countSourceEntries(translationFolders(WorkingFolderTables::Searched)) > 0);
 }
 
 VEL_TEST_MAIN_CORE(TestLocalization)

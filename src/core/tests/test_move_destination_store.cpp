@@ -1,4 +1,7 @@
+#include "core/file_ops.h"
 #include "core/move_destination_store.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_trash.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -13,6 +16,7 @@ private Q_SLOTS:
     void excludedMissingAndRepeatedFoldersAreSkipped();
     void limitCutsTheList();
     void oneBadValueDiscardsTheCounts();
+    void movesAreCountedOnlyInTheGivenSettings();
 };
 
 namespace {
@@ -86,6 +90,26 @@ void TestMoveDestinationStore::oneBadValueDiscardsTheCounts()
     f.store.recordMove(b);
     QCOMPARE(f.defaults.dictionary(QString::fromLatin1(MoveDestinationStore::countsKey)),
              (QVariantMap{{b, qint64(1)}}));
+}
+
+void TestMoveDestinationStore::movesAreCountedOnlyInTheGivenSettings()
+{
+    Fixture f;
+    const QString key = QString::fromLatin1(MoveDestinationStore::countsKey);
+    const QString target = f.folder(QStringLiteral("target"));
+    Platform::FakeFileSystem fileSystem;
+    Platform::FakeTrash trash;
+    QVERIFY(!FileOps({fileSystem, trash, &f.store})
+                 .moveItems({f.tree.file(QStringLiteral("a.txt"))}, target)
+                 .done.isEmpty());
+    QCOMPARE(f.defaults.dictionary(key), (QVariantMap{{target, qint64(1)}}));
+
+    // Operations given no store count nothing, and never in the process's settings.
+    QVERIFY(!FileOps({fileSystem, trash})
+                 .moveItems({f.tree.file(QStringLiteral("b.txt"))}, target)
+                 .done.isEmpty());
+    QCOMPARE(f.defaults.dictionary(key), (QVariantMap{{target, qint64(1)}}));
+    QVERIFY(!UserDefaults::standard().hasStoredValue(key));
 }
 
 VEL_TEST_MAIN_CORE(TestMoveDestinationStore)

@@ -4,7 +4,10 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using Core::UserDefaults;
 
@@ -19,6 +22,9 @@ private Q_SLOTS:
     void unreadableFileIsKeptAside();
     void changeSignalNamesTheKeyOnlyOnRealChange();
     void settingFallsBackToDeclaredDefault();
+    void onlyABooleanReadsAsBoolean_data();
+    void onlyABooleanReadsAsBoolean();
+    void fileIsPrivateFromTheStart();
 };
 
 void TestUserDefaults::kindsAreKeptApart_data()
@@ -31,7 +37,8 @@ void TestUserDefaults::kindsAreKeptApart_data()
     QTest::newRow("text true is not a Boolean")
         << QVariant(QStringLiteral("true")) << false << QStringLiteral("true") << qint64(-1);
     QTest::newRow("Boolean is not text") << QVariant(true) << true << QString() << qint64(1);
-    QTest::newRow("integer reads as number") << QVariant(7) << true << QString() << qint64(7);
+    QTest::newRow("integer is a number, not a Boolean")
+        << QVariant(7) << false << QString() << qint64(7);
     QTest::newRow("data is nothing else")
         << QVariant(QByteArray("x")) << false << QString() << qint64(-1);
 }
@@ -74,6 +81,9 @@ void TestUserDefaults::registeredValuesAnswerUntilSomethingIsStored()
     defaults.registerDefaults({{QStringLiteral("delay"), 0.5}});
     defaults.setValue(QStringLiteral("delay"), 2.0);
     QCOMPARE(defaults.real(QStringLiteral("delay")), 2.0);
+    // A stored value of another kind reads as absent.
+    defaults.setValue(QStringLiteral("delay"), QStringLiteral("soon"));
+    QCOMPARE(defaults.real(QStringLiteral("delay"), -1.0), 0.5);
     defaults.remove(QStringLiteral("delay"));
     QCOMPARE(defaults.real(QStringLiteral("delay")), 0.5);
 }
@@ -135,6 +145,82 @@ void TestUserDefaults::settingFallsBackToDeclaredDefault()
     QCOMPARE(showBar.read(defaults), true); // a text is no Boolean
     showBar.write(defaults, false);
     QCOMPARE(showBar.read(defaults), false);
+}
+
+void TestUserDefaults::onlyABooleanReadsAsBoolean_data()
+{
+    // The registered default is true and the caller's fallback false, so a stored value
+    // that reads as absent shows as true.
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Boolean false") << QVariant(false) << false;
+    QTest::newRow("Boolean true") << QVariant(true) << true;
+    QTest::newRow("integer 0") << QVariant(0) << true;
+    QTest::newRow("integer 1") << QVariant(qint64(1)) << true;
+    QTest::newRow("real 0.0") << QVariant(0.0) << true;
+    QTest::newRow("text false") << QVariant(QStringLiteral("false")) << true;
+    QTest::newRow("text 0") << QVariant(QStringLiteral("0")) << true;
+    QTest::newRow("data") << QVariant(QByteArray("\0", 1)) << true;
+    QTest::newRow("array") << QVariant(QVariantList{false}) << true;
+    QTest::newRow("dictionary") << QVariant(QVariantMap{{QStringLiteral("v"), false}}) << true;
+}
+
+void TestUserDefaults::onlyABooleanReadsAsBoolean()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, expected);
+    TestSupport::TempTree tree;
+    const QString file = tree.path(QStringLiteral("settings.json"));
+    const QString key = QStringLiteral("fileSortAscending");
+    {
+        UserDefaults defaults(file);
+        defaults.setValue(key, stored);
+    }
+    UserDefaults reopened(file);
+    reopened.registerDefaults({{key, true}});
+    QCOMPARE(reopened.boolValue(key, false), expected);
+    QCOMPARE((Core::Setting<bool>{"fileSortAscending", false}.read(reopened)), expected);
+}
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+void TestUserDefaults::fileIsPrivateFromTheStart()
+{
+    // A permissive umask, as most desktops have: nothing may depend on it.
+    const mode_t previousMask = ::umask(022);
+    TestSupport::TempTree tree;
+    const QString folder = tree.path(QStringLiteral("config/Velmora"));
+    const QString file = folder + QStringLiteral("/settings.json");
+    {
+        UserDefaults defaults(file);
+        defaults.setValue(QStringLiteral("k"), 1);
+        QVERIFY(defaults.flush());
+    }
+    QCOMPARE(modeOf(file), 0600);
+    QCOMPARE(modeOf(folder), 0700);
+
+    // A file and folder left open by an older version are narrowed by the next save.
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    {
+        UserDefaults defaults(file);
+        defaults.setValue(QStringLiteral("k"), 2);
+        QVERIFY(defaults.flush());
+    }
+    QCOMPARE(modeOf(file), 0600);
+    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 2);
+    ::umask(previousMask);
 }
 
 VEL_TEST_MAIN_CORE(TestUserDefaults)

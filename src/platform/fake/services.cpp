@@ -2,8 +2,11 @@
 
 #include "platform/fake_appearance.h"
 #include "platform/fake_desktop_notifications.h"
+#include "platform/fake_environment.h"
 #include "platform/fake_extended_attributes.h"
 #include "platform/fake_file_system.h"
+#include "platform/fake_folder_events.h"
+#include "platform/fake_process_starter.h"
 #include "platform/fake_trash.h"
 #include "platform/fake_workspace.h"
 
@@ -22,6 +25,9 @@ Services makeFakeServices()
     services.trash = std::make_unique<FakeTrash>();
     services.workspace = std::make_unique<FakeWorkspace>();
     services.extendedAttributes = std::make_unique<FakeExtendedAttributes>();
+    services.folderEvents = std::make_unique<FakeFolderEvents>();
+    services.processStarter = std::make_unique<FakeProcessStarter>();
+    services.environment = std::make_unique<FakeEnvironment>();
     return services;
 }
 

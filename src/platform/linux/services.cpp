@@ -19,6 +19,9 @@ Services makeDesktopServices()
     services.trash = makeDesktopTrash(*services.fileSystem);
     services.workspace = makeDesktopWorkspace();
     services.extendedAttributes = makeLinuxExtendedAttributes();
+    services.folderEvents = std::make_unique<InotifyFolderEvents>();
+    services.processStarter = std::make_unique<DetachedProcessStarter>();
+    services.environment = std::make_unique<ProcessEnvironment>();
     return services;
 }
 

@@ -5,6 +5,7 @@
 #include "core/app_theme.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
+#include "core/move_destination_store.h"
 #include "core/path_list_store.h"
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
@@ -84,6 +85,8 @@ void Application::makeStores()
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);
     m_services.shelf = Core::PathListStore::makeShelf(m_defaults, this);
     m_services.smartFolders = new Core::SmartFoldersStore(m_defaults, this);
+    m_moveDestinations = std::make_unique<Core::MoveDestinationStore>(m_defaults);
+    m_services.moveDestinations = m_moveDestinations.get();
 }
 
 QList<Ui::MainWindow *> Application::windows() const
@@ -172,7 +175,7 @@ void Application::quit()
 
 void Application::restart()
 {
-    if (!App::startRelaunch()) {
+    if (!App::startRelaunch(*m_platform.processStarter)) {
         Platform::systemSound().beep();
         return;
     }

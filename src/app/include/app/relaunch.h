@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace Platform {
+class ProcessStarter;
+}
+
 namespace App {
 
 // Quotes a text as one word for /bin/sh: inside single quotes, with every single
@@ -14,8 +18,8 @@ QString shellQuoted(const QString &text);
 // 0.1 seconds, giving up after 600 checks) and then starts the executable again.
 QString relaunchScript(qint64 processId, const QString &executablePath);
 
-// Starts the relaunch script for this process, detached so it outlives us. The
-// caller then quits the application; on failure it beeps and keeps running.
-Core::Result<void> startRelaunch();
+// Starts the relaunch script for this process with /bin/sh, detached so it outlives
+// us. The caller then quits the application; on failure it beeps and keeps running.
+Core::Result<void> startRelaunch(Platform::ProcessStarter &starter);
 
 } // namespace App

@@ -67,7 +67,7 @@ public:
     {
         Platform::FileSystem &fileSystem;
         Platform::Trash &trash;
-        MoveDestinationStore *destinations = nullptr; // default: MoveDestinationStore::shared()
+        MoveDestinationStore *destinations = nullptr; // default: moves are not counted
     };
 
     explicit FileOps(Services services);
@@ -123,7 +123,7 @@ private:
 
     Platform::FileSystem &m_fileSystem;
     Platform::Trash &m_trash;
-    MoveDestinationStore &m_destinations;
+    MoveDestinationStore *m_destinations;
     bool m_movedInPart = false; // the last move left part of a source behind
 };
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/folder_watch_hub.h"
+#include "core/result.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QSocketNotifier;
 
 namespace Core {
 
@@ -38,46 +38,50 @@ private:
 
 // Tells the application when the entries of one folder change on disk, whoever
 // changed them: an entry added, removed or renamed, or the folder itself renamed or
-// removed (its events then keep coming under the old path). Reports fold bursts with
-// WatchBurst and post tessalineWatchedFolderChanged with the folder's standardized
-// path. Each browser view owns one and points it at the folder it shows.
+// removed. Reports fold bursts with WatchBurst and post tessalineWatchedFolderChanged
+// with the folder's standardized path. Each browser view owns one and points it at
+// the folder it shows; all watchers share the process's one event queue through a
+// FolderWatchHub.
 //
-// Every watch() opens one inotify descriptor and closes the previous one; stop()
-// removes the watch and closes its descriptor at once.
+// A folder that was renamed or moved is still watched, and its changes are still
+// reported under the old path, until the owner watches another folder or stops. A
+// folder that was removed is reported once more; its watch then ends and the watcher
+// stops watching on its own.
 class DirectoryWatcher : public QObject
 {
     Q_OBJECT
 public:
     using Clock = std::function<WatchBurst::TimePoint()>;
 
-    explicit DirectoryWatcher(QObject *parent = nullptr);
-    DirectoryWatcher(NotificationCenter &center, Clock clock, QObject *parent = nullptr);
+    explicit DirectoryWatcher(FolderWatchHub &hub, QObject *parent = nullptr);
+    DirectoryWatcher(FolderWatchHub &hub, NotificationCenter &center, Clock clock,
+                     QObject *parent = nullptr);
     ~DirectoryWatcher() override;
 
     // Watches the folder, replacing what was watched before (its pending report is
-    // dropped). A folder that cannot be watched leaves the watcher idle, silently.
-    void watch(const QString &folder);
+    // dropped). A folder that cannot be watched leaves the watcher idle and says why
+    // (the errno in the error's code; ENOSPC means the system's watch limit is reached).
+    Result<void> watch(const QString &folder);
     void stop();
 
     QString watchedPath() const { return m_path; }
-    bool isWatching() const { return m_fd >= 0; }
+    bool isWatching() const { return m_subscription.has_value(); }
     bool hasPendingReport() const { return m_timer.isActive(); }
 
 Q_SIGNALS:
     void folderChanged(const QString &path);
 
 private:
-    void readEvents();
+    void eventArrived(FolderWatchHub::Event event);
     void report();
 
+    FolderWatchHub &m_hub;
     NotificationCenter &m_center;
     Clock m_clock;
     WatchBurst m_burst;
     QTimer m_timer;
-    std::unique_ptr<QSocketNotifier> m_notifier;
     QString m_path;
-    int m_fd = -1;
-    int m_watch = -1;
+    std::optional<FolderWatchHub::Subscription> m_subscription;
 };
 
 } // namespace Core

@@ -15,10 +15,8 @@ class MoveDestinationStore
 public:
     static constexpr const char *countsKey = "moveDestinationCounts";
 
+    // Counts go to the given settings, those of the window that owns the store.
     explicit MoveDestinationStore(UserDefaults &defaults) : m_defaults(defaults) {}
-
-    // The store of the standard settings database.
-    static MoveDestinationStore &shared();
 
     void recordMove(const QString &folder);
     // At most `limit` existing folders: counted ones by count (ties by path), then the

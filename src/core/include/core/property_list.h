@@ -12,7 +12,10 @@ namespace Core {
 // Values map to QVariant: text QString, integer qint64, real double, Boolean bool, data
 // QByteArray, date QDateTime (UTC), array QVariantList, dictionary QVariantMap.
 // Malformed input (bad offsets, reference cycles, absurd counts) is refused with an
-// error, never read past its end.
+// error, never read past its end. The lists read here are small, so a list that would
+// expand to more than 4096 values or 64 Ki characters of text and data (counting each
+// shared reference as often as it is used) is refused too; reading stays linear in the
+// size of the input.
 namespace PropertyList {
 
 Result<QVariant> parse(const QByteArray &bytes);

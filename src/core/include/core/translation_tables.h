@@ -10,11 +10,25 @@ namespace Core {
 
 using TranslationTable = QHash<QString, QString>;
 
+// Whether "Resources/Localizations" below the current working folder is searched. A
+// development build does, so that edited tables show without a rebuild; a release
+// build never does, so that what it shows cannot depend on where it was started.
+enum class WorkingFolderTables
+{
+    Ignored,
+    Searched
+};
+
+// Searched in development builds (built with VELMORA_WORKING_FOLDER_TABLES), else
+// ignored.
+WorkingFolderTables defaultWorkingFolderTables();
+
 // The folders searched for the translation tables, in order: the tables bundled into
-// the program (":/Localizations"), then "Resources/Localizations" below the current
-// working folder, then the installed share folder beside the executable. The first
-// folder whose file can be read and decoded wins; tables are never merged.
-QStringList translationFolders();
+// the program (":/Localizations"), then, when searched, "Resources/Localizations"
+// below the current working folder, then the installed share folder beside the
+// executable. The first folder whose file can be read and decoded wins; tables are
+// never merged.
+QStringList translationFolders(WorkingFolderTables workingFolder = defaultWorkingFolderTables());
 
 // Tests point the search at their own folders; an empty list restores the default.
 void setTranslationFolders(const QStringList &folders);

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace Core {
@@ -55,7 +56,9 @@ public:
     QStringList storedKeys() const { return m_values.keys(); }
     static std::optional<Kind> kindOf(const QVariant &value);
 
-    // Typed reads. Each gives its fallback when the key holds nothing of that kind.
+    // Typed reads. A stored value of another kind reads as absent: the registered value
+    // answers when it has the kind, else the fallback. Only a Boolean is a Boolean; a
+    // stored number or text never reads as one.
     bool boolValue(const QString &key, bool fallback = false) const;
     qint64 integer(const QString &key, qint64 fallback = 0) const;
     double real(const QString &key, double fallback = 0.0) const;
@@ -79,6 +82,7 @@ Q_SIGNALS:
     void valueChanged(const QString &key);
 
 private:
+    QVariant valueOfKinds(const QString &key, std::initializer_list<Kind> kinds) const;
     void load();
     void scheduleSave();
 
@@ -127,9 +131,11 @@ template <> inline QString Setting<QString>::read(const UserDefaults &d) const
 }
 template <> inline QStringList Setting<QStringList>::read(const UserDefaults &d) const
 {
-    const QVariant v = d.value(name());
-    return UserDefaults::kindOf(v) == UserDefaults::Kind::Array ? d.textArray(name())
-                                                                : defaultValue;
+    const auto isArray = [](const QVariant &v) {
+        return UserDefaults::kindOf(v) == UserDefaults::Kind::Array;
+    };
+    return isArray(d.value(name())) || isArray(d.registeredValue(name())) ? d.textArray(name())
+                                                                          : defaultValue;
 }
 
 } // namespace Core

@@ -2,12 +2,15 @@
 
 #include "platform/appearance.h"
 #include "platform/desktop_notifications.h"
+#include "platform/environment.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_system.h"
+#include "platform/folder_events.h"
 #include "platform/input_sources.h"
 #include "platform/keyboard_state.h"
 #include "platform/launcher_badge.h"
 #include "platform/older_preferences.h"
+#include "platform/process_starter.h"
 #include "platform/trash.h"
 #include "platform/workspace.h"
 
@@ -29,6 +32,9 @@ struct Services
     std::unique_ptr<Trash> trash; // uses fileSystem: declared after it, so it goes first
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<ExtendedAttributes> extendedAttributes;
+    std::unique_ptr<FolderEvents> folderEvents;
+    std::unique_ptr<ProcessStarter> processStarter;
+    std::unique_ptr<Environment> environment;
 };
 
 Services makeDesktopServices();

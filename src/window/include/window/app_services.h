@@ -8,6 +8,7 @@
 namespace Core {
 class AppTheme;
 class LocaleSettings;
+class MoveDestinationStore;
 class PathListStore;
 class SmartFoldersStore;
 class UserDefaults;
@@ -54,6 +55,7 @@ struct AppServices
     Core::PathListStore *recentDirectories = nullptr;
     Core::PathListStore *shelf = nullptr;
     Core::SmartFoldersStore *smartFolders = nullptr;
+    Core::MoveDestinationStore *moveDestinations = nullptr;
     Platform::Appearance *appearance = nullptr;
     Platform::DesktopNotifications *notifications = nullptr;
     Platform::LauncherBadge *launcherBadge = nullptr;

@@ -134,7 +134,7 @@ void ContentView::makeTabDrops()
     };
     // Each item moves on its own; the rest go on past one that fails, which beeps.
     auto moveItems = [services = m_services](const QStringList &paths, const QString &destination) {
-        Core::FileOps ops({*services.fileSystem, *services.trash});
+        Core::FileOps ops({*services.fileSystem, *services.trash, services.moveDestinations});
         const Core::BatchOutcome<QString> outcome = ops.moveItems(paths, destination);
         if (outcome.hasFailures())
             Platform::systemSound().beep();
