@@ -181,8 +181,9 @@ void TestFileTags::listsSharingOneTextAreRead()
     const QString path = QStringLiteral("/t/shared");
     QCOMPARE(attributes.write(path, FileTags::attributeName(), shared), 0);
     const QString red = QStringLiteral("Red\n6");
-    QCOMPARE(FileTags::tags(path), (QStringList{red, red, red}));
-    QVERIFY(FileTags::hasTag(6, path));
+    const FileTags tags(attributes);
+    QCOMPARE(tags.tags(path), (QStringList{red, red, red}));
+    QVERIFY(tags.hasTag(6, path));
 }
 
 VEL_TEST_MAIN_CORE(TestFileTags)
