@@ -1,0 +1,345 @@
+#include "platform/pseudo_terminal.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How much output one wake-up reads before the event loop runs again, so that a
+// program printing without pause cannot starve painting and typing.
+constexpr qsizetype readBudget = 256 * 1024;
+constexpr size_t readChunk = 64 * 1024;
+// The shell's end is normally seen when the terminal hangs up; a job left running in
+// the background keeps it open, so the child is also looked for at this interval.
+constexpr auto reapInterval = 1s;
+// While closing, the child is looked for more often so that exited() follows soon.
+constexpr auto closingReapInterval = 20ms;
+
+// Everything the child needs, built before fork: after fork only async-signal-safe
+// calls may run, so nothing may allocate there.
+struct ChildPlan
+{
+    std::vector<std::string> argumentStorage;
+    std::vector<std::string> environmentStorage;
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+    std::string program;
+    std::string workingDirectory;
+    long highestDescriptor = 1024;
+};
+
+QStringList childEnvironment(const QStringList &additions)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The size comes from the terminal itself; stale values would override it.
+    environment.remove(QStringLiteral("LINES"));
+    environment.remove(QStringLiteral("COLUMNS"));
+    environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+    environment.insert(QStringLiteral("COLORTERM"), QStringLiteral("truecolor"));
+    for (const QString &entry : additions) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            environment.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    return environment.toStringList();
+}
+
+ChildPlan makePlan(const PseudoTerminalStart &start)
+{
+    ChildPlan plan;
+    plan.program = QFile::encodeName(start.program).toStdString();
+    const QString zero =
+        start.argumentZero.isEmpty() ? loginArgumentZero(start.program) : start.argumentZero;
+    plan.argumentStorage.push_back(QFile::encodeName(zero).toStdString());
+    for (const QString &argument : start.arguments)
+        plan.argumentStorage.push_back(argument.toLocal8Bit().toStdString());
+    for (const QString &entry : childEnvironment(start.environment))
+        plan.environmentStorage.push_back(entry.toLocal8Bit().toStdString());
+    for (std::string &argument : plan.argumentStorage)
+        plan.argv.push_back(argument.data());
+    plan.argv.push_back(nullptr);
+    for (std::string &entry : plan.environmentStorage)
+        plan.envp.push_back(entry.data());
+    plan.envp.push_back(nullptr);
+    plan.workingDirectory = QFile::encodeName(start.workingDirectory).toStdString();
+    const long limit = sysconf(_SC_OPEN_MAX);
+    if (limit > 0)
+        plan.highestDescriptor = limit;
+    return plan;
+}
+
+// Runs in the child between fork and exec.
+[[noreturn]] void execChild(const ChildPlan &plan)
+{
+    // The parent's signal handlers and mask must not leak into the shell.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+        sigaction(signalNumber, &defaults, nullptr);
+    // Descriptors the application holds (sockets, files, other terminals) are not the
+    // shell's business.
+    if (close_range(3, ~0U, 0) != 0) {
+        for (long descriptor = 3; descriptor < plan.highestDescriptor; ++descriptor)
+            ::close(static_cast<int>(descriptor));
+    }
+    if (!plan.workingDirectory.empty() && chdir(plan.workingDirectory.c_str()) != 0)
+        (void)chdir("/");
+    execve(plan.program.c_str(), plan.argv.data(), plan.envp.data());
+    _exit(127);
+}
+
+class LinuxPseudoTerminal final : public PseudoTerminal
+{
+public:
+    explicit LinuxPseudoTerminal(QObject *parent) : PseudoTerminal(parent)
+    {
+        m_reapTimer.setInterval(reapInterval);
+        connect(&m_reapTimer, &QTimer::timeout, this, [this] { reap(); });
+        m_killTimer.setSingleShot(true);
+        connect(&m_killTimer, &QTimer::timeout, this, [this] { killRemaining(); });
+    }
+
+    ~LinuxPseudoTerminal() override
+    {
+        if (m_pid > 0 && !m_reaped) {
+            // Nothing can wait here: the child is ended for sure and reaped at once.
+            signalGroups(SIGHUP);
+            signalGroups(SIGKILL);
+            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+            int status = 0;
+            while (waitpid(static_cast<pid_t>(m_pid), &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        closeMaster();
+    }
+
+    int start(const PseudoTerminalStart &start) override
+    {
+        if (m_pid > 0)
+            return EBUSY;
+        const ChildPlan plan = makePlan(start);
+        winsize size = windowSize(start.columns, start.rows);
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid < 0)
+            return errno;
+        if (pid == 0)
+            execChild(plan);
+        m_pid = pid;
+        m_master = master;
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+        connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+        m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+        m_writeNotifier->setEnabled(false);
+        connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushPending(); });
+        m_reapTimer.start();
+        return 0;
+    }
+
+    void write(QByteArrayView bytes) override
+    {
+        if (m_master < 0 || m_closing || bytes.isEmpty())
+            return;
+        m_pending.append(bytes);
+        flushPending();
+    }
+
+    void resize(int columns, int rows) override
+    {
+        if (m_master < 0)
+            return;
+        const winsize size = windowSize(columns, rows);
+        ioctl(m_master, TIOCSWINSZ, &size);
+    }
+
+    qint64 childProcessId() const override { return m_pid; }
+    int masterDescriptor() const override { return m_master; }
+
+    bool isRunning() const override
+    {
+        if (m_pid <= 0 || m_reaped)
+            return false;
+        // Looks without reaping, so that a query never changes state or emits.
+        siginfo_t info = {};
+        if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return false;
+        return info.si_pid == 0;
+    }
+
+    std::optional<qint64> foregroundProcessGroup() const override
+    {
+        if (m_master < 0)
+            return std::nullopt;
+        const pid_t group = tcgetpgrp(m_master);
+        if (group < 0)
+            return std::nullopt;
+        return group;
+    }
+
+    void close(std::chrono::milliseconds grace) override
+    {
+        if (m_pid <= 0 || m_reaped || m_closing)
+            return;
+        m_closing = true;
+        m_pending.clear();
+        if (m_master >= 0)
+            m_lastForegroundGroup = tcgetpgrp(m_master);
+        signalGroups(SIGHUP);
+        // Closing our side hangs the terminal up, which the kernel reports to the
+        // session as well.
+        closeMaster();
+        m_reapTimer.setInterval(closingReapInterval);
+        m_killTimer.start(grace);
+    }
+
+private:
+    static winsize windowSize(int columns, int rows)
+    {
+        winsize size = {};
+        size.ws_col = static_cast<unsigned short>(std::clamp(columns, 1, 0xffff));
+        size.ws_row = static_cast<unsigned short>(std::clamp(rows, 1, 0xffff));
+        return size;
+    }
+
+    void readAvailable()
+    {
+        QByteArray received;
+        while (m_master >= 0 && received.size() < readBudget) {
+            const qsizetype before = received.size();
+            received.resize(before + static_cast<qsizetype>(readChunk));
+            const ssize_t count = ::read(m_master, received.data() + before, readChunk);
+            received.resize(before + std::max<ssize_t>(count, 0));
+            if (count > 0)
+                continue;
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && errno == EAGAIN)
+                break;
+            // End of file or EIO: no process holds the terminal any more.
+            if (m_readNotifier)
+                m_readNotifier->setEnabled(false);
+            QTimer::singleShot(0, this, [this] { reap(); });
+            break;
+        }
+        if (!received.isEmpty())
+            Q_EMIT bytesReceived(received);
+    }
+
+    void flushPending()
+    {
+        while (!m_pending.isEmpty() && m_master >= 0) {
+            const ssize_t count =
+                ::write(m_master, m_pending.constData(), static_cast<size_t>(m_pending.size()));
+            if (count > 0) {
+                m_pending.remove(0, count);
+                continue;
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && errno == EAGAIN)
+                break;
+            // The child is gone; what it never read is of no use to anyone.
+            m_pending.clear();
+        }
+        if (m_writeNotifier)
+            m_writeNotifier->setEnabled(!m_pending.isEmpty());
+    }
+
+    void reap()
+    {
+        if (m_pid <= 0 || m_reaped)
+            return;
+        int status = 0;
+        const pid_t result = waitpid(static_cast<pid_t>(m_pid), &status, WNOHANG);
+        if (result != m_pid)
+            return;
+        m_reaped = true;
+        m_reapTimer.stop();
+        m_killTimer.stop();
+        // Output written just before the end is still waiting in the terminal.
+        if (!m_closing)
+            readAvailable();
+        closeMaster();
+        PseudoTerminalExit exit;
+        if (WIFSIGNALED(status))
+            exit.signalNumber = WTERMSIG(status);
+        else
+            exit.exitCode = WEXITSTATUS(status);
+        Q_EMIT exited(exit);
+    }
+
+    void killRemaining()
+    {
+        if (m_reaped)
+            return;
+        signalGroups(SIGKILL);
+        ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+        reap();
+    }
+
+    // The shell leads its own group; a job in the foreground has another one.
+    void signalGroups(int signalNumber)
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(-static_cast<pid_t>(m_pid), signalNumber);
+        pid_t foreground = m_lastForegroundGroup;
+        if (m_master >= 0)
+            foreground = tcgetpgrp(m_master);
+        if (foreground > 0 && foreground != m_pid)
+            ::kill(-foreground, signalNumber);
+    }
+
+    void closeMaster()
+    {
+        delete m_readNotifier;
+        m_readNotifier = nullptr;
+        delete m_writeNotifier;
+        m_writeNotifier = nullptr;
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+    qint64 m_pid = 0;
+    int m_master = -1;
+    pid_t m_lastForegroundGroup = -1;
+    bool m_reaped = false;
+    bool m_closing = false;
+    QByteArray m_pending;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QTimer m_reapTimer;
+    QTimer m_killTimer;
+};
+
+} // namespace
+
+std::unique_ptr<PseudoTerminal> makePseudoTerminal(QObject *parent)
+{
+    return std::make_unique<LinuxPseudoTerminal>(parent);
+}
+
+} // namespace Platform
