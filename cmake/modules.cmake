@@ -8,6 +8,7 @@ vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
+vel_pkg(VTERM vterm)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
@@ -19,7 +20,8 @@ vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platfor
 vel_module(browser         DIR src/browser         DEPS core app
     LIBS Qt6::Widgets)
 vel_module(terminal        DIR src/terminal        DEPS core app platform
-    LIBS Qt6::Widgets)
+    PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets
+    LIBS PkgConfig::VTERM)
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app)
 vel_module(tools           DIR src/tools           DEPS core browser
     LIBS Qt6::Widgets)

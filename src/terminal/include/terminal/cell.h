@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace Terminal {
+
+// A cell colour as the program asked for it: the terminal's default, one of the 256
+// palette entries, or a 24-bit colour. Turned into pixels only when drawn, so that a
+// theme change recolours what is already on the screen.
+class Color
+{
+public:
+    enum class Kind : std::uint8_t
+    {
+        Default,
+        Indexed,
+        Rgb,
+    };
+
+    constexpr Color() = default;
+    static constexpr Color indexed(int index)
+    {
+        return Color(Kind::Indexed, static_cast<std::uint32_t>(index & 0xff));
+    }
+    static constexpr Color rgb(int red, int green, int blue)
+    {
+        return Color(Kind::Rgb, static_cast<std::uint32_t>(((red & 0xff) << 16) |
+                                                           ((green & 0xff) << 8) | (blue & 0xff)));
+    }
+
+    constexpr Kind kind() const { return static_cast<Kind>(m_bits >> 24); }
+    constexpr bool isDefault() const { return kind() == Kind::Default; }
+    constexpr int index() const { return static_cast<int>(m_bits & 0xff); }
+    constexpr int red() const { return static_cast<int>((m_bits >> 16) & 0xff); }
+    constexpr int green() const { return static_cast<int>((m_bits >> 8) & 0xff); }
+    constexpr int blue() const { return static_cast<int>(m_bits & 0xff); }
+
+    friend constexpr bool operator==(Color, Color) = default;
+
+private:
+    constexpr Color(Kind kind, std::uint32_t value)
+        : m_bits((static_cast<std::uint32_t>(kind) << 24) | value)
+    {
+    }
+
+    std::uint32_t m_bits = 0;
+};
+
+// Style flags of a cell, combined with |.
+enum class CellStyle : std::uint16_t
+{
+    None = 0,
+    Bold = 1 << 0,
+    Dim = 1 << 1,
+    Italic = 1 << 2,
+    Underline = 1 << 3,
+    Blink = 1 << 4,
+    Reverse = 1 << 5,
+    Invisible = 1 << 6,
+    Strike = 1 << 7,
+    DoubleUnderline = 1 << 8,
+    CurlyUnderline = 1 << 9,
+};
+
+constexpr CellStyle operator|(CellStyle a, CellStyle b)
+{
+    return static_cast<CellStyle>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
+}
+
+// How a cell is drawn: its colours and style flags.
+struct CellAttributes
+{
+    Color foreground;
+    Color background;
+    std::uint16_t styles = 0;
+
+    bool has(CellStyle style) const { return (styles & static_cast<std::uint16_t>(style)) != 0; }
+    void set(CellStyle style, bool on)
+    {
+        const auto bit = static_cast<std::uint16_t>(style);
+        styles = on ? static_cast<std::uint16_t>(styles | bit)
+                    : static_cast<std::uint16_t>(styles & ~bit);
+    }
+    friend bool operator==(const CellAttributes &, const CellAttributes &) = default;
+};
+
+// One character cell of the screen. Kept small: ten thousand lines of scroll-back are
+// made of these.
+struct Cell
+{
+    // The right half of a two-cell character holds this instead of a character.
+    static constexpr char32_t continuation = 0xFFFFFFFF;
+
+    // The first code point of the cell's character; 0 when nothing was ever written
+    // there (or it was erased). Combining marks live beside the line (ScreenLine).
+    char32_t code = 0;
+    std::uint8_t width = 1;
+    // Set when the line keeps combining marks for this cell.
+    bool hasMarks = false;
+    CellAttributes attributes;
+
+    bool isEmpty() const { return code == 0; }
+    bool isContinuation() const { return code == continuation; }
+};
+
+} // namespace Terminal

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "terminal/keyboard_flags.h"
+#include "terminal/screen.h"
+#include "terminal/selection.h"
+#include "terminal/sequence_scanner.h"
+#include "terminal/terminal_colors.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace Terminal {
+
+class VtermAdapter;
+
+enum class CursorShape
+{
+    Block,
+    Underline,
+    Bar,
+};
+
+enum class MouseTracking
+{
+    Off,
+    Clicks,
+    Drags,
+    Motion,
+};
+
+// The input modes a program has turned on; the key encoder needs them.
+struct InputModes
+{
+    bool applicationCursorKeys = false;
+    bool bracketedPaste = false;
+    int keyboardFlags = 0;
+};
+
+// A terminal emulator without a window: output bytes in, a screen of cells, a
+// scroll-back, a selection and the program's modes out. The terminal view draws it and
+// the session feeds it; tests feed it recordings. Everything runs on the thread that
+// owns it.
+class Emulator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Emulator(int columns = 80, int rows = 24, QObject *parent = nullptr);
+    ~Emulator() override;
+
+    // Processes a block of the program's output.
+    void feed(QByteArrayView bytes);
+    // A new size; lines are not rewrapped, the scroll-back is kept.
+    void resize(int columns, int rows);
+
+    int columns() const { return m_screen.columns(); }
+    int rows() const { return m_screen.rows(); }
+    const Screen &screen() const { return m_screen; }
+
+    // The text of a row of the live screen, without the empty cells at its end.
+    QString rowText(int row) const;
+    // The rows a view scrolled back by `scrollOffset` lines shows, top to bottom.
+    QStringList visibleLines(int scrollOffset = 0) const;
+    const ScreenLine &visibleLine(int row, int scrollOffset) const;
+
+    int cursorColumn() const { return m_screen.cursorColumn(); }
+    int cursorRow() const { return m_screen.cursorRow(); }
+    bool isCursorVisible() const { return m_cursorVisible; }
+    bool isCursorBlinking() const { return m_cursorBlinking; }
+    CursorShape cursorShape() const { return m_cursorShape; }
+    bool isAlternateScreen() const { return m_screen.isAlternate(); }
+    bool isReverseVideo() const { return m_reverseVideo; }
+    QString title() const { return m_title; }
+    QString iconName() const { return m_iconName; }
+
+    int scrollbackCount() const { return m_screen.scrollbackCount(); }
+    const ScreenLine &scrollbackLine(int index) const { return m_screen.scrollbackLine(index); }
+    int scrollbackLimit() const { return m_screen.scrollbackLimit(); }
+    void setScrollbackLimit(int lines);
+
+    // The kitty keyboard flags of the screen that shows now.
+    int keyboardEnhancementFlags() const;
+    bool isApplicationCursorKeys() const { return m_applicationCursorKeys; }
+    bool isBracketedPaste() const { return m_bracketedPaste; }
+    MouseTracking mouseTracking() const { return m_mouseTracking; }
+    InputModes inputModes() const;
+
+    const Selection &selection() const { return m_selection; }
+    void startSelection(LinePosition anchor, SelectionUnit unit);
+    void extendSelection(LinePosition extent);
+    void clearSelection();
+    QString selectedText() const { return m_selection.text(m_screen); }
+
+    // Rows changed since the last call, for painting.
+    Damage takeDamage() { return m_screen.takeDamage(); }
+
+    const TerminalColors &colors() const { return m_colors; }
+    void setColors(const TerminalColors &colors);
+
+    // Called with the payload (what follows "number;") of each whole OSC string with
+    // that number; titles (0, 1, 2) are reported through titleChanged instead.
+    using OscHandler = std::function<void(QByteArrayView payload)>;
+    void setOscHandler(int command, OscHandler handler);
+
+Q_SIGNALS:
+    // After a block of output or a resize changed what the screen shows.
+    void contentsChanged();
+    void bellRang();
+    void titleChanged(const QString &title);
+    void cursorVisibilityChanged(bool visible);
+    void selectionChanged();
+    // Bytes the terminal answers the program with; they go to the program's input.
+    void responseReady(const QByteArray &bytes);
+
+private:
+    class Events;
+    friend class Events;
+
+    KeyboardFlagStack &keyboardFlags();
+    void applySequence(const ScannedSequence &sequence);
+    void applyPenExtras();
+    void watchSelection();
+    void endFeed();
+
+    Screen m_screen;
+    SequenceScanner m_scanner;
+    std::unique_ptr<Events> m_events;
+    CellAttributes m_parserPen;
+    KeyboardFlagStack m_primaryKeyboardFlags;
+    KeyboardFlagStack m_alternateKeyboardFlags;
+    Selection m_selection;
+    TerminalColors m_colors = TerminalColors::defaults();
+    QHash<int, OscHandler> m_oscHandlers;
+    QString m_title;
+    QString m_iconName;
+    CursorShape m_cursorShape = CursorShape::Block;
+    MouseTracking m_mouseTracking = MouseTracking::Off;
+    bool m_cursorVisible = true;
+    bool m_cursorBlinking = false;
+    bool m_reverseVideo = false;
+    bool m_applicationCursorKeys = false;
+    bool m_bracketedPaste = false;
+    bool m_changed = false;
+    // Last: the parser reports to the members above while it is being built.
+    std::unique_ptr<VtermAdapter> m_parser;
+};
+
+} // namespace Terminal

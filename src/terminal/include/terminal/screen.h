@@ -1,0 +1,124 @@
+#pragma once
+
+#include "terminal/screen_line.h"
+
+#include <deque>
+#include <vector>
+
+namespace Terminal {
+
+// A rectangle of cells, ends exclusive.
+struct CellRect
+{
+    int startRow = 0;
+    int endRow = 0;
+    int startColumn = 0;
+    int endColumn = 0;
+};
+
+// Rows changed since the painter last looked.
+struct Damage
+{
+    std::vector<bool> rows;
+    bool isEmpty() const;
+};
+
+// The cells the emulator shows: the primary and the alternate screen, the scroll-back
+// that lines leave the primary screen into, and what changed since the last paint. It
+// is driven by the escape-sequence parser (through Emulator) and never parses or draws
+// anything itself.
+//
+// Lines carry numbers that stay with their text: the oldest line ever kept is 0, and a
+// line keeps its number when it scrolls from the screen into the scroll-back. A
+// selection is held in these numbers, so it stays on its text while output scrolls.
+class Screen
+{
+public:
+    static constexpr int defaultScrollbackLimit = 10000;
+
+    Screen(int rows, int columns);
+
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+    bool isAlternate() const { return m_alternate; }
+
+    // The live screen's rows (of the screen that shows now).
+    const ScreenLine &line(int row) const;
+    int scrollbackCount() const { return static_cast<int>(m_scrollback.size()); }
+    // Scroll-back lines, 0 the oldest.
+    const ScreenLine &scrollbackLine(int index) const;
+    // A row as shown when the view is scrolled back by `offset` lines (0 = live).
+    const ScreenLine &visibleLine(int row, int offset) const;
+
+    // The number of the live screen's first row; scroll-back line i is
+    // firstRowNumber() - scrollbackCount() + i.
+    qint64 firstRowNumber() const { return m_firstRowNumber; }
+    // The line with a number, on the screen or in the scroll-back, or null.
+    const ScreenLine *numberedLine(qint64 number) const;
+
+    int scrollbackLimit() const { return m_scrollbackLimit; }
+    void setScrollbackLimit(int lines);
+    void clearScrollback();
+
+    // Cursor and pen, as the parser moves and sets them.
+    int cursorRow() const { return m_cursorRow; }
+    int cursorColumn() const { return m_cursorColumn; }
+    void setCursor(int row, int column);
+    const CellAttributes &pen() const { return m_pen; }
+    void setPen(const CellAttributes &pen) { m_pen = pen; }
+
+    void putGlyph(int row, int column, const char32_t *codes, int count, int width);
+    void erase(const CellRect &rect);
+    void moveRect(const CellRect &destination, const CellRect &source);
+    // Moves the contents of `rect` up by `downward` rows (down when negative) and left
+    // by `rightward` columns, emptying what is uncovered. Lines that leave the top of
+    // the whole primary screen go into the scroll-back.
+    void scrollRect(const CellRect &rect, int downward, int rightward);
+    void setAlternate(bool alternate);
+    // New size without rewrapping. Returns how many rows the cursor moved (lines pushed
+    // into the scroll-back when the screen gets shorter, pulled back when it grows).
+    int resize(int rows, int columns);
+
+    // Changed rows since the last call; rows that scrolled count as changed.
+    Damage takeDamage();
+    // Watches a range of line numbers: changedInWatch() tells whether any line in it was
+    // written, erased, moved or dropped since the watch began.
+    void watch(qint64 firstNumber, qint64 lastNumber);
+    void unwatch();
+    bool changedInWatch() const { return m_watchHit; }
+
+private:
+    std::vector<ScreenLine> &buffer() { return m_alternate ? m_alternateRows : m_primaryRows; }
+    const std::vector<ScreenLine> &buffer() const
+    {
+        return m_alternate ? m_alternateRows : m_primaryRows;
+    }
+    CellAttributes blank() const;
+    CellRect clipped(const CellRect &rect) const;
+    void touchRow(int row);
+    void touchRows(int first, int last);
+    void touchNumber(qint64 number);
+    void pushToScrollback(ScreenLine line);
+    void dropOldestScrollback();
+    void scrollLines(const CellRect &rect, int downward);
+    void resizeRows(std::vector<ScreenLine> &rows, int newRows, bool keepsScrollback,
+                    int *cursorDelta);
+
+    int m_rows;
+    int m_columns;
+    std::vector<ScreenLine> m_primaryRows;
+    std::vector<ScreenLine> m_alternateRows;
+    bool m_alternate = false;
+    std::deque<ScreenLine> m_scrollback;
+    int m_scrollbackLimit = defaultScrollbackLimit;
+    qint64 m_firstRowNumber = 0;
+    int m_cursorRow = 0;
+    int m_cursorColumn = 0;
+    CellAttributes m_pen;
+    std::vector<bool> m_dirty;
+    qint64 m_watchFirst = 0;
+    qint64 m_watchLast = -1;
+    bool m_watchHit = false;
+};
+
+} // namespace Terminal

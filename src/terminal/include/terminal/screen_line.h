@@ -1,0 +1,60 @@
+#pragma once
+
+#include "terminal/cell.h"
+
+#include <QString>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Terminal {
+
+// One row of cells, on the screen or in the scroll-back. Combining marks (accents
+// written after their base character) are kept beside the cells, since almost no cell
+// has any.
+class ScreenLine
+{
+public:
+    ScreenLine() = default;
+    explicit ScreenLine(int columns, CellAttributes blank = {});
+
+    int size() const { return static_cast<int>(m_cells.size()); }
+    // The cell at a column; columns past the end read as empty cells.
+    const Cell &cell(int column) const;
+    const std::vector<Cell> &cells() const { return m_cells; }
+
+    // The whole character of a cell: its code point and combining marks. Empty for an
+    // empty cell or the right half of a two-cell character.
+    QString characterText(int column) const;
+    // The row as text: empty cells inside it as spaces, the right halves of two-cell
+    // characters left out, and the empty cells at its end removed.
+    QString text() const;
+    // The columns from `first` up to `last` (inclusive) the same way, with trailing
+    // blanks (empty cells and spaces) removed.
+    QString textBetween(int first, int last) const;
+
+    // Writes a character of `width` cells (1 or 2) with its combining marks. Mends what
+    // it overwrites: the other half of a two-cell character is emptied.
+    void put(int column, const char32_t *codes, int count, int width,
+             const CellAttributes &attributes);
+    // Empties the columns [first, last).
+    void erase(int first, int last, const CellAttributes &blank);
+    // Copies the columns [first, last) of `source` to `destination` onwards.
+    void copyCells(const ScreenLine &source, int first, int last, int destination);
+    void resize(int columns, const CellAttributes &blank = {});
+    // A copy without the empty, uncoloured cells at the end: lines kept for scroll-back
+    // take only the room their text needs.
+    ScreenLine trimmedCopy() const;
+
+private:
+    void clearMarks(int column);
+    void emptyCell(int column, const CellAttributes &blank);
+    std::u32string marks(int column) const;
+    void setMarks(int column, std::u32string marks);
+
+    std::vector<Cell> m_cells;
+    std::vector<std::pair<int, std::u32string>> m_marks;
+};
+
+} // namespace Terminal

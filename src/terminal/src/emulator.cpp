@@ -1,0 +1,283 @@
+#include "terminal/emulator.h"
+
+#include "vterm_adapter.h"
+
+#include <algorithm>
+
+namespace Terminal {
+
+// Receives what the scanner and the parser report and applies it to the emulator.
+class Emulator::Events final : public ParserListener, public ScannerSink
+{
+public:
+    explicit Events(Emulator &emulator) : m_emulator(emulator) {}
+
+    void passThrough(QByteArrayView bytes) override { m_emulator.m_parser->write(bytes); }
+    void sequence(const ScannedSequence &sequence) override { m_emulator.applySequence(sequence); }
+
+    void putGlyph(int row, int column, const char32_t *codes, int count, int width) override
+    {
+        screen().putGlyph(row, column, codes, count, width);
+        m_emulator.m_changed = true;
+    }
+    void moveCursor(int row, int column) override
+    {
+        screen().setCursor(row, column);
+        m_emulator.m_changed = true;
+    }
+    void scrollRect(const CellRect &rect, int downward, int rightward) override
+    {
+        screen().scrollRect(rect, downward, rightward);
+        m_emulator.m_changed = true;
+    }
+    void moveRect(const CellRect &destination, const CellRect &source) override
+    {
+        screen().moveRect(destination, source);
+        m_emulator.m_changed = true;
+    }
+    void erase(const CellRect &rect) override
+    {
+        screen().erase(rect);
+        m_emulator.m_changed = true;
+    }
+    void penChanged(const CellAttributes &pen) override
+    {
+        m_emulator.m_parserPen = pen;
+        m_emulator.applyPenExtras();
+    }
+    void modeChanged(ParserMode mode, int value) override;
+    void titleChanged(const QString &title) override
+    {
+        m_emulator.m_title = title;
+        Q_EMIT m_emulator.titleChanged(title);
+    }
+    void iconNameChanged(const QString &name) override { m_emulator.m_iconName = name; }
+    void bell() override { Q_EMIT m_emulator.bellRang(); }
+    int resized(int rows, int columns) override
+    {
+        m_emulator.m_changed = true;
+        return screen().resize(rows, columns);
+    }
+    void osc(int command, QByteArrayView payload) override
+    {
+        const auto handler = m_emulator.m_oscHandlers.constFind(command);
+        if (handler != m_emulator.m_oscHandlers.constEnd() && *handler)
+            (*handler)(payload);
+    }
+    void output(QByteArrayView bytes) override
+    {
+        Q_EMIT m_emulator.responseReady(bytes.toByteArray());
+    }
+
+private:
+    Screen &screen() { return m_emulator.m_screen; }
+
+    Emulator &m_emulator;
+};
+
+void Emulator::Events::modeChanged(ParserMode mode, int value)
+{
+    Emulator &e = m_emulator;
+    switch (mode) {
+    case ParserMode::CursorVisible:
+        if (e.m_cursorVisible != (value != 0)) {
+            e.m_cursorVisible = value != 0;
+            Q_EMIT e.cursorVisibilityChanged(e.m_cursorVisible);
+        }
+        break;
+    case ParserMode::CursorBlinking:
+        e.m_cursorBlinking = value != 0;
+        break;
+    case ParserMode::CursorShape:
+        e.m_cursorShape = value == 2   ? CursorShape::Underline
+                          : value == 3 ? CursorShape::Bar
+                                       : CursorShape::Block;
+        break;
+    case ParserMode::AlternateScreen:
+        screen().setAlternate(value != 0);
+        break;
+    case ParserMode::ReverseVideo:
+        e.m_reverseVideo = value != 0;
+        break;
+    case ParserMode::MouseTracking:
+        e.m_mouseTracking = static_cast<MouseTracking>(std::clamp(value, 0, 3));
+        break;
+    }
+    e.m_changed = true;
+}
+
+Emulator::Emulator(int columns, int rows, QObject *parent)
+    : QObject(parent), m_screen(rows, columns), m_events(std::make_unique<Events>(*this))
+{
+    m_parser = std::make_unique<VtermAdapter>(m_screen.rows(), m_screen.columns(), *m_events);
+    m_parser->setColors(m_colors.foreground, m_colors.background, m_colors.palette);
+}
+
+Emulator::~Emulator() = default;
+
+void Emulator::feed(QByteArrayView bytes)
+{
+    m_scanner.scan(bytes, *m_events);
+    endFeed();
+}
+
+void Emulator::resize(int columns, int rows)
+{
+    columns = std::max(columns, 1);
+    rows = std::max(rows, 1);
+    if (columns == m_screen.columns() && rows == m_screen.rows())
+        return;
+    clearSelection();
+    m_parser->resize(rows, columns);
+    m_changed = true;
+    endFeed();
+}
+
+QString Emulator::rowText(int row) const
+{
+    return m_screen.line(row).text();
+}
+
+QStringList Emulator::visibleLines(int scrollOffset) const
+{
+    QStringList lines;
+    lines.reserve(m_screen.rows());
+    for (int row = 0; row < m_screen.rows(); ++row)
+        lines.append(m_screen.visibleLine(row, scrollOffset).text());
+    return lines;
+}
+
+const ScreenLine &Emulator::visibleLine(int row, int scrollOffset) const
+{
+    return m_screen.visibleLine(row, scrollOffset);
+}
+
+void Emulator::setScrollbackLimit(int lines)
+{
+    m_screen.setScrollbackLimit(lines);
+    m_changed = true;
+    endFeed();
+}
+
+int Emulator::keyboardEnhancementFlags() const
+{
+    return (m_screen.isAlternate() ? m_alternateKeyboardFlags : m_primaryKeyboardFlags).current();
+}
+
+InputModes Emulator::inputModes() const
+{
+    return {m_applicationCursorKeys, m_bracketedPaste, keyboardEnhancementFlags()};
+}
+
+void Emulator::startSelection(LinePosition anchor, SelectionUnit unit)
+{
+    m_selection.start(anchor, unit);
+    watchSelection();
+    Q_EMIT selectionChanged();
+}
+
+void Emulator::extendSelection(LinePosition extent)
+{
+    if (!m_selection.isActive())
+        return;
+    m_selection.extend(extent);
+    watchSelection();
+    Q_EMIT selectionChanged();
+}
+
+void Emulator::clearSelection()
+{
+    if (!m_selection.isActive())
+        return;
+    m_selection.clear();
+    m_screen.unwatch();
+    Q_EMIT selectionChanged();
+}
+
+void Emulator::setColors(const TerminalColors &colors)
+{
+    if (colors == m_colors)
+        return;
+    m_colors = colors;
+    m_parser->setColors(colors.foreground, colors.background, colors.palette);
+    Q_EMIT contentsChanged();
+}
+
+void Emulator::setOscHandler(int command, OscHandler handler)
+{
+    m_oscHandlers.insert(command, std::move(handler));
+}
+
+KeyboardFlagStack &Emulator::keyboardFlags()
+{
+    return m_screen.isAlternate() ? m_alternateKeyboardFlags : m_primaryKeyboardFlags;
+}
+
+void Emulator::applySequence(const ScannedSequence &sequence)
+{
+    using Kind = ScannedSequence::Kind;
+    switch (sequence.kind) {
+    case Kind::ClearScrollback:
+        m_screen.clearScrollback();
+        m_changed = true;
+        break;
+    case Kind::PushKeyboardFlags:
+        keyboardFlags().push(sequence.value);
+        break;
+    case Kind::PopKeyboardFlags:
+        keyboardFlags().pop(sequence.value);
+        break;
+    case Kind::SetKeyboardFlags:
+        keyboardFlags().set(sequence.value, sequence.extra);
+        break;
+    case Kind::QueryKeyboardFlags:
+        Q_EMIT responseReady(
+            QByteArray("\x1b[?" + QByteArray::number(keyboardEnhancementFlags()) + 'u'));
+        break;
+    case Kind::PrivateMode:
+        if (sequence.value == 1)
+            m_applicationCursorKeys = sequence.extra != 0;
+        else if (sequence.value == 2004)
+            m_bracketedPaste = sequence.extra != 0;
+        break;
+    case Kind::PenExtras:
+        applyPenExtras();
+        break;
+    case Kind::FullReset:
+        m_primaryKeyboardFlags.reset();
+        m_alternateKeyboardFlags.reset();
+        m_bracketedPaste = false;
+        m_applicationCursorKeys = false;
+        applyPenExtras();
+        break;
+    case Kind::SoftReset:
+        m_applicationCursorKeys = false;
+        applyPenExtras();
+        break;
+    }
+}
+
+void Emulator::applyPenExtras()
+{
+    CellAttributes pen = m_parserPen;
+    pen.set(CellStyle::Dim, m_scanner.isDim());
+    pen.set(CellStyle::Invisible, m_scanner.isInvisible());
+    m_screen.setPen(pen);
+}
+
+void Emulator::watchSelection()
+{
+    m_screen.watch(m_selection.first(m_screen).line, m_selection.last(m_screen).line);
+}
+
+void Emulator::endFeed()
+{
+    if (m_selection.isActive() && m_screen.changedInWatch())
+        clearSelection();
+    if (!m_changed)
+        return;
+    m_changed = false;
+    Q_EMIT contentsChanged();
+}
+
+} // namespace Terminal

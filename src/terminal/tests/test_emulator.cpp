@@ -1,0 +1,440 @@
+#include "terminal/emulator.h"
+
+#include "testsupport/test_main.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+using namespace Terminal;
+
+Q_DECLARE_METATYPE(Terminal::Color)
+
+namespace Terminal {
+char *toString(const Color &color)
+{
+    const QByteArray text =
+        "Color(" + QByteArray::number(int(color.kind())) + ", " + QByteArray::number(color.red()) +
+        ", " + QByteArray::number(color.green()) + ", " + QByteArray::number(color.blue()) + ")";
+    return qstrdup(text.constData());
+}
+} // namespace Terminal
+
+namespace {
+
+// The screen as text, rows joined by line feeds, without the empty rows at the end.
+QString screenText(const Emulator &emulator, int scrollOffset = 0)
+{
+    QStringList lines = emulator.visibleLines(scrollOffset);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString scrollbackText(const Emulator &emulator)
+{
+    QStringList lines;
+    for (int index = 0; index < emulator.scrollbackCount(); ++index)
+        lines.append(emulator.scrollbackLine(index).text());
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Numbered lines "1" to "count", as a shell prints them.
+QByteArray numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int line = 1; line <= count; ++line)
+        bytes += QByteArray::number(line) + (line < count ? "\r\n" : "");
+    return bytes;
+}
+
+} // namespace
+
+class TestEmulator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void screenRecordings_data();
+    void screenRecordings();
+    void cellAttributes_data();
+    void cellAttributes();
+    void wideCharacterCells();
+    void linesScrollIntoScrollback();
+    void scrollbackIsCapped();
+    void eraseSavedLinesClearsScrollbackAtEveryWriteSplit();
+    void resizeKeepsTextAndScrollback();
+    void oscStringArrivesWholeAtEveryWriteSplit_data();
+    void oscStringArrivesWholeAtEveryWriteSplit();
+    void overlongOscStringIsDropped();
+    void titleComesFromOsc();
+    void keyboardFlags_data();
+    void keyboardFlags();
+    void keyboardFlagQueryIsAnswered();
+    void inputModesFollowTheProgram();
+    void bellIsReported();
+    void answersGoBackToTheProgram();
+    void garbageNeverBreaksTheScreen();
+};
+
+void TestEmulator::screenRecordings_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursorRow");
+    QTest::addColumn<int>("cursorColumn");
+
+    QTest::newRow("plain lines") << QByteArray("hello\r\nworld") << 20 << "hello\nworld" << 1 << 5;
+    QTest::newRow("carriage return overwrites") << QByteArray("abc\rX") << 20 << "Xbc" << 0 << 1;
+    QTest::newRow("long line wraps at the last column")
+        << QByteArray("abcdefg") << 5 << "abcde\nfg" << 1 << 2;
+    QTest::newRow("erase to end of line")
+        << QByteArray("hello\x1b[3D\x1b[K") << 20 << "he" << 0 << 2;
+    QTest::newRow("cursor addressing leaves empty cells as spaces")
+        << QByteArray("\x1b[2;4HX") << 20 << "\n   X" << 1 << 4;
+    QTest::newRow("insert characters shifts right")
+        << QByteArray("abc\x1b[1G\x1b[2@") << 20 << "  abc" << 0 << 0;
+    QTest::newRow("delete characters shifts left")
+        << QByteArray("abcdef\x1b[1G\x1b[2P") << 20 << "cdef" << 0 << 0;
+    QTest::newRow("CJK characters take two cells each")
+        << QByteArray("日本語!") << 20 << QStringLiteral("日本語!") << 0 << 7;
+    QTest::newRow("two-cell character at the last column wraps")
+        << QByteArray("abcd日") << 5 << QStringLiteral("abcd\n日") << 1 << 2;
+    QTest::newRow("combining mark joins its base")
+        << QByteArray("e\xcc\x81x") << 20 << QStringLiteral("e\u0301x") << 0 << 2;
+    QTest::newRow("alternate screen leaves the primary untouched")
+        << QByteArray("main\x1b[?1049h\x1b[2Jfull screen\x1b[?1049l") << 20 << "main" << 0 << 4;
+    QTest::newRow("scrolling region scrolls only inside")
+        << QByteArray("1\r\n2\r\n3\r\n4\x1b[2;3r\x1b[3;1H\n") << 20 << "1\n3\n\n4" << 2 << 0;
+    QTest::newRow("overwriting half of a two-cell character empties the other half")
+        << QByteArray("日本\x1b[1;2Hx") << 20 << QStringLiteral(" x本") << 0 << 2;
+}
+
+void TestEmulator::screenRecordings()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, columns);
+    QFETCH(QString, expected);
+    QFETCH(int, cursorRow);
+    QFETCH(int, cursorColumn);
+
+    Emulator emulator(columns, 4);
+    emulator.feed(output);
+    QCOMPARE(screenText(emulator), expected);
+    QCOMPARE(emulator.cursorRow(), cursorRow);
+    QCOMPARE(emulator.cursorColumn(), cursorColumn);
+    QCOMPARE(emulator.scrollbackCount(), 0);
+}
+
+void TestEmulator::cellAttributes_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<Terminal::Color>("foreground");
+    QTest::addColumn<Terminal::Color>("background");
+    QTest::addColumn<int>("styles");
+
+    const auto styles = [](CellStyle style) { return static_cast<int>(style); };
+    QTest::newRow("defaults") << QByteArray("X") << Color() << Color() << 0;
+    QTest::newRow("named colours")
+        << QByteArray("\x1b[31;42mX") << Color::indexed(1) << Color::indexed(2) << 0;
+    QTest::newRow("bright colours")
+        << QByteArray("\x1b[91;104mX") << Color::indexed(9) << Color::indexed(12) << 0;
+    QTest::newRow("256 colours") << QByteArray("\x1b[38;5;208;48;5;17mX") << Color::indexed(208)
+                                 << Color::indexed(17) << 0;
+    QTest::newRow("true colour") << QByteArray("\x1b[38;2;1;2;3;48;2;40;42;54mX")
+                                 << Color::rgb(1, 2, 3) << Color::rgb(40, 42, 54) << 0;
+    QTest::newRow("true colour with colons")
+        << QByteArray("\x1b[38:2:10:20:30mX") << Color::rgb(10, 20, 30) << Color() << 0;
+    QTest::newRow("reset restores the defaults")
+        << QByteArray("\x1b[1;2;31mA\x1b[0mX") << Color() << Color() << 0;
+    QTest::newRow("every style") << QByteArray("\x1b[1;2;3;4;5;7;8;9mX") << Color() << Color()
+                                 << styles(CellStyle::Bold | CellStyle::Dim | CellStyle::Italic |
+                                           CellStyle::Underline | CellStyle::Blink |
+                                           CellStyle::Reverse | CellStyle::Invisible |
+                                           CellStyle::Strike);
+    QTest::newRow("22 ends bold and dim only")
+        << QByteArray("\x1b[1;2;3m\x1b[22mX") << Color() << Color() << styles(CellStyle::Italic);
+    QTest::newRow("colour index 2 is not dim")
+        << QByteArray("\x1b[38;5;2mX") << Color::indexed(2) << Color() << 0;
+    QTest::newRow("true colour parts are not styles")
+        << QByteArray("\x1b[38;2;2;8;3mX") << Color::rgb(2, 8, 3) << Color() << 0;
+    QTest::newRow("curly underline is not italic")
+        << QByteArray("\x1b[4:3mX") << Color() << Color() << styles(CellStyle::CurlyUnderline);
+    QTest::newRow("dim split across writes") << QByteArray("\x1b[2") << Color() << Color() << -1;
+}
+
+void TestEmulator::cellAttributes()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(Terminal::Color, foreground);
+    QFETCH(Terminal::Color, background);
+    QFETCH(int, styles);
+
+    Emulator emulator(20, 4);
+    if (styles < 0) {
+        // The same sequence in two writes must have the same effect.
+        emulator.feed(output);
+        emulator.feed("mX");
+        styles = static_cast<int>(CellStyle::Dim);
+    } else {
+        emulator.feed(output);
+    }
+    const int column = emulator.cursorColumn() - 1;
+    const Cell &cell = emulator.screen().line(0).cell(column);
+    QCOMPARE(cell.code, U'X');
+    QCOMPARE(cell.attributes.foreground, foreground);
+    QCOMPARE(cell.attributes.background, background);
+    QCOMPARE(int(cell.attributes.styles), styles);
+}
+
+void TestEmulator::wideCharacterCells()
+{
+    Emulator emulator(10, 2);
+    emulator.feed("a漢b");
+    const ScreenLine &line = emulator.screen().line(0);
+    QCOMPARE(line.cell(1).code, U'漢');
+    QCOMPARE(int(line.cell(1).width), 2);
+    QVERIFY(line.cell(2).isContinuation());
+    QCOMPARE(line.cell(3).code, U'b');
+    QCOMPARE(line.characterText(2), QString());
+}
+
+void TestEmulator::linesScrollIntoScrollback()
+{
+    Emulator emulator(10, 3);
+    emulator.feed(numberedLines(5));
+    QCOMPARE(screenText(emulator), QStringLiteral("3\n4\n5"));
+    QCOMPARE(scrollbackText(emulator), QStringLiteral("1\n2"));
+    QCOMPARE(screenText(emulator, 1), QStringLiteral("2\n3\n4"));
+    QCOMPARE(screenText(emulator, 99), QStringLiteral("1\n2\n3"));
+
+    // Full-screen programs redraw on the alternate screen; none of that is history.
+    emulator.feed(QByteArray("\x1b[?1049h" + numberedLines(9) + "\x1b[?1049l"));
+    QCOMPARE(emulator.scrollbackCount(), 2);
+    QCOMPARE(screenText(emulator), QStringLiteral("3\n4\n5"));
+}
+
+void TestEmulator::scrollbackIsCapped()
+{
+    Emulator emulator(10, 2);
+    QCOMPARE(emulator.scrollbackLimit(), 10000);
+    emulator.setScrollbackLimit(3);
+    emulator.feed(numberedLines(10));
+    QCOMPARE(scrollbackText(emulator), QStringLiteral("6\n7\n8"));
+    emulator.setScrollbackLimit(1);
+    QCOMPARE(scrollbackText(emulator), QStringLiteral("8"));
+}
+
+void TestEmulator::eraseSavedLinesClearsScrollbackAtEveryWriteSplit()
+{
+    const QByteArray output = numberedLines(6) + "\x1b[3J" + "x";
+    for (qsizetype split = 0; split <= output.size(); ++split) {
+        Emulator emulator(10, 3);
+        emulator.feed(output.left(split));
+        emulator.feed(output.mid(split));
+        QCOMPARE(emulator.scrollbackCount(), 0);
+        QCOMPARE(screenText(emulator), QStringLiteral("4\n5\n6x"));
+    }
+    // Other erase commands leave the scroll-back alone.
+    Emulator emulator(10, 3);
+    emulator.feed(QByteArray(numberedLines(6) + "\x1b[2J\x1b[J\x1b[?3J"));
+    QCOMPARE(emulator.scrollbackCount(), 3);
+}
+
+void TestEmulator::resizeKeepsTextAndScrollback()
+{
+    Emulator emulator(10, 4);
+    emulator.feed(numberedLines(6));
+    QCOMPARE(scrollbackText(emulator), QStringLiteral("1\n2"));
+
+    // Shorter: the top lines go into the scroll-back, the cursor stays on its text.
+    emulator.resize(10, 2);
+    QCOMPARE(screenText(emulator), QStringLiteral("5\n6"));
+    QCOMPARE(scrollbackText(emulator), QStringLiteral("1\n2\n3\n4"));
+    QCOMPARE(emulator.cursorRow(), 1);
+
+    // Taller: they come back.
+    emulator.resize(10, 5);
+    QCOMPARE(screenText(emulator), QStringLiteral("2\n3\n4\n5\n6"));
+    QCOMPARE(scrollbackText(emulator), QStringLiteral("1"));
+    QCOMPARE(emulator.cursorRow(), 4);
+
+    // Narrower cuts lines without rewrapping; wider does not bring the text back.
+    emulator.feed("\r\nabcdefgh");
+    emulator.resize(4, 5);
+    QCOMPARE(emulator.rowText(4), QStringLiteral("abcd"));
+    emulator.resize(10, 5);
+    QCOMPARE(emulator.rowText(4), QStringLiteral("abcd"));
+    QCOMPARE(emulator.scrollbackLine(0).text(), QStringLiteral("1"));
+}
+
+void TestEmulator::oscStringArrivesWholeAtEveryWriteSplit_data()
+{
+    QTest::addColumn<QByteArray>("terminator");
+    QTest::newRow("BEL") << QByteArray("\x07");
+    QTest::newRow("ESC backslash") << QByteArray("\x1b\\");
+}
+
+void TestEmulator::oscStringArrivesWholeAtEveryWriteSplit()
+{
+    QFETCH(QByteArray, terminator);
+    const QByteArray output = "pre\x1b]777;notify;Title;Body" + terminator + "post";
+    for (qsizetype split = 0; split <= output.size(); ++split) {
+        Emulator emulator(20, 2);
+        QList<QByteArray> payloads;
+        emulator.setOscHandler(
+            777, [&payloads](QByteArrayView payload) { payloads.append(payload.toByteArray()); });
+        emulator.feed(output.left(split));
+        emulator.feed(output.mid(split));
+        QCOMPARE(payloads, QList<QByteArray>{"notify;Title;Body"});
+        QCOMPARE(emulator.rowText(0), QStringLiteral("prepost"));
+    }
+    // One byte at a time as well.
+    Emulator emulator(20, 2);
+    int calls = 0;
+    emulator.setOscHandler(
+        777, [&calls](QByteArrayView payload) { calls += payload == "notify;Title;Body"; });
+    for (const char byte : output)
+        emulator.feed(QByteArrayView(&byte, 1));
+    QCOMPARE(calls, 1);
+    QCOMPARE(emulator.rowText(0), QStringLiteral("prepost"));
+}
+
+void TestEmulator::overlongOscStringIsDropped()
+{
+    Emulator emulator(20, 2);
+    QList<qsizetype> lengths;
+    emulator.setOscHandler(777,
+                           [&lengths](QByteArrayView payload) { lengths.append(payload.size()); });
+    const QByteArray huge = "\x1b]777;" + QByteArray(70 * 1024, 'x');
+    // In pieces, as a pseudo-terminal delivers it, and then whole.
+    for (qsizetype offset = 0; offset < huge.size(); offset += 4096)
+        emulator.feed(huge.mid(offset, 4096));
+    emulator.feed("\x07"
+                  "a");
+    emulator.feed(QByteArray(huge + "\x1b\\" + "b"));
+    emulator.feed("\x1b]777;ok\x07"
+                  "c");
+    QCOMPARE(lengths, QList<qsizetype>{2});
+    QCOMPARE(emulator.rowText(0), QStringLiteral("abc"));
+}
+
+void TestEmulator::titleComesFromOsc()
+{
+    Emulator emulator(20, 2);
+    QSignalSpy titles(&emulator, &Emulator::titleChanged);
+    int otherCalls = 0;
+    emulator.setOscHandler(2, [&otherCalls](QByteArrayView) { ++otherCalls; });
+    emulator.feed("\x1b]2;My ti");
+    emulator.feed("tle\x1b");
+    emulator.feed("\\");
+    QCOMPARE(titles.count(), 1);
+    QCOMPARE(emulator.title(), QStringLiteral("My title"));
+    QCOMPARE(otherCalls, 0);
+}
+
+void TestEmulator::keyboardFlags_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("flags");
+
+    QTest::newRow("none at start") << QByteArray() << 0;
+    QTest::newRow("push") << QByteArray("\x1b[>1u") << 1;
+    QTest::newRow("push twice, pop once") << QByteArray("\x1b[>1u\x1b[>3u\x1b[<u") << 1;
+    QTest::newRow("pop more than pushed") << QByteArray("\x1b[>1u\x1b[>3u\x1b[<5u") << 0;
+    QTest::newRow("set replaces") << QByteArray("\x1b[>1u\x1b[=4;1u") << 4;
+    QTest::newRow("set adds") << QByteArray("\x1b[>1u\x1b[=4;2u") << 5;
+    QTest::newRow("set removes") << QByteArray("\x1b[>7u\x1b[=2;3u") << 5;
+    QTest::newRow("set without a push") << QByteArray("\x1b[=1u") << 1;
+    QTest::newRow("unknown bits are ignored") << QByteArray("\x1b[>255u") << 31;
+    QTest::newRow("alternate screen has its own stack") << QByteArray("\x1b[>1u\x1b[?1049h") << 0;
+    QTest::newRow("alternate screen's push stays there")
+        << QByteArray("\x1b[>1u\x1b[?1049h\x1b[>8u\x1b[?1049l") << 1;
+    QTest::newRow("full reset clears") << QByteArray("\x1b[>1u\x1b"
+                                                     "c")
+                                       << 0;
+    QTest::newRow("split across writes") << QByteArray("\x1b[>|1u") << 1;
+}
+
+void TestEmulator::keyboardFlags()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, flags);
+    Emulator emulator(20, 2);
+    for (const QByteArray &part : output.split('|'))
+        emulator.feed(part);
+    QCOMPARE(emulator.keyboardEnhancementFlags(), flags);
+    QCOMPARE(emulator.rowText(0), QString());
+}
+
+void TestEmulator::keyboardFlagQueryIsAnswered()
+{
+    Emulator emulator(20, 2);
+    QSignalSpy answers(&emulator, &Emulator::responseReady);
+    emulator.feed("\x1b[>5u\x1b[?u");
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("\x1b[?5u"));
+}
+
+void TestEmulator::inputModesFollowTheProgram()
+{
+    Emulator emulator(20, 2);
+    QVERIFY(!emulator.isBracketedPaste());
+    emulator.feed("\x1b[?2004h\x1b[?1h\x1b[?1000h");
+    QVERIFY(emulator.isBracketedPaste());
+    QVERIFY(emulator.isApplicationCursorKeys());
+    QCOMPARE(emulator.mouseTracking(), MouseTracking::Clicks);
+    emulator.feed("\x1b[?2004l\x1b[?1l\x1b[?1000l");
+    QVERIFY(!emulator.isBracketedPaste());
+    QVERIFY(!emulator.isApplicationCursorKeys());
+    QCOMPARE(emulator.mouseTracking(), MouseTracking::Off);
+    emulator.feed("\x1b[?25l");
+    QVERIFY(!emulator.isCursorVisible());
+}
+
+void TestEmulator::bellIsReported()
+{
+    Emulator emulator(20, 2);
+    QSignalSpy bells(&emulator, &Emulator::bellRang);
+    emulator.feed("a\x07"
+                  "b");
+    QCOMPARE(bells.count(), 1);
+    QCOMPARE(emulator.rowText(0), QStringLiteral("ab"));
+    // A BEL ending a title is no bell.
+    emulator.feed("\x1b]0;t\x07");
+    QCOMPARE(bells.count(), 1);
+}
+
+void TestEmulator::answersGoBackToTheProgram()
+{
+    Emulator emulator(20, 4);
+    QSignalSpy answers(&emulator, &Emulator::responseReady);
+    emulator.feed("\x1b[3;5H\x1b[6n");
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("\x1b[3;5R"));
+}
+
+void TestEmulator::garbageNeverBreaksTheScreen()
+{
+    // Random bytes with plenty of escape characters, and the C1 controls that the
+    // parser mis-measures, in random-sized writes.
+    QRandomGenerator random(20240611);
+    Emulator emulator(30, 8);
+    for (int write = 0; write < 2000; ++write) {
+        QByteArray bytes(random.bounded(1, 200), Qt::Uninitialized);
+        for (char &byte : bytes) {
+            const int pick = random.bounded(10);
+            byte = pick == 0 ? '\x1b' : pick == 1 ? '\xc2' : static_cast<char>(random.bounded(256));
+        }
+        emulator.feed(bytes);
+        if (write % 500 == 0)
+            emulator.resize(random.bounded(1, 40), random.bounded(1, 12));
+    }
+    emulator.feed("\x1b"
+                  "c\x1b[?1049l\x1b[2J\x1b[Hok");
+    QCOMPARE(emulator.rowText(0), QStringLiteral("ok"));
+    for (int row = 0; row < emulator.rows(); ++row)
+        QCOMPARE(emulator.screen().line(row).size(), emulator.columns());
+}
+
+VEL_TEST_MAIN_CORE(TestEmulator)
+#include "test_emulator.moc"
