@@ -1,0 +1,31 @@
+#pragma once
+
+#include "terminal/emulator.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Terminal {
+
+// A key press as the view receives it.
+struct KeyPress
+{
+    int key = 0; // Qt::Key
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+
+// The bytes a key press sends to the program, as xterm sends them: cursor keys honour
+// the application cursor mode, Control with a letter gives its control character, Alt
+// puts ESC before the key. With the kitty protocol's "disambiguate" flag, keys that
+// would otherwise be ambiguous go as CSI code ; modifiers u. Empty for keys that send
+// nothing (a lone modifier).
+QByteArray encodeKey(const KeyPress &press, const InputModes &modes);
+
+// The bytes a paste sends. With bracketed paste on, the text goes between ESC [ 200 ~
+// and ESC [ 201 ~, and any end marker inside it is removed so the text cannot end the
+// paste early and run as typed commands; without it, line feeds become carriage
+// returns, as if Return had been pressed.
+QByteArray encodePaste(const QString &text, bool bracketed);
+
+} // namespace Terminal

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "terminal/key_encoder.h"
+
+#include <QObject>
+
+namespace Platform {
+class PseudoTerminal;
+}
+
+namespace Terminal {
+
+class Emulator;
+
+// Joins an emulator to the pseudo-terminal of its program: output goes into the
+// emulator, the emulator's answers and everything the user types go to the program.
+// Every byte sent on the user's behalf passes through send(), which logs only its length
+// and control characters. Owned by the terminal session, beside the two it joins.
+class PtyBridge : public QObject
+{
+    Q_OBJECT
+public:
+    PtyBridge(Emulator &emulator, Platform::PseudoTerminal &terminal, QObject *parent = nullptr);
+
+    Emulator &emulator() const { return m_emulator; }
+    Platform::PseudoTerminal &terminal() const { return m_terminal; }
+
+    // Bytes for the program, sent as typed.
+    void send(QByteArrayView bytes);
+    void sendText(const QString &text) { send(text.toUtf8()); }
+    void sendKey(const KeyPress &press);
+    void paste(const QString &text);
+    // Resizes the screen and tells the program.
+    void resize(int columns, int rows);
+
+Q_SIGNALS:
+    // After the emulator processed a block of output, with that block.
+    void outputProcessed(const QByteArray &bytes);
+    // After bytes went to the program on the user's behalf.
+    void inputSent();
+
+private:
+    void receive(const QByteArray &bytes);
+
+    Emulator &m_emulator;
+    Platform::PseudoTerminal &m_terminal;
+};
+
+} // namespace Terminal

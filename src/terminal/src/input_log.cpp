@@ -1,0 +1,18 @@
+#include "terminal/input_log.h"
+
+#include <QStringList>
+
+namespace Terminal {
+
+QString describeInputForLog(QByteArrayView bytes)
+{
+    QStringList controls;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x20)
+            controls.append(QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')));
+    }
+    return QStringLiteral("len=%1 ctl=[%2]").arg(bytes.size()).arg(controls.join(QLatin1Char(' ')));
+}
+
+} // namespace Terminal

@@ -1,0 +1,50 @@
+#include "terminal/pty_bridge.h"
+
+#include "core/logging.h"
+#include "platform/pseudo_terminal.h"
+#include "terminal/emulator.h"
+#include "terminal/input_log.h"
+
+namespace Terminal {
+
+PtyBridge::PtyBridge(Emulator &emulator, Platform::PseudoTerminal &terminal, QObject *parent)
+    : QObject(parent), m_emulator(emulator), m_terminal(terminal)
+{
+    connect(&terminal, &Platform::PseudoTerminal::bytesReceived, this, &PtyBridge::receive);
+    connect(&emulator, &Emulator::responseReady, &terminal,
+            [&terminal](const QByteArray &bytes) { terminal.write(bytes); });
+}
+
+void PtyBridge::send(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    qCInfo(lcTerminalKeys).noquote() << "send" << describeInputForLog(bytes);
+    m_terminal.write(bytes);
+    Q_EMIT inputSent();
+}
+
+void PtyBridge::sendKey(const KeyPress &press)
+{
+    send(encodeKey(press, m_emulator.inputModes()));
+}
+
+void PtyBridge::paste(const QString &text)
+{
+    if (!text.isEmpty())
+        send(encodePaste(text, m_emulator.isBracketedPaste()));
+}
+
+void PtyBridge::resize(int columns, int rows)
+{
+    m_emulator.resize(columns, rows);
+    m_terminal.resize(m_emulator.columns(), m_emulator.rows());
+}
+
+void PtyBridge::receive(const QByteArray &bytes)
+{
+    m_emulator.feed(bytes);
+    Q_EMIT outputProcessed(bytes);
+}
+
+} // namespace Terminal

@@ -1,0 +1,108 @@
+#include "terminal/pty_bridge.h"
+
+#include "platform/fake_pseudo_terminal.h"
+#include "terminal/emulator.h"
+
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+
+using namespace Terminal;
+
+namespace {
+
+QStringList s_logLines;
+
+void captureLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (QByteArray(context.category) == "com.tessaline.app.terminal-keys")
+        s_logLines.append(message);
+}
+
+struct BridgeFixture
+{
+    Emulator emulator{20, 4};
+    Platform::FakePseudoTerminal terminal;
+    PtyBridge bridge{emulator, terminal};
+
+    BridgeFixture() { (void)terminal.start({}); }
+};
+
+} // namespace
+
+class TestPtyBridge : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void outputReachesTheScreenBeforeItIsAnnounced();
+    void answersGoToTheProgramAsNoInput();
+    void typedInputIsSentAndLoggedWithoutItsText();
+    void pasteFollowsTheProgramsMode();
+    void resizeReachesScreenAndProgram();
+};
+
+void TestPtyBridge::outputReachesTheScreenBeforeItIsAnnounced()
+{
+    BridgeFixture fixture;
+    QStringList seen;
+    QList<QByteArray> blocks;
+    QObject::connect(&fixture.bridge, &PtyBridge::outputProcessed, [&](const QByteArray &bytes) {
+        seen.append(fixture.emulator.rowText(0));
+        blocks.append(bytes);
+    });
+    fixture.terminal.pushOutput("hello");
+    fixture.terminal.pushOutput(" world");
+    QCOMPARE(seen, QStringList({QStringLiteral("hello"), QStringLiteral("hello world")}));
+    QCOMPARE(blocks, QList<QByteArray>({"hello", " world"}));
+}
+
+void TestPtyBridge::answersGoToTheProgramAsNoInput()
+{
+    BridgeFixture fixture;
+    QSignalSpy inputs(&fixture.bridge, &PtyBridge::inputSent);
+    fixture.terminal.pushOutput("\x1b[6n");
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[1;1R"));
+    QCOMPARE(inputs.count(), 0);
+}
+
+void TestPtyBridge::typedInputIsSentAndLoggedWithoutItsText()
+{
+    BridgeFixture fixture;
+    QSignalSpy inputs(&fixture.bridge, &PtyBridge::inputSent);
+    s_logLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    fixture.bridge.sendText(QStringLiteral("secret"));
+    fixture.bridge.sendKey({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(fixture.terminal.written(), QByteArray("secret\r"));
+    QCOMPARE(inputs.count(), 2);
+    QCOMPARE(s_logLines.size(), 2);
+    QVERIFY2(s_logLines.at(0).endsWith(QStringLiteral("len=6 ctl=[]")),
+             qPrintable(s_logLines.at(0)));
+    QVERIFY(s_logLines.at(1).endsWith(QStringLiteral("len=1 ctl=[0d]")));
+    QVERIFY(!s_logLines.join(QString()).contains(QStringLiteral("secret")));
+}
+
+void TestPtyBridge::pasteFollowsTheProgramsMode()
+{
+    BridgeFixture fixture;
+    fixture.bridge.paste(QStringLiteral("a\nb"));
+    QCOMPARE(fixture.terminal.written(), QByteArray("a\rb"));
+    fixture.terminal.clearWritten();
+    fixture.terminal.pushOutput("\x1b[?2004h");
+    fixture.bridge.paste(QStringLiteral("a\nb"));
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~a\nb\x1b[201~"));
+}
+
+void TestPtyBridge::resizeReachesScreenAndProgram()
+{
+    BridgeFixture fixture;
+    fixture.bridge.resize(100, 30);
+    QCOMPARE(fixture.emulator.columns(), 100);
+    QCOMPARE(fixture.emulator.rows(), 30);
+    QCOMPARE(fixture.terminal.resizes(), QList<QSize>{QSize(100, 30)});
+}
+
+VEL_TEST_MAIN_CORE(TestPtyBridge)
+#include "test_pty_bridge.moc"
