@@ -246,4 +246,12 @@ QByteArray encodePaste(const QString &text, bool bracketed)
     return QByteArrayLiteral("\x1b[200~") + bytes + end;
 }
 
+bool terminalKeepsKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+        key == Qt::Key_Backspace)
+        return true;
+    return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier);
+}
+
 } // namespace Terminal

@@ -28,4 +28,9 @@ QByteArray encodeKey(const KeyPress &press, const InputModes &modes);
 // returns, as if Return had been pressed.
 QByteArray encodePaste(const QString &text, bool bracketed);
 
+// Whether a focused terminal keeps a key from the application's shortcuts: every
+// Control key without Shift belongs to the shell (Control-Shift forms are the
+// application's), and so do Escape, Tab and Backspace.
+bool terminalKeepsKey(int key, Qt::KeyboardModifiers modifiers);
+
 } // namespace Terminal

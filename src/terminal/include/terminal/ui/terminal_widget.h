@@ -1,0 +1,85 @@
+#pragma once
+
+#include "terminal/viewport.h"
+
+#include <QFont>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Terminal {
+class Emulator;
+class PtyBridge;
+struct LinePosition;
+} // namespace Terminal
+
+namespace Terminal::Ui {
+
+struct CellMetrics;
+
+// Draws an emulator's screen and turns the user's keys, mouse, wheel and input-method
+// text into calls on the emulator and its pseudo-terminal. It decides nothing of its
+// own: encoding, selection, scrolling and the program's modes live in the headless
+// classes. Without a bridge it only shows.
+class TerminalWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *parent = nullptr);
+    ~TerminalWidget() override;
+
+    Emulator &emulator() const { return m_emulator; }
+
+    // The monospaced font and the line height as a multiple of the font's.
+    void setTerminalFont(const QFont &font, qreal lineSpacing = 1.0);
+    QSizeF cellSize() const;
+    void setCursorBlinking(bool blinking);
+    int scrollOffset() const;
+
+    void copySelection();
+    void pasteClipboard();
+
+    QSize sizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void contentsChanged();
+    void fitScreenToSize();
+    void send(const QByteArray &bytes);
+    void scrollBy(int lines);
+    LinePosition positionAt(const QPointF &point) const;
+    QRectF cursorRect() const;
+    void paintCursor(QPainter &painter);
+    void restartBlinking();
+
+    Emulator &m_emulator;
+    PtyBridge *m_bridge;
+    std::unique_ptr<CellMetrics> m_metrics;
+    Viewport m_viewport;
+    QTimer m_blinkTimer;
+    bool m_blinking = false;
+    bool m_blinkPhaseOn = true;
+    bool m_selecting = false;
+    QPointF m_pressPoint;
+    quint64 m_lastDoubleClick = 0;
+    int m_wheelRemainder = 0;
+    int m_paintedCursorRow = -1;
+};
+
+} // namespace Terminal::Ui

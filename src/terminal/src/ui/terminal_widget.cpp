@@ -1,0 +1,384 @@
+#include "terminal/ui/terminal_widget.h"
+
+#include "row_painter.h"
+#include "terminal/emulator.h"
+#include "terminal/key_encoder.h"
+#include "terminal/pty_bridge.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <limits>
+
+namespace Terminal::Ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto blinkInterval = 500ms;
+// A wheel notch scrolls three lines, as in common terminals.
+constexpr int linesPerNotch = 3;
+constexpr int angleUnitsPerNotch = 120;
+
+} // namespace
+
+TerminalWidget::TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *parent)
+    : QWidget(parent), m_emulator(emulator), m_bridge(bridge)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::IBeamCursor);
+    m_metrics = std::make_unique<CellMetrics>(
+        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0));
+    m_blinkTimer.setInterval(blinkInterval);
+    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_blinkPhaseOn = !m_blinkPhaseOn;
+        update(cursorRect().toAlignedRect());
+    });
+    connect(&emulator, &Emulator::contentsChanged, this, &TerminalWidget::contentsChanged);
+    connect(&emulator, &Emulator::selectionChanged, this, qOverload<>(&QWidget::update));
+    connect(&emulator, &Emulator::cursorVisibilityChanged, this, qOverload<>(&QWidget::update));
+}
+
+TerminalWidget::~TerminalWidget() = default;
+
+void TerminalWidget::setTerminalFont(const QFont &font, qreal lineSpacing)
+{
+    *m_metrics = CellMetrics::forFont(font, lineSpacing);
+    updateGeometry();
+    fitScreenToSize();
+    update();
+}
+
+QSizeF TerminalWidget::cellSize() const
+{
+    return {m_metrics->cellWidth, m_metrics->cellHeight};
+}
+
+void TerminalWidget::setCursorBlinking(bool blinking)
+{
+    m_blinking = blinking;
+    restartBlinking();
+}
+
+int TerminalWidget::scrollOffset() const
+{
+    return m_viewport.offset(m_emulator.screen());
+}
+
+void TerminalWidget::copySelection()
+{
+    const QString text = m_emulator.selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TerminalWidget::pasteClipboard()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!m_bridge || text.isEmpty())
+        return;
+    m_viewport.scrollToBottom();
+    m_bridge->paste(text);
+    update();
+}
+
+QSize TerminalWidget::sizeHint() const
+{
+    return QSizeF(80 * m_metrics->cellWidth, 24 * m_metrics->cellHeight).toSize();
+}
+
+QVariant TerminalWidget::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect().toAlignedRect();
+    case Qt::ImFont:
+        return m_metrics->regular;
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+bool TerminalWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (terminalKeepsKey(key->key(), key->modifiers())) {
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TerminalWidget::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const TerminalColors &colors = m_emulator.colors();
+    painter.fillRect(rect(), colors.background);
+    const int offset = scrollOffset();
+    const Screen &screen = m_emulator.screen();
+    const qint64 topLine = screen.firstRowNumber() - offset;
+    const Selection &selection = m_emulator.selection();
+    LinePosition first{1, 0};
+    LinePosition last{0, 0};
+    if (selection.isActive()) {
+        first = selection.first(screen);
+        last = selection.last(screen);
+    }
+    for (int row = 0; row < m_emulator.rows(); ++row) {
+        const qreal top = row * m_metrics->cellHeight;
+        const QRectF rowRect(0, top, width(), m_metrics->cellHeight);
+        if (!event->region().intersects(rowRect.toAlignedRect()))
+            continue;
+        const qint64 number = topLine + row;
+        SelectedColumns selected;
+        if (number >= first.line && number <= last.line) {
+            selected.first = number == first.line ? first.column : 0;
+            selected.last = number == last.line ? last.column : std::numeric_limits<int>::max();
+        }
+        paintRow(painter, m_emulator.visibleLine(row, offset), m_emulator.columns(), top,
+                 *m_metrics, colors, m_emulator.isReverseVideo(), selected);
+    }
+    paintCursor(painter);
+}
+
+void TerminalWidget::paintCursor(QPainter &painter)
+{
+    const int row = m_emulator.cursorRow() + scrollOffset();
+    m_paintedCursorRow = row;
+    if (!m_emulator.isCursorVisible() || row >= m_emulator.rows())
+        return;
+    const QRectF area = cursorRect();
+    const TerminalColors &colors = m_emulator.colors();
+    if (!hasFocus()) {
+        painter.setPen(colors.cursor);
+        painter.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
+    if (m_blinking && !m_blinkPhaseOn)
+        return;
+    const qreal bar = std::max<qreal>(2.0, m_metrics->cellWidth / 8);
+    switch (m_emulator.cursorShape()) {
+    case CursorShape::Bar:
+        painter.fillRect(QRectF(area.left(), area.top(), bar, area.height()), colors.cursor);
+        return;
+    case CursorShape::Underline:
+        painter.fillRect(QRectF(area.left(), area.bottom() - bar, area.width(), bar),
+                         colors.cursor);
+        return;
+    case CursorShape::Block:
+        break;
+    }
+    painter.fillRect(area, colors.cursor);
+    const ScreenLine &line = m_emulator.screen().line(m_emulator.cursorRow());
+    const QString character = line.characterText(m_emulator.cursorColumn());
+    if (!character.isEmpty()) {
+        painter.setFont(m_metrics->fontFor(line.cell(m_emulator.cursorColumn()).attributes));
+        painter.setPen(colors.cursorText);
+        painter.drawText(QPointF(area.left(), area.top() + m_metrics->ascent), character);
+    }
+}
+
+QRectF TerminalWidget::cursorRect() const
+{
+    const int column = m_emulator.cursorColumn();
+    const int row = m_emulator.cursorRow() + scrollOffset();
+    const int cells =
+        m_emulator.screen().line(m_emulator.cursorRow()).cell(column).width == 2 ? 2 : 1;
+    return {column * m_metrics->cellWidth, row * m_metrics->cellHeight,
+            cells * m_metrics->cellWidth, m_metrics->cellHeight};
+}
+
+void TerminalWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitScreenToSize();
+}
+
+void TerminalWidget::fitScreenToSize()
+{
+    const int columns = std::max(1, static_cast<int>(width() / m_metrics->cellWidth));
+    const int rows = std::max(1, static_cast<int>(height() / m_metrics->cellHeight));
+    if (m_bridge)
+        m_bridge->resize(columns, rows);
+    else
+        m_emulator.resize(columns, rows);
+}
+
+void TerminalWidget::contentsChanged()
+{
+    const Damage damage = m_emulator.takeDamage();
+    if (!m_viewport.isFollowingOutput()) {
+        update();
+        return;
+    }
+    QRegion region;
+    const auto addRow = [&](int row) {
+        if (row >= 0)
+            region += QRectF(0, row * m_metrics->cellHeight, width(), m_metrics->cellHeight)
+                          .toAlignedRect();
+    };
+    for (int row = 0; row < static_cast<int>(damage.rows.size()); ++row) {
+        if (damage.rows[row])
+            addRow(row);
+    }
+    addRow(m_paintedCursorRow);
+    addRow(m_emulator.cursorRow());
+    update(region);
+}
+
+void TerminalWidget::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool controlShift = (modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier);
+    if (controlShift && event->key() == Qt::Key_C)
+        return copySelection();
+    if (controlShift && event->key() == Qt::Key_V)
+        return pasteClipboard();
+    if (modifiers == Qt::ShiftModifier &&
+        (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        const int page = std::max(1, m_emulator.rows() - 1);
+        return scrollBy(event->key() == Qt::Key_PageUp ? page : -page);
+    }
+    const QByteArray bytes =
+        encodeKey({event->key(), modifiers, event->text()}, m_emulator.inputModes());
+    if (!m_bridge || bytes.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    m_viewport.scrollToBottom();
+    restartBlinking();
+    send(bytes);
+}
+
+void TerminalWidget::send(const QByteArray &bytes)
+{
+    if (!m_bridge)
+        return;
+    m_bridge->send(bytes);
+    update();
+}
+
+void TerminalWidget::scrollBy(int lines)
+{
+    m_viewport.scrollBy(m_emulator.screen(), lines);
+    update();
+}
+
+LinePosition TerminalWidget::positionAt(const QPointF &point) const
+{
+    const int row = std::clamp(static_cast<int>(std::floor(point.y() / m_metrics->cellHeight)), 0,
+                               m_emulator.rows() - 1);
+    const int column = std::clamp(static_cast<int>(std::floor(point.x() / m_metrics->cellWidth)), 0,
+                                  m_emulator.columns() - 1);
+    return {m_emulator.screen().firstRowNumber() - scrollOffset() + row, column};
+}
+
+void TerminalWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const bool thirdClick = event->timestamp() - m_lastDoubleClick <=
+                            static_cast<quint64>(QApplication::doubleClickInterval());
+    if (m_lastDoubleClick != 0 && thirdClick) {
+        m_emulator.startSelection(positionAt(event->position()), SelectionUnit::Line);
+        m_selecting = true;
+        m_lastDoubleClick = 0;
+        return;
+    }
+    m_emulator.clearSelection();
+    m_pressPoint = event->position();
+    m_selecting = false;
+}
+
+void TerminalWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if (!m_selecting) {
+        if ((event->position() - m_pressPoint).manhattanLength() <
+            QApplication::startDragDistance())
+            return;
+        m_emulator.startSelection(positionAt(m_pressPoint), SelectionUnit::Character);
+        m_selecting = true;
+    }
+    m_emulator.extendSelection(positionAt(event->position()));
+}
+
+void TerminalWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_selecting = false;
+}
+
+void TerminalWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_emulator.startSelection(positionAt(event->position()), SelectionUnit::Word);
+    m_selecting = true;
+    m_lastDoubleClick = std::max<quint64>(event->timestamp(), 1);
+}
+
+void TerminalWidget::wheelEvent(QWheelEvent *event)
+{
+    m_wheelRemainder += event->angleDelta().y();
+    const int notches = m_wheelRemainder / angleUnitsPerNotch;
+    m_wheelRemainder %= angleUnitsPerNotch;
+    if (notches == 0)
+        return;
+    const QByteArray bytes = m_viewport.wheel(m_emulator, notches * linesPerNotch);
+    if (!bytes.isEmpty())
+        send(bytes);
+    update();
+}
+
+void TerminalWidget::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty() && m_bridge) {
+        m_viewport.scrollToBottom();
+        m_bridge->sendText(event->commitString());
+    }
+    event->accept();
+}
+
+void TerminalWidget::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    restartBlinking();
+}
+
+void TerminalWidget::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    restartBlinking();
+}
+
+bool TerminalWidget::focusNextPrevChild(bool)
+{
+    // Tab belongs to the shell (completion), not to focus movement.
+    return false;
+}
+
+void TerminalWidget::restartBlinking()
+{
+    m_blinkPhaseOn = true;
+    if (m_blinking && hasFocus())
+        m_blinkTimer.start();
+    else
+        m_blinkTimer.stop();
+    update(cursorRect().toAlignedRect());
+}
+
+} // namespace Terminal::Ui

@@ -1,0 +1,151 @@
+#include "terminal/ui/terminal_widget.h"
+
+#include "platform/fake_pseudo_terminal.h"
+#include "terminal/emulator.h"
+#include "terminal/pty_bridge.h"
+
+#include "testsupport/test_main.h"
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+
+using namespace Terminal;
+
+namespace {
+
+struct WidgetFixture
+{
+    Emulator emulator;
+    Platform::FakePseudoTerminal terminal;
+    PtyBridge bridge{emulator, terminal};
+    Ui::TerminalWidget widget{emulator, &bridge};
+
+    WidgetFixture()
+    {
+        (void)terminal.start({});
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(14);
+        widget.setTerminalFont(font);
+        const QSizeF cell = widget.cellSize();
+        widget.resize(QSizeF(40 * cell.width(), 6 * cell.height()).toSize() + QSize(1, 1));
+        widget.show();
+    }
+
+    QPoint cellCentre(int column, int row) const
+    {
+        const QSizeF cell = widget.cellSize();
+        return QPointF((column + 0.5) * cell.width(), (row + 0.5) * cell.height()).toPoint();
+    }
+};
+
+} // namespace
+
+class TestUiTerminalWidget : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sizeFollowsTheWidget();
+    void keysGoToTheProgram();
+    void copyAndPasteUseControlShift();
+    void mouseSelectsCharactersWordsAndLines();
+    void wheelScrollsBackOnlyOnThePrimaryScreen();
+    void committedInputMethodTextIsSent();
+    void cellsArePaintedInTheirColours();
+};
+
+void TestUiTerminalWidget::sizeFollowsTheWidget()
+{
+    WidgetFixture fixture;
+    QCOMPARE(fixture.emulator.columns(), 40);
+    QCOMPARE(fixture.emulator.rows(), 6);
+    QCOMPARE(fixture.terminal.resizes().last(), QSize(40, 6));
+}
+
+void TestUiTerminalWidget::keysGoToTheProgram()
+{
+    WidgetFixture fixture;
+    QTest::keyClick(&fixture.widget, Qt::Key_A);
+    QTest::keyClick(&fixture.widget, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&fixture.widget, Qt::Key_Tab);
+    QTest::keyClick(&fixture.widget, Qt::Key_Up);
+    QTest::keyClick(&fixture.widget, Qt::Key_Return);
+    QCOMPARE(fixture.terminal.written(), QByteArray("a\x03\t\x1b[A\r"));
+}
+
+void TestUiTerminalWidget::copyAndPasteUseControlShift()
+{
+    WidgetFixture fixture;
+    fixture.terminal.pushOutput("copy me\x1b[?2004h");
+    fixture.emulator.startSelection({0, 0}, SelectionUnit::Line);
+    QTest::keyClick(&fixture.widget, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copy me"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("ls\n"));
+    QTest::keyClick(&fixture.widget, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~ls\n\x1b[201~"));
+}
+
+void TestUiTerminalWidget::mouseSelectsCharactersWordsAndLines()
+{
+    WidgetFixture fixture;
+    fixture.terminal.pushOutput("echo /tmp/some-file done");
+    QTest::mousePress(&fixture.widget, Qt::LeftButton, {}, fixture.cellCentre(0, 0));
+    QTest::mouseMove(&fixture.widget, fixture.cellCentre(3, 0));
+    QTest::mouseRelease(&fixture.widget, Qt::LeftButton, {}, fixture.cellCentre(3, 0));
+    QCOMPARE(fixture.emulator.selectedText(), QStringLiteral("echo"));
+
+    QTest::mouseDClick(&fixture.widget, Qt::LeftButton, {}, fixture.cellCentre(8, 0));
+    QCOMPARE(fixture.emulator.selectedText(), QStringLiteral("/tmp/some-file"));
+    QTest::mousePress(&fixture.widget, Qt::LeftButton, {}, fixture.cellCentre(8, 0));
+    QCOMPARE(fixture.emulator.selectedText(), QStringLiteral("echo /tmp/some-file done"));
+}
+
+void TestUiTerminalWidget::wheelScrollsBackOnlyOnThePrimaryScreen()
+{
+    WidgetFixture fixture;
+    for (int line = 0; line < 20; ++line)
+        fixture.terminal.pushOutput("line\r\n");
+    const QPoint centre = fixture.cellCentre(5, 2);
+    QWheelEvent up(centre, fixture.widget.mapToGlobal(centre), {}, QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&fixture.widget, &up);
+    QCOMPARE(fixture.widget.scrollOffset(), 3);
+    QCOMPARE(fixture.terminal.written(), QByteArray());
+
+    // Typing brings the live screen back.
+    QTest::keyClick(&fixture.widget, Qt::Key_X);
+    QCOMPARE(fixture.widget.scrollOffset(), 0);
+
+    fixture.terminal.pushOutput("\x1b[?1049h");
+    fixture.terminal.clearWritten();
+    QApplication::sendEvent(&fixture.widget, &up);
+    QCOMPARE(fixture.widget.scrollOffset(), 0);
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[A\x1b[A\x1b[A"));
+}
+
+void TestUiTerminalWidget::committedInputMethodTextIsSent()
+{
+    WidgetFixture fixture;
+    QInputMethodEvent event;
+    event.setCommitString(QStringLiteral("日本"));
+    QApplication::sendEvent(&fixture.widget, &event);
+    QCOMPARE(fixture.terminal.written(), QStringLiteral("日本").toUtf8());
+}
+
+void TestUiTerminalWidget::cellsArePaintedInTheirColours()
+{
+    WidgetFixture fixture;
+    fixture.terminal.pushOutput("\x1b[41m  \x1b[0m\x1b[48;2;10;200;30m  ");
+    const QImage image = fixture.widget.grab().toImage();
+    const QSizeF cell = fixture.widget.cellSize();
+    const auto pixel = [&](int column) {
+        return image.pixelColor(
+            QPointF((column + 0.5) * cell.width(), cell.height() / 2).toPoint());
+    };
+    QCOMPARE(pixel(1), fixture.emulator.colors().palette[1]);
+    QCOMPARE(pixel(3), QColor(10, 200, 30));
+    QCOMPARE(pixel(10), fixture.emulator.colors().background);
+}
+
+VEL_TEST_MAIN(TestUiTerminalWidget)
+#include "test_ui_terminal_widget.moc"
