@@ -98,6 +98,7 @@ void Emulator::Events::modeChanged(ParserMode mode, int value)
         break;
     case ParserMode::ReverseVideo:
         e.m_reverseVideo = value != 0;
+        screen().invalidate();
         break;
     case ParserMode::MouseTracking:
         e.m_mouseTracking = static_cast<MouseTracking>(std::clamp(value, 0, 3));
@@ -200,6 +201,7 @@ void Emulator::setColors(const TerminalColors &colors)
         return;
     m_colors = colors;
     m_parser->setColors(colors.foreground, colors.background, colors.palette);
+    m_screen.invalidate();
     Q_EMIT contentsChanged();
 }
 

@@ -265,6 +265,11 @@ Damage Screen::takeDamage()
     return damage;
 }
 
+void Screen::invalidate()
+{
+    std::fill(m_dirty.begin(), m_dirty.end(), true);
+}
+
 void Screen::watch(qint64 firstNumber, qint64 lastNumber)
 {
     m_watchFirst = firstNumber;

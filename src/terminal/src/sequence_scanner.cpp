@@ -100,7 +100,7 @@ void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
         }
         m_held.append(static_cast<char>(byte));
         cursor.run = cursor.next + 1;
-        beginString(cursor);
+        beginString();
         return;
     }
     if (escapeWasHeld) {
@@ -161,9 +161,8 @@ void SequenceScanner::csiByte(Cursor &cursor, unsigned char byte)
     // leave the sequence open.
 }
 
-void SequenceScanner::beginString(Cursor &cursor)
+void SequenceScanner::beginString()
 {
-    (void)cursor;
     m_state = State::String;
     m_stringLength = 0;
 }

@@ -10,7 +10,7 @@ namespace {
 // No OSC string we act on is anywhere near this long. The library reports a length of
 // SIZE_MAX for a string split between ESC and "\", so the length is checked before use.
 constexpr size_t maxOscLength = 1024 * 1024;
-// The OSC numbers that name the window; the library reports them as properties.
+// OSC numbers are small; a longer run of digits is capped rather than overflowing.
 constexpr int maxOscCommand = 1'000'000;
 
 Color toColor(const VTermColor &color)

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void inputModesFollowTheProgram();
     void bellIsReported();
     void answersGoBackToTheProgram();
+    void newColoursRepaintEveryRow();
     void garbageNeverBreaksTheScreen();
 };
 
@@ -411,6 +412,20 @@ void TestEmulator::answersGoBackToTheProgram()
     emulator.feed("\x1b[3;5H\x1b[6n");
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("\x1b[3;5R"));
+}
+
+void TestEmulator::newColoursRepaintEveryRow()
+{
+    Emulator emulator(20, 3);
+    emulator.feed("text");
+    (void)emulator.takeDamage();
+    TerminalColors colors = TerminalColors::defaults();
+    colors.background = Qt::white;
+    emulator.setColors(colors);
+    QCOMPARE(emulator.takeDamage().rows, std::vector<bool>(3, true));
+    emulator.feed("\x1b[?5h");
+    QVERIFY(emulator.isReverseVideo());
+    QCOMPARE(emulator.takeDamage().rows, std::vector<bool>(3, true));
 }
 
 void TestEmulator::garbageNeverBreaksTheScreen()

@@ -81,6 +81,8 @@ public:
 
     // Changed rows since the last call; rows that scrolled count as changed.
     Damage takeDamage();
+    // Every row needs painting again (new colours, reverse video), though no text changed.
+    void invalidate();
     // Watches a range of line numbers: changedInWatch() tells whether any line in it was
     // written, erased, moved or dropped since the watch began.
     void watch(qint64 firstNumber, qint64 lastNumber);

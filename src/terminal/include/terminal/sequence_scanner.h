@@ -81,7 +81,7 @@ private:
     void stringEscapeByte(Cursor &cursor, unsigned char byte);
     void discardByte(Cursor &cursor, unsigned char byte);
     void finishChunk(Cursor &cursor);
-    void beginString(Cursor &cursor);
+    void beginString();
     void resetCsi();
     void dispatchCsi(Cursor &cursor, unsigned char final);
     void dispatchSgr(Cursor &cursor);
