@@ -2,9 +2,9 @@
 
 #include "remote_protocol/remote_crypto.h"
 #include "remote_protocol/remote_limits.h"
+#include "remote_protocol/remote_replay_memory.h"
 
 #include "base64.h"
-#include "replay_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,7 +48,12 @@ bool isTrimmable(char c)
 } // namespace
 
 RemoteSealer::RemoteSealer(const QString &token)
-    : m_seen(std::make_shared<ReplayMemory>(replayMemoryCapacity))
+    : RemoteSealer(token, std::make_shared<RemoteReplayMemory>())
+{
+}
+
+RemoteSealer::RemoteSealer(const QString &token, std::shared_ptr<RemoteReplayMemory> memory)
+    : m_seen(std::move(memory))
 {
     const QByteArray material = token.trimmed().toUtf8();
     const QByteArray key =
@@ -97,7 +102,7 @@ std::optional<QByteArray> RemoteSealer::openUtf8(QByteArrayView sealed) const
     // Twelve bytes are exactly sixteen base64 characters, so the nonce decodes on its own
     // and the rest decodes straight into the buffer that is then opened in place.
     constexpr qsizetype nonceChars = Crypto::nonceBytes / 3 * 4;
-    ReplayMemory::Nonce nonce;
+    RemoteReplayMemory::Nonce nonce;
     if (!Detail::fromBase64StrictInto(text.first(nonceChars),
                                       reinterpret_cast<char *>(nonce.data())))
         return std::nullopt;

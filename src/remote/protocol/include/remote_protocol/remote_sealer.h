@@ -11,7 +11,7 @@
 
 namespace Remote::Protocol {
 
-class ReplayMemory;
+class RemoteReplayMemory;
 
 // Seals remote messages for the wire and opens them again. Both ends derive the same
 // 256-bit key from the pairing token with HKDF-SHA256 and seal each message with
@@ -20,7 +20,8 @@ class ReplayMemory;
 //
 // A sealer remembers the nonces of the boxes it opened (copies share that memory), and
 // refuses a box whose nonce it has already opened, so a recorded message cannot be
-// played back to the same receiver. The memory keeps the most recent boxes only.
+// played back to the same receiver. The memory keeps the most recent boxes only; a
+// receiver that must refuse replays across restarts hands in a file-backed memory.
 // Safe to use from any thread.
 class RemoteSealer
 {
@@ -30,14 +31,13 @@ public:
     static constexpr std::string_view kdfInfo = "message-key1";
     static_assert(kdfSalt.size() == 19 && kdfInfo.size() == 12);
 
-    // How many opened nonces are remembered for the replay check.
-    static constexpr qsizetype replayMemoryCapacity = 65536;
-
     // The smallest box: nonce and tag around an empty message.
     static constexpr qsizetype minimumBoxBytes = 28;
 
     // Derives the key from the token with surrounding white space removed.
     explicit RemoteSealer(const QString &token);
+    // The same, remembering opened boxes in the given memory.
+    RemoteSealer(const QString &token, std::shared_ptr<RemoteReplayMemory> memory);
 
     // The sealed text, or the empty text when the cipher fails.
     QString seal(const QString &message) const;
@@ -57,7 +57,7 @@ public:
 
 private:
     std::array<unsigned char, 32> m_key{};
-    std::shared_ptr<ReplayMemory> m_seen;
+    std::shared_ptr<RemoteReplayMemory> m_seen;
 };
 
 } // namespace Remote::Protocol

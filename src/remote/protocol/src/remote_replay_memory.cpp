@@ -1,0 +1,273 @@
+#include "remote_protocol/remote_replay_memory.h"
+
+#include "core/logging.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Remote::Protocol {
+
+namespace {
+
+// The file starts with a magic text, the slot count it was made for and the slot the
+// next nonce goes to, then holds the nonces slot after slot.
+constexpr char magic[8] = {'V', 'E', 'L', 'N', 'O', 'N', 'C', '1'};
+constexpr qint64 headerBytes = 16;
+constexpr qint64 nextFieldOffset = 12;
+constexpr qint64 slotBytes = 12;
+
+void putU32(unsigned char *out, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+quint32 getU32(const unsigned char *in)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= quint32(in[i]) << (8 * i);
+    return value;
+}
+
+// Nonces are random, so their first eight bytes spread well once mixed.
+size_t hashOf(const RemoteReplayMemory::Nonce &nonce)
+{
+    quint64 h = 0;
+    std::memcpy(&h, nonce.data(), sizeof h);
+    return size_t((h * 0x9E3779B97F4A7C15ull) >> 17);
+}
+
+bool writeAll(int fd, const void *data, size_t size, off_t offset)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool readAll(int fd, void *data, size_t size, off_t offset)
+{
+    auto *bytes = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, bytes, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Opens the file for reading and writing, refusing anything but a regular file of this
+// user, and makes sure nobody else can read it.
+int openPrivate(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st
+    {
+    };
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    ((st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0);
+    if (!ok) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+RemoteReplayMemory::RemoteReplayMemory(qsizetype capacity)
+    : m_capacity(std::clamp<qsizetype>(capacity, 1, std::numeric_limits<qint32>::max()))
+{
+    m_index.assign(1024, 0);
+}
+
+RemoteReplayMemory::~RemoteReplayMemory()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::shared_ptr<RemoteReplayMemory> RemoteReplayMemory::withFile(const QString &path,
+                                                                 qsizetype capacity)
+{
+    auto memory = std::make_shared<RemoteReplayMemory>(capacity);
+    if (!memory->attach(path))
+        qCWarning(lcRemote) << "cannot keep opened messages in" << path
+                            << "- replays are refused only until the application quits";
+    return memory;
+}
+
+bool RemoteReplayMemory::attach(const QString &path)
+{
+    m_fd = openPrivate(path);
+    if (m_fd < 0)
+        return false;
+    if (load())
+        return true;
+    ::close(m_fd);
+    m_fd = -1;
+    return false;
+}
+
+// Reads what an earlier run remembered. A file made for another size, or not made by
+// us, starts over; a slot cut short by a crash is dropped.
+bool RemoteReplayMemory::load()
+{
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) != 0)
+        return false;
+    unsigned char header[headerBytes] = {};
+    const bool known = st.st_size >= headerBytes && readAll(m_fd, header, headerBytes, 0) &&
+                       std::memcmp(header, magic, sizeof magic) == 0 &&
+                       getU32(header + 8) == quint32(m_capacity);
+    if (!known) {
+        std::memcpy(header, magic, sizeof magic);
+        putU32(header + 8, quint32(m_capacity));
+        putU32(header + nextFieldOffset, 0);
+        return ::ftruncate(m_fd, 0) == 0 && writeAll(m_fd, header, headerBytes, 0);
+    }
+    const qint64 slots = qMin<qint64>((st.st_size - headerBytes) / slotBytes, m_capacity);
+    m_ring.resize(size_t(slots));
+    if (slots > 0 && !readAll(m_fd, m_ring.data(), size_t(slots * slotBytes), headerBytes))
+        return false;
+    const quint32 next = getU32(header + nextFieldOffset);
+    m_next = slots < m_capacity ? quint32(slots) : (next < m_capacity ? next : 0);
+    rebuildIndex(1024);
+    return ::ftruncate(m_fd, headerBytes + slots * slotBytes) == 0;
+}
+
+bool RemoteReplayMemory::insertIfNew(const Nonce &nonce)
+{
+    std::lock_guard lock(m_mutex);
+    if (contains(nonce))
+        return false;
+    const quint32 position = m_next;
+    if (position == m_ring.size()) {
+        m_ring.push_back(nonce);
+        growIndexIfNeeded();
+    } else {
+        indexErase(position);
+        m_ring[position] = nonce;
+    }
+    indexInsert(position);
+    m_next = quint32((qsizetype(position) + 1) % m_capacity);
+    writeSlot(position);
+    return true;
+}
+
+qsizetype RemoteReplayMemory::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return qsizetype(m_ring.size());
+}
+
+bool RemoteReplayMemory::isPersistent() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fd >= 0;
+}
+
+bool RemoteReplayMemory::contains(const Nonce &nonce) const
+{
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = hashOf(nonce) & mask; m_index[i] != 0; i = (i + 1) & mask) {
+        if (m_ring[m_index[i] - 1] == nonce)
+            return true;
+    }
+    return false;
+}
+
+void RemoteReplayMemory::indexInsert(quint32 position)
+{
+    const size_t mask = m_index.size() - 1;
+    size_t i = hashOf(m_ring[position]) & mask;
+    while (m_index[i] != 0)
+        i = (i + 1) & mask;
+    m_index[i] = position + 1;
+}
+
+// Linear probing with backward-shift deletion: the entries after the hole move up when
+// their home slot allows it, so no probe chain is ever cut.
+void RemoteReplayMemory::indexErase(quint32 position)
+{
+    const size_t mask = m_index.size() - 1;
+    size_t hole = hashOf(m_ring[position]) & mask;
+    while (m_index[hole] != position + 1) {
+        if (m_index[hole] == 0)
+            return;
+        hole = (hole + 1) & mask;
+    }
+    for (size_t j = (hole + 1) & mask; m_index[j] != 0; j = (j + 1) & mask) {
+        const size_t home = hashOf(m_ring[m_index[j] - 1]) & mask;
+        const bool canMove = hole <= j ? (home <= hole || home > j) : (home <= hole && home > j);
+        if (canMove) {
+            m_index[hole] = m_index[j];
+            hole = j;
+        }
+    }
+    m_index[hole] = 0;
+}
+
+// Keeps the table at most half full.
+void RemoteReplayMemory::growIndexIfNeeded()
+{
+    if (m_ring.size() * 2 <= m_index.size())
+        return;
+    rebuildIndex(m_index.size() * 2);
+}
+
+void RemoteReplayMemory::rebuildIndex(size_t minimumSize)
+{
+    size_t size = minimumSize;
+    while (m_ring.size() * 2 > size)
+        size *= 2;
+    m_index.assign(size, 0);
+    // A nonce that a damaged file holds twice is indexed once.
+    for (quint32 i = 0; i < quint32(m_ring.size()); ++i) {
+        if (!contains(m_ring[i]))
+            indexInsert(i);
+    }
+}
+
+void RemoteReplayMemory::writeSlot(quint32 position)
+{
+    if (m_fd < 0)
+        return;
+    unsigned char next[4];
+    putU32(next, m_next);
+    if (writeAll(m_fd, m_ring[position].data(), slotBytes, headerBytes + position * slotBytes) &&
+        writeAll(m_fd, next, sizeof next, nextFieldOffset))
+        return;
+    qCWarning(lcRemote) << "cannot write the memory of opened messages; it lasts only until the "
+                           "application quits";
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace Remote::Protocol
