@@ -1,0 +1,261 @@
+#include "remote_server/remote_hub.h"
+
+#include <QPointer>
+
+namespace Remote::Server {
+
+using Protocol::RemoteInbound;
+using Protocol::RemoteOutbound;
+
+namespace {
+
+// The reason the hub itself gives for a folder it cannot list; a fixed text that both
+// ends know, not a translated one.
+const QString cannotOpen = QStringLiteral("開けません");
+
+QString nameOf(const QString &path)
+{
+    const QString last = path.section(QLatin1Char('/'), -1);
+    return last.isEmpty() ? QStringLiteral("/") : last;
+}
+
+template <class... Ts> struct Overloaded : Ts...
+{
+    using Ts::operator()...;
+};
+
+} // namespace
+
+RemoteHub::RemoteHub(QString macName, Protocol::RemoteSealer sealer,
+                     Core::RemoteTerminalSource *terminals, Protocol::RemoteFileSource *files,
+                     QObject *parent)
+    : QObject(parent), m_macName(std::move(macName)), m_sealer(std::move(sealer)),
+      m_terminals(terminals), m_files(files)
+{
+}
+
+qint64 RemoteHub::sessionID(const QString &path)
+{
+    if (const auto it = m_ids.constFind(path); it != m_ids.constEnd())
+        return *it;
+    const qint64 id = m_nextID++;
+    m_ids.insert(path, id);
+    m_paths.insert(id, path);
+    return id;
+}
+
+QList<Protocol::RemoteSessionMeta> RemoteHub::sessionList()
+{
+    QList<Protocol::RemoteSessionMeta> list;
+    if (!m_terminals)
+        return list;
+    for (const Core::RemoteTerminalInfo &info : m_terminals->remoteSessions()) {
+        list.append({sessionID(info.path), info.path, nameOf(info.path), info.cols, info.rows,
+                     info.busy, info.llm, info.unread, info.activity, info.visible});
+    }
+    return list;
+}
+
+void RemoteHub::send(const RemoteInbound &message, RemoteClientKey to)
+{
+    const auto it = m_clients.find(to);
+    if (it == m_clients.end())
+        return;
+    it->second.send(m_sealer.seal(message.encoded()));
+}
+
+void RemoteHub::broadcast(const RemoteInbound &message)
+{
+    const QString sealed = m_sealer.seal(message.encoded());
+    // A send may detach a client (a transport that finds its socket gone), so the
+    // table is walked over a copy of its keys.
+    std::vector<RemoteClientKey> keys;
+    for (const auto &entry : m_clients)
+        keys.push_back(entry.first);
+    for (const RemoteClientKey &key : keys) {
+        if (const auto it = m_clients.find(key); it != m_clients.end())
+            it->second.send(sealed);
+    }
+}
+
+void RemoteHub::broadcastSessions()
+{
+    if (!m_clients.empty())
+        broadcast(RemoteInbound::Sessions{sessionList()});
+}
+
+void RemoteHub::attach(RemoteClientKey client, Send send)
+{
+    m_clients[client] = Client{std::move(send), std::nullopt};
+    Q_EMIT clientCountChanged(clientCount());
+    const auto [host, port] = m_localAddress ? m_localAddress() : std::pair<QString, quint16>{};
+    this->send(RemoteInbound::Hello{m_macName, protocolVersion, host, port}, client);
+    this->send(RemoteInbound::Sessions{sessionList()}, client);
+}
+
+void RemoteHub::detach(RemoteClientKey client)
+{
+    if (m_clients.erase(client) > 0)
+        Q_EMIT clientCountChanged(clientCount());
+}
+
+void RemoteHub::detachAll(RemoteTransport transport)
+{
+    const auto before = m_clients.size();
+    std::erase_if(m_clients,
+                  [transport](const auto &entry) { return entry.first.transport == transport; });
+    if (m_clients.size() != before)
+        Q_EMIT clientCountChanged(clientCount());
+}
+
+std::optional<qint64> RemoteHub::watching(RemoteClientKey client) const
+{
+    const auto it = m_clients.find(client);
+    return it == m_clients.end() ? std::nullopt : it->second.watching;
+}
+
+void RemoteHub::receive(const QString &text, RemoteClientKey from)
+{
+    const auto opened = m_sealer.open(text);
+    if (!opened)
+        return;
+    if (const auto message = RemoteOutbound::decode(*opened))
+        act(*message, from);
+}
+
+void RemoteHub::act(const RemoteOutbound &message, RemoteClientKey from)
+{
+    std::visit(Overloaded{
+                   [&](const RemoteOutbound::Subscribe &m) { subscribe(m.id, from); },
+                   [&](const RemoteOutbound::Input &m) {
+                       if (const auto path = pathOf(m.id); path && m_terminals)
+                           m_terminals->remoteInput(*path, m.data);
+                   },
+                   [&](const RemoteOutbound::Resize &m) { resize(m, from); },
+                   [&](const RemoteOutbound::RestoreSize &m) {
+                       const auto path = pathOf(m.id);
+                       if (!path)
+                           return;
+                       if (m_terminals)
+                           m_terminals->remoteRestoreSize(*path);
+                       afterResize(m.id, from);
+                   },
+                   [&](const RemoteOutbound::List &m) { list(m.path, from); },
+                   [&](const RemoteOutbound::Reveal &m) {
+                       if (m_files)
+                           m_files->reveal(m.path);
+                   },
+                   [&](const RemoteOutbound::Preview &m) { preview(m.path, from); },
+                   [](const RemoteOutbound::Ping &) {},
+                   [&](const RemoteOutbound::Shelf &) {
+                       send(RemoteInbound::Shelf{m_files ? m_files->shelf()
+                                                         : QList<Protocol::RemoteShelfSection>{}},
+                            from);
+                   },
+               },
+               message.value);
+}
+
+void RemoteHub::subscribe(qint64 id, RemoteClientKey from)
+{
+    const auto path = pathOf(id);
+    if (!path)
+        return;
+    if (const auto it = m_clients.find(from); it != m_clients.end())
+        it->second.watching = id;
+    send(RemoteInbound::Snapshot{id, snapshotOf(*path)}, from);
+}
+
+// Sizes outside the bounds are dropped here, before the terminal side could remember
+// the session's own size for a request it will not carry out.
+void RemoteHub::resize(const RemoteOutbound::Resize &request, RemoteClientKey from)
+{
+    const auto path = pathOf(request.id);
+    if (!path)
+        return;
+    if (request.cols < minColumns || request.cols > maxColumns || request.rows < minRows ||
+        request.rows > maxRows)
+        return;
+    if (m_terminals)
+        m_terminals->remoteResize(*path, request.cols, request.rows);
+    afterResize(request.id, from);
+}
+
+void RemoteHub::afterResize(qint64 id, RemoteClientKey from)
+{
+    broadcastSessions();
+    const auto it = m_clients.find(from);
+    if (it == m_clients.end() || it->second.watching != id)
+        return;
+    if (const auto path = pathOf(id))
+        send(RemoteInbound::Snapshot{id, snapshotOf(*path)}, from);
+}
+
+void RemoteHub::list(const QString &path, RemoteClientKey from)
+{
+    const auto entries = m_files ? m_files->list(path) : std::nullopt;
+    if (entries)
+        send(RemoteInbound::Listing{path, *entries}, from);
+    else
+        send(RemoteInbound::ListingFailed{path, cannotOpen}, from);
+}
+
+void RemoteHub::preview(const QString &path, RemoteClientKey from)
+{
+    if (!m_files) {
+        send(RemoteInbound::PreviewFailed{path, cannotOpen}, from);
+        return;
+    }
+    // The answer may come later; by then the hub may be gone or the client detached.
+    m_files->preview(path, [hub = QPointer<RemoteHub>(this), from](const RemoteInbound &reply) {
+        if (hub)
+            hub->send(reply, from);
+    });
+}
+
+void RemoteHub::output(const QString &path, const QByteArray &data)
+{
+    if (data.isEmpty() || m_clients.empty())
+        return;
+    const qint64 id = sessionID(path);
+    std::vector<Send> watchers;
+    for (const auto &[key, client] : m_clients) {
+        if (client.watching == id)
+            watchers.push_back(client.send);
+    }
+    if (watchers.empty())
+        return;
+    // Each client gets its own box, under its own nonce.
+    const QByteArray json = RemoteInbound(RemoteInbound::Output{id, data}).encodedUtf8();
+    for (const Send &send : watchers)
+        send(QString::fromLatin1(m_sealer.sealUtf8(json)));
+}
+
+void RemoteHub::sessionClosed(const QString &path)
+{
+    const auto it = m_ids.constFind(path);
+    if (it == m_ids.constEnd())
+        return;
+    const qint64 id = *it;
+    m_ids.erase(it);
+    m_paths.remove(id);
+    broadcast(RemoteInbound::Exit{id});
+    for (auto &entry : m_clients) {
+        if (entry.second.watching == id)
+            entry.second.watching.reset();
+    }
+    broadcastSessions();
+}
+
+std::optional<QString> RemoteHub::pathOf(qint64 id) const
+{
+    const auto it = m_paths.constFind(id);
+    return it == m_paths.constEnd() ? std::nullopt : std::optional(*it);
+}
+
+QByteArray RemoteHub::snapshotOf(const QString &path) const
+{
+    return m_terminals ? m_terminals->remoteSnapshot(path) : QByteArray();
+}
+
+} // namespace Remote::Server
