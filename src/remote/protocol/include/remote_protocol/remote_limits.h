@@ -21,6 +21,10 @@ inline constexpr qsizetype maxOutboundMessageBytes = 1024 * 1024;
 // the surrounding white space that readers trim.
 inline constexpr qsizetype maxSealedTextBytes = (maxMessageBytes + 28 + 2) / 3 * 4 + 64;
 
+// Largest sealed text a companion may send: base64 of the largest box it may seal.
+inline constexpr qsizetype maxOutboundSealedTextBytes =
+    (maxOutboundMessageBytes + 28 + 2) / 3 * 4 + 64;
+
 // Largest relay frame: a host frame around the largest sealed text.
 inline constexpr qsizetype maxRelayFrameBytes = maxSealedTextBytes + 256;
 

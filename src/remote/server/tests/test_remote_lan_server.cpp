@@ -1,0 +1,140 @@
+#include "remote_server/remote_lan_server.h"
+
+#include "remote_protocol/remote_limits.h"
+
+#include "fake_remote_sources.h"
+
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+#include <QWebSocket>
+
+using namespace Remote::Protocol;
+using Remote::Server::RemoteClientKey;
+using Remote::Server::RemoteHub;
+using Remote::Server::RemoteLANServer;
+using Remote::Server::RemoteTransport;
+
+namespace {
+
+const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
+
+// A companion's socket that collects every text it is sent.
+struct Peer
+{
+    QWebSocket socket;
+    QStringList texts;
+
+    explicit Peer(quint16 port)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString &t) { texts.append(t); });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    }
+    bool waitForTexts(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return texts.size() >= count; }, 5000);
+    }
+};
+
+struct Fixture
+{
+    FakeTerminals terminals;
+    FakeFiles files;
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, &files};
+    RemoteLANServer lan{&hub};
+    quint16 port = lan.start(0, QHostAddress::LocalHost);
+};
+
+} // namespace
+
+class TestRemoteLANServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connectionsAreNumberedAndGreeted();
+    void binaryUtf8CountsAsText();
+    void closedConnectionsAreDetached();
+    void oversizedMessageEndsTheConnection();
+    void stopDetachesEveryone();
+};
+
+void TestRemoteLANServer::connectionsAreNumberedAndGreeted()
+{
+    Fixture f;
+    QVERIFY(f.port != 0);
+    Peer first(f.port);
+    QVERIFY(first.waitForTexts(2));
+    QVERIFY(f.hub.hasClient({RemoteTransport::LocalNetwork, 10000}));
+    const auto got = openAll(token, first.texts);
+    QCOMPARE(got.size(), 2);
+    QVERIFY(got[0].as<RemoteInbound::Hello>());
+    QVERIFY(got[1].as<RemoteInbound::Sessions>());
+    first.socket.close();
+    QTRY_COMPARE(f.hub.clientCount(), 0);
+    // Numbers are not given again after a disconnect.
+    Peer second(f.port);
+    QVERIFY(second.waitForTexts(2));
+    QVERIFY(f.hub.hasClient({RemoteTransport::LocalNetwork, 10001}));
+    // Pings are answered by the WebSocket layer.
+    QSignalSpy pong(&second.socket, &QWebSocket::pong);
+    second.socket.ping("hi");
+    QVERIFY(pong.wait());
+}
+
+void TestRemoteLANServer::binaryUtf8CountsAsText()
+{
+    Fixture f;
+    Peer peer(f.port);
+    QVERIFY(peer.waitForTexts(2));
+    const RemoteSealer sealer(token);
+    peer.socket.sendBinaryMessage(
+        sealer.sealUtf8(RemoteOutbound(RemoteOutbound::Shelf{}).encodedUtf8()));
+    QVERIFY(peer.waitForTexts(3));
+    QCOMPARE(openAll(token, {peer.texts[2]}), QList<RemoteInbound>{RemoteInbound::Shelf{}});
+    // Bytes that are not UTF-8 are dropped and the connection goes on.
+    peer.socket.sendBinaryMessage(QByteArray("\xff\xfe", 2));
+    peer.socket.sendTextMessage(sealer.seal(RemoteOutbound(RemoteOutbound::Shelf{}).encoded()));
+    QVERIFY(peer.waitForTexts(4));
+}
+
+void TestRemoteLANServer::closedConnectionsAreDetached()
+{
+    Fixture f;
+    QSignalSpy counts(&f.hub, &RemoteHub::clientCountChanged);
+    Peer a(f.port);
+    Peer b(f.port);
+    QVERIFY(a.waitForTexts(2) && b.waitForTexts(2));
+    a.socket.abort();
+    QTRY_COMPARE(f.hub.clientCount(), 1);
+    QCOMPARE(f.lan.connectionCount(), 1);
+    QCOMPARE(counts.last().first().value<qsizetype>(), 1);
+}
+
+void TestRemoteLANServer::oversizedMessageEndsTheConnection()
+{
+    Fixture f;
+    Peer peer(f.port);
+    QVERIFY(peer.waitForTexts(2));
+    QSignalSpy closed(&peer.socket, &QWebSocket::disconnected);
+    peer.socket.sendTextMessage(QString(RemoteLimits::maxOutboundSealedTextBytes + 1, u'A'));
+    QVERIFY(closed.wait(10000));
+    QTRY_COMPARE(f.hub.clientCount(), 0);
+}
+
+void TestRemoteLANServer::stopDetachesEveryone()
+{
+    Fixture f;
+    Peer peer(f.port);
+    QVERIFY(peer.waitForTexts(2));
+    f.lan.stop();
+    QCOMPARE(f.lan.port(), 0);
+    QCOMPARE(f.hub.clientCount(), 0);
+    f.lan.send(QStringLiteral("x"), 10000); // nothing to send to, nothing happens
+    QSignalSpy closed(&peer.socket, &QWebSocket::disconnected);
+    QVERIFY(peer.socket.state() == QAbstractSocket::UnconnectedState || closed.wait());
+}
+
+VEL_TEST_MAIN_CORE(TestRemoteLANServer)
+#include "test_remote_lan_server.moc"
