@@ -33,7 +33,7 @@ vel_module(commands        DIR src/commands        DEPS core browser sidebar too
 vel_module(palette         DIR src/palette         DEPS core app browser terminal sidebar tools commands
     LIBS Qt6::Widgets)
 vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_protocol
-    DEPS terminal sidebar
+    DEPS platform terminal sidebar
     LIBS Qt6::WebSockets)
 vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
     DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
