@@ -1,0 +1,112 @@
+#pragma once
+
+#include "remote_server/local_address.h"
+#include "remote_server/remote_identity.h"
+#include "remote_server/remote_server.h"
+
+#include "remote_protocol/remote_pairing.h"
+
+#include <QHostAddress>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class HostName;
+}
+
+namespace Remote::Protocol {
+class RemoteReplayMemory;
+}
+
+namespace Remote::Server {
+
+class RemoteHub;
+class RemoteLANServer;
+class RemoteRelayLink;
+
+// What the remote server takes from its surroundings; tests hand in their own.
+struct RemoteServerSetup
+{
+    // The folder of remote.json.
+    QString folder = remoteIdentityFolder();
+    // Not owned; outlives the server.
+    Platform::HostName *hostName = nullptr;
+    std::function<QList<NetworkInterfaceRecord>()> interfaces = systemNetworkInterfaces;
+    QHostAddress listenAddress = QHostAddress::Any;
+    // The relay base address, read at every start.
+    std::function<QString()> relayEndpoint;
+};
+
+// Remote access itself: owns the identity and its file, starts and stops the hub, the
+// local-network listener and the relay link, and publishes its state for the settings
+// tab. The hub reaches the terminals and files through the sources the window gives.
+//
+// A start waits for the computer's name; a stop, a switch-off or a pairing renewal in
+// the meantime makes that start give up without making or publishing anything. A
+// switch-off or a renewal that cannot be saved would leave the file saying otherwise
+// than the user chose, so remote access then stays stopped until the application quits,
+// and statusText() says why in one line. Main thread only.
+class RemoteAccessServer final : public RemoteServer
+{
+    Q_OBJECT
+
+public:
+    // The name of the file beside remote.json that remembers opened messages.
+    static constexpr QLatin1String seenFileName{"remote-seen.bin"};
+
+    explicit RemoteAccessServer(RemoteServerSetup setup, QObject *parent = nullptr);
+    ~RemoteAccessServer() override;
+
+    bool isEnabled() const override { return m_identity.enabled; }
+    bool isRunning() const override { return m_running; }
+    // Starts serving unless running, starting or held stopped; completes once the
+    // computer's name is known.
+    void start() override;
+    void stop();
+    void setEnabled(bool on);
+    void regeneratePairing();
+
+    bool isStarting() const { return m_starting; }
+    qsizetype clientCount() const { return m_clientCount; }
+    bool isRelayOnline() const { return m_relayOnline; }
+    // What the pairing code carries while running.
+    std::optional<Protocol::RemotePairing> pairing() const { return m_pairing; }
+    // Empty, or one line on why remote access stays stopped.
+    QString statusText() const { return m_statusText; }
+    const RemoteIdentity &identity() const { return m_identity; }
+    // Present while running: where the terminals send output and session changes.
+    RemoteHub *hub() const { return m_hub.get(); }
+
+Q_SIGNALS:
+    // Any published value changed (running, clients, relay, pairing, switch, status).
+    void changed();
+
+private:
+    class Sources;
+
+    void finishStart(quint64 generation, const QString &name);
+    quint16 listen();
+    void tearDown();
+    bool saveOrHold();
+    void publish();
+
+    RemoteServerSetup m_setup;
+    RemoteIdentity m_identity;
+    std::unique_ptr<Sources> m_sources;
+    std::shared_ptr<Protocol::RemoteReplayMemory> m_seen;
+    std::unique_ptr<RemoteHub> m_hub;
+    std::unique_ptr<RemoteLANServer> m_lan;
+    std::unique_ptr<RemoteRelayLink> m_relay;
+    quint64 m_generation = 0;
+    bool m_starting = false;
+    bool m_running = false;
+    bool m_held = false;
+    qsizetype m_clientCount = 0;
+    bool m_relayOnline = false;
+    std::optional<Protocol::RemotePairing> m_pairing;
+    QString m_statusText;
+};
+
+} // namespace Remote::Server

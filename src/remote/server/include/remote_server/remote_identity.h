@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace Remote::Server {
+
+// What makes this computer the one a companion paired with: the pairing token (from
+// which the message key comes), the relay room and the key that proves this computer the
+// room's host, the switch that turns remote access on, and the local-network port last
+// obtained. Stored as remote.json in its own private folder, mode 0600.
+struct RemoteIdentity
+{
+    static constexpr QLatin1String fileName{"remote.json"};
+
+    QString token;
+    QString room;
+    QString hostKey;
+    bool enabled = false;
+    std::optional<quint16> lanPort;
+
+    bool isValid() const { return !token.isEmpty() && !room.isEmpty() && !hostKey.isEmpty(); }
+
+    // New secrets, switched off, no port.
+    static RemoteIdentity generate();
+    // The same switch, new secrets and no port: a companion paired before can no longer
+    // connect.
+    RemoteIdentity renewed() const;
+
+    // Pretty-printed JSON with sorted keys; "lanPort" only when there is one.
+    QByteArray toJson() const;
+    // Nothing for anything but an object with the four required keys of the right types
+    // and a port, if any, within 0-65535.
+    static std::optional<RemoteIdentity> fromJson(const QByteArray &json);
+
+    // Reads folder/remote.json; nothing when it is missing, unreadable or not valid.
+    static std::optional<RemoteIdentity> load(const QString &folder);
+    // Writes folder/remote.json, owner-only from the start, in a folder made private.
+    Core::Result<void> save(const QString &folder) const;
+
+    bool operator==(const RemoteIdentity &) const = default;
+};
+
+// $XDG_DATA_HOME/Velmora: where remote.json and its companions live.
+QString remoteIdentityFolder();
+
+} // namespace Remote::Server

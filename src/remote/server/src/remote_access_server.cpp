@@ -1,0 +1,248 @@
+#include "remote_server/remote_access_server.h"
+
+#include "remote_server/remote_hub.h"
+#include "remote_server/remote_lan_server.h"
+#include "remote_server/remote_relay_link.h"
+
+#include "private_file.h"
+
+#include "core/localized_text.h"
+#include "core/logging.h"
+#include "platform/host_name.h"
+#include "remote_protocol/remote_relay.h"
+#include "remote_protocol/remote_replay_memory.h"
+
+namespace Remote::Server {
+
+// The hub asks the server, which forwards to the sources the window gave it.
+class RemoteAccessServer::Sources final : public Core::RemoteTerminalSource,
+                                          public Protocol::RemoteFileSource
+{
+public:
+    explicit Sources(const RemoteServer &server) : m_server(server) {}
+
+    QList<Core::RemoteTerminalInfo> remoteSessions() const override
+    {
+        const auto *source = m_server.source();
+        return source ? source->remoteSessions() : QList<Core::RemoteTerminalInfo>{};
+    }
+    QByteArray remoteSnapshot(const QString &path) const override
+    {
+        const auto *source = m_server.source();
+        return source ? source->remoteSnapshot(path) : QByteArray();
+    }
+    void remoteInput(const QString &path, const QByteArray &data) override
+    {
+        if (auto *source = m_server.source())
+            source->remoteInput(path, data);
+    }
+    void remoteResize(const QString &path, qint64 cols, qint64 rows) override
+    {
+        if (auto *source = m_server.source())
+            source->remoteResize(path, cols, rows);
+    }
+    void remoteRestoreSize(const QString &path) override
+    {
+        if (auto *source = m_server.source())
+            source->remoteRestoreSize(path);
+    }
+    QList<Protocol::RemoteShelfSection> shelf() const override
+    {
+        const auto *files = m_server.fileSource();
+        return files ? files->shelf() : QList<Protocol::RemoteShelfSection>{};
+    }
+    std::optional<QList<Protocol::RemoteEntry>> list(const QString &folder) const override
+    {
+        const auto *files = m_server.fileSource();
+        return files ? files->list(folder) : std::nullopt;
+    }
+    void reveal(const QString &path) override
+    {
+        if (auto *files = m_server.fileSource())
+            files->reveal(path);
+    }
+    void preview(const QString &path, PreviewReply reply) override
+    {
+        if (auto *files = m_server.fileSource())
+            files->preview(path, std::move(reply));
+        else
+            reply(Protocol::RemoteInbound::PreviewFailed{path, QStringLiteral("開けません")});
+    }
+
+private:
+    const RemoteServer &m_server;
+};
+
+RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
+    : RemoteServer(parent), m_setup(std::move(setup)), m_sources(std::make_unique<Sources>(*this))
+{
+    Q_ASSERT(m_setup.hostName);
+    if (!m_setup.relayEndpoint)
+        m_setup.relayEndpoint = Protocol::RemoteRelay::defaultRelay;
+    const QString file = m_setup.folder + QLatin1Char('/') + RemoteIdentity::fileName;
+    if (const auto stored = RemoteIdentity::load(m_setup.folder)) {
+        m_identity = *stored;
+        // A file left readable by others (by an older version, or by hand) is written
+        // again owner-only.
+        if (isReadableByOthers(file))
+            (void)m_identity.save(m_setup.folder);
+    } else {
+        m_identity = RemoteIdentity::generate();
+        if (const auto saved = m_identity.save(m_setup.folder); !saved)
+            qCWarning(lcRemote) << "cannot save the remote identity:" << saved.error().message;
+    }
+}
+
+RemoteAccessServer::~RemoteAccessServer()
+{
+    ++m_generation;
+    tearDown();
+}
+
+void RemoteAccessServer::start()
+{
+    if (m_running || m_starting || m_held)
+        return;
+    m_starting = true;
+    const quint64 generation = ++m_generation;
+    m_setup.hostName->lookUp(
+        this, [this, generation](const QString &name) { finishStart(generation, name); });
+}
+
+void RemoteAccessServer::finishStart(quint64 generation, const QString &name)
+{
+    // A stop, switch-off or renewal came first: this start makes nothing.
+    if (generation != m_generation || !m_starting)
+        return;
+    m_starting = false;
+    if (!m_seen) {
+        (void)ensurePrivateFolder(m_setup.folder);
+        m_seen = Protocol::RemoteReplayMemory::withFile(m_setup.folder + QLatin1Char('/') +
+                                                        seenFileName);
+    }
+    m_hub = std::make_unique<RemoteHub>(name, Protocol::RemoteSealer(m_identity.token, m_seen),
+                                        m_sources.get(), m_sources.get());
+    m_hub->setLocalAddress([this] {
+        if (m_pairing && m_pairing->hasLocalAddress())
+            return std::pair(m_pairing->host, m_pairing->port);
+        return std::pair(QString(), quint16(0));
+    });
+    connect(m_hub.get(), &RemoteHub::clientCountChanged, this, [this](qsizetype count) {
+        m_clientCount = count;
+        Q_EMIT changed();
+    });
+    const quint16 port = listen();
+    const QString relay = m_setup.relayEndpoint();
+    m_relay =
+        std::make_unique<RemoteRelayLink>(m_hub.get(), relay, m_identity.room, m_identity.hostKey);
+    connect(m_relay.get(), &RemoteRelayLink::onlineChanged, this, [this](bool online) {
+        m_relayOnline = online;
+        Q_EMIT changed();
+    });
+    m_relay->connectToRelay();
+
+    Protocol::RemotePairing pairing;
+    pairing.port = port;
+    if (port != 0)
+        pairing.host = localIPv4Address(m_setup.interfaces()).value_or(QString());
+    pairing.token = m_identity.token;
+    pairing.room = m_identity.room;
+    pairing.relay = relay;
+    pairing.name = name;
+    m_pairing = pairing;
+    m_running = true;
+    publish();
+}
+
+// The stored port, else any port; a new port is remembered. Without a port the server
+// runs on the relay alone.
+quint16 RemoteAccessServer::listen()
+{
+    m_lan = std::make_unique<RemoteLANServer>(m_hub.get());
+    const auto stored = m_identity.lanPort;
+    quint16 port = m_lan->start(stored.value_or(0), m_setup.listenAddress);
+    if (port == 0 && stored)
+        port = m_lan->start(0, m_setup.listenAddress);
+    if (port == 0) {
+        m_lan.reset();
+        return 0;
+    }
+    if (port != stored) {
+        m_identity.lanPort = port;
+        (void)m_identity.save(m_setup.folder);
+    }
+    return port;
+}
+
+void RemoteAccessServer::stop()
+{
+    ++m_generation;
+    const bool wasActive = m_running || m_starting;
+    m_starting = false;
+    tearDown();
+    if (wasActive)
+        publish();
+}
+
+void RemoteAccessServer::tearDown()
+{
+    // The transports go before the hub they feed.
+    m_relay.reset();
+    m_lan.reset();
+    m_hub.reset();
+    m_running = false;
+    m_clientCount = 0;
+    m_relayOnline = false;
+    m_pairing.reset();
+}
+
+void RemoteAccessServer::setEnabled(bool on)
+{
+    const bool changedSwitch = m_identity.enabled != on;
+    m_identity.enabled = on;
+    if (on) {
+        (void)m_identity.save(m_setup.folder);
+        if (changedSwitch)
+            Q_EMIT changed();
+        start();
+        return;
+    }
+    stop();
+    saveOrHold();
+    Q_EMIT changed();
+}
+
+void RemoteAccessServer::regeneratePairing()
+{
+    const bool wasActive = m_running || m_starting;
+    stop();
+    m_identity = m_identity.renewed();
+    if (saveOrHold() && wasActive)
+        start();
+    Q_EMIT changed();
+}
+
+// Saves the identity; when that fails the stored file no longer says what the user
+// chose, so remote access is held stopped for the rest of this run.
+bool RemoteAccessServer::saveOrHold()
+{
+    const auto saved = m_identity.save(m_setup.folder);
+    if (saved)
+        return !m_held;
+    qCWarning(lcRemote) << "cannot save the remote identity:" << saved.error().message;
+    m_held = true;
+    m_statusText = Core::localizedText(
+        QStringLiteral(
+            "設定を保存できなかったため、次に起動するまでリモートアクセスを止めています。"),
+        QStringLiteral("Remote access is stopped until the next launch: its settings could not "
+                       "be saved."));
+    return false;
+}
+
+void RemoteAccessServer::publish()
+{
+    Q_EMIT runningChanged(m_running);
+    Q_EMIT changed();
+}
+
+} // namespace Remote::Server

@@ -1,0 +1,96 @@
+#include "remote_server/remote_identity.h"
+
+#include "private_file.h"
+
+#include "remote_protocol/remote_sealer.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace Remote::Server {
+
+namespace {
+
+// remote.json holds four short texts; anything much larger is not ours.
+constexpr qint64 largestFile = 64 * 1024;
+
+} // namespace
+
+RemoteIdentity RemoteIdentity::generate()
+{
+    RemoteIdentity identity;
+    identity.token = Protocol::RemoteSealer::makeToken();
+    identity.room = Protocol::RemoteSealer::makeRoom();
+    identity.hostKey = Protocol::RemoteSealer::makeToken();
+    return identity;
+}
+
+RemoteIdentity RemoteIdentity::renewed() const
+{
+    RemoteIdentity next = generate();
+    next.enabled = enabled;
+    return next;
+}
+
+QByteArray RemoteIdentity::toJson() const
+{
+    QJsonObject object{{QStringLiteral("token"), token},
+                       {QStringLiteral("room"), room},
+                       {QStringLiteral("hostKey"), hostKey},
+                       {QStringLiteral("enabled"), enabled}};
+    if (lanPort)
+        object.insert(QStringLiteral("lanPort"), int(*lanPort));
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+std::optional<RemoteIdentity> RemoteIdentity::fromJson(const QByteArray &json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue token = object.value(QStringLiteral("token"));
+    const QJsonValue room = object.value(QStringLiteral("room"));
+    const QJsonValue hostKey = object.value(QStringLiteral("hostKey"));
+    const QJsonValue enabled = object.value(QStringLiteral("enabled"));
+    if (!token.isString() || !room.isString() || !hostKey.isString() || !enabled.isBool())
+        return std::nullopt;
+    RemoteIdentity identity{token.toString(), room.toString(), hostKey.toString(), enabled.toBool(),
+                            std::nullopt};
+    if (object.contains(QStringLiteral("lanPort"))) {
+        const QJsonValue port = object.value(QStringLiteral("lanPort"));
+        const double value = port.toDouble(-1);
+        if (!port.isDouble() || value < 0 || value > 65535 || value != double(qint64(value)))
+            return std::nullopt;
+        identity.lanPort = quint16(value);
+    }
+    return identity;
+}
+
+std::optional<RemoteIdentity> RemoteIdentity::load(const QString &folder)
+{
+    QFile file(folder + QLatin1Char('/') + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto identity = fromJson(file.read(largestFile + 1));
+    if (!identity || !identity->isValid())
+        return std::nullopt;
+    return identity;
+}
+
+Core::Result<void> RemoteIdentity::save(const QString &folder) const
+{
+    if (auto ready = ensurePrivateFolder(folder); !ready)
+        return ready;
+    return writePrivateFile(folder, fileName, toJson());
+}
+
+QString remoteIdentityFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Velmora");
+}
+
+} // namespace Remote::Server

@@ -1,0 +1,376 @@
+#include "remote_server/remote_access_server.h"
+#include "remote_server/remote_hub.h"
+
+#include "platform/fake_host_name.h"
+#include "remote_protocol/remote_sealer.h"
+
+#include "fake_remote_sources.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <sys/stat.h>
+
+using namespace Remote::Server;
+using Remote::Protocol::RemoteOutbound;
+using Remote::Protocol::RemoteSealer;
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// A server on loopback in a folder of its own, with a name service the test answers.
+struct Fixture
+{
+    TestSupport::TempTree tree;
+    QString folder = tree.path(QStringLiteral("data/Velmora"));
+    Platform::FakeHostName names;
+    std::unique_ptr<RemoteAccessServer> server;
+
+    Fixture() { make(); }
+    void make()
+    {
+        server.reset();
+        RemoteServerSetup setup;
+        setup.folder = folder;
+        setup.hostName = &names;
+        setup.listenAddress = QHostAddress::LocalHost;
+        setup.interfaces = [] {
+            return QList{NetworkInterfaceRecord{QStringLiteral("en1"),
+                                                true,
+                                                true,
+                                                false,
+                                                {QHostAddress(QStringLiteral("10.0.0.7"))}},
+                         NetworkInterfaceRecord{QStringLiteral("en0"),
+                                                true,
+                                                true,
+                                                false,
+                                                {QHostAddress(QStringLiteral("192.168.1.5"))}}};
+        };
+        setup.relayEndpoint = [] { return QString(); };
+        server = std::make_unique<RemoteAccessServer>(setup);
+    }
+    QString file() const { return folder + QStringLiteral("/remote.json"); }
+    void checkPrivate() const
+    {
+        QCOMPARE(modeOf(file()), 0600);
+        QCOMPARE(modeOf(folder), 0700);
+    }
+    void startNow()
+    {
+        server->start();
+        names.answer();
+    }
+    void storeIdentity(const RemoteIdentity &identity)
+    {
+        QVERIFY(identity.save(folder));
+        make();
+    }
+};
+
+// Nobody else may read the secrets at any step, whatever the umask.
+struct OpenUmask
+{
+    mode_t old = ::umask(0);
+    ~OpenUmask() { ::umask(old); }
+};
+
+} // namespace
+
+class TestRemoteAccessServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstLaunchWritesAPrivateSwitchedOffIdentity();
+    void looseFilesAreMadePrivate();
+    void identityFileReading_data();
+    void identityFileReading();
+    void startsOnTheStoredPortWithoutWriting();
+    void takenPortIsReplacedAndRemembered();
+    void switchingOffStopsEverything();
+    void renewalWritesNewSecrets();
+    void changesDuringAStartWin_data();
+    void changesDuringAStartWin();
+    void unsavedSwitchOffHoldsRemoteAccessStopped();
+    void unsavedRenewalHoldsRemoteAccessStopped();
+    void replayIsRefusedAfterARestart();
+};
+
+void TestRemoteAccessServer::firstLaunchWritesAPrivateSwitchedOffIdentity()
+{
+    OpenUmask umask;
+    Fixture f;
+    f.checkPrivate();
+    const auto stored = RemoteIdentity::load(f.folder);
+    QVERIFY(stored);
+    QCOMPARE(stored->token.size(), 32);
+    QCOMPARE(stored->room.size(), 26);
+    QCOMPARE(stored->hostKey.size(), 32);
+    QVERIFY(!stored->enabled);
+    QVERIFY(!stored->lanPort);
+    QVERIFY(!QFile(f.file()).readAll().contains("lanPort"));
+    QVERIFY(!f.server->isRunning());
+    QCOMPARE(f.names.pendingCount(), 0);
+}
+
+void TestRemoteAccessServer::looseFilesAreMadePrivate()
+{
+    OpenUmask umask;
+    Fixture f;
+    QVERIFY(::chmod(QFile::encodeName(f.file()).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(f.folder).constData(), 0755) == 0);
+    const RemoteIdentity before = f.server->identity();
+    f.make();
+    f.checkPrivate();
+    QCOMPARE(f.server->identity(), before);
+}
+
+void TestRemoteAccessServer::identityFileReading_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("complete")
+        << QByteArray(R"({"token":"t","room":"r","hostKey":"k","enabled":true,"lanPort":50123})")
+        << true;
+    QTest::newRow("without port")
+        << QByteArray(R"({"token":"t","room":"r","hostKey":"k","enabled":false})") << true;
+    QTest::newRow("port out of range")
+        << QByteArray(R"({"token":"t","room":"r","hostKey":"k","enabled":true,"lanPort":70000})")
+        << false;
+    QTest::newRow("port as text")
+        << QByteArray(R"({"token":"t","room":"r","hostKey":"k","enabled":true,"lanPort":"1"})")
+        << false;
+    QTest::newRow("enabled missing")
+        << QByteArray(R"({"token":"t","room":"r","hostKey":"k"})") << false;
+    QTest::newRow("empty token") << QByteArray(
+                                        R"({"token":"","room":"r","hostKey":"k","enabled":true})")
+                                 << false;
+    QTest::newRow("not JSON") << QByteArray("token=t") << false;
+}
+
+void TestRemoteAccessServer::identityFileReading()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, readable);
+    Fixture f;
+    QFile file(f.file());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+    file.close();
+    f.make();
+    QCOMPARE(f.server->identity().token == QStringLiteral("t"), readable);
+    // An unreadable file is replaced by a fresh, switched-off identity.
+    if (!readable) {
+        QVERIFY(!f.server->isEnabled());
+        QCOMPARE(RemoteIdentity::load(f.folder), std::optional(f.server->identity()));
+    }
+}
+
+void TestRemoteAccessServer::startsOnTheStoredPortWithoutWriting()
+{
+    Fixture f;
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 free = probe.serverPort();
+    probe.close();
+    RemoteIdentity identity = f.server->identity();
+    identity.enabled = true;
+    identity.lanPort = free;
+    f.storeIdentity(identity);
+    QFile before(f.file());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray contents = before.readAll();
+
+    QSignalSpy running(f.server.get(), &RemoteServer::runningChanged);
+    f.server->start();
+    f.server->start(); // a second start while the first waits makes nothing more
+    QCOMPARE(f.names.pendingCount(), 1);
+    QVERIFY(!f.server->isRunning());
+    f.names.answer();
+    QVERIFY(f.server->isRunning());
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(f.server->pairing()->port, free);
+    QCOMPARE(f.server->pairing()->host, QStringLiteral("192.168.1.5"));
+    QCOMPARE(f.server->pairing()->name, QStringLiteral("desk"));
+    QCOMPARE(f.server->pairing()->token, identity.token);
+    QFile after(f.file());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), contents);
+    f.server->setEnabled(true); // on while on: no second hub
+    QCOMPARE(f.names.pendingCount(), 0);
+}
+
+void TestRemoteAccessServer::takenPortIsReplacedAndRemembered()
+{
+    OpenUmask umask;
+    Fixture f;
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    RemoteIdentity identity = f.server->identity();
+    identity.lanPort = taken.serverPort();
+    f.storeIdentity(identity);
+    f.startNow();
+    QVERIFY(f.server->isRunning());
+    const quint16 port = f.server->pairing()->port;
+    QVERIFY(port != 0 && port != taken.serverPort());
+    QCOMPARE(RemoteIdentity::load(f.folder)->lanPort, std::optional(port));
+    f.checkPrivate();
+}
+
+void TestRemoteAccessServer::switchingOffStopsEverything()
+{
+    OpenUmask umask;
+    Fixture f;
+    f.server->setEnabled(true);
+    f.names.answer();
+    QVERIFY(f.server->isRunning());
+    QVERIFY(RemoteIdentity::load(f.folder)->enabled);
+    f.checkPrivate();
+    const QString token = f.server->identity().token;
+    f.server->setEnabled(false);
+    QVERIFY(!f.server->isRunning());
+    QVERIFY(!f.server->hub());
+    QCOMPARE(f.server->clientCount(), 0);
+    QVERIFY(!f.server->isRelayOnline());
+    QVERIFY(!f.server->pairing());
+    const auto stored = RemoteIdentity::load(f.folder);
+    QVERIFY(!stored->enabled);
+    QCOMPARE(stored->token, token);
+    QVERIFY(f.server->statusText().isEmpty());
+    f.checkPrivate();
+}
+
+void TestRemoteAccessServer::renewalWritesNewSecrets()
+{
+    OpenUmask umask;
+    Fixture f;
+    f.startNow();
+    const RemoteIdentity old = f.server->identity();
+    QVERIFY(old.lanPort);
+    // While stopped only the file changes.
+    f.server->stop();
+    f.server->regeneratePairing();
+    QCOMPARE(f.names.pendingCount(), 0);
+    auto stored = RemoteIdentity::load(f.folder);
+    QVERIFY(stored->token != old.token && stored->room != old.room &&
+            stored->hostKey != old.hostKey);
+    QVERIFY(!stored->lanPort);
+    f.checkPrivate();
+    // While running it restarts with the new secrets on a port it then remembers.
+    f.startNow();
+    f.server->regeneratePairing();
+    f.names.answer();
+    QVERIFY(f.server->isRunning());
+    QCOMPARE(f.server->pairing()->token, f.server->identity().token);
+    QVERIFY(RemoteIdentity::load(f.folder)->lanPort);
+    f.checkPrivate();
+}
+
+void TestRemoteAccessServer::changesDuringAStartWin_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("runsAfterwards");
+    QTest::newRow("stop") << QStringLiteral("stop") << false;
+    QTest::newRow("switch-off") << QStringLiteral("off") << false;
+    QTest::newRow("renewal") << QStringLiteral("renew") << true;
+}
+
+void TestRemoteAccessServer::changesDuringAStartWin()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, runsAfterwards);
+    Fixture f;
+    QSignalSpy running(f.server.get(), &RemoteServer::runningChanged);
+    f.server->setEnabled(true);
+    QVERIFY(f.server->isStarting());
+    if (change == QLatin1String("stop"))
+        f.server->stop();
+    else if (change == QLatin1String("off"))
+        f.server->setEnabled(false);
+    else
+        f.server->regeneratePairing();
+    // The first start's name arrives after the change (and a renewal's own start with it).
+    f.names.answer();
+    QCOMPARE(f.server->isRunning(), runsAfterwards);
+    QCOMPARE(f.server->hub() != nullptr, runsAfterwards);
+    QCOMPARE(running.count(), runsAfterwards ? 2 : 1); // the stop, then the one real start
+    if (runsAfterwards) {
+        QCOMPARE(f.server->pairing()->token, f.server->identity().token);
+        QCOMPARE(f.server->identity().token, RemoteIdentity::load(f.folder)->token);
+    } else {
+        QVERIFY(!f.server->pairing());
+    }
+}
+
+void TestRemoteAccessServer::unsavedSwitchOffHoldsRemoteAccessStopped()
+{
+    Fixture f;
+    f.server->setEnabled(true);
+    f.names.answer();
+    QVERIFY(f.server->isRunning());
+    // remote.json can no longer be replaced.
+    QVERIFY(QFile::remove(f.file()));
+    f.tree.file(QStringLiteral("data/Velmora/remote.json/blocker"));
+    f.server->setEnabled(false);
+    QVERIFY(!f.server->isRunning());
+    QVERIFY(!f.server->statusText().isEmpty());
+    QVERIFY(!f.server->statusText().contains(QLatin1Char('\n')));
+    f.server->start();
+    f.server->setEnabled(true);
+    QCOMPARE(f.names.pendingCount(), 0);
+    QVERIFY(!f.server->isRunning());
+}
+
+void TestRemoteAccessServer::unsavedRenewalHoldsRemoteAccessStopped()
+{
+    Fixture f;
+    f.startNow();
+    QVERIFY(QFile::remove(f.file()));
+    f.tree.file(QStringLiteral("data/Velmora/remote.json/blocker"));
+    f.server->regeneratePairing();
+    f.names.answer();
+    QVERIFY(!f.server->isRunning());
+    QVERIFY(!f.server->statusText().isEmpty());
+}
+
+void TestRemoteAccessServer::replayIsRefusedAfterARestart()
+{
+    OpenUmask umask;
+    Fixture f;
+    FakeTerminals terminals;
+    terminals.add(QStringLiteral("/a"));
+    f.server->setSource(&terminals, &terminals);
+    f.startNow();
+    const RemoteClientKey client{RemoteTransport::LocalNetwork, 10000};
+    f.server->hub()->attach(client, [](const QString &) {});
+    const QString recorded =
+        RemoteSealer(f.server->identity().token)
+            .seal(RemoteOutbound(RemoteOutbound::Input{1, "once\r"}).encoded());
+    f.server->hub()->receive(recorded, client);
+    QCOMPARE(terminals.inputs.size(), 1);
+    QCOMPARE(modeOf(f.folder + QStringLiteral("/remote-seen.bin")), 0600);
+
+    f.make(); // the application restarts
+    f.server->setSource(&terminals, &terminals);
+    f.startNow();
+    f.server->hub()->sessionList();
+    f.server->hub()->attach(client, [](const QString &) {});
+    f.server->hub()->receive(recorded, client);
+    QCOMPARE(terminals.inputs.size(), 1);
+}
+
+VEL_TEST_MAIN_CORE(TestRemoteAccessServer)
+#include "test_remote_access_server.moc"
