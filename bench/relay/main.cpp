@@ -2,6 +2,7 @@
 // messages (each client message is echoed by the host), then 1,000 idle clients, with
 // the relay's resident memory before and after.
 
+#include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_sealer.h"
 
@@ -81,7 +82,9 @@ int main(int argc, char **argv)
     relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
     relay.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
                         QStringLiteral("--max-clients-per-room"), QStringLiteral("2000"),
-                        QStringLiteral("--max-rooms"), QStringLiteral("64")});
+                        QStringLiteral("--max-rooms"), QStringLiteral("64"),
+                        // Every peer of the benchmark comes from the loopback address.
+                        QStringLiteral("--max-connections-per-address"), QStringLiteral("100000")});
     relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     relay.start();
     if (!relay.waitForStarted() || !waitFor([&] { return relay.canReadLine(); }))
@@ -104,6 +107,7 @@ int main(int argc, char **argv)
         else if (event->kind == RemoteRelay::HostEvent::Kind::Payload)
             host.sendTextMessage(RemoteRelay::hostFrame(event->client, event->sealed));
     });
+    host.setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
     host.open(*RemoteRelay::hostURL(base, room, RemoteSealer::makeToken()));
     if (!waitFor([&] { return host.state() == QAbstractSocket::ConnectedState; }))
         qFatal("the host could not connect");
@@ -134,6 +138,7 @@ int main(int argc, char **argv)
                              if (measuring)
                                  sendNext(*c);
                          });
+        c->socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
         c->socket->open(*RemoteRelay::joinURL(base, room));
     }
     if (!waitFor([&] { return opened == clientCount; }))

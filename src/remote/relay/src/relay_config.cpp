@@ -37,6 +37,15 @@ Core::Result<RelayConfig> relayConfigFromArguments(const QStringList &arguments)
          QStringLiteral("count")},
         {QStringLiteral("max-clients-per-room"),
          QStringLiteral("Most clients in one room (default 32)."), QStringLiteral("count")},
+        {QStringLiteral("max-connections-per-address"),
+         QStringLiteral("Most connections from one address (default 64)."),
+         QStringLiteral("count")},
+        {QStringLiteral("max-rooms-per-address"),
+         QStringLiteral("Most rooms hosted from one address (default 8)."),
+         QStringLiteral("count")},
+        {QStringLiteral("buffer-budget"),
+         QStringLiteral("Most bytes held for all peers together (default 256 MiB)."),
+         QStringLiteral("bytes")},
         {QStringLiteral("max-client-message"),
          QStringLiteral("Largest message from a client, in bytes (default 1 MiB)."),
          QStringLiteral("bytes")},
@@ -71,6 +80,12 @@ Core::Result<RelayConfig> relayConfigFromArguments(const QStringList &arguments)
         readNumber<qsizetype>(parser, QStringLiteral("max-rooms"), 1, 1'000'000, config.maxRooms) &&
         readNumber<qsizetype>(parser, QStringLiteral("max-clients-per-room"), 1, 100'000,
                               config.maxClientsPerRoom) &&
+        readNumber<qsizetype>(parser, QStringLiteral("max-connections-per-address"), 1, 1'000'000,
+                              config.maxConnectionsPerAddress) &&
+        readNumber<qsizetype>(parser, QStringLiteral("max-rooms-per-address"), 1, 1'000'000,
+                              config.maxRoomsPerAddress) &&
+        readNumber<qint64>(parser, QStringLiteral("buffer-budget"), 1024 * 1024, qint64(1) << 40,
+                           config.bufferBudgetBytes) &&
         readNumber<qint64>(parser, QStringLiteral("max-client-message"), 1024, qint64(1) << 30,
                            config.maxClientMessageBytes) &&
         readNumber<qint64>(parser, QStringLiteral("max-host-message"), 1024, qint64(1) << 30,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "remote_protocol/remote_limits.h"
 
 #include <QHostAddress>
 #include <QStringList>
@@ -17,6 +18,21 @@ struct RelayConfig
     quint16 port = 8787;
     qsizetype maxRooms = 1024;
     qsizetype maxClientsPerRoom = 32;
+    // One address (a household behind one router, or one attacker) may hold this many
+    // connections and host this many rooms.
+    qsizetype maxConnections = 4096;
+    qsizetype maxConnectionsPerAddress = 64;
+    qsizetype maxRoomsPerAddress = 8;
+    // How long a room keeps its host key after the host left, so that nobody else can
+    // take the room while the computer sleeps or restarts.
+    std::chrono::milliseconds keyHold = std::chrono::hours(24);
+    // The most bytes the relay holds for all peers together: parts of messages still
+    // arriving and messages not yet taken by their receiver. A peer whose bytes would
+    // pass it is dropped.
+    qint64 bufferBudgetBytes = 256 * 1024 * 1024;
+    // Largest WebSocket frame; longer messages must come in several frames, as the
+    // desktop and the companion send them.
+    qint64 maxFrameBytes = Remote::Protocol::RemoteLimits::relayFrameBytes;
     // Companions send keystrokes and short requests.
     qint64 maxClientMessageBytes = 1024 * 1024;
     // The host sends listings and previews, the largest messages of the protocol.

@@ -35,57 +35,62 @@ RelayRooms::RelayRooms(Limits limits, Send send, Close closeReplaced)
 {
 }
 
-RelayRooms::Room *RelayRooms::roomFor(const QString &name)
+// A room whose host stayed away longer than the hold lets its key go; clients still in
+// it go back to waiting.
+void RelayRooms::forgetExpired(Clock::time_point now)
 {
-    if (!m_rooms.contains(name) && !makeRoomFor(name))
-        return nullptr;
-    Room &room = m_rooms[name];
-    room.lastUsed = ++m_clock;
-    return &room;
-}
-
-// Makes space for a new room when the relay is at its limit by forgetting the least
-// recently used room that nobody is connected to.
-bool RelayRooms::makeRoomFor(const QString &name)
-{
-    if (m_rooms.size() >= m_limits.maxRooms) {
-        auto oldest = m_rooms.end();
-        for (auto it = m_rooms.begin(); it != m_rooms.end(); ++it) {
-            if (it->host || !it->clients.empty())
-                continue;
-            if (oldest == m_rooms.end() || it->lastUsed < oldest->lastUsed)
-                oldest = it;
+    for (auto it = m_rooms.begin(); it != m_rooms.end();) {
+        if (it->host || now < it->heldUntil) {
+            ++it;
+            continue;
         }
-        if (oldest == m_rooms.end())
-            return false;
-        m_rooms.erase(oldest);
+        if (!it->clients.byNumber.empty())
+            m_waiting.insert(it.key(), it->clients);
+        it = m_rooms.erase(it);
     }
-    m_rooms.insert(name, Room{});
-    return true;
 }
 
-RelayRooms::Refusal RelayRooms::addHost(PeerId peer, const QString &name, const QString &key)
+RelayRooms::Refusal RelayRooms::makeRoom(const QString &name, const QString &address,
+                                         const QByteArray &digest)
 {
+    if (m_rooms.size() >= m_limits.maxRooms)
+        return Refusal::TooManyRooms;
+    qsizetype fromAddress = 0;
+    for (const Room &room : std::as_const(m_rooms))
+        fromAddress += room.address == address ? 1 : 0;
+    if (fromAddress >= m_limits.maxRoomsPerAddress)
+        return Refusal::TooManyRoomsFromAddress;
+    Room room;
+    room.keyDigest = digest;
+    room.address = address;
+    room.clients = m_waiting.take(name);
+    m_rooms.insert(name, room);
+    return Refusal::None;
+}
+
+RelayRooms::Refusal RelayRooms::addHost(PeerId peer, const QString &name, const QString &key,
+                                        const QString &address, Clock::time_point now)
+{
+    forgetExpired(now);
     const QByteArray digest = digestOf(key);
     if (const auto existing = m_rooms.constFind(name); existing != m_rooms.constEnd()) {
-        if (!existing->keyDigest.isEmpty() && !sameDigest(existing->keyDigest, digest))
+        if (!sameDigest(existing->keyDigest, digest))
             return Refusal::WrongKey;
+    } else if (const Refusal refusal = makeRoom(name, address, digest); refusal != Refusal::None) {
+        return refusal;
     }
-    Room *room = roomFor(name);
-    if (!room)
-        return Refusal::TooManyRooms;
-    room->keyDigest = digest;
-    const bool wasOnline = room->host.has_value();
+    Room &room = m_rooms[name];
+    const bool wasOnline = room.host.has_value();
     if (wasOnline) {
-        const PeerId old = *room->host;
+        const PeerId old = *room.host;
         m_peers.remove(old);
         m_closeReplaced(old, QStringLiteral("replaced by a new host connection"));
     }
-    room->host = peer;
+    room.host = peer;
     m_peers.insert(peer, Peer{name, true, 0});
     // The new connection learns of every client already waiting; the clients learn that
     // the host is back unless it never went away.
-    for (const auto &[number, client] : room->clients) {
+    for (const auto &[number, client] : room.clients.byNumber) {
         m_send(peer, Relay::clientPresenceFrame(number, true));
         if (!wasOnline)
             m_send(client, Relay::hostPresenceFrame(true));
@@ -93,20 +98,30 @@ RelayRooms::Refusal RelayRooms::addHost(PeerId peer, const QString &name, const 
     return Refusal::None;
 }
 
-RelayRooms::Refusal RelayRooms::addClient(PeerId peer, const QString &name)
+RelayRooms::Clients *RelayRooms::clientsOf(const QString &name)
 {
-    if (const auto existing = m_rooms.constFind(name);
-        existing != m_rooms.constEnd() &&
-        qsizetype(existing->clients.size()) >= m_limits.maxClientsPerRoom)
+    if (const auto room = m_rooms.find(name); room != m_rooms.end())
+        return &room->clients;
+    if (const auto waiting = m_waiting.find(name); waiting != m_waiting.end())
+        return &*waiting;
+    return nullptr;
+}
+
+RelayRooms::Refusal RelayRooms::addClient(PeerId peer, const QString &name, Clock::time_point now)
+{
+    forgetExpired(now);
+    Clients *clients = clientsOf(name);
+    if (!clients)
+        clients = &m_waiting[name];
+    if (qsizetype(clients->byNumber.size()) >= m_limits.maxClientsPerRoom)
         return Refusal::RoomFull;
-    Room *room = roomFor(name);
-    if (!room)
-        return Refusal::TooManyRooms;
-    const qint64 number = room->nextNumber++;
-    room->clients.emplace(number, peer);
+    const qint64 number = clients->nextNumber++;
+    clients->byNumber.emplace(number, peer);
     m_peers.insert(peer, Peer{name, false, number});
-    m_send(peer, Relay::hostPresenceFrame(room->host.has_value()));
-    if (room->host)
+    const auto room = m_rooms.constFind(name);
+    const bool hosted = room != m_rooms.constEnd() && room->host;
+    m_send(peer, Relay::hostPresenceFrame(hosted));
+    if (hosted)
         m_send(*room->host, Relay::clientPresenceFrame(number, true));
     return Refusal::None;
 }
@@ -116,10 +131,9 @@ void RelayRooms::receive(PeerId peer, const QString &text)
     const auto p = m_peers.constFind(peer);
     if (p == m_peers.constEnd())
         return;
-    const auto r = m_rooms.find(p->room);
-    if (r == m_rooms.end())
+    const auto r = m_rooms.constFind(p->room);
+    if (r == m_rooms.constEnd())
         return;
-    r->lastUsed = ++m_clock;
     if (!p->isHost) {
         if (r->host)
             m_send(*r->host, Relay::hostFrame(p->number, text));
@@ -128,12 +142,12 @@ void RelayRooms::receive(PeerId peer, const QString &text)
     const auto frame = Relay::HostEvent::fromText(text);
     if (!frame || frame->kind != Relay::HostEvent::Kind::Payload)
         return;
-    const auto client = r->clients.find(frame->client);
-    if (client != r->clients.end())
+    const auto client = r->clients.byNumber.find(frame->client);
+    if (client != r->clients.byNumber.end())
         m_send(client->second, frame->sealed);
 }
 
-void RelayRooms::remove(PeerId peer)
+void RelayRooms::remove(PeerId peer, Clock::time_point now)
 {
     const auto p = m_peers.constFind(peer);
     if (p == m_peers.constEnd())
@@ -141,17 +155,25 @@ void RelayRooms::remove(PeerId peer)
     const Peer gone = *p;
     m_peers.erase(p);
     const auto r = m_rooms.find(gone.room);
-    if (r == m_rooms.end())
-        return;
-    r->lastUsed = ++m_clock;
     if (gone.isHost) {
+        if (r == m_rooms.end())
+            return;
         r->host.reset();
-        for (const auto &[number, client] : r->clients)
+        r->heldUntil = now + m_limits.keyHold;
+        for (const auto &[number, client] : r->clients.byNumber)
             m_send(client, Relay::hostPresenceFrame(false));
-    } else {
-        r->clients.erase(gone.number);
+        return;
+    }
+    if (r != m_rooms.end()) {
+        r->clients.byNumber.erase(gone.number);
         if (r->host)
             m_send(*r->host, Relay::clientPresenceFrame(gone.number, false));
+        return;
+    }
+    if (const auto w = m_waiting.find(gone.room); w != m_waiting.end()) {
+        w->byNumber.erase(gone.number);
+        if (w->byNumber.empty())
+            m_waiting.erase(w);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -14,21 +15,28 @@ using PeerId = quint64;
 
 // The relay's rooms, without any sockets: who hosts which room, which clients are in it
 // under which numbers, and which texts go where. The server feeds it connections, texts
-// and departures and carries out the sends and closes it asks for.
+// and departures, with the time, and carries out the sends and closes it asks for.
 //
-// A room remembers the digest of the first host key it was hosted with, for as long as
-// the relay runs or until the room, empty, makes way for a new one; later hosts must
-// present the same key, compared in constant time. A host with the right key replaces
-// the room's current host (a computer that reconnects before its old connection has
-// timed out). Clients are numbered from 1 in each room, and a number is never given
-// twice in a room.
+// A room exists while it has a host, and for a while after its host left: it keeps the
+// digest of the host key it was first hosted with for `keyHold`, so that the computer can
+// come back (and nobody with another key can take its room) across a restart or a night
+// asleep. Keys are compared in constant time. A host with the right key replaces the
+// room's current host (a computer that reconnects before its old connection has timed
+// out). Clients joining a room that has no host wait without taking a room slot; the host
+// finds them when it comes. Clients are numbered from 1 in each room, and a number is
+// never given twice in a room. One address may host only a few rooms at a time, so one
+// peer cannot fill the relay's table.
 class RelayRooms
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     struct Limits
     {
         qsizetype maxRooms = 1024;
         qsizetype maxClientsPerRoom = 32;
+        qsizetype maxRoomsPerAddress = 8;
+        std::chrono::milliseconds keyHold = std::chrono::hours(24);
     };
 
     enum class Refusal
@@ -36,6 +44,7 @@ public:
         None,
         WrongKey,
         TooManyRooms,
+        TooManyRoomsFromAddress,
         RoomFull
     };
 
@@ -44,28 +53,35 @@ public:
 
     RelayRooms(Limits limits, Send send, Close closeReplaced);
 
-    Refusal addHost(PeerId peer, const QString &room, const QString &key);
-    Refusal addClient(PeerId peer, const QString &room);
+    Refusal addHost(PeerId peer, const QString &room, const QString &key, const QString &address,
+                    Clock::time_point now);
+    Refusal addClient(PeerId peer, const QString &room, Clock::time_point now);
 
     // One text from a peer: a client's text goes to the host in a frame; a host frame's
     // text goes bare to its client. Anything else is dropped.
     void receive(PeerId peer, const QString &text);
 
     // The peer's connection ended (nothing for a peer that is not known).
-    void remove(PeerId peer);
+    void remove(PeerId peer, Clock::time_point now);
 
+    // Rooms with a host or a held key; waiting clients take none.
     qsizetype roomCount() const { return m_rooms.size(); }
     qsizetype peerCount() const { return m_peers.size(); }
     std::optional<qint64> clientNumber(PeerId peer) const;
 
 private:
+    struct Clients
+    {
+        std::map<qint64, PeerId> byNumber;
+        qint64 nextNumber = 1;
+    };
     struct Room
     {
-        QByteArray keyDigest; // empty until the first host
+        QByteArray keyDigest;
+        QString address; // where its first host came from
         std::optional<PeerId> host;
-        std::map<qint64, PeerId> clients;
-        qint64 nextNumber = 1;
-        quint64 lastUsed = 0;
+        Clock::time_point heldUntil; // while there is no host
+        Clients clients;
     };
     struct Peer
     {
@@ -74,15 +90,17 @@ private:
         qint64 number = 0;
     };
 
-    Room *roomFor(const QString &name);
-    bool makeRoomFor(const QString &name);
+    void forgetExpired(Clock::time_point now);
+    Refusal makeRoom(const QString &name, const QString &address, const QByteArray &digest);
+    Clients *clientsOf(const QString &name);
 
     Limits m_limits;
     Send m_send;
     Close m_closeReplaced;
     QHash<QString, Room> m_rooms;
+    // Clients of rooms that have no host and no held key.
+    QHash<QString, Clients> m_waiting;
     QHash<PeerId, Peer> m_peers;
-    quint64 m_clock = 0;
 };
 
 } // namespace Remote::Relay

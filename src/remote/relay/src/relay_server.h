@@ -34,12 +34,17 @@ public:
 
     qsizetype connectionCount() const { return m_connections.size(); }
     qsizetype roomCount() const { return m_rooms.roomCount(); }
+    // Bytes held for peers now: parts of messages still arriving, messages not yet sent.
+    qint64 bufferedBytes() const { return m_buffered; }
 
 private:
     struct Connection
     {
         QWebSocket *socket = nullptr;
         qint64 lastHeard = 0;
+        QString address;
+        qint64 arriving = 0; // frames of a message not yet complete
+        qint64 queued = 0;   // sent to the socket, not yet written out
     };
 
     void acceptPending();
@@ -49,11 +54,17 @@ private:
     void send(PeerId peer, const QString &text);
     void dropLater(PeerId peer, const QString &why);
     void pingOrDrop();
+    bool admits(const QString &address, QWebSocket *socket);
+    void countArriving(PeerId peer, qint64 bytes, bool last);
+    void countWritten(PeerId peer, qint64 bytes);
+    void spend(PeerId peer, qint64 bytes);
 
     RelayConfig m_config;
     QWebSocketServer m_server;
     RelayRooms m_rooms;
     QHash<PeerId, Connection> m_connections;
+    QHash<QString, qsizetype> m_perAddress;
+    qint64 m_buffered = 0;
     PeerId m_nextPeer = 1;
     QTimer m_pingTimer;
     QElapsedTimer m_clock;

@@ -2,17 +2,23 @@
 #include "relay_request.h"
 #include "relay_rooms.h"
 
+#include "testsupport/fake_clock.h"
 #include "testsupport/test_main.h"
 
 using namespace Remote::Relay;
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<Remote::Relay::RelayRequest>)
 
 namespace {
 
-// Records what the rooms ask the server to do.
+const QString home = QStringLiteral("192.0.2.1");
+
+// Records what the rooms ask the server to do, and keeps the time.
 struct Wire
 {
+    TestSupport::FakeClock clock;
+
     QList<QPair<PeerId, QString>> sent;
     QList<PeerId> closed;
 
@@ -68,6 +74,9 @@ private Q_SLOTS:
     void hostKeyIsChecked();
     void rightKeyReplacesTheHost();
     void limits();
+    void hostlessJoinsTakeNoRoomSlot();
+    void hostKeyIsHeldAfterTheHostLeaves();
+    void roomsPerAddress();
     void strayTextsAreDropped();
     void requests_data();
     void requests();
@@ -78,9 +87,9 @@ void TestRelayRooms::presenceNumberingAndFrames()
 {
     Wire w;
     RelayRooms rooms = w.make();
-    QCOMPARE(rooms.addHost(1, room, key), RelayRooms::Refusal::None);
-    QCOMPARE(rooms.addClient(2, room), RelayRooms::Refusal::None);
-    QCOMPARE(rooms.addClient(3, room), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(3, room, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(rooms.clientNumber(2), std::optional<qint64>(1));
     QCOMPARE(rooms.clientNumber(3), std::optional<qint64>(2));
     QCOMPARE(w.takeFor(2), QStringList{on});
@@ -96,13 +105,13 @@ void TestRelayRooms::presenceNumberingAndFrames()
     QCOMPARE(w.takeFor(3), QStringList{QStringLiteral("to-two")});
     QCOMPARE(w.takeFor(2), QStringList{QStringLiteral("to-one")});
 
-    rooms.remove(2);
+    rooms.remove(2, w.clock.now());
     QCOMPARE(w.takeFor(1), QStringList{closedFrame(1)});
     // A number is never given twice in a room.
-    QCOMPARE(rooms.addClient(4, room), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(4, room, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(rooms.clientNumber(4), std::optional<qint64>(3));
     QCOMPARE(w.takeFor(1), QStringList{opened(3)});
-    rooms.remove(1);
+    rooms.remove(1, w.clock.now());
     QCOMPARE(w.takeFor(3), QStringList{off});
     QCOMPARE(w.takeFor(4), (QStringList{on, off}));
     QVERIFY(w.sent.isEmpty());
@@ -112,11 +121,11 @@ void TestRelayRooms::clientsWaitingBeforeTheHost()
 {
     Wire w;
     RelayRooms rooms = w.make();
-    QCOMPARE(rooms.addClient(5, room), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(5, room, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(w.takeFor(5), QStringList{off});
     rooms.receive(5, QStringLiteral("nobody listens"));
     QVERIFY(w.sent.isEmpty());
-    QCOMPARE(rooms.addHost(6, room, key), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(6, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(w.takeFor(6), QStringList{opened(1)});
     QCOMPARE(w.takeFor(5), QStringList{on});
 }
@@ -125,28 +134,31 @@ void TestRelayRooms::hostKeyIsChecked()
 {
     Wire w;
     RelayRooms rooms = w.make();
-    QCOMPARE(rooms.addHost(1, room, key), RelayRooms::Refusal::None);
-    rooms.remove(1);
+    QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    rooms.remove(1, w.clock.now());
     // The room keeps its key after the host has gone.
-    QCOMPARE(rooms.addHost(2, room, key + QLatin1Char('x')), RelayRooms::Refusal::WrongKey);
-    QCOMPARE(rooms.addHost(3, room, key.chopped(1)), RelayRooms::Refusal::WrongKey);
-    QCOMPARE(rooms.addHost(4, room, key), RelayRooms::Refusal::None);
-    QCOMPARE(rooms.addHost(5, QStringLiteral("otherroom"), QStringLiteral("k")),
-             RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(2, room, key + QLatin1Char('x'), home, w.clock.now()),
+             RelayRooms::Refusal::WrongKey);
+    QCOMPARE(rooms.addHost(3, room, key.chopped(1), home, w.clock.now()),
+             RelayRooms::Refusal::WrongKey);
+    QCOMPARE(rooms.addHost(4, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    QCOMPARE(
+        rooms.addHost(5, QStringLiteral("otherroom"), QStringLiteral("k"), home, w.clock.now()),
+        RelayRooms::Refusal::None);
 }
 
 void TestRelayRooms::rightKeyReplacesTheHost()
 {
     Wire w;
     RelayRooms rooms = w.make();
-    QCOMPARE(rooms.addHost(1, room, key), RelayRooms::Refusal::None);
-    QCOMPARE(rooms.addClient(2, room), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);
     w.sent.clear();
-    QCOMPARE(rooms.addHost(3, room, key), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(3, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(w.closed, QList<PeerId>{1});
     QCOMPARE(w.takeFor(3), QStringList{opened(1)});
     QVERIFY(w.takeFor(2).isEmpty()); // the room never lost its host
-    rooms.remove(1);                 // the old connection's end changes nothing
+    rooms.remove(1, w.clock.now());  // the old connection's end changes nothing
     QVERIFY(w.sent.isEmpty());
     rooms.receive(2, QStringLiteral("x"));
     QCOMPARE(w.takeFor(3), QStringList{frame(1, QStringLiteral("x"))});
@@ -155,31 +167,106 @@ void TestRelayRooms::rightKeyReplacesTheHost()
 void TestRelayRooms::limits()
 {
     Wire w;
-    RelayRooms rooms = w.make({2, 2});
-    QCOMPARE(rooms.addClient(1, QStringLiteral("a")), RelayRooms::Refusal::None);
-    QCOMPARE(rooms.addClient(2, QStringLiteral("a")), RelayRooms::Refusal::None);
-    QCOMPARE(rooms.addClient(3, QStringLiteral("a")), RelayRooms::Refusal::RoomFull);
-    QCOMPARE(rooms.addHost(4, QStringLiteral("b"), key), RelayRooms::Refusal::None);
-    QCOMPARE(rooms.addClient(5, QStringLiteral("c")), RelayRooms::Refusal::TooManyRooms);
-    QCOMPARE(rooms.peerCount(), 3);
-    // A room nobody is in makes way for a new one.
-    rooms.remove(4);
-    QCOMPARE(rooms.addClient(5, QStringLiteral("c")), RelayRooms::Refusal::None);
+    RelayRooms rooms = w.make({2, 2, 8, 1h});
+    QCOMPARE(rooms.addClient(1, QStringLiteral("a"), w.clock.now()), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, QStringLiteral("a"), w.clock.now()), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(3, QStringLiteral("a"), w.clock.now()), RelayRooms::Refusal::RoomFull);
+    QCOMPARE(rooms.addHost(4, QStringLiteral("b"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(5, QStringLiteral("c"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(6, QStringLiteral("d"), key, home, w.clock.now()),
+             RelayRooms::Refusal::TooManyRooms);
+    // A room whose host left keeps its slot while its key is held, and lets it go after.
+    rooms.remove(4, w.clock.now());
+    QCOMPARE(rooms.addHost(6, QStringLiteral("d"), key, home, w.clock.now()),
+             RelayRooms::Refusal::TooManyRooms);
+    w.clock.advance(1h);
+    QCOMPARE(rooms.addHost(6, QStringLiteral("d"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
     QCOMPARE(rooms.roomCount(), 2);
+}
+
+void TestRelayRooms::hostlessJoinsTakeNoRoomSlot()
+{
+    // Idle joins to made-up room names once filled the room table, so that a real host
+    // was refused.
+    Wire w;
+    RelayRooms rooms = w.make({4, 32, 8, 1h});
+    for (PeerId peer = 100; peer < 1130; ++peer) {
+        QCOMPARE(rooms.addClient(peer, QStringLiteral("r%1").arg(peer), w.clock.now()),
+                 RelayRooms::Refusal::None);
+    }
+    QCOMPARE(rooms.roomCount(), 0);
+    QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    // A waiting client is found by the host that comes for its room.
+    QCOMPARE(rooms.addHost(2, QStringLiteral("r100"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    QCOMPARE(w.takeFor(2), QStringList{opened(1)});
+    for (PeerId peer = 101; peer < 1130; ++peer)
+        rooms.remove(peer, w.clock.now());
+    QCOMPARE(rooms.peerCount(), 3);
+    QCOMPARE(rooms.roomCount(), 2);
+}
+
+void TestRelayRooms::hostKeyIsHeldAfterTheHostLeaves()
+{
+    // After churn, a host with another key once took over a room whose host had left.
+    Wire w;
+    RelayRooms rooms = w.make({16, 32, 8, 24h});
+    QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    rooms.remove(1, w.clock.now());
+    const QString other = QStringLiteral("192.0.2.99");
+    for (PeerId peer = 100; peer < 1130; ++peer) {
+        QCOMPARE(rooms.addClient(peer, QStringLiteral("x%1").arg(peer), w.clock.now()),
+                 RelayRooms::Refusal::None);
+        rooms.remove(peer, w.clock.now());
+    }
+    w.clock.advance(23h);
+    QCOMPARE(rooms.addHost(2, room, QStringLiteral("stolen"), other, w.clock.now()),
+             RelayRooms::Refusal::WrongKey);
+    QCOMPARE(rooms.addHost(3, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    rooms.remove(3, w.clock.now());
+    // Past the hold the name is free again.
+    w.clock.advance(24h);
+    QCOMPARE(rooms.addHost(4, room, QStringLiteral("new"), other, w.clock.now()),
+             RelayRooms::Refusal::None);
+}
+
+void TestRelayRooms::roomsPerAddress()
+{
+    Wire w;
+    RelayRooms rooms = w.make({100, 32, 3, 1h});
+    for (PeerId peer = 1; peer <= 3; ++peer) {
+        QCOMPARE(rooms.addHost(peer, QStringLiteral("own%1").arg(peer), key, home, w.clock.now()),
+                 RelayRooms::Refusal::None);
+    }
+    QCOMPARE(rooms.addHost(4, QStringLiteral("own4"), key, home, w.clock.now()),
+             RelayRooms::Refusal::TooManyRoomsFromAddress);
+    QCOMPARE(
+        rooms.addHost(5, QStringLiteral("theirs"), key, QStringLiteral("192.0.2.7"), w.clock.now()),
+        RelayRooms::Refusal::None);
+    // Coming back to one's own room is not a new room.
+    QCOMPARE(rooms.addHost(6, QStringLiteral("own1"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    // Leaving and coming back under a new name does not get round the limit.
+    rooms.remove(3, w.clock.now());
+    QCOMPARE(rooms.addHost(7, QStringLiteral("own5"), key, home, w.clock.now()),
+             RelayRooms::Refusal::TooManyRoomsFromAddress);
 }
 
 void TestRelayRooms::strayTextsAreDropped()
 {
     Wire w;
     RelayRooms rooms = w.make();
-    QCOMPARE(rooms.addHost(1, room, key), RelayRooms::Refusal::None);
-    QCOMPARE(rooms.addClient(2, room), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);
     w.sent.clear();
     rooms.receive(1, frame(9, QStringLiteral("gone")));             // no such client
     rooms.receive(1, QStringLiteral("{\"c\":1,\"ev\":\"close\"}")); // events are the relay's
     rooms.receive(1, QStringLiteral("not a frame"));
     rooms.receive(99, QStringLiteral("unknown peer"));
-    rooms.remove(99);
+    rooms.remove(99, w.clock.now());
     QVERIFY(w.sent.isEmpty());
 }
 

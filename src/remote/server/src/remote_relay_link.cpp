@@ -40,6 +40,8 @@ void RemoteRelayLink::connectToRelay()
     const auto limit = quint64(Protocol::RemoteLimits::maxOutboundSealedTextBytes + 256);
     socket->setMaxAllowedIncomingMessageSize(limit);
     socket->setMaxAllowedIncomingFrameSize(limit);
+    // Relays take small frames only, so long messages go out in pieces.
+    socket->setOutgoingFrameSize(quint64(Protocol::RemoteLimits::relayFrameBytes));
     connect(socket, &QWebSocket::connected, this, &RemoteRelayLink::opened);
     connect(socket, &QWebSocket::textMessageReceived, this, &RemoteRelayLink::handle);
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) {

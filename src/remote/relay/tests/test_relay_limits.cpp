@@ -1,0 +1,142 @@
+#include "relay_server.h"
+
+#include "testsupport/test_main.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include <memory>
+
+using namespace Remote::Relay;
+
+namespace {
+
+// A peer that speaks WebSocket by hand, so that it can leave a message unfinished.
+struct RawPeer
+{
+    QTcpSocket socket;
+    bool upgraded = false;
+
+    RawPeer(quint16 port, const QString &path)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            if (!upgraded && socket.peek(4096).contains("\r\n\r\n"))
+                upgraded = socket.readAll().startsWith("HTTP/1.1 101");
+        });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write("GET " + path.toUtf8() +
+                     " HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
+                     "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                     "Sec-WebSocket-Version: 13\r\n\r\n");
+    }
+    bool waitUpgraded()
+    {
+        return QTest::qWaitFor([this] { return upgraded; }, 5000);
+    }
+    // One masked frame; opcode 1 starts a text message, 0 continues one.
+    void frame(int opcode, bool last, qsizetype size)
+    {
+        QByteArray header;
+        header.append(char((last ? 0x80 : 0) | opcode));
+        if (size < 126) {
+            header.append(char(0x80 | size));
+        } else if (size < 65536) {
+            header.append(char(0x80 | 126));
+            header.append(char(size >> 8)).append(char(size & 0xff));
+        } else {
+            header.append(char(0x80 | 127));
+            for (int i = 7; i >= 0; --i)
+                header.append(char((quint64(size) >> (8 * i)) & 0xff));
+        }
+        header.append(QByteArray(4, '\0')); // a zero mask leaves the payload as it is
+        socket.write(header + QByteArray(size, 'a'));
+    }
+    bool isClosed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+};
+
+struct Relay
+{
+    RelayServer server;
+    explicit Relay(RelayConfig config) : server(config) { QVERIFY(bool(server.listen())); }
+    static RelayConfig config()
+    {
+        RelayConfig config;
+        config.port = 0;
+        return config;
+    }
+};
+
+QString joinPath(int n)
+{
+    return QStringLiteral("/v1/room/room%1/join").arg(n);
+}
+
+} // namespace
+
+class TestRelayLimits : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connectionsPerAddressAreCapped();
+    void unfinishedMessagesStayWithinTheBudget();
+    void oversizedFramesAreRefused();
+};
+
+void TestRelayLimits::connectionsPerAddressAreCapped()
+{
+    RelayConfig config = Relay::config();
+    config.maxConnectionsPerAddress = 3;
+    Relay relay(config);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 4; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(relay.server.port(), joinPath(i)));
+        QVERIFY(peers.back()->waitUpgraded());
+    }
+    QTRY_COMPARE(relay.server.connectionCount(), 3);
+    // The fourth was refused; when one leaves, another may come.
+    peers.front()->socket.abort();
+    QTRY_COMPARE(relay.server.connectionCount(), 2);
+    RawPeer later(relay.server.port(), joinPath(9));
+    QVERIFY(later.waitUpgraded());
+    QTRY_COMPARE(relay.server.connectionCount(), 3);
+}
+
+void TestRelayLimits::unfinishedMessagesStayWithinTheBudget()
+{
+    // Peers that each hold most of a message without ever finishing it once cost their
+    // whole message each, with no limit for the relay as a whole.
+    RelayConfig config = Relay::config();
+    config.bufferBudgetBytes = 1024 * 1024;
+    config.maxClientMessageBytes = 1024 * 1024;
+    Relay relay(config);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 8; ++i) {
+        auto peer = std::make_unique<RawPeer>(relay.server.port(), joinPath(i));
+        QVERIFY(peer->waitUpgraded());
+        // Five frames of 60 KiB: 300 KiB of a message that never ends.
+        peer->frame(1, false, 60 * 1024);
+        for (int f = 0; f < 4; ++f)
+            peer->frame(0, false, 60 * 1024);
+        peers.push_back(std::move(peer));
+    }
+    QTRY_VERIFY(std::count_if(peers.begin(), peers.end(),
+                              [](const auto &p) { return p->isClosed(); }) >= 5);
+    QVERIFY(relay.server.bufferedBytes() <= config.bufferBudgetBytes);
+    QVERIFY(relay.server.connectionCount() <= 3);
+}
+
+void TestRelayLimits::oversizedFramesAreRefused()
+{
+    Relay relay(Relay::config());
+    RawPeer peer(relay.server.port(), joinPath(1));
+    QVERIFY(peer.waitUpgraded());
+    peer.frame(1, true, Remote::Protocol::RemoteLimits::relayFrameBytes + 1);
+    QTRY_VERIFY(peer.isClosed());
+    QTRY_COMPARE(relay.server.connectionCount(), 0);
+}
+
+VEL_TEST_MAIN_CORE(TestRelayLimits)
+#include "test_relay_limits.moc"
