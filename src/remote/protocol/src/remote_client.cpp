@@ -1,0 +1,342 @@
+#include "remote_protocol/remote_client.h"
+
+#include "remote_protocol/remote_limits.h"
+#include "remote_protocol/remote_relay.h"
+#include "remote_protocol/remote_socket_reader.h"
+
+#include <QPointer>
+#include <QWebSocket>
+
+namespace Remote::Protocol {
+
+namespace {
+
+// The companion's own texts; it has no English form of them.
+const QString unknownDestination = QStringLiteral("つなぎ先が分かりません");
+const QString unreachable = QStringLiteral("Mac に届きません");
+const QString cannotOpen = QStringLiteral("開けません");
+
+template <class... Ts> struct Overloaded : Ts...
+{
+    using Ts::operator()...;
+};
+
+QString orCannotOpen(const QString &reason)
+{
+    return reason.isEmpty() ? cannotOpen : reason;
+}
+
+} // namespace
+
+RemoteClient::RemoteClient(Timing timing, QObject *parent) : QObject(parent), m_timing(timing)
+{
+    m_reconnect.setSingleShot(true);
+    connect(&m_reconnect, &QTimer::timeout, this, [this] {
+        if (!m_stopped)
+            openSocket();
+    });
+}
+
+RemoteClient::~RemoteClient()
+{
+    m_stopped = true;
+    dropSocket();
+}
+
+void RemoteClient::connectTo(const RemotePairing &pairing)
+{
+    disconnectFromMac();
+    m_stopped = false;
+    m_pairing = pairing;
+    m_sealer.emplace(pairing.token);
+    m_macName = pairing.name;
+    m_usingRelay = pairing.host.isEmpty() || pairing.port == 0;
+    openSocket();
+}
+
+void RemoteClient::disconnectFromMac()
+{
+    m_stopped = true;
+    m_reconnect.stop();
+    dropSocket();
+    m_sessions.clear();
+    m_watching.reset();
+    m_shelf.clear();
+    m_listings.clear();
+    m_listingErrors.clear();
+    m_listingOrder.clear();
+    m_previews.clear();
+    m_status = {};
+    Q_EMIT changed();
+}
+
+void RemoteClient::openSocket()
+{
+    std::optional<QUrl> url;
+    if (m_pairing && m_usingRelay) {
+        if (m_pairing->hasRelay())
+            url = RemoteRelay::joinURL(m_pairing->relay, m_pairing->room);
+    } else if (m_pairing) {
+        url = QUrl(QStringLiteral("ws://%1:%2/").arg(m_pairing->host).arg(m_pairing->port));
+    }
+    if (!url || !url->isValid()) {
+        setStatus({State::Failed, false, unknownDestination});
+        return;
+    }
+    setStatus({State::Connecting, false, {}});
+    dropSocket();
+    m_socket = std::make_unique<QWebSocket>();
+    QWebSocket *socket = m_socket.get();
+    socket->setMaxAllowedIncomingMessageSize(quint64(RemoteLimits::maxSealedTextBytes));
+    socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
+    RemoteSocketReader::start(
+        socket, [this](const QString &text) { handle(text); },
+        [this, socket](const RemoteSocketError &) { socketFailed(socket); },
+        [self = QPointer<RemoteClient>(this), socket] {
+            return self && self->m_socket.get() == socket;
+        });
+    socket->open(*url);
+    if (!m_usingRelay) {
+        QTimer::singleShot(m_timing.answerWait, this, [this, guard = QPointer<QWebSocket>(socket)] {
+            if (guard)
+                checkAnswered(guard);
+        });
+    }
+}
+
+void RemoteClient::checkAnswered(QWebSocket *socket)
+{
+    if (m_stopped || m_socket.get() != socket)
+        return;
+    if ((m_macName.isEmpty() || m_sessions.isEmpty()) && m_status.state != State::Connected)
+        fallBackToRelay();
+}
+
+void RemoteClient::fallBackToRelay()
+{
+    if (m_pairing && m_pairing->hasRelay() && !m_usingRelay) {
+        m_usingRelay = true;
+        dropSocket();
+        openSocket();
+        return;
+    }
+    setStatus({State::Failed, false, unreachable});
+}
+
+void RemoteClient::socketFailed(QWebSocket *socket)
+{
+    if (m_stopped || m_socket.get() != socket)
+        return;
+    dropSocket();
+    if (!m_usingRelay && m_pairing && m_pairing->hasRelay()) {
+        fallBackToRelay();
+        return;
+    }
+    setStatus({State::Connecting, false, {}});
+    m_reconnect.start(m_timing.reconnectDelay);
+}
+
+// The socket may be the one whose signal is being handled, so it goes later.
+void RemoteClient::dropSocket()
+{
+    if (!m_socket)
+        return;
+    QWebSocket *socket = m_socket.release();
+    socket->disconnect(this);
+    socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    socket->deleteLater();
+}
+
+void RemoteClient::handle(const QString &text)
+{
+    if (const auto hostOnline = RemoteRelay::clientEvent(text)) {
+        if (*hostOnline) {
+            setStatus({State::Connected, false, {}});
+        } else {
+            m_sessions.clear();
+            setStatus({State::WaitingForMac, false, {}});
+        }
+        return;
+    }
+    if (!m_sealer)
+        return;
+    const auto opened = m_sealer->open(text);
+    if (!opened)
+        return;
+    const auto message = RemoteInbound::decode(*opened);
+    if (!message)
+        return;
+    m_status = {State::Connected, !m_usingRelay, {}};
+    apply(*message);
+    Q_EMIT changed();
+}
+
+void RemoteClient::apply(const RemoteInbound &message)
+{
+    const auto toListeners = [this](qint64 id, const QByteArray &data, bool snapshot) {
+        const auto listeners = m_listeners; // a listener may unwatch while called
+        for (const Listener &listener : listeners) {
+            if (listener.session == id)
+                (snapshot ? listener.snapshot : listener.output)(data);
+        }
+    };
+    std::visit(Overloaded{
+                   [&](const RemoteInbound::Hello &m) {
+                       if (!m.name.isEmpty())
+                           m_macName = m.name;
+                       applyAddress(m);
+                       if (m_watching)
+                           send(RemoteOutbound::Subscribe{*m_watching});
+                   },
+                   [&](const RemoteInbound::Sessions &m) { m_sessions = m.sessions; },
+                   [&](const RemoteInbound::Snapshot &m) { toListeners(m.id, m.data, true); },
+                   [&](const RemoteInbound::Output &m) { toListeners(m.id, m.data, false); },
+                   [&](const RemoteInbound::Exit &m) {
+                       m_sessions.removeIf(
+                           [&](const RemoteSessionMeta &s) { return s.id == m.id; });
+                       Q_EMIT exited(m.id);
+                   },
+                   [&](const RemoteInbound::Shelf &m) { m_shelf = m.sections; },
+                   [&](const RemoteInbound::Listing &m) {
+                       m_listingErrors.remove(m.path);
+                       storeListing(m.path, m.entries);
+                   },
+                   [&](const RemoteInbound::ListingFailed &m) {
+                       m_listings.remove(m.path);
+                       m_listingErrors.insert(m.path, orCannotOpen(m.reason));
+                   },
+                   [&](const RemoteInbound::PreviewText &m) {
+                       m_previews.insert(m.path, {RemotePreview::Text{m.text, m.truncated}});
+                   },
+                   [&](const RemoteInbound::PreviewImage &m) {
+                       m_previews.insert(m.path, {RemotePreview::Image{m.data}});
+                   },
+                   [&](const RemoteInbound::PreviewFailed &m) {
+                       m_previews.insert(m.path, {RemotePreview::Failed{orCannotOpen(m.reason)}});
+                   },
+               },
+               message.value);
+}
+
+void RemoteClient::applyAddress(const RemoteInbound::Hello &hello)
+{
+    if (hello.host.isEmpty() || hello.port < 1 || hello.port > 65535 || !m_pairing)
+        return;
+    if (hello.host == m_pairing->host && hello.port == m_pairing->port)
+        return;
+    m_pairing->host = hello.host;
+    m_pairing->port = quint16(hello.port);
+    Q_EMIT pairingChanged(*m_pairing);
+    if (m_usingRelay && !m_watching) {
+        m_usingRelay = false;
+        dropSocket();
+        openSocket();
+    }
+}
+
+void RemoteClient::storeListing(const QString &path, const QList<RemoteEntry> &entries)
+{
+    if (!m_listings.contains(path))
+        m_listingOrder.append(path);
+    m_listings.insert(path, entries);
+    while (m_listingOrder.size() > keptListings) {
+        const QString oldest = m_listingOrder.takeFirst();
+        m_listings.remove(oldest);
+        m_listingErrors.remove(oldest);
+    }
+}
+
+void RemoteClient::setStatus(Status status)
+{
+    if (m_status == status)
+        return;
+    m_status = std::move(status);
+    Q_EMIT changed();
+}
+
+QUuid RemoteClient::watch(qint64 session, Bytes snapshot, Bytes output)
+{
+    const QUuid id = QUuid::createUuid();
+    m_listeners.insert(id, Listener{session, std::move(snapshot), std::move(output)});
+    subscribe(session);
+    return id;
+}
+
+void RemoteClient::unwatch(const QUuid &listener)
+{
+    const auto it = m_listeners.constFind(listener);
+    if (it == m_listeners.constEnd())
+        return;
+    const qint64 session = it->session;
+    m_listeners.erase(it);
+    if (!isWatched(session) && m_watching == session)
+        m_watching.reset();
+}
+
+bool RemoteClient::isWatched(qint64 session) const
+{
+    for (const Listener &listener : m_listeners) {
+        if (listener.session == session)
+            return true;
+    }
+    return false;
+}
+
+void RemoteClient::subscribe(qint64 session)
+{
+    m_watching = session;
+    send(RemoteOutbound::Subscribe{session});
+}
+
+void RemoteClient::sendInput(qint64 session, const QByteArray &data)
+{
+    send(RemoteOutbound::Input{session, data});
+}
+
+void RemoteClient::resize(qint64 session, qint64 cols, qint64 rows)
+{
+    send(RemoteOutbound::Resize{session, cols, rows});
+}
+
+void RemoteClient::restoreSize(qint64 session)
+{
+    send(RemoteOutbound::RestoreSize{session});
+}
+
+void RemoteClient::requestShelf()
+{
+    send(RemoteOutbound::Shelf{});
+}
+
+void RemoteClient::requestListing(const QString &path)
+{
+    send(RemoteOutbound::List{path});
+}
+
+void RemoteClient::requestReveal(const QString &path)
+{
+    send(RemoteOutbound::Reveal{path});
+}
+
+void RemoteClient::requestPreview(const QString &path)
+{
+    m_previews.remove(path);
+    send(RemoteOutbound::Preview{path});
+}
+
+QString RemoteClient::send(const RemoteOutbound &message)
+{
+    if (!m_sealer || !m_socket)
+        return {};
+    const QString sealed = m_sealer->seal(message.encoded());
+    m_socket->sendTextMessage(sealed);
+    return sealed;
+}
+
+void RemoteClient::sendText(const QString &text)
+{
+    if (m_socket)
+        m_socket->sendTextMessage(text);
+}
+
+} // namespace Remote::Protocol
