@@ -148,7 +148,7 @@ void TestUiWindowParts::volumesFollowMountsAndEjects()
     Core::UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
     Platform::FakeVolumes volumes;
     Platform::FakeSound sound;
-    VolumesSection section(volumes, defaults);
+    VolumesSection section(volumes, defaults, sound);
     QVERIFY(section.isHidden());
 
     volumes.setMounted(
@@ -179,7 +179,8 @@ void TestUiWindowParts::collapsingHidesTheRowsAndIsStored()
     Platform::FakeVolumes volumes;
     volumes.setMounted(
         {Platform::Volume{QStringLiteral("/"), QStringLiteral("System"), false, true}});
-    VolumesSection section(volumes, defaults);
+    Platform::FakeSound sound;
+    VolumesSection section(volumes, defaults, sound);
     section.show();
     auto *header = section.findChild<QToolButton *>(QStringLiteral("volumesHeader"));
     QVERIFY(header);
