@@ -218,6 +218,13 @@ void TestUiWindowParts::symbolsAreDrawnAtTheDevicePixelRatio()
         QCOMPARE(middle.red(), 200);
         QCOMPARE(middle.alpha(), 255);
     }
+    // A disabled control shows the same drawing faintly, in the same colour.
+    const QImage disabled = Window::Ui::symbolIcon(QStringLiteral("eject.fill"), red)
+                                .pixmap(QSize(16, 16), ratio, QIcon::Disabled)
+                                .toImage();
+    const QColor faint = disabled.pixelColor(pixels.width() / 2, pixels.height() * 3 / 4);
+    QVERIFY(faint.alpha() > 60 && faint.alpha() < 120);
+    QVERIFY(qAbs(faint.red() - 200) <= 3);
 }
 
 void TestUiWindowParts::everyToolbarSymbolIsInTheSet()
