@@ -37,8 +37,7 @@ vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_proto
     LIBS Qt6::WebSockets)
 vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
     DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
-    PUBLIC_LIBS Qt6::Widgets
-    LIBS Qt6::Svg)
+    PUBLIC_LIBS Qt6::Widgets)
 
 # The symbol set that core draws in one colour travels inside vel_core under ":/symbols".
 file(GLOB vel_symbol_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/symbols/*.svg)

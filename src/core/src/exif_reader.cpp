@@ -1,6 +1,6 @@
 #include "core/file_metadata.h"
 
-#include "regular_file.h"
+#include "platform/file_system.h"
 
 #include <QFile>
 
@@ -16,9 +16,9 @@ namespace {
 // EXIF sits in the first segments of an image; this much is read, never more.
 constexpr qint64 headerBytes = qint64(512) * 1024;
 
-QByteArray readHead(const QString &path)
+QByteArray readHead(Platform::FileSystem &fileSystem, const QString &path)
 {
-    const int fd = openRegularFile(path);
+    const int fd = fileSystem.openRegularFile(path);
     if (fd < 0)
         return {};
     QFile file;
@@ -74,9 +74,9 @@ QList<qint64> shorts(ExifEntry *e, ExifByteOrder order)
 
 } // namespace
 
-std::optional<ExifFacts> readExif(const QString &path)
+std::optional<ExifFacts> readExif(Platform::FileSystem &fileSystem, const QString &path)
 {
-    const QByteArray head = readHead(path);
+    const QByteArray head = readHead(fileSystem, path);
     if (head.isEmpty())
         return std::nullopt;
     std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_data_new(), exif_data_unref);

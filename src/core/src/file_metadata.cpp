@@ -3,7 +3,7 @@
 #include "core/localized_text.h"
 #include "core/url_path.h"
 
-#include "regular_file.h"
+#include "platform/file_system.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -24,9 +24,9 @@ QString durationText(double seconds)
            QLatin1Char(':') + pad(total % 60);
 }
 
-std::optional<QSize> imagePixelSize(const QString &path)
+std::optional<QSize> imagePixelSize(Platform::FileSystem &fileSystem, const QString &path)
 {
-    const int fd = openRegularFile(path);
+    const int fd = fileSystem.openRegularFile(path);
     if (fd < 0)
         return std::nullopt;
     QFile file;
@@ -39,9 +39,9 @@ std::optional<QSize> imagePixelSize(const QString &path)
     return size;
 }
 
-std::optional<QString> imagePixelSizeText(const QString &path)
+std::optional<QString> imagePixelSizeText(Platform::FileSystem &fileSystem, const QString &path)
 {
-    const std::optional<QSize> size = imagePixelSize(path);
+    const std::optional<QSize> size = imagePixelSize(fileSystem, path);
     if (!size)
         return std::nullopt;
     return QString::number(size->width()) + QStringLiteral(" × ") +
@@ -103,9 +103,9 @@ QList<ExifRow> exifRows(const ExifFacts &facts)
     return rows;
 }
 
-QList<ExifRow> exifSummary(const QString &path)
+QList<ExifRow> exifSummary(Platform::FileSystem &fileSystem, const QString &path)
 {
-    const std::optional<ExifFacts> facts = readExif(path);
+    const std::optional<ExifFacts> facts = readExif(fileSystem, path);
     return facts ? exifRows(*facts) : QList<ExifRow>{};
 }
 

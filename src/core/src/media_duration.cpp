@@ -1,6 +1,7 @@
 #include "core/file_metadata.h"
 
-#include "regular_file.h"
+#include "platform/file_system.h"
+#include "platform/path_codec.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,6 +11,9 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Core {
 namespace {
@@ -81,12 +85,12 @@ struct Probe
 
 } // namespace
 
-std::optional<double> mediaDuration(const QString &path)
+std::optional<double> mediaDuration(Platform::FileSystem &fileSystem, const QString &path)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
-    Source source{openRegularFile(path), Clock::now() + probeTimeLimit};
+    Source source{fileSystem.openRegularFile(path), Clock::now() + probeTimeLimit};
     if (source.fd < 0)
         return std::nullopt;
     Probe probe;

@@ -8,15 +8,14 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Core {
 namespace {
 
-// Symbols are drawn on a 24-unit grid that stands for a 20-point symbol.
-constexpr double pointsPerUnit = 20.0 / 24.0;
-constexpr double boxWidth = 20.0;
-constexpr double boxHeight = 15.0;
+// The box a symbol is shown in beside a line of text, in points.
+constexpr QSize symbolBox(20, 15);
 
 QString symbolPath(const QString &name)
 {
@@ -76,32 +75,37 @@ bool hasSymbol(const QString &name)
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && QFile::exists(symbolPath(name));
 }
 
-std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color,
-                                        SymbolWeight weight)
+QImage symbolImage(const QString &name, const QColor &color, QSize box, SymbolWeight weight)
 {
-    if (!hasSymbol(name))
-        return std::nullopt;
+    if (!hasSymbol(name) || box.isEmpty())
+        return {};
     QFile file(symbolPath(name));
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {};
     QSvgRenderer renderer(withWeight(file.readAll(), weight));
-    if (!renderer.isValid())
-        return std::nullopt;
-    const QSizeF natural = QSizeF(renderer.defaultSize()) * pointsPerUnit;
-    if (natural.isEmpty())
-        return std::nullopt;
-    const double scale = std::min(boxWidth / natural.width(), boxHeight / natural.height());
-    const QSize size(int(std::lround(natural.width() * scale)),
-                     int(std::lround(natural.height() * scale)));
+    if (!renderer.isValid() || renderer.defaultSize().isEmpty())
+        return {};
+    const QSizeF fitted = QSizeF(renderer.defaultSize()).scaled(QSizeF(box), Qt::KeepAspectRatio);
+    const QSize size(std::max(1, int(std::lround(fitted.width()))),
+                     std::max(1, int(std::lround(fitted.height()))));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    // The drawing's shape, filled with the one colour.
+    // The drawing's shape, filled with the one colour; its alpha scales the coverage.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     painter.end();
+    return image;
+}
+
+std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color,
+                                        SymbolWeight weight)
+{
+    QImage image = symbolImage(name, color, symbolBox, weight);
+    if (image.isNull())
+        return std::nullopt;
     return image;
 }
 

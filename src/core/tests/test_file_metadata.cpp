@@ -1,5 +1,6 @@
 #include "core/file_metadata.h"
 
+#include "platform/fake_file_system.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -9,6 +10,7 @@
 
 #include <libexif/exif-data.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace Core;
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void mediaDurationOfRegularFilesOnly();
     void pixelSizeFromTheHeader();
     void exifRowsFromAPhotograph();
+    void aFileThatCannotBeOpenedTellsNothing();
     void exposureLines_data();
     void exposureLines();
     void displayNamesCacheEmptiesWhenFull();
@@ -130,46 +133,66 @@ void TestFileMetadata::durationTexts()
 void TestFileMetadata::mediaDurationOfRegularFilesOnly()
 {
     TestSupport::TempTree tree;
+    Platform::FakeFileSystem files;
     const std::optional<double> twoSeconds =
-        mediaDuration(tree.file(QStringLiteral("tone.wav"), wav(16000)));
+        mediaDuration(files, tree.file(QStringLiteral("tone.wav"), wav(16000)));
     QVERIFY(twoSeconds.has_value());
     QVERIFY(qAbs(*twoSeconds - 2.0) < 0.01);
-    QVERIFY(!mediaDuration(tree.file(QStringLiteral("notes.txt"), "just some text\n")));
-    QVERIFY(!mediaDuration(tree.file(QStringLiteral("empty.wav"), wav(0))));
-    QVERIFY(!mediaDuration(tree.path(QStringLiteral("missing.mp3"))));
+    QVERIFY(!mediaDuration(files, tree.file(QStringLiteral("notes.txt"), "just some text\n")));
+    QVERIFY(!mediaDuration(files, tree.file(QStringLiteral("empty.wav"), wav(0))));
+    QVERIFY(!mediaDuration(files, tree.path(QStringLiteral("missing.mp3"))));
     const QString fifo = tree.path(QStringLiteral("pipe.wav"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    QVERIFY(!mediaDuration(fifo)); // returns at once instead of waiting for a writer
-    QVERIFY(!imagePixelSize(fifo));
+    QVERIFY(!mediaDuration(files, fifo)); // returns at once instead of waiting for a writer
+    QVERIFY(!imagePixelSize(files, fifo));
 }
 
 void TestFileMetadata::pixelSizeFromTheHeader()
 {
     TestSupport::TempTree tree;
+    Platform::FakeFileSystem files;
     const QString png = tree.path(QStringLiteral("image.png"));
     QVERIFY(QImage(30, 20, QImage::Format_ARGB32).save(png));
-    QCOMPARE(imagePixelSize(png), std::optional(QSize(30, 20)));
-    QCOMPARE(imagePixelSizeText(png), std::optional(QStringLiteral("30 × 20 px")));
-    QVERIFY(exifSummary(png).isEmpty());
-    QVERIFY(!imagePixelSizeText(tree.file(QStringLiteral("fake.png"), "not an image")));
+    QCOMPARE(imagePixelSize(files, png), std::optional(QSize(30, 20)));
+    QCOMPARE(imagePixelSizeText(files, png), std::optional(QStringLiteral("30 × 20 px")));
+    QVERIFY(exifSummary(files, png).isEmpty());
+    QVERIFY(!imagePixelSizeText(files, tree.file(QStringLiteral("fake.png"), "not an image")));
 }
 
 void TestFileMetadata::exifRowsFromAPhotograph()
 {
     TestSupport::TempTree tree;
+    Platform::FakeFileSystem files;
     const QString photo =
         tree.file(QStringLiteral("a.jpg"), jpegWithExif("Canon", "Canon EOS R5", {28, 10}));
-    QCOMPARE(exifSummary(photo),
+    QCOMPARE(exifSummary(files, photo),
              (QList<ExifRow>{
                  {QStringLiteral("Camera"), QStringLiteral("Canon EOS R5")},
                  {QStringLiteral("Date Taken"), QStringLiteral("2024:05:01 10:20:30")},
                  {QStringLiteral("Exposure"), QStringLiteral("f/2.8  1/250s  ISO 100  50mm")}}));
     const QString other =
         tree.file(QStringLiteral("b.jpg"), jpegWithExif("FUJIFILM", "X-T5 ", {8, 0}));
-    const QList<ExifRow> rows = exifSummary(other);
+    const QList<ExifRow> rows = exifSummary(files, other);
     QCOMPARE(rows.first().value, QStringLiteral("FUJIFILM X-T5"));
     // f-number with a zero denominator is no number: left out, not "inf".
     QCOMPARE(rows.last().value, QStringLiteral("1/250s  ISO 100  50mm"));
+}
+
+void TestFileMetadata::aFileThatCannotBeOpenedTellsNothing()
+{
+    TestSupport::TempTree tree;
+    Platform::FakeFileSystem files;
+    const QString tone = tree.file(QStringLiteral("tone.wav"), wav(16000));
+    const QString png = tree.path(QStringLiteral("image.png"));
+    QVERIFY(QImage(30, 20, QImage::Format_ARGB32).save(png));
+    const QString photo =
+        tree.file(QStringLiteral("a.jpg"), jpegWithExif("Canon", "Canon EOS R5", {28, 10}));
+    for (const QString &path : {tone, png, photo})
+        files.failCall(Platform::FileSystemCall::OpenFile, path, EACCES);
+    QVERIFY(!mediaDuration(files, tone));
+    QVERIFY(!imagePixelSize(files, png));
+    QVERIFY(!readExif(files, photo));
+    QVERIFY(exifSummary(files, photo).isEmpty());
 }
 
 void TestFileMetadata::exposureLines_data()

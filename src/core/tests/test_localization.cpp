@@ -4,7 +4,7 @@
 #include "core/translation_tables.h"
 #include "core/user_defaults.h"
 
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QDir>
@@ -42,6 +42,7 @@ private Q_SLOTS:
     void workingFolderIsReadOnlyInDevelopmentBuilds();
 
 private:
+    std::unique_ptr<TestSupport::TempSettings> m_settings;
     TestSupport::TempTree *m_tree = nullptr;
     UserDefaults *m_defaults = nullptr;
     QString m_bundle;
@@ -50,11 +51,12 @@ private:
 
 void TestLocalization::init()
 {
-    m_tree = new TestSupport::TempTree;
+    m_settings = std::make_unique<TestSupport::TempSettings>();
+    m_tree = &m_settings->tree;
     m_bundle = m_tree->folder(QStringLiteral("bundle"));
     m_workingFolder = m_tree->folder(QStringLiteral("cwd"));
     setTranslationFolders({m_bundle, m_workingFolder});
-    m_defaults = new UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+    m_defaults = &m_settings->defaults;
 }
 
 void TestLocalization::cleanup()
@@ -62,8 +64,7 @@ void TestLocalization::cleanup()
     // Leave the process in English for the next test.
     LocaleSettings(*m_defaults, [] { return QStringList{}; }).apply(AppLanguage::En);
     setTranslationFolders({});
-    delete m_defaults;
-    delete m_tree;
+    m_settings.reset();
 }
 
 void TestLocalization::codesAreExactAndOrdered()

@@ -1,7 +1,7 @@
 #include "core/path_list_store.h"
 #include "core/user_defaults.h"
 
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
@@ -35,20 +35,19 @@ private Q_SLOTS:
     void malformedStoredValueReadsEmpty();
 
 private:
-    TestSupport::TempTree *m_tree = nullptr;
+    std::unique_ptr<TestSupport::TempSettings> m_settings;
     UserDefaults *m_defaults = nullptr;
 };
 
 void TestPathListStore::init()
 {
-    m_tree = new TestSupport::TempTree;
-    m_defaults = new UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+    m_settings = std::make_unique<TestSupport::TempSettings>();
+    m_defaults = &m_settings->defaults;
 }
 
 void TestPathListStore::cleanup()
 {
-    delete m_defaults;
-    delete m_tree;
+    m_settings.reset();
 }
 
 void TestPathListStore::addMovesToFrontAndTrims()

@@ -2,7 +2,7 @@
 #include "core/user_defaults.h"
 #include "platform/older_preferences.h"
 
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 using namespace Core;
@@ -29,20 +29,21 @@ private Q_SLOTS:
     void excludedPrefixes();
 
 private:
+    std::unique_ptr<TestSupport::TempSettings> m_settings;
     TestSupport::TempTree *m_tree = nullptr;
     UserDefaults *m_defaults = nullptr;
 };
 
 void TestPreferencesMigration::init()
 {
-    m_tree = new TestSupport::TempTree;
-    m_defaults = new UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+    m_settings = std::make_unique<TestSupport::TempSettings>();
+    m_tree = &m_settings->tree;
+    m_defaults = &m_settings->defaults;
 }
 
 void TestPreferencesMigration::cleanup()
 {
-    delete m_defaults;
-    delete m_tree;
+    m_settings.reset();
 }
 
 void TestPreferencesMigration::copiesOnceAndSkipsPlatformState()

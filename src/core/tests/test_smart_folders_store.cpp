@@ -1,7 +1,7 @@
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 
-#include "testsupport/temp_tree.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QJsonArray>
@@ -31,20 +31,19 @@ private Q_SLOTS:
     void removeKeepsOrder();
 
 private:
-    TestSupport::TempTree *m_tree = nullptr;
+    std::unique_ptr<TestSupport::TempSettings> m_settings;
     UserDefaults *m_defaults = nullptr;
 };
 
 void TestSmartFoldersStore::init()
 {
-    m_tree = new TestSupport::TempTree;
-    m_defaults = new UserDefaults(m_tree->path(QStringLiteral("settings.json")));
+    m_settings = std::make_unique<TestSupport::TempSettings>();
+    m_defaults = &m_settings->defaults;
 }
 
 void TestSmartFoldersStore::cleanup()
 {
-    delete m_defaults;
-    delete m_tree;
+    m_settings.reset();
 }
 
 void TestSmartFoldersStore::addTrimsAndRefusesEmptyText()

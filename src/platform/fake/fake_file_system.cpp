@@ -85,6 +85,13 @@ int FakeFileSystem::openDirectory(const QString &path, Directory &directory)
     return error;
 }
 
+int FakeFileSystem::openRegularFile(const QString &path)
+{
+    if (const int error = intercept(FileSystemCall::OpenFile, path))
+        return -error;
+    return m_real->openRegularFile(path);
+}
+
 int FakeFileSystem::statusAt(const Directory &folder, const QByteArray &name, Links links,
                              EntryStatus &status)
 {

@@ -7,6 +7,7 @@
 #include "platform/fake_file_system.h"
 #include "platform/fake_folder_events.h"
 #include "platform/fake_process_starter.h"
+#include "platform/fake_sound.h"
 #include "platform/fake_trash.h"
 #include "platform/fake_workspace.h"
 
@@ -28,6 +29,7 @@ Services makeFakeServices()
     services.folderEvents = std::make_unique<FakeFolderEvents>();
     services.processStarter = std::make_unique<FakeProcessStarter>();
     services.environment = std::make_unique<FakeEnvironment>();
+    services.sound = std::make_unique<FakeSound>();
     return services;
 }
 

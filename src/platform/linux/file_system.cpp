@@ -163,6 +163,23 @@ int renameWithoutNoReplace(const QByteArray &source, const QByteArray &target)
     return 0;
 }
 
+// 0 when the open descriptor is a regular file, made blocking again: reads from a
+// regular file should simply wait for the disk. EINVAL for any other kind of entry.
+int readyRegularFile(int fd)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EINVAL;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
+    return 0;
+}
+
 class LocalFileSystem final : public FileSystem
 {
 public:
@@ -207,6 +224,20 @@ public:
             return errno;
         directory = Directory(fd);
         return 0;
+    }
+
+    int openRegularFile(const QString &path) override
+    {
+        // O_NONBLOCK keeps the open itself from waiting on a FIFO; fstat then refuses it.
+        const int fd = ::open(PathCodec::encode(path).constData(),
+                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return -errno;
+        if (const int error = readyRegularFile(fd)) {
+            ::close(fd);
+            return -error;
+        }
+        return fd;
     }
 
     int statusAt(const Directory &folder, const QByteArray &name, Links links,

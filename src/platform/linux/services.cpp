@@ -22,6 +22,7 @@ Services makeDesktopServices()
     services.folderEvents = std::make_unique<InotifyFolderEvents>();
     services.processStarter = std::make_unique<DetachedProcessStarter>();
     services.environment = std::make_unique<ProcessEnvironment>();
+    services.sound = makeDesktopSound();
     return services;
 }
 

@@ -11,19 +11,11 @@ public:
     void beep() override { QApplication::beep(); }
 };
 
-Sound *s_installed = nullptr;
-
 } // namespace
 
-Sound &systemSound()
+std::unique_ptr<Sound> makeDesktopSound()
 {
-    static DesktopSound desktop;
-    return s_installed ? *s_installed : desktop;
-}
-
-void setSystemSound(Sound *sound)
-{
-    s_installed = sound;
+    return std::make_unique<DesktopSound>();
 }
 
 } // namespace Platform

@@ -6,7 +6,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -18,6 +20,8 @@ private Q_SLOTS:
     void copyIsExclusiveAndKeepsMode();
     void copyRefusesFifosAndLinksWithoutBlocking();
     void walkingRefusesLinksAndTheWrongKind();
+    void onlyRegularFilesOpenForReading_data();
+    void onlyRegularFilesOpenForReading();
 };
 
 void TestFileSystem::renameNeverReplaces()
@@ -92,6 +96,42 @@ void TestFileSystem::walkingRefusesLinksAndTheWrongKind()
     QVERIFY(status.isSymbolicLink());
     QCOMPARE(fileSystem->statusAt(folder, "link", Links::Follow, status), 0);
     QVERIFY(status.isDirectory());
+}
+
+void TestFileSystem::onlyRegularFilesOpenForReading_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::newRow("regular file") << QStringLiteral("file") << 0;
+    QTest::newRow("link to a regular file") << QStringLiteral("link") << 0;
+    QTest::newRow("FIFO: refused without waiting for a writer") << QStringLiteral("fifo") << EINVAL;
+    QTest::newRow("folder") << QStringLiteral("folder") << EINVAL;
+    QTest::newRow("missing") << QStringLiteral("missing") << ENOENT;
+}
+
+void TestFileSystem::onlyRegularFilesOpenForReading()
+{
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    const auto fileSystem = makeLocalFileSystem();
+    TestSupport::TempTree tree;
+    tree.symlink(QStringLiteral("link"), tree.file(QStringLiteral("file"), "contents"));
+    tree.folder(QStringLiteral("folder"));
+    QVERIFY(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("fifo"))).constData(), 0600) == 0);
+    const int fd = fileSystem->openRegularFile(tree.path(name));
+    if (error != 0) {
+        QCOMPARE(fd, -error);
+        return;
+    }
+    QVERIFY(fd >= 0);
+    // Reading only, and reads wait for the disk again.
+    const int flags = ::fcntl(fd, F_GETFL);
+    QCOMPARE(flags & O_ACCMODE, O_RDONLY);
+    QCOMPARE(flags & O_NONBLOCK, 0);
+    QVERIFY(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    char buffer[16] = {};
+    QCOMPARE(::read(fd, buffer, sizeof buffer), ssize_t(8));
+    ::close(fd);
 }
 
 VEL_TEST_MAIN_CORE(TestFileSystem)

@@ -10,7 +10,6 @@
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
-#include "platform/sound.h"
 #include "remote_server/remote_server.h"
 #include "sidebar/directory_store.h"
 #include "ui/settings_window.h"
@@ -36,6 +35,7 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.workspace = m_platform.workspace.get();
     m_services.extendedAttributes = m_platform.extendedAttributes.get();
     m_services.keyboardState = m_platform.keyboardState.get();
+    m_services.sound = m_platform.sound.get();
     m_services.folderChooser = &m_folderChooser;
 }
 
@@ -176,7 +176,7 @@ void Application::quit()
 void Application::restart()
 {
     if (!App::startRelaunch(*m_platform.processStarter)) {
-        Platform::systemSound().beep();
+        m_services.sound->beep();
         return;
     }
     quit();

@@ -148,7 +148,7 @@ void TestUiWindowParts::volumesFollowMountsAndEjects()
     Core::UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
     Platform::FakeVolumes volumes;
     Platform::FakeSound sound;
-    VolumesSection section(volumes, defaults);
+    VolumesSection section(volumes, defaults, sound);
     QVERIFY(section.isHidden());
 
     volumes.setMounted(
@@ -179,7 +179,8 @@ void TestUiWindowParts::collapsingHidesTheRowsAndIsStored()
     Platform::FakeVolumes volumes;
     volumes.setMounted(
         {Platform::Volume{QStringLiteral("/"), QStringLiteral("System"), false, true}});
-    VolumesSection section(volumes, defaults);
+    Platform::FakeSound sound;
+    VolumesSection section(volumes, defaults, sound);
     section.show();
     auto *header = section.findChild<QToolButton *>(QStringLiteral("volumesHeader"));
     QVERIFY(header);
@@ -217,6 +218,13 @@ void TestUiWindowParts::symbolsAreDrawnAtTheDevicePixelRatio()
         QCOMPARE(middle.red(), 200);
         QCOMPARE(middle.alpha(), 255);
     }
+    // A disabled control shows the same drawing faintly, in the same colour.
+    const QImage disabled = Window::Ui::symbolIcon(QStringLiteral("eject.fill"), red)
+                                .pixmap(QSize(16, 16), ratio, QIcon::Disabled)
+                                .toImage();
+    const QColor faint = disabled.pixelColor(pixels.width() / 2, pixels.height() * 3 / 4);
+    QVERIFY(faint.alpha() > 60 && faint.alpha() < 120);
+    QVERIFY(qAbs(faint.red() - 200) <= 3);
 }
 
 void TestUiWindowParts::everyToolbarSymbolIsInTheSet()

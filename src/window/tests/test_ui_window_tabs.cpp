@@ -109,8 +109,8 @@ void TestUiWindowTabs::goToOpensOnlyAFileUrl()
     WindowFixture f;
     f.tree.folder(QStringLiteral("docs"));
     f.tree.file(QStringLiteral("notes.txt"));
-    Platform::FakeSound sound;
     f.startApplication();
+    const auto &sound = static_cast<const Platform::FakeSound &>(*f.app->services().sound);
     MainWindow *window = f.app->windows().at(0);
     QVERIFY(WindowFixture::activate(window));
     const QString path = f.tree.path(name);

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -55,8 +56,12 @@ enum class SymbolWeight
     Bold
 };
 
-// A symbol of the bundled set ("folder.fill", "terminal", ...) drawn in `color` and fitted
-// into 20 x 15 points with its proportions kept; nothing for an unknown name.
+// A symbol of the bundled set ("folder.fill", "terminal", ...) drawn with the weight's
+// strokes, filled with `color` (its alpha included) and fitted into `box` pixels with its
+// proportions kept: an image of the fitted size, null for an unknown name or an empty box.
+QImage symbolImage(const QString &name, const QColor &color, QSize box,
+                   SymbolWeight weight = SymbolWeight::Regular);
+// The symbol fitted into 20 x 15 points; nothing for an unknown name.
 std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color,
                                         SymbolWeight weight = SymbolWeight::Regular);
 bool hasSymbol(const QString &name);

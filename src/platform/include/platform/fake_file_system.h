@@ -23,7 +23,8 @@ enum class FileSystemCall
     MakeFifo,
     Remove,
     CopyAttributes,
-    ChangeMode
+    ChangeMode,
+    OpenFile
 };
 
 // Passes every call to the machine's file system, except where a test asked a call to
@@ -66,6 +67,7 @@ public:
     int renameNoReplace(const QString &from, const QString &to) override;
     int makeDirectory(const QString &path, mode_t mode) override;
     int openDirectory(const QString &path, Directory &directory) override;
+    int openRegularFile(const QString &path) override;
     int statusAt(const Directory &folder, const QByteArray &name, Links links,
                  EntryStatus &status) override;
     int openDirectoryAt(const Directory &folder, const QByteArray &name,

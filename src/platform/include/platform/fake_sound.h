@@ -4,12 +4,10 @@
 
 namespace Platform {
 
-// Counts beeps instead of sounding them; installs itself for its lifetime.
+// Counts beeps instead of sounding them.
 class FakeSound final : public Sound
 {
 public:
-    FakeSound() { setSystemSound(this); }
-    ~FakeSound() override { setSystemSound(nullptr); }
     void beep() override { ++m_count; }
     int count() const { return m_count; }
 

@@ -79,7 +79,7 @@ private:
 // decoded with PathCodec; names inside a folder are the raw bytes readDirectory
 // gave. Nothing follows a symbolic link unless told to. Behind an interface so that a
 // test can make any call fail or run a hook first. Every call returns 0 or the errno
-// value.
+// value, but openRegularFile, which returns the descriptor or the negated errno value.
 class FileSystem
 {
 public:
@@ -94,6 +94,11 @@ public:
     [[nodiscard]] virtual int makeDirectory(const QString &path, mode_t mode) = 0;
     // Opens the folder at `path` (links on the way are followed).
     [[nodiscard]] virtual int openDirectory(const QString &path, Directory &directory) = 0;
+    // Opens the file at `path` (links followed) for reading only when it is a regular
+    // file, checked on the open descriptor so that the path cannot be swapped for a FIFO
+    // or a device in between; EINVAL for anything else. Never waits on a FIFO. The
+    // caller closes the descriptor.
+    [[nodiscard]] virtual int openRegularFile(const QString &path) = 0;
 
     // The entry `name` of an open folder; an empty name is the folder itself.
     [[nodiscard]] virtual int statusAt(const Directory &folder, const QByteArray &name, Links links,

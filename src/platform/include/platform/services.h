@@ -11,6 +11,7 @@
 #include "platform/launcher_badge.h"
 #include "platform/older_preferences.h"
 #include "platform/process_starter.h"
+#include "platform/sound.h"
 #include "platform/trash.h"
 #include "platform/workspace.h"
 
@@ -35,6 +36,7 @@ struct Services
     std::unique_ptr<FolderEvents> folderEvents;
     std::unique_ptr<ProcessStarter> processStarter;
     std::unique_ptr<Environment> environment;
+    std::unique_ptr<Sound> sound;
 };
 
 Services makeDesktopServices();

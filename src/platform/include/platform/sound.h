@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace Platform {
 
 // The system error sound, used where a failure needs no dialog (a failed move, rename
@@ -11,8 +13,7 @@ public:
     virtual void beep() = 0;
 };
 
-// The process's sound. Defaults to the desktop beep; tests install a fake.
-Sound &systemSound();
-void setSystemSound(Sound *sound);
+// The desktop's error sound.
+std::unique_ptr<Sound> makeDesktopSound();
 
 } // namespace Platform

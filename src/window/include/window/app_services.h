@@ -22,6 +22,7 @@ class FileSystem;
 class InputSources;
 class KeyboardState;
 class LauncherBadge;
+class Sound;
 class Trash;
 class Workspace;
 } // namespace Platform
@@ -67,6 +68,8 @@ struct AppServices
     Platform::Workspace *workspace = nullptr;
     Platform::ExtendedAttributes *extendedAttributes = nullptr;
     Platform::KeyboardState *keyboardState = nullptr;
+    // The error sound: widgets beep where an action fails without a dialog.
+    Platform::Sound *sound = nullptr;
     // The one way the application asks for folders to register: the launcher's "Add
     // Folder…" and the sidebar's. Absent, the window asks with the file dialog.
     FolderChooser *folderChooser = nullptr;

@@ -74,7 +74,7 @@ void ContentView::buildLayout()
     m_columns->setChildrenCollapsible(false);
     m_columns->setHandleWidth(1);
     m_sidebar = new SidebarColumn;
-    m_volumes = new VolumesSection(Platform::volumes(), *m_services.defaults);
+    m_volumes = new VolumesSection(Platform::volumes(), *m_services.defaults, *m_services.sound);
     connect(m_volumes, &VolumesSection::revealRequested, this,
             [this](const QString &root) { m_services.workspace->reveal({root}); });
     m_sidebar->addSection(m_volumes);
@@ -137,7 +137,7 @@ void ContentView::makeTabDrops()
         Core::FileOps ops({*services.fileSystem, *services.trash, services.moveDestinations});
         const Core::BatchOutcome<QString> outcome = ops.moveItems(paths, destination);
         if (outcome.hasFailures())
-            Platform::systemSound().beep();
+            services.sound->beep();
         return int(outcome.done.size());
     };
     m_drops = new TabDrops(*m_tabs, std::move(dropFolder), std::move(moveItems),
@@ -352,7 +352,7 @@ void ContentView::refreshToolbarAndTitle()
 void ContentView::openDirectory(const QString &path)
 {
     if (!m_state->openDirectory(path))
-        Platform::systemSound().beep();
+        m_services.sound->beep();
 }
 
 // The model keeps its last tab; closing it closes this window, never another one.

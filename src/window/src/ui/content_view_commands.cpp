@@ -63,7 +63,7 @@ void ContentView::promptGoToFolder()
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         if (m_state->goToEnteredPath(dialog->enteredPath()) ==
             App::MainWindowState::GoTo::NotAFolder)
-            Platform::systemSound().beep();
+            m_services.sound->beep();
     });
     dialog->open();
 }

@@ -1,9 +1,9 @@
 #include "ui/symbol_icons.h"
 
-#include <QFile>
+#include "core/opening.h"
+
 #include <QIconEngine>
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace Window::Ui {
 
@@ -12,41 +12,20 @@ namespace {
 // A disabled control shows its symbol faintly.
 constexpr double disabledOpacity = 0.35;
 
-QString symbolFile(const QString &name)
+// The symbol centred in a pixmap of `pixels` that carries the device pixel ratio. The
+// colour's alpha scales the drawing's coverage, so the opacity rides on it.
+QPixmap drawSymbol(const QString &name, QColor color, QSize pixels, qreal ratio, double opacity)
 {
-    return QStringLiteral(":/symbols/") + name + QStringLiteral(".svg");
-}
-
-bool isSymbolName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/'));
-}
-
-// The largest rectangle of the drawing's proportions that fits in `box`, centred.
-QRectF fitted(const QSizeF &natural, const QRectF &box)
-{
-    const QSizeF size = natural.scaled(box.size(), Qt::KeepAspectRatio);
-    return QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
-}
-
-QPixmap drawSymbol(const QString &name, const QColor &color, QSize pixels, qreal ratio,
-                   double opacity)
-{
-    if (!isSymbolName(name) || pixels.isEmpty())
-        return {};
-    QSvgRenderer renderer(symbolFile(name));
-    if (!renderer.isValid() || renderer.defaultSize().isEmpty())
+    color.setAlphaF(float(color.alphaF() * opacity));
+    const QImage symbol = Core::symbolImage(name, color, pixels);
+    if (symbol.isNull())
         return {};
     QPixmap pixmap(pixels);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity);
-    renderer.render(&painter, fitted(renderer.defaultSize(), QRectF(QPointF(), QSizeF(pixels))));
-    // The drawing's shape, filled with the one colour.
-    painter.setOpacity(1.0);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
+    painter.drawImage(
+        QPoint((pixels.width() - symbol.width()) / 2, (pixels.height() - symbol.height()) / 2),
+        symbol);
     painter.end();
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
@@ -74,7 +53,7 @@ public:
     }
     QIconEngine *clone() const override { return new SymbolIconEngine(m_name, m_color); }
     QString key() const override { return QStringLiteral("velmora-symbol"); }
-    bool isNull() override { return !isSymbolName(m_name) || !QFile::exists(symbolFile(m_name)); }
+    bool isNull() override { return !Core::hasSymbol(m_name); }
 
 private:
     static double opacityFor(QIcon::Mode mode)
@@ -95,7 +74,7 @@ QPixmap symbolPixmap(const QString &name, const QColor &color, QSize size, qreal
 
 QIcon symbolIcon(const QString &name, const QColor &color)
 {
-    if (!isSymbolName(name) || !QFile::exists(symbolFile(name)))
+    if (!Core::hasSymbol(name))
         return {};
     return QIcon(new SymbolIconEngine(name, color));
 }

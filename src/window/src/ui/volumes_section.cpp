@@ -33,9 +33,9 @@ QToolButton *flatButton(QWidget *parent = nullptr)
 } // namespace
 
 VolumesSection::VolumesSection(Platform::Volumes &volumes, Core::UserDefaults &defaults,
-                               QWidget *parent)
-    : QWidget(parent), m_source(volumes), m_defaults(defaults), m_header(flatButton()),
-      m_rows(new QWidget), m_rowLayout(new QVBoxLayout(m_rows))
+                               Platform::Sound &sound, QWidget *parent)
+    : QWidget(parent), m_source(volumes), m_defaults(defaults), m_sound(sound),
+      m_header(flatButton()), m_rows(new QWidget), m_rowLayout(new QVBoxLayout(m_rows))
 {
     setObjectName(QStringLiteral("volumesSection"));
     auto *layout = new QVBoxLayout(this);
@@ -163,9 +163,9 @@ void VolumesSection::showContextMenu(const Platform::Volume &volume, const QPoin
 void VolumesSection::eject(const QString &rootPath)
 {
     QPointer<VolumesSection> self(this);
-    m_source.eject(rootPath, [self](bool ejected) {
+    m_source.eject(rootPath, [self, sound = &m_sound](bool ejected) {
         if (!ejected)
-            Platform::systemSound().beep();
+            sound->beep();
         if (self)
             self->refresh();
     });

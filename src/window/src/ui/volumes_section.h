@@ -12,6 +12,10 @@ namespace Core {
 class UserDefaults;
 }
 
+namespace Platform {
+class Sound;
+}
+
 namespace Window::Ui {
 
 // The sidebar's "Locations": the mounted volumes under a header that collapses them.
@@ -23,7 +27,7 @@ class VolumesSection : public QWidget
 {
     Q_OBJECT
 public:
-    VolumesSection(Platform::Volumes &volumes, Core::UserDefaults &defaults,
+    VolumesSection(Platform::Volumes &volumes, Core::UserDefaults &defaults, Platform::Sound &sound,
                    QWidget *parent = nullptr);
 
     void refresh();
@@ -46,6 +50,7 @@ private:
 
     Platform::Volumes &m_source;
     Core::UserDefaults &m_defaults;
+    Platform::Sound &m_sound;
     QList<Platform::Volume> m_volumes;
     QToolButton *m_header;
     QWidget *m_rows;

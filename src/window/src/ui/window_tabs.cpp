@@ -114,7 +114,7 @@ void WindowTabs::goTo(const Core::Notification &notification)
     if (!url || !url->isLocalFile())
         return;
     if (!m_state->openDirectory(Core::UrlPath::fromUrl(*url)))
-        Platform::systemSound().beep();
+        m_services.sound->beep();
 }
 
 QString WindowTabs::windowTitle() const

@@ -86,6 +86,7 @@ struct WindowFixture
         services.trash = fakeServices.trash.get();
         services.workspace = fakeServices.workspace.get();
         services.extendedAttributes = fakeServices.extendedAttributes.get();
+        services.sound = fakeServices.sound.get();
         services.clock = [this] { return clock.now(); };
     }
 
