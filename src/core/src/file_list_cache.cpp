@@ -28,9 +28,20 @@ std::optional<QList<FileItem>> FileListCache::items(const QString &folder, bool 
     return found->items;
 }
 
-void FileListCache::store(const QList<FileItem> &items, const QString &folder, bool showHidden)
+bool FileListCache::store(const QList<FileItem> &items, const QString &folder, bool showHidden,
+                          quint64 startedAt)
 {
-    m_entries.insert(key(folder, showHidden), Entry{items, ++m_tick});
+    const QString k = key(folder, showHidden);
+    const auto found = m_entries.constFind(k);
+    if (found != m_entries.cend() && found->startedAt > startedAt)
+        return false;
+    m_entries.insert(k, Entry{items, ++m_tick, startedAt});
+    evictBeyondCapacity();
+    return true;
+}
+
+void FileListCache::evictBeyondCapacity()
+{
     if (m_entries.size() <= capacity)
         return;
     std::vector<std::pair<qint64, QString>> byUse;

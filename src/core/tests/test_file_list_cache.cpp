@@ -29,6 +29,7 @@ private Q_SLOTS:
     void failedLookupChangesNothing();
     void keysByStandardPathAndHiddenFlag();
     void replacingDoesNotGrow();
+    void olderListingNeverReplacesANewerOne();
 };
 
 void TestFileListCache::evictsTheLeastRecentlyUsed()
@@ -76,6 +77,22 @@ void TestFileListCache::replacingDoesNotGrow()
     cache.store(listingOf(QStringLiteral("new")), QStringLiteral("/a"), false);
     QCOMPARE(cache.count(), 1);
     QCOMPARE(cache.items(QStringLiteral("/a"), false), listingOf(QStringLiteral("new")));
+}
+
+// Two listings of one folder run at once and the one started first finishes last: what
+// it read is older than what is stored and must not replace it. Other keys are apart.
+void TestFileListCache::olderListingNeverReplacesANewerOne()
+{
+    FileListCache cache;
+    const quint64 first = cache.startListing();
+    const quint64 second = cache.startListing();
+    QVERIFY(cache.store(listingOf(QStringLiteral("new")), QStringLiteral("/a"), false, second));
+    QVERIFY(!cache.store(listingOf(QStringLiteral("old")), QStringLiteral("/a"), false, first));
+    QCOMPARE(cache.items(QStringLiteral("/a"), false), listingOf(QStringLiteral("new")));
+    QVERIFY(cache.store(listingOf(QStringLiteral("old")), QStringLiteral("/a"), true, first));
+    QVERIFY(cache.store(listingOf(QStringLiteral("newest")), QStringLiteral("/a/"), false,
+                        cache.startListing()));
+    QCOMPARE(cache.items(QStringLiteral("/a"), false), listingOf(QStringLiteral("newest")));
 }
 
 VEL_TEST_MAIN_CORE(TestFileListCache)
