@@ -12,6 +12,7 @@
 // default. Windows, menus and the settings window read and write the same keys.
 namespace App::Settings {
 
+inline const Core::Setting<bool> showHiddenFiles{"showHiddenFiles", false};
 inline const Core::Setting<bool> showPathBar{"showPathBar", true};
 inline const Core::Setting<bool> showStatusBar{"showStatusBar", true};
 inline const Core::Setting<QString> viewMode{"viewMode", QStringLiteral("list")};

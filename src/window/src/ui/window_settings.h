@@ -10,7 +10,6 @@ inline const Core::Setting<bool> terminalEnabled{"terminalEnabled", false};
 // The pane's preferred width in points; unset until the user drags it wide enough.
 inline const char *const terminalPaneWidthKey = "terminalPaneWidth";
 inline const Core::Setting<bool> terminalPulseUnreadIcon{"terminalPulseUnreadIcon", true};
-inline const Core::Setting<bool> showHiddenFiles{"showHiddenFiles", false};
 inline const Core::Setting<bool> volumesSectionCollapsed{"volumesSectionCollapsed", false};
 
 } // namespace Window::Settings

@@ -67,12 +67,12 @@ WindowToolbar::WindowToolbar(Core::UserDefaults &defaults, QWidget *parent)
     m_hidden = addAction(QString());
     m_hidden->setCheckable(true);
     connect(m_hidden, &QAction::triggered, this,
-            [this](bool on) { Settings::showHiddenFiles.write(m_defaults, on); });
+            [this](bool on) { App::Settings::showHiddenFiles.write(m_defaults, on); });
     m_reveal = addAction(QString());
     connect(m_reveal, &QAction::triggered, this, &WindowToolbar::revealRequested);
 
     m_defaults.observe(App::Settings::viewMode.name(), this, [this] { showSettings(); });
-    m_defaults.observe(Settings::showHiddenFiles.name(), this, [this] { showSettings(); });
+    m_defaults.observe(App::Settings::showHiddenFiles.name(), this, [this] { showSettings(); });
     retranslate();
     paintIcons();
     showSettings();
@@ -134,7 +134,7 @@ void WindowToolbar::showSettings()
         Core::viewMode(App::Settings::viewMode.read(m_defaults)).value_or(Core::ViewMode::List);
     for (QAction *action : m_viewModes->actions())
         action->setChecked(action->data().toString() == Core::rawValue(mode));
-    m_hidden->setChecked(Settings::showHiddenFiles.read(m_defaults));
+    m_hidden->setChecked(App::Settings::showHiddenFiles.read(m_defaults));
 }
 
 } // namespace Window::Ui

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/file_item.h"
+#include "core/registered_directory.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QObject;
+class QUndoStack;
+
+namespace App {
+class BrowserTabsModel;
+}
+
+namespace Core {
+class FileListCache;
+class FileOps;
+class FileUndoCoordinator;
+class FileSelectionStore;
+class FolderWatchHub;
+class NotificationCenter;
+class PathListStore;
+class UserDefaults;
+} // namespace Core
+
+namespace Platform {
+class ExtendedAttributes;
+class FileSystem;
+} // namespace Platform
+
+namespace Browser {
+
+// What one tab's browser is made for: the tab, its root, a two-way binding of the
+// folder it shows, and the scopes of the finder and size tabs. The browser hears of
+// later moves of its tab through the tabs model's change signal.
+struct BrowserContext
+{
+    App::BrowserTabsModel *tabs = nullptr;
+    Core::RegisteredDirectory root;
+    QUuid tabId;
+    std::function<QString()> currentFolder;
+    std::function<void(const QString &)> setCurrentFolder;
+    std::optional<QString> duplicateScope;
+    std::optional<QString> folderSizeScope;
+};
+
+// A listing of one folder's entries, made off the main thread.
+using Lister = std::function<QList<Core::FileItem>(const QString &folder, bool showHidden)>;
+// The free bytes of the volume holding a folder, or none when the query fails.
+using FreeSpaceReader = std::function<std::optional<qint64>(const QString &folder)>;
+// Runs `work` somewhere (a worker thread for the application, a queue a test drains)
+// and then `done` on the main thread, unless `context` died meanwhile. The two share
+// their result through what they capture; `work` touches nothing else.
+using BackgroundRunner =
+    std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
+
+// The services and stores a browser uses, made once by the application and handed to
+// every browser. The defaults, cache and centre must be set; the file services and
+// stores are needed by the commands that use them. The functions have working
+// defaults where noted (browserServicesWithDefaults fills them).
+struct BrowserServices
+{
+    Platform::FileSystem *fileSystem = nullptr;
+    Platform::ExtendedAttributes *attributes = nullptr;
+    // The application's one set of file operations and the undo of its trash steps,
+    // which outlive every browser (the window's undo stack keeps steps that use them).
+    Core::FileOps *fileOps = nullptr;
+    Core::FileUndoCoordinator *undoCoordinator = nullptr;
+    Core::FolderWatchHub *watchHub = nullptr; // none: folders are not watched
+    Core::NotificationCenter *center = nullptr;
+    Core::UserDefaults *defaults = nullptr;
+    Core::FileListCache *cache = nullptr;
+    Core::FileSelectionStore *selectionStore = nullptr;
+    Core::PathListStore *recentFiles = nullptr;
+    Core::PathListStore *recentDirectories = nullptr;
+    // Opens a file with its default application; false when none took it.
+    std::function<bool(const QString &path)> openPath;
+    std::function<void()> beep;
+    // The window that commands without a window of their own act in (may be null).
+    std::function<QObject *()> keyWindow;
+    // The undo stack of the window that shows a browser (may be null).
+    std::function<QUndoStack *(QObject *window)> undoStackOf;
+    // The time the folder watcher measures its bursts in.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    // Defaults: the steady clock, FileItem::list over the file system, the volume's free bytes, and
+    // a worker thread of the global pool.
+    Lister lister;
+    FreeSpaceReader freeSpace;
+    BackgroundRunner runInBackground;
+};
+
+// Fills the functions left empty with the application's own.
+BrowserServices browserServicesWithDefaults(BrowserServices services);
+
+} // namespace Browser

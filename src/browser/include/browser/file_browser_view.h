@@ -1,0 +1,176 @@
+#pragma once
+
+#include "browser/browser_services.h"
+#include "core/file_item.h"
+#include "core/file_sort_order.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace Core {
+class DirectoryWatcher;
+struct Notification;
+} // namespace Core
+
+namespace Browser {
+
+// Where the keyboard focus of the browser's window is, as far as the clipboard
+// commands care: a text field or terminal takes Copy, Paste and Select All itself; the
+// file list lets the browser act; anywhere else they do nothing.
+enum class CommandFocus
+{
+    Text,
+    FileList,
+    Elsewhere
+};
+
+// The browser of one tab: the folder it shows, its listing and selection, the state of
+// its rename field and confirmations, and every decision its commands make. It lists
+// through the shared cache and a background lister, watches its folder, records the
+// tab's history and carries out the window-bound commands meant for its window. Owned
+// by the tab's browser widget, which draws it and forwards input; it lives as long as
+// the tab stays active.
+class FileBrowserView : public QObject
+{
+    Q_OBJECT
+public:
+    FileBrowserView(BrowserContext context, BrowserServices services, QObject *parent = nullptr);
+    ~FileBrowserView() override;
+
+    const BrowserContext &context() const { return m_context; }
+    QString currentFolder() const;
+    void setCurrentFolder(const QString &folder);
+
+    // Coming on screen and leaving it.
+    void appear();
+    void disappear();
+
+    // The window the browser is shown in; decides which commands reach it.
+    void setWindow(QObject *window);
+    QObject *window() const { return m_window; }
+    // Where the focus is when a clipboard command arrives; asked by those commands.
+    void setFocusProbe(std::function<CommandFocus()> probe) { m_focusProbe = std::move(probe); }
+
+    // Listing.
+    void reload(bool keepSelection);
+    const QList<Core::FileItem> &items() const { return m_items; }
+    // What the views show, in display order; every selection command works on it.
+    const QList<Core::FileItem> &displayedItems() const { return m_items; }
+    std::optional<qint64> freeSpace() const { return m_freeSpace; }
+    bool showHidden() const;
+    quint64 reloadGeneration() const { return m_reloadGeneration; }
+
+    // Sorting.
+    const Core::FileSortOrder &sortOrder() const { return m_sortOrder; }
+    // A header click: the first click on a column uses its natural direction, the
+    // order is stored for later browsers and the listings are sorted again.
+    void setSortOrder(const Core::FileSortOrder &order);
+
+    // Selection.
+    const QSet<QString> &selection() const { return m_selection; }
+    void setSelection(const QSet<QString> &ids);
+    QList<Core::FileItem> selectedItems() const;
+    std::optional<Core::FileItem> firstSelectedItem() const;
+    QList<QUrl> selectedUrls() const;
+    QList<QUrl> dragUrls(const Core::FileItem &item) const;
+    void selectOnPress(const Core::FileItem &item);
+    void selectPaths(const QStringList &paths);
+
+    // Item actions.
+    QString copyPathsText() const;
+    // The shell-quoted paths followed by a space, or none when a path cannot be typed.
+    std::optional<QString> insertPathsText() const;
+    void insertPathsIntoTerminal();
+    void openSelection();
+    void open(const Core::FileItem &item, bool inNewTab);
+    void goUp();
+
+    // File commands.
+    void duplicateSelection();
+    void trashSelection();
+    void newFolder();
+    // The pasteboard contents for the selected files, or null (after a beep) without any.
+    std::unique_ptr<QMimeData> copySelection();
+    void paste(const QMimeData *pasteboard);
+    void selectAll();
+    void renameCommand();
+    void deletePermanentlyCommand();
+    QString deleteConfirmationTitle() const;
+    void deleteImmediately();
+    void cancelDelete();
+    const std::optional<QList<Core::FileItem>> &pendingDelete() const { return m_pendingDelete; }
+
+    // Inline rename.
+    const std::optional<Core::FileItem> &renameItem() const { return m_renameItem; }
+    bool isRenaming(const Core::FileItem &item) const;
+    void commitInlineRename(const Core::FileItem &item, const QString &newName);
+    void cancelInlineRename();
+
+    // Drops: onto the background, and onto a folder's row. Each is taken only when at
+    // least one item moved, so a drag source is never told its items moved otherwise.
+    bool moveDroppedItems(const QList<QUrl> &urls);
+    bool acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder);
+
+Q_SIGNALS:
+    void currentFolderChanged();
+    void itemsChanged();
+    void selectionChanged();
+    void freeSpaceChanged();
+    void sortOrderChanged();
+    void renameItemChanged();
+    void pendingDeleteChanged();
+    // The window's pasteboard should get these contents (the widget owns the clipboard).
+    void clipboardWritten(QMimeData *contents);
+    // The widget reads the clipboard and hands it to paste().
+    void pasteRequested();
+    // The file list should take the keyboard focus on the next turn.
+    void focusFileListRequested();
+
+private:
+    struct Listing;
+
+    void observeCommands();
+    void observeBound(const QString &name, std::function<void()> act);
+    bool actsOn(const Core::Notification &notification) const;
+    void folderMoved();
+    void startWatching();
+    void applyListing(const Listing &listing);
+    void resortAll();
+    void applySortDefaults();
+    void publishSelection();
+    void pruneSelection(bool keep);
+    void selectLater(const QStringList &paths);
+    bool withSelection() const;
+    void beep() const;
+    QUndoStack *undoStack() const;
+
+    BrowserContext m_context;
+    BrowserServices m_services;
+    std::unique_ptr<Core::DirectoryWatcher> m_watcher;
+    QPointer<QObject> m_window;
+    std::function<CommandFocus()> m_focusProbe;
+    QString m_shownFolder;
+    bool m_shownHidden = false;
+
+    QList<Core::FileItem> m_items;
+    QSet<QString> m_selection;
+    Core::FileSortOrder m_sortOrder;
+    std::optional<Core::FileSortColumn> m_lastSortColumn;
+    std::optional<qint64> m_freeSpace;
+    quint64 m_reloadGeneration = 0;
+    std::optional<Core::FileItem> m_renameItem;
+    std::optional<QList<Core::FileItem>> m_pendingDelete;
+    bool m_onScreen = false;
+};
+
+} // namespace Browser

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+#include <memory>
+
+class QMimeData;
+
+namespace Browser {
+
+// The pasteboard form of copied files that other file managers read and write: a
+// text/uri-list, and the "x-special/gnome-copied-files" list that starts with the word
+// "copy" or "cut".
+namespace FileClipboard {
+
+std::unique_ptr<QMimeData> contents(const QList<QUrl> &urls);
+// The file URLs on a pasteboard, from either form; empty when it holds anything that
+// is not a local file.
+QList<QUrl> fileUrls(const QMimeData *pasteboard);
+
+} // namespace FileClipboard
+} // namespace Browser

@@ -1,0 +1,54 @@
+#include "browser/browser_services.h"
+
+#include "core/file_item.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QStorageInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace Browser {
+
+namespace {
+
+std::optional<qint64> volumeFreeSpace(const QString &folder)
+{
+    const QStorageInfo volume(folder);
+    if (!volume.isValid())
+        return std::nullopt;
+    const qint64 free = volume.bytesAvailable();
+    return free >= 0 ? std::optional(free) : std::nullopt;
+}
+
+void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done)
+{
+    auto *watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done();
+                     });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+} // namespace
+
+BrowserServices browserServicesWithDefaults(BrowserServices services)
+{
+    if (!services.clock)
+        services.clock = &std::chrono::steady_clock::now;
+    if (!services.lister) {
+        Q_ASSERT(services.fileSystem && services.attributes);
+        services.lister = [fs = services.fileSystem,
+                           xattr = services.attributes](const QString &folder, bool showHidden) {
+            return Core::FileItem::list({*fs, *xattr}, folder, showHidden);
+        };
+    }
+    if (!services.freeSpace)
+        services.freeSpace = &volumeFreeSpace;
+    if (!services.runInBackground)
+        services.runInBackground = &runOnWorker;
+    return services;
+}
+
+} // namespace Browser

@@ -1,0 +1,288 @@
+#include "browser/file_browser_view.h"
+
+#include "app/browser_tabs_model.h"
+#include "browser/file_clipboard.h"
+#include "core/file_ops.h"
+#include "core/file_undo_coordinator.h"
+#include "core/localized_text.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/path_list_store.h"
+#include "core/terminal_text.h"
+#include "core/url_path.h"
+
+#include <QMimeData>
+#include <QTimer>
+
+namespace Browser {
+
+namespace {
+
+QStringList pathsOf(const QList<Core::FileItem> &items)
+{
+    QStringList paths;
+    paths.reserve(items.size());
+    for (const Core::FileItem &item : items)
+        paths.append(item.path());
+    return paths;
+}
+
+QStringList pathsOf(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls)
+        if (const QString path = Core::UrlPath::fromUrl(url); !path.isEmpty())
+            paths.append(path);
+    return paths;
+}
+
+// Copy Path and Insert Path fall back to the folder shown when nothing is selected.
+QStringList pathsForCommand(const FileBrowserView &view)
+{
+    QStringList paths = pathsOf(view.selectedItems());
+    if (paths.isEmpty())
+        paths.append(view.currentFolder());
+    return paths;
+}
+
+} // namespace
+
+QString FileBrowserView::copyPathsText() const
+{
+    return pathsForCommand(*this).join(QLatin1Char('\n'));
+}
+
+std::optional<QString> FileBrowserView::insertPathsText() const
+{
+    const QStringList paths = pathsForCommand(*this);
+    for (const QString &path : paths)
+        if (!Core::TerminalText::isTypeable(path))
+            return std::nullopt;
+    return Core::TerminalText::shellQuotedPaths(paths) + QLatin1Char(' ');
+}
+
+void FileBrowserView::insertPathsIntoTerminal()
+{
+    const auto text = insertPathsText();
+    if (!text) {
+        beep();
+        return;
+    }
+    m_services.center->post(Core::Names::tessalineSendTextToTerminal, *text);
+}
+
+void FileBrowserView::openSelection()
+{
+    std::optional<QString> folder;
+    for (const Core::FileItem &item : selectedItems()) {
+        if (item.isDirectory() && !item.isPackage()) {
+            folder = item.path();
+            continue;
+        }
+        if (m_services.recentFiles)
+            m_services.recentFiles->add(item.path());
+        if (!m_services.openPath(item.path()))
+            beep();
+    }
+    if (folder)
+        setCurrentFolder(*folder);
+}
+
+void FileBrowserView::open(const Core::FileItem &item, bool inNewTab)
+{
+    if (!item.isDirectory() || item.isPackage()) {
+        if (m_services.recentFiles)
+            m_services.recentFiles->add(item.path());
+        if (!m_services.openPath(item.path()))
+            beep();
+    } else if (inNewTab && m_context.tabs) {
+        m_context.tabs->openInNewTab(item.path());
+    } else {
+        setCurrentFolder(item.path());
+    }
+}
+
+void FileBrowserView::goUp()
+{
+    if (const auto parent = Core::UrlPath::parentFolder(currentFolder()))
+        setCurrentFolder(*parent);
+}
+
+void FileBrowserView::duplicateSelection()
+{
+    const QStringList paths = pathsOf(selectedItems());
+    if (paths.isEmpty())
+        return beep();
+    const auto outcome = m_services.fileOps->duplicateItems(paths);
+    if (outcome.hasFailures())
+        beep();
+    selectLater(outcome.done);
+}
+
+void FileBrowserView::trashSelection()
+{
+    const QStringList paths = pathsOf(selectedItems());
+    if (paths.isEmpty())
+        return beep();
+    const auto outcome = m_services.fileOps->trashItems(paths);
+    if (outcome.hasFailures())
+        beep();
+    if (m_services.undoCoordinator)
+        m_services.undoCoordinator->registerTrash(outcome.done, undoStack());
+    setSelection({});
+}
+
+void FileBrowserView::newFolder()
+{
+    const QString name = Core::localizedText(QStringLiteral("名称未設定フォルダ"),
+                                             QStringLiteral("untitled folder"));
+    const auto created = m_services.fileOps->newFolder(currentFolder(), name);
+    if (!created)
+        return beep();
+    const QString path = *created;
+    QTimer::singleShot(0, this, [this, path] {
+        selectPaths({path});
+        m_renameItem =
+            Core::FileItem::fromPath({*m_services.fileSystem, *m_services.attributes}, path);
+        Q_EMIT renameItemChanged();
+    });
+}
+
+std::unique_ptr<QMimeData> FileBrowserView::copySelection()
+{
+    const QList<QUrl> urls = selectedUrls();
+    if (urls.isEmpty()) {
+        beep();
+        return nullptr;
+    }
+    return FileClipboard::contents(urls);
+}
+
+void FileBrowserView::paste(const QMimeData *pasteboard)
+{
+    const QList<QUrl> urls = FileClipboard::fileUrls(pasteboard);
+    if (urls.isEmpty())
+        return;
+    QMimeData files;
+    files.setUrls(urls);
+    const auto outcome = m_services.fileOps->pasteItems(currentFolder(), &files);
+    if (outcome.hasFailures())
+        beep();
+    selectLater(outcome.done);
+}
+
+void FileBrowserView::selectAll()
+{
+    QSet<QString> all;
+    for (const Core::FileItem &item : displayedItems())
+        all.insert(item.id());
+    setSelection(all);
+}
+
+void FileBrowserView::renameCommand()
+{
+    const QList<Core::FileItem> selected = selectedItems();
+    // Several items go to the batch-rename sheet, which a later part of the window
+    // provides; until then only one item can be renamed.
+    if (selected.size() != 1)
+        return beep();
+    m_renameItem = selected.first();
+    Q_EMIT renameItemChanged();
+}
+
+bool FileBrowserView::isRenaming(const Core::FileItem &item) const
+{
+    return m_renameItem && m_renameItem->id() == item.id();
+}
+
+void FileBrowserView::commitInlineRename(const Core::FileItem &item, const QString &newName)
+{
+    m_renameItem.reset();
+    Q_EMIT renameItemChanged();
+    Q_EMIT focusFileListRequested();
+    const auto renamed = m_services.fileOps->renameItem(item.path(), newName);
+    if (!renamed)
+        return beep();
+    selectLater({*renamed});
+}
+
+void FileBrowserView::cancelInlineRename()
+{
+    if (!m_renameItem)
+        return;
+    m_renameItem.reset();
+    Q_EMIT renameItemChanged();
+    Q_EMIT focusFileListRequested();
+}
+
+void FileBrowserView::deletePermanentlyCommand()
+{
+    const QList<Core::FileItem> selected = selectedItems();
+    if (selected.isEmpty())
+        return beep();
+    m_pendingDelete = selected;
+    Q_EMIT pendingDeleteChanged();
+}
+
+QString FileBrowserView::deleteConfirmationTitle() const
+{
+    const qsizetype count = m_pendingDelete ? m_pendingDelete->size() : 0;
+    if (count == 1)
+        return Core::localizedText(QStringLiteral("「{0}」を完全に削除しますか？"),
+                                   QStringLiteral("Delete “{0}” immediately?"),
+                                   m_pendingDelete->first().name());
+    return Core::localizedText(QStringLiteral("{0}個の項目を完全に削除しますか？"),
+                               QStringLiteral("Delete {0} items immediately?"),
+                               QString::number(count));
+}
+
+void FileBrowserView::deleteImmediately()
+{
+    const QStringList paths = m_pendingDelete ? pathsOf(*m_pendingDelete) : QStringList();
+    cancelDelete();
+    if (paths.isEmpty())
+        return;
+    if (m_services.fileOps->deleteItemsPermanently(paths).hasFailures())
+        beep();
+    setSelection({});
+}
+
+void FileBrowserView::cancelDelete()
+{
+    if (!m_pendingDelete)
+        return;
+    m_pendingDelete.reset();
+    Q_EMIT pendingDeleteChanged();
+}
+
+bool FileBrowserView::moveDroppedItems(const QList<QUrl> &urls)
+{
+    const QString folder = Core::UrlPath::standardized(currentFolder());
+    if (m_context.duplicateScope &&
+        Core::UrlPath::standardized(*m_context.duplicateScope) == folder)
+        return false;
+    if (m_context.folderSizeScope)
+        return false;
+    QStringList outside;
+    for (const QString &path : pathsOf(urls))
+        if (Core::UrlPath::parentFolder(path).value_or(QString()) != folder)
+            outside.append(path);
+    if (outside.isEmpty())
+        return false;
+    const auto outcome = m_services.fileOps->moveItems(outside, folder);
+    if (outcome.hasFailures())
+        beep();
+    return !outcome.done.isEmpty();
+}
+
+bool FileBrowserView::acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder)
+{
+    if (!folder.isDirectory() || folder.isPackage() || urls.isEmpty())
+        return false;
+    const auto outcome = m_services.fileOps->moveItems(pathsOf(urls), folder.path());
+    if (outcome.hasFailures())
+        beep();
+    return !outcome.done.isEmpty();
+}
+
+} // namespace Browser

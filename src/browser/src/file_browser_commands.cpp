@@ -1,0 +1,83 @@
+#include "browser/file_browser_view.h"
+
+#include "app/browser_tabs_model.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/url_path.h"
+
+#include <QMimeData>
+
+namespace Browser {
+
+using namespace Core::Names;
+
+// The commands a browser serves. Those bound to a window act only in the browser of
+// the notification's window, or of the key window when it names none; the rest act in
+// every browser on screen.
+void FileBrowserView::observeCommands()
+{
+    Core::NotificationCenter &center = *m_services.center;
+    center.observe(tessalineFilesChanged, this,
+                   [this](const Core::Notification &) { reload(false); });
+    center.observe(tessalineWatchedFolderChanged, this, [this](const Core::Notification &n) {
+        const auto path = Core::notificationObject<QString>(n.object);
+        if (path && *path == Core::UrlPath::standardized(currentFolder()))
+            reload(true);
+    });
+    observeBound(tessalineCopyPath, [this] {
+        // The widget owns the clipboard; the text travels as plain text.
+        auto data = std::make_unique<QMimeData>();
+        data->setText(copyPathsText());
+        Q_EMIT clipboardWritten(data.release());
+    });
+    observeBound(tessalineInsertPathToTerminal, [this] { insertPathsIntoTerminal(); });
+    observeBound(tessalineRename, [this] {
+        if (!m_focusProbe || m_focusProbe() != CommandFocus::Text)
+            renameCommand();
+    });
+    observeBound(tessalineNewFolder, [this] { newFolder(); });
+    observeBound(tessalineDuplicate, [this] { duplicateSelection(); });
+    observeBound(tessalineCopy, [this] {
+        if (m_focusProbe && m_focusProbe() == CommandFocus::FileList)
+            if (std::unique_ptr<QMimeData> data = copySelection())
+                Q_EMIT clipboardWritten(data.release());
+    });
+    observeBound(tessalinePaste, [this] {
+        if (m_focusProbe && m_focusProbe() == CommandFocus::FileList)
+            Q_EMIT pasteRequested();
+    });
+    observeBound(tessalineSelectAll, [this] {
+        if (m_focusProbe && m_focusProbe() == CommandFocus::FileList)
+            selectAll();
+    });
+    observeBound(tessalineTrash, [this] { trashSelection(); });
+    observeBound(tessalineDeletePermanently, [this] { deletePermanentlyCommand(); });
+    observeBound(tessalineOpen, [this] { openSelection(); });
+    observeBound(tessalineBack, [this] {
+        if (!m_context.tabs || !m_context.tabs->goBack(m_context.tabId))
+            beep();
+    });
+    observeBound(tessalineForward, [this] {
+        if (!m_context.tabs || !m_context.tabs->goForward(m_context.tabId))
+            beep();
+    });
+    observeBound(tessalineGoUp, [this] { goUp(); });
+}
+
+void FileBrowserView::observeBound(const QString &name, std::function<void()> act)
+{
+    Q_ASSERT(isWindowTargeted(name));
+    m_services.center->observe(name, this,
+                               [this, act = std::move(act)](const Core::Notification &n) {
+                                   if (actsOn(n))
+                                       act();
+                               });
+}
+
+bool FileBrowserView::actsOn(const Core::Notification &notification) const
+{
+    QObject *keyWindow = m_services.keyWindow ? m_services.keyWindow() : nullptr;
+    return Core::browserShouldAct(m_window.data(), notification.objectAsQObject(), keyWindow);
+}
+
+} // namespace Browser

@@ -1,0 +1,53 @@
+#include "browser/file_clipboard.h"
+
+#include <QMimeData>
+
+namespace Browser::FileClipboard {
+
+namespace {
+
+const QString gnomeFormat = QStringLiteral("x-special/gnome-copied-files");
+
+QList<QUrl> gnomeUrls(const QByteArray &data)
+{
+    QList<QByteArray> lines = data.split('\n');
+    if (lines.isEmpty())
+        return {};
+    const QByteArray verb = lines.takeFirst().trimmed();
+    if (verb != "copy" && verb != "cut")
+        return {};
+    QList<QUrl> urls;
+    for (const QByteArray &line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            urls.append(QUrl::fromEncoded(trimmed, QUrl::StrictMode));
+    }
+    return urls;
+}
+
+} // namespace
+
+std::unique_ptr<QMimeData> contents(const QList<QUrl> &urls)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    QByteArray gnome("copy");
+    for (const QUrl &url : urls)
+        gnome += '\n' + url.toEncoded();
+    data->setData(gnomeFormat, gnome);
+    return data;
+}
+
+QList<QUrl> fileUrls(const QMimeData *pasteboard)
+{
+    if (!pasteboard)
+        return {};
+    const QList<QUrl> urls =
+        pasteboard->hasUrls() ? pasteboard->urls() : gnomeUrls(pasteboard->data(gnomeFormat));
+    for (const QUrl &url : urls)
+        if (!url.isValid() || !url.isLocalFile())
+            return {};
+    return urls;
+}
+
+} // namespace Browser::FileClipboard

@@ -1,0 +1,242 @@
+#include "browser/tab_history_rule.h"
+#include "browser_fixture.h"
+#include "core/file_sort_order_store.h"
+#include "core/notification_names.h"
+
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+
+using namespace BrowserTest;
+using Browser::FileBrowserView;
+
+namespace {
+
+QStringList idsOf(const QList<Core::FileItem> &items)
+{
+    QStringList ids;
+    for (const Core::FileItem &i : items)
+        ids.append(i.id());
+    return ids;
+}
+
+} // namespace
+
+class TestFileBrowserView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void olderListingNeverReplacesANewerOne();
+    void cacheMissShowsEmptyUntilTheListingArrives();
+    void keptSelectionDropsDeletedItems();
+    void historyRule_data();
+    void historyRule();
+    void backAndForwardAreNotRecordedAgain();
+    void boundCommandReachesOnlyItsWindow();
+    void insertPathQuotesOrRefuses();
+    void copyPathFallsBackToTheFolder();
+    void firstClickOnADateSortsNewestFirst();
+    void dropFromTheSameFolderIsRefused();
+};
+
+// Two reloads in flight: the first one finishes last with what the folder held
+// before. The newer listing stays shown and stays in the cache.
+void TestFileBrowserView::olderListingNeverReplacesANewerOne()
+{
+    Fixture f;
+    const QString docs = QStringLiteral("/docs");
+    f.disk[docs] = {item(QStringLiteral("/docs/old"))};
+    auto view = f.browser(docs, docs);
+    view->reload(false);
+    f.queue.work(0); // the first listing reads the old state
+    f.disk[docs] = {item(QStringLiteral("/docs/new"))};
+    view->reload(false);
+    f.queue.finish(1);
+    f.queue.finish(0);
+    QCOMPARE(idsOf(view->items()), QStringList{QStringLiteral("/docs/new")});
+    QCOMPARE(idsOf(*f.cache.items(docs, false)), QStringList{QStringLiteral("/docs/new")});
+    QCOMPARE(view->freeSpace(), std::optional<qint64>(1000));
+}
+
+void TestFileBrowserView::cacheMissShowsEmptyUntilTheListingArrives()
+{
+    Fixture f;
+    const QString a = QStringLiteral("/a");
+    f.disk[a] = {item(QStringLiteral("/a/1")), item(QStringLiteral("/a/2"))};
+    auto view = f.browser(a, a);
+    view->reload(false);
+    f.queue.finishAll();
+    view->setSelection({QStringLiteral("/a/1")});
+    view->setCurrentFolder(QStringLiteral("/b"));
+    QVERIFY(view->items().isEmpty());
+    QVERIFY(view->selection().isEmpty());
+    f.disk[QStringLiteral("/b")] = {item(QStringLiteral("/b/x"))};
+    f.queue.finishAll();
+    QCOMPARE(idsOf(view->items()), QStringList{QStringLiteral("/b/x")});
+    // Back to a folder seen before: its listing shows at once from the cache.
+    view->setCurrentFolder(a);
+    QCOMPARE(view->items().size(), 2);
+}
+
+void TestFileBrowserView::keptSelectionDropsDeletedItems()
+{
+    Fixture f;
+    const QString a = QStringLiteral("/a");
+    f.disk[a] = {item(QStringLiteral("/a/1")), item(QStringLiteral("/a/2"))};
+    auto view = f.browser(a, a);
+    view->reload(false);
+    f.queue.finishAll();
+    view->setSelection({QStringLiteral("/a/1"), QStringLiteral("/a/2")});
+    f.disk[a] = {item(QStringLiteral("/a/2"))};
+    QSignalSpy changes(view.get(), &FileBrowserView::selectionChanged);
+    f.center.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/a"));
+    f.queue.finishAll();
+    QCOMPARE(view->selection(), QSet<QString>{QStringLiteral("/a/2")});
+    QCOMPARE(changes.size(), 1);
+    // A report about another folder changes nothing.
+    f.center.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/elsewhere"));
+    QVERIFY(f.queue.jobs.isEmpty());
+}
+
+void TestFileBrowserView::historyRule_data()
+{
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("sibling inside the root") << "/r/a"
+                                             << "/r/b"
+                                             << "/r" << true;
+    QTest::newRow("up out of the root") << "/r/a"
+                                        << "/"
+                                        << "/r" << true;
+    QTest::newRow("down outside the root") << "/x"
+                                           << "/x/y"
+                                           << "/r" << true;
+    QTest::newRow("unrelated outside the root") << "/x/a"
+                                                << "/y/b"
+                                                << "/r" << false;
+    QTest::newRow("from the root to an unrelated place") << "/r"
+                                                         << "/y"
+                                                         << "/r" << false;
+    QTest::newRow("root / records everything") << "/x/a"
+                                               << "/y/b"
+                                               << "/" << true;
+    QTest::newRow("a name that only starts alike") << "/rr/a"
+                                                   << "/r/b"
+                                                   << "/r" << false;
+}
+
+void TestFileBrowserView::historyRule()
+{
+    QFETCH(QString, previous);
+    QFETCH(QString, next);
+    QFETCH(QString, root);
+    QFETCH(bool, recorded);
+    QCOMPARE(Browser::historyStep(previous, next, root) == Browser::HistoryStep::Record, recorded);
+}
+
+void TestFileBrowserView::backAndForwardAreNotRecordedAgain()
+{
+    Fixture f;
+    auto view = f.browser(QStringLiteral("/r"), QStringLiteral("/r"));
+    view->setCurrentFolder(QStringLiteral("/r/a"));
+    view->setCurrentFolder(QStringLiteral("/r/a/b"));
+    QCOMPARE(f.historyOf(*view).back, (QStringList{QStringLiteral("/r"), QStringLiteral("/r/a")}));
+    f.keyWindow = nullptr;
+    f.center.post(Core::Names::tessalineBack);
+    QCOMPARE(view->currentFolder(), QStringLiteral("/r/a"));
+    QCOMPARE(f.historyOf(*view).back, QStringList{QStringLiteral("/r")});
+    QCOMPARE(f.historyOf(*view).forward, QStringList{QStringLiteral("/r/a/b")});
+    // An unrelated jump outside the root forgets both lists.
+    view->setCurrentFolder(QStringLiteral("/elsewhere"));
+    view->setCurrentFolder(QStringLiteral("/other"));
+    QVERIFY(f.historyOf(*view).isEmpty());
+    f.center.post(Core::Names::tessalineForward);
+    QCOMPARE(f.beeps, 1);
+}
+
+// A command from the menu acts in the key window's browser; one that names a window
+// acts in that window's browser only.
+void TestFileBrowserView::boundCommandReachesOnlyItsWindow()
+{
+    Fixture f;
+    QObject first, second;
+    auto a = f.browser(QStringLiteral("/"), QStringLiteral("/a/b"));
+    auto b = f.browser(QStringLiteral("/"), QStringLiteral("/c/d"));
+    auto unshown = f.browser(QStringLiteral("/"), QStringLiteral("/e/f"));
+    a->setWindow(&first);
+    b->setWindow(&second);
+    f.keyWindow = &first;
+    f.center.post(Core::Names::tessalineGoUp);
+    QCOMPARE(a->currentFolder(), QStringLiteral("/a"));
+    QCOMPARE(b->currentFolder(), QStringLiteral("/c/d"));
+    f.center.post(Core::Names::tessalineGoUp, QVariant::fromValue<QObject *>(&second));
+    QCOMPARE(a->currentFolder(), QStringLiteral("/a"));
+    QCOMPARE(b->currentFolder(), QStringLiteral("/c"));
+    QCOMPARE(unshown->currentFolder(), QStringLiteral("/e/f"));
+}
+
+void TestFileBrowserView::insertPathQuotesOrRefuses()
+{
+    Fixture f;
+    const QString tmp = QStringLiteral("/tmp");
+    const QString quoted = QStringLiteral("/tmp/it's here.txt");
+    const QString hostile = QStringLiteral("/tmp/x\n rm -rf ~");
+    f.disk[tmp] = {item(quoted), item(hostile)};
+    auto view = f.browser(tmp, tmp);
+    view->reload(false);
+    f.queue.finishAll();
+    QStringList typed;
+    QObject receiver;
+    f.center.observe(Core::Names::tessalineSendTextToTerminal, &receiver,
+                     [&](const Core::Notification &n) { typed.append(n.object.toString()); });
+    view->setSelection({quoted});
+    view->insertPathsIntoTerminal();
+    QCOMPARE(typed, QStringList{QStringLiteral("'/tmp/it'\\''s here.txt' ")});
+    view->setSelection({quoted, hostile});
+    view->insertPathsIntoTerminal();
+    QCOMPARE(typed.size(), 1);
+    QCOMPARE(f.beeps, 1);
+}
+
+void TestFileBrowserView::copyPathFallsBackToTheFolder()
+{
+    Fixture f;
+    const QString a = QStringLiteral("/a");
+    f.disk[a] = {item(QStringLiteral("/a/c")), item(QStringLiteral("/a/a")),
+                 item(QStringLiteral("/a/b"))};
+    auto view = f.browser(a, a);
+    view->reload(false);
+    f.queue.finishAll();
+    QCOMPARE(view->copyPathsText(), a);
+    view->selectAll();
+    QCOMPARE(view->copyPathsText(), QStringLiteral("/a/a\n/a/b\n/a/c"));
+}
+
+void TestFileBrowserView::firstClickOnADateSortsNewestFirst()
+{
+    Fixture f;
+    auto view = f.browser(QStringLiteral("/"), QStringLiteral("/"));
+    using Core::FileSortColumn;
+    view->setSortOrder({{FileSortColumn::Modified, true}});
+    QCOMPARE(view->sortOrder().first().ascending, false);
+    QCOMPARE(f.settings.defaults.text(QStringLiteral("fileSortColumn")),
+             QStringLiteral("modified"));
+    view->setSortOrder({{FileSortColumn::Modified, true}});
+    QCOMPARE(view->sortOrder().first().ascending, true);
+    QCOMPARE(Core::FileSortOrderStore::ascendingSetting.read(f.settings.defaults), true);
+}
+
+void TestFileBrowserView::dropFromTheSameFolderIsRefused()
+{
+    Fixture f;
+    auto view = f.browser(QStringLiteral("/a"), QStringLiteral("/a"));
+    QVERIFY(!view->moveDroppedItems({QUrl::fromLocalFile(QStringLiteral("/a/x"))}));
+    QVERIFY(!view->moveDroppedItems({}));
+    QVERIFY(!view->acceptDrop({QUrl::fromLocalFile(QStringLiteral("/b/x"))},
+                              item(QStringLiteral("/a/file"))));
+}
+
+VEL_TEST_MAIN_CORE(TestFileBrowserView)
+#include "test_file_browser_view.moc"
