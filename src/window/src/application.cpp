@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/relaunch.h"
 #include "core/app_theme.h"
+#include "core/folder_watch_hub.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "core/move_destination_store.h"
@@ -14,6 +15,7 @@
 #include "sidebar/directory_store.h"
 #include "ui/settings_window.h"
 #include "ui/theme_palette.h"
+#include "window/browser_part.h"
 #include "window/main_window.h"
 
 #include <QApplication>
@@ -87,6 +89,10 @@ void Application::makeStores()
     m_services.smartFolders = new Core::SmartFoldersStore(m_defaults, this);
     m_moveDestinations = std::make_unique<Core::MoveDestinationStore>(m_defaults);
     m_services.moveDestinations = m_moveDestinations.get();
+    m_watchHub = std::make_unique<Core::FolderWatchHub>(*m_platform.folderEvents);
+    m_services.folderWatchHub = m_watchHub.get();
+    if (!m_services.parts.makeBrowserView)
+        m_services.parts.makeBrowserView = browserMaker(m_services);
 }
 
 QList<Ui::MainWindow *> Application::windows() const

@@ -7,6 +7,7 @@
 
 namespace Core {
 class AppTheme;
+class FolderWatchHub;
 class LocaleSettings;
 class MoveDestinationStore;
 class PathListStore;
@@ -70,6 +71,9 @@ struct AppServices
     Platform::KeyboardState *keyboardState = nullptr;
     // The error sound: widgets beep where an action fails without a dialog.
     Platform::Sound *sound = nullptr;
+    // The process's one queue of folder events, shared by every browser's watcher.
+    // Absent, browsers do not watch their folders.
+    Core::FolderWatchHub *folderWatchHub = nullptr;
     // The one way the application asks for folders to register: the launcher's "Add
     // Folder…" and the sidebar's. Absent, the window asks with the file dialog.
     FolderChooser *folderChooser = nullptr;

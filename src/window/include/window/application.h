@@ -61,6 +61,7 @@ private:
     std::unique_ptr<Sidebar::DirectoryStore> m_directories;
     std::unique_ptr<Remote::Server::RemoteServer> m_remoteServer;
     std::unique_ptr<Core::MoveDestinationStore> m_moveDestinations;
+    std::unique_ptr<Core::FolderWatchHub> m_watchHub;
     AppServices m_services;
     QList<QPointer<Ui::MainWindow>> m_windows;
     QPointer<QWidget> m_settings;

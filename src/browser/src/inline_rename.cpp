@@ -1,0 +1,24 @@
+#include "browser/inline_rename.h"
+
+namespace Browser::InlineRename {
+
+Range baseNameRange(const QString &fileName, bool isDirectory)
+{
+    const int length = int(fileName.size());
+    if (isDirectory)
+        return {0, length};
+    const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
+    if (dot > 0 && dot < length - 1)
+        return {0, dot};
+    return {0, length};
+}
+
+std::optional<QString> outcome(const QString &text, const QString &fileName)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == fileName)
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace Browser::InlineRename

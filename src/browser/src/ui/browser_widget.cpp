@@ -1,0 +1,156 @@
+#include "ui/browser_widget.h"
+
+#include "browser/browser_widget.h"
+#include "core/byte_count.h"
+#include "core/localized_text.h"
+#include "ui/file_list_table.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace Browser::Ui {
+
+QWidget *makeBrowserWidget(BrowserContext context, BrowserServices services, QWidget *parent)
+{
+    return new BrowserWidget(std::move(context), std::move(services), parent);
+}
+
+namespace {
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QLabel *barLabel(const QString &name)
+{
+    auto *label = new QLabel;
+    label->setObjectName(name);
+    label->setContentsMargins(8, 3, 8, 3);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, QWidget *parent)
+    : QWidget(parent), m_view(new FileBrowserView(std::move(context), std::move(services), this))
+{
+    setObjectName(QStringLiteral("browser"));
+    m_view->setFocusProbe([this] { return commandFocus(); });
+    buildLayout();
+    connectView();
+    refreshLocation();
+    refreshStatus();
+}
+
+BrowserWidget::~BrowserWidget()
+{
+    m_view->disappear();
+}
+
+void BrowserWidget::buildLayout()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_location = barLabel(QStringLiteral("browserLocation"));
+    layout->addWidget(m_location);
+    layout->addWidget(divider());
+    m_table = new FileListTable(*m_view);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(divider());
+    m_status = barLabel(QStringLiteral("browserStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_status);
+}
+
+void BrowserWidget::connectView()
+{
+    connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshLocation);
+    connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
+    connect(m_view, &FileBrowserView::selectionChanged, this, &BrowserWidget::refreshStatus);
+    connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);
+    connect(m_view, &FileBrowserView::clipboardWritten, this,
+            [](QMimeData *contents) { QGuiApplication::clipboard()->setMimeData(contents); });
+    connect(m_view, &FileBrowserView::pasteRequested, this,
+            [this] { m_view->paste(QGuiApplication::clipboard()->mimeData()); });
+    connect(m_view, &FileBrowserView::focusFileListRequested, this, [this] {
+        QTimer::singleShot(0, m_table, [table = m_table] {
+            if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+                table->setFocus();
+        });
+    });
+}
+
+void BrowserWidget::refreshLocation()
+{
+    m_location->setText(m_view->currentFolder());
+}
+
+void BrowserWidget::refreshStatus()
+{
+    const qsizetype count = m_view->displayedItems().size();
+    const qsizetype selected = m_view->selection().size();
+    QString text = selected > 0
+                       ? Core::localizedText(QStringLiteral("{0}項目中{1}項目を選択"),
+                                             QStringLiteral("{1} of {0} selected"),
+                                             QString::number(count), QString::number(selected))
+                       : Core::localizedText(QStringLiteral("{0}項目"), QStringLiteral("{0} items"),
+                                             QString::number(count));
+    if (const auto free = m_view->freeSpace())
+        text = Core::localizedText(QStringLiteral("{0}、空き{1}"),
+                                   QStringLiteral("{0}, {1} available"), text,
+                                   Core::formatByteCount(*free));
+    m_status->setText(text);
+}
+
+// The facts the clipboard commands decide on: a text field or the terminal keeps
+// Copy, Paste and Select All; the file list lets the browser act.
+CommandFocus BrowserWidget::commandFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window())
+        return CommandFocus::Elsewhere;
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
+        qobject_cast<QPlainTextEdit *>(focus) || focus->property("velmoraTerminalView").toBool())
+        return CommandFocus::Text;
+    if (focus == m_table)
+        return CommandFocus::FileList;
+    return CommandFocus::Elsewhere;
+}
+
+void BrowserWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_view->setWindow(window());
+    m_view->appear();
+}
+
+void BrowserWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_view->disappear();
+}
+
+// A browser moved into another window acts for that window from then on.
+bool BrowserWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange && isVisible())
+        m_view->setWindow(window());
+    return QWidget::event(event);
+}
+
+} // namespace Browser::Ui

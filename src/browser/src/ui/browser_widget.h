@@ -1,0 +1,44 @@
+#pragma once
+
+#include "browser/file_browser_view.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace Browser::Ui {
+
+class FileListTable;
+
+// The browser of one tab on screen: the location row, the list table and the status
+// bar over the tab's FileBrowserView, which it owns. It tells the browser when it
+// comes on screen and which window holds it, owns the clipboard side of the file
+// commands and reports where the keyboard focus is.
+class BrowserWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    BrowserWidget(BrowserContext context, BrowserServices services, QWidget *parent = nullptr);
+    ~BrowserWidget() override;
+
+    FileBrowserView &view() { return *m_view; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void buildLayout();
+    void connectView();
+    void refreshLocation();
+    void refreshStatus();
+    CommandFocus commandFocus() const;
+
+    FileBrowserView *m_view;
+    QLabel *m_location = nullptr;
+    FileListTable *m_table = nullptr;
+    QLabel *m_status = nullptr;
+};
+
+} // namespace Browser::Ui

@@ -1,0 +1,240 @@
+#include "ui/file_list_table.h"
+
+#include "browser/file_browser_view.h"
+#include "ui/file_table_model.h"
+#include "ui/rename_field.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+
+namespace Browser::Ui {
+
+FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
+    : QTableView(parent), m_view(view), m_model(new FileTableModel(view, this))
+{
+    setObjectName(QStringLiteral("fileListTable"));
+    setModel(m_model);
+    setShowGrid(false);
+    setAlternatingRowColors(true);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(ExtendedSelection);
+    setEditTriggers(NoEditTriggers);
+    setWordWrap(false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(DragDrop);
+    setDropIndicatorShown(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(FileTableModel::Name, QHeaderView::Stretch);
+    header->setMinimumSectionSize(60);
+    header->resizeSection(FileTableModel::Modified, 140);
+    header->resizeSection(FileTableModel::Created, 140);
+    header->resizeSection(FileTableModel::Size, 90);
+    header->resizeSection(FileTableModel::Kind, 120);
+    setColumnHidden(FileTableModel::Created, true);
+    setColumnHidden(FileTableModel::Kind, true);
+
+    connect(header, &QHeaderView::sectionClicked, this, &FileListTable::headerClicked);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        showSelection();
+        showRenameField();
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FileListTable::takeSelection);
+    connect(&view, &FileBrowserView::selectionChanged, this, &FileListTable::showSelection);
+    connect(&view, &FileBrowserView::sortOrderChanged, this, &FileListTable::showSortOrder);
+    connect(&view, &FileBrowserView::renameItemChanged, this, &FileListTable::showRenameField);
+    connect(this, &QAbstractItemView::doubleClicked, this, &FileListTable::activate);
+    showSortOrder();
+    showSelection();
+}
+
+// The browser's selection is the truth; the table follows it and reports the user's
+// changes back, never echoing its own update.
+void FileListTable::showSelection()
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    QItemSelection rows;
+    for (const QString &id : m_view.selection()) {
+        const int row = m_model->rowOf(id);
+        if (row >= 0)
+            rows.select(m_model->index(row, 0),
+                        m_model->index(row, FileTableModel::ColumnCount - 1));
+    }
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+}
+
+void FileListTable::takeSelection()
+{
+    if (m_syncing)
+        return;
+    QSet<QString> ids;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        ids.insert(m_model->item(index.row()).id());
+    m_syncing = true;
+    m_view.setSelection(ids);
+    m_syncing = false;
+}
+
+void FileListTable::showSortOrder()
+{
+    const Core::FileSortOrder &order = m_view.sortOrder();
+    if (order.isEmpty())
+        return;
+    horizontalHeader()->setSortIndicator(FileTableModel::section(order.first().column),
+                                         order.first().ascending ? Qt::AscendingOrder
+                                                                 : Qt::DescendingOrder);
+}
+
+void FileListTable::headerClicked(int section)
+{
+    const Core::FileSortColumn column = FileTableModel::sortColumn(section);
+    const Core::FileSortOrder &order = m_view.sortOrder();
+    const bool sameColumn = !order.isEmpty() && order.first().column == column;
+    const bool ascending = sameColumn ? !order.first().ascending : true;
+    m_view.setSortOrder({{column, ascending}});
+    showSortOrder();
+}
+
+void FileListTable::activate(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const bool newTab = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    m_view.open(m_model->item(index.row()), newTab);
+}
+
+// Until the item menu exists a right-click only selects the row it hits.
+void FileListTable::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        m_view.selectOnPress(m_model->item(index.row()));
+    event->accept();
+}
+
+void FileListTable::showRenameField()
+{
+    const auto &renaming = m_view.renameItem();
+    if (!renaming) {
+        if (m_renameField)
+            m_renameField->deleteLater();
+        return;
+    }
+    const int row = m_model->rowOf(renaming->id());
+    if (row < 0 || (m_renameField && m_renameField->isVisible()))
+        return;
+    const Core::FileItem item = m_model->item(row);
+    const QModelIndex index = m_model->index(row, FileTableModel::Name);
+    scrollTo(index);
+    m_renameField = new RenameField(
+        item.fileName(), item.isDirectory(),
+        [this, item](const std::optional<QString> &name) {
+            if (name)
+                m_view.commitInlineRename(item, *name);
+            else
+                m_view.cancelInlineRename();
+        },
+        viewport());
+    m_renameField->setGeometry(visualRect(index));
+    m_renameField->show();
+    m_renameField->setFocus();
+}
+
+void FileListTable::startDrag(Qt::DropActions supportedActions)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const QList<QUrl> urls = m_view.dragUrls(m_model->item(current.row()));
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(supportedActions & (Qt::CopyAction | Qt::MoveAction), Qt::MoveAction);
+}
+
+int FileListTable::folderRowAt(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return -1;
+    const Core::FileItem &item = m_model->item(index.row());
+    return item.isDirectory() && !item.isPackage() ? index.row() : -1;
+}
+
+void FileListTable::setDropRow(int row)
+{
+    if (m_dropRow == row)
+        return;
+    m_dropRow = row;
+    viewport()->update();
+}
+
+void FileListTable::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return event->ignore();
+    event->acceptProposedAction();
+}
+
+void FileListTable::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return event->ignore();
+    setDropRow(folderRowAt(event->position().toPoint()));
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void FileListTable::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropRow(-1);
+    QTableView::dragLeaveEvent(event);
+}
+
+// The drag source hears "moved" only when something did move; otherwise the drop is
+// refused and the source keeps its items as they are.
+void FileListTable::dropEvent(QDropEvent *event)
+{
+    const int row = folderRowAt(event->position().toPoint());
+    setDropRow(-1);
+    const QList<QUrl> urls = event->mimeData()->urls();
+    // The move changes the listing under the table; keep a copy of the target.
+    const bool moved = row >= 0 ? m_view.acceptDrop(urls, Core::FileItem(m_model->item(row)))
+                                : m_view.moveDroppedItems(urls);
+    if (!moved) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void FileListTable::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (m_dropRow < 0)
+        return;
+    QPainter painter(viewport());
+    QRect row = visualRect(m_model->index(m_dropRow, 0));
+    row.setLeft(0);
+    row.setRight(viewport()->width() - 1);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 4, 4);
+}
+
+} // namespace Browser::Ui

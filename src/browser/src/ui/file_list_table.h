@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+
+namespace Browser {
+class FileBrowserView;
+}
+
+namespace Browser::Ui {
+
+class FileTableModel;
+class RenameField;
+
+// The list view mode: a table of the displayed items with sortable columns. It keeps
+// its row selection equal to the browser's, hands header clicks, double-clicks, drags
+// and drops to the browser, and shows the rename field over the row being renamed.
+// A drop onto a folder's row moves into that folder; elsewhere into the folder shown.
+class FileListTable : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit FileListTable(FileBrowserView &view, QWidget *parent = nullptr);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showSelection();
+    void takeSelection();
+    void showSortOrder();
+    void headerClicked(int section);
+    void activate(const QModelIndex &index);
+    void showRenameField();
+    void setDropRow(int row);
+    int folderRowAt(const QPoint &pos) const;
+
+    FileBrowserView &m_view;
+    FileTableModel *m_model;
+    QPointer<RenameField> m_renameField;
+    bool m_syncing = false;
+    int m_dropRow = -1;
+};
+
+} // namespace Browser::Ui

@@ -1,0 +1,171 @@
+#include "ui/file_table_model.h"
+
+#include "browser/file_browser_view.h"
+#include "core/byte_count.h"
+#include "core/localized_text.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace Browser::Ui {
+
+FileTableModel::FileTableModel(FileBrowserView &view, QObject *parent)
+    : QAbstractTableModel(parent), m_view(view),
+      m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+      m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+{
+    connect(&view, &FileBrowserView::itemsChanged, this, &FileTableModel::refresh);
+    refresh();
+}
+
+void FileTableModel::refresh()
+{
+    beginResetModel();
+    m_items = m_view.displayedItems();
+    m_rows.clear();
+    m_rows.reserve(m_items.size());
+    for (int row = 0; row < int(m_items.size()); ++row)
+        m_rows.insert(m_items.at(row).id(), row);
+    endResetModel();
+}
+
+int FileTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+int FileTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+const Core::FileItem &FileTableModel::item(int row) const
+{
+    return m_items.at(row);
+}
+
+int FileTableModel::rowOf(const QString &id) const
+{
+    return m_rows.value(id, -1);
+}
+
+namespace {
+
+QString sizeText(const Core::FileItem &item)
+{
+    const auto size = item.size();
+    return item.isDirectory() || !size ? QStringLiteral("--") : Core::formatByteCount(*size);
+}
+
+QString cellText(const Core::FileItem &item, int column)
+{
+    switch (column) {
+    case FileTableModel::Name:
+        return item.name();
+    case FileTableModel::Modified:
+        return item.modifiedText();
+    case FileTableModel::Created:
+        return item.createdText();
+    case FileTableModel::Size:
+        return sizeText(item);
+    case FileTableModel::Kind:
+        return item.kindText();
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QVariant FileTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_items.size()))
+        return {};
+    const Core::FileItem &file = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cellText(file, index.column());
+    case Qt::DecorationRole:
+        if (index.column() == Name)
+            return file.isDirectory() ? m_folderIcon : m_fileIcon;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == Size)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        if (index.column() != Name)
+            return QApplication::palette().color(QPalette::PlaceholderText);
+        return {};
+    case Qt::ToolTipRole:
+        return index.column() == Name ? file.name() : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case Name:
+        return Core::localizedText(QStringLiteral("名前"), QStringLiteral("Name"));
+    case Modified:
+        return Core::localizedText(QStringLiteral("変更日"), QStringLiteral("Date Modified"));
+    case Created:
+        return Core::localizedText(QStringLiteral("作成日"), QStringLiteral("Date Created"));
+    case Size:
+        return Core::localizedText(QStringLiteral("サイズ"), QStringLiteral("Size"));
+    case Kind:
+        return Core::localizedText(QStringLiteral("種類"), QStringLiteral("Kind"));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags FileTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (m_items.at(index.row()).isDirectory())
+        flags |= Qt::ItemIsDropEnabled;
+    return flags;
+}
+
+Core::FileSortColumn FileTableModel::sortColumn(int section)
+{
+    switch (section) {
+    case Modified:
+        return Core::FileSortColumn::Modified;
+    case Created:
+        return Core::FileSortColumn::Created;
+    case Size:
+        return Core::FileSortColumn::Size;
+    case Kind:
+        return Core::FileSortColumn::Kind;
+    default:
+        return Core::FileSortColumn::Name;
+    }
+}
+
+int FileTableModel::section(Core::FileSortColumn column)
+{
+    switch (column) {
+    case Core::FileSortColumn::Modified:
+        return Modified;
+    case Core::FileSortColumn::Created:
+        return Created;
+    case Core::FileSortColumn::Size:
+        return Size;
+    case Core::FileSortColumn::Kind:
+        return Kind;
+    case Core::FileSortColumn::Name:
+        break;
+    }
+    return Name;
+}
+
+} // namespace Browser::Ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/file_item.h"
+#include "core/file_sort_order.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+namespace Browser {
+class FileBrowserView;
+}
+
+namespace Browser::Ui {
+
+// The list table's rows: the browser's displayed items, one row each, in its order.
+// Only translates the browser's state into cells; sorting and selection are the
+// browser's.
+class FileTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column
+    {
+        Name,
+        Modified,
+        Created,
+        Size,
+        Kind,
+        ColumnCount
+    };
+
+    explicit FileTableModel(FileBrowserView &view, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    const Core::FileItem &item(int row) const;
+    int rowOf(const QString &id) const;
+    static Core::FileSortColumn sortColumn(int section);
+    static int section(Core::FileSortColumn column);
+
+private:
+    void refresh();
+
+    FileBrowserView &m_view;
+    QList<Core::FileItem> m_items;
+    QHash<QString, int> m_rows;
+    QIcon m_folderIcon;
+    QIcon m_fileIcon;
+};
+
+} // namespace Browser::Ui

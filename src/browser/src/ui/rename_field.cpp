@@ -1,0 +1,67 @@
+#include "ui/rename_field.h"
+
+#include "browser/inline_rename.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace Browser::Ui {
+
+RenameField::RenameField(const QString &fileName, bool isDirectory, Finished finished,
+                         QWidget *parent)
+    : QLineEdit(fileName, parent), m_fileName(fileName), m_finished(std::move(finished))
+{
+    setObjectName(QStringLiteral("renameField"));
+    const InlineRename::Range range = InlineRename::baseNameRange(fileName, isDirectory);
+    setSelection(range.start, range.length);
+}
+
+// Tab and Shift-Tab would move the focus before a key press arrives.
+bool RenameField::event(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            finish(text());
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void RenameField::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        finish(text());
+        return;
+    case Qt::Key_Escape:
+        finish(std::nullopt);
+        return;
+    default:
+        QLineEdit::keyPressEvent(event);
+    }
+}
+
+void RenameField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    finish(text());
+}
+
+void RenameField::finish(const std::optional<QString> &text)
+{
+    if (m_isFinished)
+        return;
+    m_isFinished = true;
+    const std::optional<QString> newName =
+        text ? InlineRename::outcome(*text, m_fileName) : std::nullopt;
+    // The owner removes the field in its answer; it must not go while this runs.
+    QPointer<RenameField> self(this);
+    m_finished(newName);
+    if (self)
+        hide();
+}
+
+} // namespace Browser::Ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <functional>
+#include <optional>
+
+namespace Browser::Ui {
+
+// The one-line field that edits a name in place. It selects the name without its
+// extension, ends on Return, Tab, Shift-Tab, Esc or loss of focus, and reports exactly
+// one outcome: the new name, or none for a cancel.
+class RenameField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    using Finished = std::function<void(const std::optional<QString> &newName)>;
+
+    RenameField(const QString &fileName, bool isDirectory, Finished finished,
+                QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void finish(const std::optional<QString> &text);
+
+    QString m_fileName;
+    Finished m_finished;
+    bool m_isFinished = false;
+};
+
+} // namespace Browser::Ui

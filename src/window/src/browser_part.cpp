@@ -1,0 +1,91 @@
+#include "window/browser_part.h"
+
+#include "browser/browser_widget.h"
+#include "core/file_list_cache.h"
+#include "core/file_ops.h"
+#include "core/file_undo_coordinator.h"
+#include "core/notification_center.h"
+#include "core/selection_store.h"
+#include "platform/sound.h"
+#include "platform/workspace.h"
+#include "ui/key_window.h"
+#include "window/main_window.h"
+
+#include <memory>
+
+namespace Window {
+
+namespace {
+
+// What outlives every browser: the undo stack keeps steps that use them.
+struct SharedFileServices
+{
+    Core::FileOps ops;
+    Core::FileUndoCoordinator undo;
+
+    explicit SharedFileServices(const AppServices &s)
+        : ops({*s.fileSystem, *s.trash, s.moveDestinations}),
+          undo(ops, [sound = s.sound](const QList<Core::ItemFailure> &) {
+              if (sound)
+                  sound->beep();
+          })
+    {
+    }
+};
+
+Browser::BrowserServices browserServices(const AppServices &s, SharedFileServices &shared)
+{
+    Browser::BrowserServices b;
+    b.fileSystem = s.fileSystem;
+    b.attributes = s.extendedAttributes;
+    b.fileOps = &shared.ops;
+    b.undoCoordinator = &shared.undo;
+    b.watchHub = s.folderWatchHub;
+    b.center = &Core::NotificationCenter::defaultCenter();
+    b.defaults = s.defaults;
+    b.cache = &Core::FileListCache::shared();
+    b.selectionStore = &Core::FileSelectionStore::shared();
+    b.recentFiles = s.recentFiles;
+    b.recentDirectories = s.recentDirectories;
+    b.openPath = [workspace = s.workspace](const QString &path) {
+        return workspace && workspace->openPath(path);
+    };
+    b.beep = [sound = s.sound] {
+        if (sound)
+            sound->beep();
+    };
+    b.keyWindow = [] { return static_cast<QObject *>(Ui::commandWindow()); };
+    b.undoStackOf = [](QObject *window) -> QUndoStack * {
+        auto *main = qobject_cast<Ui::MainWindow *>(window);
+        return main ? main->undoStack() : nullptr;
+    };
+    b.clock = s.windowClock();
+    return b;
+}
+
+Browser::BrowserContext browserContext(const BrowserViewContext &c)
+{
+    Browser::BrowserContext context;
+    context.tabs = c.tabs;
+    context.root = c.root;
+    context.tabId = c.tabId;
+    context.currentFolder = c.currentFolder;
+    context.setCurrentFolder = c.setCurrentFolder;
+    context.duplicateScope = c.duplicateScope;
+    context.folderSizeScope = c.folderSizeScope;
+    return context;
+}
+
+} // namespace
+
+std::function<QWidget *(const BrowserViewContext &, QWidget *parent)>
+browserMaker(const AppServices &services)
+{
+    auto shared = std::make_shared<SharedFileServices>(services);
+    return [services, shared](const BrowserViewContext &context, QWidget *parent) {
+        return Browser::Ui::makeBrowserWidget(browserContext(context),
+                                              browserServices(services, *shared), parent);
+    };
+}
+
+} // namespace Window
