@@ -26,6 +26,7 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     setWordWrap(false);
     setDragEnabled(true);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDragDropMode(DragDrop);
     setDropIndicatorShown(false);
     verticalHeader()->hide();

@@ -1,0 +1,195 @@
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "platform/fake_sound.h"
+#include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
+#include "window/browser_part.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableView>
+#include <QTest>
+#include <QUndoStack>
+
+using TestSupport::WindowFixture;
+
+namespace {
+
+// A window showing one folder of the fixture's tree in the real browser.
+struct BrowserWindow
+{
+    std::unique_ptr<Window::Ui::MainWindow> window;
+    QTableView *table = nullptr;
+
+    BrowserWindow(WindowFixture &f, const QString &folder)
+    {
+        f.services.parts.makeBrowserView = Window::browserMaker(f.services);
+        window = f.makeWindow(App::BrowserTabsModel::Restore::Nothing);
+        WindowFixture::tabsOf(window.get()).showUnregisteredFolder(folder);
+        window->show();
+        table = window->findChild<QTableView *>(QStringLiteral("fileListTable"));
+    }
+
+    QStringList names() const
+    {
+        QStringList shown;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            shown.append(table->model()->index(row, 0).data().toString());
+        return shown;
+    }
+
+    int rowOf(const QString &name) const { return int(names().indexOf(name)); }
+
+    void select(const QString &name)
+    {
+        table->selectRow(rowOf(name));
+        table->setFocus();
+    }
+
+    void post(const QString &command)
+    {
+        WindowFixture::post(command, static_cast<QObject *>(window.get()));
+    }
+};
+
+} // namespace
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void copyThenPasteCopiesTheFile();
+    void trashIsUndoneByTheWindowsUndo();
+    void inlineRenameCommitsExactlyOnce();
+    void dropOnAFolderRowMoves();
+    void pathWithAControlCharacterIsNotTyped();
+    void commandReachesOnlyTheBrowserOfItsWindow();
+};
+
+void TestBrowser::copyThenPasteCopiesTheFile()
+{
+    WindowFixture f;
+    f.tree.file(QStringLiteral("docs/a.txt"), "a");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QVERIFY(WindowFixture::activate(b.window.get()));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
+    b.select(QStringLiteral("a.txt"));
+    b.post(Core::Names::tessalineCopy);
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(clip->urls().size(), 1);
+    QVERIFY(clip->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
+    b.post(Core::Names::tessalinePaste);
+    QVERIFY(f.tree.exists(QStringLiteral("docs/a 2.txt")));
+    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("a 2.txt"), QStringLiteral("a.txt")}));
+    QTRY_COMPARE(b.table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(b.table->selectionModel()->selectedRows().first().row(), 0);
+}
+
+void TestBrowser::trashIsUndoneByTheWindowsUndo()
+{
+    WindowFixture f;
+    f.tree.file(QStringLiteral("docs/a.txt"), "a");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
+    b.select(QStringLiteral("a.txt"));
+    b.post(Core::Names::tessalineTrash);
+    QVERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
+    QTRY_VERIFY(b.names().isEmpty());
+    QUndoStack *undo = b.window->undoStack();
+    QCOMPARE(undo->undoText(), QStringLiteral("Move to Trash"));
+    undo->undo();
+    QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
+    QCOMPARE(f.tree.read(QStringLiteral("docs/a.txt")), QByteArray("a"));
+}
+
+// Return commits, and the loss of focus that follows when the field goes must not
+// rename a second time (the second rename would fail on the old name and beep).
+void TestBrowser::inlineRenameCommitsExactlyOnce()
+{
+    WindowFixture f;
+    auto &sound = static_cast<Platform::FakeSound &>(*f.services.sound);
+    f.tree.file(QStringLiteral("docs/notes.txt"), "n");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QVERIFY(WindowFixture::activate(b.window.get()));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("notes.txt")});
+    b.select(QStringLiteral("notes.txt"));
+    b.post(Core::Names::tessalineRename);
+    auto *field = b.window->findChild<QLineEdit *>(QStringLiteral("renameField"));
+    QVERIFY(field);
+    QCOMPARE(field->selectedText(), QStringLiteral("notes"));
+    field->setText(QStringLiteral("  plans.txt  "));
+    QTest::keyClick(field, Qt::Key_Return);
+    b.table->setFocus();
+    QCoreApplication::processEvents();
+    QVERIFY(f.tree.exists(QStringLiteral("docs/plans.txt")));
+    QVERIFY(!f.tree.exists(QStringLiteral("docs/notes.txt")));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("plans.txt")});
+    QCOMPARE(sound.count(), 0);
+}
+
+void TestBrowser::dropOnAFolderRowMoves()
+{
+    WindowFixture f;
+    f.tree.folder(QStringLiteral("docs/inbox"));
+    const QString outside = f.tree.file(QStringLiteral("elsewhere/letter.txt"), "l");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("inbox")});
+    const QPoint onRow = b.table->visualRect(b.table->model()->index(0, 0)).center();
+    auto drop = [&](const QString &path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(onRow, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(b.table->viewport(), &enter);
+        QDropEvent event(QPointF(onRow), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(b.table->viewport(), &event);
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+    };
+    const Qt::DropAction first = drop(outside);
+    QCOMPARE(first, Qt::MoveAction);
+    QVERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
+    QVERIFY(!f.tree.exists(QStringLiteral("elsewhere/letter.txt")));
+    // Nothing moved: the source must not hear that its item moved.
+    QCOMPARE(drop(f.tree.path(QStringLiteral("elsewhere/gone.txt"))), Qt::IgnoreAction);
+}
+
+void TestBrowser::pathWithAControlCharacterIsNotTyped()
+{
+    WindowFixture f;
+    auto &sound = static_cast<Platform::FakeSound &>(*f.services.sound);
+    f.tree.file(QStringLiteral("docs/x\nrm -rf ~"), "x");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QTRY_COMPARE(b.names().size(), 1);
+    b.select(b.names().first());
+    QStringList typed;
+    QObject receiver;
+    Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineSendTextToTerminal, &receiver,
+        [&](const Core::Notification &n) { typed.append(n.object.toString()); });
+    b.post(Core::Names::tessalineInsertPathToTerminal);
+    QVERIFY(typed.isEmpty());
+    QCOMPARE(sound.count(), 1);
+}
+
+void TestBrowser::commandReachesOnlyTheBrowserOfItsWindow()
+{
+    WindowFixture f;
+    const QString a = f.tree.folder(QStringLiteral("a/inner"));
+    const QString c = f.tree.folder(QStringLiteral("c/inner"));
+    BrowserWindow first(f, a);
+    BrowserWindow second(f, c);
+    QVERIFY(first.table && second.table);
+    second.post(Core::Names::tessalineGoUp);
+    auto folderOf = [](BrowserWindow &b) {
+        return *WindowFixture::tabsOf(b.window.get()).activeTab()->currentPath;
+    };
+    QCOMPARE(folderOf(first), a);
+    QCOMPARE(folderOf(second), f.tree.path(QStringLiteral("c")));
+}
+
+VEL_TEST_MAIN(TestBrowser)
+#include "test_browser.moc"
