@@ -152,10 +152,13 @@ Core::Result<void> DirectoryStore::save()
     return written;
 }
 
-void DirectoryStore::saveAndAnnounce()
+Core::Result<void> DirectoryStore::change(const std::function<void()> &edit)
 {
-    (void)save();
+    Q_EMIT categoriesAboutToChange();
+    edit();
+    auto saved = save();
     Q_EMIT categoriesChanged();
+    return saved;
 }
 
 QString DirectoryStore::iconFilePath(const std::optional<QString> &iconFile) const
@@ -259,8 +262,7 @@ std::optional<SidebarCategory> DirectoryStore::addCategory(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    m_categories.append(SidebarCategory::make(trimmed));
-    saveAndAnnounce();
+    (void)change([&] { m_categories.append(SidebarCategory::make(trimmed)); });
     return m_categories.last();
 }
 
@@ -270,19 +272,22 @@ void DirectoryStore::renameCategory(const QUuid &id, const QString &name)
     SidebarCategory *found = category(id);
     if (trimmed.isEmpty() || !found)
         return;
-    found->name = trimmed;
-    saveAndAnnounce();
+    (void)change([&] { found->name = trimmed; });
 }
 
+// Icon files go only once the file no longer names them, so a failed save never
+// leaves the file on disk pointing at icons that are gone.
 void DirectoryStore::deleteCategory(const QUuid &id)
 {
-    if (const SidebarCategory *found = category(id)) {
-        removeIconFile(found->customIconFile);
-        for (const auto &directory : found->directories)
-            removeIconFiles(directory);
-    }
-    m_categories.removeIf([&](const SidebarCategory &c) { return c.id == id; });
-    saveAndAnnounce();
+    const SidebarCategory *found = category(id);
+    const std::optional<SidebarCategory> removed = found ? std::optional(*found) : std::nullopt;
+    const auto saved = change(
+        [&] { m_categories.removeIf([&](const SidebarCategory &c) { return c.id == id; }); });
+    if (!removed || !saved)
+        return;
+    removeIconFile(removed->customIconFile);
+    for (const auto &directory : removed->directories)
+        removeIconFiles(directory);
 }
 
 void DirectoryStore::moveCategory(const QUuid &id, qsizetype toIndex)
@@ -292,11 +297,12 @@ void DirectoryStore::moveCategory(const QUuid &id, qsizetype toIndex)
     if (it == m_categories.cend())
         return;
     const qsizetype from = it - m_categories.cbegin();
-    SidebarCategory moving = m_categories.takeAt(from);
-    if (from < toIndex)
-        --toIndex;
-    m_categories.insert(std::clamp<qsizetype>(toIndex, 0, m_categories.size()), moving);
-    saveAndAnnounce();
+    (void)change([&] {
+        SidebarCategory moving = m_categories.takeAt(from);
+        if (from < toIndex)
+            --toIndex;
+        m_categories.insert(std::clamp<qsizetype>(toIndex, 0, m_categories.size()), moving);
+    });
 }
 
 bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> categoryId,
@@ -305,21 +311,25 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
     const auto standardized = existingDirectoryPath(path);
     if (!standardized)
         return false;
-    if (m_categories.isEmpty())
-        m_categories.append(defaultCategory());
     SidebarCategory *target = categoryId ? category(*categoryId) : nullptr;
-    if (!target)
+    if (!target && !m_categories.isEmpty())
         target = &m_categories.first();
-    const bool taken = std::any_of(target->directories.cbegin(), target->directories.cend(),
-                                   [&](const RegisteredDirectory &d) {
-                                       return Core::isCanonicallyEqual(d.path, *standardized);
-                                   });
+    const bool taken =
+        target && std::any_of(target->directories.cbegin(), target->directories.cend(),
+                              [&](const RegisteredDirectory &d) {
+                                  return Core::isCanonicallyEqual(d.path, *standardized);
+                              });
     if (taken)
         return false;
-    const qsizetype at = index ? std::clamp<qsizetype>(*index, 0, target->directories.size())
-                               : target->directories.size();
-    target->directories.insert(at, RegisteredDirectory::make(*standardized));
-    saveAndAnnounce();
+    (void)change([&] {
+        if (!target) {
+            m_categories.append(defaultCategory());
+            target = &m_categories.first();
+        }
+        const qsizetype at = index ? std::clamp<qsizetype>(*index, 0, target->directories.size())
+                                   : target->directories.size();
+        target->directories.insert(at, RegisteredDirectory::make(*standardized));
+    });
     return true;
 }
 
@@ -338,8 +348,7 @@ bool DirectoryStore::updateDirectory(const QUuid &id,
     RegisteredDirectory *found = findDirectory(id);
     if (!found)
         return false;
-    edit(*found);
-    saveAndAnnounce();
+    (void)change([&] { edit(*found); });
     return true;
 }
 
@@ -359,11 +368,10 @@ void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &intoId)
     const auto target = directory(intoId);
     if (!moving || !target || moving->contains(intoId) || indexOf(target->children, id) >= 0)
         return;
-    auto removed = removeDirectory(id);
-    if (!removed)
-        return;
-    findDirectory(intoId)->children.append(*removed);
-    saveAndAnnounce();
+    (void)change([&] {
+        if (auto removed = removeDirectory(id))
+            findDirectory(intoId)->children.append(*removed);
+    });
 }
 
 void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &parentId, qsizetype index)
@@ -377,12 +385,13 @@ void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &parentId, qsize
     const qsizetype from = indexOf(parent->children, id);
     if (from >= 0 && from < index)
         --index;
-    auto removed = removeDirectory(id);
-    if (!removed)
-        return;
-    auto &children = findDirectory(parentId)->children;
-    children.insert(std::clamp<qsizetype>(index, 0, children.size()), *removed);
-    saveAndAnnounce();
+    (void)change([&] {
+        auto removed = removeDirectory(id);
+        if (!removed)
+            return;
+        auto &children = findDirectory(parentId)->children;
+        children.insert(std::clamp<qsizetype>(index, 0, children.size()), *removed);
+    });
 }
 
 void DirectoryStore::moveDirectoryToCategory(const QUuid &id, const QUuid &categoryId,
@@ -392,17 +401,18 @@ void DirectoryStore::moveDirectoryToCategory(const QUuid &id, const QUuid &categ
     if (!target)
         return;
     const qsizetype from = indexOf(target->directories, id);
-    if (from >= 0 && !index)
+    if ((from >= 0 && !index) || !directory(id))
         return;
-    auto removed = removeDirectory(id);
-    if (!removed)
-        return;
-    SidebarCategory *into = category(categoryId);
-    qsizetype at = index.value_or(into->directories.size());
-    if (index && from >= 0 && from < *index)
-        --at;
-    into->directories.insert(std::clamp<qsizetype>(at, 0, into->directories.size()), *removed);
-    saveAndAnnounce();
+    (void)change([&] {
+        auto removed = removeDirectory(id);
+        if (!removed)
+            return;
+        SidebarCategory *into = category(categoryId);
+        qsizetype at = index.value_or(into->directories.size());
+        if (index && from >= 0 && from < *index)
+            --at;
+        into->directories.insert(std::clamp<qsizetype>(at, 0, into->directories.size()), *removed);
+    });
 }
 
 std::optional<RegisteredDirectory> DirectoryStore::removeDirectory(const QUuid &id)
@@ -423,9 +433,10 @@ void DirectoryStore::removeIconFiles(const RegisteredDirectory &directory) const
 
 void DirectoryStore::deleteDirectory(const QUuid &id)
 {
-    if (const auto removed = removeDirectory(id))
+    std::optional<RegisteredDirectory> removed;
+    const auto saved = change([&] { removed = removeDirectory(id); });
+    if (removed && saved)
         removeIconFiles(*removed);
-    saveAndAnnounce();
 }
 
 } // namespace Sidebar

@@ -18,7 +18,12 @@ constexpr int iconMaxDimension = 64;
 
 } // namespace
 
-std::optional<QString> DirectoryStore::writeIcon(const QString &imagePath, const QUuid &ownerId)
+// Every appearance edit follows one order: a new icon file is complete on disk before
+// any record names it, and a replaced file goes only after the tree that no longer
+// names it has been saved. A failure at any step leaves the file on disk consistent.
+
+std::optional<QString> DirectoryStore::writeIcon(const QString &imagePath, const QUuid &ownerId,
+                                                 IconOwner owner)
 {
     QImageReader reader(imagePath);
     reader.setAutoTransform(true);
@@ -31,23 +36,50 @@ std::optional<QString> DirectoryStore::writeIcon(const QString &imagePath, const
                          Core::uuidText(QUuid::createUuid()) + QStringLiteral(".png");
     QSaveFile file(QDir(m_iconsDir).filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
-        qCWarning(lcSidebar).noquote()
-            << QStringLiteral("アイコン画像の保存に失敗: %1").arg(file.errorString());
+        const QString message = owner == IconOwner::Category
+                                    ? QStringLiteral("カテゴリアイコン画像の保存に失敗: %1")
+                                    : QStringLiteral("アイコン画像の保存に失敗: %1");
+        qCWarning(lcSidebar).noquote() << message.arg(file.errorString());
         return std::nullopt;
     }
     return name;
 }
 
+bool DirectoryStore::editDirectoryAppearance(const QUuid &directoryId,
+                                             const std::function<void(RegisteredDirectory &)> &edit)
+{
+    RegisteredDirectory *found = findDirectory(directoryId);
+    if (!found)
+        return false;
+    const std::optional<QString> before = found->customIconFile;
+    const auto saved = change([&] { edit(*found); });
+    const std::optional<QString> after = findDirectory(directoryId)->customIconFile;
+    if (saved && before != after)
+        removeIconFile(before);
+    return true;
+}
+
+bool DirectoryStore::editCategoryAppearance(const QUuid &id,
+                                            const std::function<void(SidebarCategory &)> &edit)
+{
+    SidebarCategory *found = category(id);
+    if (!found)
+        return false;
+    const std::optional<QString> before = found->customIconFile;
+    const auto saved = change([&] { edit(*found); });
+    if (saved && before != category(id)->customIconFile)
+        removeIconFile(before);
+    return true;
+}
+
 void DirectoryStore::setTint(const QUuid &directoryId, std::optional<Core::SidebarTint> tint)
 {
-    updateDirectory(directoryId, [&](RegisteredDirectory &d) { d.tint = tint; });
+    editDirectoryAppearance(directoryId, [&](RegisteredDirectory &d) { d.tint = tint; });
 }
 
 void DirectoryStore::setSymbol(const QUuid &directoryId, std::optional<QString> symbolName)
 {
-    if (const auto found = directory(directoryId))
-        removeIconFile(found->customIconFile);
-    updateDirectory(directoryId, [&](RegisteredDirectory &d) {
+    editDirectoryAppearance(directoryId, [&](RegisteredDirectory &d) {
         d.symbolName = symbolName;
         d.customIconFile.reset();
     });
@@ -55,14 +87,12 @@ void DirectoryStore::setSymbol(const QUuid &directoryId, std::optional<QString> 
 
 bool DirectoryStore::setCustomIcon(const QString &imagePath, const QUuid &directoryId)
 {
-    const auto found = directory(directoryId);
-    if (!found)
+    if (!directory(directoryId))
         return false;
-    const auto name = writeIcon(imagePath, directoryId);
+    const auto name = writeIcon(imagePath, directoryId, IconOwner::Directory);
     if (!name)
         return false;
-    removeIconFile(found->customIconFile);
-    return updateDirectory(directoryId, [&](RegisteredDirectory &d) {
+    return editDirectoryAppearance(directoryId, [&](RegisteredDirectory &d) {
         d.customIconFile = name;
         d.symbolName.reset();
     });
@@ -70,9 +100,7 @@ bool DirectoryStore::setCustomIcon(const QString &imagePath, const QUuid &direct
 
 void DirectoryStore::resetAppearance(const QUuid &directoryId)
 {
-    if (const auto found = directory(directoryId))
-        removeIconFile(found->customIconFile);
-    updateDirectory(directoryId, [](RegisteredDirectory &d) {
+    editDirectoryAppearance(directoryId, [](RegisteredDirectory &d) {
         d.tint.reset();
         d.symbolName.reset();
         d.customIconFile.reset();
@@ -81,46 +109,37 @@ void DirectoryStore::resetAppearance(const QUuid &directoryId)
 
 void DirectoryStore::setCategoryTint(const QUuid &id, std::optional<Core::SidebarTint> tint)
 {
-    if (SidebarCategory *found = category(id)) {
-        found->tint = tint;
-        saveAndAnnounce();
-    }
+    editCategoryAppearance(id, [&](SidebarCategory &c) { c.tint = tint; });
 }
 
 void DirectoryStore::setCategorySymbol(const QUuid &id, std::optional<QString> symbolName)
 {
-    if (SidebarCategory *found = category(id)) {
-        removeIconFile(found->customIconFile);
-        found->symbolName = std::move(symbolName);
-        found->customIconFile.reset();
-        saveAndAnnounce();
-    }
+    editCategoryAppearance(id, [&](SidebarCategory &c) {
+        c.symbolName = symbolName;
+        c.customIconFile.reset();
+    });
 }
 
 bool DirectoryStore::setCategoryCustomIcon(const QUuid &id, const QString &imagePath)
 {
     if (!category(id))
         return false;
-    const auto name = writeIcon(imagePath, id);
+    const auto name = writeIcon(imagePath, id, IconOwner::Category);
     if (!name)
         return false;
-    SidebarCategory *found = category(id);
-    removeIconFile(found->customIconFile);
-    found->customIconFile = name;
-    found->symbolName.reset();
-    saveAndAnnounce();
-    return true;
+    return editCategoryAppearance(id, [&](SidebarCategory &c) {
+        c.customIconFile = name;
+        c.symbolName.reset();
+    });
 }
 
 void DirectoryStore::resetCategoryAppearance(const QUuid &id)
 {
-    if (SidebarCategory *found = category(id)) {
-        removeIconFile(found->customIconFile);
-        found->tint.reset();
-        found->symbolName.reset();
-        found->customIconFile.reset();
-        saveAndAnnounce();
-    }
+    editCategoryAppearance(id, [](SidebarCategory &c) {
+        c.tint.reset();
+        c.symbolName.reset();
+        c.customIconFile.reset();
+    });
 }
 
 } // namespace Sidebar

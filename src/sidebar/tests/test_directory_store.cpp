@@ -130,6 +130,11 @@ private Q_SLOTS:
     void movesAnnounceOnceWithTheWholeTree();
     void removingAnnouncesOnceAfterTheSave();
     void appearanceKeepsOneIconFile();
+    void appearanceOperations_data();
+    void appearanceOperations();
+    void replacedIconsGoOnlyAfterTheSave_data();
+    void replacedIconsGoOnlyAfterTheSave();
+    void observersAreToldAroundEveryChange();
 };
 
 void TestDirectoryStore::missingFileGivesGeneralAndWritesNothing()
@@ -477,6 +482,177 @@ void TestDirectoryStore::appearanceKeepsOneIconFile()
     QVERIFY(icons.entryList(QDir::Files).isEmpty());
     QCOMPARE(f.store->directory(two)->tint, std::nullopt);
     QCOMPARE(f.store->directory(two)->symbolName, std::nullopt);
+}
+
+namespace {
+
+// The appearance of one owner as the operations leave it: which of tint, symbol and
+// custom icon are set, and how many icon files lie in the Icons folder.
+struct Look
+{
+    bool tint = false;
+    bool symbol = false;
+    bool icon = false;
+    int files = 0;
+};
+
+// Sets up a folder ("two") or the category with a tint, a symbol or an icon, runs one
+// operation on it and reads back what it looks like.
+class AppearanceRun
+{
+public:
+    AppearanceRun(Fixture &f, bool category) : m_f(f), m_category(category)
+    {
+        QImage picture(40, 20, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        m_image = f.tree.path(QStringLiteral("picture.png"));
+        picture.save(m_image);
+    }
+    void run(const QString &op)
+    {
+        const QUuid id = m_category ? m_f.store->categories().at(0).id : m_f.id("two");
+        auto &s = *m_f.store;
+        if (op == QLatin1String("tint"))
+            m_category ? s.setCategoryTint(id, Core::SidebarTint::Blue)
+                       : s.setTint(id, Core::SidebarTint::Blue);
+        else if (op == QLatin1String("no tint"))
+            m_category ? s.setCategoryTint(id, std::nullopt) : s.setTint(id, std::nullopt);
+        else if (op == QLatin1String("symbol"))
+            m_category ? s.setCategorySymbol(id, QStringLiteral("star.fill"))
+                       : s.setSymbol(id, QStringLiteral("star.fill"));
+        else if (op == QLatin1String("icon"))
+            m_category ? (void)s.setCategoryCustomIcon(id, m_image)
+                       : (void)s.setCustomIcon(m_image, id);
+        else if (op == QLatin1String("reset"))
+            m_category ? s.resetCategoryAppearance(id) : s.resetAppearance(id);
+    }
+    Look look() const
+    {
+        Look l;
+        std::optional<Core::SidebarTint> tint;
+        std::optional<QString> symbol, icon;
+        if (m_category) {
+            const auto &c = m_f.store->categories().at(0);
+            tint = c.tint, symbol = c.symbolName, icon = c.customIconFile;
+        } else {
+            const auto d = *m_f.store->directory(m_f.id("two"));
+            tint = d.tint, symbol = d.symbolName, icon = d.customIconFile;
+        }
+        l.tint = tint.has_value();
+        l.symbol = symbol.has_value();
+        l.icon = icon.has_value();
+        l.files = int(QDir(m_f.store->iconsDir()).entryList(QDir::Files).size());
+        return l;
+    }
+
+private:
+    Fixture &m_f;
+    bool m_category;
+    QString m_image;
+};
+
+} // namespace
+
+void TestDirectoryStore::appearanceOperations_data()
+{
+    QTest::addColumn<bool>("category");
+    QTest::addColumn<QString>("ops"); // comma-separated, in order
+    QTest::addColumn<bool>("tint");
+    QTest::addColumn<bool>("symbol");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<int>("files");
+    for (const bool category : {false, true}) {
+        const char *owner = category ? "category: " : "folder: ";
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QString::fromLatin1(owner) + QLatin1String(name)))
+                   << category;
+        };
+        row("a symbol replaces the image and its file, the tint stays")
+            << QStringLiteral("tint,icon,symbol") << true << true << false << 0;
+        row("an image replaces the symbol, the tint stays")
+            << QStringLiteral("tint,symbol,icon") << true << false << true << 1;
+        row("a second image leaves one file")
+            << QStringLiteral("icon,icon") << false << false << true << 1;
+        row("a colour leaves the image and its file")
+            << QStringLiteral("icon,tint") << true << false << true << 1;
+        row("no colour clears only the tint")
+            << QStringLiteral("tint,symbol,no tint") << false << true << false << 0;
+        row("reset clears all three and deletes the file")
+            << QStringLiteral("tint,icon,reset") << false << false << false << 0;
+    }
+}
+
+void TestDirectoryStore::appearanceOperations()
+{
+    QFETCH(bool, category);
+    QFETCH(QString, ops);
+    Fixture f;
+    AppearanceRun run(f, category);
+    for (const QString &op : ops.split(QLatin1Char(',')))
+        run.run(op);
+    const Look look = run.look();
+    QTEST(look.tint, "tint");
+    QTEST(look.symbol, "symbol");
+    QTEST(look.icon, "icon");
+    QTEST(look.files, "files");
+}
+
+void TestDirectoryStore::replacedIconsGoOnlyAfterTheSave_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::newRow("a new image") << QStringLiteral("icon");
+    QTest::newRow("a symbol") << QStringLiteral("symbol");
+    QTest::newRow("reset") << QStringLiteral("reset");
+}
+
+// The file on disk still names the old icon while a save fails; deleting it then would
+// leave the stored folder pointing at nothing.
+void TestDirectoryStore::replacedIconsGoOnlyAfterTheSave()
+{
+    QFETCH(QString, op);
+    for (const bool category : {false, true}) {
+        Fixture f;
+        AppearanceRun run(f, category);
+        run.run(QStringLiteral("icon"));
+        const QStringList before = QDir(f.store->iconsDir()).entryList(QDir::Files);
+        QCOMPARE(before.size(), 1);
+        // A folder where the file should be makes every save fail.
+        QVERIFY(QFile::remove(f.tree.path(fileName)));
+        f.tree.folder(fileName);
+        run.run(op);
+        const QStringList after = QDir(f.store->iconsDir()).entryList(QDir::Files);
+        QVERIFY2(after.contains(before.first()), qPrintable(op));
+    }
+}
+
+void TestDirectoryStore::observersAreToldAroundEveryChange()
+{
+    Fixture f;
+    QStringList events;
+    connect(f.store.get(), &DirectoryStore::categoriesAboutToChange, this,
+            [&] { events << QStringLiteral("about"); });
+    connect(f.store.get(), &DirectoryStore::categoriesChanged, this,
+            [&] { events << QStringLiteral("changed"); });
+    const QUuid category = f.store->categories().at(0).id;
+    f.store->moveDirectory(f.id("two"), f.id("one"));
+    f.store->moveDirectoryToCategory(f.id("two"), category, 0);
+    f.store->moveDirectory(f.id("two"), f.id("one"), 0);
+    f.store->addCategory(QStringLiteral("B"));
+    f.store->moveCategory(category, 5);
+    f.store->deleteDirectory(f.id("three"));
+    f.store->setCategoryTint(category, Core::SidebarTint::Red);
+    QCOMPARE(events.size(), 14);
+    for (qsizetype i = 0; i < events.size(); ++i)
+        QCOMPARE(events.at(i), i % 2 ? QStringLiteral("changed") : QStringLiteral("about"));
+
+    // Operations that change nothing announce nothing.
+    events.clear();
+    f.store->moveDirectory(f.id("one"), f.id("one/x"));
+    f.store->moveDirectoryToCategory(QUuid::createUuid(), category);
+    f.store->renameCategory(category, QStringLiteral("  "));
+    f.store->setTint(QUuid::createUuid(), Core::SidebarTint::Red);
+    QVERIFY(!f.store->addDirectory(f.path("one"), category));
+    QCOMPARE(events, QStringList());
 }
 
 VEL_TEST_MAIN(TestDirectoryStore)

@@ -97,13 +97,18 @@ public:
     void resetCategoryAppearance(const QUuid &id);
 
 Q_SIGNALS:
+    // Sent synchronously just before an edit touches the tree, so that a view model can
+    // let go of the rows it holds; categoriesChanged always follows.
+    void categoriesAboutToChange();
     // Sent once per edit, after the edit is whole and written, so an observer never
     // sees a folder missing while it is being moved.
     void categoriesChanged();
 
 private:
     void load();
-    void saveAndAnnounce();
+    // Announces the coming edit, runs it, saves and announces the result. Returns the
+    // outcome of the save, which decides whether replaced icon files may go.
+    Core::Result<void> change(const std::function<void()> &edit);
     // Takes the folder and its subtree out of the tree; the caller finishes the edit,
     // then saves and announces it.
     std::optional<Core::RegisteredDirectory> removeDirectory(const QUuid &id);
@@ -112,7 +117,17 @@ private:
     Core::Result<void> keepUnreadableFileAside();
     void removeIconFile(const std::optional<QString> &iconFile) const;
     SidebarCategory *category(const QUuid &id);
-    std::optional<QString> writeIcon(const QString &imagePath, const QUuid &ownerId);
+    enum class IconOwner
+    {
+        Directory,
+        Category
+    };
+    std::optional<QString> writeIcon(const QString &imagePath, const QUuid &ownerId,
+                                     IconOwner owner);
+    bool editDirectoryAppearance(const QUuid &directoryId,
+                                 const std::function<void(Core::RegisteredDirectory &)> &edit);
+    bool editCategoryAppearance(const QUuid &id,
+                                const std::function<void(SidebarCategory &)> &edit);
 
     QString m_filePath;
     QString m_iconsDir;
