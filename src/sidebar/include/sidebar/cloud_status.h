@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Sidebar {
+
+// One folder through which cloud storage reaches this computer, as the Cloud section
+// lists it.
+struct CloudLocation
+{
+    QString id; // the folder's path
+    QString path;
+    QString displayName;
+    QString symbol;
+
+    bool operator==(const CloudLocation &) const = default;
+};
+
+// Finding and naming the cloud folders below the home folder: the drive folder under
+// "Library/Mobile Documents/com~apple~CloudDocs" and each provider folder directly
+// inside "Library/CloudStorage". On Linux these are normally absent, so the section
+// does not show. Never fails; what cannot be read is left out.
+namespace CloudStatus {
+
+QList<CloudLocation> locations(const QString &homePath);
+// "OneDrive-Personal" shows as "OneDrive（Personal）"; a name without an account shows
+// the provider alone.
+QString displayNameForProviderFolder(const QString &folderName);
+QString providerName(const QString &prefix);
+// The desktop keeps no placeholders for cloud items, so there is nothing to download or
+// evict; every browser is still told to read its folder again.
+void download(const QStringList &paths);
+void evict(const QStringList &paths);
+
+} // namespace CloudStatus
+
+} // namespace Sidebar

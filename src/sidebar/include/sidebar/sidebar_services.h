@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace Sidebar {
+
+// How the sidebar moves files on disk: the file operations of the application, handed
+// in by the window, which never replace an existing item. Tests give their own.
+struct FileMover
+{
+    // Whether every item may go into the folder (no folder into itself or below).
+    std::function<bool(const QStringList &items, const QString &folder)> canMove;
+    // Moves the items into the folder and answers how many moved.
+    std::function<int(const QStringList &items, const QString &folder)> move;
+};
+
+// The time the sidebar's delays are measured in; tests hand in a clock they move.
+using SidebarClock = std::function<std::chrono::steady_clock::time_point()>;
+
+} // namespace Sidebar
