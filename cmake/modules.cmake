@@ -22,7 +22,8 @@ vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app
 vel_module(terminal        DIR src/terminal        DEPS core app platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets
     LIBS PkgConfig::VTERM)
-vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app)
+vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app
+    PUBLIC_LIBS Qt6::Widgets)
 vel_module(tools           DIR src/tools           DEPS core browser
     LIBS Qt6::Widgets)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
