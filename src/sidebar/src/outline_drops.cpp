@@ -2,6 +2,7 @@
 
 #include "app/browser_tabs_model.h"
 #include "core/registered_directory.h"
+#include "sidebar/sidebar_list_rules.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -249,6 +250,9 @@ DropResult OutlineDrops::dropped(const DragContent &drag, const DropSpot &propos
     if (decision.action != Qt::IgnoreAction)
         result = acceptDrop(m_store, drag, decision.spot, m_mover, m_isFolder);
     dragEnded();
+    // After folders were registered, a tab without a registered root gets one.
+    if (result.accepted && result.reported == Qt::CopyAction)
+        ensureActiveTabRoot(m_store, m_tabs);
     return result;
 }
 

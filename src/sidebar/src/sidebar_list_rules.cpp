@@ -22,14 +22,14 @@ QString lastComponent(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-// The tabs model holds the active tab; binding it to the first registered folder when
-// it has none is the window state's own rule.
-void ensureActiveTabRoot(DirectoryStore &store, App::BrowserTabsModel &tabs)
+} // namespace
+
+// Binding the active tab to the first registered folder when it has none is the window
+// state's own rule; the sidebar asks it rather than writing it again.
+void ensureActiveTabRoot(const DirectoryStore &store, App::BrowserTabsModel &tabs)
 {
     App::MainWindowState(tabs, store).selectFirstRegisteredFolderIfNeeded();
 }
-
-} // namespace
 
 ColumnParts columnParts(bool showRecentFiles, bool recentFilesExpanded, bool showRecentDirectories)
 {

@@ -50,6 +50,9 @@ QList<AddMenuItem> addMenuItems(const DirectoryStore &store, bool suppressRemova
 // top-level folder.
 bool showsEmptyNote(const DirectoryStore &store);
 
+// An active tab without a registered root (the folder launcher, or a folder under a
+// temporary root) is bound to the store's first registered folder.
+void ensureActiveTabRoot(const DirectoryStore &store, App::BrowserTabsModel &tabs);
 // Registers the folders at the end of a category, then binds an active tab without a
 // registered root to the first registered folder.
 void registerFolders(DirectoryStore &store, App::BrowserTabsModel &tabs, const QStringList &folders,

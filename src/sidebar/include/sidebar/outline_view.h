@@ -1,0 +1,92 @@
+#pragma once
+
+#include "sidebar/outline_drops.h"
+#include "sidebar/outline_menus.h"
+#include "sidebar/outline_model.h"
+#include "sidebar/outline_state.h"
+
+#include <QPointer>
+#include <QTreeView>
+
+#include <memory>
+
+class QMenu;
+
+namespace Core {
+class FileIconCache;
+}
+
+namespace Sidebar::Ui {
+
+// The outline of categories and registered folders. It draws the model and forwards:
+// a click on a folder binds the active tab to it, a click on a category folds it, a
+// drag of more than four points starts a category drag, drops and menus go to the
+// drop rules and the menu rules. It keeps the remembered expansion and shows the
+// active tab's root selected. Owned by the sidebar view.
+class OutlineView : public QTreeView
+{
+    Q_OBJECT
+public:
+    struct Parts
+    {
+        DirectoryStore *store = nullptr;
+        App::BrowserTabsModel *tabs = nullptr;
+        Core::UserDefaults *defaults = nullptr;
+        Core::FileIconCache *fileIcons = nullptr;
+        FileMover mover;
+        SidebarClock clock;
+        OutlineCommandHost host;
+        std::function<bool()> isSiblingAppInstalled;
+    };
+
+    explicit OutlineView(Parts parts, QWidget *parent = nullptr);
+    ~OutlineView() override;
+
+    OutlineModel &outlineModel() { return *m_model; }
+    OutlineDrops &drops() { return *m_drops; }
+    // The menu a secondary click at a point of the viewport opens.
+    std::unique_ptr<QMenu> menuAt(const QPoint &viewportPos);
+    // Where a drop at a point of the viewport lands before the rules retarget it.
+    DropSpot spotAt(const QPoint &viewportPos) const;
+    // Starts editing a category's title in place.
+    void editCategoryName(const QUuid &id);
+    // Shows the active tab's root selected without acting on it.
+    void selectActiveRoot();
+    // The height all shown rows need.
+    int contentHeight() const;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void contentHeightChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
+
+private:
+    void restoreExpansion();
+    void rememberExpansion(const QModelIndex &index, bool expanded);
+    void startCategoryDrag(const QModelIndex &index);
+    void runDrag(QMimeData *payload, const QModelIndex &index);
+
+    Parts m_parts;
+    OutlineModel *m_model;
+    OutlineDrops *m_drops;
+    OutlineExpansion m_expansion;
+    bool m_applyingSelection = false;
+    bool m_restoring = false;
+    QPersistentModelIndex m_pressedCategory;
+    QPoint m_pressPos;
+};
+
+} // namespace Sidebar::Ui

@@ -1,0 +1,147 @@
+#include "ui/list_section.h"
+
+#include <QDragEnterEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace Sidebar::Ui {
+
+QStringList droppedPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+ListSection::ListSection(const QString &objectName, QWidget *parent)
+    : QWidget(parent), m_divider(new QFrame), m_header(new SectionHeader), m_body(new QWidget),
+      m_bodyLayout(new QVBoxLayout(m_body))
+{
+    setObjectName(objectName);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *divider = static_cast<QFrame *>(m_divider);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    layout->addWidget(m_divider);
+    layout->addWidget(m_header);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 4);
+    m_bodyLayout->setSpacing(0);
+    layout->addWidget(m_body);
+}
+
+void ListSection::setDividerShown(bool shown)
+{
+    m_divider->setVisible(shown);
+}
+
+void ListSection::setRows(const QList<SectionRow *> &rows, const QString &emptyNote, int maxHeight)
+{
+    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (rows.isEmpty()) {
+        if (!emptyNote.isEmpty())
+            m_bodyLayout->addWidget(makeEmptyNote(emptyNote));
+        return;
+    }
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("sectionRows"));
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    for (SectionRow *row : rows)
+        listLayout->addWidget(row);
+    if (maxHeight == 0) {
+        m_bodyLayout->addWidget(list);
+        return;
+    }
+    listLayout->addStretch();
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    if (maxHeight > 0)
+        scroll->setMaximumHeight(maxHeight + 6);
+    m_bodyLayout->addWidget(scroll, maxHeight < 0 ? 1 : 0);
+}
+
+void ListSection::setFillsHeight(bool fills)
+{
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(m_body, fills ? 1 : 0);
+}
+
+void ListSection::setRowsShown(bool shown)
+{
+    m_body->setVisible(shown);
+}
+
+QList<SectionRow *> ListSection::rows() const
+{
+    return m_body->findChildren<SectionRow *>();
+}
+
+void ListSection::setDropHandler(std::function<bool(const QStringList &)> handler)
+{
+    m_dropHandler = std::move(handler);
+    setAcceptDrops(bool(m_dropHandler));
+}
+
+void ListSection::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_dropHandler || droppedPaths(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_dropTargeted = true;
+    update();
+}
+
+void ListSection::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_dropTargeted = false;
+    update();
+}
+
+void ListSection::dropEvent(QDropEvent *event)
+{
+    m_dropTargeted = false;
+    update();
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (!m_dropHandler || !m_dropHandler(paths)) {
+        event->ignore();
+        return;
+    }
+    // Nothing moved: the shelf only remembers where the items are.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ListSection::paintEvent(QPaintEvent *)
+{
+    if (!m_dropTargeted)
+        return;
+    QPainter painter(this);
+    QColor accent = palette().color(QPalette::Highlight);
+    accent.setAlphaF(0.15f);
+    painter.fillRect(rect(), accent);
+}
+
+} // namespace Sidebar::Ui

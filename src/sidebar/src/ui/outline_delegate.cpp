@@ -1,0 +1,116 @@
+#include "ui/outline_delegate.h"
+
+#include "core/opening.h"
+#include "sidebar/outline_model.h"
+#include "sidebar/sidebar_look.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QPainter>
+
+namespace Sidebar::Ui {
+
+namespace {
+
+bool imageLoads(const QString &path)
+{
+    return QImageReader(path).canRead();
+}
+
+QColor inkColor(const SymbolIcon &symbol, const QPalette &palette)
+{
+    switch (symbol.ink) {
+    case SymbolInk::Tint:
+        return symbol.tint ? tintColor(*symbol.tint) : palette.color(QPalette::Highlight);
+    case SymbolInk::SecondaryLabel:
+        return palette.color(QPalette::PlaceholderText);
+    case SymbolInk::Accent:
+        return palette.color(QPalette::Highlight);
+    }
+    return {};
+}
+
+QIcon drawn(const RowIcon &icon, const QPalette &palette, Core::FileIconCache *fileIcons)
+{
+    if (const auto *image = std::get_if<CustomImageIcon>(&icon))
+        return QIcon(QPixmap::fromImage(
+            QImage(image->path).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (const auto *file = std::get_if<FileIcon>(&icon))
+        return fileIcons ? QIcon(fileIcons->pixmap(file->path, qApp->devicePixelRatio())) : QIcon();
+    if (const auto *symbol = std::get_if<SymbolIcon>(&icon)) {
+        const auto image = Core::tintedSymbolImage(symbol->name, inkColor(*symbol, palette),
+                                                   symbol->semibold ? Core::SymbolWeight::Semibold
+                                                                    : Core::SymbolWeight::Regular);
+        return image ? QIcon(QPixmap::fromImage(*image)) : QIcon();
+    }
+    return {};
+}
+
+} // namespace
+
+OutlineDelegate::OutlineDelegate(const OutlineModel &model, Core::FileIconCache *fileIcons,
+                                 QObject *parent)
+    : QStyledItemDelegate(parent), m_model(model), m_fileIcons(fileIcons)
+{
+}
+
+QIcon OutlineDelegate::iconFor(const QModelIndex &index, const QPalette &palette) const
+{
+    const auto node = m_model.node(index);
+    if (!node)
+        return {};
+    const DirectoryStore &store = m_model.store();
+    if (node->isCategory) {
+        const auto category = m_model.category(node->id);
+        return category
+                   ? drawn(categoryIcon(*category, store.iconFilePath(category->customIconFile),
+                                        imageLoads),
+                           palette, m_fileIcons)
+                   : QIcon();
+    }
+    const auto directory = store.directory(node->id);
+    return directory
+               ? drawn(directoryIcon(*directory, store.iconFilePath(directory->customIconFile),
+                                     imageLoads),
+                       palette, m_fileIcons)
+               : QIcon();
+}
+
+void OutlineDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const bool category = index.data(OutlineModel::IsCategoryRole).toBool();
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->icon = iconFor(index, option->palette);
+    // An empty slot keeps category titles in line whether or not they have an icon.
+    if (option->icon.isNull())
+        option->icon = QIcon(QPixmap(1, 1));
+    option->decorationSize = QSize(18, 16);
+    option->textElideMode = Qt::ElideMiddle;
+    if (category) {
+        option->font.setBold(true);
+        option->font.setPixelSize(13);
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::PlaceholderText));
+    }
+}
+
+void OutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
+{
+    const bool dimmed = !index.data(OutlineModel::IsCategoryRole).toBool() &&
+                        !index.data(OutlineModel::PathExistsRole).toBool();
+    painter->save();
+    if (dimmed)
+        painter->setOpacity(0.4);
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->restore();
+}
+
+QSize OutlineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), 24));
+    return size;
+}
+
+} // namespace Sidebar::Ui

@@ -1,0 +1,336 @@
+#include "sidebar/outline_view.h"
+
+#include "app/browser_tabs_model.h"
+#include "core/opening.h"
+#include "core/user_defaults.h"
+#include "core/uuid_text.h"
+#include "sidebar/sidebar_look.h"
+#include "ui/outline_delegate.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+
+namespace Sidebar::Ui {
+
+namespace {
+
+// A press that moves farther than this starts dragging a category.
+constexpr int categoryDragDistance = 4;
+
+QIcon tintMenuIcon(Core::SidebarTint tint)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tintColor(tint));
+    painter.drawEllipse(pixmap.rect().adjusted(1, 1, -1, -1));
+    return QIcon(pixmap);
+}
+
+QIcon symbolMenuIcon(const QString &symbol, const QColor &color)
+{
+    const auto image = Core::tintedSymbolImage(symbol, color);
+    return image ? QIcon(QPixmap::fromImage(*image)) : QIcon();
+}
+
+} // namespace
+
+OutlineView::OutlineView(Parts parts, QWidget *parent)
+    : QTreeView(parent), m_parts(std::move(parts)), m_model(new OutlineModel(*m_parts.store, this)),
+      m_drops(
+          new OutlineDrops(*m_parts.store, *m_parts.tabs, m_parts.mover, m_parts.clock, {}, this)),
+      m_expansion(*m_parts.defaults)
+{
+    setObjectName(QStringLiteral("sidebarOutline"));
+    setModel(m_model);
+    setItemDelegate(new OutlineDelegate(*m_model, m_parts.fileIcons, this));
+    setHeaderHidden(true);
+    setIndentation(14);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideMiddle);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex &i) { rememberExpansion(i, true); });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex &i) { rememberExpansion(i, false); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        restoreExpansion();
+        selectActiveRoot();
+    });
+    connect(m_parts.tabs, &App::BrowserTabsModel::activeTabChanged, this,
+            &OutlineView::selectActiveRoot);
+    connect(m_parts.tabs, &App::BrowserTabsModel::tabsChanged, this,
+            &OutlineView::selectActiveRoot);
+    restoreExpansion();
+}
+
+OutlineView::~OutlineView() = default;
+
+void OutlineView::restoreExpansion()
+{
+    m_restoring = true;
+    for (const SidebarNode &node : m_expansion.nodesToExpand(*m_parts.store))
+        expand(m_model->indexOf(node));
+    m_restoring = false;
+    updateGeometry();
+    Q_EMIT contentHeightChanged();
+}
+
+void OutlineView::rememberExpansion(const QModelIndex &index, bool expanded)
+{
+    if (!m_restoring) {
+        if (const auto node = m_model->node(index))
+            expanded ? m_expansion.expanded(*node) : m_expansion.collapsed(*node);
+    }
+    updateGeometry();
+    Q_EMIT contentHeightChanged();
+}
+
+void OutlineView::selectActiveRoot()
+{
+    const auto root = rootToSelect(*m_parts.tabs);
+    if (!root)
+        return;
+    const QModelIndex index = m_model->indexOf({*root, false});
+    // A root hidden in a folded parent keeps the old selection.
+    if (!index.isValid() || !visualRect(index).isValid() || selectionModel()->isSelected(index))
+        return;
+    m_applyingSelection = true;
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    m_applyingSelection = false;
+}
+
+void OutlineView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTreeView::selectionChanged(selected, deselected);
+    if (m_applyingSelection || selected.indexes().isEmpty())
+        return;
+    const auto node = m_model->node(selected.indexes().first());
+    if (node && !node->isCategory)
+        openRegisteredFolder(*m_parts.tabs, *m_parts.store, node->id);
+}
+
+int OutlineView::contentHeight() const
+{
+    int height = 0;
+    for (QModelIndex i = m_model->index(0, 0); i.isValid(); i = indexBelow(i))
+        height += std::max(rowHeight(i), 24);
+    return height;
+}
+
+QSize OutlineView::sizeHint() const
+{
+    // Room below the rows for the empty area's menu and for drops at the end.
+    return {200, contentHeight() + 12};
+}
+
+void OutlineView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    const auto node = m_model->node(index);
+    if (event->button() == Qt::LeftButton && node && node->isCategory) {
+        m_pressedCategory = index;
+        m_pressPos = event->pos();
+        return;
+    }
+    if (!index.isValid() && event->button() == Qt::LeftButton) {
+        m_applyingSelection = true;
+        clearSelection();
+        m_applyingSelection = false;
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void OutlineView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressedCategory.isValid()) {
+        const QPoint moved = event->pos() - m_pressPos;
+        if (QPoint::dotProduct(moved, moved) > categoryDragDistance * categoryDragDistance) {
+            const QModelIndex index = m_pressedCategory;
+            m_pressedCategory = QPersistentModelIndex();
+            startCategoryDrag(index);
+        }
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void OutlineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressedCategory.isValid()) {
+        const QModelIndex index = m_pressedCategory;
+        m_pressedCategory = QPersistentModelIndex();
+        setExpanded(index, !isExpanded(index));
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+// The outline has no double-click action; each click on a category folds it once.
+void OutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void OutlineView::editCategoryName(const QUuid &id)
+{
+    const QModelIndex index = m_model->indexOf({id, true});
+    if (index.isValid())
+        edit(index);
+}
+
+std::unique_ptr<QMenu> OutlineView::menuAt(const QPoint &viewportPos)
+{
+    const auto node = m_model->node(indexAt(viewportPos));
+    QList<MenuEntry> entries;
+    if (!node)
+        entries = emptyAreaMenu();
+    else if (node->isCategory)
+        entries = categoryMenu(*m_parts.store, node->id);
+    else
+        entries = directoryMenu(*m_parts.store, node->id,
+                                m_parts.isSiblingAppInstalled && m_parts.isSiblingAppInstalled());
+    auto menu = std::make_unique<QMenu>(this);
+    const QColor ink = palette().color(QPalette::WindowText);
+    std::function<void(QMenu &, const QList<MenuEntry> &)> fill =
+        [&](QMenu &into, const QList<MenuEntry> &list) {
+            for (const MenuEntry &entry : list) {
+                if (entry.kind == MenuEntry::Kind::Separator) {
+                    into.addSeparator();
+                } else if (entry.kind == MenuEntry::Kind::Submenu) {
+                    fill(*into.addMenu(entry.title), entry.children);
+                } else {
+                    QAction *action = into.addAction(entry.title, this, [this, entry] {
+                        performOutlineCommand(entry, *m_parts.store, *m_parts.tabs, m_parts.host);
+                    });
+                    if (entry.tint)
+                        action->setIcon(tintMenuIcon(*entry.tint));
+                    else if (entry.symbol)
+                        action->setIcon(symbolMenuIcon(*entry.symbol, ink));
+                }
+            }
+        };
+    fill(*menu, entries);
+    return menu;
+}
+
+void OutlineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const auto menu = menuAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (!menu->isEmpty())
+        menu->exec(event->globalPos());
+}
+
+DropSpot OutlineView::spotAt(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    const auto node = m_model->node(index);
+    if (!node)
+        return {};
+    const QRect rect = visualRect(index);
+    // The same bands as the drop indicator: near the top or bottom edge means between
+    // rows, the middle means onto the row.
+    const int margin = std::clamp(int(rect.height() / 5.5), 2, 12);
+    const auto parentNode = m_model->node(index.parent());
+    if (pos.y() - rect.top() < margin)
+        return {parentNode, index.row()};
+    if (rect.bottom() - pos.y() < margin)
+        return {parentNode, index.row() + 1};
+    return {node, -1};
+}
+
+void OutlineView::startDrag(Qt::DropActions)
+{
+    const QModelIndex index = currentIndex();
+    if (QMimeData *payload = m_model->mimeData({index}))
+        runDrag(payload, index);
+}
+
+void OutlineView::startCategoryDrag(const QModelIndex &index)
+{
+    if (QMimeData *payload = m_model->mimeData({index}))
+        runDrag(payload, index);
+}
+
+// Every drag from the outline offers Move only, and the outline never removes rows
+// itself: the drop rearranges the store.
+void OutlineView::runDrag(QMimeData *payload, const QModelIndex &index)
+{
+    auto *drag = new QDrag(this);
+    drag->setMimeData(payload);
+    const QRect rect = visualRect(index);
+    if (rect.isValid()) {
+        QPixmap image(rect.size() * devicePixelRatioF());
+        image.setDevicePixelRatio(devicePixelRatioF());
+        image.fill(Qt::transparent);
+        viewport()->render(&image, {}, QRegion(rect));
+        drag->setPixmap(image);
+    }
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+void OutlineView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DragContent::read(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void OutlineView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const auto drag = DragContent::read(event->mimeData());
+    QTreeView::dragMoveEvent(event);
+    if (!drag) {
+        event->ignore();
+        return;
+    }
+    const DropDecision decision = m_drops->dragMoved(*drag, spotAt(event->position().toPoint()));
+    if (decision.action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(decision.action);
+    event->accept();
+}
+
+void OutlineView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QTreeView::dragLeaveEvent(event);
+    m_drops->dragEnded();
+}
+
+void OutlineView::dropEvent(QDropEvent *event)
+{
+    const auto drag = DragContent::read(event->mimeData());
+    const DropResult result =
+        drag ? m_drops->dropped(*drag, spotAt(event->position().toPoint())) : DropResult{};
+    setState(QAbstractItemView::NoState);
+    viewport()->update();
+    if (!result.accepted) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(result.reported);
+    event->accept();
+}
+
+} // namespace Sidebar::Ui

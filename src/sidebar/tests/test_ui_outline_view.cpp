@@ -1,0 +1,255 @@
+#include "sidebar/outline_view.h"
+#include "sidebar/sidebar_dialogs.h"
+#include "sidebar/sidebar_settings.h"
+#include "sidebar/sidebar_view.h"
+
+#include "core/uuid_text.h"
+#include "sidebar_fixture.h"
+#include "testsupport/fake_clock.h"
+#include "testsupport/test_main.h"
+
+#include <QDragMoveEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+using Sidebar::Ui::OutlineView;
+using Sidebar::Ui::SidebarView;
+
+namespace {
+
+// Answers the sidebar's questions as a test tells it, and counts them.
+struct ScriptedDialogs : Sidebar::SidebarDialogs
+{
+    Sidebar::RemovalAnswer removal;
+    int removalQuestions = 0;
+
+    std::optional<QString> chooseImage(QWidget *) override { return std::nullopt; }
+    Sidebar::RemovalAnswer confirmRemoval(QWidget *, const QString &, const QString &) override
+    {
+        ++removalQuestions;
+        return removal;
+    }
+    std::optional<QString> askCategoryName(QWidget *) override { return std::nullopt; }
+    bool confirmDeleteCategory(QWidget *, const QString &, const QString &) override
+    {
+        return false;
+    }
+    DisplayNameAnswer askDisplayName(QWidget *, const QString &, const QString &) override
+    {
+        return {};
+    }
+};
+
+struct ViewFixture : SidebarFixture
+{
+    TestSupport::FakeClock clock;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<SidebarView> view;
+
+    ViewFixture()
+    {
+        Sidebar::SidebarEnvironment env;
+        env.directories = store.get();
+        env.tabs = &tabs;
+        env.defaults = &defaults;
+        env.dialogs = &dialogs;
+        // Moves on disk as the application's file operations do for plain files: never
+        // onto a taken name, never a folder into itself.
+        env.mover = {[](const QStringList &items, const QString &folder) {
+                         return std::none_of(items.cbegin(), items.cend(), [&](const QString &i) {
+                             return folder == i || folder.startsWith(i + QLatin1Char('/'));
+                         });
+                     },
+                     [](const QStringList &items, const QString &folder) {
+                         int moved = 0;
+                         for (const QString &item : items)
+                             moved += QFile::rename(item, folder + QLatin1Char('/') +
+                                                              QFileInfo(item).fileName());
+                         return moved;
+                     }};
+        env.clock = [this] { return clock.now(); };
+        view = std::make_unique<SidebarView>(std::move(env));
+        view->resize(260, 800);
+        view->show();
+        outline().expandAll();
+    }
+    OutlineView &outline() { return view->outline(); }
+    QRect rowRect(const QModelIndex &index) { return outline().visualRect(index); }
+    QModelIndex row(const char *folder)
+    {
+        return outline().outlineModel().indexOf({id(folder), false});
+    }
+    QModelIndex categoryRow(int index)
+    {
+        return outline().outlineModel().indexOf({category(index), true});
+    }
+    // Drags the data over a point and drops it there; returns the drop event's answer.
+    std::pair<bool, Qt::DropAction> dragAndDrop(QMimeData &data, QPoint pos)
+    {
+        QWidget *target = outline().viewport();
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &move);
+        QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &drop);
+        return {drop.isAccepted(), drop.dropAction()};
+    }
+    static std::unique_ptr<QMimeData> rowData(const QUuid &folder)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setData(Sidebar::OutlineModel::rowMimeType, Core::uuidText(folder).toUtf8());
+        return data;
+    }
+    static std::unique_ptr<QMimeData> fileData(const QStringList &paths)
+    {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+        return data;
+    }
+};
+
+QStringList titles(const QMenu &menu)
+{
+    QStringList result;
+    for (const QAction *action : menu.actions())
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+} // namespace
+
+class TestUiOutlineView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void foldersAreDraggedIntoCategoriesAndOntoFolders();
+    void filesDroppedOnAFolderRowMoveIntoIt();
+    void springLoadingOpensTheRowAndReturnsAfterTheDrag();
+    void eachRowKindHasItsMenu();
+    void clickingACategoryFoldsItAndTheFoldIsRemembered();
+    void removalAsksAndKeepsDontAskOnlyOnRemove();
+};
+
+void TestUiOutlineView::foldersAreDraggedIntoCategoriesAndOntoFolders()
+{
+    ViewFixture f;
+    auto two = ViewFixture::rowData(f.id("two"));
+    auto answer = f.dragAndDrop(*two, f.rowRect(f.categoryRow(1)).center());
+    QVERIFY(answer.first);
+    QCOMPARE(f.topNames(1), (QStringList{QStringLiteral("three"), QStringLiteral("two")}));
+
+    auto again = ViewFixture::rowData(f.id("two"));
+    f.outline().expandAll();
+    answer = f.dragAndDrop(*again, f.rowRect(f.row("one/y")).center());
+    QVERIFY(answer.first);
+    QCOMPARE(f.childNames("one/y"), QStringList{QStringLiteral("two")});
+
+    // Into its own subtree is refused and changes nothing.
+    f.outline().expandAll();
+    auto one = ViewFixture::rowData(f.id("one"));
+    answer = f.dragAndDrop(*one, f.rowRect(f.row("one/x/deep")).center());
+    QVERIFY(!answer.first);
+    QCOMPARE(f.topNames(0), QStringList{QStringLiteral("one")});
+}
+
+void TestUiOutlineView::filesDroppedOnAFolderRowMoveIntoIt()
+{
+    ViewFixture f;
+    const QString file = f.tree.file(QStringLiteral("drop/report.txt"), "r");
+    auto files = ViewFixture::fileData({file});
+    auto answer = f.dragAndDrop(*files, f.rowRect(f.row("two")).center());
+    QVERIFY(answer.first);
+    QCOMPARE(answer.second, Qt::MoveAction);
+    QVERIFY(QFileInfo::exists(f.path("two/report.txt")));
+    QVERIFY(!QFileInfo::exists(file));
+
+    // A list holding the target's own parent is refused whole: the file stays too.
+    const QString other = f.tree.file(QStringLiteral("drop/other.txt"), "o");
+    f.outline().expandAll();
+    auto mixed = ViewFixture::fileData({other, f.path("one")});
+    answer = f.dragAndDrop(*mixed, f.rowRect(f.row("one/x")).center());
+    QVERIFY(!answer.first);
+    QVERIFY(QFileInfo::exists(other));
+    QVERIFY(QFileInfo(f.path("one/x")).isDir());
+}
+
+void TestUiOutlineView::springLoadingOpensTheRowAndReturnsAfterTheDrag()
+{
+    ViewFixture f;
+    Sidebar::openRegisteredFolder(f.tabs, *f.store, f.id("three"));
+    auto files = ViewFixture::fileData({f.path("file.txt")});
+    QWidget *target = f.outline().viewport();
+    const QPoint over = f.rowRect(f.row("two")).center();
+    QDragEnterEvent enter(over, Qt::MoveAction, files.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(over, Qt::MoveAction, files.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &move);
+    f.clock.advance(std::chrono::milliseconds(499));
+    f.outline().drops().runDue();
+    QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("three")));
+    f.clock.advance(std::chrono::milliseconds(1));
+    f.outline().drops().runDue();
+    QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("two")));
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(target, &leave);
+    QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("three")));
+}
+
+void TestUiOutlineView::eachRowKindHasItsMenu()
+{
+    ViewFixture f;
+    const QPoint below(10, f.outline().contentHeight() + 6);
+    QCOMPARE(titles(*f.outline().menuAt(below)), QStringList{QStringLiteral("Add Category…")});
+    const QStringList category = titles(*f.outline().menuAt(f.rowRect(f.categoryRow(0)).center()));
+    QCOMPARE(category.first(), QStringLiteral("Add Category…"));
+    QCOMPARE(category.last(), QStringLiteral("Delete Category"));
+    const QStringList top = titles(*f.outline().menuAt(f.rowRect(f.row("one")).center()));
+    QCOMPARE(top.first(), QStringLiteral("Open in New Tab"));
+    QVERIFY(!top.contains(QStringLiteral("Move Out of Parent")));
+    const QStringList nested = titles(*f.outline().menuAt(f.rowRect(f.row("one/x")).center()));
+    QVERIFY(nested.contains(QStringLiteral("Move Out of Parent")));
+    QCOMPARE(nested.last(), QStringLiteral("Remove from Sidebar"));
+}
+
+void TestUiOutlineView::clickingACategoryFoldsItAndTheFoldIsRemembered()
+{
+    ViewFixture f;
+    const QModelIndex a = f.categoryRow(0);
+    QVERIFY(f.outline().isExpanded(a));
+    const QPoint at = f.rowRect(a).center();
+    QTest::mouseClick(f.outline().viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(!f.outline().isExpanded(a));
+    // Never selected: a category row only folds.
+    QVERIFY(f.outline().selectionModel()->selectedIndexes().isEmpty());
+    QCOMPARE(f.defaults.textArray(QStringLiteral("collapsedCategories")),
+             QStringList{Core::uuidText(f.category(0))});
+}
+
+void TestUiOutlineView::removalAsksAndKeepsDontAskOnlyOnRemove()
+{
+    ViewFixture f;
+    f.dialogs.removal = {false, true};
+    f.view->confirmRemoveFromSidebar(*f.store->directory(f.id("two")));
+    QCOMPARE(f.dialogs.removalQuestions, 1);
+    QVERIFY(f.store->directory(f.id("two")));
+    QVERIFY(!Sidebar::Settings::suppressRemovalConfirmation.read(f.defaults));
+
+    f.dialogs.removal = {true, true};
+    f.view->confirmRemoveFromSidebar(*f.store->directory(f.id("two")));
+    QCOMPARE(f.dialogs.removalQuestions, 2);
+    QCOMPARE(f.topNames(0), QStringList{QStringLiteral("one")});
+    QVERIFY(Sidebar::Settings::suppressRemovalConfirmation.read(f.defaults));
+
+    f.view->confirmRemoveFromSidebar(*f.store->directory(f.id("three")));
+    QCOMPARE(f.dialogs.removalQuestions, 2);
+    QVERIFY(f.topNames(1).isEmpty());
+}
+
+VEL_TEST_MAIN(TestUiOutlineView)
+#include "test_ui_outline_view.moc"
