@@ -11,15 +11,19 @@
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
+#include "platform/desktop_apps.h"
 #include "remote_server/remote_server.h"
 #include "sidebar/directory_store.h"
+#include "sidebar/obsidian_vaults.h"
 #include "ui/settings_window.h"
 #include "ui/theme_palette.h"
 #include "window/browser_part.h"
 #include "window/main_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QStandardPaths>
 #include <QStyle>
 
 namespace Window {
@@ -89,6 +93,11 @@ void Application::makeStores()
     m_services.smartFolders = new Core::SmartFoldersStore(m_defaults, this);
     m_moveDestinations = std::make_unique<Core::MoveDestinationStore>(m_defaults);
     m_services.moveDestinations = m_moveDestinations.get();
+    // The notes application counts as installed when it handles its own links.
+    m_services.vaults = new Sidebar::ObsidianVaultsStore(
+        Sidebar::obsidianConfigFiles(QDir::homePath(), QStandardPaths::writableLocation(
+                                                           QStandardPaths::GenericConfigLocation)),
+        [] { return Platform::isUrlSchemeHandled(QStringLiteral("obsidian")); }, this);
     m_watchHub = std::make_unique<Core::FolderWatchHub>(*m_platform.folderEvents);
     m_services.folderWatchHub = m_watchHub.get();
     if (!m_services.parts.makeBrowserView)

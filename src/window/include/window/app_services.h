@@ -34,7 +34,9 @@ class RemoteServer;
 
 namespace Sidebar {
 class DirectoryStore;
-}
+class ObsidianVaultsStore;
+class SidebarDialogs;
+} // namespace Sidebar
 
 namespace Window {
 
@@ -58,6 +60,9 @@ struct AppServices
     Core::PathListStore *shelf = nullptr;
     Core::SmartFoldersStore *smartFolders = nullptr;
     Core::MoveDestinationStore *moveDestinations = nullptr;
+    Sidebar::ObsidianVaultsStore *vaults = nullptr;
+    // The sidebar's questions; absent, each window asks with the toolkit's dialogs.
+    Sidebar::SidebarDialogs *sidebarDialogs = nullptr;
     Platform::Appearance *appearance = nullptr;
     Platform::DesktopNotifications *notifications = nullptr;
     Platform::LauncherBadge *launcherBadge = nullptr;

@@ -4,14 +4,20 @@
 #include "core/app_theme.h"
 #include "core/file_ops.h"
 #include "core/localized_text.h"
+#include "core/opening.h"
 #include "core/tab_chrome.h"
 #include "core/user_defaults.h"
 #include "platform/appearance.h"
+#include "platform/desktop_apps.h"
 #include "platform/sound.h"
 #include "platform/volumes.h"
 #include "platform/workspace.h"
 #include "remote_server/remote_server.h"
+#include "sidebar/cloud_status.h"
 #include "sidebar/directory_store.h"
+#include "sidebar/obsidian_vaults.h"
+#include "sidebar/sidebar_dialogs.h"
+#include "sidebar/sidebar_view.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
 #include "ui/placeholders.h"
@@ -26,6 +32,7 @@
 #include "window/window_tabs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -73,11 +80,7 @@ void ContentView::buildLayout()
     m_columns->setObjectName(QStringLiteral("columns"));
     m_columns->setChildrenCollapsible(false);
     m_columns->setHandleWidth(1);
-    m_sidebar = new SidebarColumn;
-    m_volumes = new VolumesSection(Platform::volumes(), *m_services.defaults, *m_services.sound);
-    connect(m_volumes, &VolumesSection::revealRequested, this,
-            [this](const QString &root) { m_services.workspace->reveal({root}); });
-    m_sidebar->addSection(m_volumes);
+    makeSidebar();
     m_columns->addWidget(m_sidebar);
 
     m_detail = new QSplitter(Qt::Horizontal);
@@ -115,6 +118,91 @@ void ContentView::buildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_columns);
+}
+
+void ContentView::makeSidebar()
+{
+    if (!m_services.sidebarDialogs)
+        m_ownSidebarDialogs = std::make_unique<Sidebar::StandardSidebarDialogs>();
+    Sidebar::SidebarEnvironment env;
+    env.directories = m_services.directories;
+    env.tabs = m_tabs;
+    env.defaults = m_services.defaults;
+    env.pinned = m_services.pinnedFiles;
+    env.shelf = m_services.shelf;
+    env.recentFiles = m_services.recentFiles;
+    env.recentDirectories = m_services.recentDirectories;
+    env.smartFolders = m_services.smartFolders;
+    env.vaults = m_services.vaults;
+    m_fileIcons = std::make_unique<Core::FileIconCache>(*m_services.workspace);
+    env.fileIcons = m_fileIcons.get();
+    env.dialogs = m_services.sidebarDialogs ? m_services.sidebarDialogs : m_ownSidebarDialogs.get();
+    // Files dropped on a folder row move with the application's file operations, which
+    // never replace an existing item.
+    env.mover.canMove = [services = m_services](const QStringList &items, const QString &folder) {
+        Core::FileOps ops({*services.fileSystem, *services.trash, services.moveDestinations});
+        return ops.canMoveItems(items, folder);
+    };
+    // Each item moves on its own; the rest go on past one that fails, which beeps.
+    env.mover.move = [services = m_services](const QStringList &items, const QString &folder) {
+        Core::FileOps ops({*services.fileSystem, *services.trash, services.moveDestinations});
+        const Core::BatchOutcome<QString> outcome = ops.moveItems(items, folder);
+        if (outcome.hasFailures())
+            services.sound->beep();
+        return int(outcome.done.size());
+    };
+    env.clock = m_services.windowClock();
+    env.chooseFolders = [this](QWidget *parent, const Sidebar::FolderRequest &request) {
+        if (!m_services.folderChooser && !m_ownFolderChooser)
+            m_ownFolderChooser = std::make_unique<DialogFolderChooser>();
+        FolderChooser &chooser =
+            m_services.folderChooser ? *m_services.folderChooser : *m_ownFolderChooser;
+        return chooser.chooseFolders(parent,
+                                     {request.message, request.prompt, request.startFolder, true});
+    };
+    env.openDirectory = [this](const QString &path) { openDirectory(path); };
+    env.openFile = [workspace = m_services.workspace](const QString &path) {
+        workspace->openUrl(QUrl::fromLocalFile(path));
+    };
+    env.reveal = [workspace = m_services.workspace](const QString &path) {
+        workspace->reveal({path});
+    };
+    env.openInObsidian = [services = m_services](const QString &path) {
+        if (!Core::openInObsidian(*services.workspace, path))
+            services.sound->beep();
+    };
+    env.isSiblingAppInstalled = [] {
+        return Platform::isApplicationInstalled(QStringLiteral("ormistal"),
+                                                QStringLiteral("ormistal"));
+    };
+    env.openInSiblingApp = [](const QString &path) {
+        Platform::launchApplication(QStringLiteral("ormistal"), QStringLiteral("ormistal"),
+                                    {QStringLiteral("--open-dir"), path});
+    };
+    m_sidebarView = new Sidebar::Ui::SidebarView(std::move(env));
+    m_volumes = new VolumesSection(Platform::volumes(), *m_services.defaults, *m_services.sound);
+    connect(m_volumes, &VolumesSection::revealRequested, this,
+            [this](const QString &root) { m_services.workspace->reveal({root}); });
+    m_sidebarView->setVolumesSection(m_volumes);
+    m_sidebar = new SidebarColumn(m_sidebarView);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive)
+                    return;
+                refreshCloudLocations();
+                reloadVaults();
+            });
+}
+
+void ContentView::refreshCloudLocations()
+{
+    m_sidebarView->setCloudLocations(Sidebar::CloudStatus::locations(QDir::homePath()));
+}
+
+void ContentView::reloadVaults()
+{
+    if (m_services.vaults)
+        m_services.vaults->reload();
 }
 
 void ContentView::makePaneController()
@@ -418,6 +506,8 @@ App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()
         return sessions->isFolderBusy(folder);
     };
     steps.refreshVolumes = [this] { refreshVolumes(); };
+    steps.refreshCloudLocations = [this] { refreshCloudLocations(); };
+    steps.reloadVaults = [this] { reloadVaults(); };
     // The session store of the window shown last serves remote access; the terminal
     // subsystem's store is also its terminal source.
     if (m_services.remoteServer) {

@@ -17,8 +17,17 @@ class QStackedWidget;
 class QFrame;
 
 namespace Core {
+class FileIconCache;
 struct Notification;
+struct SmartFolder;
+} // namespace Core
+
+namespace Sidebar {
+class SidebarDialogs;
+namespace Ui {
+class SidebarView;
 }
+} // namespace Sidebar
 
 namespace Window::Ui {
 
@@ -63,6 +72,14 @@ public:
     void promptGoToFolder();
     void toggleSidebar();
     void refreshVolumes();
+    // The cloud locations and the notes vaults are read again when the window is first
+    // shown and whenever the application becomes active.
+    void refreshCloudLocations();
+    void reloadVaults();
+    Sidebar::Ui::SidebarView &sidebarView() { return *m_sidebarView; }
+    // Shows the saved search's folder in the active tab, then hands the search to the
+    // browser showing it.
+    void runSmartFolder(const Core::SmartFolder &folder);
     // Asks for folders and registers them in the category; the active tab then shows
     // the first registered folder when it has none.
     void addRegisteredFolders(const QUuid &category);
@@ -90,6 +107,7 @@ private:
     void refreshTerminalPane();
     void makePaneController();
     void makeTabDrops();
+    void makeSidebar();
     BrowserViewContext browserContext(const App::BrowserTab &tab,
                                       const Core::RegisteredDirectory &root);
 
@@ -104,6 +122,9 @@ private:
 
     QSplitter *m_columns = nullptr;
     SidebarColumn *m_sidebar = nullptr;
+    Sidebar::Ui::SidebarView *m_sidebarView = nullptr;
+    std::unique_ptr<Sidebar::SidebarDialogs> m_ownSidebarDialogs;
+    std::unique_ptr<Core::FileIconCache> m_fileIcons;
     VolumesSection *m_volumes = nullptr;
     QSplitter *m_detail = nullptr;
     QWidget *m_browserColumn = nullptr;

@@ -3,8 +3,10 @@
 
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/smart_folder.h"
 #include "core/user_defaults.h"
 #include "platform/sound.h"
+#include "sidebar/sidebar_view.h"
 #include "ui/go_to_folder_dialog.h"
 #include "ui/key_window.h"
 #include "ui/terminal_pane_controller.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace Window::Ui {
@@ -54,6 +57,25 @@ void ContentView::observeCommands()
     });
     observeCommand(Names::tessalineSendTextToTerminal,
                    [this](const Core::Notification &n) { sendTextToTerminal(n.object); });
+    observeCommand(Names::tessalineToggleRecentFiles, [this](const Core::Notification &) {
+        m_sidebarView->toggleRecentFilesExpanded();
+    });
+    observeCommand(Names::tessalineRunSmartSearch, [this](const Core::Notification &n) {
+        if (const auto folder = Core::notificationObject<Core::SmartFolder>(n.object))
+            runSmartFolder(*folder);
+    });
+}
+
+// The search itself belongs to the browser: every browser observes tessalineApplySearch
+// and the one showing the scope folder puts the query into its search field. It is
+// posted on the next turn, once the active tab shows the scope folder.
+void ContentView::runSmartFolder(const Core::SmartFolder &folder)
+{
+    openDirectory(folder.scopePath);
+    QTimer::singleShot(0, this, [folder] {
+        Core::NotificationCenter::defaultCenter().post(Names::tessalineApplySearch,
+                                                       QVariant::fromValue(folder));
+    });
 }
 
 void ContentView::promptGoToFolder()

@@ -1,54 +1,31 @@
 #include "ui/sidebar_column.h"
 
-#include "core/localized_text.h"
-
-#include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace Window::Ui {
 
-SidebarColumn::SidebarColumn(QWidget *parent) : QWidget(parent), m_sections(new QVBoxLayout)
+namespace {
+
+// The column may be narrowed to this and starts at the ideal width.
+constexpr int minimumColumnWidth = 180;
+constexpr int idealWidth = 220;
+
+} // namespace
+
+SidebarColumn::SidebarColumn(QWidget *content, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sidebarColumn"));
-    setMinimumWidth(160);
+    setMinimumWidth(minimumColumnWidth);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(8, 10, 8, 10);
-    column->setSpacing(2);
-    auto *heading =
-        new QLabel(Core::localizedText(QStringLiteral("サイドバー"), QStringLiteral("Sidebar")));
-    QFont font = heading->font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    heading->setForegroundRole(QPalette::PlaceholderText);
-    heading->setContentsMargins(6, 0, 0, 6);
-    column->addWidget(heading);
-    m_sections->setSpacing(0);
-    column->addLayout(m_sections);
-    column->addStretch();
-    scroll->setWidget(content);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
-}
-
-void SidebarColumn::addSection(QWidget *section)
-{
-    m_sections->addWidget(section);
+    layout->addWidget(content);
 }
 
 QSize SidebarColumn::sizeHint() const
 {
-    return {220, 400};
+    return {idealWidth, 400};
 }
 
 } // namespace Window::Ui

@@ -2,24 +2,17 @@
 
 #include <QWidget>
 
-class QVBoxLayout;
-
 namespace Window::Ui {
 
-// The sidebar column of the window. The sidebar's own lists come later; until then the
-// column holds the sections the window itself provides (the mounted volumes) under a
-// plain heading.
+// The sidebar column of the window: it holds the sidebar's own view and gives the
+// column its width.
 class SidebarColumn : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SidebarColumn(QWidget *parent = nullptr);
+    explicit SidebarColumn(QWidget *content, QWidget *parent = nullptr);
 
-    void addSection(QWidget *section);
     QSize sizeHint() const override;
-
-private:
-    QVBoxLayout *m_sections;
 };
 
 } // namespace Window::Ui
