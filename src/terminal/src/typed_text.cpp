@@ -1,7 +1,6 @@
 #include "terminal/typed_text.h"
 
-#include "app/relaunch.h"
-#include "platform/path_codec.h"
+#include "core/terminal_text.h"
 
 #include <algorithm>
 
@@ -19,12 +18,6 @@ qsizetype leadingSpaces(const QString &line)
 bool isBlank(const QString &line)
 {
     return leadingSpaces(line) == line.size();
-}
-
-bool isControlCharacter(QChar character)
-{
-    const char16_t code = character.unicode();
-    return code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F);
 }
 
 } // namespace
@@ -49,20 +42,11 @@ QString stripCommonIndent(const QString &text)
     return lines.join(QLatin1Char('\n'));
 }
 
-bool isTypeablePath(const QString &path)
-{
-    return !path.isEmpty() && !Platform::PathCodec::hasUndecodableBytes(path) &&
-           path.isValidUtf16() && std::none_of(path.begin(), path.end(), isControlCharacter);
-}
-
 std::optional<QString> droppedPathsText(const QStringList &paths)
 {
-    if (paths.isEmpty() || !std::all_of(paths.begin(), paths.end(), isTypeablePath))
+    if (paths.isEmpty() || !std::all_of(paths.begin(), paths.end(), Core::TerminalText::isTypeable))
         return std::nullopt;
-    QStringList quoted;
-    for (const QString &path : paths)
-        quoted.append(App::shellQuoted(path));
-    return quoted.join(QLatin1Char(' ')) + QLatin1Char(' ');
+    return Core::TerminalText::shellQuotedPaths(paths) + QLatin1Char(' ');
 }
 
 } // namespace Terminal

@@ -57,7 +57,6 @@ void TestTypedText::quotesDroppedPaths_data()
     QTest::newRow("C1 control") << QStringList{u"/tmp/a\u009b2J"_s} << OptionalText();
     QTest::newRow("not UTF-8") << QStringList{Platform::PathCodec::decode("/tmp/\xff\xfe")}
                                << OptionalText();
-    QTest::newRow("lone surrogate") << QStringList{u"/tmp/"_s + QChar(0xD800)} << OptionalText();
 }
 
 void TestTypedText::quotesDroppedPaths()

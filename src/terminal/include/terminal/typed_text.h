@@ -14,12 +14,9 @@ namespace Terminal {
 // selection began mid-line) is kept whole and does not count.
 QString stripCommonIndent(const QString &text);
 
-// Whether a path can be typed at a shell prompt as it is: no control character (the
-// line editor would act on it) and nothing that is not valid UTF-8 (it would change).
-bool isTypeablePath(const QString &path);
-
 // The paths quoted for the shell, joined by spaces and followed by one space, ready to
-// be typed; none when any of them is not typeable or there are none.
+// be typed; none when there are none or any of them cannot be typed as it is (a control
+// character the line editor would act on, or bytes that are not UTF-8).
 std::optional<QString> droppedPathsText(const QStringList &paths);
 
 } // namespace Terminal
