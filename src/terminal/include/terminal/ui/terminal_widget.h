@@ -37,7 +37,7 @@ public:
     void setCursorBlinking(bool blinking);
     int scrollOffset() const;
 
-    void copySelection();
+    virtual void copySelection();
     void pasteClipboard();
 
     QSize sizeHint() const override;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "terminal/emulator.h"
+#include "terminal/notify_request.h"
+#include "terminal/pty_bridge.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace Platform {
+class PseudoTerminal;
+struct PseudoTerminalStart;
+} // namespace Platform
+
+namespace Terminal {
+
+// One shell on its pseudo-terminal with the emulator that reads it: the headless half
+// of a terminal view. It reports what the session store watches through five hooks,
+// each called on the main thread and skipped while unset: a bell, a block of output
+// (after the screen shows it, then the same bytes), a notification request a program
+// sent, and bytes that went to the shell on the user's behalf. Owned by the session
+// store; the terminal view draws it.
+class ShellSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ShellSession(std::unique_ptr<Platform::PseudoTerminal> terminal, int columns = 80,
+                          int rows = 24, QObject *parent = nullptr);
+    ~ShellSession() override;
+
+    std::function<void()> onBell;
+    std::function<void()> onOutput;
+    std::function<void(const QByteArray &bytes)> onOutputBytes;
+    std::function<void(const TerminalNotifyRequest &request)> onNotifyRequest;
+    std::function<void()> onUserInput;
+
+    // Starts the shell; 0 or the errno value of what failed.
+    [[nodiscard]] int start(const Platform::PseudoTerminalStart &start);
+
+    Emulator &emulator() { return m_emulator; }
+    const Emulator &emulator() const { return m_emulator; }
+    PtyBridge &bridge() { return *m_bridge; }
+    Platform::PseudoTerminal &terminal() const { return *m_terminal; }
+
+    // The rows of the live screen, whatever part of the scroll-back a view shows: what
+    // notifications and saved screens quote.
+    QStringList liveLines() const { return m_emulator.visibleLines(0); }
+    // True while the shell itself waits at its prompt; false while a job runs, after
+    // the shell ended, or when the terminal cannot be asked.
+    bool isShellInForeground() const;
+
+    // Types the paths as quoted shell words and one space, without a line feed, so
+    // nothing runs until the user presses Return. Refuses (sends nothing, returns
+    // false) when a path holds a control character or bytes that are not UTF-8.
+    [[nodiscard]] bool typeDroppedPaths(const QStringList &paths);
+
+private:
+    void handleNotifyPayload(QByteArrayView payload);
+
+    std::unique_ptr<Platform::PseudoTerminal> m_terminal;
+    Emulator m_emulator;
+    std::unique_ptr<PtyBridge> m_bridge;
+};
+
+} // namespace Terminal

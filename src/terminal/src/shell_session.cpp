@@ -1,0 +1,79 @@
+#include "terminal/shell_session.h"
+
+#include "platform/pseudo_terminal.h"
+#include "terminal/typed_text.h"
+
+#include <QStringDecoder>
+
+namespace Terminal {
+namespace {
+
+// The notification escape sequence: "ESC ] 777 ; notify ; title ; body ST".
+constexpr int notifyCommand = 777;
+
+} // namespace
+
+ShellSession::ShellSession(std::unique_ptr<Platform::PseudoTerminal> terminal, int columns,
+                           int rows, QObject *parent)
+    : QObject(parent), m_terminal(std::move(terminal)), m_emulator(columns, rows)
+{
+    Q_ASSERT(m_terminal);
+    m_bridge = std::make_unique<PtyBridge>(m_emulator, *m_terminal);
+    connect(&m_emulator, &Emulator::bellRang, this, [this] {
+        if (onBell)
+            onBell();
+    });
+    connect(m_bridge.get(), &PtyBridge::outputProcessed, this, [this](const QByteArray &bytes) {
+        if (onOutput)
+            onOutput();
+        if (onOutputBytes)
+            onOutputBytes(bytes);
+    });
+    connect(m_bridge.get(), &PtyBridge::inputSent, this, [this] {
+        if (onUserInput)
+            onUserInput();
+    });
+    m_emulator.setOscHandler(notifyCommand,
+                             [this](QByteArrayView payload) { handleNotifyPayload(payload); });
+}
+
+ShellSession::~ShellSession()
+{
+    // The bridge listens to both the emulator and the terminal: it goes first.
+    m_bridge.reset();
+}
+
+int ShellSession::start(const Platform::PseudoTerminalStart &start)
+{
+    Platform::PseudoTerminalStart sized = start;
+    sized.columns = m_emulator.columns();
+    sized.rows = m_emulator.rows();
+    return m_terminal->start(sized);
+}
+
+bool ShellSession::isShellInForeground() const
+{
+    return m_terminal->isShellInForeground();
+}
+
+bool ShellSession::typeDroppedPaths(const QStringList &paths)
+{
+    const std::optional<QString> text = droppedPathsText(paths);
+    if (!text)
+        return false;
+    m_bridge->sendText(*text);
+    return true;
+}
+
+void ShellSession::handleNotifyPayload(QByteArrayView payload)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(payload);
+    if (decoder.hasError() || !onNotifyRequest)
+        return;
+    if (const std::optional<TerminalNotifyRequest> request =
+            TerminalNotifyRequest::fromOscPayload(text))
+        onNotifyRequest(*request);
+}
+
+} // namespace Terminal

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/user_defaults.h"
+
+#include <QString>
+
+// The terminal's own stored settings, each declared once with its key and default.
+namespace Terminal::Settings {
+
+inline const QString systemFontFamily = QStringLiteral("__system__");
+inline const QString systemThemeId = QStringLiteral("__system__");
+
+inline const Core::Setting<QString> fontFamily{"terminalFontFamily", systemFontFamily};
+inline const Core::Setting<double> fontSize{"terminalFontSize", 13.0};
+inline const Core::Setting<double> lineSpacing{"terminalLineSpacing", 1.0};
+inline const Core::Setting<bool> cursorBlink{"terminalCursorBlink", false};
+inline const Core::Setting<QString> themeId{"terminalThemeID", systemThemeId};
+
+} // namespace Terminal::Settings
