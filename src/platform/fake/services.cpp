@@ -9,6 +9,7 @@
 #include "platform/fake_process_starter.h"
 #include "platform/fake_sound.h"
 #include "platform/fake_trash.h"
+#include "platform/fake_volumes.h"
 #include "platform/fake_workspace.h"
 
 namespace Platform {
@@ -30,6 +31,7 @@ Services makeFakeServices()
     services.processStarter = std::make_unique<FakeProcessStarter>();
     services.environment = std::make_unique<FakeEnvironment>();
     services.sound = std::make_unique<FakeSound>();
+    services.volumes = std::make_unique<FakeVolumes>();
     return services;
 }
 

@@ -23,6 +23,7 @@ Services makeDesktopServices()
     services.processStarter = std::make_unique<DetachedProcessStarter>();
     services.environment = std::make_unique<ProcessEnvironment>();
     services.sound = makeDesktopSound();
+    services.volumes = makeDesktopVolumes();
     return services;
 }
 

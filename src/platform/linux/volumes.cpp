@@ -148,21 +148,11 @@ private:
     GObjectPtr<GVolumeMonitor> m_monitor;
 };
 
-Volumes *s_installed = nullptr;
-
 } // namespace
 
-Volumes &volumes()
+std::unique_ptr<Volumes> makeDesktopVolumes()
 {
-    if (s_installed)
-        return *s_installed;
-    static GioVolumes desktop;
-    return desktop;
-}
-
-void setVolumes(Volumes *installed)
-{
-    s_installed = installed;
+    return std::make_unique<GioVolumes>();
 }
 
 } // namespace Platform

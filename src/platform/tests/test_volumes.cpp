@@ -51,7 +51,6 @@ void TestVolumes::rowsShowNameAndSymbol()
 void TestVolumes::fakeEjectsOnlyEjectableVolumes()
 {
     Platform::FakeVolumes fake;
-    QCOMPARE(&Platform::volumes(), &fake);
     const Volume stick{QStringLiteral("/media/stick"), QStringLiteral("Stick"), true, true};
     const Volume fixed{QStringLiteral("/mnt/data"), QString(), false, true};
     QSignalSpy changes(&fake, &Platform::Volumes::volumesChanged);
@@ -70,7 +69,8 @@ void TestVolumes::fakeEjectsOnlyEjectableVolumes()
 
 void TestVolumes::desktopListsOnlyBrowsableFolders()
 {
-    for (const Volume &volume : Platform::volumes().mountedVolumes()) {
+    const std::unique_ptr<Platform::Volumes> desktop = Platform::makeDesktopVolumes();
+    for (const Volume &volume : desktop->mountedVolumes()) {
         QVERIFY2(QFileInfo(volume.rootPath).isDir(), qPrintable(volume.rootPath));
         QVERIFY(!volume.displayName().isEmpty());
     }
@@ -79,7 +79,8 @@ void TestVolumes::desktopListsOnlyBrowsableFolders()
 void TestVolumes::desktopRefusesToEjectAPlainFolder()
 {
     std::optional<bool> outcome;
-    Platform::volumes().eject(QDir::homePath(), [&](bool ejected) { outcome = ejected; });
+    const std::unique_ptr<Platform::Volumes> desktop = Platform::makeDesktopVolumes();
+    desktop->eject(QDir::homePath(), [&](bool ejected) { outcome = ejected; });
     QTRY_COMPARE(outcome, std::optional(false));
 }
 

@@ -42,6 +42,7 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.extendedAttributes = m_platform.extendedAttributes.get();
     m_services.keyboardState = m_platform.keyboardState.get();
     m_services.sound = m_platform.sound.get();
+    m_services.volumes = m_platform.volumes.get();
     m_services.folderChooser = &m_folderChooser;
 }
 

@@ -7,15 +7,11 @@
 namespace Platform {
 
 // Volumes held in memory for tests. Ejecting a listed volume that can be ejected
-// removes it and announces the change; anything else fails. Installs itself as the
-// process's volumes while it lives.
+// removes it and announces the change; anything else fails.
 class FakeVolumes final : public Volumes
 {
     Q_OBJECT
 public:
-    FakeVolumes() { setVolumes(this); }
-    ~FakeVolumes() override { setVolumes(nullptr); }
-
     QList<Volume> mountedVolumes() const override { return m_volumes; }
     void eject(const QString &rootPath, EjectDone done) override;
 

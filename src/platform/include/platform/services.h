@@ -13,6 +13,7 @@
 #include "platform/process_starter.h"
 #include "platform/sound.h"
 #include "platform/trash.h"
+#include "platform/volumes.h"
 #include "platform/workspace.h"
 
 #include <memory>
@@ -37,6 +38,7 @@ struct Services
     std::unique_ptr<ProcessStarter> processStarter;
     std::unique_ptr<Environment> environment;
     std::unique_ptr<Sound> sound;
+    std::unique_ptr<Volumes> volumes;
 };
 
 Services makeDesktopServices();

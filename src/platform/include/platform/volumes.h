@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Platform {
@@ -45,9 +46,8 @@ Q_SIGNALS:
     void volumesChanged();
 };
 
-// The process's volumes: the desktop's, unless a test installed another. Used on the
-// main thread only.
-Volumes &volumes();
-void setVolumes(Volumes *volumes);
+// The desktop's volumes, watched through GIO's volume monitor. Used on the main thread
+// only.
+std::unique_ptr<Volumes> makeDesktopVolumes();
 
 } // namespace Platform

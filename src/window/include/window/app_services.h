@@ -24,6 +24,7 @@ class InputSources;
 class KeyboardState;
 class LauncherBadge;
 class Sound;
+class Volumes;
 class Trash;
 class Workspace;
 } // namespace Platform
@@ -76,6 +77,8 @@ struct AppServices
     Platform::KeyboardState *keyboardState = nullptr;
     // The error sound: widgets beep where an action fails without a dialog.
     Platform::Sound *sound = nullptr;
+    // The mounted volumes the sidebar lists.
+    Platform::Volumes *volumes = nullptr;
     // The process's one queue of folder events, shared by every browser's watcher.
     // Absent, browsers do not watch their folders.
     Core::FolderWatchHub *folderWatchHub = nullptr;

@@ -180,7 +180,7 @@ void ContentView::makeSidebar()
                                     {QStringLiteral("--open-dir"), path});
     };
     m_sidebarView = new Sidebar::Ui::SidebarView(std::move(env));
-    m_volumes = new VolumesSection(Platform::volumes(), *m_services.defaults, *m_services.sound);
+    m_volumes = new VolumesSection(*m_services.volumes, *m_services.defaults, *m_services.sound);
     connect(m_volumes, &VolumesSection::revealRequested, this,
             [this](const QString &root) { m_services.workspace->reveal({root}); });
     m_sidebarView->setVolumesSection(m_volumes);

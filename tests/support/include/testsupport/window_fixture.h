@@ -87,6 +87,7 @@ struct WindowFixture
         services.workspace = fakeServices.workspace.get();
         services.extendedAttributes = fakeServices.extendedAttributes.get();
         services.sound = fakeServices.sound.get();
+        services.volumes = fakeServices.volumes.get();
         services.clock = [this] { return clock.now(); };
     }
 
