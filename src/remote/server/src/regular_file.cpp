@@ -1,32 +1,17 @@
 #include "regular_file.h"
 
-#include "platform/path_codec.h"
+#include "platform/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Remote::Server {
 
-RegularFile::RegularFile(const QString &path)
+RegularFile::RegularFile(Platform::FileSystem &fileSystem, const QString &path)
+    : m_fd(std::max(fileSystem.openRegularFile(path), -1))
 {
-    const int fd = ::open(Platform::PathCodec::encode(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    // A regular file never blocks in the non-blocking sense; reads simply wait for the
-    // disk, as they should on a worker thread.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_fd = fd;
 }
 
 RegularFile::~RegularFile()

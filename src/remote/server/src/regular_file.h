@@ -3,15 +3,19 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Platform {
+class FileSystem;
+}
+
 namespace Remote::Server {
 
-// A regular file open for reading, closed when the object goes. The open never waits
-// (O_NONBLOCK, so a FIFO cannot hold it up) and the file type is checked on the open
-// descriptor, so the path cannot be swapped for a FIFO or a device in between.
+// A regular file open for reading, closed when the object goes. It is opened through
+// the file system service, which refuses anything but a regular file without waiting
+// on a FIFO.
 class RegularFile
 {
 public:
-    explicit RegularFile(const QString &path);
+    RegularFile(Platform::FileSystem &fileSystem, const QString &path);
     ~RegularFile();
     RegularFile(const RegularFile &) = delete;
     RegularFile &operator=(const RegularFile &) = delete;

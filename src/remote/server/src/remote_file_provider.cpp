@@ -79,7 +79,7 @@ RemoteFileProvider::RemoteFileProvider(Core::FileItem::Services files, Stores st
                                        Reveal onReveal, QObject *parent,
                                        RemoteThumbnailer thumbnailer)
     : QObject(parent), m_files(files), m_stores(stores), m_onReveal(std::move(onReveal)),
-      m_thumbnailer(std::move(thumbnailer))
+      m_thumbnailer(thumbnailer ? std::move(thumbnailer) : readerThumbnailer(files.fileSystem))
 {
     m_pool.setMaxThreadCount(previewThreads);
 }
@@ -89,9 +89,11 @@ RemoteFileProvider::~RemoteFileProvider()
     m_pool.waitForDone();
 }
 
-RemoteThumbnailer RemoteFileProvider::defaultThumbnailer()
+RemoteThumbnailer RemoteFileProvider::readerThumbnailer(Platform::FileSystem &fileSystem)
 {
-    return &readerThumbnail;
+    return [&fileSystem](const QString &path, QSize bound) {
+        return readerThumbnail(fileSystem, path, bound);
+    };
 }
 
 bool RemoteFileProvider::isFolder(const QString &path) const
@@ -172,8 +174,11 @@ void RemoteFileProvider::reveal(const QString &path)
 
 void RemoteFileProvider::preview(const QString &path, PreviewReply reply)
 {
-    QtConcurrent::run(&m_pool, [path, thumbnailer = m_thumbnailer] {
-        return makeRemotePreview(path, thumbnailer);
+    // The file system service makes plain system calls and keeps no state, so workers
+    // may share it.
+    QtConcurrent::run(&m_pool, [&fileSystem = m_files.fileSystem, path,
+                                thumbnailer = m_thumbnailer] {
+        return makeRemotePreview(fileSystem, path, thumbnailer);
     }).then(this, [path, reply = std::move(reply)](const RemotePreviewOutcome &outcome) {
         reply(replyFor(path, outcome));
     });

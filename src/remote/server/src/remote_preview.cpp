@@ -124,9 +124,10 @@ bool isImagePreviewPath(const QString &path)
     return imageExtensions().contains(name.sliced(dot + 1).toLower());
 }
 
-RemotePreviewOutcome makeRemotePreview(const QString &path, const RemoteThumbnailer &thumbnailer)
+RemotePreviewOutcome makeRemotePreview(Platform::FileSystem &fileSystem, const QString &path,
+                                       const RemoteThumbnailer &thumbnailer)
 {
-    RegularFile file(path);
+    RegularFile file(fileSystem, path);
     if (!file.isOpen())
         return {};
     const QByteArray head = file.read(RemotePreviewLimits::headBytes);

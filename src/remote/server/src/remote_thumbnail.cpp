@@ -51,9 +51,9 @@ std::optional<QByteArray> renderJpeg(const QImage &image, double width, double h
 
 } // namespace
 
-QImage readerThumbnail(const QString &path, QSize bound)
+QImage readerThumbnail(Platform::FileSystem &fileSystem, const QString &path, QSize bound)
 {
-    RegularFile regular(path);
+    RegularFile regular(fileSystem, path);
     if (!regular.isOpen())
         return {};
     QFile file;

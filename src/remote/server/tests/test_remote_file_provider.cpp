@@ -3,7 +3,7 @@
 #include "core/localized_text.h"
 #include "core/path_list_store.h"
 #include "platform/extended_attributes.h"
-#include "platform/file_system.h"
+#include "platform/fake_file_system.h"
 #include "remote_protocol/remote_limits.h"
 #include "sidebar/directory_store.h"
 
@@ -50,7 +50,9 @@ struct Fixture
 {
     TempTree tree;
     TestSupport::TempSettings settings;
-    std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    // Passes through to the disk unless a test makes a call fail.
+    std::unique_ptr<Platform::FakeFileSystem> fileSystem =
+        std::make_unique<Platform::FakeFileSystem>();
     std::unique_ptr<Platform::ExtendedAttributes> attributes =
         Platform::makeLinuxExtendedAttributes();
     Sidebar::DirectoryStore directories{tree.path(QStringLiteral(".sidebar")),
@@ -66,12 +68,13 @@ struct Fixture
     std::shared_ptr<QStringList> thumbnailed = std::make_shared<QStringList>();
     RemoteFileProvider provider;
 
-    explicit Fixture(RemoteThumbnailer thumbnailer = {})
+    // Without a thumbnailer, one that records its paths and finds a small picture.
+    explicit Fixture(std::optional<RemoteThumbnailer> thumbnailer = std::nullopt)
         : provider(
               {*fileSystem, *attributes},
               {directories, *shelf, *pinned, *recentDirectories, *recentFiles},
               [this](const QString &folder) { revealed.append(folder); }, nullptr,
-              thumbnailer ? thumbnailer : recording(thumbnailed))
+              thumbnailer ? *thumbnailer : recording(thumbnailed))
     {
     }
 
@@ -121,6 +124,7 @@ private Q_SLOTS:
     void revealShowsTheFolder();
     void previewAnswers_data();
     void previewAnswers();
+    void previewOpensThroughTheFileSystem();
     void imagePreviewIsAJpegOnWhite();
     void largeImagePreviewKeepsWithinTheLimit();
 };
@@ -305,9 +309,22 @@ void TestRemoteFileProvider::previewAnswers()
     }
 }
 
+void TestRemoteFileProvider::previewOpensThroughTheFileSystem()
+{
+    Fixture f(RemoteThumbnailer{});
+    const QString text = f.tree.file(QStringLiteral("secret.txt"), "hello");
+    const QString picture = f.tree.path(QStringLiteral("secret.png"));
+    QVERIFY(squareImage(8).save(picture));
+    f.fileSystem->failCall(Platform::FileSystemCall::OpenFile, text, EACCES);
+    f.fileSystem->failCall(Platform::FileSystemCall::OpenFile, picture, EACCES);
+    QCOMPARE(f.previewOf(text), RemoteInbound(RemoteInbound::PreviewFailed{text, cannotOpen()}));
+    QCOMPARE(f.previewOf(picture),
+             RemoteInbound(RemoteInbound::PreviewFailed{picture, cannotOpen()}));
+}
+
 void TestRemoteFileProvider::imagePreviewIsAJpegOnWhite()
 {
-    Fixture f(RemoteFileProvider::defaultThumbnailer());
+    Fixture f(RemoteThumbnailer{}); // the provider's own, reading with the image plugins
     QImage picture(2000, 1000, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     QVERIFY(picture.save(f.tree.path(QStringLiteral("wide.png"))));

@@ -45,9 +45,9 @@ public:
     // A listing never sends more entries than this.
     static constexpr qsizetype listingLimit = 1000;
 
+    // Without a thumbnailer, pictures are read with the image plugins.
     RemoteFileProvider(Core::FileItem::Services files, Stores stores, Reveal onReveal,
-                       QObject *parent = nullptr,
-                       RemoteThumbnailer thumbnailer = defaultThumbnailer());
+                       QObject *parent = nullptr, RemoteThumbnailer thumbnailer = {});
     ~RemoteFileProvider() override;
 
     QList<Protocol::RemoteShelfSection> shelf() const override;
@@ -60,7 +60,8 @@ public:
     std::optional<QList<Protocol::RemoteEntry>> entries(const QString &folder,
                                                         qsizetype limit) const;
 
-    static RemoteThumbnailer defaultThumbnailer();
+    // Reads pictures with the image plugins, through the file system service.
+    static RemoteThumbnailer readerThumbnailer(Platform::FileSystem &fileSystem);
 
 private:
     QList<Protocol::RemoteShelfItem> existingItems(const QStringList &paths) const;

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace Platform {
+class FileSystem;
+}
+
 namespace Remote::Server {
 
 // What a preview for a companion came to. It is worked out on a worker thread; the file
@@ -48,7 +52,8 @@ inline constexpr QSize thumbnailBound{1400, 1400};
 // not one of the image types, otherwise a JPEG of its thumbnail. Only a regular file is
 // opened, and the open never waits (a FIFO or a device is refused). May block on the
 // disk: run it on a worker thread.
-RemotePreviewOutcome makeRemotePreview(const QString &path, const RemoteThumbnailer &thumbnailer);
+RemotePreviewOutcome makeRemotePreview(Platform::FileSystem &fileSystem, const QString &path,
+                                       const RemoteThumbnailer &thumbnailer);
 
 // Whether the name's extension, in any letter case, marks a file that is always previewed
 // as an image (pictures, documents, films), even when its bytes are text.
