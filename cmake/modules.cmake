@@ -9,6 +9,7 @@ vel_pkg(EXIF libexif)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
 vel_pkg(VTERM vterm)
+vel_pkg(QRENCODE libqrencode)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
@@ -35,7 +36,8 @@ vel_module(palette         DIR src/palette         DEPS core app browser termina
     LIBS Qt6::Widgets)
 vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_protocol
     DEPS platform terminal sidebar
-    LIBS Qt6::WebSockets)
+    PUBLIC_LIBS Qt6::Widgets
+    LIBS Qt6::WebSockets Qt6::Concurrent PkgConfig::QRENCODE)
 vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
     DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
     PUBLIC_LIBS Qt6::Widgets)

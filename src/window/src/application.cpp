@@ -1,5 +1,6 @@
 #include "window/application.h"
 
+#include "app/app_info.h"
 #include "app/app_settings.h"
 #include "app/relaunch.h"
 #include "core/app_theme.h"
@@ -11,10 +12,19 @@
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
+<<<<<<< HEAD
 #include "platform/desktop_apps.h"
 #include "remote_server/remote_server.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
+=======
+#include "platform/host_name.h"
+#include "remote_server/remote_access_server.h"
+#include "remote_server/remote_file_provider.h"
+#include "remote_server/remote_settings_tab.h"
+#include "sidebar/directory_store.h"
+#include "ui/content_view.h"
+>>>>>>> feat/remote-provider
 #include "ui/settings_window.h"
 #include "ui/theme_palette.h"
 #include "window/browser_part.h"
@@ -84,9 +94,6 @@ void Application::makeStores()
     m_directories =
         std::make_unique<Sidebar::DirectoryStore>(Sidebar::DirectoryStore::defaultBaseDir());
     m_services.directories = m_directories.get();
-    // Remote access is not built into the application yet: a server that never runs.
-    m_remoteServer = std::make_unique<Remote::Server::IdleRemoteServer>();
-    m_services.remoteServer = m_remoteServer.get();
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
     m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);
@@ -103,6 +110,42 @@ void Application::makeStores()
     m_services.folderWatchHub = m_watchHub.get();
     if (!m_services.parts.makeBrowserView)
         m_services.parts.makeBrowserView = browserMaker(m_services);
+    makeRemoteAccess();
+}
+
+// One server for the process; each window adds its terminals when first shown and
+// starts the server then when remote access is switched on. One file provider serves
+// the sidebar's stores, which every window shares.
+void Application::makeRemoteAccess()
+{
+    m_hostName = Platform::makeSystemHostName();
+    Remote::Server::RemoteServerSetup setup;
+    setup.hostName = m_hostName.get();
+    m_remoteServer = std::make_unique<Remote::Server::RemoteAccessServer>(setup);
+    m_services.remoteServer = m_remoteServer.get();
+    m_remoteFiles = std::make_unique<Remote::Server::RemoteFileProvider>(
+        Core::FileItem::Services{*m_services.fileSystem, *m_services.extendedAttributes},
+        Remote::Server::RemoteFileProvider::Stores{
+            *m_directories, *m_services.shelf, *m_services.pinnedFiles,
+            *m_services.recentDirectories, *m_services.recentFiles},
+        [this](const QString &folder) { revealForCompanion(folder); });
+    m_remoteServer->setFileSource(m_remoteFiles.get(), m_remoteFiles.get());
+}
+
+// A companion's reveal shows the folder in the active window, else in the window
+// opened last.
+void Application::revealForCompanion(const QString &folder)
+{
+    const QList<Ui::MainWindow *> open = windows();
+    if (open.isEmpty())
+        return;
+    Ui::MainWindow *target = open.last();
+    for (Ui::MainWindow *window : open) {
+        if (window->isActiveWindow())
+            target = window;
+    }
+    if (auto *content = qobject_cast<Ui::ContentView *>(target->content()))
+        content->openDirectory(folder);
 }
 
 QList<Ui::MainWindow *> Application::windows() const
@@ -162,8 +205,13 @@ void Application::applyTheme()
 
 void Application::openSettings()
 {
-    if (!m_settings)
-        m_settings = new Ui::SettingsWindow(m_services);
+    if (!m_settings) {
+        auto *settings = new Ui::SettingsWindow(m_services);
+        settings->addPage(
+            new Remote::Server::Ui::RemoteSettingsTab(*m_remoteServer, App::appDisplayName()),
+            {u"iPhone・iPad", u"iPhone & iPad"});
+        m_settings = settings;
+    }
     m_settings->setAttribute(Qt::WA_DeleteOnClose);
     m_settings->show();
     m_settings->raise();

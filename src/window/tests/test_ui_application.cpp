@@ -6,6 +6,9 @@
 #include "core/user_defaults.h"
 #include "platform/fake_desktop_notifications.h"
 #include "platform/older_preferences.h"
+#include "remote_server/remote_identity.h"
+#include "remote_server/remote_server.h"
+#include "remote_server/remote_settings_tab.h"
 #include "window/application.h"
 #include "window/main_window.h"
 
@@ -15,6 +18,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabWidget>
 #include <QUndoStack>
 
 using namespace Window;
@@ -65,6 +69,7 @@ private Q_SLOTS:
     void undoActsOnTheWindowsOwnStack();
     void newAndCloseWindow();
     void notificationRequestFollowsTheSetting();
+    void remoteAccessStartsWhenSwitchedOn();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")});
@@ -251,6 +256,23 @@ void TestUiApplication::notificationRequestFollowsTheSetting()
     m_defaults->setValue(QStringLiteral("terminalNotifyEnabled"), false);
     start();
     QCOMPARE(m_notifications->requestCount(), 0);
+}
+
+void TestUiApplication::remoteAccessStartsWhenSwitchedOn()
+{
+    auto identity = Remote::Server::RemoteIdentity::generate();
+    identity.enabled = true;
+    QVERIFY(identity.save(Remote::Server::remoteIdentityFolder()));
+    start();
+    Remote::Server::RemoteServer *server = m_app->services().remoteServer;
+    QVERIFY(server);
+    QTRY_VERIFY(server->isRunning());
+
+    commandAction(m_app->windows().first(), QStringLiteral("app.settings"))->trigger();
+    auto *tabs = m_app->settingsWindow()->findChild<QTabWidget *>();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("iPhone & iPad"));
+    QVERIFY(qobject_cast<Remote::Server::Ui::RemoteSettingsTab *>(tabs->widget(tabs->count() - 1)));
 }
 
 VEL_TEST_MAIN(TestUiApplication)

@@ -19,7 +19,7 @@ class RemoteAccessServer::Sources final : public Core::RemoteTerminalSource,
                                           public Protocol::RemoteFileSource
 {
 public:
-    explicit Sources(const RemoteServer &server) : m_server(server) {}
+    explicit Sources(RemoteServer &server) : m_server(server) {}
 
     QList<Core::RemoteTerminalInfo> remoteSessions() const override
     {
@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    const RemoteServer &m_server;
+    RemoteServer &m_server;
 };
 
 RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)

@@ -6,9 +6,10 @@
 
 namespace Remote::Server {
 
-RemoteLANServer::RemoteLANServer(RemoteHub *hub, QObject *parent)
+RemoteLANServer::RemoteLANServer(RemoteHub *hub, QObject *parent, qint64 backlogLimit)
     : QObject(parent), m_hub(hub),
-      m_server(QStringLiteral("velmora"), QWebSocketServer::NonSecureMode)
+      m_server(QStringLiteral("velmora"), QWebSocketServer::NonSecureMode),
+      m_backlogLimit(backlogLimit)
 {
     connect(&m_server, &QWebSocketServer::newConnection, this, &RemoteLANServer::acceptPending);
 }
@@ -77,8 +78,15 @@ void RemoteLANServer::accept(QWebSocket *socket)
 void RemoteLANServer::send(const QString &text, qint64 number)
 {
     const auto it = m_connections.find(number);
-    if (it != m_connections.end())
-        it->second->sendTextMessage(text);
+    if (it == m_connections.end())
+        return;
+    // Checked before queueing, so that one large message (a snapshot, a listing) still
+    // goes to a companion that keeps up.
+    if (it->second->bytesToWrite() > m_backlogLimit) {
+        drop(number);
+        return;
+    }
+    it->second->sendTextMessage(text);
 }
 
 void RemoteLANServer::drop(qint64 number)

@@ -2,21 +2,15 @@
 
 namespace Remote::Server {
 
-void RemoteServer::setSource(Core::RemoteTerminalSource *source, QObject *owner)
+void RemoteServer::addSource(Core::RemoteTerminalSource *source, QObject *owner)
 {
-    m_source = source;
-    m_sourceOwner = owner;
+    m_terminals.add(source, owner);
 }
 
 void RemoteServer::setFileSource(Protocol::RemoteFileSource *source, QObject *owner)
 {
     m_fileSource = source;
     m_fileSourceOwner = owner;
-}
-
-Core::RemoteTerminalSource *RemoteServer::source() const
-{
-    return m_sourceOwner ? m_source : nullptr;
 }
 
 Protocol::RemoteFileSource *RemoteServer::fileSource() const
@@ -27,7 +21,7 @@ Protocol::RemoteFileSource *RemoteServer::fileSource() const
 void connectRemoteServer(RemoteServer &server, Core::RemoteTerminalSource *source,
                          QObject *sourceOwner)
 {
-    server.setSource(source, sourceOwner);
+    server.addSource(source, sourceOwner);
     if (!server.isEnabled() || server.isRunning())
         return;
     server.start();

@@ -352,7 +352,7 @@ void TestRemoteAccessServer::replayIsRefusedAfterARestart()
     Fixture f;
     FakeTerminals terminals;
     terminals.add(QStringLiteral("/a"));
-    f.server->setSource(&terminals, &terminals);
+    f.server->addSource(&terminals, &terminals);
     f.startNow();
     const RemoteClientKey client{RemoteTransport::LocalNetwork, 10000};
     f.server->hub()->attach(client, [](const QString &) {});
@@ -364,7 +364,7 @@ void TestRemoteAccessServer::replayIsRefusedAfterARestart()
     QCOMPARE(modeOf(f.folder + QStringLiteral("/remote-seen.bin")), 0600);
 
     f.make(); // the application restarts
-    f.server->setSource(&terminals, &terminals);
+    f.server->addSource(&terminals, &terminals);
     f.startNow();
     f.server->hub()->sessionList();
     f.server->hub()->attach(client, [](const QString &) {});

@@ -52,7 +52,7 @@ struct Fixture
         setup.interfaces = [] { return QList<NetworkInterfaceRecord>{}; };
         setup.relayEndpoint = [relay] { return relay; };
         server = std::make_unique<RemoteAccessServer>(setup);
-        server->setSource(&terminals, &terminals);
+        server->addSource(&terminals, &terminals);
         server->setFileSource(&files, &files);
         server->setEnabled(true);
         names.answer();

@@ -7,6 +7,7 @@
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 using namespace Remote::Protocol;
@@ -37,6 +38,23 @@ struct Peer
     }
 };
 
+// A companion that completes the WebSocket handshake and then never reads again: the
+// socket keeps at most a few bytes, so the kernel's buffers fill and stay full.
+struct StalledPeer
+{
+    QTcpSocket socket;
+
+    explicit StalledPeer(quint16 port)
+    {
+        socket.setReadBufferSize(64);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                       "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                       "Sec-WebSocket-Version: 13\r\n\r\n"));
+    }
+};
+
 struct Fixture
 {
     FakeTerminals terminals;
@@ -58,6 +76,7 @@ private Q_SLOTS:
     void closedConnectionsAreDetached();
     void oversizedMessageEndsTheConnection();
     void stopDetachesEveryone();
+    void companionThatStopsReadingIsDropped();
 };
 
 void TestRemoteLANServer::connectionsAreNumberedAndGreeted()
@@ -134,6 +153,37 @@ void TestRemoteLANServer::stopDetachesEveryone()
     f.lan.send(QStringLiteral("x"), 10000); // nothing to send to, nothing happens
     QSignalSpy closed(&peer.socket, &QWebSocket::disconnected);
     QVERIFY(peer.socket.state() == QAbstractSocket::UnconnectedState || closed.wait());
+}
+
+void TestRemoteLANServer::companionThatStopsReadingIsDropped()
+{
+    FakeTerminals terminals;
+    FakeFiles files;
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, &files};
+    RemoteLANServer lan{&hub, nullptr, 1024 * 1024};
+    const quint16 port = lan.start(0, QHostAddress::LocalHost);
+    Peer reader(port);
+    QVERIFY(reader.waitForTexts(2));
+    StalledPeer stalled(port);
+    QTRY_COMPARE(hub.clientCount(), 2);
+
+    // Far more than the kernel buffers of both ends and the limit together; the reader
+    // takes each message before the next goes out.
+    const QString chunk(256 * 1024, u'x');
+    qsizetype sent = 0;
+    while (lan.connectionCount() == 2 && sent < 128) {
+        lan.send(chunk, 10000);
+        lan.send(chunk, 10001);
+        ++sent;
+        QTRY_COMPARE(reader.texts.size(), 2 + sent);
+    }
+    QCOMPARE(lan.connectionCount(), 1);
+    QVERIFY(hub.hasClient({RemoteTransport::LocalNetwork, 10000}));
+    QVERIFY(!hub.hasClient({RemoteTransport::LocalNetwork, 10001}));
+    // One message larger than the limit still reaches a companion that keeps up.
+    lan.send(QString(2 * 1024 * 1024, u'y'), 10000);
+    QTRY_COMPARE(reader.texts.size(), 3 + sent);
+    QCOMPARE(lan.connectionCount(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteLANServer)

@@ -1,8 +1,13 @@
 #include "remote_server/remote_server.h"
 
+#include "fake_remote_sources.h"
+
 #include "testsupport/test_main.h"
 
+#include <memory>
+
 using Remote::Server::RemoteServer;
+using Remote::Server::RemoteTerminalSources;
 
 namespace {
 
@@ -22,15 +27,15 @@ public:
     }
 };
 
-class Terminals final : public QObject, public Core::RemoteTerminalSource
+using Terminals = FakeTerminals;
+
+QStringList pathsOf(const QList<Core::RemoteTerminalInfo> &sessions)
 {
-public:
-    QList<Core::RemoteTerminalInfo> remoteSessions() const override { return {}; }
-    QByteArray remoteSnapshot(const QString &) const override { return {}; }
-    void remoteInput(const QString &, const QByteArray &) override {}
-    void remoteResize(const QString &, qint64, qint64) override {}
-    void remoteRestoreSize(const QString &) override {}
-};
+    QStringList paths;
+    for (const auto &info : sessions)
+        paths.append(info.path);
+    return paths;
+}
 
 } // namespace
 
@@ -41,6 +46,7 @@ private Q_SLOTS:
     void startsOnceWhenSwitchedOn();
     void switchedOffOnlyTakesTheSource();
     void sourcesLapseWithTheirWindow();
+    void everyWindowsSessionsAreServed();
     void placeholderNeverRuns();
 };
 
@@ -51,10 +57,10 @@ void TestRemoteServer::startsOnceWhenSwitchedOn()
     Terminals second;
     Remote::Server::connectRemoteServer(server, &first, &first);
     QCOMPARE(server.starts, 1);
-    // A second window re-targets the running server.
+    // A second window adds its terminals to the running server.
     Remote::Server::connectRemoteServer(server, &second, &second);
     QCOMPARE(server.starts, 1);
-    QCOMPARE(server.source(), &second);
+    QCOMPARE(server.terminals().sources(), QList<Core::RemoteTerminalSource *>({&first, &second}));
 }
 
 void TestRemoteServer::switchedOffOnlyTakesTheSource()
@@ -64,18 +70,24 @@ void TestRemoteServer::switchedOffOnlyTakesTheSource()
     Terminals terminals;
     Remote::Server::connectRemoteServer(server, &terminals, &terminals);
     QCOMPARE(server.starts, 0);
-    QCOMPARE(server.source(), &terminals);
+    QCOMPARE(server.terminals().sources(), QList<Core::RemoteTerminalSource *>{&terminals});
 }
 
 void TestRemoteServer::sourcesLapseWithTheirWindow()
 {
     RecordingServer server;
+    Terminals kept;
+    kept.add(QStringLiteral("/kept"));
+    server.addSource(&kept, &kept);
     {
-        Terminals terminals;
-        server.setSource(&terminals, &terminals);
-        QVERIFY(server.source());
+        Terminals closed;
+        closed.add(QStringLiteral("/closed"));
+        server.addSource(&closed, &closed);
+        FakeFiles files;
+        server.setFileSource(&files, &files);
+        QCOMPARE(server.source()->remoteSessions().size(), 2);
     }
-    QCOMPARE(server.source(), nullptr);
+    QCOMPARE(pathsOf(server.source()->remoteSessions()), QStringList{QStringLiteral("/kept")});
     QCOMPARE(server.fileSource(), nullptr);
 }
 
@@ -85,7 +97,36 @@ void TestRemoteServer::placeholderNeverRuns()
     Terminals terminals;
     Remote::Server::connectRemoteServer(server, &terminals, &terminals);
     QVERIFY(!server.isRunning());
-    QCOMPARE(server.source(), &terminals);
+    QCOMPARE(server.terminals().sources(), QList<Core::RemoteTerminalSource *>{&terminals});
+}
+
+void TestRemoteServer::everyWindowsSessionsAreServed()
+{
+    RemoteTerminalSources all;
+    Terminals first;
+    Terminals second;
+    first.add(QStringLiteral("/a"));
+    first.add(QStringLiteral("/shared"));
+    second.add(QStringLiteral("/shared"));
+    second.add(QStringLiteral("/b"));
+    all.add(&first, &first);
+    all.add(&second, &second);
+    all.add(&second, &second); // a window shown again adds nothing
+    QCOMPARE(pathsOf(all.remoteSessions()),
+             QStringList({QStringLiteral("/a"), QStringLiteral("/shared"), QStringLiteral("/b")}));
+
+    // Each request reaches the window whose session it is.
+    all.remoteInput(QStringLiteral("/b"), "ls\r");
+    all.remoteResize(QStringLiteral("/b"), 90, 30);
+    all.remoteRestoreSize(QStringLiteral("/a"));
+    all.remoteInput(QStringLiteral("/shared"), "x");
+    all.remoteInput(QStringLiteral("/nowhere"), "y");
+    QCOMPARE(all.remoteSnapshot(QStringLiteral("/b")), second.remoteSnapshot(QStringLiteral("/b")));
+    QVERIFY(all.remoteSnapshot(QStringLiteral("/nowhere")).isEmpty());
+    QCOMPARE(second.inputs, (QList<QPair<QString, QByteArray>>{{QStringLiteral("/b"), "ls\r"}}));
+    QCOMPARE(first.inputs, (QList<QPair<QString, QByteArray>>{{QStringLiteral("/shared"), "x"}}));
+    QCOMPARE(second.resizes, QStringList{QStringLiteral("/b 90x30")});
+    QCOMPARE(first.restores, QStringList{QStringLiteral("/a")});
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteServer)

@@ -13,6 +13,15 @@
 
 #include <memory>
 
+namespace Platform {
+class HostName;
+}
+
+namespace Remote::Server {
+class RemoteAccessServer;
+class RemoteFileProvider;
+} // namespace Remote::Server
+
 namespace Window {
 
 namespace Ui {
@@ -49,6 +58,8 @@ public:
 
 private:
     void makeStores();
+    void makeRemoteAccess();
+    void revealForCompanion(const QString &folder);
     void applyLanguageToWidgets();
     void applyTheme();
     void windowShown();
@@ -59,7 +70,9 @@ private:
     std::unique_ptr<Core::LocaleSettings> m_locale;
     std::unique_ptr<Core::AppTheme> m_theme;
     std::unique_ptr<Sidebar::DirectoryStore> m_directories;
-    std::unique_ptr<Remote::Server::RemoteServer> m_remoteServer;
+    std::unique_ptr<Platform::HostName> m_hostName;
+    std::unique_ptr<Remote::Server::RemoteAccessServer> m_remoteServer;
+    std::unique_ptr<Remote::Server::RemoteFileProvider> m_remoteFiles;
     std::unique_ptr<Core::MoveDestinationStore> m_moveDestinations;
     std::unique_ptr<Core::FolderWatchHub> m_watchHub;
     AppServices m_services;

@@ -508,8 +508,8 @@ App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()
     steps.refreshVolumes = [this] { refreshVolumes(); };
     steps.refreshCloudLocations = [this] { refreshCloudLocations(); };
     steps.reloadVaults = [this] { reloadVaults(); };
-    // The session store of the window shown last serves remote access; the terminal
-    // subsystem's store is also its terminal source.
+    // Every window's session store joins the terminals remote access serves; the
+    // terminal subsystem's store is also its terminal source.
     if (m_services.remoteServer) {
         steps.connectRemoteServer = [this] {
             Remote::Server::connectRemoteServer(

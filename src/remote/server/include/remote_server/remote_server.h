@@ -2,27 +2,31 @@
 
 #include "core/remote_terminal_source.h"
 #include "remote_protocol/remote_file_source.h"
+#include "remote_server/remote_terminal_sources.h"
 
 #include <QObject>
 #include <QPointer>
 
 namespace Remote::Server {
 
-// The process's remote-access server as the windows see it: the terminal source and
-// the file source it serves (those of the window shown last, held without owning
-// them), the stored switch that turns remote access on, and whether it runs. Made once
-// at start-up and handed to every window; nothing in a window stops it.
+// The process's remote-access server as the windows see it: the terminals of every
+// window and the file source it serves (held without owning them), the stored switch
+// that turns remote access on, and whether it runs. Made once at start-up and handed to
+// every window; nothing in a window stops it.
 class RemoteServer : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // The sources lapse when their owner (the window's session store or file
-    // provider) is destroyed.
-    void setSource(Core::RemoteTerminalSource *source, QObject *owner);
+    // A window's terminals join those served; they lapse when their owner (the
+    // window's session store) is destroyed.
+    void addSource(Core::RemoteTerminalSource *source, QObject *owner);
+    // The file source lapses when its owner is destroyed.
     void setFileSource(Protocol::RemoteFileSource *source, QObject *owner);
-    Core::RemoteTerminalSource *source() const;
+    // The terminals of every window as one source.
+    Core::RemoteTerminalSource *source() { return &m_terminals; }
+    const RemoteTerminalSources &terminals() const { return m_terminals; }
     Protocol::RemoteFileSource *fileSource() const;
 
     // The stored switch of the remote identity.
@@ -35,15 +39,15 @@ Q_SIGNALS:
     void runningChanged(bool running);
 
 private:
-    Core::RemoteTerminalSource *m_source = nullptr;
-    QPointer<QObject> m_sourceOwner;
+    RemoteTerminalSources m_terminals;
     Protocol::RemoteFileSource *m_fileSource = nullptr;
     QPointer<QObject> m_fileSourceOwner;
 };
 
-// What a window does when it is first shown: it makes its sources the server's and
-// starts the server when remote access is switched on and the server is not running
-// yet. A later window re-targets a running server without restarting it.
+// What a window does when it is first shown: its terminals join those the server
+// serves, and the server starts when remote access is switched on and it is not
+// running yet. A later window adds its terminals to a running server without
+// restarting it.
 void connectRemoteServer(RemoteServer &server, Core::RemoteTerminalSource *source,
                          QObject *sourceOwner);
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/file_item.h"
+#include "remote_protocol/remote_file_source.h"
+#include "remote_server/remote_preview.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+
+namespace Core {
+class PathListStore;
+}
+
+namespace Sidebar {
+class DirectoryStore;
+}
+
+namespace Remote::Server {
+
+// The file side of remote access: answers a companion's requests for the sidebar's
+// places, folder listings, reveals and previews from the disk and the sidebar's stores
+// as they are at that moment. Listings are read on the main thread, where the hub asks;
+// previews are read and encoded on worker threads and replied on the main thread. The
+// window makes one and hands it to the remote server, which does not own it.
+class RemoteFileProvider final : public QObject, public Protocol::RemoteFileSource
+{
+    Q_OBJECT
+
+public:
+    // The stores whose entries become shelf sections; not owned, they outlive the
+    // provider.
+    struct Stores
+    {
+        const Sidebar::DirectoryStore &directories;
+        const Core::PathListStore &shelf;
+        const Core::PathListStore &pinned;
+        const Core::PathListStore &recentDirectories;
+        const Core::PathListStore &recentFiles;
+    };
+    // Shows a folder in the window.
+    using Reveal = std::function<void(const QString &folder)>;
+
+    // A listing never sends more entries than this.
+    static constexpr qsizetype listingLimit = 1000;
+
+    // Without a thumbnailer, pictures are read with the image plugins.
+    RemoteFileProvider(Core::FileItem::Services files, Stores stores, Reveal onReveal,
+                       QObject *parent = nullptr, RemoteThumbnailer thumbnailer = {});
+    ~RemoteFileProvider() override;
+
+    QList<Protocol::RemoteShelfSection> shelf() const override;
+    std::optional<QList<Protocol::RemoteEntry>> list(const QString &folder) const override;
+    void reveal(const QString &path) override;
+    void preview(const QString &path, PreviewReply reply) override;
+
+    // The folder's visible entries, folders first, each group in name order, at most
+    // `limit`; nothing when the path is not a folder that can be read.
+    std::optional<QList<Protocol::RemoteEntry>> entries(const QString &folder,
+                                                        qsizetype limit) const;
+
+    // Reads pictures with the image plugins, through the file system service.
+    static RemoteThumbnailer readerThumbnailer(Platform::FileSystem &fileSystem);
+
+private:
+    QList<Protocol::RemoteShelfItem> existingItems(const QStringList &paths) const;
+    bool isFolder(const QString &path) const;
+
+    Core::FileItem::Services m_files;
+    Stores m_stores;
+    Reveal m_onReveal;
+    RemoteThumbnailer m_thumbnailer;
+    // Previews of their own: a companion asking for many cannot hold up the rest of the
+    // application's background work.
+    QThreadPool m_pool;
+};
+
+} // namespace Remote::Server

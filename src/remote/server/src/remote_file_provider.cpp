@@ -1,0 +1,187 @@
+#include "remote_server/remote_file_provider.h"
+
+#include "remote_server/remote_thumbnail.h"
+
+#include "core/localized_text.h"
+#include "core/path_list_store.h"
+#include "platform/file_system.h"
+#include "sidebar/directory_store.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace Remote::Server {
+
+using Protocol::RemoteEntry;
+using Protocol::RemoteInbound;
+using Protocol::RemoteShelfItem;
+using Protocol::RemoteShelfSection;
+
+namespace {
+
+// Worker threads for previews: enough for a companion paging through a folder, few
+// enough that one cannot crowd the disk.
+constexpr int previewThreads = 2;
+
+QString lastComponent(const QString &path)
+{
+    const QString last = path.section(QLatin1Char('/'), -1);
+    return last.isEmpty() ? QStringLiteral("/") : last;
+}
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.first(slash);
+}
+
+RemoteShelfItem folderItem(const Core::RegisteredDirectory &directory)
+{
+    RemoteShelfItem item{directory.path, directory.name(), true, {}};
+    for (const Core::RegisteredDirectory &child : directory.children)
+        item.children.append(folderItem(child));
+    return item;
+}
+
+RemoteEntry entryOf(const Core::FileItem &item)
+{
+    const qint64 modified = item.modifiedForSort();
+    return {item.name(), item.path(), item.isDirectory(),
+            item.isDirectory() ? 0 : std::max<qint64>(item.size().value_or(0), 0),
+            modified == Core::FileItem::absentTime ? 0.0 : double(modified) / 1e9};
+}
+
+RemoteInbound replyFor(const QString &path, const RemotePreviewOutcome &outcome)
+{
+    using Kind = RemotePreviewOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Text:
+        return RemoteInbound::PreviewText{path, outcome.text, outcome.truncated};
+    case Kind::Image:
+        return RemoteInbound::PreviewImage{path, outcome.jpeg};
+    case Kind::NoPreview:
+        return RemoteInbound::PreviewFailed{
+            path, Core::localizedText(QStringLiteral("見た目を作れません"),
+                                      QStringLiteral("No preview available"))};
+    case Kind::CannotOpen:
+        break;
+    }
+    return RemoteInbound::PreviewFailed{
+        path, Core::localizedText(QStringLiteral("開けません"), QStringLiteral("Can't open this"))};
+}
+
+} // namespace
+
+RemoteFileProvider::RemoteFileProvider(Core::FileItem::Services files, Stores stores,
+                                       Reveal onReveal, QObject *parent,
+                                       RemoteThumbnailer thumbnailer)
+    : QObject(parent), m_files(files), m_stores(stores), m_onReveal(std::move(onReveal)),
+      m_thumbnailer(thumbnailer ? std::move(thumbnailer) : readerThumbnailer(files.fileSystem))
+{
+    m_pool.setMaxThreadCount(previewThreads);
+}
+
+RemoteFileProvider::~RemoteFileProvider()
+{
+    m_pool.waitForDone();
+}
+
+RemoteThumbnailer RemoteFileProvider::readerThumbnailer(Platform::FileSystem &fileSystem)
+{
+    return [&fileSystem](const QString &path, QSize bound) {
+        return readerThumbnail(fileSystem, path, bound);
+    };
+}
+
+bool RemoteFileProvider::isFolder(const QString &path) const
+{
+    Platform::EntryStatus status;
+    return m_files.fileSystem.status(path, Platform::Links::Follow, status) == 0 &&
+           status.isDirectory();
+}
+
+QList<RemoteShelfItem> RemoteFileProvider::existingItems(const QStringList &paths) const
+{
+    QList<RemoteShelfItem> items;
+    for (const QString &path : paths) {
+        Platform::EntryStatus status;
+        if (m_files.fileSystem.status(path, Platform::Links::Follow, status) != 0)
+            continue;
+        items.append({path, lastComponent(path), status.isDirectory(), {}});
+    }
+    return items;
+}
+
+QList<RemoteShelfSection> RemoteFileProvider::shelf() const
+{
+    QList<RemoteShelfSection> sections;
+    for (const Sidebar::SidebarCategory &category : m_stores.directories.categories()) {
+        RemoteShelfSection section{QStringLiteral("category"), category.name, {}};
+        for (const Core::RegisteredDirectory &directory : category.directories)
+            section.items.append(folderItem(directory));
+        sections.append(section);
+    }
+    const auto add = [&](const char *kind, const QString &title, const Core::PathListStore &list) {
+        sections.append({QLatin1String(kind), title, existingItems(list.paths())});
+    };
+    add("shelf", Core::localizedText(QStringLiteral("シェルフ"), QStringLiteral("Shelf")),
+        m_stores.shelf);
+    add("pinned", Core::localizedText(QStringLiteral("ピン留め"), QStringLiteral("Pinned")),
+        m_stores.pinned);
+    add("recentFolders",
+        Core::localizedText(QStringLiteral("最近開いたディレクトリ"),
+                            QStringLiteral("Recent Folders")),
+        m_stores.recentDirectories);
+    add("recentFiles",
+        Core::localizedText(QStringLiteral("最近開いたファイル"), QStringLiteral("Recent Files")),
+        m_stores.recentFiles);
+    sections.removeIf([](const RemoteShelfSection &section) { return section.items.isEmpty(); });
+    return sections;
+}
+
+std::optional<QList<RemoteEntry>> RemoteFileProvider::list(const QString &folder) const
+{
+    return entries(folder, listingLimit);
+}
+
+std::optional<QList<RemoteEntry>> RemoteFileProvider::entries(const QString &folder,
+                                                              qsizetype limit) const
+{
+    // The listing itself reports an unreadable folder as empty, so readability is
+    // checked first.
+    Platform::Directory directory;
+    if (!isFolder(folder) || m_files.fileSystem.openDirectory(folder, directory) != 0)
+        return std::nullopt;
+    // Listed in name order already; the stable partition keeps it within each group.
+    QList<Core::FileItem> items = Core::FileItem::list(m_files, folder, false);
+    std::stable_partition(items.begin(), items.end(),
+                          [](const Core::FileItem &item) { return item.isDirectory(); });
+    QList<RemoteEntry> result;
+    for (qsizetype i = 0; i < std::min(limit, items.size()); ++i)
+        result.append(entryOf(items[i]));
+    return result;
+}
+
+void RemoteFileProvider::reveal(const QString &path)
+{
+    const QString target = isFolder(path) ? path : parentOf(path);
+    if (!target.isEmpty() && m_onReveal)
+        m_onReveal(target);
+}
+
+void RemoteFileProvider::preview(const QString &path, PreviewReply reply)
+{
+    // The file system service makes plain system calls and keeps no state, so workers
+    // may share it.
+    QtConcurrent::run(&m_pool, [&fileSystem = m_files.fileSystem, path,
+                                thumbnailer = m_thumbnailer] {
+        return makeRemotePreview(fileSystem, path, thumbnailer);
+    }).then(this, [path, reply = std::move(reply)](const RemotePreviewOutcome &outcome) {
+        reply(replyFor(path, outcome));
+    });
+}
+
+} // namespace Remote::Server

@@ -1,0 +1,43 @@
+#include "remote_server/remote_settings_content.h"
+
+#include "remote_server/remote_access_server.h"
+
+#include "core/localized_text.h"
+
+namespace Remote::Server {
+
+RemoteSettingsFacts RemoteSettingsFacts::of(const RemoteAccessServer &server)
+{
+    return {server.isEnabled(),     server.isRunning(), server.clientCount(),
+            server.isRelayOnline(), server.pairing(),   server.statusText()};
+}
+
+RemoteSettingsContent RemoteSettingsContent::from(const RemoteSettingsFacts &facts)
+{
+    RemoteSettingsContent content;
+    content.switchedOn = facts.enabled;
+    content.status = facts.status;
+    content.showsDetails = facts.running;
+    if (!facts.running)
+        return content;
+    content.clients =
+        facts.clientCount > 0
+            ? Core::localizedText(QStringLiteral("{0} 台つながっています"),
+                                  QStringLiteral("{0} device(s) connected"), facts.clientCount)
+            : Core::localizedText(QStringLiteral("つながっている端末はありません"),
+                                  QStringLiteral("No device connected"));
+    content.relay =
+        facts.relayOnline
+            ? Core::localizedText(QStringLiteral("外出先からもつながります"),
+                                  QStringLiteral("Reachable from outside your network"))
+            : Core::localizedText(
+                  QStringLiteral("中継サーバにつながっていません（同じ Wi‑Fi からのみ）"),
+                  QStringLiteral("Not connected to the relay (same Wi‑Fi only)"));
+    if (facts.pairing) {
+        content.localAddress = facts.pairing->host;
+        content.pairingLink = facts.pairing->url();
+    }
+    return content;
+}
+
+} // namespace Remote::Server

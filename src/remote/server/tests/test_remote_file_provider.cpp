@@ -1,0 +1,366 @@
+#include "remote_server/remote_file_provider.h"
+
+#include "core/localized_text.h"
+#include "core/path_list_store.h"
+#include "platform/extended_attributes.h"
+#include "platform/fake_file_system.h"
+#include "remote_protocol/remote_limits.h"
+#include "sidebar/directory_store.h"
+
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <sys/stat.h>
+
+using namespace Remote::Protocol;
+using Remote::Server::RemoteFileProvider;
+using Remote::Server::RemoteThumbnailer;
+using TestSupport::TempTree;
+
+namespace {
+
+QString cannotOpen()
+{
+    return Core::localizedText(QStringLiteral("開けません"), QStringLiteral("Can't open this"));
+}
+
+QString noPreview()
+{
+    return Core::localizedText(QStringLiteral("見た目を作れません"),
+                               QStringLiteral("No preview available"));
+}
+
+// A small picture, for standing in for a thumbnailer that would find one.
+QImage squareImage(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+// The provider over a temporary tree, with its own settings, sidebar store and
+// thumbnailer; records what it reveals and which paths reach the thumbnailer.
+struct Fixture
+{
+    TempTree tree;
+    TestSupport::TempSettings settings;
+    // Passes through to the disk unless a test makes a call fail.
+    std::unique_ptr<Platform::FakeFileSystem> fileSystem =
+        std::make_unique<Platform::FakeFileSystem>();
+    std::unique_ptr<Platform::ExtendedAttributes> attributes =
+        Platform::makeLinuxExtendedAttributes();
+    Sidebar::DirectoryStore directories{tree.path(QStringLiteral(".sidebar")),
+                                        [] { return QStringLiteral("Places"); }};
+    std::unique_ptr<Core::PathListStore> shelf{Core::PathListStore::makeShelf(settings.defaults)};
+    std::unique_ptr<Core::PathListStore> pinned{
+        Core::PathListStore::makePinnedFiles(settings.defaults)};
+    std::unique_ptr<Core::PathListStore> recentDirectories{
+        Core::PathListStore::makeRecentDirectories(settings.defaults)};
+    std::unique_ptr<Core::PathListStore> recentFiles{
+        Core::PathListStore::makeRecentFiles(settings.defaults)};
+    QStringList revealed;
+    std::shared_ptr<QStringList> thumbnailed = std::make_shared<QStringList>();
+    RemoteFileProvider provider;
+
+    // Without a thumbnailer, one that records its paths and finds a small picture.
+    explicit Fixture(std::optional<RemoteThumbnailer> thumbnailer = std::nullopt)
+        : provider(
+              {*fileSystem, *attributes},
+              {directories, *shelf, *pinned, *recentDirectories, *recentFiles},
+              [this](const QString &folder) { revealed.append(folder); }, nullptr,
+              thumbnailer ? *thumbnailer : recording(thumbnailed))
+    {
+    }
+
+    static RemoteThumbnailer recording(std::shared_ptr<QStringList> paths)
+    {
+        return [paths](const QString &path, QSize) {
+            paths->append(path); // only one preview runs at a time in these tests
+            return squareImage(10);
+        };
+    }
+
+    // The one reply to a preview, which comes on the main thread.
+    RemoteInbound previewOf(const QString &path)
+    {
+        QList<RemoteInbound> replies;
+        bool onMainThread = false;
+        provider.preview(path, [&](const RemoteInbound &reply) {
+            onMainThread = QThread::currentThread() == qApp->thread();
+            replies.append(reply);
+        });
+        if (!QTest::qWaitFor([&] { return !replies.isEmpty(); }, 10000) || !onMainThread)
+            return RemoteInbound::Exit{-1};
+        return replies.first();
+    }
+};
+
+QStringList pathsOf(const QList<RemoteEntry> &entries)
+{
+    QStringList names;
+    for (const RemoteEntry &entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+} // namespace
+
+class TestRemoteFileProvider : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shelfTurnsStoresIntoSections();
+    void emptyStoresGiveNoSections();
+    void listingPutsFoldersFirstAndStopsAtTheLimit();
+    void listingOfAnythingButAFolderIsNothing();
+    void revealShowsTheFolder_data();
+    void revealShowsTheFolder();
+    void previewAnswers_data();
+    void previewAnswers();
+    void previewOpensThroughTheFileSystem();
+    void imagePreviewIsAJpegOnWhite();
+    void largeImagePreviewKeepsWithinTheLimit();
+};
+
+void TestRemoteFileProvider::shelfTurnsStoresIntoSections()
+{
+    Fixture f;
+    const QString work = f.tree.folder(QStringLiteral("work"));
+    const QString deep = f.tree.folder(QStringLiteral("work/a/deep"));
+    QVERIFY(f.directories.addDirectory(work));
+    const QUuid workId = f.directories.categories().first().directories.first().id;
+    f.directories.updateDirectory(workId, [&](Core::RegisteredDirectory &directory) {
+        directory.displayName = QStringLiteral("Work");
+        directory.addChild(f.tree.path(QStringLiteral("work/a")));
+        directory.children.first().addChild(deep);
+    });
+    f.directories.addCategory(QStringLiteral("Empty"));
+    const QString note = f.tree.file(QStringLiteral("note.txt"), "x");
+    f.shelf->setPaths({note, work, f.tree.path(QStringLiteral("gone"))});
+    f.pinned->setPaths({f.tree.path(QStringLiteral("gone.txt"))});
+    f.recentFiles->setPaths({f.tree.path(QStringLiteral("gone")), note});
+    f.recentDirectories->setPaths({QStringLiteral("/")});
+    // The registered folder is listed as a folder even once it is gone.
+    QVERIFY(QDir(deep).removeRecursively());
+
+    const QList<RemoteShelfSection> sections = f.provider.shelf();
+    QStringList kinds;
+    for (const RemoteShelfSection &section : sections)
+        kinds.append(section.kind);
+    QCOMPARE(kinds, QStringList({QStringLiteral("category"), QStringLiteral("shelf"),
+                                 QStringLiteral("recentFolders"), QStringLiteral("recentFiles")}));
+    QCOMPARE(sections[0].title, QStringLiteral("Places"));
+    const RemoteShelfItem deepItem{deep, QStringLiteral("deep"), true, {}};
+    const RemoteShelfItem aItem{
+        f.tree.path(QStringLiteral("work/a")), QStringLiteral("a"), true, {deepItem}};
+    QCOMPARE(sections[0].items,
+             QList<RemoteShelfItem>({{work, QStringLiteral("Work"), true, {aItem}}}));
+    QCOMPARE(sections[1].title,
+             Core::localizedText(QStringLiteral("シェルフ"), QStringLiteral("Shelf")));
+    QCOMPARE(sections[1].items,
+             QList<RemoteShelfItem>({{note, QStringLiteral("note.txt"), false, {}},
+                                     {work, QStringLiteral("work"), true, {}}}));
+    QCOMPARE(sections[2].items,
+             QList<RemoteShelfItem>({{QStringLiteral("/"), QStringLiteral("/"), true, {}}}));
+    QCOMPARE(sections[3].items,
+             QList<RemoteShelfItem>({{note, QStringLiteral("note.txt"), false, {}}}));
+}
+
+void TestRemoteFileProvider::emptyStoresGiveNoSections()
+{
+    Fixture f;
+    f.pinned->setPaths({f.tree.path(QStringLiteral("gone"))});
+    QCOMPARE(f.provider.shelf(), QList<RemoteShelfSection>());
+}
+
+void TestRemoteFileProvider::listingPutsFoldersFirstAndStopsAtTheLimit()
+{
+    Fixture f;
+    for (int i = 0; i < 1500; ++i)
+        f.tree.file(QStringLiteral("big/file%1").arg(i), "abc");
+    f.tree.folder(QStringLiteral("big/Zeta"));
+    f.tree.folder(QStringLiteral("big/alpha10"));
+    f.tree.folder(QStringLiteral("big/alpha2"));
+    f.tree.file(QStringLiteral("big/.hidden"));
+
+    const auto entries = f.provider.list(f.tree.path(QStringLiteral("big")));
+    QVERIFY(entries);
+    QCOMPARE(entries->size(), RemoteFileProvider::listingLimit);
+    QCOMPARE(
+        pathsOf(entries->first(5)),
+        QStringList({QStringLiteral("alpha2"), QStringLiteral("alpha10"), QStringLiteral("Zeta"),
+                     QStringLiteral("file0"), QStringLiteral("file1")}));
+    QCOMPARE(entries->at(5).name, QStringLiteral("file2"));
+    QCOMPARE(entries->at(0).size, 0);
+    QVERIFY(entries->at(0).directory);
+    QCOMPARE(entries->at(3).size, 3);
+    QVERIFY(!entries->at(3).directory);
+    QVERIFY(qAbs(entries->at(3).modified - double(QDateTime::currentSecsSinceEpoch())) < 600);
+    QVERIFY(!pathsOf(*entries).contains(QStringLiteral(".hidden")));
+    QCOMPARE(entries->at(3).path, f.tree.path(QStringLiteral("big/file0")));
+}
+
+void TestRemoteFileProvider::listingOfAnythingButAFolderIsNothing()
+{
+    Fixture f;
+    const QString locked = f.tree.folder(QStringLiteral("locked"));
+    QCOMPARE(f.provider.list(f.tree.file(QStringLiteral("plain.txt"))), std::nullopt);
+    QCOMPARE(f.provider.list(f.tree.path(QStringLiteral("missing"))), std::nullopt);
+    QCOMPARE(f.provider.list(f.tree.folder(QStringLiteral("empty"))),
+             std::optional(QList<RemoteEntry>()));
+    ::chmod(QFile::encodeName(locked).constData(), 0);
+    Platform::Directory probe;
+    const bool readable = f.fileSystem->openDirectory(locked, probe) == 0;
+    const auto listed = f.provider.list(locked);
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+    if (readable)
+        QSKIP("this account reads folders without permission");
+    QCOMPARE(listed, std::nullopt);
+}
+
+void TestRemoteFileProvider::revealShowsTheFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a folder itself") << "dir"
+                                     << "dir";
+    QTest::newRow("a file's folder") << "dir/file.txt"
+                                     << "dir";
+    QTest::newRow("a missing path's parent") << "dir/gone/x"
+                                             << "dir/gone";
+}
+
+void TestRemoteFileProvider::revealShowsTheFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    Fixture f;
+    f.tree.file(QStringLiteral("dir/file.txt"));
+    f.provider.reveal(f.tree.path(path));
+    QCOMPARE(f.revealed, QStringList{f.tree.path(shown)});
+}
+
+void TestRemoteFileProvider::previewAnswers_data()
+{
+    constexpr qsizetype limit = RemotePreviewLimit::maxTextBytes;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kind"); // "text", "truncated", "image", "cannot", "none"
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("missing") << "gone" << QByteArray() << "cannot" << QByteArray();
+    QTest::newRow("folder") << "dir" << QByteArray() << "cannot" << QByteArray();
+    QTest::newRow("FIFO without a writer") << "fifo" << QByteArray() << "cannot" << QByteArray();
+    QTest::newRow("device") << "/dev/zero" << QByteArray() << "cannot" << QByteArray();
+    QTest::newRow("empty file") << "empty" << QByteArray() << "text" << QByteArray();
+    const QByteArray full(limit, 'a');
+    QTest::newRow("text at the limit") << "full.txt" << full << "text" << full;
+    QTest::newRow("one byte over") << "over.txt" << full + "b"
+                                   << "truncated" << full;
+    const QByteArray cut = QByteArray(limit - 1, 'a') + "\xe3\x81\x82";
+    QTest::newRow("character cut at the limit")
+        << "cut.txt" << cut << "truncated" << QByteArray(limit - 1, 'a');
+    const QByteArray split = QByteArray(8191, 'a') + "\xe3\x81\x82";
+    QTest::newRow("character cut at the head") << "split.md" << split << "text" << split;
+    const QByteArray latin = QByteArray(9000, 'a') + "\xe9t\xe9" + QByteArray(90000, 'b');
+    QTest::newRow("stray byte after the head")
+        << "latin.txt" << latin << "truncated" << QByteArray(9000, 'a');
+    QTest::newRow("zero byte: thumbnail")
+        << "data.bin" << QByteArray("PK\0\3", 4) << "image" << QByteArray();
+    QTest::newRow("text in a picture type")
+        << "drawing.SVG" << QByteArray("<svg/>") << "image" << QByteArray();
+}
+
+void TestRemoteFileProvider::previewAnswers()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, text);
+    Fixture f;
+    f.tree.folder(QStringLiteral("dir"));
+    const QString fifo = f.tree.path(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : f.tree.path(name);
+    if (!content.isEmpty() || name == QStringLiteral("empty"))
+        f.tree.file(name, content);
+
+    const RemoteInbound reply = f.previewOf(path);
+    if (kind == QStringLiteral("cannot"))
+        QCOMPARE(reply, RemoteInbound(RemoteInbound::PreviewFailed{path, cannotOpen()}));
+    if (kind == QStringLiteral("text") || kind == QStringLiteral("truncated")) {
+        const RemoteInbound::PreviewText expected{path, QString::fromUtf8(text),
+                                                  kind == QStringLiteral("truncated")};
+        QCOMPARE(reply, RemoteInbound(expected));
+    }
+    if (kind == QStringLiteral("image")) {
+        const auto *image = reply.as<RemoteInbound::PreviewImage>();
+        QVERIFY(image);
+        QCOMPARE(QImage::fromData(image->data, "JPEG").size(), QSize(10, 10));
+        QCOMPARE(*f.thumbnailed, QStringList{path});
+    } else {
+        QCOMPARE(*f.thumbnailed, QStringList());
+    }
+}
+
+void TestRemoteFileProvider::previewOpensThroughTheFileSystem()
+{
+    Fixture f(RemoteThumbnailer{});
+    const QString text = f.tree.file(QStringLiteral("secret.txt"), "hello");
+    const QString picture = f.tree.path(QStringLiteral("secret.png"));
+    QVERIFY(squareImage(8).save(picture));
+    f.fileSystem->failCall(Platform::FileSystemCall::OpenFile, text, EACCES);
+    f.fileSystem->failCall(Platform::FileSystemCall::OpenFile, picture, EACCES);
+    QCOMPARE(f.previewOf(text), RemoteInbound(RemoteInbound::PreviewFailed{text, cannotOpen()}));
+    QCOMPARE(f.previewOf(picture),
+             RemoteInbound(RemoteInbound::PreviewFailed{picture, cannotOpen()}));
+}
+
+void TestRemoteFileProvider::imagePreviewIsAJpegOnWhite()
+{
+    Fixture f(RemoteThumbnailer{}); // the provider's own, reading with the image plugins
+    QImage picture(2000, 1000, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QVERIFY(picture.save(f.tree.path(QStringLiteral("wide.png"))));
+    f.tree.file(QStringLiteral("broken.png"), "not a picture");
+
+    const RemoteInbound reply = f.previewOf(f.tree.path(QStringLiteral("wide.png")));
+    const auto *image = reply.as<RemoteInbound::PreviewImage>();
+    QVERIFY(image);
+    const QImage decoded = QImage::fromData(image->data, "JPEG");
+    QCOMPARE(decoded.size(), QSize(1400, 700));
+    QVERIFY(qGray(decoded.pixel(700, 350)) > 250);
+    QCOMPARE(f.previewOf(f.tree.path(QStringLiteral("broken.png"))),
+             RemoteInbound(RemoteInbound::PreviewFailed{f.tree.path(QStringLiteral("broken.png")),
+                                                        noPreview()}));
+}
+
+void TestRemoteFileProvider::largeImagePreviewKeepsWithinTheLimit()
+{
+    // Noise compresses badly, so the first sizes and qualities do not fit.
+    QImage noise(1400, 1400, QImage::Format_RGB32);
+    auto *random = QRandomGenerator::global();
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = random->generate() | 0xff000000u;
+    }
+    Fixture f([noise](const QString &, QSize) { return noise; });
+    const QString path = f.tree.file(QStringLiteral("photo.jpg"), "x");
+    const RemoteInbound reply = f.previewOf(path);
+    const auto *image = reply.as<RemoteInbound::PreviewImage>();
+    QVERIFY(image);
+    QVERIFY(image->data.size() <= RemotePreviewLimit::maxImageBytes);
+    const QImage decoded = QImage::fromData(image->data, "JPEG");
+    QVERIFY(decoded.width() < 1400);
+    QVERIFY(decoded.width() >= 64);
+}
+
+VEL_TEST_MAIN(TestRemoteFileProvider)
+#include "test_remote_file_provider.moc"
