@@ -12,19 +12,14 @@
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
-<<<<<<< HEAD
 #include "platform/desktop_apps.h"
-#include "remote_server/remote_server.h"
-#include "sidebar/directory_store.h"
-#include "sidebar/obsidian_vaults.h"
-=======
 #include "platform/host_name.h"
 #include "remote_server/remote_access_server.h"
 #include "remote_server/remote_file_provider.h"
 #include "remote_server/remote_settings_tab.h"
 #include "sidebar/directory_store.h"
+#include "sidebar/obsidian_vaults.h"
 #include "ui/content_view.h"
->>>>>>> feat/remote-provider
 #include "ui/settings_window.h"
 #include "ui/theme_palette.h"
 #include "window/browser_part.h"
