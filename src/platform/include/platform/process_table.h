@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,8 +14,13 @@ struct ProcessRecord
 {
     qint64 pid = 0;
     qint64 processGroup = 0;
-    // The kernel's short name of the executed file.
+    // The login session the process belongs to: the shell's process id for every job
+    // a shell started, in the foreground or in the background.
+    qint64 session = 0;
+    // The kernel's short name of the executed file (at most 15 bytes).
     QString command;
+
+    friend bool operator==(const ProcessRecord &, const ProcessRecord &) = default;
 };
 
 // The kernel's process table: what the terminal reads to learn which program runs in
@@ -30,5 +36,27 @@ public:
     // The foreground process group of the terminal behind the descriptor.
     virtual std::optional<qint64> foregroundProcessGroup(int terminalDescriptor) const = 0;
 };
+
+// Reads /proc (or a folder laid out like it, for tests). Processes that end while the
+// table is read are skipped.
+class ProcProcessTable final : public ProcessTable
+{
+public:
+    explicit ProcProcessTable(QString root = QStringLiteral("/proc"));
+
+    QList<ProcessRecord> processes() const override;
+    std::optional<QStringList> arguments(qint64 pid) const override;
+    std::optional<qint64> foregroundProcessGroup(int terminalDescriptor) const override;
+
+private:
+    QString m_root;
+};
+
+// The record of one /proc/<pid>/stat line, or none when it is malformed. The name lies
+// between the first "(" and the last ")": it may itself hold spaces and parentheses.
+std::optional<ProcessRecord> parseProcessStat(QByteArrayView stat);
+// The arguments of one /proc/<pid>/cmdline block: NUL-separated, the last one possibly
+// without its NUL. Bytes that are not UTF-8 are replaced.
+QStringList parseCommandLine(QByteArrayView block);
 
 } // namespace Platform
