@@ -1,0 +1,139 @@
+#pragma once
+
+#include "terminal/bell_scheduler.h"
+#include "terminal/session_activity.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace Core {
+class UserDefaults;
+}
+namespace Platform {
+class ProcessTable;
+}
+
+namespace Terminal {
+
+class ShellSession;
+
+// The terminal sessions of one main window: one login shell per folder, made the first
+// time a tab shows the folder's terminal. Tabs do not own shells; a session lives
+// while a tab shows its folder or while its shell has work (a foreground job or jobs
+// in the background), and sessions nobody shows are closed once their shell sits idle
+// at its prompt. Polls the shells every two seconds to publish the session list, the
+// number of AI tools at work and this window's unread count, and turns bells into
+// notifications through the bell scheduler. Created and owned by the main window.
+class TerminalSessionStore : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Makes and starts the shell of a folder; never null.
+    using SessionFactory = std::function<std::unique_ptr<ShellSession>(const QString &folder)>;
+
+    struct Services
+    {
+        SessionFactory makeSession;
+        const Platform::ProcessTable *processes = nullptr;
+        // The notification settings and the user's AI tool names; defaults without.
+        const Core::UserDefaults *defaults = nullptr;
+        Clock clock = [] { return std::chrono::steady_clock::now(); };
+        std::function<bool()> isApplicationActive = [] { return true; };
+    };
+
+    explicit TerminalSessionStore(Services services, QObject *parent = nullptr);
+    ~TerminalSessionStore() override;
+
+    // The one spelling of a folder that names its session: "." and ".." resolved, no
+    // trailing slash.
+    static QString sessionKey(const QString &folder);
+    // The factory of a real run: the user's login shell in the folder.
+    static std::unique_ptr<ShellSession> startLoginShell(const QString &folder);
+
+    // The folder's session, made and started when there is none.
+    ShellSession &session(const QString &folder);
+    ShellSession *existingSession(const QString &key) const;
+    // A tab shows the folder's terminal. The folder the tab showed before is closed
+    // when no tab shows it any more and its shell has nothing to do.
+    ShellSession &activate(const QUuid &tab, const QString &folder);
+    // The user closes a session: it ends whatever its shell is doing.
+    void closeSession(const QString &key);
+    // The tabs that still exist; sessions no remaining tab shows are closed when idle.
+    void closeTabs(const QSet<QUuid> &keeping);
+    // The application quits: every shell is ended.
+    void terminateAll();
+
+    // True while the folder's shell runs a job in the foreground or has ended: what
+    // the tabs model asks before closing a tab.
+    bool isBusy(const QString &folder) const;
+    std::optional<QString> visiblePath() const { return m_visiblePath; }
+
+    void poll();
+    const QList<TerminalSessionInfo> &liveSessions() const { return m_liveSessions; }
+    int runningLLMCount() const { return m_runningLLMCount; }
+    // This window's sessions with an unread bell; the launcher badge sums all windows.
+    int unreadCount() const { return int(m_bells.unreadBells().size()); }
+    const QHash<QString, TerminalNotifyKind> &unreadBells() const { return m_bells.unreadBells(); }
+
+    // Bytes a remote client typed count as the user's input.
+    void userInput(const QString &key);
+    void markSeen(const QString &key);
+    // The application came to the front: the session on screen counts as seen.
+    void applicationBecameActive();
+    void checkIdleNotifications();
+    void fireDueNotifications();
+
+Q_SIGNALS:
+    void liveSessionsChanged();
+    void runningLLMCountChanged();
+    void unreadBellsChanged();
+    // The (unread, running AI tools) pair changed.
+    void badgeChanged(int unread, int running);
+    void sessionOutput(const QString &key, const QByteArray &bytes);
+    void sessionClosed(const QString &key);
+    // A notification is due; the notifier shows it.
+    void notificationDue(const QString &key, const QString &title, TerminalNotifyKind kind,
+                         const std::optional<QString> &body);
+    // The session's shown notifications are stale.
+    void notificationsObsolete(const QString &key);
+
+private:
+    void wireHooks(ShellSession &session, const QString &key);
+    void close(const QString &key);
+    bool isIdle(const ShellSession &session) const;
+    bool canCloseAutomatically(const ShellSession &session) const;
+    bool isOnScreen(const QString &key) const;
+    QHash<QString, qint64> foregroundJobs() const;
+    TerminalSessionInfo info(const QString &key, const ShellSession &session,
+                             const QHash<QString, qint64> &jobs, const QSet<qint64> &llmGroups,
+                             std::chrono::steady_clock::time_point now) const;
+    void publish(const QList<TerminalSessionInfo> &infos, int runningLLM);
+    void updateBadge();
+    NotifySettings notifySettings() const;
+    // Runs after every call into the bell scheduler.
+    void settleBells();
+
+    Services m_services;
+    std::map<QString, std::unique_ptr<ShellSession>> m_sessions;
+    QHash<QUuid, QString> m_activePath;
+    std::optional<QString> m_visiblePath;
+    BellScheduler m_bells;
+    bool m_unreadDirty = false;
+    QList<TerminalSessionInfo> m_liveSessions;
+    int m_runningLLMCount = 0;
+    std::pair<int, int> m_appliedBadge{0, 0};
+    QTimer m_pollTimer;
+    QTimer m_bellTimer;
+};
+
+} // namespace Terminal

@@ -1,0 +1,279 @@
+#include "terminal/session_store.h"
+
+#include "platform/fake_process_table.h"
+#include "platform/fake_pseudo_terminal.h"
+#include "platform/process_table.h"
+#include "platform/pseudo_terminal.h"
+#include "terminal/shell_session.h"
+
+#include "testsupport/fake_clock.h"
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace Terminal;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int shellTimeoutMs = 10000;
+
+// A store whose shells are real /bin/sh processes on pseudo-terminals, reading no
+// start-up files, with the real process table.
+struct RealStore
+{
+    QTemporaryDir root;
+    Platform::ProcProcessTable processes;
+    TerminalSessionStore store{{
+        [this](const QString &folder) {
+            auto session = std::make_unique<ShellSession>(Platform::makePseudoTerminal());
+            Platform::PseudoTerminalStart start;
+            start.program = u"/bin/sh"_s;
+            // Not a login shell: the system's profile would run commands of its own.
+            start.argumentZero = u"sh"_s;
+            start.workingDirectory = folder;
+            start.environment = {u"ENV="_s, u"PS1=$ "_s, u"HOME="_s + root.path()};
+            if (session->start(start) != 0)
+                qFatal("the shell did not start");
+            return session;
+        },
+        &processes,
+    }};
+    const QUuid tab = QUuid::createUuid();
+
+    ~RealStore() { store.terminateAll(); }
+
+    QString folder(const QString &name) const
+    {
+        QDir(root.path()).mkpath(name);
+        return root.path() + u'/' + name;
+    }
+    static void type(ShellSession &session, const char *line)
+    {
+        session.bridge().send(QByteArrayView(line));
+    }
+    bool runs(const ShellSession &session, const QString &command) const
+    {
+        const qint64 shell = session.terminal().childProcessId();
+        const QList<Platform::ProcessRecord> records = processes.processes();
+        return std::any_of(records.cbegin(), records.cend(), [&](const auto &record) {
+            return record.session == shell && record.command == command;
+        });
+    }
+    // The shell has started and waits at its prompt.
+    static bool isAtPrompt(const ShellSession &session)
+    {
+        return session.isShellInForeground() && session.liveLines().join(u'\n').contains(u"$ ");
+    }
+};
+
+// A store of fake shells and a fake process table, told the time by a fake clock.
+struct FakeStore
+{
+    Platform::FakeProcessTable processes;
+    TestSupport::FakeClock clock;
+    bool active = true;
+    QHash<QString, Platform::FakePseudoTerminal *> terminals;
+    TerminalSessionStore store{{
+        [this](const QString &folder) {
+            auto *terminal = new Platform::FakePseudoTerminal;
+            terminals.insert(TerminalSessionStore::sessionKey(folder), terminal);
+            auto session = std::make_unique<ShellSession>(
+                std::unique_ptr<Platform::PseudoTerminal>(terminal), 40, 5);
+            (void)session->start({});
+            return session;
+        },
+        &processes,
+        nullptr,
+        [this] { return clock.now(); },
+        [this] { return active; },
+    }};
+
+    // Puts a job of the given process group (and name) in the folder's foreground.
+    void runJob(const QString &folder, qint64 group, const QString &name)
+    {
+        terminals.value(folder)->setForegroundProcessGroup(group);
+        processes.add({group, group, Platform::FakePseudoTerminal::shellProcessId, name});
+    }
+};
+
+} // namespace
+
+class TestSessionStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void keysNameOneSessionPerFolder();
+    void aTabMoveClosesAnIdleShellAndKeepsABusyOne();
+    void backgroundJobsKeepASession();
+    void closingASessionEndsItsJob();
+    void pollPublishesActivityAndAITools();
+    void sortsPathsAsPeopleDo();
+    void aBellBecomesOneNotificationAndAnUnreadCount();
+    void unreadCountsAreKeptPerStore();
+};
+
+void TestSessionStore::keysNameOneSessionPerFolder()
+{
+    FakeStore fake;
+    const QUuid first = QUuid::createUuid(), second = QUuid::createUuid();
+    ShellSession &a = fake.store.activate(first, u"/work/a/"_s);
+    QCOMPARE(&fake.store.activate(second, u"/work/b/../a"_s), &a);
+    QCOMPARE(fake.store.liveSessions().size(), 1);
+    QCOMPARE(fake.store.liveSessions().first().path, u"/work/a"_s);
+
+    // The other tab still shows /work/a: moving one of them closes nothing.
+    fake.store.activate(second, u"/work/b"_s);
+    QVERIFY(fake.store.existingSession(u"/work/a"_s));
+    QCOMPARE(fake.store.visiblePath(), u"/work/b"_s);
+}
+
+void TestSessionStore::aTabMoveClosesAnIdleShellAndKeepsABusyOne()
+{
+    RealStore real;
+    QSignalSpy closed(&real.store, &TerminalSessionStore::sessionClosed);
+    const QString a = real.folder(u"a"_s), b = real.folder(u"b"_s), c = real.folder(u"c"_s);
+
+    ShellSession &first = real.store.activate(real.tab, a);
+    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(first), shellTimeoutMs);
+    ShellSession &second = real.store.activate(real.tab, b);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().first().toString(), TerminalSessionStore::sessionKey(a));
+    QVERIFY(!real.store.existingSession(TerminalSessionStore::sessionKey(a)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(second), shellTimeoutMs);
+    RealStore::type(second, "sleep 30\n");
+    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(b), shellTimeoutMs);
+    ShellSession &third = real.store.activate(real.tab, c);
+    QCOMPARE(closed.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(third), shellTimeoutMs);
+    QVERIFY(real.store.existingSession(TerminalSessionStore::sessionKey(b)));
+
+    // Closing every tab leaves the busy session listed.
+    real.store.closeTabs({});
+    QCOMPARE(real.store.liveSessions().size(), 1);
+    QCOMPARE(real.store.liveSessions().first().path, TerminalSessionStore::sessionKey(b));
+    QVERIFY(real.store.liveSessions().first().busy);
+}
+
+void TestSessionStore::backgroundJobsKeepASession()
+{
+    RealStore real;
+    const QString a = real.folder(u"a"_s), b = real.folder(u"b"_s);
+    ShellSession &shell = real.store.activate(real.tab, a);
+    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
+    RealStore::type(shell, "sleep 30 &\n");
+    QTRY_VERIFY_WITH_TIMEOUT(real.runs(shell, u"sleep"_s), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.isShellInForeground(), shellTimeoutMs);
+    QVERIFY(!real.store.isBusy(a));
+
+    real.store.activate(real.tab, b);
+    QVERIFY(real.store.existingSession(TerminalSessionStore::sessionKey(a)));
+    real.store.closeTabs({});
+    QVERIFY(real.store.existingSession(TerminalSessionStore::sessionKey(a)));
+}
+
+void TestSessionStore::closingASessionEndsItsJob()
+{
+    RealStore real;
+    const QString a = real.folder(u"a"_s);
+    ShellSession &shell = real.store.activate(real.tab, a);
+    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
+    RealStore::type(shell, "sleep 30\n");
+    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(a), shellTimeoutMs);
+    QSignalSpy exited(&shell.terminal(), &Platform::PseudoTerminal::exited);
+
+    real.store.closeSession(TerminalSessionStore::sessionKey(a));
+    QVERIFY(real.store.liveSessions().isEmpty());
+    QVERIFY(exited.wait(shellTimeoutMs));
+}
+
+void TestSessionStore::pollPublishesActivityAndAITools()
+{
+    FakeStore fake;
+    QSignalSpy changed(&fake.store, &TerminalSessionStore::liveSessionsChanged);
+    fake.store.activate(QUuid::createUuid(), u"/p/tool"_s);
+    fake.store.activate(QUuid::createUuid(), u"/p/build"_s);
+    fake.store.activate(QUuid::createUuid(), u"/p/prompt"_s);
+    fake.runJob(u"/p/tool"_s, 500, u"claude"_s);
+    fake.runJob(u"/p/build"_s, 600, u"make"_s);
+    fake.terminals.value(u"/p/build"_s)->pushOutput("compiling\r\n");
+    fake.store.poll();
+
+    using A = TerminalActivity;
+    const QList<TerminalSessionInfo> expected{
+        {u"/p/build"_s, true, false, false, A::Running},
+        {u"/p/prompt"_s, false, false, false, A::Idle},
+        {u"/p/tool"_s, true, true, false, A::Idle},
+    };
+    QCOMPARE(fake.store.liveSessions(), expected);
+    QCOMPARE(fake.store.runningLLMCount(), 1);
+
+    // A quiet poll announces nothing; silence turns the build idle.
+    const qsizetype announcements = changed.size();
+    fake.store.poll();
+    QCOMPARE(changed.size(), announcements);
+    fake.clock.advance(3s);
+    fake.store.poll();
+    QCOMPARE(fake.store.liveSessions().first().activity, A::Idle);
+    QVERIFY(fake.store.liveSessions().first().busy);
+}
+
+void TestSessionStore::sortsPathsAsPeopleDo()
+{
+    FakeStore fake;
+    for (const QString &folder : {u"/w/project 10"_s, u"/w/Project 2"_s, u"/w/alpha"_s})
+        fake.store.activate(QUuid::createUuid(), folder);
+    QStringList paths;
+    for (const TerminalSessionInfo &info : fake.store.liveSessions())
+        paths.append(info.path);
+    QCOMPARE(paths, (QStringList{u"/w/alpha"_s, u"/w/Project 2"_s, u"/w/project 10"_s}));
+}
+
+void TestSessionStore::aBellBecomesOneNotificationAndAnUnreadCount()
+{
+    FakeStore fake;
+    QSignalSpy due(&fake.store, &TerminalSessionStore::notificationDue);
+    QSignalSpy badge(&fake.store, &TerminalSessionStore::badgeChanged);
+    const QUuid tab = QUuid::createUuid(), other = QUuid::createUuid();
+    fake.store.activate(tab, u"/"_s);
+    fake.store.userInput(u"/"_s);
+    // The user looks at another folder's terminal in a second tab.
+    fake.store.activate(other, u"/elsewhere"_s);
+
+    fake.terminals.value(u"/"_s)->pushOutput("done\r\n\a");
+    QCOMPARE(fake.store.unreadCount(), 1);
+    QCOMPARE(fake.store.liveSessions().first().activity, TerminalActivity::AwaitingUser);
+    QCOMPARE(badge.size(), 1);
+    QCOMPARE(badge.first(), (QVariantList{1, 0}));
+
+    fake.clock.advance(500ms);
+    fake.store.fireDueNotifications();
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due.first().at(1).toString(), u"/"_s);
+
+    // Looking at it clears the mark and the badge.
+    fake.store.activate(other, u"/"_s);
+    QCOMPARE(fake.store.unreadCount(), 0);
+    QCOMPARE(badge.last(), (QVariantList{0, 0}));
+}
+
+void TestSessionStore::unreadCountsAreKeptPerStore()
+{
+    FakeStore first, second;
+    for (FakeStore *fake : {&first, &second}) {
+        fake->active = false;
+        fake->store.activate(QUuid::createUuid(), u"/w"_s);
+        fake->store.userInput(u"/w"_s);
+    }
+    first.terminals.value(u"/w"_s)->pushOutput("\a");
+    QCOMPARE(first.store.unreadCount(), 1);
+    QCOMPARE(second.store.unreadCount(), 0);
+    second.terminals.value(u"/w"_s)->pushOutput("\a");
+    QCOMPARE(first.store.unreadCount() + second.store.unreadCount(), 2);
+}
+
+VEL_TEST_MAIN_CORE(TestSessionStore)
+#include "test_session_store.moc"
