@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QPointer>
 
 namespace Platform {
@@ -28,6 +29,10 @@ FreedesktopNotifications::FreedesktopNotifications(QObject *parent) : DesktopNot
                 SLOT(onActionInvoked(QDBusMessage)));
     bus.connect(QString(), path, service, QStringLiteral("NotificationClosed"), this,
                 SLOT(onNotificationClosed(QDBusMessage)));
+    auto *watcher =
+        new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &FreedesktopNotifications::onOwnerChanged);
 }
 
 void FreedesktopNotifications::requestAuthorization(AuthorizationHandler handler)
@@ -57,6 +62,8 @@ void FreedesktopNotifications::probe(const AuthorizationHandler &handler)
             [this, handler](QDBusPendingCallWatcher *pending) {
                 const bool answered = !pending->isError();
                 pending->deleteLater();
+                if (answered && acceptAnswerFrom(pending->reply().service()))
+                    askCapabilities();
                 setReadiness(answered ? NotificationReadiness::Ready
                                       : NotificationReadiness::Unavailable);
                 if (handler)
@@ -88,12 +95,12 @@ void FreedesktopNotifications::show(const DesktopNotice &notice, ShownHandler sh
             [this, shown](QDBusPendingCallWatcher *pending) {
                 pending->deleteLater();
                 const QDBusPendingReply<uint> reply = *pending;
-                if (!reply.isValid()) {
+                // An id from a server that has been replaced since names nothing.
+                if (!reply.isValid() || !acceptAnswerFrom(reply.reply().service())) {
                     if (shown)
                         shown(std::nullopt);
                     return;
                 }
-                m_serverName = reply.reply().service();
                 m_shown.insert(reply.value());
                 if (shown)
                     shown(reply.value());
@@ -112,7 +119,41 @@ void FreedesktopNotifications::withdraw(uint id)
 
 bool FreedesktopNotifications::isFromServer(const QDBusMessage &message) const
 {
-    return !m_serverName.isEmpty() && message.service() == m_serverName;
+    return !m_owner.isEmpty() && message.service() == m_owner;
+}
+
+bool FreedesktopNotifications::acceptAnswerFrom(const QString &sender)
+{
+    if (m_owner.isEmpty())
+        m_owner = sender;
+    return !sender.isEmpty() && sender == m_owner;
+}
+
+void FreedesktopNotifications::onOwnerChanged(const QString &, const QString &,
+                                              const QString &newOwner)
+{
+    // The notices of the server before are gone with it, and their ids may come back
+    // for other notices of the new one.
+    m_owner = newOwner;
+    m_shown.clear();
+    m_capabilities.reset();
+    if (!newOwner.isEmpty())
+        askCapabilities();
+}
+
+void FreedesktopNotifications::askCapabilities()
+{
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call, probeTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher *pending) {
+                pending->deleteLater();
+                const QDBusPendingReply<QStringList> reply = *pending;
+                if (reply.isValid() && reply.reply().service() == m_owner)
+                    m_capabilities = reply.value();
+            });
 }
 
 void FreedesktopNotifications::onActionInvoked(const QDBusMessage &message)

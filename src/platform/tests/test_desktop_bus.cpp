@@ -5,6 +5,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSignalSpy>
@@ -36,6 +37,10 @@ public Q_SLOTS:
         return ++lastID;
     }
     void CloseNotification(uint) {}
+    QStringList GetCapabilities()
+    {
+        return {QStringLiteral("body"), QStringLiteral("body-markup")};
+    }
     QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
     {
         vendor = QStringLiteral("test");
@@ -73,6 +78,7 @@ private Q_SLOTS:
     void noServerIsUnavailable();
     void answeringServerIsReady();
     void clicksCountOnlyFromTheServerForOurNotices();
+    void clicksFollowTheServiceToItsNewOwner();
     void portalPreferenceArrivesAndFollowsChanges();
     void paletteDecidesWithoutAPreference();
     void badgeUpdateNeedsNoListener();
@@ -119,6 +125,8 @@ void TestDesktopBus::answeringServerIsReady()
     QVERIFY(*granted);
     QCOMPARE(notifications.readiness(), NotificationReadiness::Ready);
     QCOMPARE(changed.count(), 1);
+    QTRY_COMPARE(notifications.capabilities(),
+                 QStringList({QStringLiteral("body"), QStringLiteral("body-markup")}));
     m_server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     m_server.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }
@@ -173,6 +181,59 @@ void TestDesktopBus::clicksCountOnlyFromTheServerForOurNotices()
 
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
     m_server.unregisterService(notifications);
+    m_server.unregisterObject(path);
+}
+
+void TestDesktopBus::clicksFollowTheServiceToItsNewOwner()
+{
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    FakeNotificationServer first;
+    QVERIFY(m_server.registerObject(path, &first, QDBusConnection::ExportAllSlots));
+    QVERIFY(m_server.registerService(notifications));
+
+    FreedesktopNotifications service;
+    QSignalSpy activated(&service, &DesktopNotifications::activated);
+    std::optional<uint> old;
+    service.show({QStringLiteral("Build finished"), QString(), QString()},
+                 [&](std::optional<uint> id) { old = id; });
+    QTRY_VERIFY(old);
+
+    // Another server takes over the service; the first stays on the bus.
+    QVERIFY(m_server.unregisterService(notifications));
+    QDBusConnection successorBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("successor"));
+    FakeNotificationServer successor;
+    successor.lastID = *old - 1; // it hands out the same id again
+    QVERIFY(successorBus.registerObject(path, &successor, QDBusConnection::ExportAllSlots));
+    QVERIFY(successorBus.registerService(notifications));
+    QTRY_VERIFY(service.capabilities().has_value());
+
+    const auto click = [&](QDBusConnection &from, uint id) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path, notifications, QStringLiteral("ActionInvoked"));
+        signal << id << QStringLiteral("default");
+        QVERIFY(from.send(signal));
+    };
+    click(m_server, *old);     // the server that no longer owns the service
+    click(successorBus, *old); // the new server, for a notice it never showed
+    // A call answered by the bus after each click: the clicks reach us before the
+    // answer to the next notice does.
+    m_server.interface()->isServiceRegistered(notifications);
+    successorBus.interface()->isServiceRegistered(notifications);
+
+    std::optional<uint> fresh;
+    service.show({QStringLiteral("Waiting"), QString(), QString()},
+                 [&](std::optional<uint> id) { fresh = id; });
+    QTRY_VERIFY(fresh);
+    QCOMPARE(*fresh, *old);
+    QCOMPARE(activated.count(), 0);
+    click(successorBus, *fresh);
+    QTRY_COMPARE(activated.count(), 1);
+
+    successorBus.unregisterService(notifications);
+    successorBus.unregisterObject(path);
+    QDBusConnection::disconnectFromBus(QStringLiteral("successor"));
     m_server.unregisterObject(path);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -44,6 +45,10 @@ public:
 
     // Looks again (for example when the settings window is shown).
     virtual void refreshReadiness() = 0;
+
+    // What the notification server says it can do ("body-markup", "actions", ...), or
+    // none while it has not answered: a body may then be read as markup.
+    virtual std::optional<QStringList> capabilities() const = 0;
 
     // Shows a notice; the handler gets its id later, or none when it was not shown.
     virtual void show(const DesktopNotice &notice, ShownHandler shown = {}) = 0;

@@ -24,6 +24,7 @@ public:
             handler(m_grant);
     }
     void refreshReadiness() override {}
+    std::optional<QStringList> capabilities() const override { return m_capabilities; }
 
     void show(const DesktopNotice &notice, ShownHandler shown = {}) override
     {
@@ -44,6 +45,10 @@ public:
     const QList<DesktopNotice> &notices() const { return m_notices; }
 
     void setGrant(bool grant) { m_grant = grant; }
+    void setCapabilities(std::optional<QStringList> capabilities)
+    {
+        m_capabilities = std::move(capabilities);
+    }
     int requestCount() const { return m_requests; }
 
 private:
@@ -53,6 +58,7 @@ private:
     uint m_lastID = 0;
     QList<DesktopNotice> m_notices;
     QSet<uint> m_open;
+    std::optional<QStringList> m_capabilities = QStringList{QStringLiteral("body-markup")};
 };
 
 } // namespace Platform

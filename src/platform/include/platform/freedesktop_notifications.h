@@ -12,9 +12,10 @@ namespace Platform {
 
 // org.freedesktop.Notifications on the session bus. "Ready" once the server answers
 // GetServerInformation; without a bus or a server "Unavailable", never a crash.
-// A click counts only when it comes from the server that showed the notice and names
-// a notice this process showed and has not seen closed: any program on the bus can
-// send the signal.
+// A click counts only when it comes from the program that owns the notification
+// service now and names a notice this process showed it and has not seen closed: any
+// program on the bus can send the signal, and a new server knows nothing of the
+// notices of the one before.
 class FreedesktopNotifications final : public DesktopNotifications
 {
     Q_OBJECT
@@ -24,23 +25,29 @@ public:
     NotificationReadiness readiness() const override { return m_readiness; }
     void requestAuthorization(AuthorizationHandler handler) override;
     void refreshReadiness() override;
+    std::optional<QStringList> capabilities() const override { return m_capabilities; }
     void show(const DesktopNotice &notice, ShownHandler shown = {}) override;
     void withdraw(uint id) override;
 
 private Q_SLOTS:
     void onActionInvoked(const QDBusMessage &message);
     void onNotificationClosed(const QDBusMessage &message);
+    void onOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
 private:
     void probe(const AuthorizationHandler &handler);
     void setReadiness(NotificationReadiness readiness);
+    void askCapabilities();
+    // Takes the unique name of a server that answered, unless another owns the service.
+    bool acceptAnswerFrom(const QString &sender);
 
     bool isFromServer(const QDBusMessage &message) const;
 
     NotificationReadiness m_readiness = NotificationReadiness::NotDetermined;
-    // The unique bus name of the server that answered our last Notify.
-    QString m_serverName;
+    // The unique bus name of the service's current owner, empty while unknown.
+    QString m_owner;
     QSet<uint> m_shown;
+    std::optional<QStringList> m_capabilities;
 };
 
 } // namespace Platform
