@@ -4,6 +4,7 @@
 #include "platform/pseudo_terminal.h"
 #include "terminal/process_inspection.h"
 #include "terminal/shell_session.h"
+#include "terminal/terminal_notifier.h"
 
 #include "core/user_defaults.h"
 
@@ -358,6 +359,16 @@ void TerminalSessionStore::updateBadge()
         return;
     m_appliedBadge = badge;
     Q_EMIT badgeChanged(badge.first, badge.second);
+}
+
+void connectToNotifier(TerminalSessionStore &store, TerminalNotifier &notifier)
+{
+    QObject::connect(
+        &store, &TerminalSessionStore::notificationDue, &notifier,
+        [&notifier](const QString &key, const QString &title, TerminalNotifyKind kind,
+                    const std::optional<QString> &body) { notifier.post(key, title, body, kind); });
+    QObject::connect(&store, &TerminalSessionStore::notificationsObsolete, &notifier,
+                     &TerminalNotifier::removeDelivered);
 }
 
 } // namespace Terminal

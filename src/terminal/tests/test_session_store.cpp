@@ -1,12 +1,15 @@
 #include "terminal/session_store.h"
 
+#include "platform/fake_desktop_notifications.h"
 #include "platform/fake_process_table.h"
 #include "platform/fake_pseudo_terminal.h"
 #include "platform/process_table.h"
 #include "platform/pseudo_terminal.h"
 #include "terminal/shell_session.h"
+#include "terminal/terminal_notifier.h"
 
 #include "testsupport/fake_clock.h"
+#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
@@ -235,6 +238,10 @@ void TestSessionStore::sortsPathsAsPeopleDo()
 void TestSessionStore::aBellBecomesOneNotificationAndAnUnreadCount()
 {
     FakeStore fake;
+    TestSupport::TempSettings settings;
+    Platform::FakeDesktopNotifications desktop;
+    TerminalNotifier notifier(desktop, settings.defaults);
+    connectToNotifier(fake.store, notifier);
     QSignalSpy due(&fake.store, &TerminalSessionStore::notificationDue);
     QSignalSpy badge(&fake.store, &TerminalSessionStore::badgeChanged);
     const QUuid tab = QUuid::createUuid(), other = QUuid::createUuid();
@@ -253,11 +260,17 @@ void TestSessionStore::aBellBecomesOneNotificationAndAnUnreadCount()
     fake.store.fireDueNotifications();
     QCOMPARE(due.size(), 1);
     QCOMPARE(due.first().at(1).toString(), u"/"_s);
+    QCOMPARE(desktop.notices().size(), 1);
+    QCOMPARE(desktop.notices().first().body, u"done"_s);
 
     // Looking at it clears the mark and the badge.
     fake.store.activate(other, u"/"_s);
     QCOMPARE(fake.store.unreadCount(), 0);
     QCOMPARE(badge.last(), (QVariantList{0, 0}));
+    // The notice went with the mark: clicking it now does nothing.
+    QSignalSpy activated(&notifier, &TerminalNotifier::sessionActivated);
+    desktop.click(1);
+    QCOMPARE(activated.size(), 0);
 }
 
 void TestSessionStore::unreadCountsAreKeptPerStore()

@@ -25,6 +25,7 @@ class ProcessTable;
 namespace Terminal {
 
 class ShellSession;
+class TerminalNotifier;
 
 // The terminal sessions of one main window: one login shell per folder, made the first
 // time a tab shows the folder's terminal. Tabs do not own shells; a session lives
@@ -135,5 +136,8 @@ private:
     QTimer m_pollTimer;
     QTimer m_bellTimer;
 };
+
+// Due notifications go to the notifier; stale ones are taken away.
+void connectToNotifier(TerminalSessionStore &store, TerminalNotifier &notifier);
 
 } // namespace Terminal

@@ -1,0 +1,131 @@
+#include "terminal/terminal_notifier.h"
+
+#include "app/app_settings.h"
+#include "core/localized_text.h"
+#include "platform/desktop_notifications.h"
+
+#include <QPointer>
+
+namespace Terminal {
+namespace {
+
+// Long enough for a question and its context; servers cut or scroll longer bodies
+// anyway, and nothing unbounded from a terminal should reach the bus.
+constexpr qsizetype maxBodyLength = 500;
+
+bool isControl(char32_t codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+QString subtitle(TerminalNotifyKind kind)
+{
+    return kind == TerminalNotifyKind::Ask
+               ? Core::localizedText(QStringLiteral("確認をお待ちしています"),
+                                     QStringLiteral("Waiting for your confirmation"))
+               : Core::localizedText(QStringLiteral("処理が終わりました"),
+                                     QStringLiteral("Finished"));
+}
+
+bool readsMarkup(const Platform::DesktopNotifications &notifications)
+{
+    // A server that has not said what it can do may read markup: escape to be safe.
+    const std::optional<QStringList> capabilities = notifications.capabilities();
+    return !capabilities || capabilities->contains(QStringLiteral("body-markup"));
+}
+
+} // namespace
+
+QString plainNotificationText(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (const char32_t codePoint : text.toUcs4()) {
+        if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
+            plain += u' ';
+        else if (!isControl(codePoint))
+            plain += QString::fromUcs4(&codePoint, 1);
+    }
+    return plain;
+}
+
+QString notificationBodyText(const QString &text, bool serverReadsMarkup)
+{
+    QList<uint> codePoints = plainNotificationText(text).toUcs4();
+    if (codePoints.size() > maxBodyLength)
+        codePoints.resize(maxBodyLength);
+    const QString capped =
+        QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.data()), codePoints.size());
+    if (!serverReadsMarkup)
+        return capped;
+    QString escaped;
+    escaped.reserve(capped.size());
+    for (const QChar character : capped) {
+        if (character == u'&')
+            escaped += QStringLiteral("&amp;");
+        else if (character == u'<')
+            escaped += QStringLiteral("&lt;");
+        else if (character == u'>')
+            escaped += QStringLiteral("&gt;");
+        else
+            escaped += character;
+    }
+    return escaped;
+}
+
+QString notificationSoundName(const QString &setting)
+{
+    if (setting == u"none")
+        return {};
+    if (setting == u"default")
+        return QStringLiteral("message-new-instant");
+    if (setting == u"Glass")
+        return QStringLiteral("complete");
+    return setting;
+}
+
+TerminalNotifier::TerminalNotifier(Platform::DesktopNotifications &notifications,
+                                   const Core::UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_notifications(notifications), m_defaults(defaults)
+{
+    connect(&m_notifications, &Platform::DesktopNotifications::activated, this,
+            &TerminalNotifier::onActivated);
+}
+
+void TerminalNotifier::post(const QString &folderPath, const QString &title,
+                            const std::optional<QString> &body, TerminalNotifyKind kind)
+{
+    const QString heading = subtitle(kind);
+    Platform::DesktopNotice notice;
+    notice.title = plainNotificationText(title) + QStringLiteral(" — ") + heading;
+    notice.body = notificationBodyText(body.value_or(heading), readsMarkup(m_notifications));
+    const auto &sound = kind == TerminalNotifyKind::Done ? App::Settings::terminalNotifyDoneSound
+                                                         : App::Settings::terminalNotifySound;
+    notice.soundName = notificationSoundName(sound.read(m_defaults));
+    QPointer<TerminalNotifier> self(this);
+    m_notifications.show(notice, [self, folderPath](std::optional<uint> id) {
+        if (self && id)
+            self->m_paths.insert(*id, folderPath);
+    });
+}
+
+void TerminalNotifier::removeDelivered(const QString &folderPath)
+{
+    const QList<uint> ids = m_paths.keys(folderPath);
+    for (const uint id : ids) {
+        m_paths.remove(id);
+        m_notifications.withdraw(id);
+    }
+}
+
+void TerminalNotifier::onActivated(uint id)
+{
+    const auto found = m_paths.constFind(id);
+    if (found == m_paths.constEnd())
+        return;
+    const QString path = *found;
+    m_paths.erase(found);
+    Q_EMIT sessionActivated(path);
+}
+
+} // namespace Terminal
