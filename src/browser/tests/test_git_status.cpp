@@ -3,8 +3,10 @@
 
 #include "browser/git_status.h"
 
+#include "testsupport/test_main.h"
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <QTest>
 
 using namespace Browser;
@@ -281,5 +283,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGitStatus)
+VEL_TEST_MAIN_CORE(TestGitStatus)
 #include "test_git_status.moc"

@@ -4,7 +4,9 @@
 #include "browser/git_status_model.h"
 #include "browser_fixture.h"
 
+#include "testsupport/test_main.h"
 #include <QSignalSpy>
+
 #include <QTest>
 
 using namespace Browser;
@@ -162,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGitStatusModel)
+VEL_TEST_MAIN_CORE(TestGitStatusModel)
 #include "test_git_status_model.moc"

@@ -17,6 +17,10 @@
 
 class QMimeData;
 
+namespace Browser {
+class GitStatusModel;
+}
+
 namespace Core {
 class DirectoryWatcher;
 struct Notification;
@@ -116,6 +120,25 @@ public:
     void commitInlineRename(const Core::FileItem &item, const QString &newName);
     void cancelInlineRename();
 
+    // The location row, the path bar and the status bar.
+    // The folders from the tab's root (or "/" outside it) down to the current folder.
+    QStringList breadcrumbFolders() const;
+    // The path bar's target: the first displayed item that is selected, else the
+    // current folder; and the folders from "/" down to it.
+    QString pathBarTarget() const;
+    QStringList pathBarSegments() const;
+    // A path segment's click: a folder is shown, a file opened, a vanished path ignored.
+    void activatePathSegment(const QString &path);
+    // The folder the active tab's terminal works in when it is not the one shown.
+    std::optional<QString> followTerminalFolder(bool terminalEnabled) const;
+    void followTerminal(const QString &folder);
+    QString statusBarText() const;
+
+    // Git.
+    GitStatusModel &gitStatus() { return *m_git; }
+    const GitStatusModel &gitStatus() const { return *m_git; }
+    void switchBranch(const QString &branch);
+
     // Drops: onto the background, and onto a folder's row. Each is taken only when at
     // least one item moved, so a drag source is never told its items moved otherwise.
     bool moveDroppedItems(const QList<QUrl> &urls);
@@ -157,6 +180,7 @@ private:
     BrowserContext m_context;
     BrowserServices m_services;
     std::unique_ptr<Core::DirectoryWatcher> m_watcher;
+    GitStatusModel *m_git;
     QPointer<QObject> m_window;
     std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;
