@@ -134,6 +134,8 @@ private Q_SLOTS:
                 return Core::fail(u"not a repository"_s, 128);
             if (verb == u"rev-parse --show-toplevel"_s)
                 return QByteArray("/repo\n");
+            if (verb.startsWith(u"rev-list"_s))
+                return QByteArray("0\t2\n");
             if (verb == u"rev-parse --abbrev-ref HEAD"_s)
                 return QByteArray("main\n");
             return QByteArray();
@@ -142,10 +144,14 @@ private Q_SLOTS:
         view->appear();
         f.queue.finishAll();
         QVERIFY(!view->gitStatus().status());
+        QVERIFY(!view->gitBranchControl());
         QCOMPARE(asked, QStringList{u"/a"_s});
         view->setCurrentFolder(u"/repo/sub"_s);
         f.queue.finishAll();
         QCOMPARE(view->gitStatus().currentBranch().value_or(QString()), u"main"_s);
+        // Ahead 0 and behind 2: only the commits not yet pulled show.
+        QCOMPARE(view->gitBranchControl(),
+                 (Browser::GitBranchControl{u"main"_s, std::nullopt, qint64(2)}));
         // A change of the files asks again even within the two seconds.
         asked.clear();
         f.center.post(Core::Names::tessalineFilesChanged);

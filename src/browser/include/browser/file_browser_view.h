@@ -38,6 +38,16 @@ enum class CommandFocus
     Elsewhere
 };
 
+// What the Git control at the end of the path bar shows: the current branch and the
+// commits not yet pushed and not yet pulled (each only when there is at least one).
+struct GitBranchControl
+{
+    QString branch;
+    std::optional<qint64> ahead;
+    std::optional<qint64> behind;
+    bool operator==(const GitBranchControl &) const = default;
+};
+
 // The browser of one tab: the folder it shows, its listing and selection, the state of
 // its rename field and confirmations, and every decision its commands make. It lists
 // through the shared cache and a background lister, watches its folder, records the
@@ -138,6 +148,8 @@ public:
     GitStatusModel &gitStatus() { return *m_git; }
     const GitStatusModel &gitStatus() const { return *m_git; }
     void switchBranch(const QString &branch);
+    // None outside a working tree or without a branch name.
+    std::optional<GitBranchControl> gitBranchControl() const;
 
     // Drops: onto the background, and onto a folder's row. Each is taken only when at
     // least one item moved, so a drag source is never told its items moved otherwise.
