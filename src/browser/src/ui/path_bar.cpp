@@ -41,12 +41,15 @@ QLabel *counter(const QString &name, const QColor &colour)
 } // namespace
 
 PathSegmentRow::PathSegmentRow(Style style, QWidget *parent)
-    : QWidget(parent), m_style(style), m_layout(new QHBoxLayout(this))
+    : QWidget(parent), m_style(style), m_layout(new QHBoxLayout(this)),
+      m_icons(std::make_unique<QFileIconProvider>())
 {
     m_layout->setContentsMargins(style == Style::Breadcrumb ? 12 : 10, 2, 0, 2);
     m_layout->setSpacing(4);
     m_layout->addStretch(1);
 }
+
+PathSegmentRow::~PathSegmentRow() = default;
 
 void PathSegmentRow::setSegments(const QStringList &paths, const QString &current)
 {
@@ -72,8 +75,7 @@ void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
     button->setText(segmentName(path));
     button->setProperty("segmentPath", path);
     if (m_style == Style::PathBar) {
-        static QFileIconProvider icons;
-        button->setIcon(icons.icon(QFileInfo(path)));
+        button->setIcon(m_icons->icon(QFileInfo(path)));
         button->setIconSize(QSize(13, 13));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setToolTip(path);

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class QFileIconProvider;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -26,6 +29,7 @@ public:
     };
 
     PathSegmentRow(Style style, QWidget *parent = nullptr);
+    ~PathSegmentRow() override;
     void setSegments(const QStringList &paths, const QString &current);
 
 Q_SIGNALS:
@@ -37,6 +41,7 @@ private:
     Style m_style;
     QHBoxLayout *m_layout;
     QStringList m_paths;
+    std::unique_ptr<QFileIconProvider> m_icons;
 };
 
 // The path bar at the bottom of the browser: the path of the selected item (or the
