@@ -9,9 +9,12 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 
 using TestSupport::WindowFixture;
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void dropOnAFolderRowMoves();
     void pathWithAControlCharacterIsNotTyped();
     void commandReachesOnlyTheBrowserOfItsWindow();
+    void deleteImmediatelyAsksFirst();
+    void pathBarSegmentGoesToAnAncestor();
 };
 
 void TestBrowser::copyThenPasteCopiesTheFile()
@@ -189,6 +194,48 @@ void TestBrowser::commandReachesOnlyTheBrowserOfItsWindow()
     };
     QCOMPARE(folderOf(first), a);
     QCOMPARE(folderOf(second), f.tree.path(QStringLiteral("c")));
+}
+
+// The delete command only asks; cancelling deletes nothing, confirming deletes.
+void TestBrowser::deleteImmediatelyAsksFirst()
+{
+    WindowFixture f;
+    f.tree.file(QStringLiteral("docs/a.txt"), "a");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
+    const auto confirmation = [&] {
+        return b.window->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+    };
+    b.select(QStringLiteral("a.txt"));
+    b.post(Core::Names::tessalineDeletePermanently);
+    QTRY_VERIFY(confirmation() && confirmation()->isVisible());
+    QCOMPARE(confirmation()->text(), QStringLiteral("Delete \u201ca.txt\u201d immediately?"));
+    confirmation()->reject();
+    QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
+    QTRY_VERIFY(!confirmation());
+
+    b.post(Core::Names::tessalineDeletePermanently);
+    QTRY_VERIFY(confirmation() && confirmation()->isVisible());
+    confirmation()->findChild<QPushButton *>(QStringLiteral("deleteImmediately"))->click();
+    QVERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
+    QTRY_VERIFY(b.names().isEmpty());
+}
+
+void TestBrowser::pathBarSegmentGoesToAnAncestor()
+{
+    WindowFixture f;
+    f.tree.file(QStringLiteral("docs/inner/x.txt"), "x");
+    f.tree.file(QStringLiteral("docs/top.txt"), "t");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs/inner")));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("x.txt")});
+    QToolButton *docs = nullptr;
+    QWidget *row = b.window->findChild<QWidget *>(QStringLiteral("pathBar"));
+    for (auto *button : row->findChildren<QToolButton *>())
+        if (button->property("segmentPath").toString() == f.tree.path(QStringLiteral("docs")))
+            docs = button;
+    QVERIFY(docs);
+    docs->click();
+    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inner"), QStringLiteral("top.txt")}));
 }
 
 VEL_TEST_MAIN(TestBrowser)

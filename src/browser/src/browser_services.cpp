@@ -1,5 +1,6 @@
 #include "browser/browser_services.h"
 
+#include "browser/git_status_model.h"
 #include "core/file_item.h"
 
 #include <QFutureWatcher>
@@ -48,6 +49,10 @@ BrowserServices browserServicesWithDefaults(BrowserServices services)
         services.freeSpace = &volumeFreeSpace;
     if (!services.runInBackground)
         services.runInBackground = &runOnWorker;
+    if (!services.git)
+        services.git = processGitRunner();
+    if (!services.gitCache)
+        services.gitCache = std::make_shared<GitStatusCache>();
     return services;
 }
 

@@ -1,6 +1,7 @@
 #include "browser/file_browser_view.h"
 
 #include "app/browser_tabs_model.h"
+#include "browser/git_status_model.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/url_path.h"
@@ -17,12 +18,16 @@ using namespace Core::Names;
 void FileBrowserView::observeCommands()
 {
     Core::NotificationCenter &center = *m_services.center;
-    center.observe(tessalineFilesChanged, this,
-                   [this](const Core::Notification &) { reload(false); });
+    center.observe(tessalineFilesChanged, this, [this](const Core::Notification &) {
+        reload(false);
+        m_git->refresh(currentFolder(), true);
+    });
     center.observe(tessalineWatchedFolderChanged, this, [this](const Core::Notification &n) {
         const auto path = Core::notificationObject<QString>(n.object);
-        if (path && *path == Core::UrlPath::standardized(currentFolder()))
+        if (path && *path == Core::UrlPath::standardized(currentFolder())) {
             reload(true);
+            m_git->refresh(currentFolder(), true);
+        }
     });
     observeBound(tessalineCopyPath, [this] {
         // The widget owns the clipboard; the text travels as plain text.

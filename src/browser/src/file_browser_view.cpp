@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/browser_tabs_model.h"
+#include "browser/git_status_model.h"
 #include "browser/tab_history_rule.h"
 #include "core/file_list_cache.h"
 #include "core/file_sort_order_store.h"
@@ -30,6 +31,9 @@ struct FileBrowserView::Listing
 FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices services, QObject *parent)
     : QObject(parent), m_context(std::move(context)),
       m_services(browserServicesWithDefaults(std::move(services))),
+      m_git(new GitStatusModel(
+          {m_services.git, m_services.runInBackground, m_services.clock, m_services.gitCache.get()},
+          this)),
       m_sortOrder(Core::FileSortOrderStore::load(*m_services.defaults))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
@@ -77,6 +81,7 @@ void FileBrowserView::appear()
 {
     m_onScreen = true;
     reload(false);
+    m_git->refresh(currentFolder(), false);
     if (m_services.recentDirectories)
         m_services.recentDirectories->add(currentFolder());
     startWatching();
@@ -117,6 +122,7 @@ void FileBrowserView::folderMoved()
     m_renameItem.reset();
     Q_EMIT currentFolderChanged();
     reload(false);
+    m_git->refresh(folder, false);
     if (m_onScreen)
         startWatching();
 }

@@ -66,6 +66,7 @@ struct Fixture
     Queue queue;
     QHash<QString, QList<Core::FileItem>> disk; // folder -> entries
     int beeps = 0;
+    Browser::GitRunner git; // none: every folder lies outside a working tree
     QObject *keyWindow = nullptr;
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
 
@@ -80,6 +81,9 @@ struct Fixture
         s.openPath = [](const QString &) { return true; };
         s.lister = [this](const QString &folder, bool) { return disk.value(folder); };
         s.freeSpace = [](const QString &) { return std::optional<qint64>(1000); };
+        s.git = git ? git : [](const QStringList &) -> Core::Result<QByteArray> {
+            return Core::fail(QStringLiteral("not a repository"), 128);
+        };
         s.runInBackground = [this](QObject *context, std::function<void()> work,
                                    std::function<void()> done) {
             queue.jobs.append({context, std::move(work), std::move(done)});

@@ -1,6 +1,7 @@
 #include "window/browser_part.h"
 
 #include "browser/browser_widget.h"
+#include "browser/git_status_model.h"
 #include "core/file_list_cache.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
@@ -82,9 +83,12 @@ std::function<QWidget *(const BrowserViewContext &, QWidget *parent)>
 browserMaker(const AppServices &services)
 {
     auto shared = std::make_shared<SharedFileServices>(services);
-    return [services, shared](const BrowserViewContext &context, QWidget *parent) {
-        return Browser::Ui::makeBrowserWidget(browserContext(context),
-                                              browserServices(services, *shared), parent);
+    // Every browser of the application shares the recent Git answers.
+    auto gitCache = std::make_shared<Browser::GitStatusCache>();
+    return [services, shared, gitCache](const BrowserViewContext &context, QWidget *parent) {
+        Browser::BrowserServices b = browserServices(services, *shared);
+        b.gitCache = gitCache;
+        return Browser::Ui::makeBrowserWidget(browserContext(context), std::move(b), parent);
     };
 }
 

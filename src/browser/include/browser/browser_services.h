@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/git_status.h"
 #include "core/file_item.h"
 #include "core/registered_directory.h"
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
@@ -34,6 +36,8 @@ class FileSystem;
 } // namespace Platform
 
 namespace Browser {
+
+class GitStatusCache;
 
 // What one tab's browser is made for: the tab, its root, a two-way binding of the
 // folder it shows, and the scopes of the finder and size tabs. The browser hears of
@@ -92,6 +96,10 @@ struct BrowserServices
     Lister lister;
     FreeSpaceReader freeSpace;
     BackgroundRunner runInBackground;
+    // Git, and its recent answers shared by every browser the services are given to.
+    // Defaults: the Git program, and a cache of the browser's own.
+    GitRunner git;
+    std::shared_ptr<GitStatusCache> gitCache;
 };
 
 // Fills the functions left empty with the application's own.

@@ -17,6 +17,10 @@
 
 class QMimeData;
 
+namespace Browser {
+class GitStatusModel;
+}
+
 namespace Core {
 class DirectoryWatcher;
 struct Notification;
@@ -32,6 +36,16 @@ enum class CommandFocus
     Text,
     FileList,
     Elsewhere
+};
+
+// What the Git control at the end of the path bar shows: the current branch and the
+// commits not yet pushed and not yet pulled (each only when there is at least one).
+struct GitBranchControl
+{
+    QString branch;
+    std::optional<qint64> ahead;
+    std::optional<qint64> behind;
+    bool operator==(const GitBranchControl &) const = default;
 };
 
 // The browser of one tab: the folder it shows, its listing and selection, the state of
@@ -116,6 +130,27 @@ public:
     void commitInlineRename(const Core::FileItem &item, const QString &newName);
     void cancelInlineRename();
 
+    // The location row, the path bar and the status bar.
+    // The folders from the tab's root (or "/" outside it) down to the current folder.
+    QStringList breadcrumbFolders() const;
+    // The path bar's target: the first displayed item that is selected, else the
+    // current folder; and the folders from "/" down to it.
+    QString pathBarTarget() const;
+    QStringList pathBarSegments() const;
+    // A path segment's click: a folder is shown, a file opened, a vanished path ignored.
+    void activatePathSegment(const QString &path);
+    // The folder the active tab's terminal works in when it is not the one shown.
+    std::optional<QString> followTerminalFolder(bool terminalEnabled) const;
+    void followTerminal(const QString &folder);
+    QString statusBarText() const;
+
+    // Git.
+    GitStatusModel &gitStatus() { return *m_git; }
+    const GitStatusModel &gitStatus() const { return *m_git; }
+    void switchBranch(const QString &branch);
+    // None outside a working tree or without a branch name.
+    std::optional<GitBranchControl> gitBranchControl() const;
+
     // Drops: onto the background, and onto a folder's row. Each is taken only when at
     // least one item moved, so a drag source is never told its items moved otherwise.
     bool moveDroppedItems(const QList<QUrl> &urls);
@@ -157,6 +192,7 @@ private:
     BrowserContext m_context;
     BrowserServices m_services;
     std::unique_ptr<Core::DirectoryWatcher> m_watcher;
+    GitStatusModel *m_git;
     QPointer<QObject> m_window;
     std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;

@@ -1,9 +1,9 @@
 #include "ui/browser_widget.h"
 
 #include "browser/browser_widget.h"
-#include "core/byte_count.h"
-#include "core/localized_text.h"
+#include "ui/browser_dialogs.h"
 #include "ui/file_list_table.h"
+#include "ui/path_bar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,6 +51,7 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
     setObjectName(QStringLiteral("browser"));
     m_view->setFocusProbe([this] { return commandFocus(); });
     buildLayout();
+    new BrowserDialogs(*m_view, this);
     connectView();
     refreshLocation();
     refreshStatus();
@@ -66,11 +67,16 @@ void BrowserWidget::buildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_location = barLabel(QStringLiteral("browserLocation"));
+    m_location = new PathSegmentRow(PathSegmentRow::Style::Breadcrumb);
+    m_location->setObjectName(QStringLiteral("browserLocation"));
+    connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
     layout->addWidget(m_location);
     layout->addWidget(divider());
     m_table = new FileListTable(*m_view);
     layout->addWidget(m_table, 1);
+    layout->addWidget(divider());
+    m_pathBar = new PathBar(*m_view);
+    layout->addWidget(m_pathBar);
     layout->addWidget(divider());
     m_status = barLabel(QStringLiteral("browserStatus"));
     m_status->setAlignment(Qt::AlignCenter);
@@ -97,24 +103,13 @@ void BrowserWidget::connectView()
 
 void BrowserWidget::refreshLocation()
 {
-    m_location->setText(m_view->currentFolder());
+    const QStringList crumbs = m_view->breadcrumbFolders();
+    m_location->setSegments(crumbs, crumbs.value(crumbs.size() - 1));
 }
 
 void BrowserWidget::refreshStatus()
 {
-    const qsizetype count = m_view->displayedItems().size();
-    const qsizetype selected = m_view->selection().size();
-    QString text = selected > 0
-                       ? Core::localizedText(QStringLiteral("{0}項目中{1}項目を選択"),
-                                             QStringLiteral("{1} of {0} selected"),
-                                             QString::number(count), QString::number(selected))
-                       : Core::localizedText(QStringLiteral("{0}項目"), QStringLiteral("{0} items"),
-                                             QString::number(count));
-    if (const auto free = m_view->freeSpace())
-        text = Core::localizedText(QStringLiteral("{0}、空き{1}"),
-                                   QStringLiteral("{0}, {1} available"), text,
-                                   Core::formatByteCount(*free));
-    m_status->setText(text);
+    m_status->setText(m_view->statusBarText());
 }
 
 // The facts the clipboard commands decide on: a text field or the terminal keeps

@@ -9,11 +9,13 @@ class QLabel;
 namespace Browser::Ui {
 
 class FileListTable;
+class PathBar;
+class PathSegmentRow;
 
-// The browser of one tab on screen: the location row, the list table and the status
-// bar over the tab's FileBrowserView, which it owns. It tells the browser when it
-// comes on screen and which window holds it, owns the clipboard side of the file
-// commands and reports where the keyboard focus is.
+// The browser of one tab on screen: the location row, the list table, the path bar
+// and the status bar, with the browser's confirmations and alerts, over the tab's FileBrowserView,
+// which it owns. It tells the browser when it comes on screen and which window holds it, owns the
+// clipboard side of the file commands and reports where the keyboard focus is.
 class BrowserWidget : public QWidget
 {
     Q_OBJECT
@@ -36,8 +38,9 @@ private:
     CommandFocus commandFocus() const;
 
     FileBrowserView *m_view;
-    QLabel *m_location = nullptr;
+    PathSegmentRow *m_location = nullptr;
     FileListTable *m_table = nullptr;
+    PathBar *m_pathBar = nullptr;
     QLabel *m_status = nullptr;
 };
 

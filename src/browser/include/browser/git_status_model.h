@@ -1,0 +1,85 @@
+#pragma once
+
+#include "browser/browser_services.h"
+#include "browser/git_status.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <chrono>
+#include <optional>
+
+namespace Browser {
+
+// Recent Git answers by folder, shared by every browser so that several tabs on one
+// folder, or a quick return to it, do not start Git again. Made once by the
+// application; never pruned while it runs (one small entry per folder shown).
+class GitStatusCache
+{
+public:
+    struct Known
+    {
+        std::optional<GitRepoStatus> status;
+        std::chrono::steady_clock::time_point fetchedAt;
+    };
+
+    const Known *find(const QString &folder) const;
+    void store(const QString &folder, Known known) { m_known.insert(folder, std::move(known)); }
+
+private:
+    QHash<QString, Known> m_known;
+};
+
+// The Git state of the folder one browser shows: the branch, a badge per changed path,
+// staged paths, folders holding changes, ahead/behind and the local branches, and the
+// error text of the latest failed Git action. Owned by the browser; it asks Git through
+// the handed-in runner off the main thread, and only its newest fetch may publish.
+class GitStatusModel : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        GitRunner run;
+        BackgroundRunner runInBackground;
+        std::function<std::chrono::steady_clock::time_point()> clock;
+        GitStatusCache *cache = nullptr;
+    };
+
+    explicit GitStatusModel(Services services, QObject *parent = nullptr);
+
+    const std::optional<GitRepoStatus> &status() const { return m_status; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    void clearLastError();
+
+    // Asks again unless an answer for the folder is younger than two seconds; `force`
+    // asks in any case (after a change of the folder's files).
+    void refresh(const QString &folder, bool force);
+    quint64 generation() const { return m_generation; }
+
+    std::optional<QString> currentBranch() const;
+    QStringList otherLocalBranches() const;
+    std::optional<GitBadge> badge(const QString &path) const;
+    bool isStaged(const QString &path) const;
+    bool isDirtyDirectory(const QString &path) const;
+
+    // Switches the working tree of the latest folder to a local branch, then refreshes.
+    // A failure sets lastError to Git's own message.
+    void switchBranch(const QString &branch);
+
+Q_SIGNALS:
+    void statusChanged();
+    void lastErrorChanged();
+
+private:
+    void publish(const std::optional<GitRepoStatus> &status);
+    void setLastError(std::optional<QString> error);
+
+    Services m_services;
+    std::optional<GitRepoStatus> m_status;
+    std::optional<QString> m_lastError;
+    quint64 m_generation = 0;
+    std::optional<QString> m_lastFolder;
+};
+
+} // namespace Browser

@@ -1,0 +1,173 @@
+#include "ui/path_bar.h"
+
+#include "browser/file_browser_view.h"
+#include "browser/git_status_model.h"
+#include "core/localized_text.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace Browser::Ui {
+
+namespace {
+
+QString segmentName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+QLabel *chevron()
+{
+    auto *label = new QLabel(QStringLiteral("›"));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel *counter(const QString &name, const QColor &colour)
+{
+    auto *label = new QLabel;
+    label->setObjectName(name);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+PathSegmentRow::PathSegmentRow(Style style, QWidget *parent)
+    : QWidget(parent), m_style(style), m_layout(new QHBoxLayout(this)),
+      m_icons(std::make_unique<QFileIconProvider>())
+{
+    m_layout->setContentsMargins(style == Style::Breadcrumb ? 12 : 10, 2, 0, 2);
+    m_layout->setSpacing(4);
+    m_layout->addStretch(1);
+}
+
+PathSegmentRow::~PathSegmentRow() = default;
+
+void PathSegmentRow::setSegments(const QStringList &paths, const QString &current)
+{
+    if (paths == m_paths)
+        return;
+    m_paths = paths;
+    while (m_layout->count() > 1) {
+        QLayoutItem *item = m_layout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    for (const QString &path : paths)
+        addSegment(path, path == current);
+}
+
+void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
+{
+    const int at = m_layout->count() - 1;
+    if (at > 0)
+        m_layout->insertWidget(at, chevron());
+    auto *button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setText(segmentName(path));
+    button->setProperty("segmentPath", path);
+    if (m_style == Style::PathBar) {
+        button->setIcon(m_icons->icon(QFileInfo(path)));
+        button->setIconSize(QSize(13, 13));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setToolTip(path);
+    } else if (isCurrent) {
+        QFont bold = button->font();
+        bold.setBold(true);
+        button->setFont(bold);
+    }
+    connect(button, &QToolButton::clicked, this, [this, path] { Q_EMIT activated(path); });
+    m_layout->insertWidget(m_layout->count() - 1, button);
+}
+
+PathBar::PathBar(FileBrowserView &view, QWidget *parent)
+    : QWidget(parent), m_view(view), m_segments(new PathSegmentRow(PathSegmentRow::Style::PathBar)),
+      m_branch(new QToolButton),
+      m_ahead(counter(QStringLiteral("gitAhead"), QColor(0xff, 0x95, 0x00))),
+      m_behind(counter(QStringLiteral("gitBehind"), QColor(0x32, 0xad, 0xe6)))
+{
+    setObjectName(QStringLiteral("pathBar"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 10, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_segments, 1);
+    m_branch->setObjectName(QStringLiteral("gitBranchButton"));
+    m_branch->setAutoRaise(true);
+    m_branch->setPopupMode(QToolButton::InstantPopup);
+    m_branch->setToolTip(
+        Core::localizedText(QStringLiteral("Git ブランチ（クリックで切り替え・コミット）"),
+                            QStringLiteral("Git branch (click to switch or commit)")));
+    auto *menu = new QMenu(m_branch);
+    connect(menu, &QMenu::aboutToShow, this, &PathBar::fillBranchMenu);
+    m_branch->setMenu(menu);
+    layout->addWidget(m_branch);
+    layout->addWidget(m_ahead);
+    layout->addWidget(m_behind);
+
+    connect(m_segments, &PathSegmentRow::activated, this,
+            [this](const QString &path) { m_view.activatePathSegment(path); });
+    connect(&m_view, &FileBrowserView::currentFolderChanged, this, &PathBar::refreshSegments);
+    connect(&m_view, &FileBrowserView::selectionChanged, this, &PathBar::refreshSegments);
+    connect(&m_view, &FileBrowserView::itemsChanged, this, &PathBar::refreshSegments);
+    connect(&m_view.gitStatus(), &GitStatusModel::statusChanged, this, &PathBar::refreshGit);
+    refreshSegments();
+    refreshGit();
+}
+
+void PathBar::refreshSegments()
+{
+    m_segments->setSegments(m_view.pathBarSegments(), QString());
+}
+
+void PathBar::refreshGit()
+{
+    const auto control = m_view.gitBranchControl();
+    m_branch->setVisible(control.has_value());
+    m_ahead->setVisible(control && control->ahead);
+    m_behind->setVisible(control && control->behind);
+    if (!control)
+        return;
+    m_branch->setText(QStringLiteral("⎇ ") + control->branch);
+    if (control->ahead) {
+        m_ahead->setText(QStringLiteral("↑") + QString::number(*control->ahead));
+        m_ahead->setToolTip(
+            Core::localizedText(QStringLiteral("未プッシュのコミットが {0} 件あります"),
+                                QStringLiteral("{0} commits not yet pushed"), *control->ahead));
+    }
+    if (control->behind) {
+        m_behind->setText(QStringLiteral("↓") + QString::number(*control->behind));
+        m_behind->setToolTip(
+            Core::localizedText(QStringLiteral("リモートに未取り込みのコミットが {0} 件あります"),
+                                QStringLiteral("{0} commits not yet pulled"), *control->behind));
+    }
+}
+
+void PathBar::fillBranchMenu()
+{
+    QMenu *menu = m_branch->menu();
+    menu->clear();
+    const QStringList branches = m_view.gitStatus().otherLocalBranches();
+    for (const QString &branch : branches)
+        menu->addAction(Core::localizedText(QStringLiteral("切り替え: {0}"),
+                                            QStringLiteral("Switch to {0}"), branch),
+                        this, [this, branch] { m_view.switchBranch(branch); });
+    if (branches.isEmpty())
+        menu->addAction(Core::localizedText(QStringLiteral("他のブランチはありません"),
+                                            QStringLiteral("No other branches")))
+            ->setEnabled(false);
+    menu->addSeparator();
+    // The commit sheet comes with the Git actions; until then the entry stands inert.
+    menu->addAction(Core::localizedText(QStringLiteral("変更をコミット…"),
+                                        QStringLiteral("Commit Changes…")))
+        ->setEnabled(false);
+}
+
+} // namespace Browser::Ui

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QFileIconProvider;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace Browser {
+class FileBrowserView;
+}
+
+namespace Browser::Ui {
+
+// A row of folder buttons drawn from a list of paths the browser gives, each showing
+// its name, optionally with its icon; a click goes to the browser. Used for both the
+// breadcrumb of the location row and the path bar. Rebuilt whenever the list changes.
+class PathSegmentRow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Style
+    {
+        Breadcrumb, // names only; the current folder in bold
+        PathBar     // icons and names, the full path as tooltip
+    };
+
+    PathSegmentRow(Style style, QWidget *parent = nullptr);
+    ~PathSegmentRow() override;
+    void setSegments(const QStringList &paths, const QString &current);
+
+Q_SIGNALS:
+    void activated(const QString &path);
+
+private:
+    void addSegment(const QString &path, bool isCurrent);
+
+    Style m_style;
+    QHBoxLayout *m_layout;
+    QStringList m_paths;
+    std::unique_ptr<QFileIconProvider> m_icons;
+};
+
+// The path bar at the bottom of the browser: the path of the selected item (or the
+// folder) from "/" down, then the Git branch control with its menu and counters.
+class PathBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PathBar(FileBrowserView &view, QWidget *parent = nullptr);
+
+private:
+    void refreshSegments();
+    void refreshGit();
+    void fillBranchMenu();
+
+    FileBrowserView &m_view;
+    PathSegmentRow *m_segments;
+    QToolButton *m_branch;
+    QLabel *m_ahead;
+    QLabel *m_behind;
+};
+
+} // namespace Browser::Ui

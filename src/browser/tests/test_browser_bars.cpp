@@ -1,0 +1,165 @@
+// What the location row, the path bar, the status bar and the Git control read from
+// the browser.
+
+#include "browser/git_status_model.h"
+#include "browser_fixture.h"
+#include "core/notification_names.h"
+
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace BrowserTest;
+using namespace Qt::StringLiterals;
+
+class TestBrowserBars : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void breadcrumbs_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("crumbs");
+        QTest::newRow("the root alone") << u"/w/p"_s << u"/w/p"_s << QStringList{u"/w/p"_s};
+        QTest::newRow("inside the root")
+            << u"/w/p"_s << u"/w/p/a/"_s << QStringList{u"/w/p"_s, u"/w/p/a"_s};
+        QTest::newRow("outside starts at /")
+            << u"/w/p"_s << u"/etc"_s << QStringList{u"/"_s, u"/etc"_s};
+        QTest::newRow("a sibling with the root's prefix")
+            << u"/w/p"_s << u"/w/pq"_s << QStringList{u"/"_s, u"/w"_s, u"/w/pq"_s};
+        QTest::newRow("root /") << u"/"_s << u"/a"_s << QStringList{u"/"_s, u"/a"_s};
+    }
+    void breadcrumbs()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, crumbs);
+        Fixture f;
+        auto view = f.browser(root, folder);
+        QCOMPARE(view->breadcrumbFolders(), crumbs);
+    }
+
+    void pathBarFollowsFirstDisplayedSelection()
+    {
+        Fixture f;
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s), item(u"/a/3"_s)};
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->reload(false);
+        f.queue.finishAll();
+        QCOMPARE(view->pathBarSegments(), (QStringList{u"/"_s, u"/a"_s}));
+        view->setSelection({u"/a/3"_s, u"/a/2"_s});
+        QCOMPARE(view->pathBarTarget(), u"/a/2"_s);
+        QCOMPARE(view->pathBarSegments(), (QStringList{u"/"_s, u"/a"_s, u"/a/2"_s}));
+        // A selected item that is no longer shown is not followed.
+        view->setSelection({u"/a/gone"_s});
+        QCOMPARE(view->pathBarTarget(), u"/a"_s);
+    }
+
+    void pathSegmentShowsFoldersOpensFilesIgnoresVanished()
+    {
+        QTemporaryDir dir;
+        const QString sub = dir.path() + u"/sub"_s;
+        QVERIFY(QDir().mkdir(sub));
+        QFile file(dir.path() + u"/f.txt"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Fixture f;
+        auto view = f.browser(dir.path(), dir.path());
+        view->activatePathSegment(dir.path() + u"/gone"_s);
+        QCOMPARE(view->currentFolder(), dir.path());
+        view->activatePathSegment(sub);
+        QCOMPARE(view->currentFolder(), sub);
+        QCOMPARE(f.beeps, 0);
+    }
+
+    void followTerminal_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("terminal elsewhere") << true << u"/t"_s << u"/t"_s;
+        QTest::newRow("terminal off") << false << u"/t"_s << u""_s;
+        QTest::newRow("terminal in the folder shown") << true << u"/a"_s << u""_s;
+        QTest::newRow("no terminal folder: the tab's own") << true << u""_s << u""_s;
+    }
+    void followTerminal()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, terminal);
+        QFETCH(QString, expected);
+        Fixture f;
+        auto view = f.browser(u"/a"_s, u"/a/"_s);
+        if (!terminal.isEmpty())
+            f.tabs.setActiveTerminalPath(terminal);
+        QCOMPARE(view->followTerminalFolder(enabled).value_or(QString()), expected);
+    }
+
+    void followTerminalPostsGoTo()
+    {
+        Fixture f;
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        QList<QVariant> objects;
+        QObject observer;
+        f.center.observe(Core::Names::tessalineGoTo, &observer,
+                         [&](const Core::Notification &n) { objects << n.object; });
+        view->followTerminal(u"/t/x y"_s);
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects[0].toUrl(), QUrl::fromLocalFile(u"/t/x y"_s));
+    }
+
+    void statusText()
+    {
+        Fixture f;
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        QCOMPARE(view->statusBarText(), u"0 items"_s);
+        view->reload(false);
+        f.queue.finishAll();
+        view->setSelection({u"/a/1"_s});
+        QVERIFY(view->statusBarText().startsWith(u"2 items (1 selected), "_s));
+        QVERIFY(view->statusBarText().endsWith(u" available"_s));
+    }
+
+    void gitStatusFollowsTheFolder()
+    {
+        Fixture f;
+        QStringList asked;
+        f.git = [&asked](const QStringList &arguments) -> Core::Result<QByteArray> {
+            const QString folder = arguments.value(arguments.indexOf(u"-C"_s) + 1);
+            const QString verb = arguments.mid(arguments.indexOf(u"-C"_s) + 2).join(u" "_s);
+            asked << folder;
+            if (!folder.startsWith(u"/repo"_s))
+                return Core::fail(u"not a repository"_s, 128);
+            if (verb == u"rev-parse --show-toplevel"_s)
+                return QByteArray("/repo\n");
+            if (verb.startsWith(u"rev-list"_s))
+                return QByteArray("0\t2\n");
+            if (verb == u"rev-parse --abbrev-ref HEAD"_s)
+                return QByteArray("main\n");
+            return QByteArray();
+        };
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->appear();
+        f.queue.finishAll();
+        QVERIFY(!view->gitStatus().status());
+        QVERIFY(!view->gitBranchControl());
+        QCOMPARE(asked, QStringList{u"/a"_s});
+        view->setCurrentFolder(u"/repo/sub"_s);
+        f.queue.finishAll();
+        QCOMPARE(view->gitStatus().currentBranch().value_or(QString()), u"main"_s);
+        // Ahead 0 and behind 2: only the commits not yet pulled show.
+        QCOMPARE(view->gitBranchControl(),
+                 (Browser::GitBranchControl{u"main"_s, std::nullopt, qint64(2)}));
+        // A change of the files asks again even within the two seconds.
+        asked.clear();
+        f.center.post(Core::Names::tessalineFilesChanged);
+        f.queue.finishAll();
+        QCOMPARE(asked.value(0), u"/repo/sub"_s);
+        view->disappear();
+    }
+};
+
+VEL_TEST_MAIN_CORE(TestBrowserBars)
+#include "test_browser_bars.moc"
