@@ -90,9 +90,13 @@ void TestTerminalPane::focusingTheTerminalTriesSixTimes()
     QFETCH(bool, focused);
     m_fixture->defaults->setValue(QStringLiteral("paneFocusFollowsMouse"), false);
     QPointer<QWidget> container;
-    m_fixture->services.parts.makeTerminalPane = [&](QWidget *parent, std::function<void()>) {
+    m_fixture->services.parts.makeTerminalPane = [&](QWidget *parent, App::TerminalActivitySource &,
+                                                     std::function<void()>) {
         container = new QWidget(parent);
-        return Window::TerminalPaneHandle{container, [](const Window::TerminalPaneState &) {}};
+        Window::TerminalPaneHandle handle;
+        handle.widget = container;
+        handle.show = [](const Window::TerminalPaneState &) {};
+        return handle;
     };
     m_window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
     QVERIFY(WindowFixture::activate(m_window.get()));

@@ -24,6 +24,7 @@
 #include "ui/theme_palette.h"
 #include "window/browser_part.h"
 #include "window/main_window.h"
+#include "window/terminal_part.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,6 +106,7 @@ void Application::makeStores()
     m_services.folderWatchHub = m_watchHub.get();
     if (!m_services.parts.makeBrowserView)
         m_services.parts.makeBrowserView = browserMaker(m_services);
+    plugInTerminals(m_services.parts, m_services);
     makeRemoteAccess();
 }
 

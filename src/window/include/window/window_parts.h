@@ -43,11 +43,16 @@ struct TerminalPaneState
     QString browserFolder;
 };
 
-// The terminal pane of a window, made once and told each time what it shows.
+// The terminal pane of a window, made once and told each time what it shows. The
+// commands type into and clear the terminal of the state's folder, starting its shell
+// when missing; holdsSession tells whether the window's store has a folder's session.
 struct TerminalPaneHandle
 {
     QWidget *widget = nullptr;
     std::function<void(const TerminalPaneState &)> show;
+    std::function<void(const TerminalPaneState &, const QString &text)> sendText;
+    std::function<void(const TerminalPaneState &)> clear;
+    std::function<bool(const QString &path)> holdsSession;
 };
 
 // The makers of the window's parts that other subsystems provide: a tab's browser, the
@@ -58,7 +63,10 @@ struct TerminalPaneHandle
 struct WindowParts
 {
     std::function<QWidget *(const BrowserViewContext &, QWidget *parent)> makeBrowserView;
-    std::function<TerminalPaneHandle(QWidget *parent, std::function<void()> onSync)>
+    // The pane shows the sessions of the window's store, made before it by
+    // makeTerminalSessions.
+    std::function<TerminalPaneHandle(QWidget *parent, App::TerminalActivitySource &sessions,
+                                     std::function<void()> onSync)>
         makeTerminalPane;
     // One session store per window, owned by the window.
     std::function<std::unique_ptr<App::TerminalActivitySource>()> makeTerminalSessions;

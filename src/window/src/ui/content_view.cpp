@@ -91,19 +91,16 @@ void ContentView::buildLayout()
     m_browserColumn->setMinimumWidth(App::minimumBrowserWidth);
     m_detail->addWidget(m_browserColumn);
     if (m_services.parts.makeTerminalPane) {
-        TerminalPaneHandle pane = m_services.parts.makeTerminalPane(this, [this] {
+        m_terminal = m_services.parts.makeTerminalPane(this, *m_sessions, [this] {
             m_tabs->setActiveTerminalPath(Core::standardizedPath(m_state->activeFolder()));
         });
-        m_terminalPane = pane.widget;
-        m_showTerminalState = std::move(pane.show);
     } else {
         auto *placeholder = new TerminalPanePlaceholder;
         markTerminalView(placeholder);
-        m_terminalPane = placeholder;
-        m_showTerminalState = [placeholder](const TerminalPaneState &s) {
-            placeholder->display(s);
-        };
+        m_terminal.widget = placeholder;
+        m_terminal.show = [placeholder](const TerminalPaneState &s) { placeholder->display(s); };
     }
+    m_terminalPane = m_terminal.widget;
     m_terminalPane->setMinimumWidth(App::minimumTerminalPaneWidth);
     m_terminalPane->hide();
     m_detail->addWidget(m_terminalPane);
@@ -469,9 +466,9 @@ void ContentView::toggleTerminal()
 void ContentView::refreshTerminalPane()
 {
     const App::BrowserTab *active = m_tabs->activeTab();
-    if (!active || !m_terminalPane->isVisibleTo(this) || !m_showTerminalState)
+    if (!active || !m_terminalPane->isVisibleTo(this) || !m_terminal.show)
         return;
-    m_showTerminalState({active->id, terminalFolder(), m_state->activeFolder()});
+    m_terminal.show(terminalPaneState());
 }
 
 void ContentView::refreshVolumes()

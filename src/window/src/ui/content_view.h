@@ -114,6 +114,12 @@ private:
     void activateTerminalSession(const QString &path);
     void sendTextToTerminal(const QVariant &object);
     QString terminalFolder() const;
+    // What the pane shows for the active tab; only while a tab is active.
+    TerminalPaneState terminalPaneState() const;
+    void clearTerminal();
+    bool holdsTerminalSession(const QString &path) const;
+    // Whether this window brings the session of the path forward.
+    bool isSessionWindow(const QString &path) const;
 
     AppServices m_services;
     App::BrowserTabsModel *m_tabs;
@@ -137,7 +143,7 @@ private:
     std::optional<QUuid> m_browserTabId;
     std::optional<QUuid> m_browserRootId;
     QWidget *m_terminalPane = nullptr;
-    std::function<void(const TerminalPaneState &)> m_showTerminalState;
+    TerminalPaneHandle m_terminal;
 
     TerminalPaneController *m_pane = nullptr;
     TabDrops *m_drops = nullptr;

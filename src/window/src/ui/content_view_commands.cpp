@@ -12,10 +12,13 @@
 #include "ui/terminal_pane_controller.h"
 #include "ui/window_settings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace Window::Ui {
 
@@ -51,12 +54,18 @@ void ContentView::observeCommands()
     observeCommand(Names::tessalineFocusRightPane, [this](const Core::Notification &) {
         m_pane->focus().command(App::FocusCommand::FocusRightPane);
     });
-    observeCommand(Names::tessalineActivateTerminalSession, [this](const Core::Notification &n) {
-        if (const auto ref = Core::notificationObject<Core::TerminalSessionRef>(n.object))
-            activateTerminalSession(ref->path);
-    });
+    // A session is brought forward in the window that holds it; a folder no window has
+    // a terminal for opens in the front window.
+    Core::NotificationCenter::defaultCenter().observe(
+        Names::tessalineActivateTerminalSession, this, [this](const Core::Notification &n) {
+            const auto ref = Core::notificationObject<Core::TerminalSessionRef>(n.object);
+            if (ref && isSessionWindow(ref->path))
+                activateTerminalSession(ref->path);
+        });
     observeCommand(Names::tessalineSendTextToTerminal,
                    [this](const Core::Notification &n) { sendTextToTerminal(n.object); });
+    observeCommand(Names::tessalineClearTerminal,
+                   [this](const Core::Notification &) { clearTerminal(); });
     observeCommand(Names::tessalineToggleRecentFiles, [this](const Core::Notification &) {
         m_sidebarView->toggleRecentFilesExpanded();
     });
@@ -112,14 +121,46 @@ void ContentView::activateTerminalSession(const QString &path)
     m_tabs->setActiveTerminalPath(path);
 }
 
-// Typing into the terminal needs the pane: it opens first. The terminal subsystem takes
-// the text through its own pane; the placeholder pane has no shell to type into.
+bool ContentView::holdsTerminalSession(const QString &path) const
+{
+    return m_terminal.holdsSession && m_terminal.holdsSession(path);
+}
+
+bool ContentView::isSessionWindow(const QString &path) const
+{
+    if (holdsTerminalSession(path))
+        return true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool heldElsewhere = std::any_of(windows.begin(), windows.end(), [&](QWidget *w) {
+        const auto *view = w->findChild<ContentView *>();
+        return view && view != this && view->holdsTerminalSession(path);
+    });
+    return !heldElsewhere && window() == commandWindow();
+}
+
+TerminalPaneState ContentView::terminalPaneState() const
+{
+    return {m_tabs->activeTab()->id, terminalFolder(), m_state->activeFolder()};
+}
+
+// Typing into the terminal needs the pane: it opens first. The text goes in as typed,
+// without a line feed, so nothing runs before the user presses Return.
 void ContentView::sendTextToTerminal(const QVariant &object)
 {
     if (object.metaType() != QMetaType::fromType<QString>() || !m_tabs->activeTab())
         return;
     if (!Settings::terminalEnabled.read(*m_services.defaults))
         showTerminal();
+    if (m_terminal.sendText)
+        m_terminal.sendText(terminalPaneState(), object.toString());
+}
+
+void ContentView::clearTerminal()
+{
+    if (!Settings::terminalEnabled.read(*m_services.defaults) || !m_tabs->activeTab())
+        return;
+    if (m_terminal.clear)
+        m_terminal.clear(terminalPaneState());
 }
 
 } // namespace Window::Ui

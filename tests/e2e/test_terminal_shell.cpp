@@ -1,0 +1,187 @@
+// The terminal pane with real shells: a window's pane shows a login shell in the tab's
+// folder, and terminal commands reach one window's shell only.
+#include "core/notification_names.h"
+#include "terminal/ui/bell_terminal_view.h"
+#include "terminal/ui/terminal_pane.h"
+#include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
+#include "window/terminal_part.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+
+using Terminal::Ui::BellTerminalView;
+using Terminal::Ui::TerminalPane;
+using TestSupport::WindowFixture;
+using Window::Ui::MainWindow;
+
+namespace {
+
+constexpr int shellTimeoutMs = 10000;
+
+// /etc/profile sets the prompt by user: "# " for root, else "$ ".
+bool atPrompt(BellTerminalView *view)
+{
+    if (!view)
+        return false;
+    const QStringList lines = view->visibleLines();
+    return std::any_of(lines.begin(), lines.end(), [](const QString &l) {
+        const QString line = l.trimmed();
+        return line == QLatin1String("$") || line == QLatin1String("#");
+    });
+}
+
+bool shows(BellTerminalView *view, const QString &text)
+{
+    return view && view->visibleLines().join(QLatin1Char('\n')).contains(text);
+}
+
+// A line of output that only the command echoed back gives: the command line itself
+// holds the quotes.
+bool printed(BellTerminalView *view, const QString &line)
+{
+    if (!view)
+        return false;
+    const QStringList lines = view->visibleLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QString &l) { return l.trimmed() == line; });
+}
+
+} // namespace
+
+class TestTerminalShell : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void paneShowsTheShellOfTheTabsFolder();
+    void sentTextReachesOneWindowOnly();
+    void clearWipesTheScreenWhileAProgramRuns();
+    void aSessionIsBroughtForwardInTheWindowHoldingIt();
+
+private:
+    std::unique_ptr<MainWindow> windowOn(const QString &folder);
+    static TerminalPane *paneOf(MainWindow *window)
+    {
+        return window->findChild<TerminalPane *>(QStringLiteral("terminalPane"));
+    }
+    static BellTerminalView *viewOf(MainWindow *window)
+    {
+        TerminalPane *pane = paneOf(window);
+        return pane ? pane->currentView() : nullptr;
+    }
+
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void TestTerminalShell::initTestCase()
+{
+    // A plain shell that reads no start-up file of the user's.
+    qputenv("SHELL", "/bin/sh");
+    qputenv("ENV", "");
+}
+
+void TestTerminalShell::init()
+{
+    m_fixture = std::make_unique<WindowFixture>();
+    const QString home = m_fixture->tree.folder(QStringLiteral("home"));
+    qputenv("HOME", home.toUtf8());
+    qputenv("ZDOTDIR", home.toUtf8());
+    Window::plugInTerminals(m_fixture->services.parts, m_fixture->services);
+    m_fixture->defaults->setValue(QStringLiteral("terminalEnabled"), true);
+}
+
+void TestTerminalShell::cleanup()
+{
+    m_fixture.reset();
+}
+
+std::unique_ptr<MainWindow> TestTerminalShell::windowOn(const QString &folder)
+{
+    auto window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    WindowFixture::tabsOf(window.get()).showUnregisteredFolder(folder);
+    window->resize(1200, 700);
+    window->show();
+    return window;
+}
+
+void TestTerminalShell::paneShowsTheShellOfTheTabsFolder()
+{
+    const QString folder = m_fixture->tree.folder(QStringLiteral("work"));
+    auto window = windowOn(folder);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(window.get())), shellTimeoutMs);
+
+    // The shell works in the tab's folder.
+    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
+                        QStringLiteral("pwd; echo \"h\"\"i\"\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("hi")), shellTimeoutMs);
+    QVERIFY(printed(viewOf(window.get()), folder));
+}
+
+void TestTerminalShell::sentTextReachesOneWindowOnly()
+{
+    auto first = windowOn(m_fixture->tree.folder(QStringLiteral("one")));
+    auto second = windowOn(m_fixture->tree.folder(QStringLiteral("two")));
+    for (MainWindow *w : {first.get(), second.get()})
+        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(w)), shellTimeoutMs);
+    // The text is the object, so the key window types it.
+    QVERIFY(WindowFixture::activate(first.get()));
+    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
+                        QStringLiteral("echo \"fi\"\"rst\"\r"));
+    QVERIFY(WindowFixture::activate(second.get()));
+    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
+                        QStringLiteral("echo \"se\"\"cond\"\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(first.get()), QStringLiteral("first")), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(second.get()), QStringLiteral("second")),
+                             shellTimeoutMs);
+    QVERIFY(!printed(viewOf(first.get()), QStringLiteral("second")));
+    QVERIFY(!printed(viewOf(second.get()), QStringLiteral("first")));
+}
+
+// /bin/sh has no line editor to redraw on Ctrl-L, so the screen is wiped here while a
+// program holds the terminal: the display is cleared and the program gets nothing.
+void TestTerminalShell::clearWipesTheScreenWhileAProgramRuns()
+{
+    auto window = windowOn(m_fixture->tree.folder(QStringLiteral("work")));
+    QVERIFY(WindowFixture::activate(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(window.get())), shellTimeoutMs);
+    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
+                        QStringLiteral("echo \"ma\"\"rk\"; cat\r"));
+    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("mark")), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window.get())->isShellInForeground(), shellTimeoutMs);
+
+    WindowFixture::post(Core::Names::tessalineClearTerminal);
+    QVERIFY(!shows(viewOf(window.get()), QStringLiteral("ma")));
+}
+
+void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
+{
+    const QString one = m_fixture->tree.folder(QStringLiteral("one"));
+    const QString two = m_fixture->tree.folder(QStringLiteral("two"));
+    auto first = windowOn(one);
+    auto second = windowOn(two);
+    for (MainWindow *w : {first.get(), second.get()})
+        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(w)), shellTimeoutMs);
+    QVERIFY(WindowFixture::activate(first.get()));
+
+    // The key window does not open the folder whose shell lives in the other window.
+    WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
+                        QVariant::fromValue(Core::TerminalSessionRef{two}));
+    QCOMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), one);
+    QCOMPARE(WindowFixture::tabsOf(second.get()).activeTab()->terminalFolder(), two);
+
+    // A folder no window has a shell for opens in the key window.
+    const QString three = m_fixture->tree.folder(QStringLiteral("three"));
+    WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
+                        QVariant::fromValue(Core::TerminalSessionRef{three}));
+    QCOMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), three);
+    QCOMPARE(WindowFixture::tabsOf(second.get()).activeTab()->terminalFolder(), two);
+}
+
+VEL_TEST_MAIN(TestTerminalShell)
+#include "test_terminal_shell.moc"
