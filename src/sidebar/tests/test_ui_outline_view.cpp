@@ -3,6 +3,7 @@
 #include "sidebar/sidebar_settings.h"
 #include "sidebar/sidebar_view.h"
 
+#include "core/path_list_store.h"
 #include "core/uuid_text.h"
 #include "sidebar_fixture.h"
 #include "testsupport/fake_clock.h"
@@ -45,6 +46,7 @@ struct ViewFixture : SidebarFixture
 {
     TestSupport::FakeClock clock;
     ScriptedDialogs dialogs;
+    Core::PathListStore recentFolders{defaults, QStringLiteral("recentDirectories"), 100};
     std::unique_ptr<SidebarView> view;
 
     ViewFixture()
@@ -54,6 +56,7 @@ struct ViewFixture : SidebarFixture
         env.tabs = &tabs;
         env.defaults = &defaults;
         env.dialogs = &dialogs;
+        env.recentDirectories = &recentFolders;
         // Moves on disk as the application's file operations do for plain files: never
         // onto a taken name, never a folder into itself.
         env.mover = {[](const QStringList &items, const QString &folder) {
@@ -133,6 +136,7 @@ private Q_SLOTS:
     void eachRowKindHasItsMenu();
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
     void removalAsksAndKeepsDontAskOnlyOnRemove();
+    void recentFolderRowsFollowTheirHeader();
 };
 
 void TestUiOutlineView::foldersAreDraggedIntoCategoriesAndOntoFolders()
@@ -249,6 +253,36 @@ void TestUiOutlineView::removalAsksAndKeepsDontAskOnlyOnRemove()
     f.view->confirmRemoveFromSidebar(*f.store->directory(f.id("three")));
     QCOMPARE(f.dialogs.removalQuestions, 2);
     QVERIFY(f.topNames(1).isEmpty());
+}
+
+void TestUiOutlineView::recentFolderRowsFollowTheirHeader()
+{
+    ViewFixture f;
+    auto *section = f.view->findChild<QWidget *>(QStringLiteral("recentFoldersSection"));
+    QVERIFY(section);
+    for (int count : {1, 3, 12}) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << f.tree.folder(QStringLiteral("recent%1").arg(i));
+        f.recentFolders.setPaths(paths);
+        const auto rows = section->findChildren<QWidget *>(QStringLiteral("sectionRow"));
+        QCOMPARE(rows.size(), std::min(count, 10));
+        const auto *header = section->findChild<QWidget *>(QStringLiteral("sectionHeader"));
+        QVERIFY(header);
+        // New rows show once the event loop runs; nested layouts then settle over
+        // several rounds of layout requests.
+        QTRY_VERIFY(rows.first()->isVisible());
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int headerBottom = header->mapTo(section, QPoint(0, header->height())).y();
+        const int firstTop = rows.first()->mapTo(section, QPoint(0, 0)).y();
+        QVERIFY2(
+            firstTop - headerBottom <= 1,
+            qPrintable(QStringLiteral("%1 rows: gap %2").arg(count).arg(firstTop - headerBottom)));
+        // The list shows at most ten rows, six points below them and the body's margin.
+        QVERIFY2(section->height() <= headerBottom + std::min(count, 10) * 24 + 6 + 4,
+                 qPrintable(QString::number(section->height())));
+    }
 }
 
 VEL_TEST_MAIN(TestUiOutlineView)
