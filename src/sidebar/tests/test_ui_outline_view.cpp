@@ -1,3 +1,4 @@
+#include "sidebar/obsidian_vaults.h"
 #include "sidebar/outline_view.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_settings.h"
@@ -47,16 +48,30 @@ struct ViewFixture : SidebarFixture
     TestSupport::FakeClock clock;
     ScriptedDialogs dialogs;
     Core::PathListStore recentFolders{defaults, QStringLiteral("recentDirectories"), 100};
+    std::unique_ptr<Sidebar::ObsidianVaultsStore> vaults;
+    int obsidianIconQuestions = 0;
     std::unique_ptr<SidebarView> view;
 
-    ViewFixture()
+    // The notes application is installed with one vault, the folder "one"; it answers
+    // with the icon given.
+    explicit ViewFixture(const QIcon &obsidianIcon = {})
     {
+        const QString vaultList =
+            tree.file(QStringLiteral("obsidian.json"),
+                      R"({"vaults":{"v":{"path":")" + path("one").toUtf8() + R"(","ts":1}}})");
+        vaults = std::make_unique<Sidebar::ObsidianVaultsStore>(QStringList{vaultList},
+                                                                [] { return true; });
         Sidebar::SidebarEnvironment env;
         env.directories = store.get();
         env.tabs = &tabs;
         env.defaults = &defaults;
         env.dialogs = &dialogs;
         env.recentDirectories = &recentFolders;
+        env.vaults = vaults.get();
+        env.obsidianAppIcon = [this, obsidianIcon] {
+            ++obsidianIconQuestions;
+            return obsidianIcon;
+        };
         // Moves on disk as the application's file operations do for plain files: never
         // onto a taken name, never a folder into itself.
         env.mover = {[](const QStringList &items, const QString &folder) {
@@ -137,6 +152,7 @@ private Q_SLOTS:
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
     void removalAsksAndKeepsDontAskOnlyOnRemove();
     void recentFolderRowsFollowTheirHeader();
+    void vaultRowsShowTheNotesApplicationsIcon();
 };
 
 void TestUiOutlineView::foldersAreDraggedIntoCategoriesAndOntoFolders()
@@ -283,6 +299,52 @@ void TestUiOutlineView::recentFolderRowsFollowTheirHeader()
         QVERIFY2(section->height() <= headerBottom + std::min(count, 10) * 24 + 6 + 4,
                  qPrintable(QString::number(section->height())));
     }
+}
+
+namespace {
+
+// Whether the widget, drawn on its own, shows any pixel of the colour.
+bool showsColour(QWidget &widget, const QColor &colour)
+{
+    const QImage image = widget.grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+QWidget *firstRow(SidebarView &view, const QString &section)
+{
+    auto *widget = view.findChild<QWidget *>(section);
+    return widget ? widget->findChild<QWidget *>(QStringLiteral("sectionRow")) : nullptr;
+}
+
+} // namespace
+
+void TestUiOutlineView::vaultRowsShowTheNotesApplicationsIcon()
+{
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    ViewFixture f{QIcon(red)};
+    QWidget *row = firstRow(*f.view, QStringLiteral("obsidianSection"));
+    QVERIFY(row);
+    QTRY_VERIFY(row->isVisible());
+    QVERIFY(showsColour(*row, Qt::red));
+    // The icon is asked for once, however often the vaults are read again.
+    f.vaults->reload();
+    f.vaults->reload();
+    QCOMPARE(f.obsidianIconQuestions, 1);
+
+    // Without an icon of the application, the rows show a closed book instead.
+    ViewFixture without;
+    QWidget *plain = firstRow(*without.view, QStringLiteral("obsidianSection"));
+    QVERIFY(plain);
+    QTRY_VERIFY(plain->isVisible());
+    QVERIFY(!showsColour(*plain, Qt::red));
+    QCOMPARE(without.obsidianIconQuestions, 1);
 }
 
 VEL_TEST_MAIN(TestUiOutlineView)
