@@ -2,6 +2,7 @@
 
 #include "platform/desktop_apps.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -26,6 +27,27 @@ QString desktopEntryExecutable(const QString &desktopId)
     return result;
 }
 
+// An icon as GIO describes it: names to look up in the theme, or a file.
+QIcon iconOf(GIcon *icon)
+{
+    if (G_IS_THEMED_ICON(icon)) {
+        const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        for (int i = 0; names && names[i]; ++i) {
+            const QIcon themed = QIcon::fromTheme(QString::fromUtf8(names[i]));
+            if (!themed.isNull())
+                return themed;
+        }
+        return {};
+    }
+    if (G_IS_FILE_ICON(icon)) {
+        char *path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
+        const QString file = path ? QString::fromUtf8(path) : QString();
+        g_free(path);
+        return QFileInfo(file).isFile() ? QIcon(file) : QIcon();
+    }
+    return {};
+}
+
 QString programFor(const QString &desktopId, const QString &executable)
 {
     const QString onPath = QStandardPaths::findExecutable(executable);
@@ -43,6 +65,18 @@ bool isUrlSchemeHandled(const QString &scheme)
         return false;
     g_object_unref(info);
     return true;
+}
+
+QIcon urlSchemeHandlerIcon(const QString &scheme)
+{
+    const QByteArray name = scheme.toUtf8();
+    GAppInfo *info = g_app_info_get_default_for_uri_scheme(name.constData());
+    if (!info)
+        return {};
+    GIcon *icon = g_app_info_get_icon(info); // owned by the application info
+    QIcon result = icon ? iconOf(icon) : QIcon();
+    g_object_unref(info);
+    return result;
 }
 
 bool isApplicationInstalled(const QString &desktopId, const QString &executable)

@@ -29,29 +29,36 @@ QString takeText(char *text)
     return result;
 }
 
-std::optional<Volume> volumeOf(GMount *mount)
+MountRecord recordOf(GMount *mount)
 {
-    // Shadowed mounts are hidden behind another one that the desktop shows instead.
-    if (g_mount_is_shadowed(mount))
-        return std::nullopt;
+    MountRecord record;
+    record.name = takeText(g_mount_get_name(mount));
+    record.isShadowed = g_mount_is_shadowed(mount) != FALSE;
+    GObjectPtr<GVolume> volume(g_mount_get_volume(mount));
+    record.hasVolume = volume != nullptr;
     GObjectPtr<GFile> root(g_mount_get_root(mount));
-    char *path = root ? g_file_get_path(root.get()) : nullptr;
-    if (!path)
-        return std::nullopt; // not browsable as a local folder
-    Volume volume;
-    volume.rootPath = QFile::decodeName(path);
-    g_free(path);
-    if (!QFileInfo(volume.rootPath).isDir())
-        return std::nullopt;
-    volume.name = takeText(g_mount_get_name(mount));
+    if (root) {
+        record.rootUri = takeText(g_file_get_uri(root.get()));
+        // Remote roots have a local path only while the desktop exposes them through FUSE.
+        char *path = g_file_get_path(root.get());
+        if (path)
+            record.rootPath = QFile::decodeName(path);
+        g_free(path);
+    }
+    record.rootIsFolder = !record.rootPath.isEmpty() && QFileInfo(record.rootPath).isDir();
     GObjectPtr<GDrive> drive(g_mount_get_drive(mount));
-    volume.canEject =
+    record.canEject =
         g_mount_can_eject(mount) ||
         (drive && (g_drive_is_removable(drive.get()) || g_drive_is_media_removable(drive.get())));
-    // A share of another machine reaches us through a non-native location such as
-    // smb:// that the desktop also exposes as a local path.
-    volume.isLocal = g_file_is_native(root.get()) != FALSE;
-    return volume;
+    record.canUnmount = g_mount_can_unmount(mount) != FALSE;
+    return record;
+}
+
+// Where the desktop's FUSE bridge shows remote locations as local folders.
+QString gvfsFuseRoot()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/gvfs");
 }
 
 struct EjectCall
@@ -91,9 +98,10 @@ public:
     QList<Volume> mountedVolumes() const override
     {
         QList<Volume> result;
+        const QString fuseRoot = gvfsFuseRoot();
         GList *mounts = g_volume_monitor_get_mounts(m_monitor.get());
         for (GList *item = mounts; item; item = item->next) {
-            if (auto volume = volumeOf(G_MOUNT(item->data)))
+            if (auto volume = volumeFromMount(recordOf(G_MOUNT(item->data)), fuseRoot))
                 result.append(*volume);
         }
         g_list_free_full(mounts, g_object_unref);

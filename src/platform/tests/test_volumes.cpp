@@ -9,6 +9,7 @@
 using Platform::Volume;
 
 Q_DECLARE_METATYPE(Platform::Volume)
+Q_DECLARE_METATYPE(Platform::MountRecord)
 
 class TestVolumes : public QObject
 {
@@ -16,6 +17,8 @@ class TestVolumes : public QObject
 private Q_SLOTS:
     void rowsShowNameAndSymbol_data();
     void rowsShowNameAndSymbol();
+    void mountsAreListedByTheSelectionRule_data();
+    void mountsAreListedByTheSelectionRule();
     void fakeEjectsOnlyEjectableVolumes();
     void desktopListsOnlyBrowsableFolders();
     void desktopRefusesToEjectAPlainFolder();
@@ -46,6 +49,76 @@ void TestVolumes::rowsShowNameAndSymbol()
     QFETCH(QString, symbol);
     QCOMPARE(volume.displayName(), name);
     QCOMPARE(volume.symbolName(), symbol);
+}
+
+namespace {
+
+const QString fuseRoot = QStringLiteral("/run/user/1000/gvfs");
+
+Platform::MountRecord mountRecord(const QString &uri, const QString &path, bool hasVolume)
+{
+    Platform::MountRecord record;
+    record.name = QStringLiteral("Place");
+    record.rootUri = uri;
+    record.rootPath = path;
+    record.rootIsFolder = !path.isEmpty();
+    record.hasVolume = hasVolume;
+    record.canUnmount = true;
+    return record;
+}
+
+} // namespace
+
+void TestVolumes::mountsAreListedByTheSelectionRule_data()
+{
+    QTest::addColumn<Platform::MountRecord>("mount");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("symbol");
+
+    const QString smbPath = fuseRoot + QStringLiteral("/smb-share:server=nas,share=media");
+    QTest::newRow("local disk") << mountRecord(QStringLiteral("file:///media/u/DISK"),
+                                               QStringLiteral("/media/u/DISK"), true)
+                                << true << QStringLiteral("internaldrive");
+    QTest::newRow("network share through fuse")
+        << mountRecord(QStringLiteral("smb://nas/media"), smbPath, false) << true
+        << QStringLiteral("network");
+    QTest::newRow("cloud drive through fuse")
+        << mountRecord(QStringLiteral("google-drive://u@example.org/"),
+                       fuseRoot + QStringLiteral("/google-drive:host=example.org,user=u"), false)
+        << true << QStringLiteral("network");
+    QTest::newRow("fuse path given as a file root")
+        << mountRecord(QStringLiteral("file://") + smbPath, smbPath, false) << true
+        << QStringLiteral("network");
+    QTest::newRow("remote root without a local path")
+        << mountRecord(QStringLiteral("sftp://host/"), QString(), false) << false << QString();
+    auto shadowed = mountRecord(QStringLiteral("smb://nas/media"), smbPath, false);
+    shadowed.isShadowed = true;
+    QTest::newRow("shadowed remote") << shadowed << false << QString();
+    auto gone = mountRecord(QStringLiteral("smb://nas/media"), smbPath, false);
+    gone.rootIsFolder = false;
+    QTest::newRow("remote root that is not a folder") << gone << false << QString();
+    QTest::newRow("system mount without a volume")
+        << mountRecord(QStringLiteral("file:///boot/efi"), QStringLiteral("/boot/efi"), false)
+        << false << QString();
+    QTest::newRow("sibling of the fuse folder is not inside it")
+        << mountRecord(QStringLiteral("file:///run/user/1000/gvfs2"),
+                       QStringLiteral("/run/user/1000/gvfs2"), false)
+        << false << QString();
+}
+
+void TestVolumes::mountsAreListedByTheSelectionRule()
+{
+    QFETCH(Platform::MountRecord, mount);
+    QFETCH(bool, listed);
+    QFETCH(QString, symbol);
+    const std::optional<Volume> volume = Platform::volumeFromMount(mount, fuseRoot);
+    QCOMPARE(volume.has_value(), listed);
+    if (!volume)
+        return;
+    QCOMPARE(volume->rootPath, mount.rootPath);
+    QCOMPARE(volume->symbolName(), symbol);
+    // A remote place offers to disconnect it; a fixed disk offers nothing.
+    QCOMPARE(volume->canEject, !volume->isLocal.value_or(true));
 }
 
 void TestVolumes::fakeEjectsOnlyEjectableVolumes()

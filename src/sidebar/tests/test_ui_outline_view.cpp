@@ -1,8 +1,10 @@
+#include "sidebar/obsidian_vaults.h"
 #include "sidebar/outline_view.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_settings.h"
 #include "sidebar/sidebar_view.h"
 
+#include "core/path_list_store.h"
 #include "core/uuid_text.h"
 #include "sidebar_fixture.h"
 #include "testsupport/fake_clock.h"
@@ -45,15 +47,31 @@ struct ViewFixture : SidebarFixture
 {
     TestSupport::FakeClock clock;
     ScriptedDialogs dialogs;
+    Core::PathListStore recentFolders{defaults, QStringLiteral("recentDirectories"), 100};
+    std::unique_ptr<Sidebar::ObsidianVaultsStore> vaults;
+    int obsidianIconQuestions = 0;
     std::unique_ptr<SidebarView> view;
 
-    ViewFixture()
+    // The notes application is installed with one vault, the folder "one"; it answers
+    // with the icon given.
+    explicit ViewFixture(const QIcon &obsidianIcon = {})
     {
+        const QString vaultList =
+            tree.file(QStringLiteral("obsidian.json"),
+                      R"({"vaults":{"v":{"path":")" + path("one").toUtf8() + R"(","ts":1}}})");
+        vaults = std::make_unique<Sidebar::ObsidianVaultsStore>(QStringList{vaultList},
+                                                                [] { return true; });
         Sidebar::SidebarEnvironment env;
         env.directories = store.get();
         env.tabs = &tabs;
         env.defaults = &defaults;
         env.dialogs = &dialogs;
+        env.recentDirectories = &recentFolders;
+        env.vaults = vaults.get();
+        env.obsidianAppIcon = [this, obsidianIcon] {
+            ++obsidianIconQuestions;
+            return obsidianIcon;
+        };
         // Moves on disk as the application's file operations do for plain files: never
         // onto a taken name, never a folder into itself.
         env.mover = {[](const QStringList &items, const QString &folder) {
@@ -133,6 +151,8 @@ private Q_SLOTS:
     void eachRowKindHasItsMenu();
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
     void removalAsksAndKeepsDontAskOnlyOnRemove();
+    void recentFolderRowsFollowTheirHeader();
+    void vaultRowsShowTheNotesApplicationsIcon();
 };
 
 void TestUiOutlineView::foldersAreDraggedIntoCategoriesAndOntoFolders()
@@ -249,6 +269,82 @@ void TestUiOutlineView::removalAsksAndKeepsDontAskOnlyOnRemove()
     f.view->confirmRemoveFromSidebar(*f.store->directory(f.id("three")));
     QCOMPARE(f.dialogs.removalQuestions, 2);
     QVERIFY(f.topNames(1).isEmpty());
+}
+
+void TestUiOutlineView::recentFolderRowsFollowTheirHeader()
+{
+    ViewFixture f;
+    auto *section = f.view->findChild<QWidget *>(QStringLiteral("recentFoldersSection"));
+    QVERIFY(section);
+    for (int count : {1, 3, 12}) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << f.tree.folder(QStringLiteral("recent%1").arg(i));
+        f.recentFolders.setPaths(paths);
+        const auto rows = section->findChildren<QWidget *>(QStringLiteral("sectionRow"));
+        QCOMPARE(rows.size(), std::min(count, 10));
+        const auto *header = section->findChild<QWidget *>(QStringLiteral("sectionHeader"));
+        QVERIFY(header);
+        // New rows show once the event loop runs; nested layouts then settle over
+        // several rounds of layout requests.
+        QTRY_VERIFY(rows.first()->isVisible());
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int headerBottom = header->mapTo(section, QPoint(0, header->height())).y();
+        const int firstTop = rows.first()->mapTo(section, QPoint(0, 0)).y();
+        QVERIFY2(
+            firstTop - headerBottom <= 1,
+            qPrintable(QStringLiteral("%1 rows: gap %2").arg(count).arg(firstTop - headerBottom)));
+        // The list shows at most ten rows, six points below them and the body's margin.
+        QVERIFY2(section->height() <= headerBottom + std::min(count, 10) * 24 + 6 + 4,
+                 qPrintable(QString::number(section->height())));
+    }
+}
+
+namespace {
+
+// Whether the widget, drawn on its own, shows any pixel of the colour.
+bool showsColour(QWidget &widget, const QColor &colour)
+{
+    const QImage image = widget.grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+QWidget *firstRow(SidebarView &view, const QString &section)
+{
+    auto *widget = view.findChild<QWidget *>(section);
+    return widget ? widget->findChild<QWidget *>(QStringLiteral("sectionRow")) : nullptr;
+}
+
+} // namespace
+
+void TestUiOutlineView::vaultRowsShowTheNotesApplicationsIcon()
+{
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    ViewFixture f{QIcon(red)};
+    QWidget *row = firstRow(*f.view, QStringLiteral("obsidianSection"));
+    QVERIFY(row);
+    QTRY_VERIFY(row->isVisible());
+    QVERIFY(showsColour(*row, Qt::red));
+    // The icon is asked for once, however often the vaults are read again.
+    f.vaults->reload();
+    f.vaults->reload();
+    QCOMPARE(f.obsidianIconQuestions, 1);
+
+    // Without an icon of the application, the rows show a closed book instead.
+    ViewFixture without;
+    QWidget *plain = firstRow(*without.view, QStringLiteral("obsidianSection"));
+    QVERIFY(plain);
+    QTRY_VERIFY(plain->isVisible());
+    QVERIFY(!showsColour(*plain, Qt::red));
+    QCOMPARE(without.obsidianIconQuestions, 1);
 }
 
 VEL_TEST_MAIN(TestUiOutlineView)

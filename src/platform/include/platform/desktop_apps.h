@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,11 @@ namespace Platform {
 
 // Whether an installed application is registered for links of the scheme.
 bool isUrlSchemeHandled(const QString &scheme);
+
+// The icon of the application registered for links of the scheme, from the icon theme
+// or its icon file; a null icon when no application handles the scheme or it names no
+// icon that can be found.
+QIcon urlSchemeHandlerIcon(const QString &scheme);
 
 // Whether a desktop entry with the id (without ".desktop") exists, or an executable of
 // that name is found on PATH.

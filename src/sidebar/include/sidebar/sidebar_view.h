@@ -4,12 +4,14 @@
 #include "sidebar/cloud_status.h"
 #include "sidebar/sidebar_services.h"
 
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -68,6 +70,9 @@ struct SidebarEnvironment
     std::function<void(const QString &path)> reveal;
     // Hands a vault to the notes application.
     std::function<void(const QString &path)> openInObsidian;
+    // The notes application's own icon, asked once; a null icon, or none given, shows a
+    // closed book instead.
+    std::function<QIcon()> obsidianAppIcon;
     std::function<bool()> isSiblingAppInstalled;
     std::function<void(const QString &path)> openInSiblingApp;
 };
@@ -150,6 +155,7 @@ private:
     QToolButton *m_addButton = nullptr;
     QLabel *m_emptyNote = nullptr;
     QList<CloudLocation> m_cloudLocations;
+    std::optional<QIcon> m_obsidianIcon;
     bool m_recentFilesExpanded = false;
     bool m_dropTargeted = false;
 };

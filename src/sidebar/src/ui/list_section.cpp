@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Sidebar::Ui {
 
 QStringList droppedPaths(const QMimeData *data)
@@ -68,7 +70,6 @@ void ListSection::setRows(const QList<SectionRow *> &rows, const QString &emptyN
         m_bodyLayout->addWidget(list);
         return;
     }
-    listLayout->addStretch();
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -76,8 +77,17 @@ void ListSection::setRows(const QList<SectionRow *> &rows, const QString &emptyN
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
-    if (maxHeight > 0)
-        scroll->setMaximumHeight(maxHeight + 6);
+    // Room below the last row.
+    listLayout->setContentsMargins(0, 0, 0, 6);
+    if (maxHeight > 0) {
+        // A scroll area asks for all the room it can get; left so, the column gives the
+        // bounded list more height than its rows and the rows float away from the header.
+        // The list is as high as its rows, up to the bound, and scrolls beyond it.
+        scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        scroll->setFixedHeight(std::min(list->sizeHint().height(), maxHeight + 6));
+    } else {
+        listLayout->addStretch();
+    }
     m_bodyLayout->addWidget(scroll, maxHeight < 0 ? 1 : 0);
 }
 

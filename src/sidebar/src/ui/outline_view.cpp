@@ -63,6 +63,8 @@ OutlineView::OutlineView(Parts parts, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideMiddle);
+    // Folding and unfolding a row by hand slides its children in and out.
+    setAnimated(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
 
@@ -85,9 +87,12 @@ OutlineView::~OutlineView() = default;
 
 void OutlineView::restoreExpansion()
 {
+    // Restoring after every store change shows the tree as it was, without motion.
     m_restoring = true;
+    setAnimated(false);
     for (const SidebarNode &node : m_expansion.nodesToExpand(*m_parts.store))
         expand(m_model->indexOf(node));
+    setAnimated(true);
     m_restoring = false;
     updateGeometry();
     Q_EMIT contentHeightChanged();

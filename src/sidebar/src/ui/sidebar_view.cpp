@@ -131,6 +131,8 @@ void SidebarView::buildLayout()
 
     connect(m_outline, &OutlineView::contentHeightChanged, this,
             [this] { m_outline->setFixedHeight(m_outline->sizeHint().height()); });
+    // The outline is as high as its rows; the column's spare room goes below the sections.
+    m_outline->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_outline->setFixedHeight(m_outline->sizeHint().height());
 }
 

@@ -169,8 +169,13 @@ void SidebarView::refreshVaults()
     makeFoldable(*m_vaults, *m_env.defaults, Settings::obsidianSectionCollapsed,
                  QStringLiteral("Obsidian"),
                  text(u"クリックで Obsidian Vault 一覧を開く", "Click to show Obsidian vaults"));
-    const QIcon icon =
-        symbolRowIcon(QStringLiteral("book.closed"), palette().color(QPalette::PlaceholderText));
+    // Made at the first vault row and kept: the application is not looked up again.
+    if (!m_obsidianIcon)
+        m_obsidianIcon = m_env.obsidianAppIcon ? m_env.obsidianAppIcon() : QIcon();
+    const QIcon icon = m_obsidianIcon->isNull()
+                           ? symbolRowIcon(QStringLiteral("book.closed"),
+                                           palette().color(QPalette::PlaceholderText))
+                           : *m_obsidianIcon;
     QList<SectionRow *> rows;
     for (const ObsidianVault &vault : m_env.vaults->vaults()) {
         const QString path = vault.path;

@@ -168,6 +168,7 @@ void ContentView::makeSidebar()
         if (!Core::openInObsidian(*services.workspace, path))
             services.sound->beep();
     };
+    env.obsidianAppIcon = [] { return Platform::urlSchemeHandlerIcon(QStringLiteral("obsidian")); };
     env.isSiblingAppInstalled = [] {
         return Platform::isApplicationInstalled(QStringLiteral("ormistal"),
                                                 QStringLiteral("ormistal"));

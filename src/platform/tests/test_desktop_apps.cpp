@@ -1,0 +1,69 @@
+#include "platform/desktop_apps.h"
+
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+
+class TestDesktopApps : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void schemeHandlerIconComesFromItsDesktopEntry();
+};
+
+namespace {
+
+// Desktop entries are found in the private data folder of the test run.
+QString writeFile(const QString &relative, const QByteArray &content)
+{
+    const QString path =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
+void TestDesktopApps::initTestCase()
+{
+    // Written before the first question to GIO, which reads the entries once.
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString icon = writeFile(QStringLiteral("notes-icon.png"), {});
+    QVERIFY(image.save(icon));
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Notes\nExec=true %u\n"
+                             "MimeType=x-scheme-handler/velmora-notes;\nIcon=" +
+                             QFile::encodeName(icon) + "\n";
+    QVERIFY(!writeFile(QStringLiteral("applications/velmora-notes.desktop"), entry).isEmpty());
+    const QByteArray broken = "[Desktop Entry]\nType=Application\nName=Broken\nExec=true %u\n"
+                              "MimeType=x-scheme-handler/velmora-broken;\n"
+                              "Icon=/nonexistent/icon.png\n";
+    QVERIFY(!writeFile(QStringLiteral("applications/velmora-broken.desktop"), broken).isEmpty());
+    const QByteArray defaults = "[Default Applications]\n"
+                                "x-scheme-handler/velmora-notes=velmora-notes.desktop\n"
+                                "x-scheme-handler/velmora-broken=velmora-broken.desktop\n";
+    QVERIFY(!writeFile(QStringLiteral("applications/mimeapps.list"), defaults).isEmpty());
+}
+
+void TestDesktopApps::schemeHandlerIconComesFromItsDesktopEntry()
+{
+    QVERIFY(Platform::isUrlSchemeHandled(QStringLiteral("velmora-notes")));
+    const QIcon icon = Platform::urlSchemeHandlerIcon(QStringLiteral("velmora-notes"));
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+
+    // An entry whose icon file is missing, and a scheme nobody handles, give no icon.
+    QVERIFY(Platform::isUrlSchemeHandled(QStringLiteral("velmora-broken")));
+    QVERIFY(Platform::urlSchemeHandlerIcon(QStringLiteral("velmora-broken")).isNull());
+    QVERIFY(Platform::urlSchemeHandlerIcon(QStringLiteral("velmora-nobody")).isNull());
+}
+
+VEL_TEST_MAIN(TestDesktopApps)
+#include "test_desktop_apps.moc"
