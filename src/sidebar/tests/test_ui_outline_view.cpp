@@ -152,6 +152,7 @@ private Q_SLOTS:
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
     void removalAsksAndKeepsDontAskOnlyOnRemove();
     void recentFolderRowsFollowTheirHeader();
+    void foldingASectionIsAnimated();
     void vaultRowsShowTheNotesApplicationsIcon();
 };
 
@@ -299,6 +300,28 @@ void TestUiOutlineView::recentFolderRowsFollowTheirHeader()
         QVERIFY2(section->height() <= headerBottom + std::min(count, 10) * 24 + 6 + 4,
                  qPrintable(QString::number(section->height())));
     }
+}
+
+void TestUiOutlineView::foldingASectionIsAnimated()
+{
+    ViewFixture f;
+    auto *section = f.view->findChild<QWidget *>(QStringLiteral("recentFoldersSection"));
+    QVERIFY(section);
+    f.recentFolders.setPaths({f.tree.folder(QStringLiteral("recent"))});
+    // A settings change rebuilds the rows, so each check looks them up afresh.
+    const auto rowShown = [section] {
+        const auto *row = section->findChild<QWidget *>(QStringLiteral("sectionRow"));
+        return row && row->isVisible();
+    };
+    QTRY_VERIFY(rowShown());
+
+    // The rows stay on screen while they fold away, then go.
+    Sidebar::Settings::recentDirectoriesCollapsed.write(f.defaults, true);
+    QTRY_VERIFY_WITH_TIMEOUT(rowShown(), 150);
+    QTRY_VERIFY(!rowShown());
+
+    Sidebar::Settings::recentDirectoriesCollapsed.write(f.defaults, false);
+    QTRY_VERIFY(rowShown());
 }
 
 namespace {

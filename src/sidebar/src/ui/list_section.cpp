@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -96,9 +97,53 @@ void ListSection::setFillsHeight(bool fills)
     static_cast<QVBoxLayout *>(layout())->setStretchFactor(m_body, fills ? 1 : 0);
 }
 
+namespace {
+
+// A section's rows appear and disappear over a fifth of a second.
+constexpr int foldMilliseconds = 200;
+
+} // namespace
+
 void ListSection::setRowsShown(bool shown)
 {
+    const bool flips = m_rowsShown.has_value() && *m_rowsShown != shown;
+    m_rowsShown = shown;
+    if (flips && isVisible()) {
+        animateFold(shown);
+        return;
+    }
+    if (m_fold && !flips)
+        return; // already folding towards this state
+    stopFold();
     m_body->setVisible(shown);
+}
+
+void ListSection::animateFold(bool shown)
+{
+    const int from = m_fold ? m_body->height() : (shown ? 0 : m_body->height());
+    stopFold();
+    m_body->setMaximumHeight(from);
+    m_body->setVisible(true);
+    auto *fold = new QVariantAnimation(this);
+    fold->setDuration(foldMilliseconds);
+    fold->setEasingCurve(QEasingCurve::InOutQuad);
+    fold->setStartValue(from);
+    fold->setEndValue(shown ? m_body->sizeHint().height() : 0);
+    connect(fold, &QVariantAnimation::valueChanged, m_body,
+            [body = m_body](const QVariant &height) { body->setMaximumHeight(height.toInt()); });
+    connect(fold, &QVariantAnimation::finished, this, [this, shown] {
+        m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_body->setVisible(shown);
+    });
+    m_fold = fold;
+    fold->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ListSection::stopFold()
+{
+    if (m_fold)
+        m_fold->stop();
+    m_body->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 QList<SectionRow *> ListSection::rows() const

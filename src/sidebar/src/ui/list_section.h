@@ -3,12 +3,16 @@
 #include "ui/section_views.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 #include <functional>
 
 class QMimeData;
+class QVariantAnimation;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -29,6 +33,7 @@ public:
     // height; a negative one lets them take all the room; a note shows when there are
     // none and the note is not empty.
     void setRows(const QList<SectionRow *> &rows, const QString &emptyNote = {}, int maxHeight = 0);
+    // Folding or unfolding a section on screen is animated; anything else applies at once.
     void setRowsShown(bool shown);
     // Recent Files filling the column lets its rows take all the height.
     void setFillsHeight(bool fills);
@@ -49,6 +54,11 @@ private:
     QVBoxLayout *m_bodyLayout;
     std::function<bool(const QStringList &)> m_dropHandler;
     bool m_dropTargeted = false;
+    std::optional<bool> m_rowsShown;
+    QPointer<QVariantAnimation> m_fold;
+
+    void animateFold(bool shown);
+    void stopFold();
 };
 
 // The local paths among dropped URLs.
