@@ -2,6 +2,7 @@
 
 #include "app/browser_tabs_model.h"
 #include "core/registered_directory.h"
+#include "core/url_path.h"
 #include "sidebar/sidebar_list_rules.h"
 
 #include <QFileInfo>
@@ -181,14 +182,22 @@ std::optional<DragContent> DragContent::read(const QMimeData *data)
         return DragContent{Kind::Category, *id, {}};
     if (const auto id = idIn(data, OutlineModel::rowMimeType))
         return DragContent{Kind::Folder, *id, {}};
-    QStringList paths;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
+    const QStringList paths = droppedPaths(data);
     if (paths.isEmpty())
         return std::nullopt;
     return DragContent{Kind::Files, {}, paths};
+}
+
+QStringList droppedPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(Core::UrlPath::fromUrl(url));
+    }
+    return paths;
 }
 
 DropDecision validateDrop(const DirectoryStore &store, const DragContent &drag,

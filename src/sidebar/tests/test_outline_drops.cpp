@@ -1,3 +1,4 @@
+#include "core/url_path.h"
 #include "sidebar/outline_drops.h"
 #include "sidebar/outline_state.h"
 
@@ -6,6 +7,7 @@
 #include "testsupport/test_main.h"
 
 #include <QFileInfo>
+#include <QMimeData>
 
 using Sidebar::DragContent;
 using Sidebar::DropSpot;
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void rowsRearrangeTheTree_data();
     void rowsRearrangeTheTree();
     void filesOnAFolderRowMoveOnlyAsAWholeList();
+    void droppedNamesKeepTheirBytes();
     void droppedFoldersAreRegisteredInOrder();
     void springLoadingOpensAfterHalfASecondAndReturns();
     void springLoadingSkipsAFolderThatIsGone();
@@ -329,6 +332,21 @@ void TestOutlineDrops::springLoadingSkipsAFolderThatIsGone()
     f.clock.advance(std::chrono::milliseconds(600));
     drops.runDue();
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("three")));
+}
+
+void TestOutlineDrops::droppedNamesKeepTheirBytes()
+{
+    // "bad\xff.txt" on disk: the byte that is not UTF-8 must not become U+FFFD, which
+    // would name the sibling "bad\xef\xbf\xbd.txt".
+    const QString odd = QStringLiteral("/tmp/bad") + QChar(0xDCFF) + QStringLiteral(".txt");
+    const QString plain = QStringLiteral("/tmp/plain name.txt");
+    QMimeData data;
+    data.setUrls({Core::UrlPath::toUrl(odd), Core::UrlPath::toUrl(plain),
+                  QUrl(QStringLiteral("https://example.org/x"))});
+    QCOMPARE(Sidebar::droppedPaths(&data), (QStringList{odd, plain}));
+    const auto drag = Sidebar::DragContent::read(&data);
+    QVERIFY(drag);
+    QCOMPARE(drag->paths, (QStringList{odd, plain}));
 }
 
 VEL_TEST_MAIN(TestOutlineDrops)

@@ -21,6 +21,10 @@ class BrowserTabsModel;
 
 namespace Sidebar {
 
+// The local paths among dropped URLs, in order. Names that are not UTF-8 keep their
+// bytes, so a drop never reaches a different file.
+QStringList droppedPaths(const QMimeData *data);
+
 // What is being dragged over the outline: a category, a registered folder, or files
 // and folders from elsewhere (their paths, in order).
 struct DragContent

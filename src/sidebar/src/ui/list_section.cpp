@@ -1,4 +1,5 @@
 #include "ui/list_section.h"
+#include "sidebar/outline_drops.h"
 
 #include <QDragEnterEvent>
 #include <QFrame>
@@ -12,18 +13,6 @@
 #include <algorithm>
 
 namespace Sidebar::Ui {
-
-QStringList droppedPaths(const QMimeData *data)
-{
-    QStringList paths;
-    if (!data)
-        return paths;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    return paths;
-}
 
 ListSection::ListSection(const QString &objectName, QWidget *parent)
     : QWidget(parent), m_divider(new QFrame), m_header(new SectionHeader), m_body(new QWidget),

@@ -61,7 +61,4 @@ private:
     void stopFold();
 };
 
-// The local paths among dropped URLs.
-QStringList droppedPaths(const QMimeData *data);
-
 } // namespace Sidebar::Ui

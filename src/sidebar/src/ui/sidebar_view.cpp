@@ -9,6 +9,7 @@
 #include "core/user_defaults.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
+#include "sidebar/outline_drops.h"
 #include "sidebar/outline_view.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_list_rules.h"
