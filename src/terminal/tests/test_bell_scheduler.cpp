@@ -8,7 +8,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString key = u"/work/project"_s;
+const QString key = u"/home/user/project"_s;
 
 // One thing that happens to the session at a time in milliseconds: "type", "bell",
 // "output", "ask:<body>" or "done:<body>".

@@ -122,15 +122,15 @@ void TestSessionStore::keysNameOneSessionPerFolder()
 {
     FakeStore fake;
     const QUuid first = QUuid::createUuid(), second = QUuid::createUuid();
-    ShellSession &a = fake.store.activate(first, u"/work/a/"_s);
-    QCOMPARE(&fake.store.activate(second, u"/work/b/../a"_s), &a);
+    ShellSession &a = fake.store.activate(first, u"/home/user/a/"_s);
+    QCOMPARE(&fake.store.activate(second, u"/home/user/b/../a"_s), &a);
     QCOMPARE(fake.store.liveSessions().size(), 1);
-    QCOMPARE(fake.store.liveSessions().first().path, u"/work/a"_s);
+    QCOMPARE(fake.store.liveSessions().first().path, u"/home/user/a"_s);
 
-    // The other tab still shows /work/a: moving one of them closes nothing.
-    fake.store.activate(second, u"/work/b"_s);
-    QVERIFY(fake.store.existingSession(u"/work/a"_s));
-    QCOMPARE(fake.store.visiblePath(), u"/work/b"_s);
+    // The other tab still shows /home/user/a: moving one of them closes nothing.
+    fake.store.activate(second, u"/home/user/b"_s);
+    QVERIFY(fake.store.existingSession(u"/home/user/a"_s));
+    QCOMPARE(fake.store.visiblePath(), u"/home/user/b"_s);
 }
 
 void TestSessionStore::aTabMoveClosesAnIdleShellAndKeepsABusyOne()
