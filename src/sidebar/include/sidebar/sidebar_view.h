@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 #include <functional>
 #include <optional>
 
@@ -78,6 +80,8 @@ struct SidebarEnvironment
 };
 
 namespace Ui {
+
+class PathDropArea;
 
 class ListSection;
 class OutlineView;
@@ -157,7 +161,7 @@ private:
     QList<CloudLocation> m_cloudLocations;
     std::optional<QIcon> m_obsidianIcon;
     bool m_recentFilesExpanded = false;
-    bool m_dropTargeted = false;
+    std::unique_ptr<PathDropArea> m_dropArea;
 };
 
 } // namespace Ui

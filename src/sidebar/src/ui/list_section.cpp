@@ -16,7 +16,7 @@ namespace Sidebar::Ui {
 
 ListSection::ListSection(const QString &objectName, QWidget *parent)
     : QWidget(parent), m_divider(new QFrame), m_header(new SectionHeader), m_body(new QWidget),
-      m_bodyLayout(new QVBoxLayout(m_body))
+      m_bodyLayout(new QVBoxLayout(m_body)), m_dropArea(*this, {})
 {
     setObjectName(objectName);
     auto *layout = new QVBoxLayout(this);
@@ -142,50 +142,28 @@ QList<SectionRow *> ListSection::rows() const
 
 void ListSection::setDropHandler(std::function<bool(const QStringList &)> handler)
 {
-    m_dropHandler = std::move(handler);
-    setAcceptDrops(bool(m_dropHandler));
+    m_dropArea.setHandler(std::move(handler));
+    setAcceptDrops(m_dropArea.hasHandler());
 }
 
 void ListSection::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!m_dropHandler || droppedPaths(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    m_dropTargeted = true;
-    update();
+    m_dropArea.enter(event);
 }
 
 void ListSection::dragLeaveEvent(QDragLeaveEvent *)
 {
-    m_dropTargeted = false;
-    update();
+    m_dropArea.leave();
 }
 
 void ListSection::dropEvent(QDropEvent *event)
 {
-    m_dropTargeted = false;
-    update();
-    const QStringList paths = droppedPaths(event->mimeData());
-    if (!m_dropHandler || !m_dropHandler(paths)) {
-        event->ignore();
-        return;
-    }
-    // Nothing moved: the shelf only remembers where the items are.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    m_dropArea.drop(event);
 }
 
 void ListSection::paintEvent(QPaintEvent *)
 {
-    if (!m_dropTargeted)
-        return;
-    QPainter painter(this);
-    QColor accent = palette().color(QPalette::Highlight);
-    accent.setAlphaF(0.15f);
-    painter.fillRect(rect(), accent);
+    m_dropArea.paint();
 }
 
 } // namespace Sidebar::Ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/path_drop_area.h"
 #include "ui/section_views.h"
 
 #include <QList>
@@ -52,8 +53,7 @@ private:
     SectionHeader *m_header;
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
-    std::function<bool(const QStringList &)> m_dropHandler;
-    bool m_dropTargeted = false;
+    PathDropArea m_dropArea;
     std::optional<bool> m_rowsShown;
     QPointer<QVariantAnimation> m_fold;
 

@@ -15,6 +15,7 @@
 #include "sidebar/sidebar_list_rules.h"
 #include "sidebar/sidebar_settings.h"
 #include "ui/list_section.h"
+#include "ui/path_drop_area.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -44,6 +45,8 @@ SidebarView::SidebarView(SidebarEnvironment environment, QWidget *parent)
 {
     Q_ASSERT(m_env.directories && m_env.tabs && m_env.defaults && m_env.dialogs);
     setObjectName(QStringLiteral("sidebarView"));
+    m_dropArea = std::make_unique<PathDropArea>(
+        *this, [this](const QStringList &paths) { return dropOnColumn(paths); });
     setAcceptDrops(true);
     buildLayout();
     observeStores();
@@ -353,42 +356,22 @@ bool SidebarView::dropOnShelf(const QStringList &paths)
 
 void SidebarView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (droppedPaths(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    m_dropTargeted = true;
-    update();
+    m_dropArea->enter(event);
 }
 
 void SidebarView::dragLeaveEvent(QDragLeaveEvent *)
 {
-    m_dropTargeted = false;
-    update();
+    m_dropArea->leave();
 }
 
 void SidebarView::dropEvent(QDropEvent *event)
 {
-    m_dropTargeted = false;
-    update();
-    if (!dropOnColumn(droppedPaths(event->mimeData()))) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    m_dropArea->drop(event);
 }
 
 void SidebarView::paintEvent(QPaintEvent *)
 {
-    if (!m_dropTargeted)
-        return;
-    QPainter painter(this);
-    QColor accent = palette().color(QPalette::Highlight);
-    accent.setAlphaF(0.15f);
-    painter.fillRect(rect(), accent);
+    m_dropArea->paint();
 }
 
 void SidebarView::openSidebarPath(const QString &path)
