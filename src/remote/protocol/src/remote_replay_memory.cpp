@@ -45,11 +45,13 @@ size_t hashOf(const RemoteReplayMemory::Nonce &nonce)
     return size_t((h * 0x9E3779B97F4A7C15ull) >> 17);
 }
 
-bool writeAll(int fd, const void *data, size_t size, off_t offset)
+// Moves the whole range with pread or pwrite, which may move less than asked for or be
+// interrupted; false when the file ends or fails first.
+template <typename Bytes, typename Transfer>
+bool transferAll(int fd, Bytes *bytes, size_t size, off_t offset, Transfer transfer)
 {
-    const auto *bytes = static_cast<const char *>(data);
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size, offset);
+        const ssize_t n = transfer(fd, bytes, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -61,20 +63,14 @@ bool writeAll(int fd, const void *data, size_t size, off_t offset)
     return true;
 }
 
+bool writeAll(int fd, const void *data, size_t size, off_t offset)
+{
+    return transferAll(fd, static_cast<const char *>(data), size, offset, ::pwrite);
+}
+
 bool readAll(int fd, void *data, size_t size, off_t offset)
 {
-    auto *bytes = static_cast<char *>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, bytes, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return true;
+    return transferAll(fd, static_cast<char *>(data), size, offset, ::pread);
 }
 
 // Opens the file for reading and writing, refusing anything but a regular file of this
