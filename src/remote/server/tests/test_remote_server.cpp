@@ -47,7 +47,6 @@ private Q_SLOTS:
     void switchedOffOnlyTakesTheSource();
     void sourcesLapseWithTheirWindow();
     void everyWindowsSessionsAreServed();
-    void placeholderNeverRuns();
 };
 
 void TestRemoteServer::startsOnceWhenSwitchedOn()
@@ -89,15 +88,6 @@ void TestRemoteServer::sourcesLapseWithTheirWindow()
     }
     QCOMPARE(pathsOf(server.source()->remoteSessions()), QStringList{QStringLiteral("/kept")});
     QCOMPARE(server.fileSource(), nullptr);
-}
-
-void TestRemoteServer::placeholderNeverRuns()
-{
-    Remote::Server::IdleRemoteServer server;
-    Terminals terminals;
-    Remote::Server::connectRemoteServer(server, &terminals, &terminals);
-    QVERIFY(!server.isRunning());
-    QCOMPARE(server.terminals().sources(), QList<Core::RemoteTerminalSource *>{&terminals});
 }
 
 void TestRemoteServer::everyWindowsSessionsAreServed()

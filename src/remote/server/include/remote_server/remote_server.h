@@ -51,17 +51,4 @@ private:
 void connectRemoteServer(RemoteServer &server, Core::RemoteTerminalSource *source,
                          QObject *sourceOwner);
 
-// Stands in until remote access is built into the application: switched off, never
-// running.
-class IdleRemoteServer final : public RemoteServer
-{
-    Q_OBJECT
-public:
-    using RemoteServer::RemoteServer;
-
-    bool isEnabled() const override { return false; }
-    bool isRunning() const override { return false; }
-    void start() override {}
-};
-
 } // namespace Remote::Server
