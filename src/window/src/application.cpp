@@ -124,7 +124,7 @@ void Application::makeRemoteAccess()
         Core::FileItem::Services{*m_services.fileSystem, *m_services.extendedAttributes},
         Remote::Server::RemoteFileProvider::Stores{
             *m_directories, *m_services.shelf, *m_services.pinnedFiles,
-            *m_services.recentDirectories, *m_services.recentFiles},
+            *m_services.recentDirectories, *m_services.recentFiles, m_services.vaults},
         [this](const QString &folder) { revealForCompanion(folder); });
     m_remoteServer->setFileSource(m_remoteFiles.get(), m_remoteFiles.get());
 }

@@ -6,7 +6,9 @@
 #include "core/path_list_store.h"
 #include "platform/file_system.h"
 #include "sidebar/directory_store.h"
+#include "sidebar/obsidian_vaults.h"
 
+#include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -115,6 +117,16 @@ QList<RemoteShelfItem> RemoteFileProvider::existingItems(const QStringList &path
     return items;
 }
 
+QList<RemoteShelfItem> RemoteFileProvider::vaultItems() const
+{
+    QStringList paths;
+    if (m_stores.vaults) {
+        for (const Sidebar::ObsidianVault &vault : m_stores.vaults->vaults())
+            paths.append(QDir::cleanPath(vault.path));
+    }
+    return existingItems(paths);
+}
+
 QList<RemoteShelfSection> RemoteFileProvider::shelf() const
 {
     QList<RemoteShelfSection> sections;
@@ -138,6 +150,8 @@ QList<RemoteShelfSection> RemoteFileProvider::shelf() const
     add("recentFiles",
         Core::localizedText(QStringLiteral("最近開いたファイル"), QStringLiteral("Recent Files")),
         m_stores.recentFiles);
+    // The section keeps the notes application's own name in every language.
+    sections.append({QStringLiteral("obsidian"), QStringLiteral("Obsidian"), vaultItems()});
     sections.removeIf([](const RemoteShelfSection &section) { return section.items.isEmpty(); });
     return sections;
 }

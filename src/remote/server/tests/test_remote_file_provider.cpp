@@ -6,6 +6,7 @@
 #include "platform/fake_file_system.h"
 #include "remote_protocol/remote_limits.h"
 #include "sidebar/directory_store.h"
+#include "sidebar/obsidian_vaults.h"
 
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
@@ -118,6 +119,7 @@ class TestRemoteFileProvider : public QObject
 private Q_SLOTS:
     void shelfTurnsStoresIntoSections();
     void emptyStoresGiveNoSections();
+    void vaultsWhoseFolderExistsAreListed();
     void listingPutsFoldersFirstAndStopsAtTheLimit();
     void listingOfAnythingButAFolderIsNothing();
     void revealShowsTheFolder_data();
@@ -178,6 +180,32 @@ void TestRemoteFileProvider::emptyStoresGiveNoSections()
     Fixture f;
     f.pinned->setPaths({f.tree.path(QStringLiteral("gone"))});
     QCOMPARE(f.provider.shelf(), QList<RemoteShelfSection>());
+}
+
+void TestRemoteFileProvider::vaultsWhoseFolderExistsAreListed()
+{
+    TempTree tree;
+    const QString notes = tree.folder(QStringLiteral("Notes"));
+    const QString gone = tree.folder(QStringLiteral("Gone"));
+    const QString list = tree.file(
+        QStringLiteral("obsidian.json"),
+        QStringLiteral(R"({"vaults":{"a":{"path":"%1/","ts":2},"b":{"path":"%2","ts":1}}})")
+            .arg(notes, gone)
+            .toUtf8());
+    const Sidebar::ObsidianVaultsStore vaults({list}, [] { return true; });
+    QCOMPARE(vaults.vaults().size(), 2);
+    QVERIFY(QDir(gone).removeRecursively());
+
+    Fixture f;
+    RemoteFileProvider provider(
+        {*f.fileSystem, *f.attributes},
+        {f.directories, *f.shelf, *f.pinned, *f.recentDirectories, *f.recentFiles, &vaults}, {});
+    const QList<RemoteShelfSection> sections = provider.shelf();
+    QCOMPARE(sections.size(), 1);
+    QCOMPARE(sections[0].kind, QStringLiteral("obsidian"));
+    QCOMPARE(sections[0].title, QStringLiteral("Obsidian"));
+    QCOMPARE(sections[0].items,
+             QList<RemoteShelfItem>({{notes, QStringLiteral("Notes"), true, {}}}));
 }
 
 void TestRemoteFileProvider::listingPutsFoldersFirstAndStopsAtTheLimit()

@@ -15,7 +15,8 @@ class PathListStore;
 
 namespace Sidebar {
 class DirectoryStore;
-}
+class ObsidianVaultsStore;
+} // namespace Sidebar
 
 namespace Remote::Server {
 
@@ -38,6 +39,8 @@ public:
         const Core::PathListStore &pinned;
         const Core::PathListStore &recentDirectories;
         const Core::PathListStore &recentFiles;
+        // The notes application's vaults; none without it.
+        const Sidebar::ObsidianVaultsStore *vaults = nullptr;
     };
     // Shows a folder in the window.
     using Reveal = std::function<void(const QString &folder)>;
@@ -65,6 +68,7 @@ public:
 
 private:
     QList<Protocol::RemoteShelfItem> existingItems(const QStringList &paths) const;
+    QList<Protocol::RemoteShelfItem> vaultItems() const;
     bool isFolder(const QString &path) const;
 
     Core::FileItem::Services m_files;
