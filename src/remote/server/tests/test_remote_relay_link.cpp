@@ -8,6 +8,8 @@
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -25,16 +27,43 @@ const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
 const QString room = QStringLiteral("roomroomroomroomroomroomro");
 const QString hostKey = QStringLiteral("HostKey0123456789HostKey01234567");
 
+// A certificate for 127.0.0.1 that no authority signed, made for this test alone with
+// `openssl req -x509 -newkey ec -days 36500`.
+const char selfSignedKey[] = "-----BEGIN PRIVATE KEY-----\n"
+                             "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQguzLj5gFDohnDNI6T\n"
+                             "09vxwvOf1QA007dHNt1U4dBjlgihRANCAATCFeLt8yJ9cJO9i2dJDj6NDK3f66vj\n"
+                             "Edh+cUZNfjQi9HhmjndbhGUEQp4DbHt/AbnLR2kI+acf+/gLAhmvGUJQ\n"
+                             "-----END PRIVATE KEY-----\n";
+const char selfSignedCertificate[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBmzCCAUGgAwIBAgIUbs3uP0u0K8lX2tWsveYeUaikgEAwCgYIKoZIzj0EAwIw\n"
+    "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxMzAyMDI0MVoYDzIxMjYxMTE5\n"
+    "MDIwMjQxWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+    "PQMBBwNCAATCFeLt8yJ9cJO9i2dJDj6NDK3f66vjEdh+cUZNfjQi9HhmjndbhGUE\n"
+    "Qp4DbHt/AbnLR2kI+acf+/gLAhmvGUJQo28wbTAdBgNVHQ4EFgQUSPkA0yF/V3J6\n"
+    "LXd7tUroVDnSTYcwHwYDVR0jBBgwFoAUSPkA0yF/V3J6LXd7tUroVDnSTYcwDwYD\n"
+    "VR0TAQH/BAUwAwEB/zAaBgNVHREEEzARhwR/AAABgglsb2NhbGhvc3QwCgYIKoZI\n"
+    "zj0EAwIDSAAwRQIhAOCc2xB7h/iRSiz6tzXWdEVGIB8d8iTWSVI2KM03xHx/AiAX\n"
+    "HFkHYfOx86x3PFc1ra6w8qgVAdX15qYRgk1Ylkv/ow==\n"
+    "-----END CERTIFICATE-----\n";
+
 // A stand-in relay that accepts one host and lets the test speak for the relay.
 struct FakeRelay
 {
-    QWebSocketServer server{QStringLiteral("fake relay"), QWebSocketServer::NonSecureMode};
+    QWebSocketServer server;
     QWebSocket *host = nullptr;
     QUrl requested;
     QStringList frames;
 
-    FakeRelay()
+    explicit FakeRelay(QWebSocketServer::SslMode mode = QWebSocketServer::NonSecureMode)
+        : server(QStringLiteral("fake relay"), mode)
     {
+        if (mode == QWebSocketServer::SecureMode) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.setLocalCertificate(QSslCertificate(QByteArray(selfSignedCertificate)));
+            tls.setPrivateKey(QSslKey(QByteArray(selfSignedKey), QSsl::Ec));
+            server.setSslConfiguration(tls);
+        }
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
             host = server.nextPendingConnection();
@@ -43,7 +72,13 @@ struct FakeRelay
                              [this](const QString &t) { frames.append(t); });
         });
     }
-    QString base() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server.serverPort()); }
+    QString base() const
+    {
+        const bool secure = server.secureMode() == QWebSocketServer::SecureMode;
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(secure ? QStringLiteral("wss") : QStringLiteral("ws"))
+            .arg(server.serverPort());
+    }
     // The texts sent to one client, opened.
     QList<RemoteInbound> takeFor(qint64 client)
     {
@@ -73,6 +108,7 @@ private Q_SLOTS:
     void lossDetachesOnlyRelayClients();
     void stoppedLinkPlansNothing();
     void unusableAddressNeverConnects();
+    void unverifiedCertificateIsRefused();
 };
 
 void TestRemoteRelayLink::backoffDoublesUpToThirtySeconds()
@@ -193,6 +229,39 @@ void TestRemoteRelayLink::unusableAddressNeverConnects()
     QTRY_VERIFY(unreachable.retryDue().has_value());
     QCOMPARE(*unreachable.retryDue(), clock.now() + 1s);
     QVERIFY(!unreachable.isOnline());
+}
+
+void TestRemoteRelayLink::unverifiedCertificateIsRefused()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS backend");
+    FakeTerminals terminals;
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr);
+    FakeRelay relay(QWebSocketServer::SecureMode);
+    QVERIFY(relay.server.isListening());
+    {
+        RemoteRelayLink link(&hub, relay.base(), room, hostKey);
+        QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
+        link.connectToRelay();
+        // The handshake fails and the link plans another try, never having gone online.
+        QTRY_VERIFY(link.retryDue().has_value());
+        QCOMPARE(online.count(), 0);
+        QCOMPARE(relay.host, nullptr);
+    }
+
+    // The same relay once its certificate is trusted: the refusal above was the
+    // certificate's, not the fake relay's.
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(QSslCertificate(QByteArray(selfSignedCertificate)));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    RemoteRelayLink link(&hub, relay.base(), room, hostKey);
+    QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
+    link.connectToRelay();
+    const bool wentOnline = online.wait();
+    QSslConfiguration::setDefaultConfiguration(saved);
+    QVERIFY(wentOnline);
+    QVERIFY(link.isOnline());
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteRelayLink)
