@@ -1,0 +1,348 @@
+// The remote hub under load on loopback: 50 companions watch one session that prints
+// 20 MB in 4 KiB pieces, first over the local-network listener, then through a
+// velmora-relay. Reports sealed output messages delivered per second and the time from
+// the session's output to a companion's receive (opened and decoded), p50 and p99.
+//
+// The companions run on threads of their own, each with its own sealer, so that their
+// opening does not slow the hub down. How many pieces may be on their way at once is
+// held fixed: with four pieces in flight the hub is kept busy; with one piece at a time
+// the figures are the hub's own delay.
+
+#include "core/remote_terminal_source.h"
+#include "remote_protocol/remote_messages.h"
+#include "remote_protocol/remote_relay.h"
+#include "remote_protocol/remote_sealer.h"
+#include "remote_server/remote_hub.h"
+#include "remote_server/remote_lan_server.h"
+#include "remote_server/remote_relay_link.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace Remote::Protocol;
+using Remote::Server::RemoteHub;
+
+namespace {
+
+QTextStream out(stdout);
+
+constexpr int companionCount = 50;
+constexpr qsizetype pieceBytes = 4096;
+constexpr qint64 printedBytes = 20 * 1000 * 1000;
+const QString sessionPath = QStringLiteral("/bench");
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Spins the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// One session that only prints.
+class PrintingSession final : public Core::RemoteTerminalSource
+{
+public:
+    QList<Core::RemoteTerminalInfo> remoteSessions() const override
+    {
+        Core::RemoteTerminalInfo info;
+        info.path = sessionPath;
+        return {info};
+    }
+    QByteArray remoteSnapshot(const QString &) const override { return "\x1b[H\x1b[2J$ "; }
+    void remoteInput(const QString &, const QByteArray &) override {}
+    void remoteResize(const QString &, qint64, qint64) override {}
+    void remoteRestoreSize(const QString &) override {}
+};
+
+// A piece of terminal output that carries the time it was printed.
+QByteArray piece()
+{
+    static const QByteArray text = [] {
+        QByteArray line = "drwxr-xr-x  12 user  staff   384 Dec 13 02:00 some-folder-name\r\n";
+        QByteArray all;
+        while (all.size() < pieceBytes)
+            all += line;
+        return all.first(pieceBytes);
+    }();
+    QByteArray data = text;
+    const qint64 now = nowNs();
+    std::memcpy(data.data(), &now, sizeof now);
+    return data;
+}
+
+// What the companion threads share with the main thread.
+struct Progress
+{
+    std::atomic<int> watching{0};
+    std::atomic<qint64> received{0};
+    std::atomic<bool> measuring{false};
+    // Told on the main thread each time every companion may have had one more piece.
+    std::atomic<QObject *> waker{nullptr};
+    std::function<void()> wake; // set before waker, called on the main thread only
+};
+
+// A group of companions on one thread: each subscribes to the session once it is
+// greeted and notes when every piece of output reaches it.
+class Companions : public QObject
+{
+public:
+    explicit Companions(Progress &progress) : m_progress(progress) {}
+
+    std::vector<qint64> latencies; // touched on the group's thread only
+
+    void open(const QList<QUrl> &urls, const QString &token)
+    {
+        for (const QUrl &url : urls) {
+            auto socket = std::make_unique<QWebSocket>();
+            QWebSocket *raw = socket.get();
+            auto sealer = std::make_shared<RemoteSealer>(token);
+            connect(raw, &QWebSocket::textMessageReceived, this,
+                    [this, raw, sealer](const QString &text) { handle(*raw, *sealer, text); });
+            raw->open(url);
+            m_sockets.push_back(std::move(socket));
+        }
+    }
+    void close() { m_sockets.clear(); }
+
+private:
+    void handle(QWebSocket &socket, const RemoteSealer &sealer, const QString &text)
+    {
+        if (RemoteRelay::clientEvent(text))
+            return;
+        const auto opened = sealer.openUtf8(text.toLatin1());
+        const auto message = opened ? RemoteInbound::decodeUtf8(*opened) : std::nullopt;
+        if (!message)
+            return;
+        if (const auto *sessions = message->as<RemoteInbound::Sessions>()) {
+            if (!sessions->sessions.isEmpty())
+                socket.sendTextMessage(sealer.seal(
+                    RemoteOutbound(RemoteOutbound::Subscribe{sessions->sessions[0].id}).encoded()));
+        } else if (message->as<RemoteInbound::Snapshot>()) {
+            ++m_progress.watching;
+        } else if (const auto *output = message->as<RemoteInbound::Output>()) {
+            qint64 printed = 0;
+            std::memcpy(&printed, output->data.constData(), sizeof printed);
+            if (m_progress.measuring)
+                latencies.push_back(nowNs() - printed);
+            // Exactly one receiver sees each multiple.
+            if ((m_progress.received.fetch_add(1) + 1) % companionCount == 0) {
+                if (QObject *waker = m_progress.waker.load())
+                    QMetaObject::invokeMethod(
+                        waker, [&progress = m_progress] { progress.wake(); }, Qt::QueuedConnection);
+            }
+        }
+    }
+
+    Progress &m_progress;
+    std::vector<std::unique_ptr<QWebSocket>> m_sockets;
+};
+
+// The companions spread over a few threads, as if on their own devices.
+struct CompanionThreads
+{
+    static constexpr int threadCount = 4;
+    Progress progress;
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::unique_ptr<Companions>> groups;
+
+    CompanionThreads(const QList<QUrl> &urls, const QString &token)
+    {
+        for (int t = 0; t < threadCount; ++t) {
+            threads.push_back(std::make_unique<QThread>());
+            groups.push_back(std::make_unique<Companions>(progress));
+            groups.back()->moveToThread(threads.back().get());
+            threads.back()->start();
+            QList<QUrl> mine;
+            for (qsizetype i = t; i < urls.size(); i += threadCount)
+                mine.append(urls[i]);
+            Companions *group = groups.back().get();
+            QMetaObject::invokeMethod(group, [group, mine, token] { group->open(mine, token); });
+        }
+    }
+    ~CompanionThreads()
+    {
+        for (size_t t = 0; t < groups.size(); ++t) {
+            Companions *group = groups[t].get();
+            QMetaObject::invokeMethod(
+                group, [group] { group->close(); }, Qt::BlockingQueuedConnection);
+            threads[t]->quit();
+            threads[t]->wait();
+        }
+    }
+    // Runs on each group's thread in turn and waits for it.
+    void onEachGroup(const std::function<void(Companions &)> &action)
+    {
+        for (const auto &group : groups) {
+            Companions *g = group.get();
+            QMetaObject::invokeMethod(
+                g, [g, &action] { action(*g); }, Qt::BlockingQueuedConnection);
+        }
+    }
+};
+
+double percentile(std::vector<qint64> &values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return double(values[size_t(double(values.size() - 1) * p)]) / 1e6;
+}
+
+// Prints `pieces` pieces with at most `inFlight` pieces not yet received by every
+// companion, and reports the rate and latencies. The main thread sleeps in its event
+// loop as the application's would, waking for the sockets and for the companions' news
+// that a piece has arrived everywhere.
+void run(RemoteHub &hub, CompanionThreads &companions, qint64 pieces, int inFlight,
+         const QString &what)
+{
+    Progress &progress = companions.progress;
+    QEventLoop loop;
+    const qint64 start = progress.received.load();
+    const qint64 target = start + pieces * companionCount;
+    qint64 printed = 0;
+    bool done = false;
+    progress.wake = [&] {
+        const qint64 got = progress.received.load();
+        while (printed < pieces &&
+               printed * companionCount - (got - start) < inFlight * companionCount) {
+            hub.output(sessionPath, piece());
+            ++printed;
+        }
+        if (got >= target) {
+            done = true;
+            loop.quit();
+        }
+    };
+    companions.onEachGroup([&](Companions &group) {
+        group.latencies.clear();
+        group.latencies.reserve(size_t(pieces * companionCount));
+    });
+    progress.measuring = true;
+    progress.waker = &loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, &loop, [&] { progress.wake(); });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    progress.waker = nullptr;
+    progress.measuring = false;
+    std::vector<qint64> latencies;
+    companions.onEachGroup([&](Companions &group) {
+        latencies.insert(latencies.end(), group.latencies.begin(), group.latencies.end());
+    });
+    // Wakes already on their way find nothing more to print.
+    progress.wake = [] {};
+    QCoreApplication::processEvents();
+    const qint64 delivered = progress.received.load() - start;
+    out << QStringLiteral("  %1: %2 sealed %3-byte messages/s, p50 %4 ms, p99 %5 ms%6\n")
+               .arg(what)
+               .arg(qRound64(double(delivered) / seconds))
+               .arg(pieceBytes)
+               .arg(percentile(latencies, 0.5), 0, 'f', 3)
+               .arg(percentile(latencies, 0.99), 0, 'f', 3)
+               .arg(done ? QString() : QStringLiteral(" (stopped early)"));
+    out.flush();
+}
+
+// Connects the companions, runs both measurements and lets them go.
+void measure(RemoteHub &hub, const QList<QUrl> &urls, const QString &token)
+{
+    CompanionThreads companions(urls, token);
+    if (!waitFor([&] { return companions.progress.watching.load() == companionCount; }))
+        out << QStringLiteral("  only %1 companions got in\n")
+                   .arg(companions.progress.watching.load());
+    run(hub, companions, printedBytes / pieceBytes, 4,
+        QStringLiteral("20 MB, four pieces in flight"));
+    run(hub, companions, 1000, 1, QStringLiteral("one piece at a time"));
+}
+
+QList<QUrl> times(const QUrl &url)
+{
+    return QList<QUrl>(companionCount, url);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    raiseDescriptorLimit();
+    const QString token = RemoteSealer::makeToken();
+    PrintingSession session;
+
+    out << QStringLiteral("%1 companions watching one session\n").arg(companionCount);
+    {
+        RemoteHub hub(QStringLiteral("bench"), RemoteSealer(token), &session, nullptr);
+        Remote::Server::RemoteLANServer listener(&hub);
+        const quint16 port = listener.start(0, QHostAddress::LocalHost);
+        out << "local network:\n";
+        measure(hub, times(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port))), token);
+        listener.stop();
+    }
+
+    QProcess relay;
+    relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
+    relay.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                        QStringLiteral("--max-clients-per-room"), QStringLiteral("64"),
+                        // Every peer of the benchmark comes from the loopback address.
+                        QStringLiteral("--max-connections-per-address"), QStringLiteral("100000")});
+    relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    relay.start();
+    if (!relay.waitForStarted() || !waitFor([&] { return relay.canReadLine(); })) {
+        out << "velmora-relay did not start\n";
+        return 1;
+    }
+    const QString base =
+        QString::fromUtf8(relay.readLine()).trimmed().section(QLatin1Char(' '), -1);
+    const QString room = RemoteSealer::makeRoom();
+    RemoteHub hub(QStringLiteral("bench"), RemoteSealer(token), &session, nullptr);
+    Remote::Server::RemoteRelayLink link(&hub, base, room, RemoteSealer::makeToken());
+    link.connectToRelay();
+    if (!waitFor([&] { return link.isOnline(); })) {
+        out << "the relay link could not connect\n";
+        return 1;
+    }
+    out << "through velmora-relay:\n";
+    measure(hub, times(*RemoteRelay::joinURL(base, room)), token);
+    link.stop();
+    relay.terminate();
+    relay.waitForFinished();
+    return 0;
+}
