@@ -4,11 +4,10 @@
 #include "remote_server/remote_lan_server.h"
 #include "remote_server/remote_relay_link.h"
 
-#include "private_file.h"
-
 #include "core/localized_text.h"
 #include "core/logging.h"
 #include "platform/host_name.h"
+#include "platform/private_file.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_replay_memory.h"
 
@@ -84,7 +83,7 @@ RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
         m_identity = *stored;
         // A file left readable by others (by an older version, or by hand) is written
         // again owner-only.
-        if (isReadableByOthers(file))
+        if (Platform::isReadableByOthers(file))
             (void)m_identity.save(m_setup.folder);
     } else {
         m_identity = RemoteIdentity::generate();
@@ -116,7 +115,7 @@ void RemoteAccessServer::finishStart(quint64 generation, const QString &name)
         return;
     m_starting = false;
     if (!m_seen) {
-        (void)ensurePrivateFolder(m_setup.folder);
+        (void)Platform::ensurePrivateFolder(m_setup.folder);
         m_seen = Protocol::RemoteReplayMemory::withFile(m_setup.folder + QLatin1Char('/') +
                                                         seenFileName);
     }

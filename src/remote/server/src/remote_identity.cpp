@@ -1,6 +1,6 @@
 #include "remote_server/remote_identity.h"
 
-#include "private_file.h"
+#include "platform/private_file.h"
 
 #include "remote_protocol/remote_sealer.h"
 
@@ -82,9 +82,11 @@ std::optional<RemoteIdentity> RemoteIdentity::load(const QString &folder)
 
 Core::Result<void> RemoteIdentity::save(const QString &folder) const
 {
-    if (auto ready = ensurePrivateFolder(folder); !ready)
-        return ready;
-    return writePrivateFile(folder, fileName, toJson());
+    if (const int error = Platform::ensurePrivateFolder(folder))
+        return Core::failFromErrno(QStringLiteral("cannot make the private folder"), error);
+    if (const int error = Platform::writePrivateFile(folder, fileName, toJson()))
+        return Core::failFromErrno(QStringLiteral("cannot write the identity file"), error);
+    return {};
 }
 
 QString remoteIdentityFolder()

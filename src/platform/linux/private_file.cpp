@@ -1,4 +1,4 @@
-#include "private_file.h"
+#include "platform/private_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +11,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Remote::Server {
+namespace Platform {
 
 namespace {
 
-Core::Result<void> checkFolder(const QByteArray &path)
+int checkFolder(const QByteArray &path)
 {
     struct stat st
     {
     };
     if (::lstat(path.constData(), &st) != 0)
-        return Core::failFromErrno(QStringLiteral("cannot look at the folder"));
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return Core::fail(QStringLiteral("the folder is not a folder of this user"));
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != ::geteuid())
+        return EPERM;
     if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return Core::failFromErrno(QStringLiteral("cannot make the folder private"));
-    return {};
+        return errno;
+    return 0;
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -47,42 +49,45 @@ bool writeAll(int fd, const QByteArray &data)
 
 } // namespace
 
-Core::Result<void> ensurePrivateFolder(const QString &path)
+int ensurePrivateFolder(const QString &path)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent))
-        return Core::fail(QStringLiteral("cannot make the folder %1").arg(parent));
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return errno != 0 ? errno : EACCES;
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return Core::failFromErrno(QStringLiteral("cannot make the folder"));
+        return errno;
     return checkFolder(native);
 }
 
-Core::Result<void> writePrivateFile(const QString &folder, const QString &name,
-                                    const QByteArray &data)
+int writePrivateFile(const QString &folder, const QString &name, const QByteArray &data)
 {
     const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
     QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
     // mkostemp creates the file with mode 0600 whatever the umask.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return Core::failFromErrno(QStringLiteral("cannot create a file"));
+        return errno;
     struct stat st
     {
     };
+    errno = 0;
     const bool written = ::fchmod(fd, 0600) == 0 && ::fstat(fd, &st) == 0 &&
                          (st.st_mode & 07777) == 0600 && writeAll(fd, data) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
+    // A mode other than 0600 sets no errno of its own.
+    int error = written ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temporary.constData());
-        return Core::failFromErrno(QStringLiteral("cannot write the file"), writeError);
+        return error;
     }
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int renameError = errno;
         ::unlink(temporary.constData());
-        return Core::failFromErrno(QStringLiteral("cannot replace the file"), renameError);
+        return renameError;
     }
-    return {};
+    return 0;
 }
 
 bool isReadableByOthers(const QString &path)
@@ -93,4 +98,4 @@ bool isReadableByOthers(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0;
 }
 
-} // namespace Remote::Server
+} // namespace Platform
