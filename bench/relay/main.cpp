@@ -1,6 +1,7 @@
-// velmora-relay under load on loopback: one host and 50 clients exchanging 4 KiB
-// messages (each client message is echoed by the host), then 1,000 idle clients, with
-// the relay's resident memory before and after.
+// velmora-relay under load on loopback: one host and 50 clients exchanging messages of
+// 256 bytes, 4 KiB and 64 KiB (each client message is echoed by the host), then 1,000
+// idle clients held in 20 rooms whose hosts are present, with the relay's resident
+// memory before and after.
 
 #include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
@@ -30,7 +31,8 @@ QTextStream out(stdout);
 constexpr int clientCount = 50;
 constexpr int window = 8; // messages in flight per client
 constexpr int idleClients = 1000;
-constexpr qsizetype messageBytes = 4096;
+constexpr qsizetype messageSizes[] = {256, 4096, 64 * 1024};
+constexpr int idleRooms = 20;
 
 // Spins the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
@@ -71,47 +73,11 @@ struct Client
     bool online = false;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// 50 clients join the room and each keeps `window` messages of the size in flight; the
+// host echoes every one.
+void exchange(const QString &base, const QString &room, qsizetype messageBytes, int &opened)
 {
-    QCoreApplication app(argc, argv);
-    raiseDescriptorLimit();
-
-    QProcess relay;
-    relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
-    relay.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                        QStringLiteral("--max-clients-per-room"), QStringLiteral("2000"),
-                        QStringLiteral("--max-rooms"), QStringLiteral("64"),
-                        // Every peer of the benchmark comes from the loopback address.
-                        QStringLiteral("--max-connections-per-address"), QStringLiteral("100000")});
-    relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    relay.start();
-    if (!relay.waitForStarted() || !waitFor([&] { return relay.canReadLine(); }))
-        qFatal("velmora-relay did not start");
-    const QString banner = QString::fromUtf8(relay.readLine()).trimmed();
-    const QString base = banner.section(QLatin1Char(' '), -1);
-    const qint64 pid = relay.processId();
-    out << banner << '\n';
-    const qint64 startRss = residentKiB(pid);
-
-    const QString room = RemoteSealer::makeRoom();
-    QWebSocket host;
-    int opened = 0;
-    QObject::connect(&host, &QWebSocket::textMessageReceived, [&](const QString &text) {
-        const auto event = RemoteRelay::HostEvent::fromText(text);
-        if (!event)
-            return;
-        if (event->kind == RemoteRelay::HostEvent::Kind::Open)
-            ++opened;
-        else if (event->kind == RemoteRelay::HostEvent::Kind::Payload)
-            host.sendTextMessage(RemoteRelay::hostFrame(event->client, event->sealed));
-    });
-    host.setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
-    host.open(*RemoteRelay::hostURL(base, room, RemoteSealer::makeToken()));
-    if (!waitFor([&] { return host.state() == QAbstractSocket::ConnectedState; }))
-        qFatal("the host could not connect");
-
+    opened = 0;
     QElapsedTimer clock;
     clock.start();
     std::vector<Client> clients(clientCount);
@@ -172,7 +138,6 @@ int main(int argc, char **argv)
     out << QStringLiteral("  round-trip latency: p50 %1 ms, p99 %2 ms\n")
                .arg(percentile(0.5), 0, 'f', 2)
                .arg(percentile(0.99), 0, 'f', 2);
-    const qint64 busyRss = residentKiB(pid);
 
     // The relay's own delay: one message at a time, nothing else in flight.
     latencies.clear();
@@ -189,9 +154,77 @@ int main(int argc, char **argv)
 
     for (Client &client : clients)
         client.socket->close();
+    waitFor([&] { return false; }, 300);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    raiseDescriptorLimit();
+
+    QProcess relay;
+    relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
+    relay.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                        QStringLiteral("--max-clients-per-room"), QStringLiteral("2000"),
+                        QStringLiteral("--max-rooms"), QStringLiteral("64"),
+                        QStringLiteral("--max-rooms-per-address"), QStringLiteral("64"),
+                        // Every peer of the benchmark comes from the loopback address.
+                        QStringLiteral("--max-connections-per-address"), QStringLiteral("100000")});
+    relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    relay.start();
+    if (!relay.waitForStarted() || !waitFor([&] { return relay.canReadLine(); }))
+        qFatal("velmora-relay did not start");
+    const QString banner = QString::fromUtf8(relay.readLine()).trimmed();
+    const QString base = banner.section(QLatin1Char(' '), -1);
+    const qint64 pid = relay.processId();
+    out << banner << '\n';
+    const qint64 startRss = residentKiB(pid);
+
+    const QString room = RemoteSealer::makeRoom();
+    QWebSocket host;
+    int opened = 0;
+    QObject::connect(&host, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        const auto event = RemoteRelay::HostEvent::fromText(text);
+        if (!event)
+            return;
+        if (event->kind == RemoteRelay::HostEvent::Kind::Open)
+            ++opened;
+        else if (event->kind == RemoteRelay::HostEvent::Kind::Payload)
+            host.sendTextMessage(RemoteRelay::hostFrame(event->client, event->sealed));
+    });
+    host.setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
+    host.open(*RemoteRelay::hostURL(base, room, RemoteSealer::makeToken()));
+    if (!waitFor([&] { return host.state() == QAbstractSocket::ConnectedState; }))
+        qFatal("the host could not connect");
+
+    qint64 busyRss = 0;
+    for (const qsizetype messageBytes : messageSizes) {
+        exchange(base, room, messageBytes, opened);
+        busyRss = std::max(busyRss, residentKiB(pid));
+    }
     host.close();
     waitFor([&] { return false; }, 500);
     const qint64 beforeIdle = residentKiB(pid);
+
+    // Joins to a room without a host keep no room, so the idle clients wait in rooms whose
+    // hosts are connected, as a household's phones would.
+    std::vector<std::unique_ptr<QWebSocket>> idleHosts;
+    for (int r = 0; r < idleRooms; ++r) {
+        auto socket = std::make_unique<QWebSocket>();
+        socket->open(*RemoteRelay::hostURL(base, QStringLiteral("idle%1").arg(r),
+                                           RemoteSealer::makeToken()));
+        idleHosts.push_back(std::move(socket));
+    }
+    if (!waitFor([&] {
+            return std::all_of(idleHosts.begin(), idleHosts.end(), [](const auto &socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        }))
+        qFatal("the idle rooms' hosts could not connect");
+    waitFor([&] { return false; }, 300);
+    const qint64 withHosts = residentKiB(pid);
 
     std::vector<std::unique_ptr<QWebSocket>> idle;
     int idleOnline = 0;
@@ -201,7 +234,7 @@ int main(int argc, char **argv)
             if (RemoteRelay::clientEvent(text))
                 ++idleOnline;
         });
-        socket->open(*RemoteRelay::joinURL(base, QStringLiteral("idle%1").arg(i % 20)));
+        socket->open(*RemoteRelay::joinURL(base, QStringLiteral("idle%1").arg(i % idleRooms)));
         idle.push_back(std::move(socket));
         if (i % 100 == 99)
             waitFor([&] { return idleOnline > i - 50; }, 20000);
@@ -214,12 +247,15 @@ int main(int argc, char **argv)
                .arg(double(startRss) / 1024, 0, 'f', 1)
                .arg(double(busyRss) / 1024, 0, 'f', 1)
                .arg(double(beforeIdle) / 1024, 0, 'f', 1);
-    out << QStringLiteral("  with %1 idle clients: %2 MiB (%3 KiB per client)\n")
+    out << QStringLiteral("  with %1 idle clients in %2 rooms: %3 MiB (%4 KiB per client)\n")
                .arg(idleOnline)
+               .arg(idleRooms)
                .arg(double(withIdle) / 1024, 0, 'f', 1)
-               .arg(double(withIdle - beforeIdle) / qMax(1, idleOnline), 0, 'f', 1);
+               .arg(double(withIdle - withHosts) / qMax(1, idleOnline), 0, 'f', 1);
 
     for (auto &socket : idle)
+        socket->abort();
+    for (auto &socket : idleHosts)
         socket->abort();
     relay.terminate();
     relay.waitForFinished();
