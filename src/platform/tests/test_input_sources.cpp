@@ -1,0 +1,269 @@
+#include "platform/dbus_input_sources.h"
+#include "platform/fake_input_sources.h"
+
+#include "testsupport/test_main.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+
+using namespace Platform;
+
+namespace {
+
+InputSource layout(const QString &id, bool ascii = true)
+{
+    return {id, InputSourceKind::KeyboardLayout, true, ascii, {QStringLiteral("en")}};
+}
+
+InputSource mode(const QString &id, const QString &language = QStringLiteral("ja"))
+{
+    return {id, InputSourceKind::InputMode, true, false, {language}};
+}
+
+} // namespace
+
+// Outside any unnamed namespace, so that D-Bus finds the types by the names moc writes.
+// One entry of an fcitx5 group: the input method and its layout.
+struct GroupItem
+{
+    QString name;
+    QString layout;
+};
+
+// One installed fcitx5 input method as AvailableInputMethods lists it.
+struct AvailableMethod
+{
+    QString uniqueName;
+    QString language;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const GroupItem &item)
+{
+    argument.beginStructure();
+    argument << item.name << item.layout;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, GroupItem &item)
+{
+    argument.beginStructure();
+    argument >> item.name >> item.layout;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const AvailableMethod &method)
+{
+    argument.beginStructure();
+    argument << method.uniqueName << method.uniqueName << QString() << QString() << QString()
+             << method.language << false;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, AvailableMethod &method)
+{
+    QString ignored;
+    bool configurable = false;
+    argument.beginStructure();
+    argument >> method.uniqueName >> ignored >> ignored >> ignored >> ignored >> method.language >>
+        configurable;
+    argument.endStructure();
+    return argument;
+}
+
+Q_DECLARE_METATYPE(GroupItem)
+Q_DECLARE_METATYPE(AvailableMethod)
+
+namespace {
+
+// The part of fcitx5's controller the backend uses, with a group of three entries.
+class FakeFcitxController : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.fcitx.Fcitx.Controller1")
+public:
+    QString current = QStringLiteral("mozc");
+
+public Q_SLOTS:
+    QString CurrentInputMethod() { return current; }
+    QString CurrentInputMethodGroup() { return QStringLiteral("Default"); }
+    QString InputMethodGroupInfo(const QString &group, QList<GroupItem> &items)
+    {
+        if (group == QLatin1String("Default"))
+            items = {{QStringLiteral("keyboard-ru"), {}},
+                     {QStringLiteral("mozc"), {}},
+                     {QStringLiteral("keyboard-us"), {}}};
+        return QStringLiteral("us");
+    }
+    QList<AvailableMethod> AvailableInputMethods()
+    {
+        return {{QStringLiteral("keyboard-us"), QStringLiteral("en")},
+                {QStringLiteral("keyboard-ru"), QStringLiteral("ru")},
+                {QStringLiteral("mozc"), QStringLiteral("ja")}};
+    }
+    void SetCurrentIM(const QString &name) { current = name; }
+};
+
+} // namespace
+
+class TestInputSources : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void switchingToASCIIPrefersTheUSLayout_data();
+    void switchingToASCIIPrefersTheUSLayout();
+    void kanaReturnsToTheModeReplaced();
+    void nothingToSwitchToDoesNothing();
+    void latinLayouts_data();
+    void latinLayouts();
+    void fcitx5ControllerIsReadAndSwitched();
+    void nullBackendIsHarmless();
+};
+
+void TestInputSources::switchingToASCIIPrefersTheUSLayout_data()
+{
+    QTest::addColumn<QList<InputSource>>("sources");
+    QTest::addColumn<QString>("expected");
+    const InputSource mozc = mode(QStringLiteral("mozc"));
+    QTest::newRow("us among others")
+        << QList{mozc, layout(QStringLiteral("keyboard-de")), layout(QStringLiteral("keyboard-us"))}
+        << QStringLiteral("keyboard-us");
+    QTest::newRow("first ascii layout without us")
+        << QList{mozc, layout(QStringLiteral("keyboard-ru"), false),
+                 layout(QStringLiteral("keyboard-de")), layout(QStringLiteral("keyboard-fr"))}
+        << QStringLiteral("keyboard-de");
+    InputSource hidden = layout(QStringLiteral("keyboard-us"));
+    hidden.isSelectable = false;
+    QTest::newRow("unselectable us skipped")
+        << QList{mozc, hidden, layout(QStringLiteral("keyboard-gb"))}
+        << QStringLiteral("keyboard-gb");
+}
+
+void TestInputSources::switchingToASCIIPrefersTheUSLayout()
+{
+    QFETCH(QList<InputSource>, sources);
+    QFETCH(QString, expected);
+    FakeInputSources fake;
+    fake.setSources(sources);
+    fake.setCurrent(QStringLiteral("mozc"));
+    QVERIFY(!fake.isCurrentASCIICapable());
+    QVERIFY(fake.switchToASCII());
+    QCOMPARE(fake.current(), expected);
+    QCOMPARE(fake.previousSourceID(), QStringLiteral("mozc"));
+    // Already ASCII: nothing more is selected.
+    QVERIFY(!fake.switchToASCII());
+    QCOMPARE(fake.selections().size(), 1);
+}
+
+void TestInputSources::kanaReturnsToTheModeReplaced()
+{
+    FakeInputSources fake;
+    fake.setSources({mode(QStringLiteral("anthy.Roman")), mode(QStringLiteral("anthy")),
+                     mode(QStringLiteral("pinyin"), QStringLiteral("zh")),
+                     mode(QStringLiteral("mozc")), layout(QStringLiteral("keyboard-us"))});
+    // Without a remembered mode: the first that is not a Roman-letter mode.
+    fake.setCurrent(QStringLiteral("keyboard-us"));
+    QVERIFY(fake.switchToJapaneseInputMode());
+    QCOMPARE(fake.current(), QStringLiteral("anthy"));
+
+    fake.setCurrent(QStringLiteral("mozc"));
+    QVERIFY(fake.switchToASCII());
+    QVERIFY(fake.switchToJapaneseInputMode());
+    QCOMPARE(fake.current(), QStringLiteral("mozc"));
+}
+
+void TestInputSources::nothingToSwitchToDoesNothing()
+{
+    FakeInputSources fake;
+    fake.setSources({mode(QStringLiteral("mozc")), layout(QStringLiteral("keyboard-ru"), false)});
+    fake.setCurrent(QStringLiteral("mozc"));
+    QVERIFY(!fake.switchToASCII());
+    QCOMPARE(fake.previousSourceID(), std::nullopt);
+
+    fake.setSources({layout(QStringLiteral("keyboard-us"))});
+    fake.setCurrent(QStringLiteral("keyboard-us"));
+    QVERIFY(!fake.switchToJapaneseInputMode());
+    fake.setCurrent(QStringLiteral("gone"));
+    QVERIFY(!fake.isCurrentASCIICapable());
+    QVERIFY(!fake.switchToASCII());
+    QVERIFY(fake.selections().isEmpty());
+}
+
+void TestInputSources::latinLayouts_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("latin");
+    QTest::newRow("us") << QStringLiteral("us") << true;
+    QTest::newRow("jp") << QStringLiteral("jp") << true;
+    QTest::newRow("variant in parentheses") << QStringLiteral("de(nodeadkeys)") << true;
+    QTest::newRow("fcitx variant") << QStringLiteral("fr-bepo") << true;
+    QTest::newRow("russian") << QStringLiteral("ru") << false;
+    QTest::newRow("greek variant") << QStringLiteral("gr:polytonic") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestInputSources::latinLayouts()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, latin);
+    QCOMPARE(isLatinKeyboardLayout(layout), latin);
+}
+
+void TestInputSources::fcitx5ControllerIsReadAndSwitched()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("no session bus");
+    qDBusRegisterMetaType<GroupItem>();
+    qDBusRegisterMetaType<QList<GroupItem>>();
+    qDBusRegisterMetaType<AvailableMethod>();
+    qDBusRegisterMetaType<QList<AvailableMethod>>();
+    FakeFcitxController controller;
+    QVERIFY(bus.registerObject(QStringLiteral("/controller"), &controller,
+                               QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService(Fcitx5InputSources::serviceName));
+
+    std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
+    QVERIFY(dynamic_cast<Fcitx5InputSources *>(chosen.get()));
+    Fcitx5InputSources &sources = static_cast<Fcitx5InputSources &>(*chosen);
+    QVERIFY(sources.isAvailable());
+    const QList<InputSource> enabled = sources.enabledSources();
+    QCOMPARE(enabled.size(), 3);
+    QCOMPARE(enabled.at(0), (InputSource{QStringLiteral("keyboard-ru"),
+                                         InputSourceKind::KeyboardLayout,
+                                         true,
+                                         false,
+                                         {QStringLiteral("ru")}}));
+    QCOMPARE(enabled.at(1), mode(QStringLiteral("mozc")));
+
+    QVERIFY(sources.switchToASCII());
+    QCOMPARE(controller.current, QStringLiteral("keyboard-us"));
+    QVERIFY(sources.isCurrentASCIICapable());
+    QVERIFY(sources.switchToJapaneseInputMode());
+    QCOMPARE(controller.current, QStringLiteral("mozc"));
+
+    bus.unregisterService(Fcitx5InputSources::serviceName);
+    bus.unregisterObject(QStringLiteral("/controller"));
+    QVERIFY(!sources.isAvailable());
+    QCOMPARE(sources.currentSource(), std::nullopt);
+    QVERIFY(!sources.switchToASCII());
+}
+
+void TestInputSources::nullBackendIsHarmless()
+{
+    qputenv("IBUS_ADDRESS", "unix:path=/nonexistent/velmora-ibus");
+    std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
+    qunsetenv("IBUS_ADDRESS");
+    QVERIFY(dynamic_cast<NullInputSources *>(chosen.get()));
+    QVERIFY(!chosen->isAvailable());
+    QVERIFY(!chosen->isCurrentASCIICapable());
+    QVERIFY(!chosen->switchToASCII());
+    QVERIFY(!chosen->switchToJapaneseInputMode());
+}
+
+VEL_TEST_MAIN(TestInputSources)
+#include "test_input_sources.moc"
