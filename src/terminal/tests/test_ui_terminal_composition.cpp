@@ -7,6 +7,7 @@
 #include "testsupport/test_main.h"
 
 #include <QApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 
@@ -187,6 +188,16 @@ void TestUiTerminalComposition::candidateWindowFollowsTheCaret()
     QCOMPARE(caretRect().left(), columnLeft(4));
     fixture.preedit(QStringLiteral("にほん"));
     QCOMPARE(caretRect().left(), columnLeft(8));
+
+    // Output that moves the cursor tells the input method, once per move.
+    fixture.commit(QStringLiteral("日本"));
+    QSignalSpy moves(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged);
+    fixture.terminal.pushOutput("\r\nx");
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(caretRect().left(), columnLeft(1));
+    QCOMPARE(caretRect().top(), int(std::floor(cell.height())));
+    fixture.terminal.pushOutput("\x1b[31m");
+    QCOMPARE(moves.count(), 1);
 }
 
 void TestUiTerminalComposition::cursorComesBackOnlyIfTheProgramWantsIt()

@@ -247,7 +247,10 @@ void TerminalWidget::fitScreenToSize()
 void TerminalWidget::contentsChanged()
 {
     const Damage damage = m_emulator.takeDamage();
-    if (!m_viewport.isFollowingOutput()) {
+    announceCursorRectangle();
+    // Marked text stands over rows that the output need not touch, and moves with
+    // the cursor.
+    if (!m_viewport.isFollowingOutput() || isComposing()) {
         update();
         return;
     }
@@ -408,8 +411,20 @@ void TerminalWidget::setComposition(const QString &text, int caret)
     m_composition = text;
     m_compositionCaret = caret;
     update();
-    if (hasFocus())
-        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    announceCursorRectangle();
+}
+
+void TerminalWidget::announceCursorRectangle()
+{
+    // The input method places its candidate window there; it learns of a move only
+    // when told.
+    if (!hasFocus())
+        return;
+    const QRect rectangle = inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (rectangle == m_announcedCursor)
+        return;
+    m_announcedCursor = rectangle;
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void TerminalWidget::commitComposition()

@@ -72,6 +72,7 @@ protected:
 private:
     void setComposition(const QString &text, int caret);
     CompositionLayout compositionLayout() const;
+    void announceCursorRectangle();
     void contentsChanged();
     void fitScreenToSize();
     void send(const QByteArray &bytes);
@@ -95,6 +96,7 @@ private:
     int m_paintedCursorRow = -1;
     QString m_composition;
     int m_compositionCaret = 0;
+    QRect m_announcedCursor;
 };
 
 } // namespace Terminal::Ui
