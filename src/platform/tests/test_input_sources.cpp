@@ -7,6 +7,13 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QMutex>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <atomic>
 
 using namespace Platform;
 
@@ -108,6 +115,74 @@ public Q_SLOTS:
     void SetCurrentIM(const QString &name) { current = name; }
 };
 
+// An IBus engine description as the daemon serialises it.
+QVariant engineValue(const QString &name)
+{
+    const bool russian = name.startsWith(QLatin1String("xkb:ru"));
+    const bool layout = name.startsWith(QLatin1String("xkb:"));
+    const QString language = russian  ? QStringLiteral("ru")
+                             : layout ? QStringLiteral("en")
+                                      : QStringLiteral("ja");
+    const QString xkb = russian  ? QStringLiteral("ru")
+                        : layout ? QStringLiteral("us")
+                                 : QStringLiteral("default");
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << QStringLiteral("IBusEngineDesc") << QVariantMap() << name << name << QString()
+             << language << QString() << QString() << QString() << xkb << uint(0);
+    for (int field = 0; field < 7; ++field)
+        argument << QString();
+    argument.endStructure();
+    return QVariant::fromValue(argument);
+}
+
+// The part of the IBus daemon the backend uses. It runs in a thread of its own: the
+// backend waits for answers without turning the event loop.
+class FakeIBus : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.IBus")
+    Q_PROPERTY(QDBusVariant GlobalEngine READ globalEngine)
+    Q_PROPERTY(QStringList PreloadEngines READ preloadEngines)
+public:
+    std::atomic<bool> malformed = false;
+    QString global() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_global;
+    }
+
+    QDBusVariant globalEngine() const
+    {
+        if (malformed)
+            return QDBusVariant(QVariant(QStringLiteral("not an engine")));
+        return QDBusVariant(engineValue(global()));
+    }
+    QStringList preloadEngines() const
+    {
+        return {QStringLiteral("xkb:ru::rus"), QStringLiteral("mozc-jp"),
+                QStringLiteral("xkb:us::eng")};
+    }
+
+public Q_SLOTS:
+    QVariantList GetEnginesByNames(const QStringList &names)
+    {
+        QVariantList engines;
+        for (const QString &name : names)
+            engines.append(engineValue(name));
+        return engines;
+    }
+    void SetGlobalEngine(const QString &name)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_global = name;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QString m_global = QStringLiteral("mozc-jp");
+};
+
 } // namespace
 
 class TestInputSources : public QObject
@@ -121,6 +196,7 @@ private Q_SLOTS:
     void latinLayouts_data();
     void latinLayouts();
     void fcitx5ControllerIsReadAndSwitched();
+    void ibusDaemonIsReadAndSwitched();
     void nullBackendIsHarmless();
 };
 
@@ -251,6 +327,62 @@ void TestInputSources::fcitx5ControllerIsReadAndSwitched()
     QVERIFY(!sources.isAvailable());
     QCOMPARE(sources.currentSource(), std::nullopt);
     QVERIFY(!sources.switchToASCII());
+}
+
+void TestInputSources::ibusDaemonIsReadAndSwitched()
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted() || !daemon.waitForReadyRead(5000))
+        QSKIP("no dbus-daemon to stand in for IBus's bus");
+    const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+    const QString name = QStringLiteral("test-ibus-daemon");
+    FakeIBus ibus;
+    QThread thread;
+    ibus.moveToThread(&thread);
+    thread.start();
+    const auto stop = qScopeGuard([&] {
+        QDBusConnection::disconnectFromBus(name);
+        thread.quit();
+        thread.wait();
+        daemon.terminate();
+        daemon.waitForFinished();
+    });
+    QDBusConnection side = QDBusConnection::connectToBus(address, name);
+    QVERIFY(side.isConnected());
+    QVERIFY(side.registerObject(QStringLiteral("/org/freedesktop/IBus"), &ibus,
+                                QDBusConnection::ExportAllSlots |
+                                    QDBusConnection::ExportAllProperties));
+    QVERIFY(side.registerService(QStringLiteral("org.freedesktop.IBus")));
+
+    qputenv("IBUS_ADDRESS", address.toUtf8());
+    std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
+    qunsetenv("IBUS_ADDRESS");
+    QVERIFY(dynamic_cast<IBusInputSources *>(chosen.get()));
+    QVERIFY(chosen->isAvailable());
+    const QList<InputSource> enabled = chosen->enabledSources();
+    QCOMPARE(enabled.size(), 3);
+    QCOMPARE(enabled.at(0), (InputSource{QStringLiteral("xkb:ru::rus"),
+                                         InputSourceKind::KeyboardLayout,
+                                         true,
+                                         false,
+                                         {QStringLiteral("ru")}}));
+    QCOMPARE(enabled.at(1), mode(QStringLiteral("mozc-jp")));
+
+    QVERIFY(!chosen->isCurrentASCIICapable());
+    QVERIFY(chosen->switchToASCII());
+    QCOMPARE(ibus.global(), QStringLiteral("xkb:us::eng"));
+    QVERIFY(chosen->isCurrentASCIICapable());
+    QVERIFY(chosen->switchToJapaneseInputMode());
+    QCOMPARE(ibus.global(), QStringLiteral("mozc-jp"));
+
+    // A reply of another shape is no source at all, not a crash.
+    ibus.malformed = true;
+    QCOMPARE(chosen->currentSource(), std::nullopt);
+    QVERIFY(!chosen->switchToASCII());
+    QCOMPARE(ibus.global(), QStringLiteral("mozc-jp"));
 }
 
 void TestInputSources::nullBackendIsHarmless()
