@@ -1,4 +1,4 @@
-#include "platform/dbus_input_sources.h"
+#include "dbus_input_sources.h"
 
 #include <QDBusConnectionInterface>
 

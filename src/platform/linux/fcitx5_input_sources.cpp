@@ -1,8 +1,9 @@
-#include "platform/dbus_input_sources.h"
+#include "dbus_input_sources.h"
+
+#include "dbus_helpers.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QHash>
 
 namespace Platform {
@@ -12,20 +13,13 @@ const QString controllerPath = QStringLiteral("/controller");
 const QString controllerInterface = QStringLiteral("org.fcitx.Fcitx.Controller1");
 const QString keyboardPrefix = QStringLiteral("keyboard-");
 
-// Answers come from a local daemon in milliseconds; one that hangs must not freeze the
-// window for D-Bus's default 25 seconds.
 constexpr int callTimeoutMs = 500;
 
 std::optional<QList<QVariant>> call(const QDBusConnection &bus, const QString &method,
                                     const QList<QVariant> &arguments = {})
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        Fcitx5InputSources::serviceName, controllerPath, controllerInterface, method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    return reply.arguments();
+    return DBus::callAndWait(bus, Fcitx5InputSources::serviceName, controllerPath,
+                             controllerInterface, method, arguments, callTimeoutMs);
 }
 
 QString firstString(const std::optional<QList<QVariant>> &arguments)

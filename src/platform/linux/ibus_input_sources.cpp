@@ -1,7 +1,8 @@
-#include "platform/dbus_input_sources.h"
+#include "dbus_input_sources.h"
+
+#include "dbus_helpers.h"
 
 #include <QDBusArgument>
-#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,8 @@ struct EngineDesc
 std::optional<QList<QVariant>> call(const QDBusConnection &bus, const QString &interface,
                                     const QString &method, const QList<QVariant> &arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(ibusService, ibusPath, interface, method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    return reply.arguments();
+    return DBus::callAndWait(bus, ibusService, ibusPath, interface, method, arguments,
+                             callTimeoutMs);
 }
 
 std::optional<QVariant> property(const QDBusConnection &bus, const QString &name)
@@ -48,16 +45,9 @@ std::optional<QVariant> property(const QDBusConnection &bus, const QString &name
     return reply->first();
 }
 
-QVariant unwrapped(QVariant value)
-{
-    while (value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
 std::optional<EngineDesc> readEngine(const QVariant &value)
 {
-    const QVariant inner = unwrapped(value);
+    const QVariant inner = DBus::unwrapped(value);
     if (inner.userType() != qMetaTypeId<QDBusArgument>())
         return std::nullopt;
     const auto argument = inner.value<QDBusArgument>();
@@ -161,7 +151,7 @@ std::optional<InputSource> IBusInputSources::currentSource() const
 QList<InputSource> IBusInputSources::enabledSources() const
 {
     const auto preload = property(m_bus, QStringLiteral("PreloadEngines"));
-    const QStringList names = preload ? unwrapped(*preload).toStringList() : QStringList();
+    const QStringList names = preload ? DBus::unwrapped(*preload).toStringList() : QStringList();
     if (names.isEmpty())
         return {};
     const auto reply =

@@ -1,4 +1,3 @@
-#include "platform/dbus_input_sources.h"
 #include "platform/fake_input_sources.h"
 
 #include "testsupport/test_main.h"
@@ -18,6 +17,8 @@
 using namespace Platform;
 
 namespace {
+
+const QString fcitx5Service = QStringLiteral("org.fcitx.Fcitx5");
 
 InputSource layout(const QString &id, bool ascii = true)
 {
@@ -301,11 +302,11 @@ void TestInputSources::fcitx5ControllerIsReadAndSwitched()
     FakeFcitxController controller;
     QVERIFY(bus.registerObject(QStringLiteral("/controller"), &controller,
                                QDBusConnection::ExportAllSlots));
-    QVERIFY(bus.registerService(Fcitx5InputSources::serviceName));
+    QVERIFY(bus.registerService(fcitx5Service));
 
     std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
-    QVERIFY(dynamic_cast<Fcitx5InputSources *>(chosen.get()));
-    Fcitx5InputSources &sources = static_cast<Fcitx5InputSources &>(*chosen);
+    QCOMPARE(chosen->frameworkName(), QStringLiteral("fcitx5"));
+    InputSources &sources = *chosen;
     QVERIFY(sources.isAvailable());
     const QList<InputSource> enabled = sources.enabledSources();
     QCOMPARE(enabled.size(), 3);
@@ -322,7 +323,7 @@ void TestInputSources::fcitx5ControllerIsReadAndSwitched()
     QVERIFY(sources.switchToJapaneseInputMode());
     QCOMPARE(controller.current, QStringLiteral("mozc"));
 
-    bus.unregisterService(Fcitx5InputSources::serviceName);
+    bus.unregisterService(fcitx5Service);
     bus.unregisterObject(QStringLiteral("/controller"));
     QVERIFY(!sources.isAvailable());
     QCOMPARE(sources.currentSource(), std::nullopt);
@@ -360,7 +361,7 @@ void TestInputSources::ibusDaemonIsReadAndSwitched()
     qputenv("IBUS_ADDRESS", address.toUtf8());
     std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
     qunsetenv("IBUS_ADDRESS");
-    QVERIFY(dynamic_cast<IBusInputSources *>(chosen.get()));
+    QCOMPARE(chosen->frameworkName(), QStringLiteral("IBus"));
     QVERIFY(chosen->isAvailable());
     const QList<InputSource> enabled = chosen->enabledSources();
     QCOMPARE(enabled.size(), 3);
@@ -390,7 +391,7 @@ void TestInputSources::nullBackendIsHarmless()
     qputenv("IBUS_ADDRESS", "unix:path=/nonexistent/velmora-ibus");
     std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
     qunsetenv("IBUS_ADDRESS");
-    QVERIFY(dynamic_cast<NullInputSources *>(chosen.get()));
+    QCOMPARE(chosen->frameworkName(), QStringLiteral("none"));
     QVERIFY(!chosen->isAvailable());
     QVERIFY(!chosen->isCurrentASCIICapable());
     QVERIFY(!chosen->switchToASCII());

@@ -1,10 +1,8 @@
 #include "terminal/ui/terminal_widget.h"
 
-#include "platform/fake_pseudo_terminal.h"
-#include "terminal/emulator.h"
-#include "terminal/pty_bridge.h"
-
+#include "key_log_capture.h"
 #include "testsupport/test_main.h"
+#include "widget_fixture.h"
 
 #include <QApplication>
 #include <QInputMethod>
@@ -15,30 +13,11 @@ using namespace Terminal;
 
 namespace {
 
-QStringList s_logLines;
-
-void captureLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+// The widget focused, with ways to send what an input method sends.
+struct CompositionFixture : WidgetFixture
 {
-    if (QByteArray(context.category) == "com.tessaline.app.terminal-keys")
-        s_logLines.append(message);
-}
-
-struct CompositionFixture
-{
-    Emulator emulator;
-    Platform::FakePseudoTerminal terminal;
-    PtyBridge bridge{emulator, terminal};
-    Ui::TerminalWidget widget{emulator, &bridge};
-
     CompositionFixture()
     {
-        (void)terminal.start({});
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
-        font.setPixelSize(14);
-        widget.setTerminalFont(font);
-        const QSizeF cell = widget.cellSize();
-        widget.resize(QSizeF(40 * cell.width(), 6 * cell.height()).toSize() + QSize(1, 1));
-        widget.show();
         QApplication::setActiveWindow(&widget);
         widget.setFocus();
     }
@@ -230,25 +209,26 @@ void TestUiTerminalComposition::commitWhileSwitchingIsDroppedAndLoggedWithoutTex
     CompositionFixture fixture;
     QSignalSpy inputs(&fixture.bridge, &PtyBridge::inputSent);
     fixture.preedit(QStringLiteral("ひみつ"));
-    s_logLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    fixture.bridge.setDiscardingInput(true);
-    fixture.commit(QStringLiteral("秘密"));
-    fixture.bridge.send("typed\r");
-    fixture.bridge.setDiscardingInput(false);
-    fixture.bridge.sendText(QStringLiteral("ok\t"));
-    qInstallMessageHandler(previous);
+    QStringList logLines;
+    {
+        const KeyLogCapture log;
+        fixture.bridge.setDiscardingInput(true);
+        fixture.commit(QStringLiteral("秘密"));
+        fixture.bridge.send("typed\r");
+        fixture.bridge.setDiscardingInput(false);
+        fixture.bridge.sendText(QStringLiteral("ok\t"));
+        logLines = log.lines();
+    }
 
     QCOMPARE(fixture.terminal.written(), QByteArray("ok\t"));
     QCOMPARE(inputs.count(), 1);
     // The dropped commit leaves the composition as it was.
     QCOMPARE(fixture.widget.compositionText(), QStringLiteral("ひみつ"));
-    QCOMPARE(s_logLines.size(), 3);
-    QVERIFY2(s_logLines.at(0).endsWith(QStringLiteral("len=6 ctl=[]")),
-             qPrintable(s_logLines.at(0)));
-    QVERIFY(s_logLines.at(1).endsWith(QStringLiteral("len=6 ctl=[0d]")));
-    QVERIFY(s_logLines.at(2).endsWith(QStringLiteral("len=3 ctl=[09]")));
-    const QString all = s_logLines.join(QLatin1Char('\n'));
+    QCOMPARE(logLines.size(), 3);
+    QVERIFY2(logLines.at(0).endsWith(QStringLiteral("len=6 ctl=[]")), qPrintable(logLines.at(0)));
+    QVERIFY(logLines.at(1).endsWith(QStringLiteral("len=6 ctl=[0d]")));
+    QVERIFY(logLines.at(2).endsWith(QStringLiteral("len=3 ctl=[09]")));
+    const QString all = logLines.join(QLatin1Char('\n'));
     for (const QString &secret : {QStringLiteral("秘密"), QStringLiteral("typed"),
                                   QStringLiteral("ok"), QStringLiteral("ひみつ")})
         QVERIFY2(!all.contains(secret), qPrintable(all));

@@ -13,6 +13,7 @@ public:
     QList<InputSource> enabledSources() const override { return m_sources; }
     bool selectSource(const QString &id) override;
     QString usLayoutID() const override { return QStringLiteral("keyboard-us"); }
+    QString frameworkName() const override { return QStringLiteral("fake"); }
 
     void setSources(QList<InputSource> sources) { m_sources = std::move(sources); }
     void setCurrent(const QString &id) { m_current = id; }

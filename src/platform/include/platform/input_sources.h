@@ -51,6 +51,8 @@ public:
     virtual bool selectSource(const QString &id) = 0;
     // The id of the US layout in this framework, the preferred ASCII layout.
     virtual QString usLayoutID() const = 0;
+    // "fcitx5", "IBus", or "none" when no framework answers.
+    virtual QString frameworkName() const = 0;
 
     // False without a current source.
     bool isCurrentASCIICapable() const;
@@ -79,6 +81,7 @@ public:
     QList<InputSource> enabledSources() const override { return {}; }
     bool selectSource(const QString &) override { return false; }
     QString usLayoutID() const override { return {}; }
+    QString frameworkName() const override { return QStringLiteral("none"); }
 };
 
 // Whether an XKB layout name ("us", "de(nodeadkeys)", "ru") types Latin letters.

@@ -122,10 +122,6 @@ void BellTerminalView::dropEvent(QDropEvent *event)
     setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace Terminal::Ui
-
-namespace Terminal::Ui {
-
 void BellTerminalView::keyPressEvent(QKeyEvent *event)
 {
     const InputModeKey modeKey = inputModeKey(event->key());
@@ -184,8 +180,7 @@ bool BellTerminalView::handleReturnKey(QKeyEvent *event)
         commitComposition();
         return true;
     case ReturnKeyAction::SendLineFeed:
-        m_session.bridge().send(QByteArrayLiteral("\n"));
-        update();
+        typeBytes(QByteArrayLiteral("\n"));
         return true;
     case ReturnKeyAction::FlipShift: {
         QKeyEvent flipped(event->type(), event->key(), event->modifiers() ^ Qt::ShiftModifier,

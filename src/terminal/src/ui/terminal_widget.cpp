@@ -288,6 +288,11 @@ void TerminalWidget::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    typeBytes(bytes);
+}
+
+void TerminalWidget::typeBytes(const QByteArray &bytes)
+{
     m_viewport.scrollToBottom();
     restartBlinking();
     send(bytes);
@@ -388,11 +393,7 @@ void TerminalWidget::inputMethodEvent(QInputMethodEvent *event)
             return;
         }
         setComposition({}, 0);
-        if (m_bridge) {
-            m_viewport.scrollToBottom();
-            restartBlinking();
-            m_bridge->sendText(commit);
-        }
+        typeBytes(commit.toUtf8());
     }
     int caret = int(event->preeditString().size());
     for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {

@@ -68,6 +68,8 @@ protected:
 
     // Asks the input method to commit its marked text (it arrives as committed input).
     void commitComposition();
+    // Bytes the user typed: the view returns to the live screen and sends them.
+    void typeBytes(const QByteArray &bytes);
 
 private:
     void setComposition(const QString &text, int caret);

@@ -21,6 +21,7 @@ public:
     QList<InputSource> enabledSources() const override;
     bool selectSource(const QString &id) override;
     QString usLayoutID() const override { return QStringLiteral("keyboard-us"); }
+    QString frameworkName() const override { return QStringLiteral("fcitx5"); }
 
 private:
     QDBusConnection m_bus;
@@ -38,6 +39,7 @@ public:
     QList<InputSource> enabledSources() const override;
     bool selectSource(const QString &id) override;
     QString usLayoutID() const override { return QStringLiteral("xkb:us::eng"); }
+    QString frameworkName() const override { return QStringLiteral("IBus"); }
 
 private:
     QDBusConnection m_bus;
