@@ -443,8 +443,10 @@ void TerminalWidget::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
     // Qt asks the input method to commit when the focus leaves; marked text it drops
-    // instead must not stay drawn over the cells.
-    setComposition({}, 0);
+    // instead must not stay drawn over the cells. A popup (the context menu) takes the
+    // focus only for a moment and leaves the composition alone.
+    if (event->reason() != Qt::PopupFocusReason)
+        setComposition({}, 0);
     restartBlinking();
 }
 
