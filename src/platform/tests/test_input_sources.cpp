@@ -7,9 +7,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -358,9 +362,32 @@ void TestInputSources::ibusDaemonIsReadAndSwitched()
                                     QDBusConnection::ExportAllProperties));
     QVERIFY(side.registerService(QStringLiteral("org.freedesktop.IBus")));
 
-    qputenv("IBUS_ADDRESS", address.toUtf8());
+    // The daemon of display :7 writes its address into a file named after the machine
+    // and the display.
+    QTemporaryDir config;
+    const QString machine = QString::fromLatin1(QSysInfo::machineUniqueId());
+    if (machine.isEmpty())
+        QSKIP("no machine id to name IBus's address file");
+    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("ibus/bus")));
+    QFile file(config.filePath(QStringLiteral("ibus/bus/") + machine + QStringLiteral("-unix-7")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# This file is created by ibus-daemon, please do not modify it.\n"
+               "IBUS_ADDRESS=" +
+               address.toUtf8() + "\nIBUS_DAEMON_PID=1\n");
+    file.close();
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("DISPLAY", ":7.0");
     std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
-    qunsetenv("IBUS_ADDRESS");
+    const auto restore = [](const char *variable, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(variable);
+        else
+            qputenv(variable, value);
+    };
+    restore("XDG_CONFIG_HOME", savedConfig);
+    restore("DISPLAY", savedDisplay);
     QCOMPARE(chosen->frameworkName(), QStringLiteral("IBus"));
     QVERIFY(chosen->isAvailable());
     const QList<InputSource> enabled = chosen->enabledSources();
