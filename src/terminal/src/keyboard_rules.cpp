@@ -1,5 +1,7 @@
 #include "terminal/keyboard_rules.h"
 
+#include "terminal_settings.h"
+
 namespace Terminal {
 
 QString sendKeyName(TerminalSendKey sendKey)
@@ -15,6 +17,26 @@ std::optional<TerminalSendKey> sendKeyFromName(const QString &name)
     if (name == QLatin1String("shiftEnterSends"))
         return TerminalSendKey::ShiftEnterSends;
     return std::nullopt;
+}
+
+TerminalSendKey terminalSendKey(const Core::UserDefaults &defaults)
+{
+    return sendKeyFromName(Settings::sendKey.read(defaults)).value_or(TerminalSendKey::EnterSends);
+}
+
+void setTerminalSendKey(Core::UserDefaults &defaults, TerminalSendKey sendKey)
+{
+    Settings::sendKey.write(defaults, sendKeyName(sendKey));
+}
+
+bool terminalAutoASCIIEnabled(const Core::UserDefaults &defaults)
+{
+    return Settings::autoASCII.read(defaults);
+}
+
+void setTerminalAutoASCIIEnabled(Core::UserDefaults &defaults, bool enabled)
+{
+    Settings::autoASCII.write(defaults, enabled);
 }
 
 InputModeKey inputModeKey(int key)

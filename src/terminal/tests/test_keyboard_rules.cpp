@@ -1,9 +1,13 @@
+#include "core/user_defaults.h"
 #include "terminal/ime_overlay_wrap.h"
 #include "terminal/keyboard_rules.h"
 
 #include "testsupport/test_main.h"
 
+#include <QTemporaryDir>
+
 using namespace Terminal;
+using namespace Qt::StringLiterals;
 using Row = IMEOverlayWrap::Row;
 
 class TestKeyboardRules : public QObject
@@ -16,6 +20,7 @@ private Q_SLOTS:
     void asciiSwitchSteps_data();
     void asciiSwitchSteps();
     void sendKeyNames();
+    void storedSettings();
     void markedTextWraps_data();
     void markedTextWraps();
     void wideCharacters();
@@ -109,6 +114,30 @@ void TestKeyboardRules::sendKeyNames()
         QCOMPARE(sendKeyFromName(sendKeyName(sendKey)), sendKey);
     QCOMPARE(sendKeyName(TerminalSendKey::ShiftEnterSends), QStringLiteral("shiftEnterSends"));
     QCOMPARE(sendKeyFromName(QStringLiteral("ShiftEnterSends")), std::nullopt);
+}
+
+void TestKeyboardRules::storedSettings()
+{
+    QTemporaryDir folder;
+    Core::UserDefaults defaults(folder.filePath(QStringLiteral("settings.json")));
+    QCOMPARE(terminalSendKey(defaults), TerminalSendKey::EnterSends);
+    QVERIFY(terminalAutoASCIIEnabled(defaults));
+
+    setTerminalSendKey(defaults, TerminalSendKey::ShiftEnterSends);
+    QCOMPARE(defaults.value(QStringLiteral("terminalSendKey")), QVariant(u"shiftEnterSends"_s));
+    QCOMPARE(terminalSendKey(defaults), TerminalSendKey::ShiftEnterSends);
+    setTerminalAutoASCIIEnabled(defaults, false);
+    QVERIFY(!terminalAutoASCIIEnabled(defaults));
+
+    // Values of another kind or spelling fall back to the defaults.
+    defaults.setValue(QStringLiteral("terminalSendKey"), u"ShiftEnterSends"_s);
+    QCOMPARE(terminalSendKey(defaults), TerminalSendKey::EnterSends);
+    defaults.setValue(QStringLiteral("terminalSendKey"), 1);
+    QCOMPARE(terminalSendKey(defaults), TerminalSendKey::EnterSends);
+    defaults.setValue(QStringLiteral("terminalAutoASCII"), u"false"_s);
+    QVERIFY(terminalAutoASCIIEnabled(defaults));
+    defaults.setValue(QStringLiteral("terminalAutoASCII"), 0);
+    QVERIFY(terminalAutoASCIIEnabled(defaults));
 }
 
 void TestKeyboardRules::markedTextWraps_data()

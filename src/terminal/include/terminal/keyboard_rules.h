@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace Core {
+class UserDefaults;
+}
+
 // The rules of the terminal's keyboard for people who type Japanese: which keys switch
 // the input source, what Return does under the "terminalSendKey" setting, and when
 // taking focus switches to an ASCII layout. The terminal view gathers the facts and
@@ -22,6 +26,13 @@ enum class TerminalSendKey
 QString sendKeyName(TerminalSendKey sendKey);
 // Nothing for a name that is neither.
 std::optional<TerminalSendKey> sendKeyFromName(const QString &name);
+
+// The stored "terminalSendKey"; any value but "shiftEnterSends" acts as "enterSends".
+TerminalSendKey terminalSendKey(const Core::UserDefaults &defaults);
+void setTerminalSendKey(Core::UserDefaults &defaults, TerminalSendKey sendKey);
+// The stored "terminalAutoASCII"; true unless a Boolean false is stored.
+bool terminalAutoASCIIEnabled(const Core::UserDefaults &defaults);
+void setTerminalAutoASCIIEnabled(Core::UserDefaults &defaults, bool enabled);
 
 enum class InputModeKey
 {

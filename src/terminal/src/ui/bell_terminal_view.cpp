@@ -8,7 +8,6 @@
 #include "terminal/keyboard_rules.h"
 #include "terminal/shell_session.h"
 #include "terminal/typed_text.h"
-#include "terminal_settings.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -169,9 +168,7 @@ void BellTerminalView::applyInputModeKey(InputModeKey key)
 bool BellTerminalView::handleReturnKey(QKeyEvent *event)
 {
     const TerminalSendKey sendKey =
-        m_keyboard.defaults ? sendKeyFromName(Settings::sendKey.read(*m_keyboard.defaults))
-                                  .value_or(TerminalSendKey::EnterSends)
-                            : TerminalSendKey::EnterSends;
+        m_keyboard.defaults ? terminalSendKey(*m_keyboard.defaults) : TerminalSendKey::EnterSends;
     switch (returnKeyAction(isComposing(), event->modifiers(), sendKey,
                             emulator().keyboardEnhancementFlags())) {
     case ReturnKeyAction::Unchanged:
@@ -215,7 +212,7 @@ void BellTerminalView::scheduleASCIISwitch(int attempts)
 {
     m_asciiRetry.stop();
     ASCIISwitchFacts facts;
-    facts.enabled = !m_keyboard.defaults || Settings::autoASCII.read(*m_keyboard.defaults);
+    facts.enabled = !m_keyboard.defaults || terminalAutoASCIIEnabled(*m_keyboard.defaults);
     facts.focused = hasFocus();
     facts.composing = isComposing();
     facts.shellAtPrompt = isShellInForeground();
