@@ -436,6 +436,9 @@ void TerminalWidget::commitComposition()
 void TerminalWidget::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
+    // Qt gives the input method the whole state on a focus change; later moves are
+    // told from here.
+    m_announcedCursor = inputMethodQuery(Qt::ImCursorRectangle).toRect();
     restartBlinking();
 }
 
