@@ -1,5 +1,6 @@
 #include "core/thumbnail_maker.h"
 
+#include "platform/file_system.h"
 #include "platform/path_codec.h"
 
 #include <QCryptographicHash>
@@ -10,8 +11,6 @@
 
 #include <poppler/qt6/poppler-qt6.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,33 +22,20 @@ namespace Core {
 
 namespace {
 
-// A regular file opened for reading, with its status; anything else (a folder, a FIFO,
-// a device) is refused before a read could block or wander.
-struct OpenedFile
+// A regular file opened for reading; anything else (a folder, a FIFO, a device) is
+// refused before a read could block or wander.
+Result<std::unique_ptr<QFile>> openRegularFile(Platform::FileSystem &fileSystem,
+                                               const QString &path)
 {
-    std::unique_ptr<QFile> file;
-    struct stat status
-    {
-    };
-};
-
-Result<OpenedFile> openRegularFile(const QString &path)
-{
-    const QByteArray bytes = Platform::PathCodec::encode(path);
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = fileSystem.openRegularFile(path);
     if (fd < 0)
-        return fail(QStringLiteral("cannot open the file"), errno);
-    OpenedFile opened;
-    if (::fstat(fd, &opened.status) != 0 || !S_ISREG(opened.status.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("not a regular file"));
-    }
-    opened.file = std::make_unique<QFile>();
-    if (!opened.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        return fail(QStringLiteral("not a readable regular file"), -fd);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(QStringLiteral("cannot read the file"));
     }
-    return opened;
+    return file;
 }
 
 QImage fitInto(QImage image, int edge)
@@ -199,29 +185,32 @@ QByteArray sharedThumbnailUri(const QString &path)
            Platform::PathCodec::encode(path).toPercentEncoding(kept, {}, '%');
 }
 
-Result<QImage> readSharedThumbnail(const QString &cacheFolder, const QString &path, int edge)
+Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QString &cacheFolder,
+                                   const QString &path, int edge)
 {
-    auto source = openRegularFile(path);
+    auto source = openRegularFile(fileSystem, path);
     if (!source)
         return Unexpected{source.error()};
     const QByteArray uri = sharedThumbnailUri(path);
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
         QStringLiteral(".png");
-    const QByteArray mtime = QByteArray::number(qint64(source->status.st_mtim.tv_sec));
+    const QByteArray mtime = QByteArray::number(
+        (*source)->fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch());
     for (const auto &[size, folder] : sharedSizes) {
         if (size < edge)
             continue;
-        auto thumb = openRegularFile(cacheFolder + QLatin1Char('/') + QLatin1String(folder) +
-                                     QLatin1Char('/') + name);
+        auto thumb =
+            openRegularFile(fileSystem, cacheFolder + QLatin1Char('/') + QLatin1String(folder) +
+                                            QLatin1Char('/') + name);
         if (!thumb)
             continue;
         // A thumbnail of another file or of an older version of this one is stale.
-        const QHash<QByteArray, QByteArray> text = pngTextEntries(*thumb->file);
+        const QHash<QByteArray, QByteArray> text = pngTextEntries(**thumb);
         if (text.value("Thumb::URI") != uri || text.value("Thumb::MTime") != mtime ||
-            !thumb->file->seek(0))
+            !(*thumb)->seek(0))
             continue;
-        QImageReader reader(thumb->file.get(), "png");
+        QImageReader reader(thumb->get(), "png");
         reader.setAllocationLimit(sharedThumbnailAllocationLimit);
         QImage image = reader.read();
         if (!image.isNull())
@@ -230,20 +219,21 @@ Result<QImage> readSharedThumbnail(const QString &cacheFolder, const QString &pa
     return fail(QStringLiteral("no shared thumbnail"));
 }
 
-Result<QImage> makeThumbnail(const QString &path, int edge, const ThumbnailOptions &options)
+Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &path, int edge,
+                             const ThumbnailOptions &options)
 {
     if (edge < 1)
         return fail(QStringLiteral("no size"));
     if (!options.sharedCacheFolder.isEmpty()) {
-        if (auto shared = readSharedThumbnail(options.sharedCacheFolder, path, edge))
+        if (auto shared = readSharedThumbnail(fileSystem, options.sharedCacheFolder, path, edge))
             return shared;
     }
-    auto opened = openRegularFile(path);
+    auto opened = openRegularFile(fileSystem, path);
     if (!opened)
         return Unexpected{opened.error()};
-    if (looksLikePdf(*opened->file))
-        return renderFirstPage(*opened->file, edge);
-    return readPicture(*opened->file, edge, options.allocationLimitMegabytes);
+    if (looksLikePdf(**opened))
+        return renderFirstPage(**opened, edge);
+    return readPicture(**opened, edge, options.allocationLimitMegabytes);
 }
 
 } // namespace Core

@@ -1,6 +1,7 @@
 // Thumbnails made from the files themselves and read from the desktop's shared folder.
 
 #include "core/thumbnail_maker.h"
+#include "platform/file_system.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -57,6 +58,12 @@ qint64 mtimeOf(const QString &path)
     return status.st_mtim.tv_sec;
 }
 
+Platform::FileSystem *fileSystem()
+{
+    static const std::unique_ptr<Platform::FileSystem> local = Platform::makeLocalFileSystem();
+    return local.get();
+}
+
 } // namespace
 
 class TestThumbnailMaker : public QObject
@@ -93,7 +100,7 @@ void TestThumbnailMaker::picturesAreScaledToFit()
     QFETCH(QSize, expected);
     TestSupport::TempTree tree;
     const QString path = writePicture(tree, u"picture"_s, source, format);
-    const auto thumb = makeThumbnail(path, edge, {});
+    const auto thumb = makeThumbnail(*fileSystem(), path, edge, {});
     QVERIFY2(thumb, qPrintable(thumb ? QString() : thumb.error().message));
     QCOMPARE(thumb->size(), expected);
     QVERIFY(qRed(thumb->pixel(thumb->width() / 2, thumb->height() / 2)) > 200);
@@ -106,9 +113,9 @@ void TestThumbnailMaker::allocationLimitRefusesHugePictures()
     const QString path = writePicture(tree, u"big.png"_s, QSize(3000, 3000), "png");
     ThumbnailOptions options;
     options.allocationLimitMegabytes = 8;
-    QVERIFY(!makeThumbnail(path, 64, options));
+    QVERIFY(!makeThumbnail(*fileSystem(), path, 64, options));
     options.allocationLimitMegabytes = 64;
-    QVERIFY(makeThumbnail(path, 64, options));
+    QVERIFY(makeThumbnail(*fileSystem(), path, 64, options));
 }
 
 void TestThumbnailMaker::firstPdfPageIsRendered()
@@ -123,7 +130,7 @@ void TestThumbnailMaker::firstPdfPageIsRendered()
         writer.newPage();
         painter.fillRect(QRect(QPoint(0, 0), QSize(writer.width(), writer.height())), Qt::green);
     }
-    const auto thumb = makeThumbnail(path, 256, {});
+    const auto thumb = makeThumbnail(*fileSystem(), path, 256, {});
     QVERIFY2(thumb, qPrintable(thumb ? QString() : thumb.error().message));
     QCOMPARE(thumb->height(), 256); // A4 is taller than wide
     QVERIFY(qAbs(thumb->width() - 181) <= 1);
@@ -158,7 +165,7 @@ void TestThumbnailMaker::refusesWhatIsNoPicture()
     else if (kind == u"fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     // A FIFO would block a reader forever; it must be refused without a read.
-    QVERIFY(!makeThumbnail(path, 64, {}));
+    QVERIFY(!makeThumbnail(*fileSystem(), path, 64, {}));
 }
 
 void TestThumbnailMaker::sharedThumbnailIsReadWhenFresh()
@@ -170,19 +177,19 @@ void TestThumbnailMaker::sharedThumbnailIsReadWhenFresh()
     options.sharedCacheFolder = cache;
 
     fileSharedThumbnail(cache, u"normal"_s, path, Qt::green, mtimeOf(path));
-    auto thumb = makeThumbnail(path, 64, options);
+    auto thumb = makeThumbnail(*fileSystem(), path, 64, options);
     QVERIFY(thumb);
     QCOMPARE(thumb->size(), QSize(64, 48));
     QVERIFY(qGreen(thumb->pixel(10, 10)) > 200); // from the shared folder
 
     // Too small for the size asked: made from the file itself.
-    thumb = makeThumbnail(path, 200, options);
+    thumb = makeThumbnail(*fileSystem(), path, 200, options);
     QVERIFY(thumb);
     QVERIFY(qRed(thumb->pixel(10, 10)) > 200);
 
     // Filed for an older version of the file: stale, so not used.
     fileSharedThumbnail(cache, u"large"_s, path, Qt::green, mtimeOf(path) - 60);
-    thumb = makeThumbnail(path, 200, options);
+    thumb = makeThumbnail(*fileSystem(), path, 200, options);
     QVERIFY(thumb);
     QVERIFY(qRed(thumb->pixel(10, 10)) > 200);
     // Nothing was written into the shared folder.

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QString>
 
+namespace Platform {
+class FileSystem;
+}
+
 namespace Core {
 
 // How a thumbnail is made from a file. Pictures are decoded straight at the size asked
@@ -28,11 +32,13 @@ QByteArray sharedThumbnailUri(const QString &path);
 // pictures keep their size): first a fresh one from the shared thumbnail folder, else
 // the picture itself, else page 1 of a PDF. Only regular files are read. A failure
 // says why; no file is written. Safe on any thread.
-Result<QImage> makeThumbnail(const QString &path, int edge, const ThumbnailOptions &options);
+Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &path, int edge,
+                             const ThumbnailOptions &options);
 
 // The shared thumbnail of `path` at least `edge` pixels large (normal 128, large 256,
 // x-large 512, xx-large 1024), when its recorded link and modification time still match
 // the file; scaled to fit `edge`.
-Result<QImage> readSharedThumbnail(const QString &cacheFolder, const QString &path, int edge);
+Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QString &cacheFolder,
+                                   const QString &path, int edge);
 
 } // namespace Core
