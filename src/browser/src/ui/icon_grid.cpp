@@ -52,6 +52,7 @@ IconGrid::IconGrid(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *
 {
     setObjectName(QStringLiteral("iconGrid"));
     setViewMode(IconMode);
+    keepItemsInPlace();
     setFlow(LeftToRight);
     setWrapping(true);
     setResizeMode(Adjust);
@@ -93,8 +94,8 @@ void IconGrid::layoutColumns()
 
 QRect IconGrid::nameRect(const QRect &cell)
 {
-    const int top =
-        cell.top() + (cell.height() - thumbnailSize - nameSpacing - 34) / 2 + thumbnailSize + nameSpacing;
+    const int top = cell.top() + (cell.height() - thumbnailSize - nameSpacing - 34) / 2 +
+                    thumbnailSize + nameSpacing;
     return QRect(cell.left(), top, cell.width(), cell.bottom() - top);
 }
 

@@ -99,13 +99,21 @@ ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pic
     setModel(&pictures);
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
-    setMovement(Static);
     setUniformItemSizes(true);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
+    keepItemsInPlace();
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
     connect(&view, &FileBrowserView::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+// The list view lets its items be rearranged and stops taking drops whenever its
+// movement or view mode changes; here items stay in display order and files drop in.
+void ItemPicturesView::keepItemsInPlace()
+{
+    setMovement(Static);
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 void ItemPicturesView::setItemPainter(Painter painter, QSize itemSize)

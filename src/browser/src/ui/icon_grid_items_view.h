@@ -41,6 +41,8 @@ public:
                      QWidget *parent = nullptr);
 
     void setItemPainter(Painter painter, QSize itemSize);
+    // To be called again after the view mode changes.
+    void keepItemsInPlace();
     void setItemSize(QSize size);
     ItemPicturesModel &pictures() { return m_pictures; }
     FileBrowserView &browser() { return m_view; }
