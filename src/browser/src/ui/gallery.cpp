@@ -115,6 +115,12 @@ void GalleryPreview::paintEvent(QPaintEvent *)
                      QFontMetrics(caption).elidedText(m_facts, Qt::ElideRight, facts.width()));
 }
 
+void GalleryPreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    showRenameField();
+}
+
 void GalleryPreview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -124,7 +130,8 @@ void GalleryPreview::resizeEvent(QResizeEvent *event)
 
 void GalleryPreview::showRenameField()
 {
-    if (!m_item || !m_view.isRenaming(*m_item)) {
+    // Only the view on screen edits the name; the others leave the field to it.
+    if (!m_item || !m_view.isRenaming(*m_item) || !isVisible()) {
         if (m_renameField)
             m_renameField->deleteLater();
         m_renameField = nullptr;
@@ -179,8 +186,11 @@ Gallery::Gallery(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *pa
     const int cell = stripThumbnailSize + 2 * stripPadding;
     m_strip->setContentsMargins(stripInset - stripSpacing / 2, 0, stripInset - stripSpacing / 2, 0);
     m_strip->setItemPainter(
-        [this, strip = m_strip](QPainter &painter, const QRect &rect, const Core::FileItem &item,
-                                bool selected) {
+        [this, strip = m_strip, cell](QPainter &painter, const QRect &slot,
+                                      const Core::FileItem &item, bool selected) {
+            // A list view stretches its items over the strip's height; draw the square.
+            QRect rect(0, 0, cell, cell);
+            rect.moveCenter(slot.center());
             if (selected) {
                 QColor fill = palette().color(QPalette::Highlight);
                 fill.setAlphaF(0.85f);

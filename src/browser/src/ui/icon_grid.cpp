@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextLayout>
 
 namespace Browser::Ui {
@@ -73,6 +74,12 @@ IconGrid::IconGrid(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *
     layoutColumns();
 }
 
+void IconGrid::showEvent(QShowEvent *event)
+{
+    ItemPicturesView::showEvent(event);
+    showRenameField();
+}
+
 void IconGrid::resizeEvent(QResizeEvent *event)
 {
     ItemPicturesView::resizeEvent(event);
@@ -82,7 +89,11 @@ void IconGrid::resizeEvent(QResizeEvent *event)
 // Cells widen with the window until one more column of the least width fits.
 void IconGrid::layoutColumns()
 {
-    const GridColumns columns = gridColumns(viewport()->width() - gap, minimumCellWidth, gap);
+    // The list view lays out as if its scroll bar were shown (unless it never is).
+    const int bounds =
+        maximumViewportSize().width() -
+        style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const GridColumns columns = gridColumns(bounds - gap, minimumCellWidth, gap);
     if (columns.cellWidth == m_cellWidth && gridSize().isValid())
         return;
     m_cellWidth = columns.cellWidth;
@@ -139,8 +150,9 @@ void IconGrid::paintCell(QPainter &painter, const QRect &cell, const Core::FileI
 
 void IconGrid::showRenameField()
 {
+    // Only the view on screen edits the name; the others leave the field to it.
     const auto &renaming = browser().renameItem();
-    const int row = renaming ? pictures().rowOf(renaming->id()) : -1;
+    const int row = renaming && isVisible() ? pictures().rowOf(renaming->id()) : -1;
     if (row < 0) {
         if (m_renameField)
             m_renameField->deleteLater();

@@ -30,6 +30,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void paintCell(QPainter &painter, const QRect &cell, const Core::FileItem &item, bool selected);

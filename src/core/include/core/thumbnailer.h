@@ -56,6 +56,8 @@ public:
     // follows once it is made or has failed.
     void request(const QString &key, const QString &path, double size);
     int count() const { return int(m_entries.size()); }
+    // Requests waiting or being made.
+    int pending() const { return int(m_underway.size()); }
 
 Q_SIGNALS:
     void thumbnailFinished(const QString &key);
