@@ -40,7 +40,7 @@ constexpr int convertSamples = 20;
 void writePhoto(const QString &path, int seed)
 {
     QImage image(photoSize, QImage::Format_RGB32);
-    QRandomGenerator random(quint32(seed));
+    QRandomGenerator random{quint32(seed)};
     QPainter painter(&image);
     QLinearGradient gradient(0, 0, photoSize.width(), photoSize.height());
     gradient.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 120, 220));

@@ -210,6 +210,12 @@ Gallery::Gallery(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *pa
     connect(&view, &FileBrowserView::selectionChanged, this, &Gallery::scrollToSelection);
 }
 
+void Gallery::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scrollToSelection();
+}
+
 // The strip brings one selected thumbnail to its middle (with one selected item, that one).
 void Gallery::scrollToSelection()
 {

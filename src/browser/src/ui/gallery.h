@@ -64,6 +64,9 @@ public:
     GalleryPreview *preview() const { return m_preview; }
     ItemPicturesView *strip() const { return m_strip; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void scrollToSelection();
 
