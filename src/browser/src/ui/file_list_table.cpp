@@ -140,15 +140,7 @@ void FileListTable::showRenameField()
     const Core::FileItem item = m_model->item(row);
     const QModelIndex index = m_model->index(row, FileTableModel::Name);
     scrollTo(index);
-    m_renameField = new RenameField(
-        item.fileName(), item.isDirectory(),
-        [this, item](const std::optional<QString> &name) {
-            if (name)
-                m_view.commitInlineRename(item, *name);
-            else
-                m_view.cancelInlineRename();
-        },
-        viewport());
+    m_renameField = RenameField::forItem(m_view, item, viewport());
     m_renameField->setGeometry(visualRect(index));
     m_renameField->show();
     m_renameField->setFocus();

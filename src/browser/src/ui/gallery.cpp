@@ -36,16 +36,6 @@ QFont captionFont(const QFont &base)
     return font;
 }
 
-void drawFitted(QPainter &painter, const QPixmap &pixmap, const QRect &frame)
-{
-    QSizeF shown = pixmap.deviceIndependentSize();
-    shown.scale(frame.size(), Qt::KeepAspectRatio);
-    QRectF target(QPointF(0, 0), shown);
-    target.moveCenter(QRectF(frame).center());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
-}
-
 } // namespace
 
 GalleryPreview::GalleryPreview(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *parent)
@@ -138,16 +128,7 @@ void GalleryPreview::showRenameField()
         return;
     }
     if (!m_renameField) {
-        const Core::FileItem item = *m_item;
-        m_renameField = new RenameField(
-            item.fileName(), item.isDirectory(),
-            [this, item](const std::optional<QString> &name) {
-                if (name)
-                    m_view.commitInlineRename(item, *name);
-                else
-                    m_view.cancelInlineRename();
-            },
-            this);
+        m_renameField = RenameField::forItem(m_view, *m_item, this);
     }
     const QRect name = nameRect();
     m_renameField->setGeometry(name.center().x() - 160, name.center().y() - 10, 320, 20);

@@ -119,12 +119,7 @@ void IconGrid::paintCell(QPainter &painter, const QRect &cell, const Core::FileI
     const QRect picture(cell.center().x() - thumbnailSize / 2,
                         names.top() - nameSpacing - thumbnailSize, thumbnailSize, thumbnailSize);
     const QPixmap pixmap = pictures().picture(item, thumbnailSize, devicePixelRatioF());
-    QSizeF shown = pixmap.deviceIndependentSize();
-    shown.scale(picture.size(), Qt::KeepAspectRatio);
-    QRectF target(QPointF(0, 0), shown);
-    target.moveCenter(QRectF(picture).center());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    drawFitted(painter, pixmap, picture);
 
     if (browser().isRenaming(item))
         return; // the rename field shows the name
@@ -162,16 +157,7 @@ void IconGrid::showRenameField()
     const QModelIndex index = pictures().index(row);
     scrollTo(index);
     if (!m_renameField) {
-        const Core::FileItem item = pictures().item(row);
-        m_renameField = new RenameField(
-            item.fileName(), item.isDirectory(),
-            [this, item](const std::optional<QString> &name) {
-                if (name)
-                    browser().commitInlineRename(item, *name);
-                else
-                    browser().cancelInlineRename();
-            },
-            viewport());
+        m_renameField = RenameField::forItem(browser(), pictures().item(row), viewport());
     }
     const QRect names = nameRect(visualRect(index));
     m_renameField->setGeometry(names.center().x() - 48, names.top(), 96, 20);

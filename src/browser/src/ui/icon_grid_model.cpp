@@ -5,6 +5,7 @@
 #include "core/thumbnailer.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStyle>
 
 namespace Browser::Ui {
@@ -90,6 +91,16 @@ QPixmap ItemPicturesModel::icon(const Core::FileItem &item, int size, qreal devi
     const QIcon icon =
         m_icons ? m_icons->icon(item.path()) : (item.isDirectory() ? m_folderIcon : m_fileIcon);
     return icon.pixmap(QSize(size, size), devicePixelRatio);
+}
+
+void drawFitted(QPainter &painter, const QPixmap &pixmap, const QRect &frame)
+{
+    QSizeF shown = pixmap.deviceIndependentSize();
+    shown.scale(frame.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), shown);
+    target.moveCenter(QRectF(frame).center());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
 void ItemPicturesModel::thumbnailFinished(const QString &key)

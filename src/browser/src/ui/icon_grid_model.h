@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 namespace Core {
 class FileIconCache;
 class Thumbnailer;
@@ -55,5 +57,8 @@ private:
     QIcon m_folderIcon;
     QIcon m_fileIcon;
 };
+
+// Draws a picture as large as fits into `frame`, centred, with its proportions kept.
+void drawFitted(QPainter &painter, const QPixmap &pixmap, const QRect &frame);
 
 } // namespace Browser::Ui
