@@ -1,6 +1,7 @@
 // The browser's picture views on screen: switching by view mode, and the icon grid's
 // selection, opening and drops, over real files in a private folder.
 
+#include "app/browser_tabs_model.h"
 #include "browser/browser_widget.h"
 #include "core/file_list_cache.h"
 #include "core/file_ops.h"
@@ -37,6 +38,7 @@ struct GridFixture
     QStringList shownFolders;
     int beeps = 0;
     QString folder = tree.folder(u"shown"_s);
+    App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
     std::unique_ptr<QWidget> browser;
 
     GridFixture()
@@ -66,6 +68,7 @@ struct GridFixture
             return Core::fail(u"not a repository"_s, 128);
         };
         Browser::BrowserContext context;
+        context.tabs = &tabs;
         context.root.path = folder;
         context.tabId = QUuid::createUuid();
         context.currentFolder = [this] { return folder; };
@@ -100,17 +103,18 @@ struct GridFixture
         return names;
     }
     // Drops file URLs onto the grid and answers whether the drag source hears "moved".
-    bool drop(const QStringList &paths, QPoint at)
+    bool drop(const QStringList &paths, QPoint at, QListView *view = nullptr)
     {
+        QWidget *target = (view ? view : grid())->viewport();
         QMimeData mime;
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
         mime.setUrls(urls);
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(grid()->viewport(), &enter);
+        QCoreApplication::sendEvent(target, &enter);
         QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(grid()->viewport(), &dropped);
+        QCoreApplication::sendEvent(target, &dropped);
         return dropped.isAccepted() && dropped.dropAction() == Qt::MoveAction;
     }
 };
@@ -126,6 +130,7 @@ private Q_SLOTS:
     void clickSelectsExactlyTheItemAndBackgroundClears();
     void doubleClickOpensFilesAndFolders();
     void dropOnAFolderCellMovesAndReportsOnlyRealMoves();
+    void galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown();
 };
 
 void TestUiIconGrid::viewModeChoosesTheView_data()
@@ -199,6 +204,38 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     QVERIFY(QFileInfo::exists(f.folder + u"/d.txt"_s));
     QVERIFY(!f.drop({f.folder + u"/a.txt"_s}, f.centreOf(u"b.txt"_s)));
     QVERIFY(QFileInfo::exists(f.folder + u"/a.txt"_s));
+}
+
+void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()
+{
+    GridFixture f;
+    f.settings.defaults.setValue(u"viewMode"_s, u"gallery"_s);
+    f.open();
+    auto *strip = f.browser->findChild<QListView *>(u"galleryStrip"_s);
+    QVERIFY(strip && strip->isVisible());
+    const auto centre = [strip](int row) {
+        return strip->visualRect(strip->model()->index(row, 0)).center();
+    };
+    const auto rowOf = [strip](const QString &name) {
+        for (int row = 0; row < strip->model()->rowCount(); ++row)
+            if (strip->model()->index(row, 0).data().toString() == name)
+                return row;
+        return -1;
+    };
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, centre(rowOf(u"b.txt"_s)));
+    QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
+
+    // A drop on a folder's thumbnail goes into the folder shown, not into that folder.
+    const QString outside = f.tree.file(u"elsewhere/e.txt"_s, "e");
+    QVERIFY(f.drop({outside}, centre(rowOf(u"inbox"_s)), strip));
+    QVERIFY(QFileInfo::exists(f.folder + u"/e.txt"_s));
+
+    QTest::mouseDClick(strip->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                       centre(rowOf(u"inbox"_s)));
+    QVERIFY(f.shownFolders.isEmpty()); // Ctrl opens a new tab instead
+    QCOMPARE(f.tabs.activeTab()->currentPath, std::optional(f.folder + u"/inbox"_s));
+    QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, centre(rowOf(u"inbox"_s)));
+    QCOMPARE(f.shownFolders, QStringList{f.folder + u"/inbox"_s});
 }
 
 VEL_TEST_MAIN(TestUiIconGrid)
