@@ -59,9 +59,18 @@ qint64 decodedBytes(QSize full, const QByteArray &format, int edge)
     return qint64(full.width() / reduction + 1) * (full.height() / reduction + 1) * 4;
 }
 
+// Drawings are parsed whole before their size is known; a larger one is no drawing
+// worth a thumbnail.
+constexpr qint64 largestDrawingBytes = 16 << 20;
+
 Result<QImage> readPicture(QIODevice &device, int edge, int allocationLimit)
 {
-    QImageReader reader(&device);
+    const QByteArray format = QImageReader::imageFormat(&device);
+    if (format.isEmpty())
+        return fail(QStringLiteral("not a picture"));
+    if (format.startsWith("svg") && device.size() > largestDrawingBytes)
+        return fail(QStringLiteral("the drawing is too large"));
+    QImageReader reader(&device, format);
     reader.setAllocationLimit(allocationLimit);
     reader.setAutoTransform(true);
     const QSize full = reader.size();

@@ -144,6 +144,7 @@ void TestThumbnailMaker::refusesWhatIsNoPicture_data()
     QTest::newRow("text file") << u"text"_s;
     QTest::newRow("truncated JPEG") << u"truncated"_s;
     QTest::newRow("damaged PDF") << u"pdf"_s;
+    QTest::newRow("drawing over 16 MB") << u"drawing"_s;
     QTest::newRow("folder") << u"folder"_s;
     QTest::newRow("FIFO") << u"fifo"_s;
     QTest::newRow("missing") << u"missing"_s;
@@ -160,6 +161,9 @@ void TestThumbnailMaker::refusesWhatIsNoPicture()
         tree.file(kind, QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10));
     else if (kind == u"pdf")
         tree.file(kind, "%PDF-1.4\n1 0 obj garbage");
+    else if (kind == u"drawing")
+        tree.file(kind, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">" +
+                            QByteArray(17 << 20, ' ') + "</svg>");
     else if (kind == u"folder")
         tree.folder(kind);
     else if (kind == u"fifo")
