@@ -119,7 +119,9 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
 void BrowserWidget::addModeViews(const BrowserServices &services)
 {
     auto *pictures = new ItemPicturesModel(*m_view, services.thumbnailer, services.fileIcons, this);
-    m_content->setView(Core::ViewMode::List, new FileListTable(*m_view));
+    auto *table = new FileListTable(*m_view);
+    table->setPictures(pictures);
+    m_content->setView(Core::ViewMode::List, table);
     m_content->setView(Core::ViewMode::Icon, new IconGrid(*m_view, *pictures));
     m_content->setView(Core::ViewMode::Gallery, new Gallery(*m_view, *pictures));
 }

@@ -59,6 +59,11 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     showSelection();
 }
 
+void FileListTable::setPictures(ItemPicturesModel *pictures)
+{
+    m_model->setPictures(pictures);
+}
+
 // The browser's selection is the truth; the table follows it and reports the user's
 // changes back, never echoing its own update.
 void FileListTable::showSelection()

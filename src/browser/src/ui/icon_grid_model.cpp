@@ -86,6 +86,21 @@ QPixmap ItemPicturesModel::picture(const Core::FileItem &item, int size, qreal d
     return icon(item, size, devicePixelRatio);
 }
 
+QPixmap ItemPicturesModel::squarePicture(const Core::FileItem &item, int size,
+                                         qreal devicePixelRatio)
+{
+    const QPixmap shown = picture(item, size, devicePixelRatio);
+    const int edge = qRound(size * devicePixelRatio);
+    if (shown.width() == edge && shown.height() == edge)
+        return shown;
+    QPixmap square(edge, edge);
+    square.setDevicePixelRatio(devicePixelRatio);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    drawFitted(painter, shown, QRect(0, 0, size, size));
+    return square;
+}
+
 QPixmap ItemPicturesModel::icon(const Core::FileItem &item, int size, qreal devicePixelRatio)
 {
     const QIcon icon =

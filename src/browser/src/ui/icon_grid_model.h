@@ -41,6 +41,8 @@ public:
 
     // The item's picture for a frame of `size` points.
     QPixmap picture(const Core::FileItem &item, int size, qreal devicePixelRatio);
+    // The same centred in a square, for views that line pictures up with text.
+    QPixmap squarePicture(const Core::FileItem &item, int size, qreal devicePixelRatio);
 
 private:
     void refresh();
