@@ -24,10 +24,7 @@ void FileTableModel::refresh()
 {
     beginResetModel();
     m_items = m_view.displayedItems();
-    m_rows.clear();
-    m_rows.reserve(m_items.size());
-    for (int row = 0; row < int(m_items.size()); ++row)
-        m_rows.insert(m_items.at(row).id(), row);
+    m_rows = rowsById(m_items);
     endResetModel();
 }
 

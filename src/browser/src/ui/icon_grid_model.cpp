@@ -42,10 +42,7 @@ void ItemPicturesModel::refresh()
 {
     beginResetModel();
     m_items = m_view.displayedItems();
-    m_rows.clear();
-    m_rows.reserve(m_items.size());
-    for (int row = 0; row < int(m_items.size()); ++row)
-        m_rows.insert(m_items.at(row).id(), row);
+    m_rows = rowsById(m_items);
     endResetModel();
 }
 
@@ -106,6 +103,15 @@ QPixmap ItemPicturesModel::icon(const Core::FileItem &item, int size, qreal devi
     const QIcon icon =
         m_icons ? m_icons->icon(item.path()) : (item.isDirectory() ? m_folderIcon : m_fileIcon);
     return icon.pixmap(QSize(size, size), devicePixelRatio);
+}
+
+QHash<QString, int> rowsById(const QList<Core::FileItem> &items)
+{
+    QHash<QString, int> rows;
+    rows.reserve(items.size());
+    for (int row = 0; row < int(items.size()); ++row)
+        rows.insert(items.at(row).id(), row);
+    return rows;
 }
 
 void drawFitted(QPainter &painter, const QPixmap &pixmap, const QRect &frame)

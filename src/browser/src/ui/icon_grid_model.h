@@ -60,6 +60,9 @@ private:
     QIcon m_fileIcon;
 };
 
+// The row of each item's identifier, for the models that show the displayed items.
+QHash<QString, int> rowsById(const QList<Core::FileItem> &items);
+
 // Draws a picture as large as fits into `frame`, centred, with its proportions kept.
 void drawFitted(QPainter &painter, const QPixmap &pixmap, const QRect &frame);
 
