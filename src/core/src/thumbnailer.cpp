@@ -109,6 +109,7 @@ void Thumbnailer::finish(const QString &key, const std::optional<QImage> &image)
 
 void Thumbnailer::store(const QString &key, QImage image)
 {
+    Q_ASSERT(!m_entries.contains(key)); // a key under way is never asked for again
     m_recent.push_front(key);
     m_bytes += image.sizeInBytes();
     m_entries.insert(key, {std::move(image), m_recent.begin()});
