@@ -64,7 +64,8 @@ struct Fixture
     Core::NotificationCenter center;
     Core::FileListCache cache;
     Queue queue;
-    QHash<QString, QList<Core::FileItem>> disk; // folder -> entries
+    QHash<QString, QList<Core::FileItem>> disk; // folder -> entries; "." names are hidden
+    int listings = 0;                           // folders read from "disk"
     int beeps = 0;
     Browser::GitRunner git; // none: every folder lies outside a working tree
     QObject *keyWindow = nullptr;
@@ -79,7 +80,15 @@ struct Fixture
         s.beep = [this] { ++beeps; };
         s.keyWindow = [this] { return keyWindow; };
         s.openPath = [](const QString &) { return true; };
-        s.lister = [this](const QString &folder, bool) { return disk.value(folder); };
+        s.lister = [this](const QString &folder, bool showHidden) {
+            ++listings;
+            QList<Core::FileItem> entries = disk.value(folder);
+            if (!showHidden)
+                entries.removeIf([](const Core::FileItem &i) {
+                    return i.fileName().startsWith(QLatin1Char('.'));
+                });
+            return entries;
+        };
         s.freeSpace = [](const QString &) { return std::optional<qint64>(1000); };
         s.git = git ? git : [](const QStringList &) -> Core::Result<QByteArray> {
             return Core::fail(QStringLiteral("not a repository"), 128);
