@@ -2,7 +2,7 @@
 
 #include "browser/browser_widget.h"
 #include "ui/browser_dialogs.h"
-#include "ui/file_list_table.h"
+#include "ui/outline_view.h"
 #include "ui/path_bar.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ void BrowserWidget::buildLayout()
     connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
     layout->addWidget(m_location);
     layout->addWidget(divider());
-    m_table = new FileListTable(*m_view);
+    m_table = new OutlineView(*m_view);
     layout->addWidget(m_table, 1);
     layout->addWidget(divider());
     m_pathBar = new PathBar(*m_view);
