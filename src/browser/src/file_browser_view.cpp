@@ -24,6 +24,8 @@ struct FileBrowserView::Listing
 {
     QString folder;
     bool showHidden = false;
+    // The order the listing was sorted in off the main thread.
+    Core::FileSortOrder sortOrder;
     quint64 generation = 0;
     quint64 cacheStart = 0;
     QList<Core::FileItem> items;
@@ -195,6 +197,7 @@ void FileBrowserView::reload(bool keepSelection)
     auto listing = std::make_shared<Listing>();
     listing->folder = folder;
     listing->showHidden = hidden;
+    listing->sortOrder = m_sortOrder;
     listing->generation = ++m_reloadGeneration;
     listing->cacheStart = m_services.cache->startListing();
     listing->columnFolders = m_columns->folders();
@@ -203,6 +206,10 @@ void FileBrowserView::reload(bool keepSelection)
         this,
         [listing, lister = m_services.lister, freeSpace = m_services.freeSpace] {
             listing->items = lister(listing->folder, listing->showHidden);
+            // Sorting a large folder takes long; it must not hold up the window. The
+            // listing comes sorted by name from A already.
+            if (listing->sortOrder != Core::FileSortOrder{Core::FileSortComparator{}})
+                Core::sortFileItems(listing->items, listing->sortOrder);
             listing->freeSpace = freeSpace(listing->folder);
             listing->columns = FolderListings::listAll(lister, listing->columnFolders,
                                                        listing->showHidden, listing->cacheStart);
@@ -225,7 +232,8 @@ void FileBrowserView::applyListing(const Listing &listing)
     }
     const bool foldersChanged = applyFolderListings(listing);
     QList<Core::FileItem> sorted = listing.items;
-    Core::sortFileItems(sorted, m_sortOrder);
+    if (listing.sortOrder != m_sortOrder)
+        Core::sortFileItems(sorted, m_sortOrder);
     const bool listingChanged = sorted != m_items;
     if (!listingChanged && !foldersChanged)
         return;
@@ -249,6 +257,8 @@ bool FileBrowserView::applyFolderListings(const Listing &listing)
 
 void FileBrowserView::pruneSelection(bool keep)
 {
+    if (m_selection.isEmpty())
+        return;
     QSet<QString> kept;
     // Rows inside open folders are shown as much as the folder's own items, so a
     // selected child row stays selected while it still exists.

@@ -87,6 +87,7 @@ struct Fixture
                 entries.removeIf([](const Core::FileItem &i) {
                     return i.fileName().startsWith(QLatin1Char('.'));
                 });
+            Core::sortFileItems(entries, Core::FileSortComparator{});
             return entries;
         };
         s.freeSpace = [](const QString &) { return std::optional<qint64>(1000); };
