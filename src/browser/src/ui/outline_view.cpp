@@ -79,7 +79,6 @@ OutlineView::OutlineView(FileBrowserView &view, QWidget *parent)
     : FileListTable(view, parent), m_view(view), m_model(qobject_cast<FileTableModel *>(model()))
 {
     Q_ASSERT(m_model);
-    setObjectName(QStringLiteral("outlineView"));
     setItemDelegateForColumn(FileTableModel::Name, new OutlineNameDelegate(view, *m_model, this));
     m_dragHandle = new FileDragHandle(
         this,
