@@ -16,6 +16,20 @@
 
 namespace BrowserTest {
 
+// A path written as a C string, for tables of paths.
+inline QString fsPath(const char *path)
+{
+    return QString::fromUtf8(path);
+}
+
+inline QStringList idsOf(const QList<Core::FileItem> &items)
+{
+    QStringList ids;
+    for (const Core::FileItem &i : items)
+        ids.append(i.id());
+    return ids;
+}
+
 inline Core::FileItem item(const QString &path, bool folder = false, qint64 size = 1)
 {
     Core::FileItem::Fields f;

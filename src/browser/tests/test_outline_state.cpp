@@ -10,19 +10,6 @@ using Browser::FileBrowserView;
 
 namespace {
 
-QStringList idsOf(const QList<Core::FileItem> &items)
-{
-    QStringList ids;
-    for (const Core::FileItem &i : items)
-        ids.append(i.id());
-    return ids;
-}
-
-QString p(const char *path)
-{
-    return QString::fromUtf8(path);
-}
-
 // /r holds the folders a, b, c and the file f; a holds the folder a/x and the file
 // a/y; a/x holds the file a/x/z.
 struct Outline
@@ -32,11 +19,11 @@ struct Outline
 
     Outline()
     {
-        f.disk[p("/r")] = {item(p("/r/a"), true), item(p("/r/b"), true), item(p("/r/c"), true),
-                           item(p("/r/f"))};
-        f.disk[p("/r/a")] = {item(p("/r/a/x"), true), item(p("/r/a/y"))};
-        f.disk[p("/r/a/x")] = {item(p("/r/a/x/z"))};
-        view = f.browser(p("/r"), p("/r"));
+        f.disk[fsPath("/r")] = {item(fsPath("/r/a"), true), item(fsPath("/r/b"), true),
+                                item(fsPath("/r/c"), true), item(fsPath("/r/f"))};
+        f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/x"), true), item(fsPath("/r/a/y"))};
+        f.disk[fsPath("/r/a/x")] = {item(fsPath("/r/a/x/z"))};
+        view = f.browser(fsPath("/r"), fsPath("/r"));
         view->reload(false);
         f.queue.finishAll();
     }
@@ -44,7 +31,7 @@ struct Outline
     Core::FileItem row(const char *path) const
     {
         for (const Core::FileItem &i : view->displayedItems())
-            if (i.id() == p(path))
+            if (i.id() == fsPath(path))
                 return i;
         qFatal("no row %s", path);
     }
@@ -72,14 +59,14 @@ void TestOutlineState::expandingInsertsChildrenOneLevelDeeper()
     o.view->toggleExpansion(o.row("/r/a"));
     o.view->toggleExpansion(o.row("/r/a/x"));
     QCOMPARE(idsOf(o.view->displayedItems()),
-             (QStringList{p("/r/a"), p("/r/a/x"), p("/r/a/x/z"), p("/r/a/y"), p("/r/b"), p("/r/c"),
-                          p("/r/f")}));
+             (QStringList{fsPath("/r/a"), fsPath("/r/a/x"), fsPath("/r/a/x/z"), fsPath("/r/a/y"),
+                          fsPath("/r/b"), fsPath("/r/c"), fsPath("/r/f")}));
     const Browser::OutlineState &outline = o.view->outline();
-    QCOMPARE(outline.depth(p("/r/a")), 0);
-    QCOMPARE(outline.depth(p("/r/a/x")), 1);
-    QCOMPARE(outline.depth(p("/r/a/x/z")), 2);
-    QCOMPARE(outline.parentRow(o.row("/r/a/x/z"))->id(), p("/r/a/x"));
-    QCOMPARE(outline.parentRow(o.row("/r/a/y"))->id(), p("/r/a"));
+    QCOMPARE(outline.depth(fsPath("/r/a")), 0);
+    QCOMPARE(outline.depth(fsPath("/r/a/x")), 1);
+    QCOMPARE(outline.depth(fsPath("/r/a/x/z")), 2);
+    QCOMPARE(outline.parentRow(o.row("/r/a/x/z"))->id(), fsPath("/r/a/x"));
+    QCOMPARE(outline.parentRow(o.row("/r/a/y"))->id(), fsPath("/r/a"));
     QVERIFY(!outline.parentRow(o.row("/r/b")));
     // The plain listing stays the folder's own items.
     QCOMPARE(o.view->items().size(), 4);
@@ -97,13 +84,13 @@ void TestOutlineState::reExpandingUsesTheKnownChildren()
     QCOMPARE(o.view->displayedItems().size(), 6);
     // A folder listed before by anyone shows its cached children at once and is
     // listed again in the background; the fresh listing replaces them.
-    o.f.cache.store({item(p("/r/b/old"))}, p("/r/b"), false);
-    o.f.disk[p("/r/b")] = {item(p("/r/b/new"))};
+    o.f.cache.store({item(fsPath("/r/b/old"))}, fsPath("/r/b"), false);
+    o.f.disk[fsPath("/r/b")] = {item(fsPath("/r/b/new"))};
     o.view->toggleExpansion(o.row("/r/b"));
-    QVERIFY(idsOf(o.view->displayedItems()).contains(p("/r/b/old")));
+    QVERIFY(idsOf(o.view->displayedItems()).contains(fsPath("/r/b/old")));
     o.f.queue.finishAll();
-    QVERIFY(idsOf(o.view->displayedItems()).contains(p("/r/b/new")));
-    QVERIFY(!idsOf(o.view->displayedItems()).contains(p("/r/b/old")));
+    QVERIFY(idsOf(o.view->displayedItems()).contains(fsPath("/r/b/new")));
+    QVERIFY(!idsOf(o.view->displayedItems()).contains(fsPath("/r/b/old")));
 }
 
 void TestOutlineState::filesAndOtherViewModesDoNotExpand()
@@ -113,32 +100,32 @@ void TestOutlineState::filesAndOtherViewModesDoNotExpand()
     QCOMPARE(o.view->displayedItems().size(), 4);
     QVERIFY(!o.view->showsDisclosure(o.row("/r/f")));
     QVERIFY(o.view->showsDisclosure(o.row("/r/a")));
-    o.view->setSelection({p("/r/a")});
+    o.view->setSelection({fsPath("/r/a")});
     App::Settings::viewMode.write(o.f.settings.defaults, QStringLiteral("icon"));
     o.view->expandSelected();
-    QVERIFY(!o.view->outline().isExpanded(p("/r/a")));
+    QVERIFY(!o.view->outline().isExpanded(fsPath("/r/a")));
     QVERIFY(!o.view->showsDisclosure(o.row("/r/a")));
     // An unknown mode counts as the list.
     App::Settings::viewMode.write(o.f.settings.defaults, QStringLiteral("shelves"));
     o.view->expandSelected();
-    QVERIFY(o.view->outline().isExpanded(p("/r/a")));
+    QVERIFY(o.view->outline().isExpanded(fsPath("/r/a")));
 }
 
 void TestOutlineState::arrowCommandsExpandAndWalkUp()
 {
     Outline o;
-    o.view->setSelection({p("/r/a"), p("/r/b"), p("/r/c")});
+    o.view->setSelection({fsPath("/r/a"), fsPath("/r/b"), fsPath("/r/c")});
     o.f.center.post(Core::Names::tessalineExpandSelection);
     QCOMPARE(o.view->outline().expanded().size(), 3);
 
-    o.view->setSelection({p("/r/a/y")});
+    o.view->setSelection({fsPath("/r/a/y")});
     o.f.center.post(Core::Names::tessalineCollapseSelection);
-    QCOMPARE(o.view->selection(), QSet<QString>{p("/r/a")});
+    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
     o.f.center.post(Core::Names::tessalineCollapseSelection);
-    QVERIFY(!o.view->outline().isExpanded(p("/r/a")));
-    QCOMPARE(o.view->selection(), QSet<QString>{p("/r/a")});
+    QVERIFY(!o.view->outline().isExpanded(fsPath("/r/a")));
+    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
     o.f.center.post(Core::Names::tessalineCollapseSelection);
-    QCOMPARE(o.view->selection(), QSet<QString>{p("/r/a")});
+    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
     QCOMPARE(o.view->outline().expanded().size(), 2);
 }
 
@@ -150,12 +137,12 @@ void TestOutlineState::olderReloadNeverReplacesNewerChildren()
     o.view->toggleExpansion(o.row("/r/a"));
     o.view->reload(true);
     o.f.queue.work(0);
-    o.f.disk[p("/r/a")].append(item(p("/r/a/new")));
+    o.f.disk[fsPath("/r/a")].append(item(fsPath("/r/a/new")));
     o.view->reload(true);
     o.f.queue.finish(1);
-    QVERIFY(idsOf(o.view->displayedItems()).contains(p("/r/a/new")));
+    QVERIFY(idsOf(o.view->displayedItems()).contains(fsPath("/r/a/new")));
     o.f.queue.finish(0);
-    QVERIFY(idsOf(o.view->displayedItems()).contains(p("/r/a/new")));
+    QVERIFY(idsOf(o.view->displayedItems()).contains(fsPath("/r/a/new")));
 }
 
 // A folder opened from the cache is listed again in the background. When hidden files
@@ -164,8 +151,9 @@ void TestOutlineState::olderReloadNeverReplacesNewerChildren()
 void TestOutlineState::refreshWithAnotherHiddenSettingIsDropped()
 {
     Outline o;
-    o.f.cache.store({item(p("/r/a/x"), true)}, p("/r/a"), false);
-    o.f.disk[p("/r/a")] = {item(p("/r/a/.secret")), item(p("/r/a/x"), true), item(p("/r/a/y"))};
+    o.f.cache.store({item(fsPath("/r/a/x"), true)}, fsPath("/r/a"), false);
+    o.f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/.secret")), item(fsPath("/r/a/x"), true),
+                                item(fsPath("/r/a/y"))};
     const Core::FileItem a = o.row("/r/a");
     o.view->toggleExpansion(a);
     App::Settings::showHiddenFiles.write(o.f.settings.defaults, true);
@@ -174,26 +162,26 @@ void TestOutlineState::refreshWithAnotherHiddenSettingIsDropped()
     QCOMPARE(o.view->outline().childrenOf(a).size(), 1);
     o.f.queue.finish(1);
     QCOMPARE(idsOf(o.view->outline().childrenOf(a)),
-             (QStringList{p("/r/a/.secret"), p("/r/a/x"), p("/r/a/y")}));
+             (QStringList{fsPath("/r/a/.secret"), fsPath("/r/a/x"), fsPath("/r/a/y")}));
 }
 
 void TestOutlineState::childSelectionSurvivesAReload()
 {
     Outline o;
     o.view->toggleExpansion(o.row("/r/a"));
-    o.view->setSelection({p("/r/a/y"), p("/r/f")});
-    o.f.disk[p("/r")].removeLast(); // f is deleted
+    o.view->setSelection({fsPath("/r/a/y"), fsPath("/r/f")});
+    o.f.disk[fsPath("/r")].removeLast(); // f is deleted
     o.view->reload(true);
     o.f.queue.finishAll();
-    QCOMPARE(o.view->selection(), QSet<QString>{p("/r/a/y")});
+    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a/y")});
 }
 
 void TestOutlineState::goingElsewhereForgetsTheOutline()
 {
     Outline o;
     o.view->toggleExpansion(o.row("/r/a"));
-    o.view->setCurrentFolder(p("/r/b"));
-    o.view->setCurrentFolder(p("/r"));
+    o.view->setCurrentFolder(fsPath("/r/b"));
+    o.view->setCurrentFolder(fsPath("/r"));
     QVERIFY(o.view->outline().expanded().isEmpty());
     QVERIFY(o.view->outline().children().isEmpty());
     QCOMPARE(o.view->displayedItems().size(), 4);

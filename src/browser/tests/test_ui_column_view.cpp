@@ -15,11 +15,6 @@ using Browser::Ui::ColumnView;
 
 namespace {
 
-QString p(const char *path)
-{
-    return QString::fromUtf8(path);
-}
-
 // A tab rooted at /r showing /r/a in the column view mode.
 struct Shown
 {
@@ -30,10 +25,11 @@ struct Shown
     Shown()
     {
         App::Settings::viewMode.write(f.settings.defaults, QStringLiteral("column"));
-        f.disk[p("/r")] = {item(p("/r/a"), true), item(p("/r/b"), true), item(p("/r/top.txt"))};
-        f.disk[p("/r/a")] = {item(p("/r/a/note.md"), false, 2048)};
-        f.disk[p("/r/b")] = {item(p("/r/b/x"))};
-        view = f.browser(p("/r"), p("/r/a"));
+        f.disk[fsPath("/r")] = {item(fsPath("/r/a"), true), item(fsPath("/r/b"), true),
+                                item(fsPath("/r/top.txt"))};
+        f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/note.md"), false, 2048)};
+        f.disk[fsPath("/r/b")] = {item(fsPath("/r/b/x"))};
+        view = f.browser(fsPath("/r"), fsPath("/r/a"));
         view->reload(false);
         f.queue.finishAll();
         columns = std::make_unique<ColumnView>(*view);
@@ -78,30 +74,30 @@ void TestUiColumnView::oneColumnPerFolderAndAPreviewForAFile()
     QCOMPARE(s.columns->columns().at(1)->model()->rowCount(), 1);
     QVERIFY(!s.columns->preview());
     QTest::mouseClick(s.columns->columns().at(1)->viewport(), Qt::LeftButton, {},
-                      s.rowCenter(s.columns->columns().at(1), p("/r/a/note.md")));
-    QCOMPARE(s.view->selection(), QSet<QString>{p("/r/a/note.md")});
+                      s.rowCenter(s.columns->columns().at(1), fsPath("/r/a/note.md")));
+    QCOMPARE(s.view->selection(), QSet<QString>{fsPath("/r/a/note.md")});
     QVERIFY(s.columns->preview());
     QCOMPARE(s.columns->preview()->findChild<QLabel *>(QStringLiteral("columnPreviewName"))->text(),
-             p("note.md"));
+             fsPath("note.md"));
 }
 
 void TestUiColumnView::clickingAFolderOpensItsColumn()
 {
     Shown s;
     ColumnList *first = s.columns->columns().at(0);
-    QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, s.rowCenter(first, p("/r/b")));
-    QCOMPARE(s.view->currentFolder(), p("/r/b"));
+    QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, s.rowCenter(first, fsPath("/r/b")));
+    QCOMPARE(s.view->currentFolder(), fsPath("/r/b"));
     QCOMPARE(s.columns->columns().size(), 2);
-    QCOMPARE(s.columns->columns().at(1)->columnModel().folder(), p("/r/b"));
+    QCOMPARE(s.columns->columns().at(1)->columnModel().folder(), fsPath("/r/b"));
     QCOMPARE(s.columns->columns().at(0), first); // the root's column stays
     QVERIFY(first->columnModel()
-                .data(first->model()->index(first->columnModel().rowOf(p("/r/b")), 0),
+                .data(first->model()->index(first->columnModel().rowOf(fsPath("/r/b")), 0),
                       Browser::Ui::ColumnModel::HighlightedRole)
                 .toBool());
     // Ctrl-click changes nothing.
     QTest::mouseClick(first->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      s.rowCenter(first, p("/r/a")));
-    QCOMPARE(s.view->currentFolder(), p("/r/b"));
+                      s.rowCenter(first, fsPath("/r/a")));
+    QCOMPARE(s.view->currentFolder(), fsPath("/r/b"));
 }
 
 // A drop that moves nothing must not tell the drag source that its items moved: the
@@ -110,8 +106,8 @@ void TestUiColumnView::dropIsRefusedUnlessSomethingMoves()
 {
     Shown s;
     ColumnList *first = s.columns->columns().at(0);
-    QVERIFY(!s.dropOn(first, p("/r/top.txt"), {QUrl::fromLocalFile(p("/elsewhere/x"))}));
-    QVERIFY(!s.dropOn(first, p("/r/b"), {}));
+    QVERIFY(!s.dropOn(first, fsPath("/r/top.txt"), {QUrl::fromLocalFile(fsPath("/elsewhere/x"))}));
+    QVERIFY(!s.dropOn(first, fsPath("/r/b"), {}));
 }
 
 VEL_TEST_MAIN(TestUiColumnView)

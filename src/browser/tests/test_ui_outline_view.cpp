@@ -16,11 +16,6 @@ using Browser::Ui::OutlineView;
 
 namespace {
 
-QString p(const char *path)
-{
-    return QString::fromUtf8(path);
-}
-
 // /r holds the folder a (with a/inner) and the files f and g, shown in an outline view
 // whose drags are recorded instead of run.
 struct Shown
@@ -32,9 +27,10 @@ struct Shown
 
     Shown()
     {
-        f.disk[p("/r")] = {item(p("/r/a"), true), item(p("/r/f")), item(p("/r/g"))};
-        f.disk[p("/r/a")] = {item(p("/r/a/inner"), true)};
-        view = f.browser(p("/r"), p("/r"));
+        f.disk[fsPath("/r")] = {item(fsPath("/r/a"), true), item(fsPath("/r/f")),
+                                item(fsPath("/r/g"))};
+        f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/inner"), true)};
+        view = f.browser(fsPath("/r"), fsPath("/r"));
         view->reload(false);
         f.queue.finishAll();
         table = std::make_unique<OutlineView>(*view);
@@ -68,7 +64,7 @@ QList<QUrl> files(std::initializer_list<const char *> paths)
 {
     QList<QUrl> urls;
     for (const char *path : paths)
-        urls.append(QUrl::fromLocalFile(p(path)));
+        urls.append(QUrl::fromLocalFile(fsPath(path)));
     return urls;
 }
 
@@ -100,7 +96,7 @@ void TestUiOutlineView::chevronOpensAndClosesTheFolder()
 void TestUiOutlineView::nestedRowsAreIndented()
 {
     Shown s;
-    s.view->toggleExpansion(item(p("/r/a"), true));
+    s.view->toggleExpansion(item(fsPath("/r/a"), true));
     QCOMPARE(s.table->disclosureRect(1).left() - s.table->disclosureRect(0).left(),
              OutlineView::indentPerLevel);
 }
@@ -110,27 +106,27 @@ void TestUiOutlineView::shortMoveIsAClickLongerOneDragsFiles()
     Shown s;
     s.drag(1, 3);
     QVERIFY(s.drags.isEmpty());
-    QCOMPARE(s.view->selection(), QSet<QString>{p("/r/f")});
+    QCOMPARE(s.view->selection(), QSet<QString>{fsPath("/r/f")});
     // Pressing an unselected row selects it alone and drags it alone.
     s.drag(2, 4);
     QCOMPARE(s.drags.value(0), files({"/r/g"}));
-    QCOMPARE(s.view->selection(), QSet<QString>{p("/r/g")});
+    QCOMPARE(s.view->selection(), QSet<QString>{fsPath("/r/g")});
     // A row inside the selection drags the whole selection in display order.
-    s.view->setSelection({p("/r/g"), p("/r/a")});
+    s.view->setSelection({fsPath("/r/g"), fsPath("/r/a")});
     s.drag(2, 6);
     QCOMPARE(s.drags.value(1), files({"/r/a", "/r/g"}));
     // Shift keeps the selection as it is: the unselected row goes alone.
     s.drag(1, 6, Qt::ShiftModifier);
     QCOMPARE(s.drags.value(2), files({"/r/f"}));
-    QCOMPARE(s.view->selection(), (QSet<QString>{p("/r/g"), p("/r/a")}));
+    QCOMPARE(s.view->selection(), (QSet<QString>{fsPath("/r/g"), fsPath("/r/a")}));
 }
 
 void TestUiOutlineView::dragDataHoldsOnlyFiles()
 {
     QVERIFY(!Browser::fileDragData({}));
     QVERIFY(!Browser::fileDragData({QUrl(QStringLiteral("https://example.org/x"))}));
-    const auto data = Browser::fileDragData(
-        {QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(p("/r/it's.txt"))});
+    const auto data = Browser::fileDragData({QUrl(QStringLiteral("https://example.org/x")),
+                                             QUrl::fromLocalFile(fsPath("/r/it's.txt"))});
     QCOMPARE(data->urls(), files({"/r/it's.txt"}));
     QVERIFY(!Browser::fileDragStarts({10, 10}, {13, 10}));
     QVERIFY(Browser::fileDragStarts({10, 10}, {10, 14}));

@@ -140,7 +140,8 @@ QVariant ColumnModel::data(const QModelIndex &index, int role) const
 }
 
 ColumnList::ColumnList(FileBrowserView &view, const QString &folder, QWidget *parent)
-    : QListView(parent), m_view(view), m_model(new ColumnModel(view, folder, this))
+    : QListView(parent), m_view(view), m_model(new ColumnModel(view, folder, this)),
+      m_dropMarker(viewport())
 {
     setObjectName(QStringLiteral("column"));
     setModel(m_model);
@@ -191,33 +192,16 @@ void ColumnList::showRenameField()
     }
     if (m_renameField && m_renameField->isVisible())
         return;
-    const Core::FileItem item = m_model->item(row);
     const QModelIndex index = m_model->index(row);
     scrollTo(index);
-    m_renameField = new RenameField(
-        item.fileName(), item.isDirectory(),
-        [this, item](const std::optional<QString> &name) {
-            if (name)
-                m_view.commitInlineRename(item, *name);
-            else
-                m_view.cancelInlineRename();
-        },
-        viewport());
-    m_renameField->setGeometry(visualRect(index).adjusted(26, 1, -8, -1));
-    m_renameField->show();
-    m_renameField->setFocus();
+    m_renameField = RenameField::open(m_view, m_model->item(row), viewport(),
+                                      visualRect(index).adjusted(26, 1, -8, -1));
 }
 
 int ColumnList::folderRowAt(const QPoint &pos) const
 {
     const QModelIndex index = indexAt(pos);
     return index.isValid() && isPlainFolder(m_model->item(index.row())) ? index.row() : -1;
-}
-
-void ColumnList::setDropRow(int row)
-{
-    if (std::exchange(m_dropRow, row) != row)
-        viewport()->update();
 }
 
 void ColumnList::dragEnterEvent(QDragEnterEvent *event)
@@ -231,7 +215,7 @@ void ColumnList::dragEnterEvent(QDragEnterEvent *event)
 void ColumnList::dragMoveEvent(QDragMoveEvent *event)
 {
     const int row = event->mimeData()->hasUrls() ? folderRowAt(event->position().toPoint()) : -1;
-    setDropRow(row);
+    m_dropMarker.setRow(row);
     if (row < 0)
         return event->ignore();
     event->setDropAction(Qt::MoveAction);
@@ -240,7 +224,7 @@ void ColumnList::dragMoveEvent(QDragMoveEvent *event)
 
 void ColumnList::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setDropRow(-1);
+    m_dropMarker.setRow(-1);
     QListView::dragLeaveEvent(event);
 }
 
@@ -248,29 +232,17 @@ void ColumnList::dragLeaveEvent(QDragLeaveEvent *event)
 void ColumnList::dropEvent(QDropEvent *event)
 {
     const int row = folderRowAt(event->position().toPoint());
-    setDropRow(-1);
+    m_dropMarker.setRow(-1);
     const QList<QUrl> urls = event->mimeData()->urls();
     // The move changes the listing under the column; keep a copy of the target.
-    if (row < 0 || !m_view.acceptDrop(urls, Core::FileItem(m_model->item(row)))) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    settleDrop(event, row >= 0 && m_view.acceptDrop(urls, Core::FileItem(m_model->item(row))));
 }
 
 void ColumnList::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
-    if (m_dropRow < 0)
-        return;
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(visualRect(m_model->index(m_dropRow))).adjusted(3, 1, -3, -1), 4,
-                            4);
+    if (m_dropMarker.row() >= 0)
+        m_dropMarker.paint(visualRect(m_model->index(m_dropMarker.row())).adjusted(3, 1, -3, -1));
 }
 
 } // namespace Browser::Ui

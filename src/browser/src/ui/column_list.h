@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_item.h"
+#include "drop_row_marker.h"
 
 #include <QAbstractListModel>
 #include <QIcon>
@@ -72,14 +73,13 @@ protected:
 
 private:
     int folderRowAt(const QPoint &pos) const;
-    void setDropRow(int row);
     void showRenameField();
 
     FileBrowserView &m_view;
     ColumnModel *m_model;
     FileDragHandle *m_dragHandle;
     QPointer<RenameField> m_renameField;
-    int m_dropRow = -1;
+    DropRowMarker m_dropMarker;
 };
 
 } // namespace Browser::Ui

@@ -5,6 +5,14 @@
 #include <functional>
 #include <optional>
 
+namespace Browser {
+class FileBrowserView;
+}
+
+namespace Core {
+class FileItem;
+}
+
 namespace Browser::Ui {
 
 // The one-line field that edits a name in place. It selects the name without its
@@ -18,6 +26,11 @@ public:
 
     RenameField(const QString &fileName, bool isDirectory, Finished finished,
                 QWidget *parent = nullptr);
+
+    // A field over `geometry` of `parent` that renames `item` through the browser, shown
+    // and focused.
+    static RenameField *open(FileBrowserView &view, const Core::FileItem &item, QWidget *parent,
+                             const QRect &geometry);
 
 protected:
     bool event(QEvent *event) override;
