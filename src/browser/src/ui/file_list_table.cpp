@@ -140,7 +140,7 @@ void FileListTable::showRenameField()
         return;
     const QModelIndex index = m_model->index(row, FileTableModel::Name);
     scrollTo(index);
-    m_renameField = RenameField::open(m_view, m_model->item(row), viewport(), visualRect(index));
+    m_renameField = RenameField::open(m_view, m_model->item(row), viewport(), nameEditRect(index));
 }
 
 void FileListTable::startDrag(Qt::DropActions supportedActions)

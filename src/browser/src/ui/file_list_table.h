@@ -25,6 +25,8 @@ public:
     explicit FileListTable(FileBrowserView &view, QWidget *parent = nullptr);
 
 protected:
+    // Where the inline rename field covers a row's name cell.
+    virtual QRect nameEditRect(const QModelIndex &index) const { return visualRect(index); }
     void contextMenuEvent(QContextMenuEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

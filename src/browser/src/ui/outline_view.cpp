@@ -79,7 +79,8 @@ OutlineView::OutlineView(FileBrowserView &view, QWidget *parent)
     : FileListTable(view, parent), m_view(view), m_model(qobject_cast<FileTableModel *>(model()))
 {
     Q_ASSERT(m_model);
-    setItemDelegateForColumn(FileTableModel::Name, new OutlineNameDelegate(view, *m_model, this));
+    m_delegate = new OutlineNameDelegate(view, *m_model, this);
+    setItemDelegateForColumn(FileTableModel::Name, m_delegate);
     m_dragHandle = new FileDragHandle(
         this,
         [this](const QPoint &pos) -> std::optional<FileDragHandle::Row> {
@@ -102,6 +103,13 @@ QRect OutlineView::disclosureRect(int row) const
     const QRect cell = visualRect(m_model->index(row, FileTableModel::Name));
     const int depth = int(m_view.outline().depth(m_model->item(row).id()));
     return {cell.left() + depth * indentPerLevel, cell.top(), disclosureWidth, cell.height()};
+}
+
+QRect OutlineView::nameEditRect(const QModelIndex &index) const
+{
+    const int iconWidth = iconSize().isValid() ? iconSize().width() : 16;
+    return visualRect(index).adjusted(m_delegate->leadingWidth(index.row()) + iconWidth + 4, 0, 0,
+                                      0);
 }
 
 // A click on the chevron opens or closes the folder and leaves the selection alone.

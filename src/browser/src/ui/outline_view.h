@@ -8,6 +8,7 @@ namespace Browser::Ui {
 
 class FileDragHandle;
 class FileTableModel;
+class OutlineNameDelegate;
 
 // The list view mode as an outline: the list table whose name cells start with the
 // row's indentation and, on folders, a disclosure chevron that opens and closes the
@@ -30,10 +31,13 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // The field starts after the row's indentation, chevron and icon.
+    QRect nameEditRect(const QModelIndex &index) const override;
 
 private:
     FileBrowserView &m_view;
     FileTableModel *m_model;
+    OutlineNameDelegate *m_delegate;
     FileDragHandle *m_dragHandle;
 };
 
