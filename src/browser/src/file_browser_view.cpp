@@ -28,6 +28,7 @@ struct FileBrowserView::Listing
     Core::FileSortOrder sortOrder;
     quint64 generation = 0;
     quint64 cacheStart = 0;
+    QList<Core::FileItem> byName; // as the lister gave it, for the cache
     QList<Core::FileItem> items;
     std::optional<qint64> freeSpace;
     // The folders shown as columns and the outline's open folders, listed again.
@@ -181,8 +182,7 @@ void FileBrowserView::reload(bool keepSelection)
     const QString folder = currentFolder();
     const bool hidden = showHidden();
     if (auto cached = m_services.cache->items(folder, hidden)) {
-        Core::sortFileItems(*cached, m_sortOrder);
-        m_items = std::move(*cached);
+        m_items = sortedListing(std::move(*cached), m_sortOrder);
         m_outline->setTopLevel(m_items);
         pruneSelection(keepSelection);
         Q_EMIT itemsChanged();
@@ -205,16 +205,22 @@ void FileBrowserView::reload(bool keepSelection)
     m_services.runInBackground(
         this,
         [listing, lister = m_services.lister, freeSpace = m_services.freeSpace] {
-            listing->items = lister(listing->folder, listing->showHidden);
-            // Sorting a large folder takes long; it must not hold up the window. The
-            // listing comes sorted by name from A already.
-            if (listing->sortOrder != Core::FileSortOrder{Core::FileSortComparator{}})
-                Core::sortFileItems(listing->items, listing->sortOrder);
+            listing->byName = lister(listing->folder, listing->showHidden);
+            listing->items = sortedListing(listing->byName, listing->sortOrder);
             listing->freeSpace = freeSpace(listing->folder);
-            listing->columns = FolderListings::listAll(lister, listing->columnFolders,
-                                                       listing->showHidden, listing->cacheStart);
-            listing->children = FolderListings::listAll(lister, listing->childFolders,
-                                                        listing->showHidden, listing->cacheStart);
+            // The folder shown is also the last column; it is read once.
+            QStringList columnFolders = listing->columnFolders;
+            const QString shown = Core::UrlPath::standardized(listing->folder);
+            const bool shownAsColumn = columnFolders.removeAll(shown) > 0;
+            listing->columns = FolderListings::listAll(lister, columnFolders, listing->showHidden,
+                                                       listing->cacheStart, listing->sortOrder);
+            if (shownAsColumn) {
+                listing->columns.byName.insert(shown, listing->byName);
+                listing->columns.listings.insert(shown, listing->items);
+            }
+            listing->children =
+                FolderListings::listAll(lister, listing->childFolders, listing->showHidden,
+                                        listing->cacheStart, listing->sortOrder);
         },
         [this, listing] { applyListing(*listing); });
 }
@@ -222,7 +228,7 @@ void FileBrowserView::reload(bool keepSelection)
 void FileBrowserView::applyListing(const Listing &listing)
 {
     // Even a superseded listing refreshes the cache, unless a later one is there.
-    m_services.cache->store(listing.items, listing.folder, listing.showHidden, listing.cacheStart);
+    m_services.cache->store(listing.byName, listing.folder, listing.showHidden, listing.cacheStart);
     m_columns->refreshCache(listing.columns);
     if (listing.generation != m_reloadGeneration)
         return;

@@ -6,6 +6,13 @@
 
 namespace Browser {
 
+QList<Core::FileItem> sortedListing(QList<Core::FileItem> byName, const Core::FileSortOrder &order)
+{
+    if (order != Core::FileSortOrder{Core::FileSortComparator{}})
+        Core::sortFileItems(byName, order);
+    return byName;
+}
+
 FolderListings::FolderListings(Services services, CacheRefresh refresh, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_refresh(refresh)
 {
@@ -34,13 +41,15 @@ void FolderListings::load(const QString &folder)
     const bool hidden = m_services.showHidden();
     if (auto cached = m_services.cache->items(folder, hidden)) {
         // The cached listing's age is unknown here, so any fresh listing replaces it.
-        m_entries.insert(folder, Entry{sorted(std::move(*cached)), 0, hidden});
+        m_entries.insert(
+            folder, Entry{sortedListing(std::move(*cached), m_services.sortOrder()), 0, hidden});
         refreshInBackground(folder);
     } else {
         const quint64 startedAt = m_services.cache->startListing();
         const QList<Core::FileItem> listed = m_services.lister(folder, hidden);
         m_services.cache->store(listed, folder, hidden, startedAt);
-        m_entries.insert(folder, Entry{sorted(listed), startedAt, hidden});
+        m_entries.insert(folder,
+                         Entry{sortedListing(listed, m_services.sortOrder()), startedAt, hidden});
     }
     Q_EMIT changed();
 }
@@ -48,14 +57,19 @@ void FolderListings::load(const QString &folder)
 void FolderListings::refreshInBackground(const QString &folder)
 {
     const bool hidden = m_services.showHidden();
+    const Core::FileSortOrder order = m_services.sortOrder();
     const quint64 startedAt = m_services.cache->startListing();
     auto listed = std::make_shared<QList<Core::FileItem>>();
+    auto sortedList = std::make_shared<QList<Core::FileItem>>();
     m_services.runInBackground(
         this,
-        [lister = m_services.lister, folder, hidden, listed] { *listed = lister(folder, hidden); },
-        [this, folder, hidden, startedAt, listed] {
+        [lister = m_services.lister, folder, hidden, order, listed, sortedList] {
+            *listed = lister(folder, hidden);
+            *sortedList = sortedListing(*listed, order);
+        },
+        [this, folder, hidden, order, startedAt, listed, sortedList] {
             m_services.cache->store(*listed, folder, hidden, startedAt);
-            if (take(folder, *listed, startedAt, hidden))
+            if (take(folder, *sortedList, startedAt, hidden, order))
                 Q_EMIT changed();
         });
 }
@@ -63,13 +77,13 @@ void FolderListings::refreshInBackground(const QString &folder)
 // Only a folder still shown takes a listing, only one made with the hidden-files
 // setting now in force, and only one that started after what the entry holds.
 bool FolderListings::take(const QString &folder, const QList<Core::FileItem> &items,
-                          quint64 startedAt, bool hidden)
+                          quint64 startedAt, bool hidden, const Core::FileSortOrder &sortedIn)
 {
     const auto found = m_entries.find(folder);
     if (found == m_entries.end() || hidden != m_services.showHidden() ||
         startedAt < found->startedAt)
         return false;
-    QList<Core::FileItem> fresh = sorted(items);
+    QList<Core::FileItem> fresh = sortedIn == m_services.sortOrder() ? items : sorted(items);
     found->startedAt = startedAt;
     found->showHidden = hidden;
     if (fresh == found->items)
@@ -91,13 +105,18 @@ void FolderListings::resort()
 }
 
 FolderListings::Batch FolderListings::listAll(const Lister &lister, const QStringList &folders,
-                                              bool hidden, quint64 startedAt)
+                                              bool hidden, quint64 startedAt,
+                                              const Core::FileSortOrder &order)
 {
     Batch batch;
     batch.startedAt = startedAt;
     batch.showHidden = hidden;
-    for (const QString &folder : folders)
-        batch.listings.insert(folder, lister(folder, hidden));
+    batch.sortOrder = order;
+    for (const QString &folder : folders) {
+        const QList<Core::FileItem> items = lister(folder, hidden);
+        batch.byName.insert(folder, items);
+        batch.listings.insert(folder, sortedListing(items, order));
+    }
     return batch;
 }
 
@@ -105,7 +124,7 @@ void FolderListings::refreshCache(const Batch &batch) const
 {
     if (m_refresh != CacheRefresh::Store)
         return;
-    for (auto it = batch.listings.cbegin(); it != batch.listings.cend(); ++it)
+    for (auto it = batch.byName.cbegin(); it != batch.byName.cend(); ++it)
         m_services.cache->store(it.value(), it.key(), batch.showHidden, batch.startedAt);
 }
 
@@ -113,7 +132,8 @@ bool FolderListings::apply(const Batch &batch)
 {
     bool changedAny = false;
     for (auto it = batch.listings.cbegin(); it != batch.listings.cend(); ++it)
-        changedAny |= take(it.key(), it.value(), batch.startedAt, batch.showHidden);
+        changedAny |=
+            take(it.key(), it.value(), batch.startedAt, batch.showHidden, batch.sortOrder);
     return changedAny;
 }
 

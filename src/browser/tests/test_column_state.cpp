@@ -133,9 +133,12 @@ void TestColumnState::reloadListsEveryColumnAgain()
     Columns c;
     for (const char *folder : {"/r", "/r/a", "/r/a/x"})
         c.view->columnListings().load(fsPath(folder));
+    c.f.queue.finishAll();
     c.f.disk[fsPath("/r")].append(item(fsPath("/r/zz"), true));
+    const int read = c.f.listings;
     c.view->reload(true);
     c.f.queue.finishAll();
+    QCOMPARE(c.f.listings - read, 3); // the folder shown is also the last column
     QVERIFY(idsOf(*c.view->columnListings().find(fsPath("/r"))).contains(fsPath("/r/zz")));
     const auto cached = c.f.cache.items(fsPath("/r"), false);
     QVERIFY(cached && idsOf(*cached).contains(fsPath("/r/zz")));

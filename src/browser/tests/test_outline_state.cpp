@@ -50,6 +50,7 @@ private Q_SLOTS:
     void olderReloadNeverReplacesNewerChildren();
     void refreshWithAnotherHiddenSettingIsDropped();
     void childSelectionSurvivesAReload();
+    void sortingReordersTheChildrenToo();
     void goingElsewhereForgetsTheOutline();
 };
 
@@ -174,6 +175,22 @@ void TestOutlineState::childSelectionSurvivesAReload()
     o.view->reload(true);
     o.f.queue.finishAll();
     QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a/y")});
+}
+
+void TestOutlineState::sortingReordersTheChildrenToo()
+{
+    Outline o;
+    o.f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/small"), false, 1),
+                                item(fsPath("/r/a/large"), false, 900)};
+    o.view->toggleExpansion(o.row("/r/a"));
+    o.view->setSortOrder({{Core::FileSortColumn::Size, false}});
+    QCOMPARE(idsOf(o.view->outline().childrenOf(o.row("/r/a"))),
+             (QStringList{fsPath("/r/a/large"), fsPath("/r/a/small")}));
+    // A reload started in that order keeps it.
+    o.view->reload(true);
+    o.f.queue.finishAll();
+    QCOMPARE(idsOf(o.view->outline().childrenOf(o.row("/r/a"))),
+             (QStringList{fsPath("/r/a/large"), fsPath("/r/a/small")}));
 }
 
 void TestOutlineState::goingElsewhereForgetsTheOutline()

@@ -18,6 +18,11 @@ class FileListCache;
 
 namespace Browser {
 
+// A listing in name order (fresh from a lister, or from the shared cache, which keeps
+// that order) sorted into `order`. Name order itself costs nothing; any other order of
+// a large folder takes long enough that fresh listings are sorted off the main thread.
+QList<Core::FileItem> sortedListing(QList<Core::FileItem> byName, const Core::FileSortOrder &order);
+
 // The listings of folders a browser shows besides its own: the children of folders
 // open in the outline, and the folders shown as columns. A folder seen before comes
 // from the shared cache at once and is listed again in the background; one never seen
@@ -48,12 +53,15 @@ public:
         Skip
     };
 
-    // Listings made together by one reload, each with the start number it took.
+    // Listings made together by one reload, each with the start number it took, sorted
+    // in the order the browser had when they started.
     struct Batch
     {
+        QHash<QString, QList<Core::FileItem>> byName; // for the shared cache
         QHash<QString, QList<Core::FileItem>> listings;
         quint64 startedAt = 0;
         bool showHidden = false;
+        Core::FileSortOrder sortOrder;
     };
 
     FolderListings(Services services, CacheRefresh refresh, QObject *parent = nullptr);
@@ -69,9 +77,10 @@ public:
     // Sorts every entry again by the browser's current order.
     void resort();
 
-    // A reload's listings, off the main thread: each folder listed with `hidden`.
+    // A reload's listings, off the main thread: each folder listed with `hidden` and
+    // sorted in `order`.
     static Batch listAll(const Lister &lister, const QStringList &folders, bool hidden,
-                         quint64 startedAt);
+                         quint64 startedAt, const Core::FileSortOrder &order);
     // Stores a reload's listings in the shared cache when this table does that.
     void refreshCache(const Batch &batch) const;
     // Takes a reload's listings for the folders that still have an entry; returns
@@ -93,7 +102,7 @@ private:
     QList<Core::FileItem> sorted(QList<Core::FileItem> items) const;
     void refreshInBackground(const QString &folder);
     bool take(const QString &folder, const QList<Core::FileItem> &items, quint64 startedAt,
-              bool hidden);
+              bool hidden, const Core::FileSortOrder &sortedIn);
 
     Services m_services;
     CacheRefresh m_refresh;
