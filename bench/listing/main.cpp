@@ -2,41 +2,24 @@
 // `find -printf` (names, sizes and times) and `ls -l`, the tools a user would
 // otherwise reach for. Prints times, ratios and the memory one record takes.
 
+#include "../support/bench_folder.h"
 #include "core/file_item.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_system.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int defaultCount = 100000;
 constexpr int rounds = 3;
-
-void fillFolder(const QString &folder, int count)
-{
-    const char *extensions[] = {".txt", ".jpg", ".pdf", ".md", ".cpp", "", ".tar.gz", ".png"};
-    for (int i = 0; i < count; ++i) {
-        const QByteArray name =
-            QFile::encodeName(folder) + "/file-" + QByteArray::number(i) + extensions[i % 8];
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            if (i % 3 == 0)
-                (void)::write(fd, name.constData(), size_t(name.size()));
-            ::close(fd);
-        }
-    }
-}
 
 // The best of a few runs: the folder is in the page cache for every contender.
 template <typename F> double bestMilliseconds(F run)
@@ -69,7 +52,7 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultCount;
     QTemporaryDir dir;
     std::printf("creating %d files...\n", count);
-    fillFolder(dir.path(), count);
+    Bench::fillFolder(dir.path(), count);
 
     const auto fileSystem = Platform::makeLocalFileSystem();
     const auto attributes = Platform::makeLinuxExtendedAttributes();

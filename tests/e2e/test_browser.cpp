@@ -72,6 +72,7 @@ private Q_SLOTS:
     void commandReachesOnlyTheBrowserOfItsWindow();
     void deleteImmediatelyAsksFirst();
     void pathBarSegmentGoesToAnAncestor();
+    void arrowKeysOpenAndCloseAFolderInPlace();
 };
 
 void TestBrowser::copyThenPasteCopiesTheFile()
@@ -236,6 +237,27 @@ void TestBrowser::pathBarSegmentGoesToAnAncestor()
     QVERIFY(docs);
     docs->click();
     QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inner"), QStringLiteral("top.txt")}));
+}
+
+// Right opens the selected folder below its row, Left on a child row selects its
+// folder and Left again closes it.
+void TestBrowser::arrowKeysOpenAndCloseAFolderInPlace()
+{
+    WindowFixture f;
+    f.tree.file(QStringLiteral("docs/inbox/letter.txt"), "l");
+    f.tree.file(QStringLiteral("docs/notes.txt"), "n");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QVERIFY(WindowFixture::activate(b.window.get()));
+    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("notes.txt")}));
+    b.select(QStringLiteral("inbox"));
+    QTest::keyClick(b.table, Qt::Key_Right);
+    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("letter.txt"),
+                                         QStringLiteral("notes.txt")}));
+    b.select(QStringLiteral("letter.txt"));
+    QTest::keyClick(b.table, Qt::Key_Left);
+    QCOMPARE(b.table->selectionModel()->selectedRows().value(0).row(), 0);
+    QTest::keyClick(b.table, Qt::Key_Left);
+    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("notes.txt")}));
 }
 
 VEL_TEST_MAIN(TestBrowser)

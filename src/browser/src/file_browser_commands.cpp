@@ -40,6 +40,8 @@ void FileBrowserView::observeCommands()
         if (!m_focusProbe || m_focusProbe() != CommandFocus::Text)
             renameCommand();
     });
+    observeBound(tessalineExpandSelection, [this] { expandSelected(); });
+    observeBound(tessalineCollapseSelection, [this] { collapseSelected(); });
     observeBound(tessalineNewFolder, [this] { newFolder(); });
     observeBound(tessalineDuplicate, [this] { duplicateSelection(); });
     observeBound(tessalineCopy, [this] {

@@ -5,11 +5,17 @@
 #include "core/file_metadata.h"
 #include "core/user_defaults.h"
 
+#include <utility>
+
 namespace Browser {
 
+// The list view mode shows the outline rows; the other modes the folder's items.
 void FileBrowserView::observeViewMode()
 {
+    m_outlineMode = viewMode() == Core::ViewMode::List;
     m_services.defaults->observe(App::Settings::viewMode.name(), this, [this] {
+        if (std::exchange(m_outlineMode, viewMode() == Core::ViewMode::List) != m_outlineMode)
+            Q_EMIT itemsChanged();
         Q_EMIT viewModeChanged();
         Q_EMIT focusFileListRequested();
     });

@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/browser_tabs_model.h"
 #include "browser/git_status_model.h"
+#include "browser/outline_state.h"
 #include "browser/tab_history_rule.h"
 #include "core/file_list_cache.h"
 #include "core/file_sort_order_store.h"
@@ -12,6 +13,7 @@
 #include "core/selection_store.h"
 #include "core/url_path.h"
 #include "core/user_defaults.h"
+#include "core/view_mode.h"
 
 #include <QTimer>
 
@@ -22,10 +24,18 @@ struct FileBrowserView::Listing
 {
     QString folder;
     bool showHidden = false;
+    // The order the listing was sorted in off the main thread.
+    Core::FileSortOrder sortOrder;
     quint64 generation = 0;
     quint64 cacheStart = 0;
+    QList<Core::FileItem> byName; // as the lister gave it, for the cache
     QList<Core::FileItem> items;
     std::optional<qint64> freeSpace;
+    // The folders shown as columns and the outline's open folders, listed again.
+    QStringList columnFolders;
+    QStringList childFolders;
+    FolderListings::Batch columns;
+    FolderListings::Batch children;
 };
 
 FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices services, QObject *parent)
@@ -34,6 +44,9 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
       m_git(new GitStatusModel(
           {m_services.git, m_services.runInBackground, m_services.clock, m_services.gitCache.get()},
           this)),
+      m_outline(new OutlineState(folderListingServices(), this)),
+      m_columns(
+          new FolderListings(folderListingServices(), FolderListings::CacheRefresh::Store, this)),
       m_sortOrder(Core::FileSortOrderStore::load(*m_services.defaults))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
@@ -54,11 +67,29 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
         m_shownHidden = showHidden();
         reload(false);
     });
+    connect(m_outline, &OutlineState::rowsChanged, this, [this] {
+        if (m_outlineMode)
+            Q_EMIT itemsChanged();
+    });
+    connect(m_columns, &FolderListings::changed, this, &FileBrowserView::columnsChanged);
     observeCommands();
     observeViewMode();
 }
 
 FileBrowserView::~FileBrowserView() = default;
+
+// The outline and the columns read the browser's hidden-files setting and sort order at
+// the moment they list or sort, so neither keeps a copy that could go stale.
+FolderListings::Services FileBrowserView::folderListingServices()
+{
+    return {m_services.cache, m_services.lister, m_services.runInBackground,
+            [this] { return showHidden(); }, [this] { return m_sortOrder; }};
+}
+
+const QList<Core::FileItem> &FileBrowserView::displayedItems() const
+{
+    return m_outlineMode ? m_outline->rows() : m_items;
+}
 
 QString FileBrowserView::currentFolder() const
 {
@@ -121,6 +152,7 @@ void FileBrowserView::folderMoved()
     if (m_services.recentDirectories)
         m_services.recentDirectories->add(folder);
     m_renameItem.reset();
+    m_outline->reset();
     Q_EMIT currentFolderChanged();
     reload(false);
     m_git->refresh(folder, false);
@@ -141,25 +173,45 @@ void FileBrowserView::reload(bool keepSelection)
     const QString folder = currentFolder();
     const bool hidden = showHidden();
     if (auto cached = m_services.cache->items(folder, hidden)) {
-        Core::sortFileItems(*cached, m_sortOrder);
-        m_items = std::move(*cached);
+        m_items = sortedListing(std::move(*cached), m_sortOrder);
+        m_outline->setTopLevel(m_items);
         pruneSelection(keepSelection);
         Q_EMIT itemsChanged();
     } else if (!keepSelection) {
         m_items.clear();
+        m_outline->setTopLevel(m_items);
         pruneSelection(false);
         Q_EMIT itemsChanged();
+    } else {
+        pruneSelection(true);
     }
     auto listing = std::make_shared<Listing>();
     listing->folder = folder;
     listing->showHidden = hidden;
+    listing->sortOrder = m_sortOrder;
     listing->generation = ++m_reloadGeneration;
     listing->cacheStart = m_services.cache->startListing();
+    listing->columnFolders = m_columns->folders();
+    listing->childFolders = m_outline->children().folders();
     m_services.runInBackground(
         this,
         [listing, lister = m_services.lister, freeSpace = m_services.freeSpace] {
-            listing->items = lister(listing->folder, listing->showHidden);
+            listing->byName = lister(listing->folder, listing->showHidden);
+            listing->items = sortedListing(listing->byName, listing->sortOrder);
             listing->freeSpace = freeSpace(listing->folder);
+            // The folder shown is also the last column; it is read once.
+            QStringList columnFolders = listing->columnFolders;
+            const QString shown = Core::UrlPath::standardized(listing->folder);
+            const bool shownAsColumn = columnFolders.removeAll(shown) > 0;
+            listing->columns = FolderListings::listAll(lister, columnFolders, listing->showHidden,
+                                                       listing->cacheStart, listing->sortOrder);
+            if (shownAsColumn) {
+                listing->columns.byName.insert(shown, listing->byName);
+                listing->columns.listings.insert(shown, listing->items);
+            }
+            listing->children =
+                FolderListings::listAll(lister, listing->childFolders, listing->showHidden,
+                                        listing->cacheStart, listing->sortOrder);
         },
         [this, listing] { applyListing(*listing); });
 }
@@ -167,27 +219,48 @@ void FileBrowserView::reload(bool keepSelection)
 void FileBrowserView::applyListing(const Listing &listing)
 {
     // Even a superseded listing refreshes the cache, unless a later one is there.
-    m_services.cache->store(listing.items, listing.folder, listing.showHidden, listing.cacheStart);
+    m_services.cache->store(listing.byName, listing.folder, listing.showHidden, listing.cacheStart);
+    m_columns->refreshCache(listing.columns);
     if (listing.generation != m_reloadGeneration)
         return;
     if (listing.freeSpace != m_freeSpace) {
         m_freeSpace = listing.freeSpace;
         Q_EMIT freeSpaceChanged();
     }
+    const bool foldersChanged = applyFolderListings(listing);
     QList<Core::FileItem> sorted = listing.items;
-    Core::sortFileItems(sorted, m_sortOrder);
-    if (sorted == m_items)
+    if (listing.sortOrder != m_sortOrder)
+        Core::sortFileItems(sorted, m_sortOrder);
+    const bool listingChanged = sorted != m_items;
+    if (!listingChanged && !foldersChanged)
         return;
-    m_items = std::move(sorted);
+    if (listingChanged)
+        m_items = std::move(sorted);
+    m_outline->setTopLevel(m_items);
     pruneSelection(true);
     Q_EMIT itemsChanged();
 }
 
+// Columns and open folders take the reload's listings of them; each announces nothing
+// by itself, so one reload that changed several shows one change.
+bool FileBrowserView::applyFolderListings(const Listing &listing)
+{
+    const bool columnsChangedNow = m_columns->apply(listing.columns);
+    const bool childrenChanged = m_outline->children().apply(listing.children);
+    if (columnsChangedNow)
+        Q_EMIT columnsChanged();
+    return childrenChanged;
+}
+
 void FileBrowserView::pruneSelection(bool keep)
 {
+    if (m_selection.isEmpty())
+        return;
     QSet<QString> kept;
+    // Rows inside open folders are shown as much as the folder's own items, so a
+    // selected child row stays selected while it still exists.
     if (keep) {
-        for (const Core::FileItem &item : std::as_const(m_items))
+        for (const Core::FileItem &item : displayedItems())
             if (m_selection.contains(item.id()))
                 kept.insert(item.id());
     }
@@ -298,7 +371,11 @@ void FileBrowserView::applySortDefaults()
 void FileBrowserView::resortAll()
 {
     Core::sortFileItems(m_items, m_sortOrder);
+    m_outline->resort();
+    m_outline->setTopLevel(m_items);
+    m_columns->resort();
     Q_EMIT itemsChanged();
+    Q_EMIT columnsChanged();
 }
 
 void FileBrowserView::beep() const

@@ -3,6 +3,7 @@
 #include "core/localized_text.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -114,26 +115,43 @@ void GitStatusModel::switchBranch(const QString &branch)
 {
     if (!m_lastFolder)
         return;
-    const QString folder = *m_lastFolder;
-    // A branch name starting with "-" would be read as an option.
-    const QStringList command{QStringLiteral("switch"), QStringLiteral("--"), branch};
+    // A branch name starting with "-" would be read as an option. Git's own message is
+    // not localised and often long; the alert names the branch and the usual cause.
+    runChange(*m_lastFolder, {QStringLiteral("switch"), QStringLiteral("--"), branch},
+              Core::localizedText(
+                  QStringLiteral("「{0}"
+                                 "」に切り替えられませんでした。未コミットの変更をコミットまたは"
+                                 "退避してください。"),
+                  QStringLiteral("Couldn't switch to “{0}”. Commit or stash your changes first."),
+                  branch));
+}
+
+void GitStatusModel::discardChanges(const QString &path)
+{
+    const QFileInfo file(path);
+    // A file name is a pattern to Git ("*.txt" would name every text file); it must name
+    // this one file only.
+    runChange(file.path(),
+              {QStringLiteral("checkout"), QStringLiteral("--"),
+               QStringLiteral(":(literal)") + file.fileName()},
+              Core::localizedText(QStringLiteral("変更を破棄できませんでした。"),
+                                  QStringLiteral("Couldn't discard the change.")));
+}
+
+void GitStatusModel::runChange(const QString &folder, const QStringList &command,
+                               const QString &failure)
+{
     auto result = std::make_shared<std::optional<Core::Result<QByteArray>>>();
     m_services.runInBackground(
         this,
         [run = m_services.run, folder, command, result] {
             *result = run(gitArguments(folder, command, GitLocks::Allowed));
         },
-        [this, folder, branch, result] {
-            // Git's own message is not localised and often long; the alert names the
-            // branch and the usual cause instead.
+        [this, failure, result] {
             if (!*result || !**result)
-                setLastError(Core::localizedText(
-                    QStringLiteral("「{0}"
-                                   "」に切り替えられませんでした。未コミットの変更をコミットまたは"
-                                   "退避してください。"),
-                    QStringLiteral("Couldn't switch to “{0}”. Commit or stash your changes first."),
-                    branch));
-            refresh(folder, true);
+                setLastError(failure);
+            if (m_lastFolder)
+                refresh(*m_lastFolder, true);
         });
 }
 

@@ -16,6 +16,20 @@
 
 namespace BrowserTest {
 
+// A path written as a C string, for tables of paths.
+inline QString fsPath(const char *path)
+{
+    return QString::fromUtf8(path);
+}
+
+inline QStringList idsOf(const QList<Core::FileItem> &items)
+{
+    QStringList ids;
+    for (const Core::FileItem &i : items)
+        ids.append(i.id());
+    return ids;
+}
+
 inline Core::FileItem item(const QString &path, bool folder = false, qint64 size = 1)
 {
     Core::FileItem::Fields f;
@@ -64,7 +78,8 @@ struct Fixture
     Core::NotificationCenter center;
     Core::FileListCache cache;
     Queue queue;
-    QHash<QString, QList<Core::FileItem>> disk; // folder -> entries
+    QHash<QString, QList<Core::FileItem>> disk; // folder -> entries; "." names are hidden
+    int listings = 0;                           // folders read from "disk"
     int beeps = 0;
     Browser::GitRunner git; // none: every folder lies outside a working tree
     QObject *keyWindow = nullptr;
@@ -79,7 +94,16 @@ struct Fixture
         s.beep = [this] { ++beeps; };
         s.keyWindow = [this] { return keyWindow; };
         s.openPath = [](const QString &) { return true; };
-        s.lister = [this](const QString &folder, bool) { return disk.value(folder); };
+        s.lister = [this](const QString &folder, bool showHidden) {
+            ++listings;
+            QList<Core::FileItem> entries = disk.value(folder);
+            if (!showHidden)
+                entries.removeIf([](const Core::FileItem &i) {
+                    return i.fileName().startsWith(QLatin1Char('.'));
+                });
+            Core::sortFileItems(entries, Core::FileSortComparator{});
+            return entries;
+        };
         s.freeSpace = [](const QString &) { return std::optional<qint64>(1000); };
         s.git = git ? git : [](const QStringList &) -> Core::Result<QByteArray> {
             return Core::fail(QStringLiteral("not a repository"), 128);

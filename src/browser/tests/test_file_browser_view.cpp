@@ -10,18 +10,6 @@
 using namespace BrowserTest;
 using Browser::FileBrowserView;
 
-namespace {
-
-QStringList idsOf(const QList<Core::FileItem> &items)
-{
-    QStringList ids;
-    for (const Core::FileItem &i : items)
-        ids.append(i.id());
-    return ids;
-}
-
-} // namespace
-
 class TestFileBrowserView : public QObject
 {
     Q_OBJECT

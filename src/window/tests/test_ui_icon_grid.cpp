@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +48,12 @@ struct GridFixture
         tree.file(u"shown/b.txt"_s, "b");
         tree.folder(u"shown/inbox"_s);
         settings.defaults.setValue(u"viewMode"_s, u"icon"_s);
+    }
+    ~GridFixture()
+    {
+        // A listing still running reads the file system that goes away with the fixture.
+        browser.reset();
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     void open()
@@ -141,7 +148,7 @@ void TestUiIconGrid::viewModeChoosesTheView_data()
     QTest::newRow("gallery") << u"gallery"_s << u"gallery"_s;
     QTest::newRow("list") << u"list"_s << u"fileListTable"_s;
     QTest::newRow("a text naming no mode") << u"Icon"_s << u"fileListTable"_s;
-    QTest::newRow("columns, until their view exists") << u"column"_s << u"fileListTable"_s;
+    QTest::newRow("columns") << u"column"_s << u"columnView"_s;
 }
 
 void TestUiIconGrid::viewModeChoosesTheView()

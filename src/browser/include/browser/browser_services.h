@@ -55,7 +55,8 @@ struct BrowserContext
     std::optional<QString> folderSizeScope;
 };
 
-// A listing of one folder's entries, made off the main thread.
+// A listing of one folder's entries, made off the main thread, sorted by name from A
+// (as FileItem::list gives it).
 using Lister = std::function<QList<Core::FileItem>(const QString &folder, bool showHidden)>;
 // The free bytes of the volume holding a folder, or none when the query fails.
 using FreeSpaceReader = std::function<std::optional<qint64>(const QString &folder)>;

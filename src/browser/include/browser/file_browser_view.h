@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browser_services.h"
+#include "browser/folder_listings.h"
 #include "core/file_item.h"
 #include "core/file_sort_order.h"
 #include "core/view_mode.h"
@@ -20,7 +21,8 @@ class QMimeData;
 
 namespace Browser {
 class GitStatusModel;
-}
+class OutlineState;
+} // namespace Browser
 
 namespace Core {
 class DirectoryWatcher;
@@ -79,8 +81,9 @@ public:
     // Listing.
     void reload(bool keepSelection);
     const QList<Core::FileItem> &items() const { return m_items; }
-    // What the views show, in display order; every selection command works on it.
-    const QList<Core::FileItem> &displayedItems() const { return m_items; }
+    // What the views show, in display order; every selection command works on it: the
+    // outline rows in the list view mode, the folder's items in the others.
+    const QList<Core::FileItem> &displayedItems() const;
     std::optional<qint64> freeSpace() const { return m_freeSpace; }
     bool showHidden() const;
     quint64 reloadGeneration() const { return m_reloadGeneration; }
@@ -145,6 +148,31 @@ public:
     void followTerminal(const QString &folder);
     QString statusBarText() const;
 
+    // The outline of the list view mode.
+    OutlineState &outline() { return *m_outline; }
+    const OutlineState &outline() const { return *m_outline; }
+    // Whether the outline is in use: the list view mode (or an unknown one).
+    bool isOutlineMode() const { return m_outlineMode; }
+    // Whether a row shows the disclosure chevron of the outline.
+    bool showsDisclosure(const Core::FileItem &item) const;
+    void toggleExpansion(const Core::FileItem &item);
+    // The Right and Left arrow commands on the selected rows.
+    void expandSelected();
+    void collapseSelected();
+
+    // The column view mode: one column per folder of the breadcrumbs, each listing the
+    // folder, and a preview of a selected file after them.
+    FolderListings &columnListings() { return *m_columns; }
+    const FolderListings &columnListings() const { return *m_columns; }
+    QStringList columnFolders() const { return breadcrumbFolders(); }
+    // The row to highlight in a column: the child leading to the current folder, or
+    // in the last column the first selected item; none otherwise.
+    std::optional<QString> highlightedPath(const QString &column) const;
+    // The item the preview column shows: a selected file or package, never a folder.
+    std::optional<Core::FileItem> columnPreviewItem() const;
+    // A single click on a row; a click with Ctrl held does nothing.
+    void columnRowClicked(const Core::FileItem &item, bool commandHeld);
+
     // Git.
     GitStatusModel &gitStatus() { return *m_git; }
     const GitStatusModel &gitStatus() const { return *m_git; }
@@ -164,6 +192,13 @@ public:
     bool moveDroppedItems(const QList<QUrl> &urls);
     bool acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder);
 
+    // The confirmation before discarding a file's uncommitted changes: open while a
+    // target is set; confirming starts the discard and closes at once.
+    const std::optional<Core::FileItem> &gitDiscardTarget() const { return m_gitDiscardTarget; }
+    void setGitDiscardTarget(const std::optional<Core::FileItem> &item);
+    QString discardConfirmationTitle() const;
+    void discardGitChanges();
+
 Q_SIGNALS:
     void currentFolderChanged();
     void itemsChanged();
@@ -173,6 +208,9 @@ Q_SIGNALS:
     void renameItemChanged();
     void pendingDeleteChanged();
     void viewModeChanged();
+    void gitDiscardTargetChanged();
+    // A column's listing was filled or replaced.
+    void columnsChanged();
     // The window's pasteboard should get these contents (the widget owns the clipboard).
     void clipboardWritten(QMimeData *contents);
     // The widget reads the clipboard and hands it to paste().
@@ -190,6 +228,8 @@ private:
     void folderMoved();
     void startWatching();
     void applyListing(const Listing &listing);
+    bool applyFolderListings(const Listing &listing);
+    FolderListings::Services folderListingServices();
     void resortAll();
     void applySortDefaults();
     void publishSelection();
@@ -203,6 +243,9 @@ private:
     BrowserServices m_services;
     std::unique_ptr<Core::DirectoryWatcher> m_watcher;
     GitStatusModel *m_git;
+    OutlineState *m_outline;
+    FolderListings *m_columns;
+    bool m_outlineMode = true;
     QPointer<QObject> m_window;
     std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;
@@ -216,6 +259,7 @@ private:
     quint64 m_reloadGeneration = 0;
     std::optional<Core::FileItem> m_renameItem;
     std::optional<QList<Core::FileItem>> m_pendingDelete;
+    std::optional<Core::FileItem> m_gitDiscardTarget;
     bool m_onScreen = false;
 };
 

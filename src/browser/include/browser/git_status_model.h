@@ -67,6 +67,10 @@ public:
     // A failure sets lastError to Git's own message.
     void switchBranch(const QString &branch);
 
+    // Returns a file to its content at the latest commit, then refreshes. A failure
+    // sets lastError.
+    void discardChanges(const QString &path);
+
 Q_SIGNALS:
     void statusChanged();
     void lastErrorChanged();
@@ -74,6 +78,9 @@ Q_SIGNALS:
 private:
     void publish(const std::optional<GitRepoStatus> &status);
     void setLastError(std::optional<QString> error);
+    // Runs a Git command that changes the working tree in `folder` off the main thread;
+    // on failure sets `failure` as the error, then refreshes the latest folder.
+    void runChange(const QString &folder, const QStringList &command, const QString &failure);
 
     Services m_services;
     std::optional<GitRepoStatus> m_status;

@@ -14,9 +14,46 @@ BrowserDialogs::BrowserDialogs(FileBrowserView &view, QWidget *host)
 {
     connect(&view, &FileBrowserView::pendingDeleteChanged, this,
             &BrowserDialogs::pendingDeleteChanged);
+    connect(&view, &FileBrowserView::gitDiscardTargetChanged, this,
+            &BrowserDialogs::gitDiscardTargetChanged);
     connect(&view.gitStatus(), &GitStatusModel::lastErrorChanged, this,
             &BrowserDialogs::gitErrorChanged);
 }
+
+namespace {
+
+// A window-modal question with a destructive button and Cancel (the default). However
+// it closes, exactly one of the two actions runs: `confirmed` only for the button.
+QMessageBox *openConfirmation(QWidget *host, const QString &objectName, const QString &title,
+                              const QString &message, const QString &destructive,
+                              const QString &destructiveName, std::function<void()> confirmed,
+                              std::function<void()> cancelled)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, host);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setInformativeText(message);
+    QPushButton *act = box->addButton(destructive, QMessageBox::DestructiveRole);
+    act->setObjectName(destructiveName);
+    QPushButton *cancel =
+        box->addButton(Core::localizedText(QStringLiteral("キャンセル"), QStringLiteral("Cancel")),
+                       QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(
+        box, &QMessageBox::finished, box,
+        [box, act, confirmed = std::move(confirmed), cancelled = std::move(cancelled)] {
+            if (box->clickedButton() == act)
+                confirmed();
+            else
+                cancelled();
+        });
+    box->open();
+    return box;
+}
+
+} // namespace
 
 void BrowserDialogs::pendingDeleteChanged()
 {
@@ -27,36 +64,51 @@ void BrowserDialogs::pendingDeleteChanged()
     }
     if (m_deleteBox)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, m_view.deleteConfirmationTitle(),
-                                m_view.deleteConfirmationTitle(), QMessageBox::NoButton, m_host);
-    box->setObjectName(QStringLiteral("deleteConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setInformativeText(Core::localizedText(
-        QStringLiteral("この操作は取り消せません。項目はゴミ箱に入らず、完全に削除されます。"),
-        QStringLiteral(
-            "This cannot be undone. The items will be deleted immediately without going to "
-            "the Trash.")));
-    QPushButton *remove = box->addButton(
+    m_deleteBox = openConfirmation(
+        m_host, QStringLiteral("deleteConfirmation"), m_view.deleteConfirmationTitle(),
+        Core::localizedText(
+            QStringLiteral("この操作は取り消せません。項目はゴミ箱に入らず、完全に削除されます。"),
+            QStringLiteral(
+                "This cannot be undone. The items will be deleted immediately without going to "
+                "the Trash.")),
         Core::localizedText(QStringLiteral("完全に削除"), QStringLiteral("Delete Immediately")),
-        QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("deleteImmediately"));
-    QPushButton *cancel =
-        box->addButton(Core::localizedText(QStringLiteral("キャンセル"), QStringLiteral("Cancel")),
-                       QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    // However the box closes, the pending list is cleared; only the destructive button
-    // deletes.
-    connect(box, &QMessageBox::finished, this, [this, box, remove] {
-        m_deleteBox = nullptr;
-        if (box->clickedButton() == remove)
+        QStringLiteral("deleteImmediately"),
+        [this] {
+            m_deleteBox = nullptr;
             m_view.deleteImmediately();
-        else
+        },
+        [this] {
+            m_deleteBox = nullptr;
             m_view.cancelDelete();
-    });
-    m_deleteBox = box;
-    box->open();
+        });
+}
+
+void BrowserDialogs::gitDiscardTargetChanged()
+{
+    if (!m_view.gitDiscardTarget()) {
+        if (m_discardBox)
+            m_discardBox->close();
+        return;
+    }
+    if (m_discardBox)
+        return;
+    m_discardBox = openConfirmation(
+        m_host, QStringLiteral("discardConfirmation"), m_view.discardConfirmationTitle(),
+        Core::localizedText(
+            QStringLiteral("コミット前の変更が失われ、直近のコミット（HEAD）の内容に戻ります。"
+                           "取り消せません。"),
+            QStringLiteral("Uncommitted changes will be lost and the file will return to the "
+                           "latest commit (HEAD). This cannot be undone.")),
+        Core::localizedText(QStringLiteral("変更を破棄"), QStringLiteral("Discard Changes")),
+        QStringLiteral("discardChanges"),
+        [this] {
+            m_discardBox = nullptr;
+            m_view.discardGitChanges();
+        },
+        [this] {
+            m_discardBox = nullptr;
+            m_view.setGitDiscardTarget(std::nullopt);
+        });
 }
 
 void BrowserDialogs::gitErrorChanged()

@@ -2,10 +2,12 @@
 
 #include "browser/browser_widget.h"
 #include "ui/browser_dialogs.h"
+#include "ui/column_view.h"
 #include "ui/file_list_table.h"
 #include "ui/gallery.h"
 #include "ui/icon_grid.h"
 #include "ui/icon_grid_model.h"
+#include "ui/outline_view.h"
 #include "ui/path_bar.h"
 
 #include <QApplication>
@@ -114,14 +116,14 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     layout->addWidget(m_status);
 }
 
-// One widget per view mode, each added in one line. The column mode shows the list
-// table until its own view is added here.
+// One widget per view mode, each added in one line.
 void BrowserWidget::addModeViews(const BrowserServices &services)
 {
     auto *pictures = new ItemPicturesModel(*m_view, services.thumbnailer, services.fileIcons, this);
-    auto *table = new FileListTable(*m_view);
+    auto *table = new OutlineView(*m_view);
     table->setPictures(pictures);
     m_content->setView(Core::ViewMode::List, table);
+    m_content->setView(Core::ViewMode::Column, new ColumnView(*m_view));
     m_content->setView(Core::ViewMode::Icon, new IconGrid(*m_view, *pictures));
     m_content->setView(Core::ViewMode::Gallery, new Gallery(*m_view, *pictures));
 }

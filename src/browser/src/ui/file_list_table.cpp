@@ -1,6 +1,7 @@
 #include "ui/file_list_table.h"
 
 #include "browser/file_browser_view.h"
+#include "ui/drop_row_marker.h"
 #include "ui/file_table_model.h"
 #include "ui/rename_field.h"
 
@@ -9,12 +10,12 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QMimeData>
-#include <QPainter>
 
 namespace Browser::Ui {
 
 FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
-    : QTableView(parent), m_view(view), m_model(new FileTableModel(view, this))
+    : QTableView(parent), m_view(view), m_model(new FileTableModel(view, this)),
+      m_dropMarker(viewport())
 {
     setObjectName(QStringLiteral("fileListTable"));
     setModel(m_model);
@@ -142,13 +143,9 @@ void FileListTable::showRenameField()
     const int row = m_model->rowOf(renaming->id());
     if (row < 0 || (m_renameField && m_renameField->isVisible()))
         return;
-    const Core::FileItem item = m_model->item(row);
     const QModelIndex index = m_model->index(row, FileTableModel::Name);
     scrollTo(index);
-    m_renameField = RenameField::forItem(m_view, item, viewport());
-    m_renameField->setGeometry(visualRect(index));
-    m_renameField->show();
-    m_renameField->setFocus();
+    m_renameField = RenameField::open(m_view, m_model->item(row), viewport(), nameEditRect(index));
 }
 
 void FileListTable::startDrag(Qt::DropActions supportedActions)
@@ -173,14 +170,6 @@ int FileListTable::folderRowAt(const QPoint &pos) const
     return item.isDirectory() && !item.isPackage() ? index.row() : -1;
 }
 
-void FileListTable::setDropRow(int row)
-{
-    if (m_dropRow == row)
-        return;
-    m_dropRow = row;
-    viewport()->update();
-}
-
 void FileListTable::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasUrls())
@@ -192,14 +181,14 @@ void FileListTable::dragMoveEvent(QDragMoveEvent *event)
 {
     if (!event->mimeData()->hasUrls())
         return event->ignore();
-    setDropRow(folderRowAt(event->position().toPoint()));
+    m_dropMarker.setRow(folderRowAt(event->position().toPoint()));
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
 
 void FileListTable::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setDropRow(-1);
+    m_dropMarker.setRow(-1);
     QTableView::dragLeaveEvent(event);
 }
 
@@ -208,31 +197,23 @@ void FileListTable::dragLeaveEvent(QDragLeaveEvent *event)
 void FileListTable::dropEvent(QDropEvent *event)
 {
     const int row = folderRowAt(event->position().toPoint());
-    setDropRow(-1);
+    m_dropMarker.setRow(-1);
     const QList<QUrl> urls = event->mimeData()->urls();
     // The move changes the listing under the table; keep a copy of the target.
     const bool moved = row >= 0 ? m_view.acceptDrop(urls, Core::FileItem(m_model->item(row)))
                                 : m_view.moveDroppedItems(urls);
-    if (!moved) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    settleDrop(event, moved);
 }
 
 void FileListTable::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
-    if (m_dropRow < 0)
+    if (m_dropMarker.row() < 0)
         return;
-    QPainter painter(viewport());
-    QRect row = visualRect(m_model->index(m_dropRow, 0));
+    QRect row = visualRect(m_model->index(m_dropMarker.row(), 0));
     row.setLeft(0);
     row.setRight(viewport()->width() - 1);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 4, 4);
+    m_dropMarker.paint(row.adjusted(1, 1, -1, -1));
 }
 
 } // namespace Browser::Ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drop_row_marker.h"
+
 #include <QPointer>
 #include <QTableView>
 
@@ -26,6 +28,8 @@ public:
     void setPictures(ItemPicturesModel *pictures);
 
 protected:
+    // Where the inline rename field covers a row's name cell.
+    virtual QRect nameEditRect(const QModelIndex &index) const { return visualRect(index); }
     void contextMenuEvent(QContextMenuEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -41,14 +45,13 @@ private:
     void headerClicked(int section);
     void activate(const QModelIndex &index);
     void showRenameField();
-    void setDropRow(int row);
     int folderRowAt(const QPoint &pos) const;
 
     FileBrowserView &m_view;
     FileTableModel *m_model;
     QPointer<RenameField> m_renameField;
     bool m_syncing = false;
-    int m_dropRow = -1;
+    DropRowMarker m_dropMarker;
 };
 
 } // namespace Browser::Ui

@@ -24,7 +24,9 @@ void FileTableModel::refresh()
 {
     beginResetModel();
     m_items = m_view.displayedItems();
-    m_rows = rowsById(m_items);
+    // Indexing a hundred thousand rows takes long enough to be felt; it waits until a
+    // row is first looked up by its id.
+    m_rows.clear();
     endResetModel();
 }
 
@@ -61,6 +63,11 @@ const Core::FileItem &FileTableModel::item(int row) const
 
 int FileTableModel::rowOf(const QString &id) const
 {
+    if (m_rows.isEmpty() && !m_items.isEmpty()) {
+        m_rows.reserve(m_items.size());
+        for (int row = 0; row < int(m_items.size()); ++row)
+            m_rows.insert(m_items.at(row).id(), row);
+    }
     return m_rows.value(id, -1);
 }
 

@@ -52,7 +52,7 @@ private:
 
     FileBrowserView &m_view;
     QList<Core::FileItem> m_items;
-    QHash<QString, int> m_rows;
+    mutable QHash<QString, int> m_rows; // id -> row, built on first use
     ItemPicturesModel *m_pictures = nullptr;
     QIcon m_folderIcon;
     QIcon m_fileIcon;

@@ -31,6 +31,16 @@ RenameField *RenameField::forItem(FileBrowserView &view, const Core::FileItem &i
         parent);
 }
 
+RenameField *RenameField::open(FileBrowserView &view, const Core::FileItem &item, QWidget *parent,
+                               const QRect &geometry)
+{
+    auto *field = forItem(view, item, parent);
+    field->setGeometry(geometry);
+    field->show();
+    field->setFocus();
+    return field;
+}
+
 // Tab and Shift-Tab would move the focus before a key press arrives.
 bool RenameField::event(QEvent *event)
 {

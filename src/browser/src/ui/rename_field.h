@@ -29,6 +29,11 @@ public:
     // A field for the browser's item being renamed, committing or cancelling through it.
     static RenameField *forItem(FileBrowserView &view, const Core::FileItem &item, QWidget *parent);
 
+    // A field over `geometry` of `parent` that renames `item` through the browser, shown
+    // and focused.
+    static RenameField *open(FileBrowserView &view, const Core::FileItem &item, QWidget *parent,
+                             const QRect &geometry);
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,0 +1,206 @@
+// Opens a folder of 100,000 files in the browser's list view, offscreen, from a cold
+// listing cache until the sorted rows are painted, beside `ls -l` of the same folder
+// in the same run. While it opens, a 1 ms timer on the main thread measures the longest
+// stretch during which the event loop did not run (the longest stall a user would feel).
+// On a busy machine that stretch also holds time the scheduler gave to other programs,
+// so the longest piece of main-thread work (processor time of one event, which no other
+// program can add to) is printed beside it.
+// Usage: bench_browser_open [files]
+
+#include "../support/bench_folder.h"
+#include "browser/browser_services.h"
+#include "browser/browser_widget.h"
+#include "core/file_list_cache.h"
+#include "core/notification_center.h"
+#include "core/user_defaults.h"
+#include "platform/extended_attributes.h"
+#include "platform/file_system.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int defaultCount = 100000;
+constexpr int rounds = 3;
+
+struct Opening
+{
+    double milliseconds = 0;
+    double longestStall = 0;
+    double longestEvent = 0;
+};
+
+qint64 threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Times the main thread's handling of every event that the event loop delivers.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    qint64 longestEvent = 0;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        const qint64 start = threadCpuNanoseconds();
+        const bool handled = QApplication::notify(receiver, event);
+        longestEvent = std::max(longestEvent, threadCpuNanoseconds() - start);
+        --m_depth;
+        return handled;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+// Ends the loop at the first paint of the table that shows every row.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QTableView *table, int rows, QEventLoop &loop)
+        : m_table(table), m_rows(rows), m_loop(loop)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_table->model()->rowCount() == m_rows)
+            QTimer::singleShot(0, &m_loop, [this] { m_loop.quit(); });
+        return false;
+    }
+
+private:
+    QTableView *m_table;
+    int m_rows;
+    QEventLoop &m_loop;
+};
+
+Opening openOnce(TimedApplication &app, const QString &folder, int rows,
+                 const QString &settingsFile)
+{
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    const auto attributes = Platform::makeLinuxExtendedAttributes();
+    Core::NotificationCenter center;
+    Core::UserDefaults defaults(settingsFile);
+    Core::FileListCache cache;
+    Browser::BrowserServices services;
+    services.fileSystem = fileSystem.get();
+    services.attributes = attributes.get();
+    services.center = &center;
+    services.defaults = &defaults;
+    services.cache = &cache;
+    Browser::BrowserContext context;
+    context.root.path = folder;
+    context.currentFolder = [folder] { return folder; };
+
+    app.longestEvent = 0;
+    const qint64 cpuAtStart = threadCpuNanoseconds();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+
+    std::unique_ptr<QWidget> browser(Browser::Ui::makeBrowserWidget(context, services));
+    browser->resize(1100, 760);
+    auto *table = browser->findChild<QTableView *>();
+    QEventLoop loop;
+    PaintWatch watch(table, rows, loop);
+    browser->show();
+    // Building and showing the widgets happens outside any event: it counts as one.
+    app.longestEvent = std::max(app.longestEvent, threadCpuNanoseconds() - cpuAtStart);
+    loop.exec();
+    Opening opening;
+    opening.milliseconds = double(clock.nsecsElapsed()) / 1e6;
+    longest = std::max(longest, clock.nsecsElapsed() - lastTick);
+    opening.longestStall = double(longest) / 1e6;
+    opening.longestEvent = double(app.longestEvent) / 1e6;
+    return opening;
+}
+
+double lsMilliseconds(const QString &folder)
+{
+    double best = 1e18;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess ls;
+        ls.setStandardOutputFile(QProcess::nullDevice());
+        ls.start(QStringLiteral("ls"), {QStringLiteral("-l"), folder});
+        ls.waitForFinished(-1);
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    TimedApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultCount;
+    QTemporaryDir dir;
+    QTemporaryDir settings;
+    const QString folder = dir.filePath(QStringLiteral("files"));
+    QDir().mkdir(folder);
+    std::printf("creating %d files...\n", count);
+    Bench::fillFolder(folder, count);
+
+    // Every opening starts with an empty listing cache; the folder itself is in the
+    // page cache for every contender after the first round.
+    Opening best{1e18, 1e18, 1e18};
+    double worstStall = 0;
+    double worstEvent = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const Opening opening =
+            openOnce(app, folder, count, settings.filePath(QStringLiteral("settings.json")));
+        best.milliseconds = std::min(best.milliseconds, opening.milliseconds);
+        worstStall = std::max(worstStall, opening.longestStall);
+        worstEvent = std::max(worstEvent, opening.longestEvent);
+        std::printf("  round %d: open %.1f ms, longest main-thread stall %.1f ms, longest "
+                    "main-thread event %.1f ms of processor time\n",
+                    i + 1, opening.milliseconds, opening.longestStall, opening.longestEvent);
+    }
+    const double ls = lsMilliseconds(folder);
+    std::printf("velmora open (list view, sorted, painted): %8.1f ms\n", best.milliseconds);
+    std::printf("ls -l:                                     %8.1f ms   ratio velmora/ls = %.2f "
+                "(goal <= 1.0)\n",
+                ls, best.milliseconds / ls);
+    std::printf("longest main-thread stall:                 %8.1f ms   (goal < 50)\n", worstStall);
+    std::printf("longest main-thread event (processor):     %8.1f ms\n", worstEvent);
+    return 0;
+}

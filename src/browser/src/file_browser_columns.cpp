@@ -1,0 +1,63 @@
+#include "browser/file_browser_view.h"
+
+#include "core/url_path.h"
+
+#include <QTimer>
+
+namespace Browser {
+
+namespace {
+
+bool isPlainFolder(const Core::FileItem &item)
+{
+    return item.isDirectory() && !item.isPackage();
+}
+
+} // namespace
+
+std::optional<QString> FileBrowserView::highlightedPath(const QString &column) const
+{
+    const QString current = Core::UrlPath::standardized(currentFolder());
+    if (Core::UrlPath::standardized(column) == current) {
+        if (const auto first = firstSelectedItem())
+            return first->path();
+        return std::nullopt;
+    }
+    const QString target = Core::UrlPath::standardized(column);
+    QString below = current;
+    while (const auto parent = Core::UrlPath::parentFolder(below)) {
+        if (*parent == target)
+            return below;
+        below = *parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<Core::FileItem> FileBrowserView::columnPreviewItem() const
+{
+    const auto first = firstSelectedItem();
+    if (!first || isPlainFolder(*first))
+        return std::nullopt;
+    return first;
+}
+
+// A folder opens as the last column; a file or package in any column makes its folder
+// current and is selected once that folder's listing has been asked for.
+void FileBrowserView::columnRowClicked(const Core::FileItem &item, bool commandHeld)
+{
+    if (commandHeld)
+        return;
+    if (isPlainFolder(item)) {
+        setCurrentFolder(item.path());
+        return;
+    }
+    const QString parent = Core::UrlPath::parentFolder(item.path()).value_or(QString());
+    if (Core::UrlPath::standardized(parent) == Core::UrlPath::standardized(currentFolder())) {
+        setSelection({item.id()});
+        return;
+    }
+    setCurrentFolder(parent);
+    QTimer::singleShot(0, this, [this, id = item.id()] { setSelection({id}); });
+}
+
+} // namespace Browser

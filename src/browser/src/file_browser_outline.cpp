@@ -1,0 +1,47 @@
+#include "browser/file_browser_view.h"
+
+#include "browser/outline_state.h"
+
+namespace Browser {
+
+bool FileBrowserView::showsDisclosure(const Core::FileItem &item) const
+{
+    return m_outlineMode && OutlineState::canExpand(item);
+}
+
+void FileBrowserView::toggleExpansion(const Core::FileItem &item)
+{
+    m_outline->toggleExpansion(item);
+}
+
+// Right arrow: every selected closed folder opens, in display order as it was before
+// the first one opened.
+void FileBrowserView::expandSelected()
+{
+    if (!m_outlineMode)
+        return;
+    for (const Core::FileItem &item : selectedItems())
+        if (OutlineState::canExpand(item) && !m_outline->isExpanded(item.id()))
+            m_outline->toggleExpansion(item);
+}
+
+// Left arrow: open folders among the selection close; with none open, the selection
+// moves to the folder holding the first selected row.
+void FileBrowserView::collapseSelected()
+{
+    if (!m_outlineMode)
+        return;
+    const QList<Core::FileItem> selected = selectedItems();
+    bool collapsed = false;
+    for (const Core::FileItem &item : selected)
+        if (m_outline->isExpanded(item.id())) {
+            m_outline->toggleExpansion(item);
+            collapsed = true;
+        }
+    if (collapsed || selected.isEmpty())
+        return;
+    if (const auto parent = m_outline->parentRow(selected.first()))
+        setSelection({parent->id()});
+}
+
+} // namespace Browser

@@ -1,0 +1,248 @@
+#include "ui/column_list.h"
+
+#include "browser/file_browser_view.h"
+#include "ui/file_drag_handle.h"
+#include "ui/rename_field.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace Browser::Ui {
+
+namespace {
+
+bool isPlainFolder(const Core::FileItem &item)
+{
+    return item.isDirectory() && !item.isPackage();
+}
+
+bool commandHeld()
+{
+    return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+// A row: its icon, its name cut in the middle, and a chevron on folders; on the
+// accent colour with white text while it is highlighted.
+class ColumnRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const bool highlighted = index.data(ColumnModel::HighlightedRole).toBool();
+        const bool folder = index.data(ColumnModel::PlainFolderRole).toBool();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect row = option.rect.adjusted(4, 1, -4, -1);
+        if (highlighted) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(option.palette.color(QPalette::Highlight));
+            painter->drawRoundedRect(row, 4, 4);
+        }
+        const QColor text = highlighted ? option.palette.color(QPalette::HighlightedText)
+                                        : option.palette.color(QPalette::Text);
+        QRect content = row.adjusted(6, 0, -6, 0);
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(painter, QRect(content.left(), content.center().y() - 8, 16, 16));
+        content.setLeft(content.left() + 22);
+        if (folder) {
+            const QPointF c(content.right() - 3, content.center().y() + 0.5);
+            QPainterPath chevron;
+            chevron.moveTo(c.x() - 2, c.y() - 4);
+            chevron.lineTo(c.x() + 2, c.y());
+            chevron.lineTo(c.x() - 2, c.y() + 4);
+            painter->setPen(
+                QPen(highlighted ? text : option.palette.color(QPalette::PlaceholderText), 1.6,
+                     Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(chevron);
+            content.setRight(content.right() - 12);
+        }
+        painter->setPen(text);
+        const QString name = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                           Qt::ElideMiddle, content.width());
+        painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeft, name);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {ColumnList::columnWidth, option.fontMetrics.height() + 10};
+    }
+};
+
+} // namespace
+
+ColumnModel::ColumnModel(FileBrowserView &view, QString folder, QObject *parent)
+    : QAbstractListModel(parent), m_view(view), m_folder(std::move(folder)),
+      m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+      m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+{
+    refresh();
+}
+
+// A new listing rebuilds the rows; a new highlight only repaints them, so the column
+// keeps its scroll position while the selection moves.
+void ColumnModel::refresh()
+{
+    const QList<Core::FileItem> *listed = m_view.columnListings().find(m_folder);
+    const QList<Core::FileItem> items = listed ? *listed : QList<Core::FileItem>();
+    m_highlighted = m_view.highlightedPath(m_folder);
+    if (items == m_items) {
+        if (!m_items.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_items = items;
+    endResetModel();
+}
+
+int ColumnModel::rowOf(const QString &id) const
+{
+    for (int row = 0; row < int(m_items.size()); ++row)
+        if (m_items.at(row).id() == id)
+            return row;
+    return -1;
+}
+
+int ColumnModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant ColumnModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_items.size()))
+        return {};
+    const Core::FileItem &file = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return file.name();
+    case Qt::DecorationRole:
+        return file.isDirectory() ? m_folderIcon : m_fileIcon;
+    case Qt::ToolTipRole:
+        return file.path();
+    case HighlightedRole:
+        return m_view.selection().contains(file.id()) || m_highlighted == file.path();
+    case PlainFolderRole:
+        return isPlainFolder(file);
+    default:
+        return {};
+    }
+}
+
+ColumnList::ColumnList(FileBrowserView &view, const QString &folder, QWidget *parent)
+    : QListView(parent), m_view(view), m_model(new ColumnModel(view, folder, this)),
+      m_dropMarker(viewport())
+{
+    setObjectName(QStringLiteral("column"));
+    setModel(m_model);
+    setItemDelegate(new ColumnRowDelegate(this));
+    setFixedWidth(columnWidth);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(NoSelection);
+    setEditTriggers(NoEditTriggers);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportMargins(0, 4, 0, 4);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        m_view.columnRowClicked(Core::FileItem(m_model->item(index.row())), commandHeld());
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        m_view.open(Core::FileItem(m_model->item(index.row())), commandHeld());
+    });
+    connect(&view, &FileBrowserView::renameItemChanged, this, &ColumnList::showRenameField);
+    // The column's rows drag out without selecting first.
+    m_dragHandle = new FileDragHandle(
+        this,
+        [this](const QPoint &pos) -> std::optional<FileDragHandle::Row> {
+            const QModelIndex index = indexAt(pos);
+            if (!index.isValid())
+                return std::nullopt;
+            return FileDragHandle::Row{m_model->item(index.row()), visualRect(index)};
+        },
+        [this](const Core::FileItem &item) { return m_view.dragUrls(item); });
+}
+
+void ColumnList::refresh()
+{
+    m_model->refresh();
+    showRenameField();
+}
+
+void ColumnList::showRenameField()
+{
+    const auto &renaming = m_view.renameItem();
+    const int row = renaming ? m_model->rowOf(renaming->id()) : -1;
+    if (row < 0) {
+        if (m_renameField)
+            m_renameField->deleteLater();
+        return;
+    }
+    if (m_renameField && m_renameField->isVisible())
+        return;
+    const QModelIndex index = m_model->index(row);
+    scrollTo(index);
+    m_renameField = RenameField::open(m_view, m_model->item(row), viewport(),
+                                      visualRect(index).adjusted(26, 1, -8, -1));
+}
+
+int ColumnList::folderRowAt(const QPoint &pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    return index.isValid() && isPlainFolder(m_model->item(index.row())) ? index.row() : -1;
+}
+
+void ColumnList::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return event->ignore();
+    event->acceptProposedAction();
+}
+
+// Only a folder's row takes files; elsewhere the column refuses them.
+void ColumnList::dragMoveEvent(QDragMoveEvent *event)
+{
+    const int row = event->mimeData()->hasUrls() ? folderRowAt(event->position().toPoint()) : -1;
+    m_dropMarker.setRow(row);
+    if (row < 0)
+        return event->ignore();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ColumnList::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_dropMarker.setRow(-1);
+    QListView::dragLeaveEvent(event);
+}
+
+// The source hears "moved" only when at least one item moved into the folder.
+void ColumnList::dropEvent(QDropEvent *event)
+{
+    const int row = folderRowAt(event->position().toPoint());
+    m_dropMarker.setRow(-1);
+    const QList<QUrl> urls = event->mimeData()->urls();
+    // The move changes the listing under the column; keep a copy of the target.
+    settleDrop(event, row >= 0 && m_view.acceptDrop(urls, Core::FileItem(m_model->item(row))));
+}
+
+void ColumnList::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (m_dropMarker.row() >= 0)
+        m_dropMarker.paint(visualRect(m_model->index(m_dropMarker.row())).adjusted(3, 1, -3, -1));
+}
+
+} // namespace Browser::Ui

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/file_item.h"
+#include "drop_row_marker.h"
+
+#include <QAbstractListModel>
+#include <QIcon>
+#include <QListView>
+#include <QPointer>
+
+namespace Browser {
+class FileBrowserView;
+}
+
+namespace Browser::Ui {
+
+class FileDragHandle;
+class RenameField;
+
+// The rows of one column: the browser's listing of the column's folder, in its order,
+// none until that listing exists. Knows which row the column highlights.
+class ColumnModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role
+    {
+        HighlightedRole = Qt::UserRole + 1,
+        PlainFolderRole
+    };
+
+    ColumnModel(FileBrowserView &view, QString folder, QObject *parent);
+
+    const QString &folder() const { return m_folder; }
+    const Core::FileItem &item(int row) const { return m_items.at(row); }
+    int rowOf(const QString &id) const;
+    // Takes the browser's current listing and highlight of the folder.
+    void refresh();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    FileBrowserView &m_view;
+    QString m_folder;
+    QList<Core::FileItem> m_items;
+    std::optional<QString> m_highlighted;
+    QIcon m_folderIcon;
+    QIcon m_fileIcon;
+};
+
+// One column of the column view: a fixed-width list of a folder's items. A click on a
+// folder opens its column, a click on a file selects it, a double click opens; rows
+// drag out as files, and a folder's row takes dropped files into that folder.
+class ColumnList : public QListView
+{
+    Q_OBJECT
+public:
+    static constexpr int columnWidth = 240;
+
+    ColumnList(FileBrowserView &view, const QString &folder, QWidget *parent = nullptr);
+
+    ColumnModel &columnModel() { return *m_model; }
+    FileDragHandle &dragHandle() { return *m_dragHandle; }
+    void refresh();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int folderRowAt(const QPoint &pos) const;
+    void showRenameField();
+
+    FileBrowserView &m_view;
+    ColumnModel *m_model;
+    FileDragHandle *m_dragHandle;
+    QPointer<RenameField> m_renameField;
+    DropRowMarker m_dropMarker;
+};
+
+} // namespace Browser::Ui

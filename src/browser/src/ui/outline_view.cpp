@@ -1,0 +1,129 @@
+#include "ui/outline_view.h"
+
+#include "browser/file_browser_view.h"
+#include "browser/outline_state.h"
+#include "ui/file_drag_handle.h"
+#include "ui/file_table_model.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Browser::Ui {
+
+OutlineNameDelegate::OutlineNameDelegate(FileBrowserView &view, FileTableModel &model,
+                                         QObject *parent)
+    : QStyledItemDelegate(parent), m_view(view), m_model(model)
+{
+}
+
+int OutlineNameDelegate::leadingWidth(int row) const
+{
+    const Core::FileItem &item = m_model.item(row);
+    return int(m_view.outline().depth(item.id())) * OutlineView::indentPerLevel +
+           OutlineView::disclosureWidth;
+}
+
+void OutlineNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    const int leading = leadingWidth(index.row());
+    // The row's selection background spans the whole cell, indentation included.
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = QIcon();
+    option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &background, painter,
+                                        option.widget);
+
+    const Core::FileItem &item = m_model.item(index.row());
+    if (m_view.showsDisclosure(item)) {
+        const QRect box(option.rect.left() + leading - OutlineView::disclosureWidth,
+                        option.rect.top(), OutlineView::disclosureWidth, option.rect.height());
+        const QPointF c = QRectF(box).center();
+        QPainterPath chevron;
+        if (m_view.outline().isExpanded(item.id())) {
+            chevron.moveTo(c.x() - 3.5, c.y() - 1.5);
+            chevron.lineTo(c.x(), c.y() + 2);
+            chevron.lineTo(c.x() + 3.5, c.y() - 1.5);
+        } else {
+            chevron.moveTo(c.x() - 1.5, c.y() - 3.5);
+            chevron.lineTo(c.x() + 2, c.y());
+            chevron.lineTo(c.x() - 1.5, c.y() + 3.5);
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        painter->setPen(QPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText),
+            1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->drawPath(chevron);
+        painter->restore();
+    }
+
+    QStyleOptionViewItem content = option;
+    content.rect.setLeft(option.rect.left() + leading);
+    content.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, content, index);
+}
+
+QSize OutlineNameDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += leadingWidth(index.row());
+    return size;
+}
+
+OutlineView::OutlineView(FileBrowserView &view, QWidget *parent)
+    : FileListTable(view, parent), m_view(view), m_model(qobject_cast<FileTableModel *>(model()))
+{
+    Q_ASSERT(m_model);
+    m_delegate = new OutlineNameDelegate(view, *m_model, this);
+    setItemDelegateForColumn(FileTableModel::Name, m_delegate);
+    m_dragHandle = new FileDragHandle(
+        this,
+        [this](const QPoint &pos) -> std::optional<FileDragHandle::Row> {
+            const QModelIndex index = indexAt(pos);
+            if (!index.isValid() || disclosureRect(index.row()).contains(pos))
+                return std::nullopt;
+            QRect rect = visualRect(index);
+            rect.setLeft(0);
+            rect.setRight(viewport()->width() - 1);
+            return FileDragHandle::Row{m_model->item(index.row()), rect};
+        },
+        [this](const Core::FileItem &item) { return m_view.dragUrls(item); },
+        [this](const Core::FileItem &item) { m_view.selectOnPress(item); });
+}
+
+QRect OutlineView::disclosureRect(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount() || !m_view.showsDisclosure(m_model->item(row)))
+        return {};
+    const QRect cell = visualRect(m_model->index(row, FileTableModel::Name));
+    const int depth = int(m_view.outline().depth(m_model->item(row).id()));
+    return {cell.left() + depth * indentPerLevel, cell.top(), disclosureWidth, cell.height()};
+}
+
+QRect OutlineView::nameEditRect(const QModelIndex &index) const
+{
+    const int iconWidth = iconSize().isValid() ? iconSize().width() : 16;
+    return visualRect(index).adjusted(m_delegate->leadingWidth(index.row()) + iconWidth + 4, 0, 0,
+                                      0);
+}
+
+// A click on the chevron opens or closes the folder and leaves the selection alone.
+void OutlineView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (event->button() == Qt::LeftButton && index.isValid() &&
+        disclosureRect(index.row()).contains(pos)) {
+        m_view.toggleExpansion(Core::FileItem(m_model->item(index.row())));
+        event->accept();
+        return;
+    }
+    FileListTable::mousePressEvent(event);
+}
+
+} // namespace Browser::Ui

@@ -1,0 +1,156 @@
+#include "app/app_settings.h"
+#include "browser_fixture.h"
+
+#include "testsupport/test_main.h"
+
+using namespace BrowserTest;
+using Browser::FileBrowserView;
+
+namespace {
+
+// A tab rooted at /r showing /r/a/x in the column view mode.
+struct Columns
+{
+    Fixture f;
+    std::unique_ptr<FileBrowserView> view;
+
+    Columns()
+    {
+        App::Settings::viewMode.write(f.settings.defaults, QStringLiteral("column"));
+        f.disk[fsPath("/r")] = {item(fsPath("/r/a"), true), item(fsPath("/r/top.txt"))};
+        f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/x"), true), item(fsPath("/r/a/note.md"))};
+        f.disk[fsPath("/r/a/x")] = {item(fsPath("/r/a/x/deep"), true),
+                                    item(fsPath("/r/a/x/file.txt"))};
+        view = f.browser(fsPath("/r"), fsPath("/r/a/x"));
+        view->reload(false);
+        f.queue.finishAll();
+    }
+
+    Core::FileItem itemIn(const char *folder, const char *path) const
+    {
+        for (const Core::FileItem &i : *view->columnListings().find(fsPath(folder)))
+            if (i.id() == fsPath(path))
+                return i;
+        qFatal("no item %s", path);
+    }
+};
+
+} // namespace
+
+class TestColumnState : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void chainHighlightsThePathToTheCurrentFolder();
+    void uncachedColumnIsListedBeforeItShows();
+    void clicksNavigateAndSelect();
+    void commandClickChangesNothing();
+    void previewOnlyForAFile();
+    void reloadListsEveryColumnAgain();
+};
+
+void TestColumnState::chainHighlightsThePathToTheCurrentFolder()
+{
+    Columns c;
+    QCOMPARE(c.view->columnFolders(),
+             (QStringList{fsPath("/r"), fsPath("/r/a"), fsPath("/r/a/x")}));
+    QCOMPARE(c.view->highlightedPath(fsPath("/r")), fsPath("/r/a"));
+    QCOMPARE(c.view->highlightedPath(fsPath("/r/a")), fsPath("/r/a/x"));
+    QCOMPARE(c.view->highlightedPath(fsPath("/r/a/x")), std::nullopt);
+    c.view->setSelection({fsPath("/r/a/x/file.txt")});
+    QCOMPARE(c.view->highlightedPath(fsPath("/r/a/x")), fsPath("/r/a/x/file.txt"));
+    // Outside the root the chain starts at "/".
+    c.view->setCurrentFolder(fsPath("/elsewhere"));
+    QCOMPARE(c.view->columnFolders(), (QStringList{fsPath("/"), fsPath("/elsewhere")}));
+    QCOMPARE(c.view->highlightedPath(fsPath("/")), fsPath("/elsewhere"));
+}
+
+void TestColumnState::uncachedColumnIsListedBeforeItShows()
+{
+    Columns c;
+    Browser::FolderListings &columns = c.view->columnListings();
+    QVERIFY(!columns.find(fsPath("/r/a")));
+    columns.load(fsPath("/r/a"));
+    QCOMPARE(idsOf(*columns.find(fsPath("/r/a"))),
+             (QStringList{fsPath("/r/a/note.md"), fsPath("/r/a/x")}));
+    QVERIFY(c.f.queue.jobs.isEmpty());
+    // A cached one shows at once and is quietly replaced by the fresh listing.
+    c.f.cache.store({item(fsPath("/r/old"))}, fsPath("/r"), false);
+    columns.load(fsPath("/r"));
+    QCOMPARE(idsOf(*columns.find(fsPath("/r"))), QStringList{fsPath("/r/old")});
+    c.f.queue.finishAll();
+    QCOMPARE(idsOf(*columns.find(fsPath("/r"))),
+             (QStringList{fsPath("/r/a"), fsPath("/r/top.txt")}));
+}
+
+void TestColumnState::clicksNavigateAndSelect()
+{
+    Columns c;
+    for (const char *folder : {"/r", "/r/a", "/r/a/x"})
+        c.view->columnListings().load(fsPath(folder));
+    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), false);
+    QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x/deep"));
+    QCOMPARE(c.view->columnFolders().size(), 4);
+    // A file of an earlier column: its folder becomes current, then the file selected.
+    c.view->columnRowClicked(c.itemIn("/r/a", "/r/a/note.md"), false);
+    QCOMPARE(c.view->currentFolder(), fsPath("/r/a"));
+    QCOMPARE(c.view->columnFolders(), (QStringList{fsPath("/r"), fsPath("/r/a")}));
+    c.f.queue.finishAll();
+    QTRY_COMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/note.md")});
+    QCOMPARE(c.view->highlightedPath(fsPath("/r/a")), fsPath("/r/a/note.md"));
+    // A file of the current folder is selected at once.
+    c.view->setCurrentFolder(fsPath("/r/a/x"));
+    c.f.queue.finishAll();
+    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), false);
+    QCOMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/x/file.txt")});
+}
+
+void TestColumnState::commandClickChangesNothing()
+{
+    Columns c;
+    c.view->columnListings().load(fsPath("/r"));
+    c.view->columnRowClicked(c.itemIn("/r", "/r/top.txt"), true);
+    c.view->columnRowClicked(c.itemIn("/r", "/r/a"), true);
+    QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x"));
+    QVERIFY(c.view->selection().isEmpty());
+}
+
+void TestColumnState::previewOnlyForAFile()
+{
+    Columns c;
+    QVERIFY(!c.view->columnPreviewItem());
+    c.view->setSelection({fsPath("/r/a/x/deep")});
+    QVERIFY(!c.view->columnPreviewItem());
+    // The first selected item in display order decides.
+    c.view->setSelection({fsPath("/r/a/x/deep"), fsPath("/r/a/x/file.txt")});
+    QVERIFY(!c.view->columnPreviewItem());
+    c.view->setSelection({fsPath("/r/a/x/file.txt")});
+    QCOMPARE(c.view->columnPreviewItem()->id(), fsPath("/r/a/x/file.txt"));
+}
+
+void TestColumnState::reloadListsEveryColumnAgain()
+{
+    Columns c;
+    for (const char *folder : {"/r", "/r/a", "/r/a/x"})
+        c.view->columnListings().load(fsPath(folder));
+    c.f.queue.finishAll();
+    c.f.disk[fsPath("/r")].append(item(fsPath("/r/zz"), true));
+    const int read = c.f.listings;
+    c.view->reload(true);
+    c.f.queue.finishAll();
+    QCOMPARE(c.f.listings - read, 3); // the folder shown is also the last column
+    QVERIFY(idsOf(*c.view->columnListings().find(fsPath("/r"))).contains(fsPath("/r/zz")));
+    const auto cached = c.f.cache.items(fsPath("/r"), false);
+    QVERIFY(cached && idsOf(*cached).contains(fsPath("/r/zz")));
+    // A reload overtaken by a later one changes no column.
+    c.view->reload(true);
+    c.f.queue.work(0);
+    c.f.disk[fsPath("/r")].removeLast();
+    c.view->reload(true);
+    c.f.queue.finish(1);
+    c.f.queue.finish(0);
+    QVERIFY(!idsOf(*c.view->columnListings().find(fsPath("/r"))).contains(fsPath("/r/zz")));
+}
+
+VEL_TEST_MAIN_CORE(TestColumnState)
+#include "test_column_state.moc"
