@@ -2,10 +2,11 @@
 // written for node with the `ws` module (the usual way to stand up such a relay): one
 // host and 50 clients exchanging messages of 256 bytes, 4 KiB and 64 KiB (each client
 // message is echoed by the host), single 64 KiB and 1 MiB messages one at a time, then
-// 1,000 idle clients held in 20 rooms whose hosts are present, with each relay's
-// resident memory. The node peer runs when `node` and the `ws` module are found (the
-// module's folder in VELMORA_BENCH_WS, else velmora-relay-bench-node/node_modules/ws in
-// the temporary folder); otherwise it is skipped with a note.
+// 1,000 idle clients held in 20 rooms whose hosts are present (measured first, on a
+// fresh process), with each relay's resident memory. The node peer runs when `node` and the `ws`
+// module are found (the module's folder in VELMORA_BENCH_WS, else
+// velmora-relay-bench-node/node_modules/ws in the temporary folder); otherwise it is skipped with a
+// note.
 
 #include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
@@ -206,7 +207,7 @@ Figures exchange(const QString &base, qsizetype messageBytes, int clients = clie
         qFatal("the host could not connect");
     QElapsedTimer clock;
     clock.start();
-    std::vector<Client> peers(size_t(clients));
+    std::vector<Client> peers(static_cast<size_t>(clients));
     std::vector<qint64> latencies;
     latencies.reserve(400000);
     bool measuring = true;
@@ -331,6 +332,8 @@ Measured measure(RelayProcess &relay)
 {
     Measured m;
     m.startRss = residentKiB(relay.pid());
+    // Idle clients first, while the relay's heap holds nothing from earlier work.
+    m.idleKiB = idleMemoryPerClient(relay.base, relay.pid(), m.idleJoined);
     for (const qsizetype size : messageSizes) {
         m.exchanges.push_back(exchange(relay.base, size));
         m.busyRss = std::max(m.busyRss, residentKiB(relay.pid()));
@@ -352,7 +355,6 @@ Measured measure(RelayProcess &relay)
                    .arg(size)
                    .arg(m.single.back(), 0, 'f', 2);
     }
-    m.idleKiB = idleMemoryPerClient(relay.base, relay.pid(), m.idleJoined);
     out << QStringLiteral("  %1: memory %2 MiB at start, %3 MiB under load; %4 idle clients in "
                           "%5 rooms: %6 KiB per client\n")
                .arg(relay.name)

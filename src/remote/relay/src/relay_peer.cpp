@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace Remote::Relay {
 
@@ -19,11 +18,6 @@ namespace {
 constexpr qsizetype readChunk = 256 * 1024;
 constexpr int readsPerTurn = 4;
 char s_readBuffer[readChunk];
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 } // namespace
 
@@ -53,10 +47,9 @@ RelayPeer::ReadOutcome RelayPeer::readAvailable(Listener &listener)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                outcome.over = true;
-                outcome.why = errorText(errno);
-            }
+            // A reset or another failure of the connection is a departure like any
+            // other, not worth a log line.
+            outcome.over = errno != EAGAIN && errno != EWOULDBLOCK;
             break;
         }
         if (m_in.isEmpty()) {

@@ -38,7 +38,7 @@ public:
     struct ReadOutcome
     {
         bool over = false;
-        QString why; // for the log; empty when the peer closed normally
+        QString why; // the peer's fault, for the log; empty when the connection just ended
     };
 
     explicit RelayPeer(int descriptor);

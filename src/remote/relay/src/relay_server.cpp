@@ -143,7 +143,7 @@ void RelayServer::ready(PeerId id, bool readable, bool writable)
     const std::shared_ptr<Connection> connection = *found;
     RelayPeer &peer = *connection->peer;
     if (writable && !peer.flush()) {
-        finish(id, QStringLiteral("the connection broke"));
+        forget(id);
         return;
     }
     if (readable) {
@@ -267,7 +267,7 @@ void RelayServer::send(PeerId id, QByteArrayView text)
     if (!connection.admitted || connection.peer->state() != RelayPeer::State::Open)
         return;
     if (!connection.peer->sendText(text)) {
-        dropLater(id, QStringLiteral("the connection broke"));
+        dropLater(id, {});
         return;
     }
     if (connection.peer->queuedBytes() > m_config.maxHostMessageBytes + backlogMargin) {
@@ -301,7 +301,7 @@ void RelayServer::recount(PeerId id, Connection &connection)
 }
 
 // The rooms may be in the middle of a loop over their peers, so the drop waits for the
-// event loop.
+// event loop. A drop with a reason is logged; one without is a connection that broke.
 void RelayServer::dropLater(PeerId id, const QString &why)
 {
     QMetaObject::invokeMethod(
@@ -346,7 +346,7 @@ void RelayServer::pingOrDrop()
         if (now - connection.lastHeard > silentLimit) {
             dropLater(it.key(), QStringLiteral("it stopped answering pings"));
         } else if (!connection.peer->sendFrame(WebSocket::Opcode::Ping, {})) {
-            dropLater(it.key(), QStringLiteral("the connection broke"));
+            dropLater(it.key(), {});
         } else {
             wrote(it.key(), connection);
         }
