@@ -341,7 +341,7 @@ void RelayServer::pingOrDrop()
     const qint64 silentLimit = 2 * m_config.pingInterval.count();
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
         Connection &connection = **it;
-        if (!connection.admitted)
+        if (!connection.admitted || connection.peer->state() != RelayPeer::State::Open)
             continue;
         if (now - connection.lastHeard > silentLimit) {
             dropLater(it.key(), QStringLiteral("it stopped answering pings"));
