@@ -149,9 +149,10 @@ RelayPeer::Step RelayPeer::control(const FrameHeader &header, QByteArrayView pay
             sendFrame(Opcode::Pong, payload);
         return Step::Continue;
     case Opcode::Close:
-        // Answer with the peer's own code; the connection ends either way.
+        // Answer with the peer's own code (a lone byte is no code); the connection ends
+        // either way.
         if (m_state == State::Open)
-            sendFrame(Opcode::Close, payload.first(qMin<qsizetype>(payload.size(), 2)));
+            sendFrame(Opcode::Close, payload.size() >= 2 ? payload.first(2) : QByteArrayView());
         outcome.over = true;
         return Step::Over;
     default:
