@@ -24,6 +24,7 @@
 #include <QWebSocket>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -119,6 +120,21 @@ qint64 residentKiB(qint64 pid)
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
+// User and system CPU time the process has used, in milliseconds.
+double cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.sliced(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 /
+           double(sysconf(_SC_CLK_TCK));
+}
+
 void raiseDescriptorLimit()
 {
     rlimit limit{};
@@ -187,6 +203,7 @@ struct Figures
     double rate = 0; // messages relayed per second
     double p50 = 0, p99 = 0;
     double singleP50 = 0;
+    double cpuMicrosPerMessage = 0; // the relay's own CPU time per message relayed
 };
 
 double percentile(std::vector<qint64> &values, double p)
@@ -199,7 +216,7 @@ double percentile(std::vector<qint64> &values, double p)
 
 // 50 clients join the room and each keeps `window` messages of the size in flight; the
 // host echoes every one. Then one client sends one message at a time.
-Figures exchange(const QString &base, qsizetype messageBytes, int clients = clientCount)
+Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int clients = clientCount)
 {
     const QString room = RemoteSealer::makeRoom();
     EchoHost host(base, room);
@@ -244,6 +261,7 @@ Figures exchange(const QString &base, qsizetype messageBytes, int clients = clie
     if (clients > 1) {
         QElapsedTimer run;
         run.start();
+        const double cpuBefore = cpuMs(pid);
         for (Client &client : peers) {
             for (int i = 0; i < window; ++i)
                 sendNext(client);
@@ -252,6 +270,8 @@ Figures exchange(const QString &base, qsizetype messageBytes, int clients = clie
         measuring = false;
         const double seconds = double(run.nsecsElapsed()) / 1e9;
         figures.rate = 2.0 * double(latencies.size()) / seconds;
+        figures.cpuMicrosPerMessage =
+            (cpuMs(pid) - cpuBefore) * 1000.0 / qMax(1.0, 2.0 * double(latencies.size()));
         pause(300); // let the last messages drain
         figures.p50 = percentile(latencies, 0.5);
         figures.p99 = percentile(latencies, 0.99);
@@ -335,21 +355,22 @@ Measured measure(RelayProcess &relay)
     // Idle clients first, while the relay's heap holds nothing from earlier work.
     m.idleKiB = idleMemoryPerClient(relay.base, relay.pid(), m.idleJoined);
     for (const qsizetype size : messageSizes) {
-        m.exchanges.push_back(exchange(relay.base, size));
+        m.exchanges.push_back(exchange(relay.base, relay.pid(), size));
         m.busyRss = std::max(m.busyRss, residentKiB(relay.pid()));
         const Figures &f = m.exchanges.back();
-        out << QStringLiteral("  %1: %2-byte messages: %3 relayed/s, round trip p50 %4 ms, p99 "
-                              "%5 ms; alone %6 ms\n")
+        out << QStringLiteral("  %1: %2-byte messages: %3 relayed/s (%4 us of relay CPU each), "
+                              "round trip p50 %5 ms, p99 %6 ms; alone %7 ms\n")
                    .arg(relay.name)
                    .arg(size)
                    .arg(qRound64(f.rate))
+                   .arg(f.cpuMicrosPerMessage, 0, 'f', 1)
                    .arg(f.p50, 0, 'f', 2)
                    .arg(f.p99, 0, 'f', 2)
                    .arg(f.singleP50, 0, 'f', 3);
         out.flush();
     }
     for (const qsizetype size : singleSizes) {
-        m.single.push_back(exchange(relay.base, size, 1).singleP50);
+        m.single.push_back(exchange(relay.base, relay.pid(), size, 1).singleP50);
         out << QStringLiteral("  %1: one %2-byte message there and back: %3 ms\n")
                    .arg(relay.name)
                    .arg(size)
@@ -424,9 +445,12 @@ int main(int argc, char **argv)
 
     out << "velmora-relay against node ws (above 1 is better for velmora-relay):\n";
     for (size_t i = 0; i < std::size(messageSizes); ++i)
-        out << QStringLiteral("  %1-byte messages: %2x the rate\n")
+        out << QStringLiteral("  %1-byte messages: %2x the rate, %3x less CPU per message\n")
                    .arg(messageSizes[i])
-                   .arg(ours.exchanges[i].rate / qMax(1.0, theirs.exchanges[i].rate), 0, 'f', 2);
+                   .arg(ours.exchanges[i].rate / qMax(1.0, theirs.exchanges[i].rate), 0, 'f', 2)
+                   .arg(theirs.exchanges[i].cpuMicrosPerMessage /
+                            qMax(0.01, ours.exchanges[i].cpuMicrosPerMessage),
+                        0, 'f', 2);
     for (size_t i = 0; i < std::size(singleSizes); ++i)
         out << QStringLiteral("  one %1-byte message: %2x as fast\n")
                    .arg(singleSizes[i])
