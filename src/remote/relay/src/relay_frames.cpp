@@ -2,6 +2,8 @@
 
 #include "remote_protocol/remote_relay.h"
 
+#include <cstring>
+
 namespace Remote::Relay {
 
 namespace Relay = Remote::Protocol::RemoteRelay;
@@ -12,17 +14,46 @@ constexpr QByteArrayView clientKey("{\"c\":");
 constexpr QByteArrayView textKey(",\"d\":\"");
 constexpr QByteArrayView frameEnd("\"}");
 
+constexpr quint64 everyByte(quint8 value)
+{
+    return 0x0101010101010101ull * value;
+}
+
+// Whether any byte of the word is below the limit (at most 128); exact for the word as a
+// whole.
+constexpr bool hasByteBelow(quint64 word, quint8 limit)
+{
+    return ((word - everyByte(limit)) & ~word & everyByte(0x80)) != 0;
+}
+
+constexpr bool hasByte(quint64 word, quint8 value)
+{
+    return hasByteBelow(word ^ everyByte(value), 1);
+}
+
+bool isSpecial(uchar c)
+{
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
 // Whether the bytes can stand in a JSON string as they are: no quote, backslash or
-// control character. Written without branches so that the compiler can vectorise it.
+// control character. Messages run to megabytes, so this looks at eight bytes at a time.
 bool isPlainJsonText(QByteArrayView text)
 {
-    const auto *bytes = reinterpret_cast<const uchar *>(text.data());
-    unsigned special = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const uchar c = bytes[i];
-        special |= unsigned(c < 0x20) | unsigned(c == '"') | unsigned(c == '\\');
+    const char *bytes = text.data();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (hasByteBelow(word, 0x20) || hasByte(word, '"') || hasByte(word, '\\'))
+            return false;
     }
-    return special == 0;
+    for (; i < size; ++i) {
+        if (isSpecial(uchar(bytes[i])))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
