@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Remote::Relay {
 
 namespace Relay = Remote::Protocol::RemoteRelay;
@@ -37,12 +41,27 @@ bool isSpecial(uchar c)
 }
 
 // Whether the bytes can stand in a JSON string as they are: no quote, backslash or
-// control character. Messages run to megabytes, so this looks at eight bytes at a time.
+// control character. Messages run to megabytes, so this looks at sixteen bytes at a time
+// where the processor allows, eight otherwise.
 bool isPlainJsonText(QByteArrayView text)
 {
     const char *bytes = text.data();
     const qsizetype size = text.size();
     qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i controlMax = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    __m128i found = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, controlMax), controlMax);
+        found = _mm_or_si128(found, _mm_or_si128(control, _mm_cmpeq_epi8(chunk, quote)));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, backslash));
+    }
+    if (_mm_movemask_epi8(found) != 0)
+        return false;
+#endif
     for (; i + 8 <= size; i += 8) {
         quint64 word = 0;
         std::memcpy(&word, bytes + i, 8);
