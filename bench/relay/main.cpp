@@ -1,25 +1,35 @@
-// velmora-relay under load on loopback: one host and 50 clients exchanging messages of
-// 256 bytes, 4 KiB and 64 KiB (each client message is echoed by the host), then 1,000
-// idle clients held in 20 rooms whose hosts are present, with the relay's resident
-// memory before and after.
+// velmora-relay under load on loopback, next to a small relay of the same protocol
+// written for node with the `ws` module (the usual way to stand up such a relay): one
+// host and 50 clients exchanging messages of 256 bytes, 4 KiB and 64 KiB (each client
+// message is echoed by the host), single 64 KiB and 1 MiB messages one at a time, then
+// 1,000 idle clients held in 20 rooms whose hosts are present (measured first, on a
+// fresh process), with each relay's resident memory. The node peer runs when `node` and the `ws`
+// module are found (the module's folder in VELMORA_BENCH_WS, else
+// velmora-relay-bench-node/node_modules/ws in the temporary folder); otherwise it is skipped with a
+// note.
 
 #include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_sealer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 #include <QWebSocket>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Remote::Protocol;
@@ -32,7 +42,55 @@ constexpr int clientCount = 50;
 constexpr int window = 8; // messages in flight per client
 constexpr int idleClients = 1000;
 constexpr qsizetype messageSizes[] = {256, 4096, 64 * 1024};
+constexpr qsizetype singleSizes[] = {64 * 1024, 1024 * 1024};
 constexpr int idleRooms = 20;
+
+// The node relay: rooms with one host and numbered clients, the frames of the protocol.
+constexpr char nodeRelay[] = R"JS(
+const { WebSocketServer } = require(process.argv[2]);
+const wss = new WebSocketServer({ host: '127.0.0.1', port: 0, perMessageDeflate: false,
+                                  maxPayload: 24 * 1024 * 1024 });
+const rooms = new Map();
+wss.on('listening', () => console.log('node ws relay listening on ws://127.0.0.1:' +
+                                      wss.address().port));
+wss.on('connection', (ws, req) => {
+  const m = /\/v1\/room\/([A-Za-z0-9]+)\/(host|join)/.exec(req.url);
+  if (!m) { ws.close(1008); return; }
+  let room = rooms.get(m[1]);
+  if (!room) { room = { host: null, clients: new Map(), next: 1 }; rooms.set(m[1], room); }
+  if (m[2] === 'host') {
+    room.host = ws;
+    for (const [n, c] of room.clients) {
+      ws.send(JSON.stringify({ c: n, ev: 'open' }));
+      c.send('{"ev":"host","on":true}');
+    }
+    ws.on('message', (data) => {
+      let f;
+      try { f = JSON.parse(data.toString()); } catch { return; }
+      if (!f || typeof f.c !== 'number' || typeof f.d !== 'string') return;
+      const c = room.clients.get(f.c);
+      if (c) c.send(f.d);
+    });
+    ws.on('close', () => {
+      if (room.host !== ws) return;
+      room.host = null;
+      for (const c of room.clients.values()) c.send('{"ev":"host","on":false}');
+    });
+  } else {
+    const n = room.next++;
+    room.clients.set(n, ws);
+    ws.send(JSON.stringify({ ev: 'host', on: room.host !== null }));
+    if (room.host) room.host.send(JSON.stringify({ c: n, ev: 'open' }));
+    ws.on('message', (data) => {
+      if (room.host) room.host.send(JSON.stringify({ c: n, d: data.toString() }));
+    });
+    ws.on('close', () => {
+      room.clients.delete(n);
+      if (room.host) room.host.send(JSON.stringify({ c: n, ev: 'close' }));
+    });
+  }
+});
+)JS";
 
 // Spins the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
@@ -47,6 +105,11 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
     return true;
 }
 
+void pause(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
 qint64 residentKiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -55,6 +118,21 @@ qint64 residentKiB(qint64 pid)
     const QString text = QString::fromLatin1(status.readAll());
     const auto match = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(text);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// User and system CPU time the process has used, in milliseconds.
+double cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.sliced(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 /
+           double(sysconf(_SC_CLK_TCK));
 }
 
 void raiseDescriptorLimit()
@@ -66,24 +144,91 @@ void raiseDescriptorLimit()
     }
 }
 
+// A relay process that prints its address on its first line.
+struct RelayProcess
+{
+    QString name;
+    QProcess process;
+    QString base;
+
+    bool start(const QString &program, const QStringList &arguments)
+    {
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        if (!process.waitForStarted() || !waitFor([&] { return process.canReadLine(); }, 10000))
+            return false;
+        base = QString::fromUtf8(process.readLine()).trimmed().section(QLatin1Char(' '), -1);
+        return base.startsWith(QLatin1String("ws://"));
+    }
+    qint64 pid() const { return process.processId(); }
+    ~RelayProcess()
+    {
+        process.terminate();
+        process.waitForFinished();
+    }
+};
+
+// A host that echoes every client text back to its sender.
+struct EchoHost
+{
+    QWebSocket socket;
+    int opened = 0;
+
+    EchoHost(const QString &base, const QString &room)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
+            const auto event = RemoteRelay::HostEvent::fromText(text);
+            if (!event)
+                return;
+            if (event->kind == RemoteRelay::HostEvent::Kind::Open)
+                ++opened;
+            else if (event->kind == RemoteRelay::HostEvent::Kind::Payload)
+                socket.sendTextMessage(RemoteRelay::hostFrame(event->client, event->sealed));
+        });
+        socket.setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
+        socket.open(*RemoteRelay::hostURL(base, room, RemoteSealer::makeToken()));
+    }
+};
+
 struct Client
 {
     std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
     std::vector<qint64> sentAt; // by sequence number
-    bool online = false;
 };
 
-// 50 clients join the room and each keeps `window` messages of the size in flight; the
-// host echoes every one.
-void exchange(const QString &base, const QString &room, qsizetype messageBytes, int &opened)
+struct Figures
 {
-    opened = 0;
+    double rate = 0; // messages relayed per second
+    double p50 = 0, p99 = 0;
+    double singleP50 = 0;
+    double cpuMicrosPerMessage = 0; // the relay's own CPU time per message relayed
+};
+
+double percentile(std::vector<qint64> &values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return double(values[size_t(double(values.size() - 1) * p)]) / 1e6;
+}
+
+// 50 clients join the room and each keeps `window` messages of the size in flight; the
+// host echoes every one. Then one client sends one message at a time.
+Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int clients = clientCount)
+{
+    const QString room = RemoteSealer::makeRoom();
+    EchoHost host(base, room);
+    if (!waitFor([&] { return host.socket.state() == QAbstractSocket::ConnectedState; }))
+        qFatal("the host could not connect");
     QElapsedTimer clock;
     clock.start();
-    std::vector<Client> clients(clientCount);
+    std::vector<Client> peers(static_cast<size_t>(clients));
     std::vector<qint64> latencies;
     latencies.reserve(400000);
     bool measuring = true;
+    int online = 0;
     const QString padding(messageBytes - 16, QLatin1Char('A'));
     const auto sendNext = [&](Client &client) {
         const qsizetype seq = qsizetype(client.sentAt.size());
@@ -91,14 +236,16 @@ void exchange(const QString &base, const QString &room, qsizetype messageBytes, 
         client.socket->sendTextMessage(QStringLiteral("%1:").arg(seq, 15, 10, QLatin1Char('0')) +
                                        padding);
     };
-    for (Client &client : clients) {
+    for (Client &client : peers) {
         Client *c = &client;
         QObject::connect(c->socket.get(), &QWebSocket::textMessageReceived,
                          [&, c](const QString &text) {
                              if (RemoteRelay::clientEvent(text)) {
-                                 c->online = true;
+                                 ++online;
                                  return;
                              }
+                             if (text.size() != messageBytes)
+                                 qFatal("a message came back changed");
                              const qsizetype seq = QStringView(text).first(15).toLongLong();
                              latencies.push_back(clock.nsecsElapsed() - c->sentAt[size_t(seq)]);
                              if (measuring)
@@ -107,54 +254,149 @@ void exchange(const QString &base, const QString &room, qsizetype messageBytes, 
         c->socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
         c->socket->open(*RemoteRelay::joinURL(base, room));
     }
-    if (!waitFor([&] { return opened == clientCount; }))
+    if (!waitFor([&] { return host.opened == clients && online == clients; }))
         qFatal("the clients could not join");
 
-    latencies.clear();
-    QElapsedTimer run;
-    run.start();
-    for (Client &client : clients) {
-        for (int i = 0; i < window; ++i)
-            sendNext(client);
+    Figures figures;
+    if (clients > 1) {
+        QElapsedTimer run;
+        run.start();
+        const double cpuBefore = cpuMs(pid);
+        for (Client &client : peers) {
+            for (int i = 0; i < window; ++i)
+                sendNext(client);
+        }
+        waitFor([&] { return run.elapsed() >= 3000; }, 4000);
+        measuring = false;
+        const double seconds = double(run.nsecsElapsed()) / 1e9;
+        figures.rate = 2.0 * double(latencies.size()) / seconds;
+        figures.cpuMicrosPerMessage =
+            (cpuMs(pid) - cpuBefore) * 1000.0 / qMax(1.0, 2.0 * double(latencies.size()));
+        pause(300); // let the last messages drain
+        figures.p50 = percentile(latencies, 0.5);
+        figures.p99 = percentile(latencies, 0.99);
     }
-    waitFor([&] { return run.elapsed() >= 3000; }, 4000);
-    measuring = false;
-    const double seconds = double(run.nsecsElapsed()) / 1e9;
-    const qsizetype echoes = qsizetype(latencies.size());
-    waitFor([&] { return false; }, 300); // let the last messages drain
-    std::sort(latencies.begin(), latencies.end());
-    const auto percentile = [&](double p) {
-        return latencies.empty()
-                   ? 0.0
-                   : double(latencies[size_t(double(latencies.size() - 1) * p)]) / 1e6;
-    };
-    out << QStringLiteral("1 host, %1 clients, %2-byte messages, %3 in flight per client\n")
-               .arg(clientCount)
-               .arg(messageBytes)
-               .arg(window);
-    out << QStringLiteral("  messages relayed: %1/s (%2 round trips/s; each is two messages)\n")
-               .arg(qRound64(2.0 * double(echoes) / seconds))
-               .arg(qRound64(double(echoes) / seconds));
-    out << QStringLiteral("  round-trip latency: p50 %1 ms, p99 %2 ms\n")
-               .arg(percentile(0.5), 0, 'f', 2)
-               .arg(percentile(0.99), 0, 'f', 2);
 
     // The relay's own delay: one message at a time, nothing else in flight.
     latencies.clear();
     measuring = true;
-    run.restart();
-    sendNext(clients.front());
+    QElapsedTimer run;
+    run.start();
+    sendNext(peers.front());
     waitFor([&] { return run.elapsed() >= 1000; }, 2000);
     measuring = false;
-    waitFor([&] { return false; }, 100);
-    std::sort(latencies.begin(), latencies.end());
-    out << QStringLiteral("  one message at a time: p50 %1 ms, p99 %2 ms\n")
-               .arg(percentile(0.5), 0, 'f', 3)
-               .arg(percentile(0.99), 0, 'f', 3);
+    pause(100);
+    figures.singleP50 = percentile(latencies, 0.5);
 
-    for (Client &client : clients)
+    for (Client &client : peers)
         client.socket->close();
-    waitFor([&] { return false; }, 300);
+    host.socket.close();
+    pause(300);
+    return figures;
+}
+
+// Idle clients in rooms whose hosts are present, as a household's phones would wait;
+// returns the relay's resident memory per client in KiB.
+double idleMemoryPerClient(const QString &base, qint64 pid, int &joined)
+{
+    std::vector<std::unique_ptr<QWebSocket>> hosts;
+    for (int r = 0; r < idleRooms; ++r) {
+        auto socket = std::make_unique<QWebSocket>();
+        socket->open(*RemoteRelay::hostURL(base, QStringLiteral("idle%1").arg(r),
+                                           RemoteSealer::makeToken()));
+        hosts.push_back(std::move(socket));
+    }
+    if (!waitFor([&] {
+            return std::all_of(hosts.begin(), hosts.end(), [](const auto &socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        }))
+        qFatal("the idle rooms' hosts could not connect");
+    pause(300);
+    const qint64 withHosts = residentKiB(pid);
+
+    std::vector<std::unique_ptr<QWebSocket>> idle;
+    joined = 0;
+    for (int i = 0; i < idleClients; ++i) {
+        auto socket = std::make_unique<QWebSocket>();
+        QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [&](const QString &text) {
+            if (RemoteRelay::clientEvent(text))
+                ++joined;
+        });
+        socket->open(*RemoteRelay::joinURL(base, QStringLiteral("idle%1").arg(i % idleRooms)));
+        idle.push_back(std::move(socket));
+        if (i % 100 == 99)
+            waitFor([&] { return joined > i - 50; }, 20000);
+    }
+    waitFor([&] { return joined == idleClients; }, 30000);
+    pause(500);
+    const qint64 withIdle = residentKiB(pid);
+    for (auto &socket : idle)
+        socket->abort();
+    for (auto &socket : hosts)
+        socket->abort();
+    pause(300);
+    return double(withIdle - withHosts) / qMax(1, joined);
+}
+
+struct Measured
+{
+    std::vector<Figures> exchanges;
+    std::vector<double> single; // ms, by singleSizes
+    double idleKiB = 0;
+    int idleJoined = 0;
+    qint64 startRss = 0, busyRss = 0;
+};
+
+Measured measure(RelayProcess &relay)
+{
+    Measured m;
+    m.startRss = residentKiB(relay.pid());
+    // Idle clients first, while the relay's heap holds nothing from earlier work.
+    m.idleKiB = idleMemoryPerClient(relay.base, relay.pid(), m.idleJoined);
+    for (const qsizetype size : messageSizes) {
+        m.exchanges.push_back(exchange(relay.base, relay.pid(), size));
+        m.busyRss = std::max(m.busyRss, residentKiB(relay.pid()));
+        const Figures &f = m.exchanges.back();
+        out << QStringLiteral("  %1: %2-byte messages: %3 relayed/s (%4 us of relay CPU each), "
+                              "round trip p50 %5 ms, p99 %6 ms; alone %7 ms\n")
+                   .arg(relay.name)
+                   .arg(size)
+                   .arg(qRound64(f.rate))
+                   .arg(f.cpuMicrosPerMessage, 0, 'f', 1)
+                   .arg(f.p50, 0, 'f', 2)
+                   .arg(f.p99, 0, 'f', 2)
+                   .arg(f.singleP50, 0, 'f', 3);
+        out.flush();
+    }
+    for (const qsizetype size : singleSizes) {
+        m.single.push_back(exchange(relay.base, relay.pid(), size, 1).singleP50);
+        out << QStringLiteral("  %1: one %2-byte message there and back: %3 ms\n")
+                   .arg(relay.name)
+                   .arg(size)
+                   .arg(m.single.back(), 0, 'f', 2);
+    }
+    out << QStringLiteral("  %1: memory %2 MiB at start, %3 MiB under load; %4 idle clients in "
+                          "%5 rooms: %6 KiB per client\n")
+               .arg(relay.name)
+               .arg(double(m.startRss) / 1024, 0, 'f', 1)
+               .arg(double(m.busyRss) / 1024, 0, 'f', 1)
+               .arg(m.idleJoined)
+               .arg(idleRooms)
+               .arg(m.idleKiB, 0, 'f', 1);
+    out.flush();
+    return m;
+}
+
+std::optional<QString> wsModule()
+{
+    QString dir = qEnvironmentVariable("VELMORA_BENCH_WS");
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/velmora-relay-bench-node/node_modules/ws");
+    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty() ||
+        !QFile::exists(dir + QStringLiteral("/package.json")))
+        return std::nullopt;
+    return dir;
 }
 
 } // namespace
@@ -164,100 +406,57 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     raiseDescriptorLimit();
 
-    QProcess relay;
-    relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
-    relay.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                        QStringLiteral("--max-clients-per-room"), QStringLiteral("2000"),
-                        QStringLiteral("--max-rooms"), QStringLiteral("64"),
-                        QStringLiteral("--max-rooms-per-address"), QStringLiteral("64"),
-                        // Every peer of the benchmark comes from the loopback address.
-                        QStringLiteral("--max-connections-per-address"), QStringLiteral("100000")});
-    relay.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    relay.start();
-    if (!relay.waitForStarted() || !waitFor([&] { return relay.canReadLine(); }))
+    RelayProcess relay;
+    relay.name = QStringLiteral("velmora-relay");
+    if (!relay.start(QStringLiteral(VELMORA_RELAY_EXECUTABLE),
+                     {QStringLiteral("--port"), QStringLiteral("0"),
+                      QStringLiteral("--max-clients-per-room"), QStringLiteral("2000"),
+                      QStringLiteral("--max-rooms"), QStringLiteral("64"),
+                      QStringLiteral("--max-rooms-per-address"), QStringLiteral("64"),
+                      // Every peer of the benchmark comes from the loopback address.
+                      QStringLiteral("--max-connections-per-address"), QStringLiteral("100000")}))
         qFatal("velmora-relay did not start");
-    const QString banner = QString::fromUtf8(relay.readLine()).trimmed();
-    const QString base = banner.section(QLatin1Char(' '), -1);
-    const qint64 pid = relay.processId();
-    out << banner << '\n';
-    const qint64 startRss = residentKiB(pid);
+    out << QStringLiteral("1 host and %1 clients, %2 messages in flight per client; "
+                          "a message relayed is one way\n")
+               .arg(clientCount)
+               .arg(window);
+    const Measured ours = measure(relay);
 
-    const QString room = RemoteSealer::makeRoom();
-    QWebSocket host;
-    int opened = 0;
-    QObject::connect(&host, &QWebSocket::textMessageReceived, [&](const QString &text) {
-        const auto event = RemoteRelay::HostEvent::fromText(text);
-        if (!event)
-            return;
-        if (event->kind == RemoteRelay::HostEvent::Kind::Open)
-            ++opened;
-        else if (event->kind == RemoteRelay::HostEvent::Kind::Payload)
-            host.sendTextMessage(RemoteRelay::hostFrame(event->client, event->sealed));
-    });
-    host.setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
-    host.open(*RemoteRelay::hostURL(base, room, RemoteSealer::makeToken()));
-    if (!waitFor([&] { return host.state() == QAbstractSocket::ConnectedState; }))
-        qFatal("the host could not connect");
-
-    qint64 busyRss = 0;
-    for (const qsizetype messageBytes : messageSizes) {
-        exchange(base, room, messageBytes, opened);
-        busyRss = std::max(busyRss, residentKiB(pid));
+    const auto module = wsModule();
+    if (!module) {
+        out << QStringLiteral("node ws relay: skipped (needs node and the ws module: npm install "
+                              "ws --prefix %1/velmora-relay-bench-node, or VELMORA_BENCH_WS)\n")
+                   .arg(QDir::tempPath());
+        return 0;
     }
-    host.close();
-    waitFor([&] { return false; }, 500);
-    const qint64 beforeIdle = residentKiB(pid);
-
-    // Joins to a room without a host keep no room, so the idle clients wait in rooms whose
-    // hosts are connected, as a household's phones would.
-    std::vector<std::unique_ptr<QWebSocket>> idleHosts;
-    for (int r = 0; r < idleRooms; ++r) {
-        auto socket = std::make_unique<QWebSocket>();
-        socket->open(*RemoteRelay::hostURL(base, QStringLiteral("idle%1").arg(r),
-                                           RemoteSealer::makeToken()));
-        idleHosts.push_back(std::move(socket));
+    QTemporaryDir scripts;
+    const QString script = scripts.filePath(QStringLiteral("relay.js"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(nodeRelay) < 0)
+        qFatal("cannot write the node relay");
+    file.close();
+    RelayProcess peer;
+    peer.name = QStringLiteral("node ws");
+    if (!peer.start(QStandardPaths::findExecutable(QStringLiteral("node")), {script, *module})) {
+        out << "node ws relay: skipped (it did not start)\n";
+        return 0;
     }
-    if (!waitFor([&] {
-            return std::all_of(idleHosts.begin(), idleHosts.end(), [](const auto &socket) {
-                return socket->state() == QAbstractSocket::ConnectedState;
-            });
-        }))
-        qFatal("the idle rooms' hosts could not connect");
-    waitFor([&] { return false; }, 300);
-    const qint64 withHosts = residentKiB(pid);
+    const Measured theirs = measure(peer);
 
-    std::vector<std::unique_ptr<QWebSocket>> idle;
-    int idleOnline = 0;
-    for (int i = 0; i < idleClients; ++i) {
-        auto socket = std::make_unique<QWebSocket>();
-        QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [&](const QString &text) {
-            if (RemoteRelay::clientEvent(text))
-                ++idleOnline;
-        });
-        socket->open(*RemoteRelay::joinURL(base, QStringLiteral("idle%1").arg(i % idleRooms)));
-        idle.push_back(std::move(socket));
-        if (i % 100 == 99)
-            waitFor([&] { return idleOnline > i - 50; }, 20000);
-    }
-    if (!waitFor([&] { return idleOnline == idleClients; }, 30000))
-        out << QStringLiteral("  only %1 idle clients got in\n").arg(idleOnline);
-    waitFor([&] { return false; }, 500);
-    const qint64 withIdle = residentKiB(pid);
-    out << QStringLiteral("relay memory: %1 MiB at start, %2 MiB under load, %3 MiB after it\n")
-               .arg(double(startRss) / 1024, 0, 'f', 1)
-               .arg(double(busyRss) / 1024, 0, 'f', 1)
-               .arg(double(beforeIdle) / 1024, 0, 'f', 1);
-    out << QStringLiteral("  with %1 idle clients in %2 rooms: %3 MiB (%4 KiB per client)\n")
-               .arg(idleOnline)
-               .arg(idleRooms)
-               .arg(double(withIdle) / 1024, 0, 'f', 1)
-               .arg(double(withIdle - withHosts) / qMax(1, idleOnline), 0, 'f', 1);
-
-    for (auto &socket : idle)
-        socket->abort();
-    for (auto &socket : idleHosts)
-        socket->abort();
-    relay.terminate();
-    relay.waitForFinished();
+    out << "velmora-relay against node ws (above 1 is better for velmora-relay):\n";
+    for (size_t i = 0; i < std::size(messageSizes); ++i)
+        out << QStringLiteral("  %1-byte messages: %2x the rate, %3x less CPU per message\n")
+                   .arg(messageSizes[i])
+                   .arg(ours.exchanges[i].rate / qMax(1.0, theirs.exchanges[i].rate), 0, 'f', 2)
+                   .arg(theirs.exchanges[i].cpuMicrosPerMessage /
+                            qMax(0.01, ours.exchanges[i].cpuMicrosPerMessage),
+                        0, 'f', 2);
+    for (size_t i = 0; i < std::size(singleSizes); ++i)
+        out << QStringLiteral("  one %1-byte message: %2x as fast\n")
+                   .arg(singleSizes[i])
+                   .arg(theirs.single[i] / qMax(0.001, ours.single[i]), 0, 'f', 2);
+    out << QStringLiteral("  idle client memory: %1 KiB against %2 KiB\n")
+               .arg(ours.idleKiB, 0, 'f', 1)
+               .arg(theirs.idleKiB, 0, 'f', 1);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "relay_rooms.h"
 
+#include "relay_frames.h"
+
 #include "remote_protocol/remote_relay.h"
 
 #include <openssl/crypto.h>
@@ -91,9 +93,9 @@ RelayRooms::Refusal RelayRooms::addHost(PeerId peer, const QString &name, const 
     // The new connection learns of every client already waiting; the clients learn that
     // the host is back unless it never went away.
     for (const auto &[number, client] : room.clients.byNumber) {
-        m_send(peer, Relay::clientPresenceFrame(number, true));
+        m_send(peer, Relay::clientPresenceFrame(number, true).toUtf8());
         if (!wasOnline)
-            m_send(client, Relay::hostPresenceFrame(true));
+            m_send(client, Relay::hostPresenceFrame(true).toUtf8());
     }
     return Refusal::None;
 }
@@ -120,13 +122,13 @@ RelayRooms::Refusal RelayRooms::addClient(PeerId peer, const QString &name, Cloc
     m_peers.insert(peer, Peer{name, false, number});
     const auto room = m_rooms.constFind(name);
     const bool hosted = room != m_rooms.constEnd() && room->host;
-    m_send(peer, Relay::hostPresenceFrame(hosted));
+    m_send(peer, Relay::hostPresenceFrame(hosted).toUtf8());
     if (hosted)
-        m_send(*room->host, Relay::clientPresenceFrame(number, true));
+        m_send(*room->host, Relay::clientPresenceFrame(number, true).toUtf8());
     return Refusal::None;
 }
 
-void RelayRooms::receive(PeerId peer, const QString &text)
+void RelayRooms::receive(PeerId peer, QByteArrayView text)
 {
     const auto p = m_peers.constFind(peer);
     if (p == m_peers.constEnd())
@@ -136,15 +138,15 @@ void RelayRooms::receive(PeerId peer, const QString &text)
         return;
     if (!p->isHost) {
         if (r->host)
-            m_send(*r->host, Relay::hostFrame(p->number, text));
+            m_send(*r->host, hostFrameBytes(p->number, text));
         return;
     }
-    const auto frame = Relay::HostEvent::fromText(text);
-    if (!frame || frame->kind != Relay::HostEvent::Kind::Payload)
+    const auto frame = readHostPayload(text);
+    if (!frame)
         return;
     const auto client = r->clients.byNumber.find(frame->client);
     if (client != r->clients.byNumber.end())
-        m_send(client->second, frame->sealed);
+        m_send(client->second, frame->text);
 }
 
 void RelayRooms::remove(PeerId peer, Clock::time_point now)
@@ -161,13 +163,13 @@ void RelayRooms::remove(PeerId peer, Clock::time_point now)
         r->host.reset();
         r->heldUntil = now + m_limits.keyHold;
         for (const auto &[number, client] : r->clients.byNumber)
-            m_send(client, Relay::hostPresenceFrame(false));
+            m_send(client, Relay::hostPresenceFrame(false).toUtf8());
         return;
     }
     if (r != m_rooms.end()) {
         r->clients.byNumber.erase(gone.number);
         if (r->host)
-            m_send(*r->host, Relay::clientPresenceFrame(gone.number, false));
+            m_send(*r->host, Relay::clientPresenceFrame(gone.number, false).toUtf8());
         return;
     }
     if (const auto w = m_waiting.find(gone.room); w != m_waiting.end()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -48,7 +49,8 @@ public:
         RoomFull
     };
 
-    using Send = std::function<void(PeerId peer, const QString &text)>;
+    // Texts are UTF-8 bytes; a text handed to Send is only valid during the call.
+    using Send = std::function<void(PeerId peer, QByteArrayView text)>;
     using Close = std::function<void(PeerId peer, const QString &reason)>;
 
     RelayRooms(Limits limits, Send send, Close closeReplaced);
@@ -59,7 +61,7 @@ public:
 
     // One text from a peer: a client's text goes to the host in a frame; a host frame's
     // text goes bare to its client. Anything else is dropped.
-    void receive(PeerId peer, const QString &text);
+    void receive(PeerId peer, QByteArrayView text);
 
     // The peer's connection ended (nothing for a peer that is not known).
     void remove(PeerId peer, Clock::time_point now);

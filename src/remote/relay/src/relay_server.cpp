@@ -4,7 +4,14 @@
 
 #include "core/logging.h"
 
-#include <QWebSocket>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Remote::Relay {
 
@@ -14,67 +21,173 @@ namespace {
 // reading; it is dropped instead of buffering for it without end.
 constexpr qint64 backlogMargin = 4 * 1024 * 1024;
 
-// A WebSocket frame header is at most 14 bytes.
-constexpr qint64 frameHeaderRoom = 64;
-
-QString peerName(const QWebSocket *socket)
+// Hands each accepted socket over as a bare descriptor; the relay reads it itself.
+class SocketListener : public QTcpServer
 {
-    return socket->peerAddress().toString();
+public:
+    explicit SocketListener(std::function<void(qintptr)> accepted) : m_accepted(std::move(accepted))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_accepted(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_accepted;
+};
+
+QString peerAddress(int descriptor)
+{
+    sockaddr_storage storage{};
+    socklen_t size = sizeof(storage);
+    if (getpeername(descriptor, reinterpret_cast<sockaddr *>(&storage), &size) != 0)
+        return QStringLiteral("unknown");
+    QHostAddress address(reinterpret_cast<const sockaddr *>(&storage));
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        address = QHostAddress(v4);
+    return address.toString();
+}
+
+void decrement(QHash<QString, qsizetype> &counts, const QString &key)
+{
+    if (--counts[key] <= 0)
+        counts.remove(key);
 }
 
 } // namespace
 
 RelayServer::RelayServer(RelayConfig config, QObject *parent)
     : QObject(parent), m_config(config),
-      m_server(QStringLiteral("velmora-relay"), QWebSocketServer::NonSecureMode),
+      m_listener(std::make_unique<SocketListener>([this](qintptr fd) { acceptDescriptor(fd); })),
+      m_poller([this](quint64 id, bool readable, bool writable) { ready(id, readable, writable); }),
       m_rooms(
           RelayRooms::Limits{config.maxRooms, config.maxClientsPerRoom, config.maxRoomsPerAddress,
                              config.keyHold},
-          [this](PeerId peer, const QString &text) { send(peer, text); },
+          [this](PeerId peer, QByteArrayView text) { send(peer, text); },
           [this](PeerId peer, const QString &reason) { dropLater(peer, reason); })
 {
-    m_server.setHandshakeTimeout(m_config.handshakeTimeout);
-    connect(&m_server, &QWebSocketServer::newConnection, this, &RelayServer::acceptPending);
     m_pingTimer.setInterval(m_config.pingInterval);
     connect(&m_pingTimer, &QTimer::timeout, this, &RelayServer::pingOrDrop);
+    // Handshake deadlines are checked a few times within the time allowed.
+    m_sweepTimer.setInterval(std::clamp(m_config.handshakeTimeout / 4,
+                                        std::chrono::milliseconds(25),
+                                        std::chrono::milliseconds(1000)));
+    connect(&m_sweepTimer, &QTimer::timeout, this, &RelayServer::sweep);
     m_clock.start();
 }
 
 RelayServer::~RelayServer()
 {
-    for (const Connection &connection : std::as_const(m_connections)) {
-        connection.socket->disconnect(this);
-        connection.socket->abort();
-        delete connection.socket;
-    }
+    m_listener->close();
+    m_connections.clear();
 }
 
 Core::Result<void> RelayServer::listen()
 {
-    if (!m_server.listen(m_config.address, m_config.port))
-        return Core::fail(m_server.errorString());
+    if (!m_poller.isValid())
+        return Core::fail(QStringLiteral("cannot watch sockets"));
+    if (!m_listener->listen(m_config.address, m_config.port))
+        return Core::fail(m_listener->errorString());
     m_pingTimer.start();
     return {};
 }
 
-void RelayServer::acceptPending()
+QHostAddress RelayServer::address() const
 {
-    while (m_server.hasPendingConnections()) {
-        if (QWebSocket *socket = m_server.nextPendingConnection())
-            accept(socket);
-    }
+    return m_listener->serverAddress();
 }
 
-bool RelayServer::admits(const QString &address, QWebSocket *socket)
+quint16 RelayServer::port() const
 {
-    if (m_connections.size() >= m_config.maxConnections) {
-        refuse(socket, QStringLiteral("connection"),
+    return m_listener->serverPort();
+}
+
+// Connections still in their handshake count against their own caps, so that peers that
+// never finish one cannot hold descriptors without bound.
+void RelayServer::acceptDescriptor(qintptr descriptor)
+{
+    const int fd = int(descriptor);
+    const QString address = peerAddress(fd);
+    if (m_waiting >= m_config.maxConnections ||
+        m_waitingPerAddress.value(address) >= m_config.maxConnectionsPerAddress) {
+        qCDebug(lcRelay).noquote()
+            << "refused connection from" << address << "- too many handshakes under way";
+        ::close(fd);
+        return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    const PeerId id = m_nextPeer++;
+    auto connection = std::make_shared<Connection>();
+    connection->peer = std::make_unique<RelayPeer>(fd);
+    connection->peer->setLimits(m_config.maxFrameBytes, m_config.maxClientMessageBytes);
+    connection->address = address;
+    connection->deadline = m_clock.elapsed() + m_config.handshakeTimeout.count();
+    if (!m_poller.add(fd, id))
+        return; // the peer closes its descriptor
+    m_connections.insert(id, std::move(connection));
+    ++m_waiting;
+    ++m_waitingPerAddress[address];
+    if (!m_sweepTimer.isActive())
+        m_sweepTimer.start();
+}
+
+void RelayServer::ready(PeerId id, bool readable, bool writable)
+{
+    const auto found = m_connections.constFind(id);
+    if (found == m_connections.constEnd())
+        return;
+    const std::shared_ptr<Connection> connection = *found;
+    RelayPeer &peer = *connection->peer;
+    if (writable && !peer.flush()) {
+        forget(id);
+        return;
+    }
+    if (readable) {
+        m_reading = id;
+        const RelayPeer::ReadOutcome outcome = peer.readAvailable(*this);
+        m_reading = 0;
+        connection->lastHeard = m_clock.elapsed();
+        if (outcome.over) {
+            finish(id, outcome.why);
+            return;
+        }
+    }
+    if (m_connections.contains(id))
+        wrote(id, *connection);
+}
+
+void RelayServer::upgraded(RelayPeer &, const WebSocket::Handshake &handshake)
+{
+    const auto found = m_connections.constFind(m_reading);
+    if (found == m_connections.constEnd())
+        return;
+    Connection &connection = **found;
+    if (!admits(connection))
+        return;
+    const auto request =
+        RelayRequest::fromUrl(QUrl::fromEncoded(QByteArray("ws://relay") + handshake.target));
+    if (!request) {
+        refuse(connection, QStringLiteral("connection"),
+               QStringLiteral("the address names no room"));
+        return;
+    }
+    admit(m_reading, connection, *request);
+}
+
+bool RelayServer::admits(Connection &connection)
+{
+    if (m_admitted >= m_config.maxConnections) {
+        refuse(connection, QStringLiteral("connection"),
                QStringLiteral("the relay holds its maximum of %1 connections")
                    .arg(m_config.maxConnections));
         return false;
     }
-    if (m_perAddress.value(address) >= m_config.maxConnectionsPerAddress) {
-        refuse(socket, QStringLiteral("connection"),
+    if (m_perAddress.value(connection.address) >= m_config.maxConnectionsPerAddress) {
+        refuse(connection, QStringLiteral("connection"),
                QStringLiteral("the address holds its maximum of %1 connections")
                    .arg(m_config.maxConnectionsPerAddress));
         return false;
@@ -82,84 +195,45 @@ bool RelayServer::admits(const QString &address, QWebSocket *socket)
     return true;
 }
 
-void RelayServer::accept(QWebSocket *socket)
+void RelayServer::admit(PeerId id, Connection &connection, const RelayRequest &request)
 {
-    socket->setParent(this);
-    // The smaller limit holds until the connection has shown that it is a host.
-    socket->setMaxAllowedIncomingMessageSize(quint64(m_config.maxClientMessageBytes));
-    // A frame is only handed over once it is whole, so its bytes cannot be counted while
-    // they arrive; small frames and a read buffer just large enough for one keep that
-    // uncounted part small. Larger messages come in several frames, which are counted.
-    socket->setMaxAllowedIncomingFrameSize(quint64(m_config.maxFrameBytes));
-    socket->setReadBufferSize(m_config.maxFrameBytes + frameHeaderRoom);
-    const QString address = peerName(socket);
-    if (!admits(address, socket))
-        return;
-
-    const auto request = RelayRequest::fromUrl(socket->requestUrl());
-    if (!request) {
-        refuse(socket, QStringLiteral("connection"), QStringLiteral("the address names no room"));
-        return;
-    }
-    const bool isHost = request->role == RelayRequest::Role::Host;
-    if (isHost)
-        socket->setMaxAllowedIncomingMessageSize(quint64(m_config.maxHostMessageBytes));
-
-    const PeerId peer = m_nextPeer++;
-    m_connections.insert(peer, Connection{socket, m_clock.elapsed(), address, 0, 0});
-    ++m_perAddress[address];
-    connect(
-        socket, &QWebSocket::textFrameReceived, this,
-        [this, peer](const QString &frame, bool last) { countArriving(peer, frame.size(), last); });
-    connect(socket, &QWebSocket::binaryFrameReceived, this,
-            [this, peer](const QByteArray &frame, bool last) {
-                countArriving(peer, frame.size(), last);
-            });
-    connect(socket, &QWebSocket::bytesWritten, this,
-            [this, peer](qint64 bytes) { countWritten(peer, bytes); });
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, peer](const QString &text) {
-        if (auto it = m_connections.find(peer); it != m_connections.end())
-            it->lastHeard = m_clock.elapsed();
-        m_rooms.receive(peer, text);
-    });
-    const auto heard = [this, peer] {
-        if (auto it = m_connections.find(peer); it != m_connections.end())
-            it->lastHeard = m_clock.elapsed();
-    };
-    connect(socket, &QWebSocket::binaryMessageReceived, this, heard);
-    connect(socket, &QWebSocket::pong, this, heard);
-    connect(socket, &QWebSocket::disconnected, this, [this, peer] { forget(peer); });
-
+    const bool isHost = request.role == RelayRequest::Role::Host;
+    connection.peer->setLimits(m_config.maxFrameBytes, isHost ? m_config.maxHostMessageBytes
+                                                              : m_config.maxClientMessageBytes);
+    // Admitted first, so that the rooms' greetings reach the new peer.
+    connection.admitted = true;
     const auto now = RelayRooms::Clock::now();
-    const auto refusal = isHost ? m_rooms.addHost(peer, request->room, request->key, address, now)
-                                : m_rooms.addClient(peer, request->room, now);
+    const auto refusal =
+        isHost ? m_rooms.addHost(id, request.room, request.key, connection.address, now)
+               : m_rooms.addClient(id, request.room, now);
     if (refusal == RelayRooms::Refusal::None) {
-        qCDebug(lcRelay) << (isHost ? "host" : "client") << "joined room"
-                         << roomForLog(request->room) << "from" << peerName(socket);
+        ++m_admitted;
+        ++m_perAddress[connection.address];
+        --m_waiting;
+        decrement(m_waitingPerAddress, connection.address);
+        qCDebug(lcRelay).noquote() << (isHost ? "host" : "client") << "joined room"
+                                   << roomForLog(request.room) << "from" << connection.address;
         return;
     }
-    m_connections.remove(peer);
-    if (--m_perAddress[address] <= 0)
-        m_perAddress.remove(address);
-    socket->disconnect(this);
+    connection.admitted = false;
     const QString what = (isHost ? QStringLiteral("host connection to room ")
                                  : QStringLiteral("client connection to room ")) +
-                         roomForLog(request->room);
+                         roomForLog(request.room);
     switch (refusal) {
     case RelayRooms::Refusal::WrongKey:
-        refuse(socket, what, QStringLiteral("wrong host key"));
+        refuse(connection, what, QStringLiteral("wrong host key"));
         break;
     case RelayRooms::Refusal::TooManyRooms:
-        refuse(socket, what,
+        refuse(connection, what,
                QStringLiteral("the relay holds its maximum of %1 rooms").arg(m_config.maxRooms));
         break;
     case RelayRooms::Refusal::TooManyRoomsFromAddress:
-        refuse(socket, what,
+        refuse(connection, what,
                QStringLiteral("the address hosts its maximum of %1 rooms")
                    .arg(m_config.maxRoomsPerAddress));
         break;
     case RelayRooms::Refusal::RoomFull:
-        refuse(socket, what,
+        refuse(connection, what,
                QStringLiteral("the room holds its maximum of %1 clients")
                    .arg(m_config.maxClientsPerRoom));
         break;
@@ -168,95 +242,97 @@ void RelayServer::accept(QWebSocket *socket)
     }
 }
 
-void RelayServer::refuse(QWebSocket *socket, const QString &what, const QString &why)
+// The peer gets a close frame with the reason; one that never answers it is cut off
+// after the handshake time-out.
+void RelayServer::refuse(Connection &connection, const QString &what, const QString &why)
 {
-    qCInfo(lcRelay).noquote() << "refused" << what << "from" << peerName(socket) << "-" << why;
-    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, why);
-    // A peer that never answers the close is cut off after the handshake time-out.
-    QTimer::singleShot(m_config.handshakeTimeout, socket, [socket] { socket->abort(); });
+    qCInfo(lcRelay).noquote() << "refused" << what << "from" << connection.address << "-" << why;
+    connection.peer->close(WebSocket::CloseCode::PolicyViolated, why.toUtf8());
+    connection.deadline = m_clock.elapsed() + m_config.handshakeTimeout.count();
 }
 
-void RelayServer::forget(PeerId peer)
+void RelayServer::textReceived(RelayPeer &, QByteArrayView text)
 {
-    const auto it = m_connections.find(peer);
-    if (it == m_connections.end())
-        return;
-    QWebSocket *socket = it->socket;
-    m_buffered -= it->arriving + it->queued;
-    if (--m_perAddress[it->address] <= 0)
-        m_perAddress.remove(it->address);
-    m_connections.erase(it);
-    m_rooms.remove(peer, RelayRooms::Clock::now());
-    socket->disconnect(this);
-    socket->deleteLater();
+    const auto found = m_connections.constFind(m_reading);
+    if (found != m_connections.constEnd() && (*found)->admitted)
+        m_rooms.receive(m_reading, text);
 }
 
-void RelayServer::send(PeerId peer, const QString &text)
+void RelayServer::send(PeerId id, QByteArrayView text)
 {
-    const auto it = m_connections.find(peer);
-    if (it == m_connections.end())
+    const auto found = m_connections.constFind(id);
+    if (found == m_connections.constEnd())
         return;
-    it->socket->sendTextMessage(text);
-    if (it->socket->bytesToWrite() > m_config.maxHostMessageBytes + backlogMargin) {
-        dropLater(peer, QStringLiteral("it does not read what is sent to it"));
+    Connection &connection = **found;
+    if (!connection.admitted || connection.peer->state() != RelayPeer::State::Open)
+        return;
+    if (!connection.peer->sendText(text)) {
+        dropLater(id, {});
         return;
     }
-    // Base64 texts and frames are ASCII: one byte a character, plus the frame header.
-    const qint64 bytes = text.size() + 14;
-    it->queued += bytes;
-    spend(peer, bytes);
-}
-
-void RelayServer::countArriving(PeerId peer, qint64 bytes, bool last)
-{
-    const auto it = m_connections.find(peer);
-    if (it == m_connections.end())
-        return;
-    if (last) {
-        m_buffered -= it->arriving;
-        it->arriving = 0;
+    if (connection.peer->queuedBytes() > m_config.maxHostMessageBytes + backlogMargin) {
+        dropLater(id, QStringLiteral("it does not read what is sent to it"));
         return;
     }
-    it->arriving += bytes;
-    spend(peer, bytes);
+    wrote(id, connection);
 }
 
-void RelayServer::countWritten(PeerId peer, qint64 bytes)
+// Watches for room in the socket while bytes wait, and counts them.
+void RelayServer::wrote(PeerId id, Connection &connection)
 {
-    const auto it = m_connections.find(peer);
-    if (it == m_connections.end())
-        return;
-    const qint64 done = qMin(bytes, it->queued);
-    it->queued -= done;
-    m_buffered -= done;
+    const bool waiting = connection.peer->hasQueued();
+    if (waiting != connection.watchingWrites) {
+        m_poller.watchWrites(connection.peer->descriptor(), id, waiting);
+        connection.watchingWrites = waiting;
+    }
+    recount(id, connection);
 }
 
-// Adds bytes held for a peer; the peer that would take the relay past its budget is the
-// one dropped, so one greedy peer cannot starve the others of memory.
-void RelayServer::spend(PeerId peer, qint64 bytes)
+// The peer whose bytes would take the relay past its budget is the one dropped, so one
+// greedy peer cannot starve the others of memory.
+void RelayServer::recount(PeerId id, Connection &connection)
 {
-    m_buffered += bytes;
-    if (m_buffered > m_config.bufferBudgetBytes)
-        dropLater(peer, QStringLiteral("the relay's buffer budget is spent"));
+    const qint64 held = connection.peer->arrivingBytes() + connection.peer->queuedBytes();
+    m_buffered += held - connection.counted;
+    const bool grew = held > connection.counted;
+    connection.counted = held;
+    if (grew && m_buffered > m_config.bufferBudgetBytes)
+        dropLater(id, QStringLiteral("the relay's buffer budget is spent"));
 }
 
-// Closing can report the departure at once, and the rooms may be in the middle of a
-// loop over their peers, so the drop waits for the event loop.
-void RelayServer::dropLater(PeerId peer, const QString &why)
+// The rooms may be in the middle of a loop over their peers, so the drop waits for the
+// event loop. A drop with a reason is logged; one without is a connection that broke.
+void RelayServer::dropLater(PeerId id, const QString &why)
 {
     QMetaObject::invokeMethod(
-        this,
-        [this, peer, why] {
-            const auto it = m_connections.constFind(peer);
-            if (it == m_connections.constEnd())
-                return;
-            QWebSocket *socket = it->socket;
-            qCInfo(lcRelay).noquote() << "dropped peer" << peerName(socket) << "-" << why;
-            forget(peer);
-            socket->abort();
-        },
-        Qt::QueuedConnection);
+        this, [this, id, why] { finish(id, why); }, Qt::QueuedConnection);
+}
+
+void RelayServer::finish(PeerId id, const QString &why)
+{
+    const auto found = m_connections.constFind(id);
+    if (found == m_connections.constEnd())
+        return;
+    if (!why.isEmpty())
+        qCInfo(lcRelay).noquote() << "dropped peer" << (*found)->address << "-" << why;
+    forget(id);
+}
+
+void RelayServer::forget(PeerId id)
+{
+    const std::shared_ptr<Connection> connection = m_connections.take(id);
+    if (!connection)
+        return;
+    m_buffered -= connection->counted;
+    m_poller.remove(connection->peer->descriptor());
+    if (connection->admitted) {
+        --m_admitted;
+        decrement(m_perAddress, connection->address);
+        m_rooms.remove(id, RelayRooms::Clock::now());
+    } else {
+        --m_waiting;
+        decrement(m_waitingPerAddress, connection->address);
+    }
 }
 
 void RelayServer::pingOrDrop()
@@ -264,11 +340,31 @@ void RelayServer::pingOrDrop()
     const qint64 now = m_clock.elapsed();
     const qint64 silentLimit = 2 * m_config.pingInterval.count();
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (now - it->lastHeard > silentLimit)
+        Connection &connection = **it;
+        if (!connection.admitted || connection.peer->state() != RelayPeer::State::Open)
+            continue;
+        if (now - connection.lastHeard > silentLimit) {
             dropLater(it.key(), QStringLiteral("it stopped answering pings"));
-        else
-            it->socket->ping();
+        } else if (!connection.peer->sendFrame(WebSocket::Opcode::Ping, {})) {
+            dropLater(it.key(), {});
+        } else {
+            wrote(it.key(), connection);
+        }
     }
+}
+
+void RelayServer::sweep()
+{
+    const qint64 now = m_clock.elapsed();
+    QList<PeerId> late;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (!(*it)->admitted && now >= (*it)->deadline)
+            late.append(it.key());
+    }
+    for (const PeerId id : std::as_const(late))
+        forget(id);
+    if (m_waiting == 0)
+        m_sweepTimer.stop();
 }
 
 } // namespace Remote::Relay

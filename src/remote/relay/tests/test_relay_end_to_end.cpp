@@ -1,3 +1,4 @@
+#include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_sealer.h"
 
@@ -31,6 +32,36 @@ struct Peer
     QString take() { return received.isEmpty() ? QString() : received.takeFirst(); }
 };
 
+// Starts velmora-relay on a free port; gives the base address it announced.
+QString startRelay(QProcess &relay, const QStringList &arguments)
+{
+    relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
+    relay.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+    relay.start();
+    if (!relay.waitForStarted() || !QTest::qWaitFor([&] { return relay.canReadLine(); }, 5000))
+        return {};
+    const QString line = QString::fromUtf8(relay.readLine()).trimmed();
+    const auto match =
+        QRegularExpression(
+            QStringLiteral("^velmora-relay listening on (ws://127\\.0\\.0\\.1:\\d+)$"))
+            .match(line);
+    return match.captured(1);
+}
+
+// A text of the size whose characters say where they stand, with some of two and three
+// bytes in UTF-8, so that a byte lost, doubled or moved shows.
+QString patterned(qsizetype size, int seed)
+{
+    QString text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        const qsizetype n = i * 31 + seed;
+        text[i] = n % 97 == 0   ? QChar(u'\u3042')
+                  : n % 89 == 0 ? QChar(u'\u00e9')
+                                : QChar(char16_t(u'a' + n % 26));
+    }
+    return text;
+}
+
 } // namespace
 
 class TestRelayEndToEnd : public QObject
@@ -42,6 +73,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void hostAndTwoClients();
     void refusals();
+    void largeMessagesPassIntactAndInOrder();
 
 private:
     QProcess m_relay;
@@ -51,22 +83,11 @@ private:
 
 void TestRelayEndToEnd::initTestCase()
 {
-    m_relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
-    m_relay.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                          QStringLiteral("--max-clients-per-room"), QStringLiteral("2"),
-                          QStringLiteral("--max-client-message"), QStringLiteral("4096")});
     connect(&m_relay, &QProcess::readyReadStandardError, this,
             [this] { m_log += QString::fromUtf8(m_relay.readAllStandardError()); });
-    m_relay.start();
-    QVERIFY(m_relay.waitForStarted());
-    QTRY_VERIFY(m_relay.canReadLine());
-    const QString line = QString::fromUtf8(m_relay.readLine()).trimmed();
-    const auto match =
-        QRegularExpression(
-            QStringLiteral("^velmora-relay listening on (ws://127\\.0\\.0\\.1:\\d+)$"))
-            .match(line);
-    QVERIFY2(match.hasMatch(), qPrintable(line));
-    m_base = match.captured(1);
+    m_base = startRelay(m_relay, {QStringLiteral("--max-clients-per-room"), QStringLiteral("2"),
+                                  QStringLiteral("--max-client-message"), QStringLiteral("4096")});
+    QVERIFY(!m_base.isEmpty());
 }
 
 void TestRelayEndToEnd::cleanupTestCase()
@@ -157,6 +178,46 @@ void TestRelayEndToEnd::refusals()
     QVERIFY(log.contains(QStringLiteral("maximum of 2 clients")));
     QVERIFY(!log.contains(key));
     QVERIFY(!log.contains(room));
+}
+
+void TestRelayEndToEnd::largeMessagesPassIntactAndInOrder()
+{
+    // The relay's default limits: clients send up to 1 MiB, in frames of 64 KiB as the
+    // companion does; the host's listings and previews are larger.
+    QProcess relay;
+    const QString base = startRelay(relay, {});
+    QVERIFY(!base.isEmpty());
+    const QString room = RemoteSealer::makeRoom();
+    Peer host(*RemoteRelay::hostURL(base, room, RemoteSealer::makeToken()));
+    Peer client(*RemoteRelay::joinURL(base, room));
+    QTRY_COMPARE(client.received, QStringList{RemoteRelay::hostPresenceFrame(true)});
+    QTRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, true)});
+    host.received.clear();
+    client.received.clear();
+    client.socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
+    host.socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
+
+    QStringList sent;
+    for (const qsizetype size : {64 * 1024, 1000 * 1024, 16, 64 * 1024 + 1}) {
+        sent.append(patterned(size / 2, int(sent.size())) +
+                    QString(size - size / 2, QLatin1Char('x')));
+        client.socket->sendTextMessage(sent.last());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(host.received.size(), sent.size(), 20000);
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        const auto event = RemoteRelay::HostEvent::fromText(host.received[i]);
+        QVERIFY(event && event->kind == RemoteRelay::HostEvent::Kind::Payload);
+        QVERIFY2(event->sealed == sent[i], qPrintable(QStringLiteral("message %1").arg(i)));
+    }
+
+    const QString listing = patterned(3 * 1024 * 1024, 7);
+    host.socket->sendTextMessage(RemoteRelay::hostFrame(1, listing));
+    host.socket->sendTextMessage(RemoteRelay::hostFrame(1, sent.first()));
+    QTRY_COMPARE_WITH_TIMEOUT(client.received.size(), 2, 20000);
+    QVERIFY(client.received.first() == listing);
+    QVERIFY(client.received.last() == sent.first());
+    relay.terminate();
+    relay.waitForFinished();
 }
 
 VEL_TEST_MAIN_CORE(TestRelayEndToEnd)

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void connectionsPerAddressAreCapped();
     void unfinishedMessagesStayWithinTheBudget();
     void oversizedFramesAreRefused();
+    void unfinishedHandshakesAreCutOff();
 };
 
 void TestRelayLimits::connectionsPerAddressAreCapped()
@@ -136,6 +137,29 @@ void TestRelayLimits::oversizedFramesAreRefused()
     peer.frame(1, true, Remote::Protocol::RemoteLimits::relayFrameBytes + 1);
     QTRY_VERIFY(peer.isClosed());
     QTRY_COMPARE(relay.server.connectionCount(), 0);
+}
+
+void TestRelayLimits::unfinishedHandshakesAreCutOff()
+{
+    // Connections that never finish their handshake hold a descriptor each: one address
+    // gets only so many at a time, and each is cut off after the time-out.
+    RelayConfig config = Relay::config();
+    config.maxConnectionsPerAddress = 2;
+    config.handshakeTimeout = std::chrono::milliseconds(300);
+    Relay relay(config);
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, relay.server.port());
+        QVERIFY(silent.back()->waitForConnected(5000));
+    }
+    QTRY_COMPARE(silent[2]->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(silent[0]->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(silent[1]->state(), QAbstractSocket::UnconnectedState);
+    // The address may come again, and a finished handshake is admitted.
+    RawPeer peer(relay.server.port(), joinPath(1));
+    QVERIFY(peer.waitUpgraded());
+    QTRY_COMPARE(relay.server.connectionCount(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestRelayLimits)

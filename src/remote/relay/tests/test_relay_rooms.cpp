@@ -26,8 +26,8 @@ struct Wire
     {
         return RelayRooms(
             limits,
-            [this](PeerId p, const QString &t) {
-                sent.append({p, t});
+            [this](PeerId p, QByteArrayView t) {
+                sent.append({p, QString::fromUtf8(t)});
             },
             [this](PeerId p, const QString &) { closed.append(p); });
     }
@@ -96,12 +96,12 @@ void TestRelayRooms::presenceNumberingAndFrames()
     QCOMPARE(w.takeFor(3), QStringList{on});
     QCOMPARE(w.takeFor(1), (QStringList{opened(1), opened(2)}));
 
-    rooms.receive(2, QStringLiteral("c2V="));
-    rooms.receive(3, QStringLiteral("second"));
+    rooms.receive(2, (QStringLiteral("c2V=")).toUtf8());
+    rooms.receive(3, (QStringLiteral("second")).toUtf8());
     QCOMPARE(w.takeFor(1),
              (QStringList{frame(1, QStringLiteral("c2V=")), frame(2, QStringLiteral("second"))}));
-    rooms.receive(1, frame(2, QStringLiteral("to-two")));
-    rooms.receive(1, frame(1, QStringLiteral("to-one")));
+    rooms.receive(1, (frame(2, QStringLiteral("to-two"))).toUtf8());
+    rooms.receive(1, (frame(1, QStringLiteral("to-one"))).toUtf8());
     QCOMPARE(w.takeFor(3), QStringList{QStringLiteral("to-two")});
     QCOMPARE(w.takeFor(2), QStringList{QStringLiteral("to-one")});
 
@@ -123,7 +123,7 @@ void TestRelayRooms::clientsWaitingBeforeTheHost()
     RelayRooms rooms = w.make();
     QCOMPARE(rooms.addClient(5, room, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(w.takeFor(5), QStringList{off});
-    rooms.receive(5, QStringLiteral("nobody listens"));
+    rooms.receive(5, (QStringLiteral("nobody listens")).toUtf8());
     QVERIFY(w.sent.isEmpty());
     QCOMPARE(rooms.addHost(6, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(w.takeFor(6), QStringList{opened(1)});
@@ -160,7 +160,7 @@ void TestRelayRooms::rightKeyReplacesTheHost()
     QVERIFY(w.takeFor(2).isEmpty()); // the room never lost its host
     rooms.remove(1, w.clock.now());  // the old connection's end changes nothing
     QVERIFY(w.sent.isEmpty());
-    rooms.receive(2, QStringLiteral("x"));
+    rooms.receive(2, (QStringLiteral("x")).toUtf8());
     QCOMPARE(w.takeFor(3), QStringList{frame(1, QStringLiteral("x"))});
 }
 
@@ -262,10 +262,11 @@ void TestRelayRooms::strayTextsAreDropped()
     QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);
     w.sent.clear();
-    rooms.receive(1, frame(9, QStringLiteral("gone")));             // no such client
-    rooms.receive(1, QStringLiteral("{\"c\":1,\"ev\":\"close\"}")); // events are the relay's
-    rooms.receive(1, QStringLiteral("not a frame"));
-    rooms.receive(99, QStringLiteral("unknown peer"));
+    rooms.receive(1, (frame(9, QStringLiteral("gone"))).toUtf8()); // no such client
+    rooms.receive(
+        1, (QStringLiteral("{\"c\":1,\"ev\":\"close\"}")).toUtf8()); // events are the relay's
+    rooms.receive(1, (QStringLiteral("not a frame")).toUtf8());
+    rooms.receive(99, (QStringLiteral("unknown peer")).toUtf8());
     rooms.remove(99, w.clock.now());
     QVERIFY(w.sent.isEmpty());
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace Remote::Relay {
+
+// The relay's frames as UTF-8 bytes. Sealed texts are base64, so the frames the desktop
+// and the relay write are always of the plain form {"c":n,"d":"text"}; these are built
+// and read here without a JSON document. Anything else goes through the protocol's
+// JSON reader and writer, so both forms mean exactly the same.
+
+// The frame that carries a client's text to the host.
+QByteArray hostFrameBytes(qint64 client, QByteArrayView text);
+
+struct HostPayload
+{
+    qint64 client = 0;
+    QByteArray ownedText; // set when the text had to be decoded
+    QByteArrayView text;  // the text for the client, inside the frame or ownedText
+};
+
+// A host frame {"c":n,"d":"text"}: the client and the text to deliver. Nothing for
+// events and anything that is not a host frame.
+std::optional<HostPayload> readHostPayload(QByteArrayView frame);
+
+} // namespace Remote::Relay

@@ -1,0 +1,300 @@
+#include "relay_peer.h"
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace Remote::Relay {
+
+using namespace WebSocket;
+
+namespace {
+
+// Reads go through one buffer shared by all peers (the relay runs on one thread), so a
+// peer keeps bytes of its own only while a frame is incomplete. Four reads of this size
+// at most per turn keep one busy peer from starving the others.
+constexpr qsizetype readChunk = 256 * 1024;
+constexpr int readsPerTurn = 4;
+char s_readBuffer[readChunk];
+
+} // namespace
+
+RelayPeer::RelayPeer(int descriptor) : m_fd(descriptor) {}
+
+RelayPeer::~RelayPeer()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void RelayPeer::setLimits(qint64 maxFrameBytes, qint64 maxMessageBytes)
+{
+    m_maxFrame = maxFrameBytes;
+    m_maxMessage = maxMessageBytes;
+}
+
+RelayPeer::ReadOutcome RelayPeer::readAvailable(Listener &listener)
+{
+    ReadOutcome outcome;
+    for (int turn = 0; turn < readsPerTurn && !outcome.over; ++turn) {
+        const ssize_t got = ::recv(m_fd, s_readBuffer, size_t(readChunk), 0);
+        if (got == 0) {
+            outcome.over = true;
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            // A reset or another failure of the connection is a departure like any
+            // other, not worth a log line.
+            outcome.over = errno != EAGAIN && errno != EWOULDBLOCK;
+            break;
+        }
+        if (m_in.isEmpty()) {
+            const qsizetype used = consume(s_readBuffer, got, listener, outcome);
+            if (!outcome.over && used < got)
+                m_in = QByteArray(s_readBuffer + used, got - used);
+        } else {
+            m_in.append(s_readBuffer, got);
+            const qsizetype used = consume(m_in.data(), m_in.size(), listener, outcome);
+            if (used == m_in.size())
+                m_in = QByteArray();
+            else if (!outcome.over)
+                m_in.remove(0, used);
+        }
+        if (got < readChunk)
+            break;
+    }
+    return outcome;
+}
+
+qsizetype RelayPeer::consume(char *data, qsizetype size, Listener &listener, ReadOutcome &outcome)
+{
+    qsizetype position = 0;
+    while (position < size) {
+        qsizetype used = 0;
+        const Step step = m_state == State::Handshake
+                              ? handshake(QByteArrayView(data + position, size - position), used,
+                                          listener, outcome)
+                              : frame(data + position, size - position, used, listener, outcome);
+        position += used;
+        if (step != Step::Continue)
+            break;
+    }
+    return position;
+}
+
+RelayPeer::Step RelayPeer::handshake(QByteArrayView data, qsizetype &used, Listener &listener,
+                                     ReadOutcome &outcome)
+{
+    Handshake request;
+    const HandshakeStatus status = readHandshake(data, request, used);
+    if (status == HandshakeStatus::Incomplete)
+        return Step::NeedMore;
+    if (status != HandshakeStatus::Complete) {
+        write(refusalResponse(status), {});
+        outcome.over = true;
+        outcome.why = status == HandshakeStatus::TooLarge
+                          ? QStringLiteral("request too large")
+                          : QStringLiteral("not a WebSocket request");
+        return Step::Over;
+    }
+    if (!write(acceptResponse(request.key), {})) {
+        outcome.over = true;
+        outcome.why = QStringLiteral("the handshake could not be answered");
+        return Step::Over;
+    }
+    m_state = State::Open;
+    listener.upgraded(*this, request);
+    return Step::Continue;
+}
+
+RelayPeer::Step RelayPeer::frame(char *data, qsizetype size, qsizetype &used, Listener &listener,
+                                 ReadOutcome &outcome)
+{
+    FrameHeader header;
+    switch (readFrameHeader(QByteArrayView(data, size), header)) {
+    case HeaderStatus::Incomplete:
+        return Step::NeedMore;
+    case HeaderStatus::Invalid:
+        return fail(CloseCode::ProtocolError, QStringLiteral("it broke the WebSocket framing"),
+                    outcome);
+    case HeaderStatus::Complete:
+        break;
+    }
+    if (!header.masked)
+        return fail(CloseCode::ProtocolError, QStringLiteral("it sent an unmasked frame"), outcome);
+    if (header.length > quint64(m_maxFrame))
+        return fail(CloseCode::TooBig,
+                    QStringLiteral("it sent a frame over %1 bytes").arg(m_maxFrame), outcome);
+    const auto length = qsizetype(header.length);
+    if (size - header.size < length)
+        return Step::NeedMore;
+    char *payload = data + header.size;
+    applyMask(payload, length, header.mask);
+    used = header.size + length;
+    const QByteArrayView bytes(payload, length);
+    return header.isControl() ? control(header, bytes, outcome)
+                              : this->data(header, bytes, listener, outcome);
+}
+
+RelayPeer::Step RelayPeer::control(const FrameHeader &header, QByteArrayView payload,
+                                   ReadOutcome &outcome)
+{
+    switch (header.opcode) {
+    case Opcode::Ping:
+        if (m_state == State::Open)
+            sendFrame(Opcode::Pong, payload);
+        return Step::Continue;
+    case Opcode::Close:
+        // Answer with the peer's own code (a lone byte is no code); the connection ends
+        // either way.
+        if (m_state == State::Open)
+            sendFrame(Opcode::Close, payload.size() >= 2 ? payload.first(2) : QByteArrayView());
+        outcome.over = true;
+        return Step::Over;
+    default:
+        return Step::Continue;
+    }
+}
+
+RelayPeer::Step RelayPeer::data(const FrameHeader &header, QByteArrayView payload,
+                                Listener &listener, ReadOutcome &outcome)
+{
+    if (m_state != State::Open)
+        return Step::Continue;
+    const bool continuation = header.opcode == Opcode::Continuation;
+    if (continuation != m_inMessage)
+        return fail(CloseCode::ProtocolError,
+                    QStringLiteral("it sent a frame out of its message's order"), outcome);
+    if (m_message.size() + payload.size() > m_maxMessage)
+        return fail(CloseCode::TooBig,
+                    QStringLiteral("it sent a message over %1 bytes").arg(m_maxMessage), outcome);
+    if (!continuation)
+        m_messageOpcode = header.opcode;
+    QByteArray whole;
+    if (header.final && !m_inMessage) {
+        // The usual case: one frame, read in place.
+    } else {
+        m_message.append(payload);
+        m_inMessage = !header.final;
+        if (m_inMessage)
+            return Step::Continue;
+        whole = std::exchange(m_message, QByteArray());
+        payload = whole;
+    }
+    if (m_messageOpcode != Opcode::Text)
+        return Step::Continue; // the protocol has no binary messages
+    if (!payload.isValidUtf8())
+        return fail(CloseCode::InvalidText, QStringLiteral("it sent a text that is not UTF-8"),
+                    outcome);
+    listener.textReceived(*this, payload);
+    return Step::Continue;
+}
+
+RelayPeer::Step RelayPeer::fail(CloseCode code, const QString &why, ReadOutcome &outcome)
+{
+    close(code, why.toUtf8());
+    outcome.over = true;
+    outcome.why = why;
+    return Step::Over;
+}
+
+void RelayPeer::close(CloseCode code, QByteArrayView reason)
+{
+    if (m_state == State::Closing)
+        return;
+    m_state = State::Closing;
+    sendFrame(Opcode::Close, closePayload(code, reason));
+}
+
+bool RelayPeer::sendFrame(Opcode opcode, QByteArrayView payload)
+{
+    char header[maxHeaderBytes];
+    const qsizetype headerSize = writeFrameHeader(header, opcode, quint64(payload.size()));
+    return write(QByteArrayView(header, headerSize), payload);
+}
+
+// Writes the two pieces with one system call when nothing waits before them; what the
+// kernel does not take is copied into the queue.
+bool RelayPeer::write(QByteArrayView head, QByteArrayView body)
+{
+    if (m_broken)
+        return false;
+    qsizetype written = 0;
+    if (m_out.isEmpty()) {
+        iovec parts[2] = {{const_cast<char *>(head.data()), size_t(head.size())},
+                          {const_cast<char *>(body.data()), size_t(body.size())}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = body.isEmpty() ? 1 : 2;
+        ssize_t sent = -1;
+        do {
+            sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_broken = true;
+            return false;
+        }
+        written = qMax<qsizetype>(sent, 0);
+    }
+    if (written < head.size()) {
+        enqueue(head.sliced(written));
+        enqueue(body);
+    } else if (written < head.size() + body.size()) {
+        enqueue(body.sliced(written - head.size()));
+    }
+    return true;
+}
+
+void RelayPeer::enqueue(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_out.append(bytes.toByteArray());
+    m_queued += bytes.size();
+}
+
+bool RelayPeer::flush()
+{
+    while (!m_out.isEmpty() && !m_broken) {
+        constexpr int maxParts = 16;
+        iovec parts[maxParts];
+        int count = 0;
+        for (auto it = m_out.begin(); it != m_out.end() && count < maxParts; ++it, ++count) {
+            const qsizetype skip = count == 0 ? m_outOffset : 0;
+            parts[count] = {it->data() + skip, size_t(it->size() - skip)};
+        }
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        const ssize_t sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return true;
+            m_broken = true;
+            return false;
+        }
+        qsizetype left = sent;
+        m_queued -= sent;
+        while (left > 0) {
+            const qsizetype rest = m_out.front().size() - m_outOffset;
+            if (left < rest) {
+                m_outOffset += left;
+                break;
+            }
+            left -= rest;
+            m_out.removeFirst();
+            m_outOffset = 0;
+        }
+    }
+    if (m_out.isEmpty())
+        m_out = QList<QByteArray>();
+    return !m_broken;
+}
+
+} // namespace Remote::Relay

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "websocket_codec.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+namespace Remote::Relay {
+
+// One peer's TCP connection speaking WebSocket as the server: it reads the handshake and
+// frames straight from the non-blocking socket, hands each whole text message on, answers
+// pings and closes, and writes frames with one system call, keeping only what the kernel
+// did not take. An idle peer holds no buffer at all. The relay server owns it.
+class RelayPeer
+{
+public:
+    enum class State
+    {
+        Handshake,
+        Open,
+        Closing // a close frame went out; only the peer's answer is awaited
+    };
+
+    // What the server hears from the peer while it reads.
+    class Listener
+    {
+    public:
+        virtual void upgraded(RelayPeer &peer, const WebSocket::Handshake &handshake) = 0;
+        virtual void textReceived(RelayPeer &peer, QByteArrayView text) = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+
+    // How a read ended: the peer may go on, or the connection is over and why.
+    struct ReadOutcome
+    {
+        bool over = false;
+        QString why; // the peer's fault, for the log; empty when the connection just ended
+    };
+
+    explicit RelayPeer(int descriptor);
+    ~RelayPeer();
+    RelayPeer(const RelayPeer &) = delete;
+    RelayPeer &operator=(const RelayPeer &) = delete;
+
+    int descriptor() const { return m_fd; }
+    State state() const { return m_state; }
+    // Frames longer than this end the connection; so do messages longer than the limit.
+    void setLimits(qint64 maxFrameBytes, qint64 maxMessageBytes);
+
+    // Reads what the socket holds (a bounded amount, so that other peers get their turn).
+    ReadOutcome readAvailable(Listener &listener);
+    // Bytes of unfinished frames and messages held for the peer.
+    qint64 arrivingBytes() const { return m_in.size() + m_message.size(); }
+
+    // Sends one frame; false when the connection is broken.
+    bool sendText(QByteArrayView text) { return sendFrame(WebSocket::Opcode::Text, text); }
+    bool sendFrame(WebSocket::Opcode opcode, QByteArrayView payload);
+    // Writes what waits; false when the connection is broken.
+    bool flush();
+    qint64 queuedBytes() const { return m_queued; }
+    bool hasQueued() const { return m_queued > 0; }
+
+    // Sends a close frame and waits for the peer's answer.
+    void close(WebSocket::CloseCode code, QByteArrayView reason);
+
+private:
+    enum class Step
+    {
+        Continue,
+        NeedMore,
+        Over
+    };
+
+    qsizetype consume(char *data, qsizetype size, Listener &listener, ReadOutcome &outcome);
+    Step handshake(QByteArrayView data, qsizetype &used, Listener &listener, ReadOutcome &outcome);
+    Step frame(char *data, qsizetype size, qsizetype &used, Listener &listener,
+               ReadOutcome &outcome);
+    Step control(const WebSocket::FrameHeader &header, QByteArrayView payload,
+                 ReadOutcome &outcome);
+    Step data(const WebSocket::FrameHeader &header, QByteArrayView payload, Listener &listener,
+              ReadOutcome &outcome);
+    Step fail(WebSocket::CloseCode code, const QString &why, ReadOutcome &outcome);
+    bool write(QByteArrayView head, QByteArrayView body);
+    void enqueue(QByteArrayView bytes);
+
+    int m_fd = -1;
+    State m_state = State::Handshake;
+    bool m_broken = false;
+    bool m_inMessage = false;
+    WebSocket::Opcode m_messageOpcode = WebSocket::Opcode::Text;
+    qint64 m_maxFrame = 64 * 1024;
+    qint64 m_maxMessage = 1024 * 1024;
+    QByteArray m_in;           // bytes of a frame (or the handshake) not yet whole
+    QByteArray m_message;      // the frames so far of a message in several frames
+    QList<QByteArray> m_out;   // empty, and unallocated, while the kernel keeps up
+    qsizetype m_outOffset = 0; // of the first queued piece, already written
+    qint64 m_queued = 0;
+};
+
+} // namespace Remote::Relay
