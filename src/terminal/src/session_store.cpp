@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 namespace Terminal {
 namespace {
@@ -58,7 +61,12 @@ TerminalSessionStore::TerminalSessionStore(Services services, QObject *parent)
     connect(&m_bellTimer, &QTimer::timeout, this, &TerminalSessionStore::fireDueNotifications);
 }
 
-TerminalSessionStore::~TerminalSessionStore() = default;
+TerminalSessionStore::~TerminalSessionStore()
+{
+    // A closed window's shells are hung up as at quitting, not killed outright.
+    if (!m_sessions.empty())
+        terminateAll();
+}
 
 QString TerminalSessionStore::sessionKey(const QString &folder)
 {
@@ -190,9 +198,23 @@ void TerminalSessionStore::terminateAll()
 {
     for (auto &[key, session] : m_sessions)
         session->terminal().close(closeGrace);
+    // Nothing runs after this: the hung-up shells get their grace period here, and
+    // whatever still runs then is killed as the sessions go.
+    const auto deadline = std::chrono::steady_clock::now() + closeGrace;
+    const auto anyRunning = [this] {
+        return std::any_of(m_sessions.begin(), m_sessions.end(),
+                           [](const auto &entry) { return entry.second->terminal().isRunning(); });
+    };
+    while (anyRunning() && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(10);
     m_sessions.clear();
     m_activePath.clear();
     m_bells.resetNotifyState();
+}
+
+void TerminalSessionStore::clearVisiblePath()
+{
+    m_visiblePath.reset();
 }
 
 bool TerminalSessionStore::isIdle(const ShellSession &session) const

@@ -71,13 +71,17 @@ public:
     void closeSession(const QString &key);
     // The tabs that still exist; sessions no remaining tab shows are closed when idle.
     void closeTabs(const QSet<QUuid> &keeping);
-    // The application quits: every shell is ended.
+    // The application quits: every shell is hung up, given a short grace period to end
+    // and then killed. Also done when the store goes with its window.
     void terminateAll();
 
     // True while the folder's shell runs a job in the foreground or has ended: what
     // the tabs model asks before closing a tab.
     bool isBusy(const QString &folder) const;
     std::optional<QString> visiblePath() const { return m_visiblePath; }
+    // No terminal of this window is on screen any more (its pane went away), so every
+    // session's bells are notified again.
+    void clearVisiblePath();
 
     void poll();
     const QList<TerminalSessionInfo> &liveSessions() const { return m_liveSessions; }
