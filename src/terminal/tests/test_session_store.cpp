@@ -8,6 +8,8 @@
 #include "terminal/shell_session.h"
 #include "terminal/terminal_notifier.h"
 
+#include "fake_shells.h"
+
 #include "testsupport/fake_clock.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
@@ -78,16 +80,10 @@ struct FakeStore
     Platform::FakeProcessTable processes;
     TestSupport::FakeClock clock;
     bool active = true;
-    QHash<QString, Platform::FakePseudoTerminal *> terminals;
+    Testing::FakeShells shells;
+    QHash<QString, Platform::FakePseudoTerminal *> &terminals = shells.terminals;
     TerminalSessionStore store{{
-        [this](const QString &folder) {
-            auto *terminal = new Platform::FakePseudoTerminal;
-            terminals.insert(TerminalSessionStore::sessionKey(folder), terminal);
-            auto session = std::make_unique<ShellSession>(
-                std::unique_ptr<Platform::PseudoTerminal>(terminal), 40, 5);
-            (void)session->start({});
-            return session;
-        },
+        shells.factory(),
         &processes,
         nullptr,
         [this] { return clock.now(); },

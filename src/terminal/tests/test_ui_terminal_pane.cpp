@@ -13,6 +13,8 @@
 #include "terminal/terminal_theme.h"
 #include "terminal/ui/bell_terminal_view.h"
 
+#include "fake_shells.h"
+
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
@@ -30,16 +32,10 @@ struct PaneFixture
     TestSupport::TempSettings settings;
     Platform::FakeProcessTable processes;
     Platform::FakeSound sound;
-    QHash<QString, Platform::FakePseudoTerminal *> terminals;
+    Testing::FakeShells shells;
+    QHash<QString, Platform::FakePseudoTerminal *> &terminals = shells.terminals;
     TerminalSessionStore store{{
-        [this](const QString &folder) {
-            auto *terminal = new Platform::FakePseudoTerminal;
-            terminals.insert(TerminalSessionStore::sessionKey(folder), terminal);
-            auto session = std::make_unique<ShellSession>(
-                std::unique_ptr<Platform::PseudoTerminal>(terminal), 40, 5);
-            (void)session->start({});
-            return session;
-        },
+        shells.factory(),
         &processes,
         nullptr,
         [] { return std::chrono::steady_clock::now(); },

@@ -198,6 +198,8 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
     layout->addWidget(m_host, 1);
 
     connect(m_services.store, &TerminalSessionStore::sessionClosed, this, &TerminalPane::forget);
+    // The window may let its store go before its widgets.
+    connect(m_services.store, &QObject::destroyed, this, [this] { m_services.store = nullptr; });
     connect(m_services.store, &TerminalSessionStore::liveSessionsChanged, this, [this] {
         refreshBadge();
         refreshPopup();
@@ -357,6 +359,8 @@ void TerminalPane::refreshHeader()
 
 QList<TerminalSessionInfo> TerminalPane::otherSessions() const
 {
+    if (!m_services.store)
+        return {};
     const QString own = TerminalSessionStore::sessionKey(m_folder);
     QList<TerminalSessionInfo> others;
     for (const TerminalSessionInfo &info : m_services.store->liveSessions()) {
@@ -519,7 +523,7 @@ void TerminalPane::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // Gone from its window (not merely minimised with it): no session is on screen, so
     // bells are notified again.
-    if (!isVisibleTo(window()))
+    if (m_services.store && !isVisibleTo(window()))
         m_services.store->clearVisiblePath();
 }
 
