@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Terminal;
 using namespace Qt::StringLiterals;
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void theListSwitchesToAndQuitsTerminals();
     void settingsReachOpenViews();
     void hidingThePaneLetsGoOfTheSessionOnScreen();
+    void aNotificationReadsTheLiveScreenWhereverTheViewIsScrolled();
 };
 
 void TestUiTerminalPane::theBadgeCountsOnlyOtherFolders()
@@ -163,6 +165,31 @@ void TestUiTerminalPane::hidingThePaneLetsGoOfTheSessionOnScreen()
     QCOMPARE(f.store.visiblePath(), u"/w/own"_s);
     f.pane.hide();
     QVERIFY(!f.store.visiblePath());
+}
+
+void TestUiTerminalPane::aNotificationReadsTheLiveScreenWhereverTheViewIsScrolled()
+{
+    PaneFixture f;
+    f.pane.display(QUuid::createUuid(), u"/w/b"_s, u"/w/b"_s);
+    Ui::BellTerminalView *view = f.pane.currentView();
+    QByteArray history;
+    for (int line = 0; line < 60; ++line)
+        history += "old question " + QByteArray::number(line) + "?\r\n";
+    f.terminals.value(u"/w/b"_s)->pushOutput(history + "Overwrite main.cpp?");
+    // The user reads back in the history, then looks at another folder's terminal.
+    QWheelEvent up(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), {}, {0, 120 * 10},
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &up);
+    QVERIFY(view->scrollOffset() > 0);
+    f.pane.display(f.tab, u"/w/own"_s, u"/w/own"_s);
+
+    QList<std::optional<QString>> bodies;
+    connect(&f.store, &TerminalSessionStore::notificationDue, this,
+            [&bodies](const QString &, const QString &, TerminalNotifyKind,
+                      const std::optional<QString> &body) { bodies.append(body); });
+    f.terminals.value(u"/w/b"_s)->pushOutput("\x1b]777;notify;tool;\x07");
+    QTRY_COMPARE(bodies.size(), 1);
+    QCOMPARE(bodies.first(), u"Overwrite main.cpp?"_s);
 }
 
 VEL_TEST_MAIN(TestUiTerminalPane)
