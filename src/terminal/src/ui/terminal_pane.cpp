@@ -15,10 +15,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSequentialAnimationGroup>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -158,6 +161,23 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
         badgeRow->addWidget(label);
     }
     m_badgeCount->setObjectName(QStringLiteral("otherTerminalsCount"));
+    // The waiting bell fades to 0.35 and back, 0.9 seconds each way, while it pulses.
+    auto *fade = new QGraphicsOpacityEffect(m_badgeMark);
+    m_badgeMark->setGraphicsEffect(fade);
+    auto *down = new QPropertyAnimation(fade, "opacity");
+    down->setDuration(900);
+    down->setStartValue(1.0);
+    down->setEndValue(0.35);
+    down->setEasingCurve(QEasingCurve::InOutSine);
+    auto *up = new QPropertyAnimation(fade, "opacity");
+    up->setDuration(900);
+    up->setStartValue(0.35);
+    up->setEndValue(1.0);
+    up->setEasingCurve(QEasingCurve::InOutSine);
+    m_pulse = new QSequentialAnimationGroup(this);
+    m_pulse->addAnimation(down);
+    m_pulse->addAnimation(up);
+    m_pulse->setLoopCount(-1);
     connect(m_badge, &QToolButton::clicked, this, [this] {
         if (m_popup)
             m_popup->close();
@@ -375,6 +395,7 @@ void TerminalPane::refreshBadge()
     const QList<TerminalSessionInfo> others = otherSessions();
     m_badge->setVisible(!others.isEmpty());
     if (others.isEmpty()) {
+        m_pulse->stop();
         if (m_popup)
             m_popup->close();
         return;
@@ -398,6 +419,13 @@ void TerminalPane::refreshBadge()
     font.setBold(unread > 0);
     m_badgeCount->setFont(font);
     m_badgeTerminal->setPixmap(symbol(QStringLiteral("terminal.fill"), tint, 11, this));
+    const bool pulsing = unread > 0 && pulsesUnread();
+    if (pulsing && m_pulse->state() != QAbstractAnimation::Running) {
+        m_pulse->start();
+    } else if (!pulsing && m_pulse->state() == QAbstractAnimation::Running) {
+        m_pulse->stop();
+        static_cast<QGraphicsOpacityEffect *>(m_badgeMark->graphicsEffect())->setOpacity(1.0);
+    }
     m_badge->setMinimumWidth(m_badge->layout()->sizeHint().width());
     if (unread > 0)
         m_badge->setToolTip(Core::localizedText(

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QSequentialAnimationGroup;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -99,6 +100,7 @@ private:
     QLabel *m_badgeMark;
     QLabel *m_badgeCount;
     QLabel *m_badgeTerminal;
+    QSequentialAnimationGroup *m_pulse = nullptr;
     QStackedWidget *m_host;
     QPointer<QFrame> m_popup;
     QVBoxLayout *m_popupRows = nullptr;
