@@ -14,6 +14,8 @@
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void aTabMoveClosesAnIdleShellAndKeepsABusyOne();
     void backgroundJobsKeepASession();
     void closingASessionEndsItsJob();
+    void quittingHangsUpEveryShellAndWaitsForIt();
     void pollPublishesActivityAndAITools();
     void sortsPathsAsPeopleDo();
     void aBellBecomesOneNotificationAndAnUnreadCount();
@@ -187,6 +190,37 @@ void TestSessionStore::closingASessionEndsItsJob()
     real.store.closeSession(TerminalSessionStore::sessionKey(a));
     QVERIFY(real.store.liveSessions().isEmpty());
     QVERIFY(exited.wait(shellTimeoutMs));
+}
+
+// Ended: no process, or one that only waits to be reaped.
+static bool processGone(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype afterName = fields.lastIndexOf(')');
+    return afterName >= 0 && fields.mid(afterName + 2, 1) == "Z";
+}
+
+void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
+{
+    RealStore real;
+    const QString a = real.folder(u"a"_s);
+    ShellSession &shell = real.store.activate(real.tab, a);
+    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
+    // A job that ignores the hang-up keeps its shell waiting for it.
+    RealStore::type(shell, "trap '' HUP; sleep 30\n");
+    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(a), shellTimeoutMs);
+    const qint64 shellPid = shell.terminal().childProcessId();
+    const qint64 job = *shell.terminal().foregroundProcessGroup();
+    QElapsedTimer clock;
+    clock.start();
+    real.store.terminateAll();
+    // The grace period passed before the stubborn ones were killed, and nothing is left.
+    QVERIFY(clock.elapsed() >= 1900);
+    QVERIFY(processGone(shellPid));
+    QTRY_VERIFY(processGone(job));
 }
 
 void TestSessionStore::pollPublishesActivityAndAITools()
