@@ -8,6 +8,7 @@
 
 #include "core/user_defaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -63,9 +64,32 @@ TerminalSessionStore::TerminalSessionStore(Services services, QObject *parent)
 
 TerminalSessionStore::~TerminalSessionStore()
 {
-    // A closed window's shells are hung up as at quitting, not killed outright.
-    if (!m_sessions.empty())
-        terminateAll();
+    // A closed window's shells are hung up and get their grace period while the
+    // application goes on.
+    for (auto &[key, session] : m_sessions)
+        release(std::move(session));
+}
+
+void TerminalSessionStore::release(std::unique_ptr<ShellSession> session)
+{
+    // What the shell prints from now on belongs to no session.
+    session->onBell = nullptr;
+    session->onOutput = nullptr;
+    session->onOutputBytes = nullptr;
+    session->onNotifyRequest = nullptr;
+    session->onUserInput = nullptr;
+    // The application keeps the session until its shell has ended (or was killed after
+    // the grace period), whatever becomes of this store; at the latest it goes with
+    // the application, which kills what still runs.
+    session->setParent(QCoreApplication::instance());
+    ShellSession *kept = session.release();
+    Platform::PseudoTerminal &terminal = kept->terminal();
+    if (terminal.isRunning()) {
+        connect(&terminal, &Platform::PseudoTerminal::exited, kept, &QObject::deleteLater);
+        terminal.close(closeGrace);
+    } else {
+        kept->deleteLater();
+    }
 }
 
 QString TerminalSessionStore::sessionKey(const QString &folder)
@@ -170,23 +194,9 @@ void TerminalSessionStore::close(const QString &key)
 {
     auto found = m_sessions.find(key);
     Q_ASSERT(found != m_sessions.end());
-    ShellSession *session = found->second.release();
+    std::unique_ptr<ShellSession> session = std::move(found->second);
     m_sessions.erase(found);
-    // The shell gets its grace period to end and the session goes once it has; what it
-    // prints meanwhile belongs to no session any more.
-    session->onBell = nullptr;
-    session->onOutput = nullptr;
-    session->onOutputBytes = nullptr;
-    session->onNotifyRequest = nullptr;
-    session->onUserInput = nullptr;
-    session->setParent(this);
-    Platform::PseudoTerminal &terminal = session->terminal();
-    if (terminal.isRunning()) {
-        connect(&terminal, &Platform::PseudoTerminal::exited, session, &QObject::deleteLater);
-        terminal.close(closeGrace);
-    } else {
-        session->deleteLater();
-    }
+    release(std::move(session));
     Q_EMIT sessionClosed(key);
     m_bells.forget(key);
     settleBells();

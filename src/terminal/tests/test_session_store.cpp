@@ -33,8 +33,11 @@ struct RealStore
 {
     QTemporaryDir root;
     Platform::ProcProcessTable processes;
-    TerminalSessionStore store{{
-        [this](const QString &folder) {
+    TerminalSessionStore store{{shells(), &processes}};
+
+    TerminalSessionStore::SessionFactory shells()
+    {
+        return [this](const QString &folder) {
             auto session = std::make_unique<ShellSession>(Platform::makePseudoTerminal());
             Platform::PseudoTerminalStart start;
             start.program = u"/bin/sh"_s;
@@ -45,9 +48,8 @@ struct RealStore
             if (session->start(start) != 0)
                 qFatal("the shell did not start");
             return session;
-        },
-        &processes,
-    }};
+        };
+    }
     const QUuid tab = QUuid::createUuid();
 
     ~RealStore() { store.terminateAll(); }
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void backgroundJobsKeepASession();
     void closingASessionEndsItsJob();
     void quittingHangsUpEveryShellAndWaitsForIt();
+    void aClosedWindowsShellsGetTheirGraceWithoutWaiting();
     void pollPublishesActivityAndAITools();
     void sortsPathsAsPeopleDo();
     void aBellBecomesOneNotificationAndAnUnreadCount();
@@ -221,6 +224,27 @@ void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
     QVERIFY(clock.elapsed() >= 1900);
     QVERIFY(processGone(shellPid));
     QTRY_VERIFY(processGone(job));
+}
+
+void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()
+{
+    RealStore real;
+    auto store = std::make_unique<TerminalSessionStore>(
+        TerminalSessionStore::Services{real.shells(), &real.processes});
+    const QString a = real.folder(u"a"_s);
+    ShellSession &shell = store->activate(real.tab, a);
+    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
+    RealStore::type(shell, "trap '' HUP; sleep 30\n");
+    QTRY_VERIFY_WITH_TIMEOUT(store->isBusy(a), shellTimeoutMs);
+    const qint64 shellPid = shell.terminal().childProcessId();
+    const qint64 job = *shell.terminal().foregroundProcessGroup();
+    QElapsedTimer clock;
+    clock.start();
+    store.reset();
+    QVERIFY(clock.elapsed() < 500);
+    QVERIFY(!processGone(shellPid));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(shellPid) && processGone(job), 5000);
+    QVERIFY(clock.elapsed() >= 1900);
 }
 
 void TestSessionStore::pollPublishesActivityAndAITools()

@@ -116,6 +116,9 @@ makeSessions(const std::shared_ptr<SharedTerminalServices> &shared,
                          if (state == Qt::ApplicationActive)
                              made->applicationBecameActive();
                      });
+    // At quitting nothing runs afterwards: the shells end before the process does.
+    QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, made,
+                     [made] { made->terminateAll(); });
     if (shared->notifier)
         Terminal::connectToNotifier(*made, *shared->notifier);
     Terminal::AppIconBadge *badge = shared->badge.get();

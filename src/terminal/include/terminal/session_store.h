@@ -72,7 +72,8 @@ public:
     // The tabs that still exist; sessions no remaining tab shows are closed when idle.
     void closeTabs(const QSet<QUuid> &keeping);
     // The application quits: every shell is hung up, given a short grace period to end
-    // and then killed. Also done when the store goes with its window.
+    // and then killed, before this returns. A store that goes with its window instead
+    // hangs its shells up and leaves them their grace period without waiting.
     void terminateAll();
 
     // True while the folder's shell runs a job in the foreground or has ended: what
@@ -115,6 +116,7 @@ Q_SIGNALS:
 private:
     void wireHooks(ShellSession &session, const QString &key);
     void close(const QString &key);
+    void release(std::unique_ptr<ShellSession> session);
     bool isIdle(const ShellSession &session) const;
     bool canCloseAutomatically(const ShellSession &session) const;
     bool isOnScreen(const QString &key) const;
