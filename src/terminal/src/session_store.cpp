@@ -207,19 +207,31 @@ void TerminalSessionStore::close(const QString &key)
 void TerminalSessionStore::terminateAll()
 {
     for (auto &[key, session] : m_sessions)
-        session->terminal().close(closeGrace);
-    // Nothing runs after this: the hung-up shells get their grace period here, and
-    // whatever still runs then is killed as the sessions go.
-    const auto deadline = std::chrono::steady_clock::now() + closeGrace;
-    const auto anyRunning = [this] {
-        return std::any_of(m_sessions.begin(), m_sessions.end(),
-                           [](const auto &entry) { return entry.second->terminal().isRunning(); });
-    };
-    while (anyRunning() && std::chrono::steady_clock::now() < deadline)
-        QThread::msleep(10);
+        release(std::move(session));
     m_sessions.clear();
     m_activePath.clear();
     m_bells.resetNotifyState();
+    waitForReleasedShells();
+}
+
+void TerminalSessionStore::waitForReleasedShells()
+{
+    QObject *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    // Nothing runs after this: the hung-up shells get their grace period here, and
+    // whatever still runs then is killed as the sessions go.
+    const QList<ShellSession *> released =
+        application->findChildren<ShellSession *>(Qt::FindDirectChildrenOnly);
+    const auto deadline = std::chrono::steady_clock::now() + closeGrace;
+    const auto anyRunning = [&released] {
+        return std::any_of(released.begin(), released.end(), [](const ShellSession *session) {
+            return session->terminal().isRunning();
+        });
+    };
+    while (anyRunning() && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(10);
+    qDeleteAll(released);
 }
 
 void TerminalSessionStore::clearVisiblePath()

@@ -64,6 +64,9 @@ struct SharedTerminalServices
                                      QVariant::fromValue(Core::TerminalSessionRef{path}));
                              });
         }
+        // Windows closed before quitting left their shells in their grace period.
+        QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit,
+                         &Terminal::TerminalSessionStore::waitForReleasedShells);
         const QIcon plain = QGuiApplication::windowIcon();
         Terminal::AppIconBadge::Services badgeServices;
         badgeServices.launcher = services.launcherBadge;

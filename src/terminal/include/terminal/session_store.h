@@ -75,6 +75,9 @@ public:
     // and then killed, before this returns. A store that goes with its window instead
     // hangs its shells up and leaves them their grace period without waiting.
     void terminateAll();
+    // The shells of closed windows and sessions still in their grace period: at
+    // quitting they get the rest of it, then what still runs is killed.
+    static void waitForReleasedShells();
 
     // True while the folder's shell runs a job in the foreground or has ended: what
     // the tabs model asks before closing a tab.
