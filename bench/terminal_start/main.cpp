@@ -84,7 +84,7 @@ Figures paneToPrompt(const QString &shell, const QString &folder)
         services.makeSession = &Terminal::TerminalSessionStore::startLoginShell;
         services.processes = &processes;
         Terminal::TerminalSessionStore store(services);
-        Terminal::Ui::TerminalPane pane({&store, &sound, nullptr, nullptr, nullptr, {}});
+        Terminal::Ui::TerminalPane pane({&store, &sound, nullptr, nullptr, nullptr, {}, {}});
         pane.resize(600, 400);
         pane.show();
         QElapsedTimer clock;

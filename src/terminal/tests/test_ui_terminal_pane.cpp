@@ -44,7 +44,7 @@ struct PaneFixture
     }};
     TerminalFont font{settings.defaults, Core::NotificationCenter::defaultCenter()};
     TerminalThemeStore themes{settings.defaults, Core::NotificationCenter::defaultCenter()};
-    Ui::TerminalPane pane{{&store, &sound, &settings.defaults, &font, &themes, {}}};
+    Ui::TerminalPane pane{{&store, &sound, &settings.defaults, &font, &themes, {}, {}}};
     QUuid tab = QUuid::createUuid();
 
     PaneFixture()

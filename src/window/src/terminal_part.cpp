@@ -44,6 +44,7 @@ struct SharedTerminalServices
     Platform::ProcProcessTable processes;
     Terminal::TerminalFont font;
     Terminal::TerminalThemeStore themes;
+    Terminal::Ui::BellTerminalView::KeyboardServices keyboard;
     std::unique_ptr<Terminal::TerminalNotifier> notifier;
     std::unique_ptr<Terminal::AppIconBadge> badge;
 
@@ -169,6 +170,7 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
     paneServices.font = &shared->font;
     paneServices.themes = &shared->themes;
     paneServices.onSync = std::move(onSync);
+    paneServices.keyboard = shared->keyboard;
     auto *pane = new Terminal::Ui::TerminalPane(std::move(paneServices), parent);
     TerminalPaneHandle handle;
     handle.widget = pane;
@@ -203,6 +205,7 @@ void plugInTerminals(
 {
     Q_ASSERT(services.defaults && services.sound && makeSession);
     auto shared = std::make_shared<SharedTerminalServices>(services, std::move(makeSession));
+    shared->keyboard = {services.inputSources, services.defaults};
     parts.makeTerminalSessions = [shared, defaults = services.defaults] {
         return makeSessions(shared, defaults);
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terminal/session_activity.h"
+#include "terminal/ui/bell_terminal_view.h"
 
 #include <QFrame>
 #include <QHash>
@@ -57,6 +58,7 @@ public:
         TerminalThemeStore *themes = nullptr;
         // Moves the tab's terminal to the folder the browser shows.
         std::function<void()> onSync;
+        BellTerminalView::KeyboardServices keyboard;
     };
 
     explicit TerminalPane(Services services, QWidget *parent = nullptr);
