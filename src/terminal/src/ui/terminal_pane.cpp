@@ -413,9 +413,8 @@ void TerminalPane::refreshBadge()
                               : symbol(QStringLiteral("circle.fill"), tint, 8, this);
     m_badgeMark->setPixmap(mark);
     m_badgeCount->setText(QString::number(unread > 0 ? unread : others.size()));
-    QPalette colors = m_badgeCount->palette();
-    colors.setColor(QPalette::WindowText, tint);
-    m_badgeCount->setPalette(colors);
+    // The button's style would paint the label in its own text colour.
+    m_badgeCount->setStyleSheet(QStringLiteral("color: %1").arg(tint.name()));
     QFont font = m_badgeCount->font();
     font.setBold(unread > 0);
     m_badgeCount->setFont(font);
