@@ -91,6 +91,28 @@ QPixmap runningMark(int points, const QWidget *widget)
     return pixmap;
 }
 
+// A filled circle in the finished colour with a white check in it.
+QPixmap finishedMark(int points, const QWidget *widget)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap pixmap(qRound(points * ratio), qRound(points * ratio));
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(App::ActivityColors::finished());
+    painter.drawEllipse(QRectF(0, 0, points, points));
+    QPen check(Qt::white, points / 8.0);
+    check.setCapStyle(Qt::RoundCap);
+    check.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(check);
+    const qreal unit = points / 12.0;
+    painter.drawPolyline(QPolygonF{QPointF(3.5 * unit, 6.3 * unit), QPointF(5.3 * unit, 8.1 * unit),
+                                   QPointF(8.7 * unit, 4.2 * unit)});
+    return pixmap;
+}
+
 struct ActivityMark
 {
     QPixmap pixmap;
@@ -108,9 +130,8 @@ ActivityMark activityMark(TerminalActivity activity, const QWidget *widget)
                 Core::localizedText(QStringLiteral("応答を待っています"),
                                     QStringLiteral("Waiting for you"))};
     case TerminalActivity::Finished:
-        return {
-            symbol(QStringLiteral("circle.fill"), App::ActivityColors::finished(), 12, widget),
-            Core::localizedText(QStringLiteral("処理が終わりました"), QStringLiteral("Finished"))};
+        return {finishedMark(12, widget), Core::localizedText(QStringLiteral("処理が終わりました"),
+                                                              QStringLiteral("Finished"))};
     case TerminalActivity::Idle:
         break;
     }
