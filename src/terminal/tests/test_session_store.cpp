@@ -76,6 +76,20 @@ struct RealStore
     {
         return session.isShellInForeground() && session.liveLines().join(u'\n').contains(u"$ ");
     }
+
+    // Starts the folder's shell in the store and runs the command in its foreground;
+    // null when the shell never got that far.
+    ShellSession *runInForeground(TerminalSessionStore &target, const QString &folder,
+                                  const char *command) const
+    {
+        ShellSession &shell = target.activate(tab, folder);
+        if (!QTest::qWaitFor([&shell] { return isAtPrompt(shell); }, shellTimeoutMs))
+            return nullptr;
+        type(shell, command);
+        if (!QTest::qWaitFor([&] { return target.isBusy(folder); }, shellTimeoutMs))
+            return nullptr;
+        return &shell;
+    }
 };
 
 // A store of fake shells and a fake process table, told the time by a fake clock.
@@ -184,11 +198,9 @@ void TestSessionStore::closingASessionEndsItsJob()
 {
     RealStore real;
     const QString a = real.folder(u"a"_s);
-    ShellSession &shell = real.store.activate(real.tab, a);
-    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
-    RealStore::type(shell, "sleep 30\n");
-    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(a), shellTimeoutMs);
-    QSignalSpy exited(&shell.terminal(), &Platform::PseudoTerminal::exited);
+    ShellSession *shell = real.runInForeground(real.store, a, "sleep 30\n");
+    QVERIFY(shell);
+    QSignalSpy exited(&shell->terminal(), &Platform::PseudoTerminal::exited);
 
     real.store.closeSession(TerminalSessionStore::sessionKey(a));
     QVERIFY(real.store.liveSessions().isEmpty());
@@ -209,14 +221,12 @@ static bool processGone(qint64 pid)
 void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
 {
     RealStore real;
-    const QString a = real.folder(u"a"_s);
-    ShellSession &shell = real.store.activate(real.tab, a);
-    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
     // A job that ignores the hang-up keeps its shell waiting for it.
-    RealStore::type(shell, "trap '' HUP; sleep 30\n");
-    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(a), shellTimeoutMs);
-    const qint64 shellPid = shell.terminal().childProcessId();
-    const qint64 job = *shell.terminal().foregroundProcessGroup();
+    ShellSession *shell =
+        real.runInForeground(real.store, real.folder(u"a"_s), "trap '' HUP; sleep 30\n");
+    QVERIFY(shell);
+    const qint64 shellPid = shell->terminal().childProcessId();
+    const qint64 job = *shell->terminal().foregroundProcessGroup();
     QElapsedTimer clock;
     clock.start();
     real.store.terminateAll();
@@ -231,13 +241,11 @@ void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()
     RealStore real;
     auto store = std::make_unique<TerminalSessionStore>(
         TerminalSessionStore::Services{real.shells(), &real.processes});
-    const QString a = real.folder(u"a"_s);
-    ShellSession &shell = store->activate(real.tab, a);
-    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
-    RealStore::type(shell, "trap '' HUP; sleep 30\n");
-    QTRY_VERIFY_WITH_TIMEOUT(store->isBusy(a), shellTimeoutMs);
-    const qint64 shellPid = shell.terminal().childProcessId();
-    const qint64 job = *shell.terminal().foregroundProcessGroup();
+    ShellSession *shell =
+        real.runInForeground(*store, real.folder(u"a"_s), "trap '' HUP; sleep 30\n");
+    QVERIFY(shell);
+    const qint64 shellPid = shell->terminal().childProcessId();
+    const qint64 job = *shell->terminal().foregroundProcessGroup();
     QElapsedTimer clock;
     clock.start();
     store.reset();

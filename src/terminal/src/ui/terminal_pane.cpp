@@ -73,8 +73,8 @@ QColor secondary(const QWidget *widget)
     return widget->palette().color(QPalette::PlaceholderText);
 }
 
-// A ring in the running colour: the still form of the tab bar's spinning mark.
-QPixmap runningMark(int points, const QWidget *widget)
+// A small drawn mark of `points` square at the widget's pixel ratio.
+QPixmap drawnMark(int points, const QWidget *widget, const std::function<void(QPainter &)> &draw)
 {
     const qreal ratio = widget->devicePixelRatioF();
     QPixmap pixmap(qRound(points * ratio), qRound(points * ratio));
@@ -82,35 +82,39 @@ QPixmap runningMark(int points, const QWidget *widget)
     pixmap.setDevicePixelRatio(ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(green(), points / 6.0);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const qreal inset = points / 6.0;
-    painter.drawArc(QRectF(inset, inset, points - 2 * inset, points - 2 * inset), 90 * 16,
-                    -260 * 16);
+    draw(painter);
     return pixmap;
+}
+
+// A ring in the running colour: the still form of the tab bar's spinning mark.
+QPixmap runningMark(int points, const QWidget *widget)
+{
+    return drawnMark(points, widget, [points](QPainter &painter) {
+        QPen pen(green(), points / 6.0);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const qreal inset = points / 6.0;
+        painter.drawArc(QRectF(inset, inset, points - 2 * inset, points - 2 * inset), 90 * 16,
+                        -260 * 16);
+    });
 }
 
 // A filled circle in the finished colour with a white check in it.
 QPixmap finishedMark(int points, const QWidget *widget)
 {
-    const qreal ratio = widget->devicePixelRatioF();
-    QPixmap pixmap(qRound(points * ratio), qRound(points * ratio));
-    pixmap.fill(Qt::transparent);
-    pixmap.setDevicePixelRatio(ratio);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(App::ActivityColors::finished());
-    painter.drawEllipse(QRectF(0, 0, points, points));
-    QPen check(Qt::white, points / 8.0);
-    check.setCapStyle(Qt::RoundCap);
-    check.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(check);
-    const qreal unit = points / 12.0;
-    painter.drawPolyline(QPolygonF{QPointF(3.5 * unit, 6.3 * unit), QPointF(5.3 * unit, 8.1 * unit),
-                                   QPointF(8.7 * unit, 4.2 * unit)});
-    return pixmap;
+    return drawnMark(points, widget, [points](QPainter &painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(App::ActivityColors::finished());
+        painter.drawEllipse(QRectF(0, 0, points, points));
+        QPen check(Qt::white, points / 8.0);
+        check.setCapStyle(Qt::RoundCap);
+        check.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(check);
+        const qreal unit = points / 12.0;
+        painter.drawPolyline(QPolygonF{QPointF(3.5 * unit, 6.3 * unit),
+                                       QPointF(5.3 * unit, 8.1 * unit),
+                                       QPointF(8.7 * unit, 4.2 * unit)});
+    });
 }
 
 struct ActivityMark
