@@ -55,6 +55,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
         reload(false);
     });
     observeCommands();
+    observeViewMode();
 }
 
 FileBrowserView::~FileBrowserView() = default;

@@ -6,11 +6,16 @@
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
 #include "core/notification_center.h"
+#include "core/opening.h"
 #include "core/selection_store.h"
+#include "core/thumbnail_maker.h"
+#include "core/thumbnailer.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
+
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -31,6 +36,31 @@ struct SharedFileServices
                   sound->beep();
           })
     {
+    }
+};
+
+// The pictures every browser shows: thumbnails, made on a few threads from the files
+// and the desktop's shared thumbnails, and the desktop's file icons.
+struct SharedPictures
+{
+    std::unique_ptr<Core::Thumbnailer> thumbnailer;
+    std::unique_ptr<Core::FileIconCache> icons;
+
+    explicit SharedPictures(const AppServices &s)
+    {
+        Core::ThumbnailOptions options;
+        options.sharedCacheFolder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+            QStringLiteral("/thumbnails");
+        if (s.fileSystem)
+            thumbnailer = std::make_unique<Core::Thumbnailer>(
+                [fileSystem = s.fileSystem, options](const QString &path,
+                                                     int edge) -> std::optional<QImage> {
+                    auto made = Core::makeThumbnail(*fileSystem, path, edge, options);
+                    return made ? std::optional(std::move(*made)) : std::nullopt;
+                });
+        if (s.workspace)
+            icons = std::make_unique<Core::FileIconCache>(*s.workspace);
     }
 };
 
@@ -85,11 +115,15 @@ browserMaker(const AppServices &services)
     auto shared = std::make_shared<SharedFileServices>(services);
     // Every browser of the application shares the recent Git answers.
     auto gitCache = std::make_shared<Browser::GitStatusCache>();
-    return [services, shared, gitCache](const BrowserViewContext &context, QWidget *parent) {
-        Browser::BrowserServices b = browserServices(services, *shared);
-        b.gitCache = gitCache;
-        return Browser::Ui::makeBrowserWidget(browserContext(context), std::move(b), parent);
-    };
+    auto pictures = std::make_shared<SharedPictures>(services);
+    return
+        [services, shared, gitCache, pictures](const BrowserViewContext &context, QWidget *parent) {
+            Browser::BrowserServices b = browserServices(services, *shared);
+            b.gitCache = gitCache;
+            b.thumbnailer = pictures->thumbnailer.get();
+            b.fileIcons = pictures->icons.get();
+            return Browser::Ui::makeBrowserWidget(browserContext(context), std::move(b), parent);
+        };
 }
 
 } // namespace Window

@@ -20,6 +20,7 @@ class BrowserTabsModel;
 }
 
 namespace Core {
+class FileIconCache;
 class FileListCache;
 class FileOps;
 class FileUndoCoordinator;
@@ -27,6 +28,7 @@ class FileSelectionStore;
 class FolderWatchHub;
 class NotificationCenter;
 class PathListStore;
+class Thumbnailer;
 class UserDefaults;
 } // namespace Core
 
@@ -82,6 +84,10 @@ struct BrowserServices
     Core::FileSelectionStore *selectionStore = nullptr;
     Core::PathListStore *recentFiles = nullptr;
     Core::PathListStore *recentDirectories = nullptr;
+    // The pictures of items: thumbnails (none: icons only) and the desktop's icons
+    // (none: the style's generic file and folder icons).
+    Core::Thumbnailer *thumbnailer = nullptr;
+    Core::FileIconCache *fileIcons = nullptr;
     // Opens a file with its default application; false when none took it.
     std::function<bool(const QString &path)> openPath;
     std::function<void()> beep;

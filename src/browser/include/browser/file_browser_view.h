@@ -3,6 +3,7 @@
 #include "browser/browser_services.h"
 #include "core/file_item.h"
 #include "core/file_sort_order.h"
+#include "core/view_mode.h"
 
 #include <QHash>
 #include <QList>
@@ -151,6 +152,13 @@ public:
     // None outside a working tree or without a branch name.
     std::optional<GitBranchControl> gitBranchControl() const;
 
+    // View modes: the one stored under "viewMode" (the list for a text that names none)
+    // and the one whose view fills the content; the gallery's large item and its facts.
+    Core::ViewMode viewMode() const;
+    Core::ViewMode contentViewMode() const;
+    std::optional<Core::FileItem> galleryItem() const;
+    QString galleryFacts(const Core::FileItem &item) const;
+
     // Drops: onto the background, and onto a folder's row. Each is taken only when at
     // least one item moved, so a drag source is never told its items moved otherwise.
     bool moveDroppedItems(const QList<QUrl> &urls);
@@ -164,6 +172,7 @@ Q_SIGNALS:
     void sortOrderChanged();
     void renameItemChanged();
     void pendingDeleteChanged();
+    void viewModeChanged();
     // The window's pasteboard should get these contents (the widget owns the clipboard).
     void clipboardWritten(QMimeData *contents);
     // The widget reads the clipboard and hands it to paste().
@@ -175,6 +184,7 @@ private:
     struct Listing;
 
     void observeCommands();
+    void observeViewMode();
     void observeBound(const QString &name, std::function<void()> act);
     bool actsOn(const Core::Notification &notification) const;
     void folderMoved();

@@ -3,6 +3,9 @@
 #include "browser/browser_widget.h"
 #include "ui/browser_dialogs.h"
 #include "ui/file_list_table.h"
+#include "ui/gallery.h"
+#include "ui/icon_grid.h"
+#include "ui/icon_grid_model.h"
 #include "ui/path_bar.h"
 
 #include <QApplication>
@@ -45,12 +48,37 @@ QLabel *barLabel(const QString &name)
 
 } // namespace
 
+void ViewModeHost::setView(Core::ViewMode mode, QWidget *widget)
+{
+    if (QWidget *old = m_views.take(mode)) {
+        removeWidget(old);
+        old->deleteLater();
+    }
+    if (!widget)
+        return;
+    m_views.insert(mode, widget);
+    addWidget(widget);
+}
+
+void ViewModeHost::showMode(Core::ViewMode mode)
+{
+    QWidget *shown = m_views.value(mode, m_views.value(Core::ViewMode::List));
+    if (shown && shown != currentWidget())
+        setCurrentWidget(shown);
+}
+
+bool ViewModeHost::holds(const QWidget *widget) const
+{
+    const QWidget *shown = currentWidget();
+    return shown && widget && (widget == shown || shown->isAncestorOf(widget));
+}
+
 BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, QWidget *parent)
-    : QWidget(parent), m_view(new FileBrowserView(std::move(context), std::move(services), this))
+    : QWidget(parent), m_view(new FileBrowserView(std::move(context), services, this))
 {
     setObjectName(QStringLiteral("browser"));
     m_view->setFocusProbe([this] { return commandFocus(); });
-    buildLayout();
+    buildLayout(services);
     new BrowserDialogs(*m_view, this);
     connectView();
     refreshLocation();
@@ -62,7 +90,7 @@ BrowserWidget::~BrowserWidget()
     m_view->disappear();
 }
 
-void BrowserWidget::buildLayout()
+void BrowserWidget::buildLayout(const BrowserServices &services)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,8 +100,11 @@ void BrowserWidget::buildLayout()
     connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
     layout->addWidget(m_location);
     layout->addWidget(divider());
-    m_table = new FileListTable(*m_view);
-    layout->addWidget(m_table, 1);
+    m_content = new ViewModeHost;
+    m_content->setObjectName(QStringLiteral("browserContent"));
+    addModeViews(services);
+    m_content->showMode(m_view->contentViewMode());
+    layout->addWidget(m_content, 1);
     layout->addWidget(divider());
     m_pathBar = new PathBar(*m_view);
     layout->addWidget(m_pathBar);
@@ -83,8 +114,22 @@ void BrowserWidget::buildLayout()
     layout->addWidget(m_status);
 }
 
+// One widget per view mode, each added in one line. The column mode shows the list
+// table until its own view is added here.
+void BrowserWidget::addModeViews(const BrowserServices &services)
+{
+    auto *pictures = new ItemPicturesModel(*m_view, services.thumbnailer, services.fileIcons, this);
+    auto *table = new FileListTable(*m_view);
+    table->setPictures(pictures);
+    m_content->setView(Core::ViewMode::List, table);
+    m_content->setView(Core::ViewMode::Icon, new IconGrid(*m_view, *pictures));
+    m_content->setView(Core::ViewMode::Gallery, new Gallery(*m_view, *pictures));
+}
+
 void BrowserWidget::connectView()
 {
+    connect(m_view, &FileBrowserView::viewModeChanged, this,
+            [this] { m_content->showMode(m_view->contentViewMode()); });
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshLocation);
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::selectionChanged, this, &BrowserWidget::refreshStatus);
@@ -94,9 +139,9 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::pasteRequested, this,
             [this] { m_view->paste(QGuiApplication::clipboard()->mimeData()); });
     connect(m_view, &FileBrowserView::focusFileListRequested, this, [this] {
-        QTimer::singleShot(0, m_table, [table = m_table] {
-            if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-                table->setFocus();
+        QTimer::singleShot(0, m_content, [content = m_content] {
+            if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()) && content->currentWidget())
+                content->currentWidget()->setFocus();
         });
     });
 }
@@ -122,7 +167,7 @@ CommandFocus BrowserWidget::commandFocus() const
     if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
         qobject_cast<QPlainTextEdit *>(focus) || focus->property("velmoraTerminalView").toBool())
         return CommandFocus::Text;
-    if (focus == m_table)
+    if (m_content->holds(focus))
         return CommandFocus::FileList;
     return CommandFocus::Elsewhere;
 }

@@ -1,21 +1,43 @@
 #pragma once
 
 #include "browser/file_browser_view.h"
+#include "core/view_mode.h"
 
+#include <QHash>
+#include <QStackedWidget>
 #include <QWidget>
 
 class QLabel;
 
 namespace Browser::Ui {
 
-class FileListTable;
+class ItemPicturesModel;
 class PathBar;
 class PathSegmentRow;
 
-// The browser of one tab on screen: the location row, the list table, the path bar
-// and the status bar, with the browser's confirmations and alerts, over the tab's FileBrowserView,
-// which it owns. It tells the browser when it comes on screen and which window holds it, owns the
-// clipboard side of the file commands and reports where the keyboard focus is.
+// The browser's content: one widget per view mode, of which the one for the browser's
+// content mode is shown. A mode without a widget of its own shows the list mode's.
+class ViewModeHost : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    using QStackedWidget::QStackedWidget;
+
+    void setView(Core::ViewMode mode, QWidget *widget);
+    void showMode(Core::ViewMode mode);
+    QWidget *view(Core::ViewMode mode) const { return m_views.value(mode); }
+    // Whether `widget` is the shown view or inside it (the file list, for the commands).
+    bool holds(const QWidget *widget) const;
+
+private:
+    QHash<Core::ViewMode, QWidget *> m_views;
+};
+
+// The browser of one tab on screen: the location row, the content in the tab's view
+// mode (list table, icon grid, gallery and the rest), the path bar and the status bar, with the
+// browser's confirmations and alerts, over the tab's FileBrowserView, which it owns. It tells the
+// browser when it comes on screen and which window holds it, owns the clipboard side of the file
+// commands and reports where the keyboard focus is.
 class BrowserWidget : public QWidget
 {
     Q_OBJECT
@@ -24,6 +46,7 @@ public:
     ~BrowserWidget() override;
 
     FileBrowserView &view() { return *m_view; }
+    ViewModeHost &content() { return *m_content; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -31,7 +54,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void buildLayout();
+    void buildLayout(const BrowserServices &services);
+    void addModeViews(const BrowserServices &services);
     void connectView();
     void refreshLocation();
     void refreshStatus();
@@ -39,7 +63,7 @@ private:
 
     FileBrowserView *m_view;
     PathSegmentRow *m_location = nullptr;
-    FileListTable *m_table = nullptr;
+    ViewModeHost *m_content = nullptr;
     PathBar *m_pathBar = nullptr;
     QLabel *m_status = nullptr;
 };

@@ -59,6 +59,11 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     showSelection();
 }
 
+void FileListTable::setPictures(ItemPicturesModel *pictures)
+{
+    m_model->setPictures(pictures);
+}
+
 // The browser's selection is the truth; the table follows it and reports the user's
 // changes back, never echoing its own update.
 void FileListTable::showSelection()
@@ -140,15 +145,7 @@ void FileListTable::showRenameField()
     const Core::FileItem item = m_model->item(row);
     const QModelIndex index = m_model->index(row, FileTableModel::Name);
     scrollTo(index);
-    m_renameField = new RenameField(
-        item.fileName(), item.isDirectory(),
-        [this, item](const std::optional<QString> &name) {
-            if (name)
-                m_view.commitInlineRename(item, *name);
-            else
-                m_view.cancelInlineRename();
-        },
-        viewport());
+    m_renameField = RenameField::forItem(m_view, item, viewport());
     m_renameField->setGeometry(visualRect(index));
     m_renameField->show();
     m_renameField->setFocus();

@@ -10,6 +10,7 @@ class FileBrowserView;
 namespace Browser::Ui {
 
 class FileTableModel;
+class ItemPicturesModel;
 class RenameField;
 
 // The list view mode: a table of the displayed items with sortable columns. It keeps
@@ -21,6 +22,8 @@ class FileListTable : public QTableView
     Q_OBJECT
 public:
     explicit FileListTable(FileBrowserView &view, QWidget *parent = nullptr);
+
+    void setPictures(ItemPicturesModel *pictures);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -3,8 +3,10 @@
 #include "browser/file_browser_view.h"
 #include "core/byte_count.h"
 #include "core/localized_text.h"
+#include "ui/icon_grid_model.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QStyle>
 
 namespace Browser::Ui {
@@ -22,11 +24,24 @@ void FileTableModel::refresh()
 {
     beginResetModel();
     m_items = m_view.displayedItems();
-    m_rows.clear();
-    m_rows.reserve(m_items.size());
-    for (int row = 0; row < int(m_items.size()); ++row)
-        m_rows.insert(m_items.at(row).id(), row);
+    m_rows = rowsById(m_items);
     endResetModel();
+}
+
+// A row's picture is asked for at 32 points and drawn at 16, so it stays sharp on dense
+// screens; a thumbnail that arrives redraws the row's name cell.
+void FileTableModel::setPictures(ItemPicturesModel *pictures)
+{
+    m_pictures = pictures;
+    connect(pictures, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &first, const QModelIndex &last) {
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    const int own = rowOf(m_pictures->item(row).id());
+                    if (own >= 0)
+                        Q_EMIT dataChanged(index(own, Name), index(own, Name),
+                                           {Qt::DecorationRole});
+                }
+            });
 }
 
 int FileTableModel::rowCount(const QModelIndex &parent) const
@@ -87,9 +102,11 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return cellText(file, index.column());
     case Qt::DecorationRole:
-        if (index.column() == Name)
-            return file.isDirectory() ? m_folderIcon : m_fileIcon;
-        return {};
+        if (index.column() != Name)
+            return {};
+        if (m_pictures)
+            return QIcon(m_pictures->squarePicture(file, 32, qApp->devicePixelRatio()));
+        return file.isDirectory() ? m_folderIcon : m_fileIcon;
     case Qt::TextAlignmentRole:
         if (index.column() == Size)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

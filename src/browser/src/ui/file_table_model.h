@@ -12,6 +12,8 @@ class FileBrowserView;
 
 namespace Browser::Ui {
 
+class ItemPicturesModel;
+
 // The list table's rows: the browser's displayed items, one row each, in its order.
 // Only translates the browser's state into cells; sorting and selection are the
 // browser's.
@@ -37,6 +39,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Thumbnails (or the desktop's icons) for the name column instead of generic icons.
+    void setPictures(ItemPicturesModel *pictures);
+
     const Core::FileItem &item(int row) const;
     int rowOf(const QString &id) const;
     static Core::FileSortColumn sortColumn(int section);
@@ -48,6 +53,7 @@ private:
     FileBrowserView &m_view;
     QList<Core::FileItem> m_items;
     QHash<QString, int> m_rows;
+    ItemPicturesModel *m_pictures = nullptr;
     QIcon m_folderIcon;
     QIcon m_fileIcon;
 };

@@ -1,5 +1,6 @@
 #include "ui/rename_field.h"
 
+#include "browser/file_browser_view.h"
 #include "browser/inline_rename.h"
 
 #include <QKeyEvent>
@@ -14,6 +15,20 @@ RenameField::RenameField(const QString &fileName, bool isDirectory, Finished fin
     setObjectName(QStringLiteral("renameField"));
     const InlineRename::Range range = InlineRename::baseNameRange(fileName, isDirectory);
     setSelection(range.start, range.length);
+}
+
+RenameField *RenameField::forItem(FileBrowserView &view, const Core::FileItem &item,
+                                  QWidget *parent)
+{
+    return new RenameField(
+        item.fileName(), item.isDirectory(),
+        [&view, item](const std::optional<QString> &name) {
+            if (name)
+                view.commitInlineRename(item, *name);
+            else
+                view.cancelInlineRename();
+        },
+        parent);
 }
 
 // Tab and Shift-Tab would move the focus before a key press arrives.

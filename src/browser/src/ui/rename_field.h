@@ -5,6 +5,14 @@
 #include <functional>
 #include <optional>
 
+namespace Core {
+class FileItem;
+}
+
+namespace Browser {
+class FileBrowserView;
+}
+
 namespace Browser::Ui {
 
 // The one-line field that edits a name in place. It selects the name without its
@@ -18,6 +26,8 @@ public:
 
     RenameField(const QString &fileName, bool isDirectory, Finished finished,
                 QWidget *parent = nullptr);
+    // A field for the browser's item being renamed, committing or cancelling through it.
+    static RenameField *forItem(FileBrowserView &view, const Core::FileItem &item, QWidget *parent);
 
 protected:
     bool event(QEvent *event) override;

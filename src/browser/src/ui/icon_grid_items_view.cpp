@@ -1,0 +1,290 @@
+#include "ui/icon_grid_items_view.h"
+
+#include "browser/file_browser_view.h"
+#include "ui/icon_grid_model.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace Browser::Ui {
+
+namespace {
+
+// Moving this far with the button down starts a drag rather than a click.
+constexpr int dragDistance = 4;
+
+class PainterDelegate : public QStyledItemDelegate
+{
+public:
+    PainterDelegate(ItemPicturesView &view, ItemPicturesView::Painter painter, QSize size)
+        : QStyledItemDelegate(&view), m_view(view), m_painter(std::move(painter)), m_size(size)
+    {
+    }
+
+    void setSize(QSize size) { m_size = size; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const Core::FileItem &item = m_view.pictures().item(index.row());
+        painter->save();
+        m_painter(*painter, option.rect, item, m_view.browser().selection().contains(item.id()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return m_size;
+    }
+
+private:
+    ItemPicturesView &m_view;
+    ItemPicturesView::Painter m_painter;
+    QSize m_size;
+};
+
+} // namespace
+
+QAbstractItemView::CursorAction ItemPicturesView::cursorActionFor(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return QAbstractItemView::MoveLeft;
+    case Qt::Key_Right:
+        return QAbstractItemView::MoveRight;
+    case Qt::Key_Up:
+        return QAbstractItemView::MoveUp;
+    case Qt::Key_Down:
+        return QAbstractItemView::MoveDown;
+    case Qt::Key_Home:
+        return QAbstractItemView::MoveHome;
+    case Qt::Key_End:
+        return QAbstractItemView::MoveEnd;
+    case Qt::Key_PageUp:
+        return QAbstractItemView::MovePageUp;
+    default:
+        return QAbstractItemView::MovePageDown;
+    }
+}
+
+namespace {
+
+bool isCursorKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pictures,
+                                   ItemDrops drops, QWidget *parent)
+    : QListView(parent), m_view(view), m_pictures(pictures), m_drops(drops)
+{
+    setModel(&pictures);
+    setSelectionMode(NoSelection);
+    setEditTriggers(NoEditTriggers);
+    setUniformItemSizes(true);
+    keepItemsInPlace();
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    connect(&view, &FileBrowserView::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+// The list view lets its items be rearranged and stops taking drops whenever its
+// movement or view mode changes; here items stay in display order and files drop in.
+void ItemPicturesView::keepItemsInPlace()
+{
+    setMovement(Static);
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+void ItemPicturesView::setItemPainter(Painter painter, QSize itemSize)
+{
+    setItemDelegate(new PainterDelegate(*this, std::move(painter), itemSize));
+}
+
+void ItemPicturesView::setItemSize(QSize size)
+{
+    if (auto *delegate = dynamic_cast<PainterDelegate *>(itemDelegate()))
+        delegate->setSize(size);
+    scheduleDelayedItemsLayout();
+}
+
+void ItemPicturesView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressRow = -1;
+    if (!index.isValid()) {
+        m_view.setSelection({});
+        return;
+    }
+    const Core::FileItem item = m_pictures.item(index.row());
+    constexpr auto extending = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
+    if (!(event->modifiers() & extending) || event->button() == Qt::RightButton)
+        m_view.selectOnPress(item);
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressRow = index.row();
+    m_pressPos = event->position().toPoint();
+}
+
+void ItemPicturesView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressRow < 0 || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint moved = event->position().toPoint() - m_pressPos;
+    if (moved.x() * moved.x() + moved.y() * moved.y() < dragDistance * dragDistance)
+        return;
+    const int row = std::exchange(m_pressRow, -1);
+    startItemDrag(row);
+}
+
+void ItemPicturesView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int row = std::exchange(m_pressRow, -1);
+    if (row < 0 || event->button() != Qt::LeftButton || row >= m_pictures.rowCount())
+        return;
+    m_view.setSelection({m_pictures.item(row).id()});
+}
+
+void ItemPicturesView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_pressRow = -1;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton)
+        return;
+    // The browser may list another folder afterwards: keep a copy of the item.
+    const Core::FileItem item = m_pictures.item(index.row());
+    m_view.open(item, event->modifiers().testFlag(Qt::ControlModifier));
+}
+
+void ItemPicturesView::keyPressEvent(QKeyEvent *event)
+{
+    if (!isCursorKey(event->key()) || m_pictures.rowCount() == 0)
+        return QListView::keyPressEvent(event);
+    const auto first = m_view.firstSelectedItem();
+    const int row = first ? m_pictures.rowOf(first->id()) : -1;
+    if (row < 0) {
+        setCurrentIndex(m_pictures.index(0));
+    } else {
+        setCurrentIndex(m_pictures.index(row));
+        const QModelIndex next = moveCursor(cursorActionFor(event->key()), event->modifiers());
+        if (next.isValid())
+            setCurrentIndex(next);
+    }
+    scrollTo(currentIndex());
+    m_view.setSelection({m_pictures.item(currentIndex().row()).id()});
+    event->accept();
+}
+
+void ItemPicturesView::startItemDrag(int row)
+{
+    const Core::FileItem item = m_pictures.item(row);
+    const QList<QUrl> urls = m_view.dragUrls(item);
+    if (urls.isEmpty())
+        return;
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(m_pictures.picture(item, 32, devicePixelRatioF()));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+int ItemPicturesView::folderRowAt(const QPoint &pos) const
+{
+    if (m_drops != ItemDrops::IntoFolders)
+        return -1;
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return -1;
+    const Core::FileItem &item = m_pictures.item(index.row());
+    return item.isDirectory() && !item.isPackage() ? index.row() : -1;
+}
+
+void ItemPicturesView::setDropTarget(bool hovering, int row)
+{
+    if (m_dropHover == hovering && m_dropRow == row)
+        return;
+    m_dropHover = hovering;
+    m_dropRow = row;
+    viewport()->update();
+}
+
+void ItemPicturesView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return event->ignore();
+    setDropTarget(true, folderRowAt(event->position().toPoint()));
+    event->acceptProposedAction();
+}
+
+void ItemPicturesView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return event->ignore();
+    setDropTarget(true, folderRowAt(event->position().toPoint()));
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ItemPicturesView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTarget(false, -1);
+    event->accept();
+}
+
+// Only a drop that moved at least one item is reported as taken, so a drag source that
+// deletes its items after a move never loses items that stayed where they were.
+void ItemPicturesView::dropEvent(QDropEvent *event)
+{
+    const int row = folderRowAt(event->position().toPoint());
+    setDropTarget(false, -1);
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const bool moved = row >= 0 ? m_view.acceptDrop(urls, Core::FileItem(m_pictures.item(row)))
+                                : m_view.moveDroppedItems(urls);
+    if (!moved) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ItemPicturesView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (!m_dropHover)
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    if (m_dropRow >= 0)
+        painter.drawRoundedRect(
+            QRectF(visualRect(m_pictures.index(m_dropRow))).adjusted(1, 1, -1, -1), 4, 4);
+    else
+        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+}
+
+} // namespace Browser::Ui

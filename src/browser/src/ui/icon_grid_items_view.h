@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+
+namespace Core {
+class FileItem;
+}
+
+namespace Browser {
+class FileBrowserView;
+}
+
+namespace Browser::Ui {
+
+class ItemPicturesModel;
+
+// What the icon grid and the gallery's strip share: their items behave alike. A press
+// selects an unselected item (without Shift, Alt or Ctrl), a click selects exactly the
+// item whatever keys are held, a click on the empty area clears the selection, a
+// double click opens (Ctrl: folders in a new tab), moving 4 points with the button down
+// drags the selection's files, and arrow keys select the neighbour. Selection is the
+// browser's and is drawn by the subclass's painter. Files dropped on the view move into
+// the folder shown, or into a folder item when the view lets its items take drops; the
+// drag source hears "moved" only when something moved.
+class ItemPicturesView : public QListView
+{
+    Q_OBJECT
+public:
+    enum class ItemDrops
+    {
+        IntoFolders, // a plain folder under the pointer takes the drop
+        None         // every drop goes to the folder shown
+    };
+    // Paints one item into its rectangle; `selected` says whether the browser has it.
+    using Painter =
+        std::function<void(QPainter &, const QRect &, const Core::FileItem &, bool selected)>;
+
+    ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pictures, ItemDrops drops,
+                     QWidget *parent = nullptr);
+
+    void setItemPainter(Painter painter, QSize itemSize);
+    // To be called again after the view mode changes.
+    void keepItemsInPlace();
+    void setItemSize(QSize size);
+    ItemPicturesModel &pictures() { return m_pictures; }
+    FileBrowserView &browser() { return m_view; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static CursorAction cursorActionFor(int key);
+    int folderRowAt(const QPoint &pos) const;
+    void setDropTarget(bool hovering, int row);
+    void startItemDrag(int row);
+
+    FileBrowserView &m_view;
+    ItemPicturesModel &m_pictures;
+    ItemDrops m_drops;
+    int m_pressRow = -1;
+    QPoint m_pressPos;
+    bool m_dropHover = false;
+    int m_dropRow = -1;
+};
+
+} // namespace Browser::Ui

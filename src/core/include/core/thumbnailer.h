@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <list>
+#include <optional>
+
+namespace Core {
+
+// The process's thumbnails: made in the background on a few threads, kept in memory
+// for every view that shows the same file version at the same size, and remembered as
+// failed when none can be made, so that the file's icon stays without asking again.
+// Made once by the application and shared by the browsers and the remote previews;
+// main thread, apart from the maker, which runs on the pool.
+class Thumbnailer : public QObject
+{
+    Q_OBJECT
+public:
+    // Makes a thumbnail of a file that fits into a square of the given pixel edge, or
+    // none. Runs on worker threads, several at once.
+    using Maker = std::function<std::optional<QImage>(const QString &path, int edge)>;
+
+    // Entries kept, and the pixel bytes they may hold together (the larger gallery
+    // pictures would otherwise let 2000 entries grow to gigabytes).
+    static constexpr int countLimit = 2000;
+    static constexpr qint64 byteLimit = qint64(256) << 20;
+    // Requests waiting for a thread; older ones beyond this are dropped first, since
+    // the views asked for them before scrolling on.
+    static constexpr int queueLimit = 256;
+    // Pixels per point of the size asked for, so pictures stay sharp on dense screens.
+    static constexpr int pixelsPerPoint = 2;
+
+    // `jobs` threads at most (default: half the cores, from 2 to 4).
+    explicit Thumbnailer(Maker maker, int jobs = 0, QObject *parent = nullptr);
+    ~Thumbnailer() override;
+
+    // One file version at one size: the path, "|", the modification time in seconds
+    // since 1 January 2001 in its shortest form ("0.0" without one), "|", and the size
+    // in points, truncated.
+    static QString cacheKey(const QString &path, std::optional<double> modifiedSeconds,
+                            double size);
+    static QString cacheKey(const QString &path, qint64 modifiedNanoseconds, double size);
+
+    // The thumbnail kept under `key`, or none (also while it is being made).
+    std::optional<QImage> image(const QString &key);
+    bool hasFailed(const QString &key) const;
+    // Asks for the thumbnail of `path` under `key` at `size` points. Nothing happens
+    // when the key is known (made or failed) or already on its way; thumbnailFinished
+    // follows once it is made or has failed.
+    void request(const QString &key, const QString &path, double size);
+    int count() const { return int(m_entries.size()); }
+    // Requests waiting or being made.
+    int pending() const { return int(m_underway.size()); }
+
+Q_SIGNALS:
+    void thumbnailFinished(const QString &key);
+
+private:
+    struct Job
+    {
+        QString key;
+        QString path;
+        int edge = 0;
+    };
+    struct Entry
+    {
+        QImage image; // null: no thumbnail could be made
+        std::list<QString>::iterator recent;
+    };
+
+    void startJobs();
+    void finish(const QString &key, const std::optional<QImage> &image);
+    void store(const QString &key, QImage image);
+    void evict();
+
+    Maker m_maker;
+    QHash<QString, Entry> m_entries;
+    std::list<QString> m_recent; // most recently used first
+    qint64 m_bytes = 0;
+    std::deque<Job> m_queue;  // newest at the front
+    QSet<QString> m_underway; // queued or running
+    int m_running = 0;
+    int m_jobs;
+    QThreadPool m_pool; // last: destroyed first, after its jobs ended
+};
+
+} // namespace Core

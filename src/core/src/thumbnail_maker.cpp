@@ -1,0 +1,248 @@
+#include "core/thumbnail_maker.h"
+
+#include "platform/file_system.h"
+#include "platform/path_codec.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <poppler/qt6/poppler-qt6.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace Core {
+
+namespace {
+
+// A regular file opened for reading; anything else (a folder, a FIFO, a device) is
+// refused before a read could block or wander.
+Result<std::unique_ptr<QFile>> openRegularFile(Platform::FileSystem &fileSystem,
+                                               const QString &path)
+{
+    const int fd = fileSystem.openRegularFile(path);
+    if (fd < 0)
+        return fail(QStringLiteral("not a readable regular file"), -fd);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(QStringLiteral("cannot read the file"));
+    }
+    return file;
+}
+
+QImage fitInto(QImage image, int edge)
+{
+    if (image.width() <= edge && image.height() <= edge)
+        return image;
+    return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// What decoding takes at most: JPEG decodes at 1/2, 1/4 or 1/8 of its size when that
+// still covers the edge; other formats decode whole before they are scaled, and the
+// toolkit's own limit looks only at the scaled result.
+qint64 decodedBytes(QSize full, const QByteArray &format, int edge)
+{
+    int reduction = 1;
+    if (format == "jpeg") {
+        while (reduction < 8 && full.width() / (reduction * 2) >= edge &&
+               full.height() / (reduction * 2) >= edge)
+            reduction *= 2;
+    }
+    return qint64(full.width() / reduction + 1) * (full.height() / reduction + 1) * 4;
+}
+
+// Drawings are parsed whole before their size is known; a larger one is no drawing
+// worth a thumbnail.
+constexpr qint64 largestDrawingBytes = 16 << 20;
+
+Result<QImage> readPicture(QIODevice &device, int edge, int allocationLimit)
+{
+    const QByteArray format = QImageReader::imageFormat(&device);
+    if (format.isEmpty())
+        return fail(QStringLiteral("not a picture"));
+    if (format.startsWith("svg") && device.size() > largestDrawingBytes)
+        return fail(QStringLiteral("the drawing is too large"));
+    QImageReader reader(&device, format);
+    reader.setAllocationLimit(allocationLimit);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty())
+        return fail(QStringLiteral("not a picture"));
+    if (decodedBytes(full, reader.format(), edge) > qint64(allocationLimit) << 20)
+        return fail(QStringLiteral("the picture is too large to decode"));
+    // Formats that can decode at a smaller size (JPEG) then never hold the whole picture.
+    if (full.width() > edge || full.height() > edge)
+        reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    QImage image = reader.read();
+    if (image.isNull())
+        return fail(reader.errorString());
+    return fitInto(std::move(image), edge);
+}
+
+void silencePoppler()
+{
+    static std::once_flag once;
+    std::call_once(
+        once, [] { Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, {}); });
+}
+
+Result<QImage> renderFirstPage(QIODevice &device, int edge)
+{
+    silencePoppler();
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&device);
+    if (!document || document->isLocked() || document->numPages() < 1)
+        return fail(QStringLiteral("not a readable PDF"));
+    const std::unique_ptr<Poppler::Page> page = document->page(0);
+    const QSizeF points = page ? page->pageSizeF() : QSizeF();
+    if (points.width() <= 0 || points.height() <= 0)
+        return fail(QStringLiteral("the first page has no size"));
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    // A PDF point is 1/72 inch: this resolution makes the longer side `edge` pixels.
+    const double dpi = 72.0 * edge / std::max(points.width(), points.height());
+    QImage image = page->renderToImage(dpi, dpi);
+    if (image.isNull())
+        return fail(QStringLiteral("the first page did not render"));
+    return fitInto(std::move(image), edge);
+}
+
+bool looksLikePdf(QIODevice &device)
+{
+    // Readers accept the header anywhere in the first kilobyte.
+    return device.peek(1024).contains("%PDF-");
+}
+
+constexpr std::array<std::pair<int, const char *>, 4> sharedSizes{
+    {{128, "normal"}, {256, "large"}, {512, "x-large"}, {1024, "xx-large"}}};
+
+// A zlib stream of a PNG text entry, which is never large in a thumbnail.
+QByteArray inflateText(QByteArrayView compressed)
+{
+    QByteArray framed("\x00\x00\x10\x00", 4); // the size the toolkit's inflater starts with
+    framed.append(compressed.data(), compressed.size());
+    return qUncompress(framed);
+}
+
+// The value of a tEXt, zTXt or iTXt chunk's data, with its keyword.
+std::optional<std::pair<QByteArray, QByteArray>> textEntry(const QByteArray &type,
+                                                           const QByteArray &data)
+{
+    const qsizetype split = data.indexOf('\0');
+    if (split <= 0)
+        return std::nullopt;
+    const QByteArray key = data.left(split);
+    if (type == "tEXt")
+        return std::pair(key, data.mid(split + 1));
+    if (type == "zTXt") {
+        if (split + 2 > data.size())
+            return std::nullopt;
+        return std::pair(key, inflateText(QByteArrayView(data).sliced(split + 2)));
+    }
+    // iTXt: compression flag and method, then a language tag and a translated keyword.
+    const qsizetype language = data.indexOf('\0', split + 3);
+    const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+    if (translated < 0)
+        return std::nullopt;
+    const QByteArrayView text = QByteArrayView(data).sliced(translated + 1);
+    return std::pair(key, data.at(split + 1) ? inflateText(text) : text.toByteArray());
+}
+
+// The text entries of a PNG file up to its picture data (where thumbnails keep them).
+// The toolkit's reader splits keys at colons, and the keys here contain "::".
+QHash<QByteArray, QByteArray> pngTextEntries(QIODevice &device)
+{
+    QHash<QByteArray, QByteArray> entries;
+    if (device.read(8) != QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
+        return entries;
+    // Thumbnails carry a few short entries; a damaged length must not make us read on.
+    constexpr quint32 longestChunk = 64 * 1024;
+    for (;;) {
+        const QByteArray header = device.read(8);
+        if (header.size() != 8)
+            return entries;
+        const quint32 length = qFromBigEndian<quint32>(header.constData());
+        const QByteArray type = header.mid(4, 4);
+        if (type == "IDAT" || type == "IEND" || length > longestChunk)
+            return entries;
+        const QByteArray data = device.read(length);
+        if (quint32(data.size()) != length || !device.skip(4)) // the checksum
+            return entries;
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            if (const auto entry = textEntry(type, data))
+                entries.insert(entry->first, entry->second);
+        }
+    }
+}
+
+// Shared thumbnails are small; this only guards against a damaged one.
+constexpr int sharedThumbnailAllocationLimit = 64;
+
+} // namespace
+
+QByteArray sharedThumbnailUri(const QString &path)
+{
+    static const QByteArray kept = QByteArrayLiteral("-_.!~*'()&=+,@:$/");
+    return QByteArrayLiteral("file://") +
+           Platform::PathCodec::encode(path).toPercentEncoding(kept, {}, '%');
+}
+
+Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QString &cacheFolder,
+                                   const QString &path, int edge)
+{
+    auto source = openRegularFile(fileSystem, path);
+    if (!source)
+        return Unexpected{source.error()};
+    const QByteArray uri = sharedThumbnailUri(path);
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+        QStringLiteral(".png");
+    const QByteArray mtime = QByteArray::number(
+        (*source)->fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch());
+    for (const auto &[size, folder] : sharedSizes) {
+        if (size < edge)
+            continue;
+        auto thumb =
+            openRegularFile(fileSystem, cacheFolder + QLatin1Char('/') + QLatin1String(folder) +
+                                            QLatin1Char('/') + name);
+        if (!thumb)
+            continue;
+        // A thumbnail of another file or of an older version of this one is stale.
+        const QHash<QByteArray, QByteArray> text = pngTextEntries(**thumb);
+        if (text.value("Thumb::URI") != uri || text.value("Thumb::MTime") != mtime ||
+            !(*thumb)->seek(0))
+            continue;
+        QImageReader reader(thumb->get(), "png");
+        reader.setAllocationLimit(sharedThumbnailAllocationLimit);
+        QImage image = reader.read();
+        if (!image.isNull())
+            return fitInto(std::move(image), edge);
+    }
+    return fail(QStringLiteral("no shared thumbnail"));
+}
+
+Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &path, int edge,
+                             const ThumbnailOptions &options)
+{
+    if (edge < 1)
+        return fail(QStringLiteral("no size"));
+    if (!options.sharedCacheFolder.isEmpty()) {
+        if (auto shared = readSharedThumbnail(fileSystem, options.sharedCacheFolder, path, edge))
+            return shared;
+    }
+    auto opened = openRegularFile(fileSystem, path);
+    if (!opened)
+        return Unexpected{opened.error()};
+    if (looksLikePdf(**opened))
+        return renderFirstPage(**opened, edge);
+    return readPicture(**opened, edge, options.allocationLimitMegabytes);
+}
+
+} // namespace Core

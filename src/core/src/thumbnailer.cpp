@@ -1,0 +1,129 @@
+#include "core/thumbnailer.h"
+
+#include <QLocale>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Core {
+
+namespace {
+
+// Seconds between the Unix epoch and 1 January 2001, 00:00 UTC.
+constexpr double referenceDateOffset = 978307200.0;
+
+int defaultJobs()
+{
+    return std::clamp(QThread::idealThreadCount() / 2, 2, 4);
+}
+
+} // namespace
+
+Thumbnailer::Thumbnailer(Maker maker, int jobs, QObject *parent)
+    : QObject(parent), m_maker(std::move(maker)), m_jobs(jobs > 0 ? jobs : defaultJobs())
+{
+    m_pool.setMaxThreadCount(m_jobs);
+}
+
+Thumbnailer::~Thumbnailer()
+{
+    m_queue.clear();
+    m_pool.waitForDone();
+}
+
+QString Thumbnailer::cacheKey(const QString &path, std::optional<double> modifiedSeconds,
+                              double size)
+{
+    QString seconds = QStringLiteral("0.0");
+    if (modifiedSeconds && std::isfinite(*modifiedSeconds)) {
+        seconds = QString::number(*modifiedSeconds, 'f', QLocale::FloatingPointShortest);
+        if (!seconds.contains(QLatin1Char('.')))
+            seconds += QStringLiteral(".0");
+    }
+    return path + QLatin1Char('|') + seconds + QLatin1Char('|') +
+           QString::number(qint64(std::trunc(size)));
+}
+
+QString Thumbnailer::cacheKey(const QString &path, qint64 modifiedNanoseconds, double size)
+{
+    std::optional<double> seconds;
+    if (modifiedNanoseconds != std::numeric_limits<qint64>::min())
+        seconds = double(modifiedNanoseconds) / 1e9 - referenceDateOffset;
+    return cacheKey(path, seconds, size);
+}
+
+std::optional<QImage> Thumbnailer::image(const QString &key)
+{
+    auto found = m_entries.find(key);
+    if (found == m_entries.end() || found->image.isNull())
+        return std::nullopt;
+    m_recent.splice(m_recent.begin(), m_recent, found->recent);
+    return found->image;
+}
+
+bool Thumbnailer::hasFailed(const QString &key) const
+{
+    const auto found = m_entries.constFind(key);
+    return found != m_entries.constEnd() && found->image.isNull();
+}
+
+void Thumbnailer::request(const QString &key, const QString &path, double size)
+{
+    if (m_entries.contains(key) || m_underway.contains(key))
+        return;
+    m_underway.insert(key);
+    m_queue.push_front({key, path, int(std::trunc(size)) * pixelsPerPoint});
+    while (int(m_queue.size()) > queueLimit) {
+        m_underway.remove(m_queue.back().key);
+        m_queue.pop_back();
+    }
+    startJobs();
+}
+
+// The newest request goes first: it is the one on screen now.
+void Thumbnailer::startJobs()
+{
+    while (m_running < m_jobs && !m_queue.empty()) {
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        ++m_running;
+        m_pool.start([this, job = std::move(job), maker = m_maker] {
+            std::optional<QImage> made = maker(job.path, job.edge);
+            QMetaObject::invokeMethod(
+                this, [this, key = job.key, made = std::move(made)] { finish(key, made); },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void Thumbnailer::finish(const QString &key, const std::optional<QImage> &image)
+{
+    --m_running;
+    m_underway.remove(key);
+    store(key, image.value_or(QImage()));
+    startJobs();
+    Q_EMIT thumbnailFinished(key);
+}
+
+void Thumbnailer::store(const QString &key, QImage image)
+{
+    Q_ASSERT(!m_entries.contains(key)); // a key under way is never asked for again
+    m_recent.push_front(key);
+    m_bytes += image.sizeInBytes();
+    m_entries.insert(key, {std::move(image), m_recent.begin()});
+    evict();
+}
+
+void Thumbnailer::evict()
+{
+    while (!m_recent.empty() && (int(m_entries.size()) > countLimit || m_bytes > byteLimit)) {
+        const auto found = m_entries.constFind(m_recent.back());
+        m_bytes -= found->image.sizeInBytes();
+        m_entries.erase(found);
+        m_recent.pop_back();
+    }
+}
+
+} // namespace Core

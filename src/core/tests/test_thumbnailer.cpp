@@ -1,0 +1,122 @@
+// The thumbnail cache: keys, one generation per file version and size, failures
+// remembered, and the bounds on what it keeps.
+
+#include "core/thumbnailer.h"
+
+#include "testsupport/test_main.h"
+
+#include <QMutex>
+#include <QSignalSpy>
+
+#include <atomic>
+
+using namespace Core;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A maker that counts its calls and makes a picture for every path but "/broken".
+struct CountingMaker
+{
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+
+    Thumbnailer::Maker maker() const
+    {
+        return [calls = calls](const QString &path, int edge) -> std::optional<QImage> {
+            ++*calls;
+            if (path == u"/broken")
+                return std::nullopt;
+            QImage image(edge, edge, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            return image;
+        };
+    }
+};
+
+} // namespace
+
+class TestThumbnailer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cacheKeys_data();
+    void cacheKeys();
+    void makesEachKeyOnceAtTwicePointSize();
+    void failureIsRemembered();
+    void keepsAtMostTheCountLimit();
+};
+
+void TestThumbnailer::cacheKeys_data()
+{
+    QTest::addColumn<std::optional<double>>("seconds");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("fractional time")
+        << std::optional(700000000.5) << 32.0 << u"/tmp/a.txt|700000000.5|32"_s;
+    QTest::newRow("whole seconds keep .0")
+        << std::optional(700000000.0) << 64.0 << u"/tmp/a.txt|700000000.0|64"_s;
+    QTest::newRow("no date") << std::optional<double>() << 240.9 << u"/tmp/a.txt|0.0|240"_s;
+}
+
+void TestThumbnailer::cacheKeys()
+{
+    QFETCH(std::optional<double>, seconds);
+    QFETCH(double, size);
+    QFETCH(QString, key);
+    QCOMPARE(Thumbnailer::cacheKey(u"/tmp/a.txt"_s, seconds, size), key);
+}
+
+void TestThumbnailer::makesEachKeyOnceAtTwicePointSize()
+{
+    CountingMaker counting;
+    Thumbnailer thumbnailer(counting.maker(), 2);
+    QSignalSpy finished(&thumbnailer, &Thumbnailer::thumbnailFinished);
+    // The same key asked twice while under way, and a second size of the same file.
+    thumbnailer.request(u"/a|1.0|32"_s, u"/a"_s, 32);
+    thumbnailer.request(u"/a|1.0|32"_s, u"/a"_s, 32);
+    thumbnailer.request(u"/a|1.0|240"_s, u"/a"_s, 240);
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(counting.calls->load(), 2);
+    QCOMPARE(thumbnailer.image(u"/a|1.0|32"_s)->size(), QSize(64, 64));
+    QCOMPARE(thumbnailer.image(u"/a|1.0|240"_s)->size(), QSize(480, 480));
+    // Made once: asking again keeps the kept picture.
+    thumbnailer.request(u"/a|1.0|32"_s, u"/a"_s, 32);
+    QTest::qWait(20);
+    QCOMPARE(counting.calls->load(), 2);
+    QCOMPARE(finished.size(), 2);
+}
+
+void TestThumbnailer::failureIsRemembered()
+{
+    CountingMaker counting;
+    Thumbnailer thumbnailer(counting.maker(), 2);
+    QSignalSpy finished(&thumbnailer, &Thumbnailer::thumbnailFinished);
+    thumbnailer.request(u"/broken|0.0|64"_s, u"/broken"_s, 64);
+    QVERIFY(!thumbnailer.hasFailed(u"/broken|0.0|64"_s)); // not known yet
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(thumbnailer.hasFailed(u"/broken|0.0|64"_s));
+    QVERIFY(!thumbnailer.image(u"/broken|0.0|64"_s));
+    thumbnailer.request(u"/broken|0.0|64"_s, u"/broken"_s, 64);
+    QTest::qWait(20);
+    QCOMPARE(counting.calls->load(), 1);
+}
+
+void TestThumbnailer::keepsAtMostTheCountLimit()
+{
+    CountingMaker counting;
+    Thumbnailer thumbnailer(counting.maker(), 4);
+    QSignalSpy finished(&thumbnailer, &Thumbnailer::thumbnailFinished);
+    const int total = Thumbnailer::countLimit + 10;
+    // Asked in batches the queue can hold, as a view scrolling through a folder would.
+    for (int start = 0; start < total; start += Thumbnailer::queueLimit) {
+        for (int i = start; i < std::min(total, start + Thumbnailer::queueLimit); ++i)
+            thumbnailer.request(u"/f%1|0.0|8"_s.arg(i), u"/f%1"_s.arg(i), 8);
+        QTRY_COMPARE(finished.size(), std::min(total, start + Thumbnailer::queueLimit));
+    }
+    QCOMPARE(thumbnailer.count(), Thumbnailer::countLimit);
+    QVERIFY(!thumbnailer.image(u"/f0|0.0|8"_s)); // the least recently used went first
+    QVERIFY(thumbnailer.image(u"/f%1|0.0|8"_s.arg(total - 1)));
+}
+
+VEL_TEST_MAIN_CORE(TestThumbnailer)
+#include "test_thumbnailer.moc"

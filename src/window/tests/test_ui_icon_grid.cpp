@@ -1,0 +1,242 @@
+// The browser's picture views on screen: switching by view mode, and the icon grid's
+// selection, opening and drops, over real files in a private folder.
+
+#include "app/browser_tabs_model.h"
+#include "browser/browser_widget.h"
+#include "core/file_list_cache.h"
+#include "core/file_ops.h"
+#include "core/notification_center.h"
+#include "core/selection_store.h"
+#include "platform/fake_extended_attributes.h"
+#include "platform/fake_trash.h"
+#include "platform/file_system.h"
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QListView>
+#include <QMimeData>
+#include <QStackedWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct GridFixture
+{
+    TestSupport::TempSettings settings;
+    TestSupport::TempTree &tree = settings.tree;
+    std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    Platform::FakeExtendedAttributes attributes;
+    Platform::FakeTrash trash;
+    Core::FileOps ops{{*fileSystem, trash}};
+    Core::NotificationCenter center;
+    Core::FileListCache cache;
+    Core::FileSelectionStore selection;
+    QStringList opened;
+    QStringList shownFolders;
+    int beeps = 0;
+    QString folder = tree.folder(u"shown"_s);
+    App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
+    std::unique_ptr<QWidget> browser;
+
+    GridFixture()
+    {
+        tree.file(u"shown/a.txt"_s, "a");
+        tree.file(u"shown/b.txt"_s, "b");
+        tree.folder(u"shown/inbox"_s);
+        settings.defaults.setValue(u"viewMode"_s, u"icon"_s);
+    }
+
+    void open()
+    {
+        Browser::BrowserServices s;
+        s.fileSystem = fileSystem.get();
+        s.attributes = &attributes;
+        s.fileOps = &ops;
+        s.center = &center;
+        s.defaults = &settings.defaults;
+        s.cache = &cache;
+        s.selectionStore = &selection;
+        s.beep = [this] { ++beeps; };
+        s.openPath = [this](const QString &path) {
+            opened.append(path);
+            return true;
+        };
+        s.git = [](const QStringList &) -> Core::Result<QByteArray> {
+            return Core::fail(u"not a repository"_s, 128);
+        };
+        Browser::BrowserContext context;
+        context.tabs = &tabs;
+        context.root.path = folder;
+        context.tabId = QUuid::createUuid();
+        context.currentFolder = [this] { return folder; };
+        context.setCurrentFolder = [this](const QString &f) { shownFolders.append(f); };
+        browser.reset(Browser::Ui::makeBrowserWidget(context, s));
+        browser->resize(700, 500);
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+        QTRY_COMPARE(grid()->model()->rowCount(), 3);
+    }
+
+    QString shownView() const
+    {
+        auto *content = browser->findChild<QStackedWidget *>(u"browserContent"_s);
+        return content->currentWidget()->objectName();
+    }
+    QListView *grid() const { return browser->findChild<QListView *>(u"iconGrid"_s); }
+    QPoint centreOf(const QString &name) const
+    {
+        const QAbstractItemModel *model = grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data().toString() == name)
+                return grid()->visualRect(model->index(row, 0)).center();
+        return {};
+    }
+    QStringList selectedNames() const
+    {
+        QStringList names;
+        for (const QUrl &url : selection.urls())
+            names.append(url.fileName());
+        names.sort();
+        return names;
+    }
+    // Drops file URLs onto the grid and answers whether the drag source hears "moved".
+    bool drop(const QStringList &paths, QPoint at, QListView *view = nullptr)
+    {
+        QWidget *target = (view ? view : grid())->viewport();
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        mime.setUrls(urls);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted() && dropped.dropAction() == Qt::MoveAction;
+    }
+};
+
+} // namespace
+
+class TestUiIconGrid : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void viewModeChoosesTheView_data();
+    void viewModeChoosesTheView();
+    void clickSelectsExactlyTheItemAndBackgroundClears();
+    void doubleClickOpensFilesAndFolders();
+    void dropOnAFolderCellMovesAndReportsOnlyRealMoves();
+    void galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown();
+};
+
+void TestUiIconGrid::viewModeChoosesTheView_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("view");
+    QTest::newRow("icon") << u"icon"_s << u"iconGrid"_s;
+    QTest::newRow("gallery") << u"gallery"_s << u"gallery"_s;
+    QTest::newRow("list") << u"list"_s << u"fileListTable"_s;
+    QTest::newRow("a text naming no mode") << u"Icon"_s << u"fileListTable"_s;
+    QTest::newRow("columns, until their view exists") << u"column"_s << u"fileListTable"_s;
+}
+
+void TestUiIconGrid::viewModeChoosesTheView()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, view);
+    GridFixture f;
+    f.open();
+    QCOMPARE(f.shownView(), u"iconGrid"_s);
+    // Every browser follows the setting at once.
+    f.settings.defaults.setValue(u"viewMode"_s, mode);
+    QCOMPARE(f.shownView(), view);
+}
+
+void TestUiIconGrid::clickSelectsExactlyTheItemAndBackgroundClears()
+{
+    GridFixture f;
+    f.open();
+    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, f.centreOf(u"a.txt"_s));
+    QCOMPARE(f.selectedNames(), QStringList{u"a.txt"_s});
+    // Modifier keys do not extend the selection.
+    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      f.centreOf(u"b.txt"_s));
+    QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
+    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      f.centreOf(u"a.txt"_s));
+    QCOMPARE(f.selectedNames(), QStringList{u"a.txt"_s});
+    QTest::keyClick(f.grid(), Qt::Key_Right);
+    QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
+    const QRect last = f.grid()->visualRect(f.grid()->model()->index(2, 0));
+    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(last.center().x(), last.bottom() + 60));
+    QVERIFY(f.selectedNames().isEmpty());
+}
+
+void TestUiIconGrid::doubleClickOpensFilesAndFolders()
+{
+    GridFixture f;
+    f.open();
+    QTest::mouseDClick(f.grid()->viewport(), Qt::LeftButton, {}, f.centreOf(u"a.txt"_s));
+    QCOMPARE(f.opened, QStringList{f.folder + u"/a.txt"_s});
+    QTest::mouseDClick(f.grid()->viewport(), Qt::LeftButton, {}, f.centreOf(u"inbox"_s));
+    QCOMPARE(f.shownFolders, QStringList{f.folder + u"/inbox"_s});
+}
+
+void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
+{
+    GridFixture f;
+    f.open();
+    const QString outside = f.tree.file(u"elsewhere/c.txt"_s, "c");
+    QVERIFY(f.drop({outside}, f.centreOf(u"inbox"_s)));
+    QVERIFY(QFileInfo::exists(f.folder + u"/inbox/c.txt"_s));
+    QVERIFY(!QFileInfo::exists(outside));
+
+    // Nothing moved (the item is gone): the source must not hear "moved" and delete.
+    QVERIFY(!f.drop({outside}, f.centreOf(u"inbox"_s)));
+    // Onto a file cell: into the folder shown; from the folder shown itself: refused.
+    const QString second = f.tree.file(u"elsewhere/d.txt"_s, "d");
+    QVERIFY(f.drop({second}, f.centreOf(u"a.txt"_s)));
+    QVERIFY(QFileInfo::exists(f.folder + u"/d.txt"_s));
+    QVERIFY(!f.drop({f.folder + u"/a.txt"_s}, f.centreOf(u"b.txt"_s)));
+    QVERIFY(QFileInfo::exists(f.folder + u"/a.txt"_s));
+}
+
+void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()
+{
+    GridFixture f;
+    f.settings.defaults.setValue(u"viewMode"_s, u"gallery"_s);
+    f.open();
+    auto *strip = f.browser->findChild<QListView *>(u"galleryStrip"_s);
+    QVERIFY(strip && strip->isVisible());
+    const auto centre = [strip](int row) {
+        return strip->visualRect(strip->model()->index(row, 0)).center();
+    };
+    const auto rowOf = [strip](const QString &name) {
+        for (int row = 0; row < strip->model()->rowCount(); ++row)
+            if (strip->model()->index(row, 0).data().toString() == name)
+                return row;
+        return -1;
+    };
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, centre(rowOf(u"b.txt"_s)));
+    QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
+
+    // A drop on a folder's thumbnail goes into the folder shown, not into that folder.
+    const QString outside = f.tree.file(u"elsewhere/e.txt"_s, "e");
+    QVERIFY(f.drop({outside}, centre(rowOf(u"inbox"_s)), strip));
+    QVERIFY(QFileInfo::exists(f.folder + u"/e.txt"_s));
+
+    QTest::mouseDClick(strip->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                       centre(rowOf(u"inbox"_s)));
+    QVERIFY(f.shownFolders.isEmpty()); // Ctrl opens a new tab instead
+    QCOMPARE(f.tabs.activeTab()->currentPath, std::optional(f.folder + u"/inbox"_s));
+    QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, centre(rowOf(u"inbox"_s)));
+    QCOMPARE(f.shownFolders, QStringList{f.folder + u"/inbox"_s});
+}
+
+VEL_TEST_MAIN(TestUiIconGrid)
+#include "test_ui_icon_grid.moc"
