@@ -74,11 +74,16 @@ void TestKeyMonitor::textFieldsAndTheTerminalKeepTheirKeys()
     QCOMPARE(field->text(), QStringLiteral(" "));
 
     m_fixture->defaults->setValue(QStringLiteral("terminalEnabled"), true);
-    auto *pane = m_window->findChild<QWidget *>(QStringLiteral("terminalPanePlaceholder"));
+    auto *pane = m_window->findChild<QWidget *>(QStringLiteral("terminalPane"));
     QVERIFY(pane && pane->isVisible());
-    pane->setFocusPolicy(Qt::StrongFocus);
-    pane->setFocus();
-    QTest::keyClick(pane, Qt::Key_Space);
+    QWidget *terminal = nullptr;
+    for (QWidget *child : pane->findChildren<QWidget *>()) {
+        if (child->property("velmoraTerminalView").toBool() && child->isVisible())
+            terminal = child;
+    }
+    QVERIFY(terminal);
+    terminal->setFocus();
+    QTest::keyClick(terminal, Qt::Key_Space);
     QCoreApplication::processEvents();
     QVERIFY(m_posted.isEmpty());
 }

@@ -59,7 +59,7 @@ void TestRestart::tabsActiveTabAndPaneWidthComeBack()
     QCOMPARE(window.tabs()->model().tabs().at(1).rootId,
              fixture.store->directoryForPath(photos)->id);
     QCOMPARE(window.windowTitle(), QStringLiteral("photos"));
-    auto *pane = window.findChild<QWidget *>(QStringLiteral("terminalPanePlaceholder"));
+    auto *pane = window.findChild<QWidget *>(QStringLiteral("terminalPane"));
     QVERIFY(pane && pane->isVisible());
     QCOMPARE(pane->width(), chosenWidth);
 }

@@ -5,6 +5,7 @@
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGraphicsEffect>
 #include <QPointer>
@@ -47,9 +48,13 @@ private Q_SLOTS:
     void mouseFollowLogsEachStep();
 
 private:
-    QWidget *pane() const
+    QWidget *pane() const { return m_window->findChild<QWidget *>(QStringLiteral("terminalPane")); }
+    // The terminal view inside the pane holds the keyboard.
+    bool terminalFocused() const
     {
-        return m_window->findChild<QWidget *>(QStringLiteral("terminalPanePlaceholder"));
+        QWidget *focused = QApplication::focusWidget();
+        return focused && focused->property("velmoraTerminalView").toBool() &&
+               pane()->isAncestorOf(focused);
     }
     QWidget *browserColumn() const
     {
@@ -132,7 +137,7 @@ void TestTerminalPane::theSideWithoutTheFocusIsDimmed()
     QCOMPARE(shadeOf(browserColumn()), 0.0);
 
     WindowFixture::post(Core::Names::tessalineFocusRightPane, m_window.get());
-    QVERIFY(pane()->hasFocus());
+    QVERIFY(terminalFocused());
     QTRY_COMPARE(shadeOf(browserColumn()), 0.35);
     QTRY_COMPARE(shadeOf(pane()), 0.0);
     QVERIFY(!pane()->graphicsEffect());
@@ -156,7 +161,7 @@ void TestTerminalPane::mouseFollowLogsEachStep()
     // A new active tab runs the rule at once.
     s_log.clear();
     WindowFixture::tabsOf(m_window.get()).newTab();
-    QVERIFY(pane()->hasFocus());
+    QVERIFY(terminalFocused());
     QCOMPARE(s_log.value(0), QStringLiteral("mouse-follow: マウス x=%1 ターミナル左端=%2 "
                                             "ターミナル上=true ターミナルにフォーカス=false")
                                  .arg(x)

@@ -175,7 +175,9 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
     QCOMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), one);
     QCOMPARE(WindowFixture::tabsOf(second.get()).activeTab()->terminalFolder(), two);
 
-    // A folder no window has a shell for opens in the key window.
+    // A folder no window has a shell for opens in the key window (the holding window
+    // came to the front above).
+    QVERIFY(WindowFixture::activate(first.get()));
     const QString three = m_fixture->tree.folder(QStringLiteral("three"));
     WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
                         QVariant::fromValue(Core::TerminalSessionRef{three}));

@@ -47,7 +47,7 @@ void TestWindowCommands::cleanup()
 
 void TestWindowCommands::toggleTerminalWidensAndNarrowsTheWindow()
 {
-    auto *pane = m_window->findChild<QWidget *>(QStringLiteral("terminalPanePlaceholder"));
+    auto *pane = m_window->findChild<QWidget *>(QStringLiteral("terminalPane"));
     QVERIFY(pane && !pane->isVisible());
     const QRect before = m_window->geometry();
     const QRect visible = m_window->screen()->availableGeometry();

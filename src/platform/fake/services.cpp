@@ -33,6 +33,7 @@ Services makeFakeServices()
     services.environment = std::make_unique<FakeEnvironment>();
     services.sound = std::make_unique<FakeSound>();
     services.volumes = std::make_unique<FakeVolumes>();
+    services.quitSignals = std::make_unique<FakeQuitSignals>();
     return services;
 }
 

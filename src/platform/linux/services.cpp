@@ -23,6 +23,7 @@ Services makeDesktopServices()
     services.environment = std::make_unique<ProcessEnvironment>();
     services.sound = makeDesktopSound();
     services.volumes = makeDesktopVolumes();
+    services.quitSignals = std::make_unique<LinuxQuitSignals>();
     return services;
 }
 

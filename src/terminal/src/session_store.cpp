@@ -8,8 +8,12 @@
 
 #include "core/user_defaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 namespace Terminal {
 namespace {
@@ -58,7 +62,35 @@ TerminalSessionStore::TerminalSessionStore(Services services, QObject *parent)
     connect(&m_bellTimer, &QTimer::timeout, this, &TerminalSessionStore::fireDueNotifications);
 }
 
-TerminalSessionStore::~TerminalSessionStore() = default;
+TerminalSessionStore::~TerminalSessionStore()
+{
+    // A closed window's shells are hung up and get their grace period while the
+    // application goes on.
+    for (auto &[key, session] : m_sessions)
+        release(std::move(session));
+}
+
+void TerminalSessionStore::release(std::unique_ptr<ShellSession> session)
+{
+    // What the shell prints from now on belongs to no session.
+    session->onBell = nullptr;
+    session->onOutput = nullptr;
+    session->onOutputBytes = nullptr;
+    session->onNotifyRequest = nullptr;
+    session->onUserInput = nullptr;
+    // The application keeps the session until its shell has ended (or was killed after
+    // the grace period), whatever becomes of this store; at the latest it goes with
+    // the application, which kills what still runs.
+    session->setParent(QCoreApplication::instance());
+    ShellSession *kept = session.release();
+    Platform::PseudoTerminal &terminal = kept->terminal();
+    if (terminal.isRunning()) {
+        connect(&terminal, &Platform::PseudoTerminal::exited, kept, &QObject::deleteLater);
+        terminal.close(closeGrace);
+    } else {
+        kept->deleteLater();
+    }
+}
 
 QString TerminalSessionStore::sessionKey(const QString &folder)
 {
@@ -162,23 +194,9 @@ void TerminalSessionStore::close(const QString &key)
 {
     auto found = m_sessions.find(key);
     Q_ASSERT(found != m_sessions.end());
-    ShellSession *session = found->second.release();
+    std::unique_ptr<ShellSession> session = std::move(found->second);
     m_sessions.erase(found);
-    // The shell gets its grace period to end and the session goes once it has; what it
-    // prints meanwhile belongs to no session any more.
-    session->onBell = nullptr;
-    session->onOutput = nullptr;
-    session->onOutputBytes = nullptr;
-    session->onNotifyRequest = nullptr;
-    session->onUserInput = nullptr;
-    session->setParent(this);
-    Platform::PseudoTerminal &terminal = session->terminal();
-    if (terminal.isRunning()) {
-        connect(&terminal, &Platform::PseudoTerminal::exited, session, &QObject::deleteLater);
-        terminal.close(closeGrace);
-    } else {
-        session->deleteLater();
-    }
+    release(std::move(session));
     Q_EMIT sessionClosed(key);
     m_bells.forget(key);
     settleBells();
@@ -189,10 +207,36 @@ void TerminalSessionStore::close(const QString &key)
 void TerminalSessionStore::terminateAll()
 {
     for (auto &[key, session] : m_sessions)
-        session->terminal().close(closeGrace);
+        release(std::move(session));
     m_sessions.clear();
     m_activePath.clear();
     m_bells.resetNotifyState();
+    waitForReleasedShells();
+}
+
+void TerminalSessionStore::waitForReleasedShells()
+{
+    QObject *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    // Nothing runs after this: the hung-up shells get their grace period here, and
+    // whatever still runs then is killed as the sessions go.
+    const QList<ShellSession *> released =
+        application->findChildren<ShellSession *>(Qt::FindDirectChildrenOnly);
+    const auto deadline = std::chrono::steady_clock::now() + closeGrace;
+    const auto anyRunning = [&released] {
+        return std::any_of(released.begin(), released.end(), [](const ShellSession *session) {
+            return session->terminal().isRunning();
+        });
+    };
+    while (anyRunning() && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(10);
+    qDeleteAll(released);
+}
+
+void TerminalSessionStore::clearVisiblePath()
+{
+    m_visiblePath.reset();
 }
 
 bool TerminalSessionStore::isIdle(const ShellSession &session) const

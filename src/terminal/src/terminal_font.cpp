@@ -23,11 +23,16 @@ double positiveOr(double value, double fallback)
 
 TerminalFont::TerminalFont(Core::UserDefaults &defaults, Core::NotificationCenter &center,
                            QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_center(center),
-      m_family(defaults.text(Settings::fontFamily.name(), Settings::systemFontFamily)),
-      m_size(positiveOr(defaults.real(Settings::fontSize.name()), defaultSize)),
-      m_lineSpacing(positiveOr(defaults.real(Settings::lineSpacing.name()), defaultLineSpacing))
+    : QObject(parent), m_defaults(defaults), m_center(center)
 {
+    reload();
+}
+
+void TerminalFont::reload()
+{
+    m_family = m_defaults.text(Settings::fontFamily.name(), Settings::systemFontFamily);
+    m_size = positiveOr(m_defaults.real(Settings::fontSize.name()), defaultSize);
+    m_lineSpacing = positiveOr(m_defaults.real(Settings::lineSpacing.name()), defaultLineSpacing);
 }
 
 void TerminalFont::setFamily(const QString &family)

@@ -4,7 +4,11 @@
 #include "core/localized_text.h"
 #include "platform/desktop_notifications.h"
 
+#include <algorithm>
+
+#include <QDir>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace Terminal {
 namespace {
@@ -82,6 +86,77 @@ QString notificationSoundName(const QString &setting)
     if (setting == u"Glass")
         return QStringLiteral("complete");
     return setting;
+}
+
+const QStringList &fallbackNotificationSounds()
+{
+    static const QStringList names{
+        QStringLiteral("Basso"),     QStringLiteral("Blow"),  QStringLiteral("Bottle"),
+        QStringLiteral("Frog"),      QStringLiteral("Funk"),  QStringLiteral("Glass"),
+        QStringLiteral("Hero"),      QStringLiteral("Morse"), QStringLiteral("Ping"),
+        QStringLiteral("Pop"),       QStringLiteral("Purr"),  QStringLiteral("Sosumi"),
+        QStringLiteral("Submarine"), QStringLiteral("Tink"),
+    };
+    return names;
+}
+
+QStringList availableNotificationSounds(const QStringList &themeFolders)
+{
+    QStringList names;
+    for (const QString &folder : themeFolders) {
+        const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Readable);
+        for (const QFileInfo &file : files) {
+            const QString name = file.completeBaseName();
+            if (!name.isEmpty() && !names.contains(name))
+                names.append(name);
+        }
+    }
+    if (names.isEmpty())
+        return fallbackNotificationSounds();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QStringList availableNotificationSounds()
+{
+    return availableNotificationSounds(QStandardPaths::locateAll(
+        QStandardPaths::GenericDataLocation, QStringLiteral("sounds/freedesktop/stereo"),
+        QStandardPaths::LocateDirectory));
+}
+
+QString notificationReadinessMessage(Platform::NotificationReadiness readiness,
+                                     const QString &appName)
+{
+    switch (readiness) {
+    case Platform::NotificationReadiness::Ready:
+        return {};
+    case Platform::NotificationReadiness::NotDetermined:
+        return Core::localizedText(
+            QStringLiteral("通知の許可がまだ確認されていません。下のボタンから許可してください。"),
+            QStringLiteral("Notification permission has not been checked yet. Use the button "
+                           "below to allow it."));
+    case Platform::NotificationReadiness::Denied:
+        return Core::localizedText(
+            QStringLiteral(
+                "{0} の通知が許可されていません。このままだと音もメッセージも出ません。"),
+            QStringLiteral("Notifications from {0} are not allowed. As it stands you will get "
+                           "neither a sound nor a message."),
+            appName);
+    case Platform::NotificationReadiness::AlertsOff:
+        return Core::localizedText(
+            QStringLiteral("{0} "
+                           "のバナー表示が「なし」になっています。このままだと通知音だけ鳴ってメッ"
+                           "セージが出ません。"),
+            QStringLiteral("{0}'s alert style is set to None. As it stands you will hear the "
+                           "sound but see no message."),
+            appName);
+    case Platform::NotificationReadiness::Unavailable:
+        break;
+    }
+    return Core::localizedText(
+        QStringLiteral("通知サーバーが応答しません。このままだと音もメッセージも出ません。"),
+        QStringLiteral("No notification server answers. As it stands you will get neither a "
+                       "sound nor a message."));
 }
 
 TerminalNotifier::TerminalNotifier(Platform::DesktopNotifications &notifications,

@@ -155,6 +155,11 @@ TerminalThemeStore::TerminalThemeStore(Core::UserDefaults &defaults,
 {
 }
 
+void TerminalThemeStore::reload()
+{
+    m_id = m_defaults.text(Settings::themeId.name(), Settings::systemThemeId);
+}
+
 void TerminalThemeStore::setId(const QString &id)
 {
     m_id = id;

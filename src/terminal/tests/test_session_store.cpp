@@ -8,10 +8,14 @@
 #include "terminal/shell_session.h"
 #include "terminal/terminal_notifier.h"
 
+#include "fake_shells.h"
+
 #include "testsupport/fake_clock.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -29,8 +33,11 @@ struct RealStore
 {
     QTemporaryDir root;
     Platform::ProcProcessTable processes;
-    TerminalSessionStore store{{
-        [this](const QString &folder) {
+    TerminalSessionStore store{{shells(), &processes}};
+
+    TerminalSessionStore::SessionFactory shells()
+    {
+        return [this](const QString &folder) {
             auto session = std::make_unique<ShellSession>(Platform::makePseudoTerminal());
             Platform::PseudoTerminalStart start;
             start.program = u"/bin/sh"_s;
@@ -41,9 +48,8 @@ struct RealStore
             if (session->start(start) != 0)
                 qFatal("the shell did not start");
             return session;
-        },
-        &processes,
-    }};
+        };
+    }
     const QUuid tab = QUuid::createUuid();
 
     ~RealStore() { store.terminateAll(); }
@@ -70,6 +76,20 @@ struct RealStore
     {
         return session.isShellInForeground() && session.liveLines().join(u'\n').contains(u"$ ");
     }
+
+    // Starts the folder's shell in the store and runs the command in its foreground;
+    // null when the shell never got that far.
+    ShellSession *runInForeground(TerminalSessionStore &target, const QString &folder,
+                                  const char *command) const
+    {
+        ShellSession &shell = target.activate(tab, folder);
+        if (!QTest::qWaitFor([&shell] { return isAtPrompt(shell); }, shellTimeoutMs))
+            return nullptr;
+        type(shell, command);
+        if (!QTest::qWaitFor([&] { return target.isBusy(folder); }, shellTimeoutMs))
+            return nullptr;
+        return &shell;
+    }
 };
 
 // A store of fake shells and a fake process table, told the time by a fake clock.
@@ -78,16 +98,10 @@ struct FakeStore
     Platform::FakeProcessTable processes;
     TestSupport::FakeClock clock;
     bool active = true;
-    QHash<QString, Platform::FakePseudoTerminal *> terminals;
+    Testing::FakeShells shells;
+    QHash<QString, Platform::FakePseudoTerminal *> &terminals = shells.terminals;
     TerminalSessionStore store{{
-        [this](const QString &folder) {
-            auto *terminal = new Platform::FakePseudoTerminal;
-            terminals.insert(TerminalSessionStore::sessionKey(folder), terminal);
-            auto session = std::make_unique<ShellSession>(
-                std::unique_ptr<Platform::PseudoTerminal>(terminal), 40, 5);
-            (void)session->start({});
-            return session;
-        },
+        shells.factory(),
         &processes,
         nullptr,
         [this] { return clock.now(); },
@@ -112,6 +126,8 @@ private Q_SLOTS:
     void aTabMoveClosesAnIdleShellAndKeepsABusyOne();
     void backgroundJobsKeepASession();
     void closingASessionEndsItsJob();
+    void quittingHangsUpEveryShellAndWaitsForIt();
+    void aClosedWindowsShellsGetTheirGraceWithoutWaiting();
     void pollPublishesActivityAndAITools();
     void sortsPathsAsPeopleDo();
     void aBellBecomesOneNotificationAndAnUnreadCount();
@@ -182,15 +198,61 @@ void TestSessionStore::closingASessionEndsItsJob()
 {
     RealStore real;
     const QString a = real.folder(u"a"_s);
-    ShellSession &shell = real.store.activate(real.tab, a);
-    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
-    RealStore::type(shell, "sleep 30\n");
-    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(a), shellTimeoutMs);
-    QSignalSpy exited(&shell.terminal(), &Platform::PseudoTerminal::exited);
+    ShellSession *shell = real.runInForeground(real.store, a, "sleep 30\n");
+    QVERIFY(shell);
+    QSignalSpy exited(&shell->terminal(), &Platform::PseudoTerminal::exited);
 
     real.store.closeSession(TerminalSessionStore::sessionKey(a));
     QVERIFY(real.store.liveSessions().isEmpty());
     QVERIFY(exited.wait(shellTimeoutMs));
+}
+
+// Ended: no process, or one that only waits to be reaped.
+static bool processGone(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype afterName = fields.lastIndexOf(')');
+    return afterName >= 0 && fields.mid(afterName + 2, 1) == "Z";
+}
+
+void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
+{
+    RealStore real;
+    // A job that ignores the hang-up keeps its shell waiting for it.
+    ShellSession *shell =
+        real.runInForeground(real.store, real.folder(u"a"_s), "trap '' HUP; sleep 30\n");
+    QVERIFY(shell);
+    const qint64 shellPid = shell->terminal().childProcessId();
+    const qint64 job = *shell->terminal().foregroundProcessGroup();
+    QElapsedTimer clock;
+    clock.start();
+    real.store.terminateAll();
+    // The grace period passed before the stubborn ones were killed, and nothing is left.
+    QVERIFY(clock.elapsed() >= 1900);
+    QVERIFY(processGone(shellPid));
+    QTRY_VERIFY(processGone(job));
+}
+
+void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()
+{
+    RealStore real;
+    auto store = std::make_unique<TerminalSessionStore>(
+        TerminalSessionStore::Services{real.shells(), &real.processes});
+    ShellSession *shell =
+        real.runInForeground(*store, real.folder(u"a"_s), "trap '' HUP; sleep 30\n");
+    QVERIFY(shell);
+    const qint64 shellPid = shell->terminal().childProcessId();
+    const qint64 job = *shell->terminal().foregroundProcessGroup();
+    QElapsedTimer clock;
+    clock.start();
+    store.reset();
+    QVERIFY(clock.elapsed() < 500);
+    QVERIFY(!processGone(shellPid));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(shellPid) && processGone(job), 5000);
+    QVERIFY(clock.elapsed() >= 1900);
 }
 
 void TestSessionStore::pollPublishesActivityAndAITools()

@@ -3,6 +3,7 @@
 #include "platform/fake_desktop_notifications.h"
 
 #include "testsupport/temp_settings.h"
+#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void escapesWhileTheServerHasNotAnswered();
     void aClickBringsItsFolder();
     void removesOnlyTheFoldersNotifications();
+    void offersTheSoundThemesSoundsElseTheFallbacks();
+    void warnsForEveryReadinessButReady();
 };
 
 void TestTerminalNotifier::makesBodiesSafe_data()
@@ -135,6 +138,38 @@ void TestTerminalNotifier::removesOnlyTheFoldersNotifications()
     desktop.click(2);
     QCOMPARE(activated.size(), 1);
     QCOMPARE(activated.first().first().toString(), u"/w/ab"_s);
+}
+
+void TestTerminalNotifier::offersTheSoundThemesSoundsElseTheFallbacks()
+{
+    TestSupport::TempTree tree;
+    const QString local = tree.folder(u"local/stereo"_s);
+    const QString system = tree.folder(u"system/stereo"_s);
+    tree.file(u"local/stereo/message.oga"_s);
+    tree.file(u"system/stereo/complete.oga"_s);
+    tree.file(u"system/stereo/message.ogg"_s);
+    QCOMPARE(availableNotificationSounds({local, system}),
+             (QStringList{u"complete"_s, u"message"_s}));
+
+    const QStringList fallback = availableNotificationSounds({tree.folder(u"empty"_s)});
+    QCOMPARE(fallback.size(), 14);
+    QCOMPARE(fallback.first(), u"Basso"_s);
+    QVERIFY(fallback.contains(u"Glass"_s));
+}
+
+void TestTerminalNotifier::warnsForEveryReadinessButReady()
+{
+    using Platform::NotificationReadiness;
+    QVERIFY(notificationReadinessMessage(NotificationReadiness::Ready, u"Velmora"_s).isEmpty());
+    for (const auto readiness :
+         {NotificationReadiness::NotDetermined, NotificationReadiness::Denied,
+          NotificationReadiness::AlertsOff, NotificationReadiness::Unavailable}) {
+        const QString message = notificationReadinessMessage(readiness, u"Velmora"_s);
+        QVERIFY(!message.isEmpty());
+        QVERIFY(!message.contains(u"{0}"_s));
+    }
+    QVERIFY(notificationReadinessMessage(NotificationReadiness::Denied, u"Velmora"_s)
+                .contains(u"Velmora"_s));
 }
 
 VEL_TEST_MAIN_CORE(TestTerminalNotifier)

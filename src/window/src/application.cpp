@@ -84,6 +84,11 @@ void Application::start(const QStringList &arguments)
     connect(m_services.appearance, &Platform::Appearance::colorSchemeChanged, this,
             &Application::applyTheme);
     m_theme->applyAppearance();
+    // A termination signal quits as the Quit command does, so the windows finish their
+    // work and the shells are hung up rather than left behind.
+    if (m_platform.quitSignals)
+        connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
+                &Application::quit);
     openMainWindow();
 }
 

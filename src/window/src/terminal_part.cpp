@@ -1,15 +1,19 @@
 #include "window/terminal_part.h"
 
 #include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "platform/process_table.h"
+#include "terminal/app_icon_badge.h"
 #include "terminal/session_store.h"
 #include "terminal/shell_session.h"
 #include "terminal/terminal_font.h"
+#include "terminal/terminal_notifier.h"
 #include "terminal/terminal_theme.h"
 #include "terminal/ui/bell_terminal_view.h"
 #include "terminal/ui/terminal_pane.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 
 #include <memory>
 
@@ -17,18 +21,59 @@ namespace Window {
 
 namespace {
 
-// What every window's terminals share.
+bool isApplicationActive()
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+// The windows' icon carries the badge only where the window system shows it (X11);
+// elsewhere the launcher's count says it alone.
+void setWindowsIcon(const QIcon &plain, const QIcon &badged)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    QGuiApplication::setWindowIcon(badged.isNull() ? plain : badged);
+}
+
+// What every window's terminals share: the process table, the font and theme
+// settings, the notifier that shows every window's notifications and the badge that
+// sums every window's counts.
 struct SharedTerminalServices
 {
+    Terminal::TerminalSessionStore::SessionFactory makeSession;
     Platform::ProcProcessTable processes;
     Terminal::TerminalFont font;
     Terminal::TerminalThemeStore themes;
     Terminal::Ui::BellTerminalView::KeyboardServices keyboard;
+    std::unique_ptr<Terminal::TerminalNotifier> notifier;
+    std::unique_ptr<Terminal::AppIconBadge> badge;
 
-    explicit SharedTerminalServices(Core::UserDefaults &defaults)
-        : font(defaults, Core::NotificationCenter::defaultCenter()),
-          themes(defaults, Core::NotificationCenter::defaultCenter())
+    SharedTerminalServices(const AppServices &services,
+                           Terminal::TerminalSessionStore::SessionFactory factory)
+        : makeSession(std::move(factory)),
+          font(*services.defaults, Core::NotificationCenter::defaultCenter()),
+          themes(*services.defaults, Core::NotificationCenter::defaultCenter())
     {
+        if (services.notifications) {
+            notifier = std::make_unique<Terminal::TerminalNotifier>(*services.notifications,
+                                                                    *services.defaults);
+            // A click brings the session forward in the window that holds it.
+            QObject::connect(notifier.get(), &Terminal::TerminalNotifier::sessionActivated,
+                             [](const QString &path) {
+                                 Core::NotificationCenter::defaultCenter().post(
+                                     Core::Names::tessalineActivateTerminalSession,
+                                     QVariant::fromValue(Core::TerminalSessionRef{path}));
+                             });
+        }
+        // Windows closed before quitting left their shells in their grace period.
+        QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit,
+                         &Terminal::TerminalSessionStore::waitForReleasedShells);
+        const QIcon plain = QGuiApplication::windowIcon();
+        Terminal::AppIconBadge::Services badgeServices;
+        badgeServices.launcher = services.launcherBadge;
+        badgeServices.baseIcon = plain.pixmap(512).toImage();
+        badgeServices.setIcon = [plain](const QIcon &badged) { setWindowsIcon(plain, badged); };
+        badge = std::make_unique<Terminal::AppIconBadge>(std::move(badgeServices));
     }
 };
 
@@ -59,6 +104,36 @@ private:
     Terminal::TerminalSessionStore m_store;
 };
 
+std::unique_ptr<App::TerminalActivitySource>
+makeSessions(const std::shared_ptr<SharedTerminalServices> &shared,
+             const Core::UserDefaults *defaults)
+{
+    Terminal::TerminalSessionStore::Services store;
+    store.makeSession = shared->makeSession;
+    store.processes = &shared->processes;
+    store.defaults = defaults;
+    store.isApplicationActive = &isApplicationActive;
+    auto activity = std::make_unique<StoreActivity>(std::move(store));
+    Terminal::TerminalSessionStore *made = &activity->store();
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, made,
+                     [made](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             made->applicationBecameActive();
+                     });
+    // At quitting nothing runs afterwards: the shells end before the process does.
+    QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, made,
+                     [made] { made->terminateAll(); });
+    if (shared->notifier)
+        Terminal::connectToNotifier(*made, *shared->notifier);
+    Terminal::AppIconBadge *badge = shared->badge.get();
+    QObject::connect(
+        made, &Terminal::TerminalSessionStore::badgeChanged, badge,
+        [badge, made](int unread, int running) { badge->update(made, unread, running); });
+    // The badge outlives the windows: a closed window's counts leave the sum.
+    QObject::connect(made, &QObject::destroyed, badge, [badge, made] { badge->forget(made); });
+    return activity;
+}
+
 Terminal::Ui::BellTerminalView *shownView(Terminal::Ui::TerminalPane &pane,
                                           const TerminalPaneState &state)
 {
@@ -78,16 +153,25 @@ void clearView(Terminal::Ui::BellTerminalView &view)
         emulator.feed(QByteArrayLiteral("\x1b[H\x1b[2J"));
 }
 
+// The view's settings come from the shared font and theme; the pane applies their
+// changes to its open views.
 TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &shared,
-                            Platform::Sound *sound, QWidget *parent,
-                            App::TerminalActivitySource &sessions, std::function<void()> onSync)
+                            const Core::UserDefaults *defaults, Platform::Sound *sound,
+                            QWidget *parent, App::TerminalActivitySource &sessions,
+                            std::function<void()> onSync)
 {
     auto *activity = dynamic_cast<StoreActivity *>(&sessions);
     Q_ASSERT(activity);
     Terminal::TerminalSessionStore *store = &activity->store();
-    auto *pane = new Terminal::Ui::TerminalPane(
-        {store, sound, &shared->font, &shared->themes, std::move(onSync), shared->keyboard},
-        parent);
+    Terminal::Ui::TerminalPane::Services paneServices;
+    paneServices.store = store;
+    paneServices.sound = sound;
+    paneServices.defaults = defaults;
+    paneServices.font = &shared->font;
+    paneServices.themes = &shared->themes;
+    paneServices.onSync = std::move(onSync);
+    paneServices.keyboard = shared->keyboard;
+    auto *pane = new Terminal::Ui::TerminalPane(std::move(paneServices), parent);
     TerminalPaneHandle handle;
     handle.widget = pane;
     handle.show = [pane](const TerminalPaneState &state) {
@@ -104,6 +188,7 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
     handle.holdsSession = [store](const QString &path) {
         return store->existingSession(path) != nullptr;
     };
+    handle.keepTabs = [store](const QSet<QUuid> &tabs) { store->closeTabs(tabs); };
     return handle;
 }
 
@@ -111,26 +196,24 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
 
 void plugInTerminals(WindowParts &parts, const AppServices &services)
 {
-    Q_ASSERT(services.defaults && services.sound);
-    auto shared = std::make_shared<SharedTerminalServices>(*services.defaults);
+    plugInTerminals(parts, services, &Terminal::TerminalSessionStore::startLoginShell);
+}
+
+void plugInTerminals(
+    WindowParts &parts, const AppServices &services,
+    std::function<std::unique_ptr<Terminal::ShellSession>(const QString &)> makeSession)
+{
+    Q_ASSERT(services.defaults && services.sound && makeSession);
+    auto shared = std::make_shared<SharedTerminalServices>(services, std::move(makeSession));
     shared->keyboard = {services.inputSources, services.defaults};
-    if (!parts.makeTerminalSessions) {
-        parts.makeTerminalSessions = [shared, defaults = services.defaults] {
-            Terminal::TerminalSessionStore::Services store;
-            store.makeSession = &Terminal::TerminalSessionStore::startLoginShell;
-            store.processes = &shared->processes;
-            store.defaults = defaults;
-            return std::unique_ptr<App::TerminalActivitySource>(
-                std::make_unique<StoreActivity>(std::move(store)));
-        };
-    }
-    if (!parts.makeTerminalPane) {
-        parts.makeTerminalPane =
-            [shared, sound = services.sound](QWidget *parent, App::TerminalActivitySource &sessions,
-                                             std::function<void()> onSync) {
-                return makePane(shared, sound, parent, sessions, std::move(onSync));
-            };
-    }
+    parts.makeTerminalSessions = [shared, defaults = services.defaults] {
+        return makeSessions(shared, defaults);
+    };
+    parts.makeTerminalPane = [shared, defaults = services.defaults, sound = services.sound](
+                                 QWidget *parent, App::TerminalActivitySource &sessions,
+                                 std::function<void()> onSync) {
+        return makePane(shared, defaults, sound, parent, sessions, std::move(onSync));
+    };
 }
 
 } // namespace Window

@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QUndoStack>
 
+#include <csignal>
+
 using namespace Window;
 
 namespace {
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void undoActsOnTheWindowsOwnStack();
     void newAndCloseWindow();
     void notificationRequestFollowsTheSetting();
+    void aTerminationSignalQuitsLikeTheQuitCommand();
     void remoteAccessStartsWhenSwitchedOn();
 
 private:
@@ -257,6 +260,17 @@ void TestUiApplication::notificationRequestFollowsTheSetting()
     m_defaults->setValue(QStringLiteral("terminalNotifyEnabled"), false);
     start();
     QCOMPARE(m_notifications->requestCount(), 0);
+}
+
+void TestUiApplication::aTerminationSignalQuitsLikeTheQuitCommand()
+{
+    Platform::Services services = Platform::makeFakeServices();
+    auto *quitSignals = static_cast<Platform::FakeQuitSignals *>(services.quitSignals.get());
+    m_app = &m_fixture->startApplication({QStringLiteral("velmora")}, std::move(services));
+    QCOMPARE(m_app->windows().size(), 1);
+    QPointer<QWidget> window = m_app->windows().first();
+    quitSignals->deliver(SIGTERM);
+    QTRY_VERIFY(!window || !window->isVisible());
 }
 
 void TestUiApplication::remoteAccessStartsWhenSwitchedOn()

@@ -11,6 +11,7 @@
 #include "platform/launcher_badge.h"
 #include "platform/older_preferences.h"
 #include "platform/process_starter.h"
+#include "platform/quit_signals.h"
 #include "platform/sound.h"
 #include "platform/trash.h"
 #include "platform/volumes.h"
@@ -37,6 +38,7 @@ struct Services
     std::unique_ptr<FolderEvents> folderEvents;
     std::unique_ptr<ProcessStarter> processStarter;
     std::unique_ptr<Environment> environment;
+    std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<Sound> sound;
     std::unique_ptr<Volumes> volumes;
 };

@@ -71,13 +71,21 @@ public:
     void closeSession(const QString &key);
     // The tabs that still exist; sessions no remaining tab shows are closed when idle.
     void closeTabs(const QSet<QUuid> &keeping);
-    // The application quits: every shell is ended.
+    // The application quits: every shell is hung up, given a short grace period to end
+    // and then killed, before this returns. A store that goes with its window instead
+    // hangs its shells up and leaves them their grace period without waiting.
     void terminateAll();
+    // The shells of closed windows and sessions still in their grace period: at
+    // quitting they get the rest of it, then what still runs is killed.
+    static void waitForReleasedShells();
 
     // True while the folder's shell runs a job in the foreground or has ended: what
     // the tabs model asks before closing a tab.
     bool isBusy(const QString &folder) const;
     std::optional<QString> visiblePath() const { return m_visiblePath; }
+    // No terminal of this window is on screen any more (its pane went away), so every
+    // session's bells are notified again.
+    void clearVisiblePath();
 
     void poll();
     const QList<TerminalSessionInfo> &liveSessions() const { return m_liveSessions; }
@@ -111,6 +119,7 @@ Q_SIGNALS:
 private:
     void wireHooks(ShellSession &session, const QString &key);
     void close(const QString &key);
+    void release(std::unique_ptr<ShellSession> session);
     bool isIdle(const ShellSession &session) const;
     bool canCloseAutomatically(const ShellSession &session) const;
     bool isOnScreen(const QString &key) const;

@@ -31,6 +31,8 @@ public:
     void setSize(double size);
     void setLineSpacing(double lineSpacing);
 
+    // Reads the settings again, after another editor of them announced a change.
+    void reload();
     // The font views draw with: the chosen family when the system has it, else the
     // system's monospaced font, at the chosen size.
     QFont font() const;
@@ -41,8 +43,8 @@ private:
     Core::UserDefaults &m_defaults;
     Core::NotificationCenter &m_center;
     QString m_family;
-    double m_size;
-    double m_lineSpacing;
+    double m_size = 0;
+    double m_lineSpacing = 0;
 };
 
 // Whether the cursor blinks: only a stored Boolean true says so.

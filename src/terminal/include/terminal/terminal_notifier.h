@@ -13,7 +13,8 @@ class UserDefaults;
 }
 namespace Platform {
 class DesktopNotifications;
-}
+enum class NotificationReadiness;
+} // namespace Platform
 
 namespace Terminal {
 
@@ -27,6 +28,17 @@ QString notificationBodyText(const QString &text, bool serverReadsMarkup);
 // The sound-name hint for a sound setting: "none" is silence (empty), "default" the
 // desktop's message sound, "Glass" its "complete" sound; other names pass as they are.
 QString notificationSoundName(const QString &setting);
+
+// The names offered for the notification sounds: the sounds of the freedesktop sound
+// theme found in the given folders (file names without extension, sorted), else the
+// fixed fallback list.
+QStringList availableNotificationSounds(const QStringList &themeFolders);
+// The same for the theme folders of this system's data directories.
+QStringList availableNotificationSounds();
+const QStringList &fallbackNotificationSounds();
+// The warning the settings window shows for a readiness; empty when all is well.
+QString notificationReadinessMessage(Platform::NotificationReadiness readiness,
+                                     const QString &appName);
 
 // Shows the terminal's "waiting" and "finished" notifications on the desktop and turns
 // a click on one into the folder whose terminal should come forward. Keeps which

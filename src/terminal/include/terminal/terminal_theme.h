@@ -66,6 +66,8 @@ public:
 
     QString id() const { return m_id; }
     void setId(const QString &id);
+    // Reads the stored choice again, after another editor announced a change.
+    void reload();
     TerminalTheme theme() const { return TerminalTheme::theme(m_id); }
 
 private:

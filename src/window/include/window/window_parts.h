@@ -3,6 +3,7 @@
 #include "app/terminal_activity.h"
 #include "core/registered_directory.h"
 
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -45,7 +46,9 @@ struct TerminalPaneState
 
 // The terminal pane of a window, made once and told each time what it shows. The
 // commands type into and clear the terminal of the state's folder, starting its shell
-// when missing; holdsSession tells whether the window's store has a folder's session.
+// when missing; holdsSession tells whether the window's store has a folder's session;
+// keepTabs hands the store the tabs that still exist, so that the idle sessions of
+// closed tabs end.
 struct TerminalPaneHandle
 {
     QWidget *widget = nullptr;
@@ -53,13 +56,14 @@ struct TerminalPaneHandle
     std::function<void(const TerminalPaneState &, const QString &text)> sendText;
     std::function<void(const TerminalPaneState &)> clear;
     std::function<bool(const QString &path)> holdsSession;
+    std::function<void(const QSet<QUuid> &tabs)> keepTabs;
 };
 
 // The makers of the window's parts that other subsystems provide: a tab's browser, the
 // terminal pane, the window's terminal sessions and the preview panel. A terminal view
 // marks itself with the property "velmoraTerminalView" (true), so that the key monitor
-// lets every key through to it. An absent maker gives a plain
-// placeholder, so those subsystems plug in here without any change to the window.
+// lets every key through to it. The terminal makers are required (plugInTerminals
+// gives them); an absent browser maker gives a plain placeholder.
 struct WindowParts
 {
     std::function<QWidget *(const BrowserViewContext &, QWidget *parent)> makeBrowserView;

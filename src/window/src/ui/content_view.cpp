@@ -51,11 +51,9 @@ QString newTabTitle()
 
 ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QWidget *parent)
     : QWidget(parent), m_services(services), m_tabs(&windowTabs.model()),
-      m_state(&windowTabs.state()),
-      m_sessions(services.parts.makeTerminalSessions ? services.parts.makeTerminalSessions()
-                                                     : std::make_unique<IdleTerminalSessions>())
+      m_state(&windowTabs.state()), m_sessions(services.parts.makeTerminalSessions())
 {
-    Q_ASSERT(services.defaults && services.directories);
+    Q_ASSERT(services.defaults && services.directories && services.parts.makeTerminalPane);
     setObjectName(QStringLiteral("contentView"));
     m_tabs->setFolderBusyPredicate([sessions = m_sessions.get()](const QString &folder) {
         return sessions->isFolderBusy(folder);
@@ -90,16 +88,9 @@ void ContentView::buildLayout()
     m_browserColumn = buildBrowserColumn();
     m_browserColumn->setMinimumWidth(App::minimumBrowserWidth);
     m_detail->addWidget(m_browserColumn);
-    if (m_services.parts.makeTerminalPane) {
-        m_terminal = m_services.parts.makeTerminalPane(this, *m_sessions, [this] {
-            m_tabs->setActiveTerminalPath(Core::standardizedPath(m_state->activeFolder()));
-        });
-    } else {
-        auto *placeholder = new TerminalPanePlaceholder;
-        markTerminalView(placeholder);
-        m_terminal.widget = placeholder;
-        m_terminal.show = [placeholder](const TerminalPaneState &s) { placeholder->display(s); };
-    }
+    m_terminal = m_services.parts.makeTerminalPane(this, *m_sessions, [this] {
+        m_tabs->setActiveTerminalPath(Core::standardizedPath(m_state->activeFolder()));
+    });
     m_terminalPane = m_terminal.widget;
     m_terminalPane->setMinimumWidth(App::minimumTerminalPaneWidth);
     m_terminalPane->hide();
@@ -261,6 +252,7 @@ void ContentView::connectModels()
         refreshTabContent();
         refreshToolbarAndTitle();
         refreshTerminalPane();
+        releaseClosedTabSessions();
     });
     connect(m_tabs, &App::BrowserTabsModel::activeTabChanged, this, [this] {
         refreshTabs();
@@ -470,6 +462,21 @@ void ContentView::refreshTerminalPane()
     if (!active || !m_terminalPane->isVisibleTo(this) || !m_terminal.show)
         return;
     m_terminal.show(terminalPaneState());
+}
+
+// The sessions of closed tabs end once their shell has nothing to do; a session with
+// work keeps running and stays in the pane's list. Only a change of the tab list
+// counts: a tab moving to another folder lets go of its session by itself.
+void ContentView::releaseClosedTabSessions()
+{
+    QList<QUuid> ids;
+    for (const App::BrowserTab &tab : m_tabs->tabs())
+        ids.append(tab.id);
+    if (ids == m_tabIds)
+        return;
+    m_tabIds = ids;
+    if (m_terminal.keepTabs)
+        m_terminal.keepTabs(QSet<QUuid>(ids.cbegin(), ids.cend()));
 }
 
 void ContentView::refreshVolumes()

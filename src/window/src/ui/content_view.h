@@ -117,6 +117,7 @@ private:
     // What the pane shows for the active tab; only while a tab is active.
     TerminalPaneState terminalPaneState() const;
     void clearTerminal();
+    void releaseClosedTabSessions();
     bool holdsTerminalSession(const QString &path) const;
     // Whether this window brings the session of the path forward.
     bool isSessionWindow(const QString &path) const;
@@ -144,6 +145,8 @@ private:
     std::optional<QUuid> m_browserRootId;
     QWidget *m_terminalPane = nullptr;
     TerminalPaneHandle m_terminal;
+    // The tab list the session store last heard of.
+    QList<QUuid> m_tabIds;
 
     TerminalPaneController *m_pane = nullptr;
     TabDrops *m_drops = nullptr;

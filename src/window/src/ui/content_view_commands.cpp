@@ -109,6 +109,9 @@ QString ContentView::terminalFolder() const
 
 void ContentView::activateTerminalSession(const QString &path)
 {
+    // A click on a notification comes from outside: the window comes to the front.
+    window()->raise();
+    window()->activateWindow();
     if (!Settings::terminalEnabled.read(*m_services.defaults))
         showTerminal();
     if (const App::BrowserTab *tab = m_tabs->tabForTerminalFolder(path)) {

@@ -7,15 +7,18 @@
 #include "core/app_theme.h"
 #include "core/notification_center.h"
 #include "core/user_defaults.h"
+#include "platform/fake_pseudo_terminal.h"
 #include "platform/keyboard_state.h"
 #include "platform/services.h"
 #include "sidebar/directory_store.h"
+#include "terminal/shell_session.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/temp_tree.h"
 #include "window/app_services.h"
 #include "window/application.h"
 #include "window/folder_chooser.h"
 #include "window/main_window.h"
+#include "window/terminal_part.h"
 #include "window/window_controller.h"
 #include "window/window_tabs.h"
 
@@ -52,6 +55,19 @@ public:
         return answer;
     }
 };
+
+// A shell session on a fake pseudo-terminal: the window's terminals without processes.
+// Tests that want real shells plug in the terminals again without a maker.
+inline std::unique_ptr<Terminal::ShellSession> fakeShell(const QString &folder)
+{
+    auto session =
+        std::make_unique<Terminal::ShellSession>(std::make_unique<Platform::FakePseudoTerminal>());
+    Platform::PseudoTerminalStart start;
+    start.program = QStringLiteral("/bin/sh");
+    start.workingDirectory = folder;
+    (void)session->start(start);
+    return session;
+}
 
 struct WindowFixture
 {
@@ -95,6 +111,9 @@ struct WindowFixture
         services.sound = fakeServices.sound.get();
         services.volumes = fakeServices.volumes.get();
         services.clock = [this] { return clock.now(); };
+        services.notifications = fakeServices.notifications.get();
+        services.launcherBadge = fakeServices.launcherBadge.get();
+        Window::plugInTerminals(services.parts, services, &fakeShell);
     }
 
     void restart()

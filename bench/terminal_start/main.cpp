@@ -1,0 +1,158 @@
+// Time from opening a terminal pane on a folder to the shell's first prompt on screen,
+// with /bin/sh and with the user's own shell. Beside it, as the floor, the same shell
+// started on a bare pseudo-terminal until its first output, with no session store,
+// emulator or view. Prints the median and the slowest of several runs; no pass or fail.
+
+#include "platform/fake_sound.h"
+#include "platform/process_table.h"
+#include "platform/pseudo_terminal.h"
+#include "terminal/session_store.h"
+#include "terminal/shell_session.h"
+#include "terminal/ui/terminal_pane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QTextStream out(stdout);
+
+constexpr int runs = 15;
+constexpr int timeoutMs = 10000;
+
+struct Figures
+{
+    double median = 0;
+    double slowest = 0;
+    int failed = 0;
+};
+
+Figures figures(QList<double> times, int failed)
+{
+    Figures result;
+    result.failed = failed;
+    if (times.isEmpty())
+        return result;
+    std::sort(times.begin(), times.end());
+    result.median = times.at(times.size() / 2);
+    result.slowest = times.last();
+    return result;
+}
+
+// Runs the loop until `done` holds or the time is up; the milliseconds it took, or a
+// negative number on timeout.
+double waitFor(const QElapsedTimer &clock, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+    return done() ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+// The prompt is on screen once the shell waits in the foreground with something shown.
+bool atPrompt(const Terminal::ShellSession &session)
+{
+    if (!session.isShellInForeground())
+        return false;
+    const QStringList lines = session.liveLines();
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [](const QString &line) { return !line.trimmed().isEmpty(); });
+}
+
+Figures paneToPrompt(const QString &shell, const QString &folder)
+{
+    qputenv("SHELL", shell.toUtf8());
+    Platform::ProcProcessTable processes;
+    Platform::FakeSound sound;
+    QList<double> times;
+    int failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        Terminal::TerminalSessionStore::Services services;
+        services.makeSession = &Terminal::TerminalSessionStore::startLoginShell;
+        services.processes = &processes;
+        Terminal::TerminalSessionStore store(services);
+        Terminal::Ui::TerminalPane pane({&store, &sound, nullptr, nullptr, nullptr, {}, {}});
+        pane.resize(600, 400);
+        pane.show();
+        QElapsedTimer clock;
+        clock.start();
+        pane.display(QUuid::createUuid(), folder, folder);
+        const Terminal::ShellSession *session = store.existingSession(folder);
+        const double ms = waitFor(clock, [session] { return session && atPrompt(*session); });
+        if (ms < 0)
+            ++failed;
+        else
+            times.append(ms);
+    }
+    return figures(times, failed);
+}
+
+Figures bareFirstOutput(const QString &shell, const QString &folder)
+{
+    QList<double> times;
+    int failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        std::unique_ptr<Platform::PseudoTerminal> terminal = Platform::makePseudoTerminal();
+        bool received = false;
+        QObject::connect(terminal.get(), &Platform::PseudoTerminal::bytesReceived,
+                         [&received](const QByteArray &) { received = true; });
+        Platform::PseudoTerminalStart start;
+        start.program = shell;
+        start.workingDirectory = folder;
+        QElapsedTimer clock;
+        clock.start();
+        if (terminal->start(start) != 0) {
+            ++failed;
+            continue;
+        }
+        const double ms = waitFor(clock, [&received] { return received; });
+        if (ms < 0)
+            ++failed;
+        else
+            times.append(ms);
+        terminal->close(std::chrono::milliseconds(500));
+    }
+    return figures(times, failed);
+}
+
+void report(const QString &what, const Figures &f)
+{
+    out << what.leftJustified(52) << QString::number(f.median, 'f', 1).rightJustified(8)
+        << " ms median" << QString::number(f.slowest, 'f', 1).rightJustified(8) << " ms slowest";
+    if (f.failed > 0)
+        out << "  (" << f.failed << " runs timed out)";
+    out << '\n';
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).canonicalPath();
+    const QString userShell =
+        Platform::chooseLoginShell(qEnvironmentVariable("SHELL"), Platform::accountShell());
+    out << "terminal start, " << runs << " runs each, folder " << path << '\n';
+    for (const QString &shell : {QStringLiteral("/bin/sh"), userShell}) {
+        report(QStringLiteral("pane opened to first prompt, %1").arg(shell),
+               paneToPrompt(shell, path));
+        report(QStringLiteral("bare pseudo-terminal to first output, %1").arg(shell),
+               bareFirstOutput(shell, path));
+    }
+    return 0;
+}

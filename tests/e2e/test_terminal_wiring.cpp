@@ -1,0 +1,178 @@
+// The terminals in the assembled windows: commands reach one window's terminal, a
+// notification of an unshown session marks it and its click brings it back, and the
+// sessions of closed tabs end unless they still have work.
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "platform/fake_desktop_notifications.h"
+#include "platform/fake_pseudo_terminal.h"
+#include "platform/launcher_badge.h"
+#include "terminal/shell_session.h"
+#include "terminal/ui/bell_terminal_view.h"
+#include "terminal/ui/terminal_pane.h"
+#include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+using Platform::FakePseudoTerminal;
+using TestSupport::WindowFixture;
+using Window::Ui::MainWindow;
+
+class TestTerminalWiring : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void sendingAndClearingActInTheKeyWindowOnly();
+    void activatingASessionGoesToTheWindowHoldingIt();
+    void anUnshownSessionNotifiesAndItsClickBringsItBack();
+    void closingATabEndsItsIdleShellOnly();
+
+private:
+    std::unique_ptr<MainWindow> windowOn(const QString &folder);
+    static Terminal::Ui::TerminalPane *paneOf(MainWindow *window)
+    {
+        return window->findChild<Terminal::Ui::TerminalPane *>();
+    }
+    // The fake pseudo-terminal of the session the window's pane shows.
+    static FakePseudoTerminal *shownTerminal(MainWindow *window)
+    {
+        Terminal::Ui::BellTerminalView *view = paneOf(window)->currentView();
+        return view ? static_cast<FakePseudoTerminal *>(&view->session().terminal()) : nullptr;
+    }
+
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void TestTerminalWiring::init()
+{
+    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture->defaults->setValue(QStringLiteral("terminalEnabled"), true);
+}
+
+void TestTerminalWiring::cleanup()
+{
+    m_fixture.reset();
+}
+
+std::unique_ptr<MainWindow> TestTerminalWiring::windowOn(const QString &folder)
+{
+    auto window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    WindowFixture::tabsOf(window.get()).showUnregisteredFolder(folder);
+    window->resize(1200, 700);
+    window->show();
+    return window;
+}
+
+void TestTerminalWiring::sendingAndClearingActInTheKeyWindowOnly()
+{
+    auto first = windowOn(m_fixture->tree.folder(QStringLiteral("one")));
+    auto second = windowOn(m_fixture->tree.folder(QStringLiteral("two")));
+    QVERIFY(WindowFixture::activate(second.get()));
+    FakePseudoTerminal *firstShell = shownTerminal(first.get());
+    FakePseudoTerminal *secondShell = shownTerminal(second.get());
+    QVERIFY(firstShell && secondShell);
+    firstShell->clearWritten();
+    secondShell->clearWritten();
+
+    WindowFixture::post(Core::Names::tessalineSendTextToTerminal, QStringLiteral("ls "));
+    QCOMPARE(secondShell->written(), QByteArray("ls "));
+    QVERIFY(firstShell->written().isEmpty());
+
+    // At the prompt the shell redraws on Ctrl-L; the other window hears nothing.
+    secondShell->clearWritten();
+    WindowFixture::post(Core::Names::tessalineClearTerminal);
+    QCOMPARE(secondShell->written(), QByteArray("\x0c"));
+    QVERIFY(firstShell->written().isEmpty());
+
+    // Named with a window, the command goes there even when another one is in front.
+    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
+                        QVariant::fromValue<QObject *>(first.get()));
+    QVERIFY(firstShell->written().isEmpty());
+}
+
+void TestTerminalWiring::activatingASessionGoesToTheWindowHoldingIt()
+{
+    const QString held = m_fixture->tree.folder(QStringLiteral("held"));
+    auto first = windowOn(held);
+    auto second = windowOn(m_fixture->tree.folder(QStringLiteral("front")));
+    QVERIFY(WindowFixture::activate(second.get()));
+    App::BrowserTabsModel &secondTabs = WindowFixture::tabsOf(second.get());
+    const QString secondFolder = *secondTabs.activeTab()->terminalFolder();
+
+    WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
+                        QVariant::fromValue(Core::TerminalSessionRef{held}));
+    QCOMPARE(*secondTabs.activeTab()->terminalFolder(), secondFolder);
+    QTRY_COMPARE(QApplication::activeWindow(), first.get());
+
+    // A folder no window has a terminal for opens in the front window, and only there.
+    const QString elsewhere = m_fixture->tree.folder(QStringLiteral("elsewhere"));
+    WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
+                        QVariant::fromValue(Core::TerminalSessionRef{elsewhere}));
+    App::BrowserTabsModel &firstTabs = WindowFixture::tabsOf(first.get());
+    QCOMPARE(firstTabs.tabs().size(), 1);
+    QCOMPARE(*firstTabs.activeTab()->terminalFolder(), elsewhere);
+    QCOMPARE(*secondTabs.activeTab()->terminalFolder(), secondFolder);
+}
+
+void TestTerminalWiring::anUnshownSessionNotifiesAndItsClickBringsItBack()
+{
+    const QString waiting = m_fixture->tree.folder(QStringLiteral("waiting"));
+    auto window = windowOn(waiting);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
+    const QUuid waitingTab = *tabs.activeTabId();
+    FakePseudoTerminal *waitingShell = shownTerminal(window.get());
+    QVERIFY(waitingShell);
+    tabs.newTab({}, m_fixture->tree.folder(QStringLiteral("other")));
+    QCoreApplication::processEvents();
+    QVERIFY(tabs.activeTabId() != waitingTab);
+
+    // A program in the unshown session says it is done.
+    waitingShell->pushOutput("\x1b]777;notify;tool;All tests <passed>\x07");
+    auto &desktop =
+        static_cast<Platform::FakeDesktopNotifications &>(*m_fixture->fakeServices.notifications);
+    QTRY_COMPARE(desktop.notices().size(), 1);
+    QVERIFY(desktop.notices().first().title.startsWith(QStringLiteral("waiting")));
+    QCOMPARE(desktop.notices().first().body, QStringLiteral("All tests &lt;passed&gt;"));
+    const QList<Terminal::TerminalSessionInfo> others = paneOf(window.get())->otherSessions();
+    QCOMPARE(others.size(), 1);
+    QVERIFY(others.first().unread);
+    auto &launcher =
+        static_cast<Platform::FakeLauncherBadge &>(*m_fixture->fakeServices.launcherBadge);
+    QTRY_COMPARE(launcher.count(), 1);
+
+    desktop.click(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(tabs.activeTabId(), waitingTab);
+    QCOMPARE(shownTerminal(window.get()), waitingShell);
+}
+
+void TestTerminalWiring::closingATabEndsItsIdleShellOnly()
+{
+    auto window = windowOn(m_fixture->tree.folder(QStringLiteral("idle")));
+    App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
+    const QUuid idleTab = *tabs.activeTabId();
+    FakePseudoTerminal *idleShell = shownTerminal(window.get());
+    tabs.newTab({}, m_fixture->tree.folder(QStringLiteral("busy")));
+    QCoreApplication::processEvents();
+    const QUuid busyTab = *tabs.activeTabId();
+    FakePseudoTerminal *busyShell = shownTerminal(window.get());
+    QVERIFY(idleShell && busyShell && idleShell != busyShell);
+    busyShell->setForegroundProcessGroup(777);
+    tabs.newTab({}, m_fixture->tree.folder(QStringLiteral("third")));
+    QCoreApplication::processEvents();
+
+    tabs.closeTab(idleTab);
+    QCoreApplication::processEvents();
+    QVERIFY(idleShell->closeGrace().has_value());
+    tabs.closeTab(busyTab);
+    QCoreApplication::processEvents();
+    QVERIFY(!busyShell->closeGrace().has_value());
+    QCOMPARE(paneOf(window.get())->otherSessions().size(), 1);
+}
+
+VEL_TEST_MAIN(TestTerminalWiring)
+#include "test_terminal_wiring.moc"
