@@ -13,6 +13,12 @@ void RemoteServer::setFileSource(Protocol::RemoteFileSource *source, QObject *ow
     m_fileSourceOwner = owner;
 }
 
+void RemoteServer::terminalOutput(const QString &, const QByteArray &) {}
+
+void RemoteServer::terminalClosed(const QString &) {}
+
+void RemoteServer::terminalSessionsChanged() {}
+
 Protocol::RemoteFileSource *RemoteServer::fileSource() const
 {
     return m_fileSourceOwner ? m_fileSource : nullptr;

@@ -64,6 +64,9 @@ public:
     // Starts serving unless running, starting or held stopped; completes once the
     // computer's name is known.
     void start() override;
+    void terminalOutput(const QString &path, const QByteArray &bytes) override;
+    void terminalClosed(const QString &path) override;
+    void terminalSessionsChanged() override;
     void stop();
     void setEnabled(bool on);
     void regeneratePairing();

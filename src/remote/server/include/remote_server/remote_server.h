@@ -35,6 +35,13 @@ public:
     // Starts serving; the outcome is announced through runningChanged().
     virtual void start() = 0;
 
+    // What the terminals report on their own, passed to the companions while serving:
+    // a session's output, its end, and a change of the session list. Nothing happens
+    // while stopped.
+    virtual void terminalOutput(const QString &path, const QByteArray &bytes);
+    virtual void terminalClosed(const QString &path);
+    virtual void terminalSessionsChanged();
+
 Q_SIGNALS:
     void runningChanged(bool running);
 

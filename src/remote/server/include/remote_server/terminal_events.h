@@ -1,0 +1,16 @@
+#pragma once
+
+namespace Terminal {
+class TerminalSessionStore;
+}
+
+namespace Remote::Server {
+
+class RemoteServer;
+
+// Passes what a window's terminal sessions report on their own to the remote server:
+// every block of output, a session's end and a change of the session list. The
+// connections end with the store.
+void forwardTerminalEvents(Terminal::TerminalSessionStore &store, RemoteServer &server);
+
+} // namespace Remote::Server
