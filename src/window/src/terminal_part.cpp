@@ -1,15 +1,22 @@
 #include "window/terminal_part.h"
 
 #include "core/notification_center.h"
+#include "core/user_defaults.h"
 #include "platform/process_table.h"
+#include "remote_server/terminal_events.h"
+#include "terminal/remote_session_source.h"
 #include "terminal/session_store.h"
 #include "terminal/shell_session.h"
 #include "terminal/terminal_font.h"
 #include "terminal/terminal_theme.h"
 #include "terminal/ui/bell_terminal_view.h"
+#include "terminal/ui/resume_work_panel.h"
 #include "terminal/ui/terminal_pane.h"
 
 #include <QByteArray>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
 
 #include <memory>
 
@@ -31,15 +38,29 @@ struct SharedTerminalServices
     }
 };
 
-// The window reads its session store through the activity it shows on its tabs.
-class StoreActivity : public App::TerminalActivitySource
+// The window reads its session store through the activity it shows on its tabs, and
+// remote access reads it as one of its terminal sources. The running jobs are saved
+// for the next launch when the application goes to the background and when it quits.
+class StoreActivity : public App::TerminalActivitySource, public Core::RemoteTerminalSource
 {
 public:
-    explicit StoreActivity(Terminal::TerminalSessionStore::Services services)
-        : m_store(std::move(services), this)
+    StoreActivity(Terminal::TerminalSessionStore::Services services, Core::UserDefaults &defaults,
+                  Remote::Server::RemoteServer *server)
+        : m_store(std::move(services), this), m_remote(m_store, this)
     {
         connect(&m_store, &Terminal::TerminalSessionStore::liveSessionsChanged, this,
                 &App::TerminalActivitySource::activitiesChanged);
+        if (server)
+            Remote::Server::forwardTerminalEvents(m_store, *server);
+        connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                [this, &defaults](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationActive)
+                        m_store.saveCurrentResumeWork(defaults);
+                });
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this, &defaults] {
+            m_store.saveResumeWork(defaults);
+            (void)defaults.flush();
+        });
     }
 
     Terminal::TerminalSessionStore &store() { return m_store; }
@@ -54,8 +75,27 @@ public:
     }
     bool isFolderBusy(const QString &folder) const override { return m_store.isBusy(folder); }
 
+    QList<Core::RemoteTerminalInfo> remoteSessions() const override
+    {
+        return m_remote.remoteSessions();
+    }
+    QByteArray remoteSnapshot(const QString &path) const override
+    {
+        return m_remote.remoteSnapshot(path);
+    }
+    void remoteInput(const QString &path, const QByteArray &data) override
+    {
+        m_remote.remoteInput(path, data);
+    }
+    void remoteResize(const QString &path, qint64 cols, qint64 rows) override
+    {
+        m_remote.remoteResize(path, cols, rows);
+    }
+    void remoteRestoreSize(const QString &path) override { m_remote.remoteRestoreSize(path); }
+
 private:
     Terminal::TerminalSessionStore m_store;
+    Terminal::RemoteSessionSource m_remote;
 };
 
 Terminal::Ui::BellTerminalView *shownView(Terminal::Ui::TerminalPane &pane,
@@ -77,8 +117,45 @@ void clearView(Terminal::Ui::BellTerminalView &view)
         emulator.feed(QByteArrayLiteral("\x1b[H\x1b[2J"));
 }
 
+// A resumed shell gets this long to show its prompt before its command is given up.
+constexpr auto resumeDeadline = std::chrono::seconds(20);
+
+// Starts the folders' shells and types each saved command once its shell is ready.
+void resumeWork(Terminal::TerminalSessionStore &store,
+                const QList<Terminal::ResumeWorkEntry> &chosen, const QSet<QString> &toolNames)
+{
+    for (const Terminal::ResumeWorkEntry &entry : chosen) {
+        if (!QFileInfo(entry.path).isDir())
+            continue;
+        store.session(entry.path);
+        const QString command = Terminal::ResumeWork::resumeCommand(entry.command, toolNames);
+        store.whenShellReady(entry.path, std::chrono::steady_clock::now() + resumeDeadline,
+                             [screen = entry.screen, command](Terminal::ShellSession &session) {
+                                 (void)Terminal::TerminalSessionStore::replayResumeWork(
+                                     session, screen, command);
+                             });
+    }
+}
+
+void offerResumeWork(Terminal::TerminalSessionStore &store, Core::UserDefaults &defaults,
+                     QWidget *window, std::function<void(const QString &)> bringOnScreen)
+{
+    const QSet<QString> toolNames = store.userToolNames();
+    QList<Terminal::ResumeWorkEntry> saved = Terminal::ResumeWork::loadAll(defaults, toolNames);
+    Terminal::Ui::ResumeWorkPanel::present(
+        std::move(saved), toolNames,
+        [store = QPointer<Terminal::TerminalSessionStore>(&store), toolNames,
+         bringOnScreen = std::move(bringOnScreen)](const QList<Terminal::ResumeWorkEntry> &chosen) {
+            if (!store || chosen.isEmpty())
+                return;
+            resumeWork(*store, chosen, toolNames);
+            bringOnScreen(chosen.first().path);
+        },
+        {}, window);
+}
+
 TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &shared,
-                            Platform::Sound *sound, QWidget *parent,
+                            Platform::Sound *sound, Core::UserDefaults *defaults, QWidget *parent,
                             App::TerminalActivitySource &sessions, std::function<void()> onSync)
 {
     auto *activity = dynamic_cast<StoreActivity *>(&sessions);
@@ -102,6 +179,10 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
     handle.holdsSession = [store](const QString &path) {
         return store->existingSession(path) != nullptr;
     };
+    handle.offerResumeWork = [store, defaults](QWidget *window,
+                                               std::function<void(const QString &)> bringOnScreen) {
+        offerResumeWork(*store, *defaults, window, std::move(bringOnScreen));
+    };
     return handle;
 }
 
@@ -112,21 +193,22 @@ void plugInTerminals(WindowParts &parts, const AppServices &services)
     Q_ASSERT(services.defaults && services.sound);
     auto shared = std::make_shared<SharedTerminalServices>(*services.defaults);
     if (!parts.makeTerminalSessions) {
-        parts.makeTerminalSessions = [shared, defaults = services.defaults] {
+        parts.makeTerminalSessions = [shared, defaults = services.defaults,
+                                      server = services.remoteServer] {
             Terminal::TerminalSessionStore::Services store;
             store.makeSession = &Terminal::TerminalSessionStore::startLoginShell;
             store.processes = &shared->processes;
             store.defaults = defaults;
             return std::unique_ptr<App::TerminalActivitySource>(
-                std::make_unique<StoreActivity>(std::move(store)));
+                std::make_unique<StoreActivity>(std::move(store), *defaults, server));
         };
     }
     if (!parts.makeTerminalPane) {
-        parts.makeTerminalPane =
-            [shared, sound = services.sound](QWidget *parent, App::TerminalActivitySource &sessions,
-                                             std::function<void()> onSync) {
-                return makePane(shared, sound, parent, sessions, std::move(onSync));
-            };
+        parts.makeTerminalPane = [shared, sound = services.sound, defaults = services.defaults](
+                                     QWidget *parent, App::TerminalActivitySource &sessions,
+                                     std::function<void()> onSync) {
+            return makePane(shared, sound, defaults, parent, sessions, std::move(onSync));
+        };
     }
 }
 

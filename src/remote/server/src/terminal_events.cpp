@@ -12,6 +12,10 @@ void forwardTerminalEvents(Terminal::TerminalSessionStore &store, RemoteServer &
     QObject::connect(&store, &Store::sessionClosed, &server, &RemoteServer::terminalClosed);
     QObject::connect(&store, &Store::liveSessionsChanged, &server,
                      &RemoteServer::terminalSessionsChanged);
+    // A closed window takes its sessions along; the list is sent again once its store
+    // has left the sources.
+    QObject::connect(&store, &QObject::destroyed, &server, &RemoteServer::terminalSessionsChanged,
+                     Qt::QueuedConnection);
 }
 
 } // namespace Remote::Server

@@ -9,8 +9,8 @@ namespace Remote::Server {
 class RemoteServer;
 
 // Passes what a window's terminal sessions report on their own to the remote server:
-// every block of output, a session's end and a change of the session list. The
-// connections end with the store.
+// every block of output, a session's end and a change of the session list, and the
+// store's own end. The connections end with the store.
 void forwardTerminalEvents(Terminal::TerminalSessionStore &store, RemoteServer &server);
 
 } // namespace Remote::Server
