@@ -85,15 +85,9 @@ void TerminalSessionStore::updateResumeWork(const QHash<QString, qint64> &jobs, 
     m_resumeWork = kept;
 }
 
-void TerminalSessionStore::saveResumeWork(Core::UserDefaults &defaults)
+void TerminalSessionStore::captureFinalResumeWork()
 {
     updateResumeWork(foregroundJobs(), true);
-    saveCurrentResumeWork(defaults);
-}
-
-void TerminalSessionStore::saveCurrentResumeWork(Core::UserDefaults &defaults) const
-{
-    ResumeWork::saveAll(m_resumeWork.values(), defaults);
 }
 
 void TerminalSessionStore::whenShellReady(const QString &folder,

@@ -8,6 +8,7 @@
 #include "terminal/session_store.h"
 #include "terminal/shell_session.h"
 
+#include "fake_shell_store.h"
 #include "real_shell.h"
 
 #include "testsupport/test_main.h"
@@ -25,28 +26,9 @@ const QString folderA = u"/home/me/projects/app"_s;
 const QString folderB = u"/home/me/notes"_s;
 
 // A store of fake shells of 80 by 24 and its remote source.
-struct Fixture
+struct Fixture : TestShells::FakeShellStore
 {
-    Platform::FakeProcessTable processes;
-    QHash<QString, Platform::FakePseudoTerminal *> terminals;
-    TerminalSessionStore store{{
-        [this](const QString &folder) {
-            auto *terminal = new Platform::FakePseudoTerminal;
-            terminals.insert(TerminalSessionStore::sessionKey(folder), terminal);
-            auto session =
-                std::make_unique<ShellSession>(std::unique_ptr<Platform::PseudoTerminal>(terminal));
-            (void)session->start({});
-            return session;
-        },
-        &processes,
-    }};
-    RemoteSessionSource source{store};
-
-    QSize size(const QString &folder) const
-    {
-        const Emulator &emulator = store.existingSession(folder)->emulator();
-        return {emulator.columns(), emulator.rows()};
-    }
+    Terminal::RemoteSessionSource source{store};
 };
 
 QStringList s_logged;
@@ -180,6 +162,8 @@ void TestRemoteSessionSource::snapshotOfARealColouredShell()
     }};
     RemoteSessionSource source(store);
     ShellSession &session = store.session(home.path());
+    // Typed before the shell has set up its terminal, the line could be flushed away.
+    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"$ "_s), shellTimeoutMs);
     session.bridge().send("printf '\\033[1;31mred\\033[0m \\033[48;5;208mbg\\033[0m\\n'\r");
     QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"red bg"_s), shellTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), shellTimeoutMs);

@@ -1,3 +1,4 @@
+#include "terminal/resume_work_saver.h"
 #include "terminal/session_store.h"
 
 #include "core/user_defaults.h"
@@ -6,6 +7,7 @@
 #include "platform/process_table.h"
 #include "terminal/shell_session.h"
 
+#include "fake_shell_store.h"
 #include "real_shell.h"
 
 #include "testsupport/fake_clock.h"
@@ -27,41 +29,9 @@ constexpr int shellTimeoutMs = 10000;
 const QString folderA = u"/home/me/projects/app"_s;
 const QString folderB = u"/home/me/notes"_s;
 
-// Fake shells, a fake process table and a wall clock the test moves.
-struct FakeStore
+struct FakeStore : TestShells::FakeShellStore
 {
-    Platform::FakeProcessTable processes;
-    TestSupport::FakeClock clock;
-    QDateTime wallNow = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    QHash<QString, Platform::FakePseudoTerminal *> terminals;
-    TerminalSessionStore store{{
-        [this](const QString &folder) {
-            auto *terminal = new Platform::FakePseudoTerminal;
-            terminals.insert(TerminalSessionStore::sessionKey(folder), terminal);
-            auto session = std::make_unique<ShellSession>(
-                std::unique_ptr<Platform::PseudoTerminal>(terminal), 40, 5);
-            (void)session->start({});
-            return session;
-        },
-        &processes,
-        nullptr,
-        [this] { return clock.now(); },
-        [] { return true; },
-        [this] { return wallNow; },
-    }};
-
-    void runJob(const QString &folder, qint64 group, const QStringList &arguments)
-    {
-        terminals.value(folder)->setForegroundProcessGroup(group);
-        processes.add({group, group, Platform::FakePseudoTerminal::shellProcessId,
-                       arguments.first().section(u'/', -1)},
-                      arguments);
-    }
-    void later(std::chrono::seconds by)
-    {
-        wallNow = wallNow.addSecs(by.count());
-        clock.advance(by);
-    }
+    FakeStore() : FakeShellStore(QSize(40, 5)) {}
 };
 
 // Real shells in a temporary folder.
@@ -127,6 +97,7 @@ private Q_SLOTS:
     void whatIsNotCaptured_data();
     void whatIsNotCaptured();
     void savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs();
+    void everyWindowsWorkIsSavedTogether();
     void aSessionWaitingForResumeSurvivesTabChanges();
     void replayRunsAPlainCommandAfterTheOldScreen();
     void aQuotedCommandWaitsForReturn();
@@ -159,9 +130,8 @@ void TestResumeCapture::aJobKeepsItsEntryForThirtySeconds()
     QCOMPARE(f.store.resumeWork().value(folderA).screen, (QStringList{u"editing"_s, u"more"_s}));
 
     // At quit a capture five seconds old is taken again.
-    TestSupport::TempSettings settings;
     f.later(5s);
-    f.store.saveResumeWork(settings.defaults);
+    f.store.captureFinalResumeWork();
     QCOMPARE(f.store.resumeWork().value(folderA).at, f.wallNow);
 
     // Back at the prompt the entry goes.
@@ -207,7 +177,9 @@ void TestResumeCapture::savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs()
     f.terminals.value(folderA)->pushOutput("secret-screen-text\r\n");
     f.runJob(folderA, 77, {u"vim"_s, u"plan.txt"_s});
     f.store.poll();
-    f.store.saveCurrentResumeWork(settings.defaults);
+    ResumeWorkSaver saver(settings.defaults);
+    saver.add(&f.store);
+    saver.applicationDeactivated();
     QVERIFY(settings.defaults.flush());
 
     QFile file(settings.defaults.filePath());
@@ -219,6 +191,38 @@ void TestResumeCapture::savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs()
     QCOMPARE(ResumeWork::loadAll(settings.defaults, {}).size(), 0); // the folder is not real
     QVERIFY(!logs.mentions(u"secret-screen-text"_s));
     QVERIFY(!logs.mentions(u"plan.txt"_s));
+}
+
+void TestResumeCapture::everyWindowsWorkIsSavedTogether()
+{
+    TestSupport::TempSettings settings;
+    ResumeWorkSaver saver(settings.defaults);
+    const auto stored = [&settings] {
+        QStringList paths;
+        const auto entries = ResumeWork::decode(settings.defaults.data(ResumeWork::settingsKey));
+        for (const ResumeWorkEntry &entry : entries.value_or(QList<ResumeWorkEntry>()))
+            paths.append(entry.path);
+        return paths;
+    };
+    FakeStore first;
+    auto second = std::make_unique<FakeStore>();
+    for (FakeStore *window : {&first, second.get()})
+        saver.add(&window->store);
+    first.store.session(folderA);
+    first.runJob(folderA, 70, {u"vim"_s, u"a"_s});
+    second->store.session(folderB);
+    second->runJob(folderB, 80, {u"vim"_s, u"b"_s});
+    saver.applicationQuitting();
+    QCOMPARE(stored(), (QStringList{folderB, folderA}));
+
+    // A window closed while quitting keeps its jobs for the save at quit...
+    saver.storeClosing(second->store);
+    second.reset();
+    saver.applicationQuitting();
+    QCOMPARE(stored(), (QStringList{folderB, folderA}));
+    // ...but not once the application has lived on.
+    saver.applicationDeactivated();
+    QCOMPARE(stored(), QStringList{folderA});
 }
 
 void TestResumeCapture::aSessionWaitingForResumeSurvivesTabChanges()
@@ -277,7 +281,7 @@ void TestResumeCapture::typedOnlyWhileTheShellHoldsTheForeground()
     RealStore r;
     ShellSession &session = r.readyShell(u"a"_s);
     QVERIFY(session.isShellInForeground());
-    session.bridge().send("sleep 1; echo slept\r");
+    session.bridge().send("sleep 2; echo slept\r");
     QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), shellTimeoutMs);
     QVERIFY(!TerminalSessionStore::replayResumeWork(session, {}, u"echo never-typed"_s));
     QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"slept"_s), shellTimeoutMs);
@@ -293,6 +297,7 @@ void TestResumeCapture::capturesARealJobWithQuoting()
     ShellSession &session = r.readyShell(u"a"_s);
     session.bridge().send("sh -c 'sleep 5; true'\r");
     QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"sh -c"_s), shellTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT((r.store.poll(), r.store.resumeWork().size() == 1), shellTimeoutMs);
     const ResumeWorkEntry entry = r.store.resumeWork().value(r.folder(u"a"_s));
     QCOMPARE(entry.command, u"sh -c 'sleep 5; true'"_s);

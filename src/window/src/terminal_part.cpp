@@ -5,6 +5,7 @@
 #include "platform/process_table.h"
 #include "remote_server/terminal_events.h"
 #include "terminal/remote_session_source.h"
+#include "terminal/resume_work_saver.h"
 #include "terminal/session_store.h"
 #include "terminal/shell_session.h"
 #include "terminal/terminal_font.h"
@@ -24,44 +25,47 @@ namespace Window {
 
 namespace {
 
-// What every window's terminals share.
+// What every window's terminals share. The running jobs of all windows are saved for
+// the next launch when the application goes to the background and when it quits.
 struct SharedTerminalServices
 {
     Platform::ProcProcessTable processes;
     Terminal::TerminalFont font;
     Terminal::TerminalThemeStore themes;
+    Terminal::ResumeWorkSaver resumeWork;
+    QObject lifetime;
 
     explicit SharedTerminalServices(Core::UserDefaults &defaults)
         : font(defaults, Core::NotificationCenter::defaultCenter()),
-          themes(defaults, Core::NotificationCenter::defaultCenter())
+          themes(defaults, Core::NotificationCenter::defaultCenter()), resumeWork(defaults)
     {
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &lifetime,
+                         [this](Qt::ApplicationState state) {
+                             if (state != Qt::ApplicationActive)
+                                 resumeWork.applicationDeactivated();
+                         });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &lifetime,
+                         [this] { resumeWork.applicationQuitting(); });
     }
 };
 
 // The window reads its session store through the activity it shows on its tabs, and
-// remote access reads it as one of its terminal sources. The running jobs are saved
-// for the next launch when the application goes to the background and when it quits.
+// remote access reads it as one of its terminal sources.
 class StoreActivity : public App::TerminalActivitySource, public Core::RemoteTerminalSource
 {
 public:
-    StoreActivity(Terminal::TerminalSessionStore::Services services, Core::UserDefaults &defaults,
+    StoreActivity(Terminal::TerminalSessionStore::Services services,
+                  std::shared_ptr<SharedTerminalServices> shared,
                   Remote::Server::RemoteServer *server)
-        : m_store(std::move(services), this), m_remote(m_store, this)
+        : m_shared(std::move(shared)), m_store(std::move(services), this), m_remote(m_store, this)
     {
         connect(&m_store, &Terminal::TerminalSessionStore::liveSessionsChanged, this,
                 &App::TerminalActivitySource::activitiesChanged);
         if (server)
             Remote::Server::forwardTerminalEvents(m_store, *server);
-        connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                [this, &defaults](Qt::ApplicationState state) {
-                    if (state != Qt::ApplicationActive)
-                        m_store.saveCurrentResumeWork(defaults);
-                });
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this, &defaults] {
-            m_store.saveResumeWork(defaults);
-            (void)defaults.flush();
-        });
+        m_shared->resumeWork.add(&m_store);
     }
+    ~StoreActivity() override { m_shared->resumeWork.storeClosing(m_store); }
 
     Terminal::TerminalSessionStore &store() { return m_store; }
 
@@ -94,6 +98,7 @@ public:
     void remoteRestoreSize(const QString &path) override { m_remote.remoteRestoreSize(path); }
 
 private:
+    std::shared_ptr<SharedTerminalServices> m_shared;
     Terminal::TerminalSessionStore m_store;
     Terminal::RemoteSessionSource m_remote;
 };
@@ -200,7 +205,7 @@ void plugInTerminals(WindowParts &parts, const AppServices &services)
             store.processes = &shared->processes;
             store.defaults = defaults;
             return std::unique_ptr<App::TerminalActivitySource>(
-                std::make_unique<StoreActivity>(std::move(store), *defaults, server));
+                std::make_unique<StoreActivity>(std::move(store), shared, server));
         };
     }
     if (!parts.makeTerminalPane) {

@@ -107,10 +107,8 @@ public:
     // Rebuilds the entries from the foreground jobs (folder to process group). An entry
     // younger than the keep window with the same group stays as it was unless `final`.
     void updateResumeWork(const QHash<QString, qint64> &jobs, bool final);
-    // The application quits: every running job is captured afresh and saved.
-    void saveResumeWork(Core::UserDefaults &defaults);
-    // The application went to the background: the entries are saved as they are.
-    void saveCurrentResumeWork(Core::UserDefaults &defaults) const;
+    // The application quits: every running job is captured afresh.
+    void captureFinalResumeWork();
     // Runs `action` once the folder's shell has printed something, or never when the
     // deadline passes first. Until then its session is not closed by tab changes.
     void whenShellReady(const QString &folder, std::chrono::steady_clock::time_point deadline,
