@@ -87,6 +87,7 @@ ResumeWorkPanel::ResumeWorkPanel(QList<ResumeWorkEntry> entries, QSet<QString> u
     column->setSpacing(14);
     auto *title = new QLabel(windowTitle());
     QFont titleFont = title->font();
+    titleFont.setPointSize(13);
     titleFont.setBold(true);
     title->setFont(titleFont);
     column->addWidget(title);
