@@ -62,7 +62,7 @@ public:
         connect(&m_store, &Terminal::TerminalSessionStore::liveSessionsChanged, this,
                 &App::TerminalActivitySource::activitiesChanged);
         if (server)
-            Remote::Server::forwardTerminalEvents(m_store, *server);
+            Remote::Server::forwardTerminalEvents(m_store, this, *server);
         m_shared->resumeWork.add(&m_store);
     }
     ~StoreActivity() override { m_shared->resumeWork.storeClosing(m_store); }

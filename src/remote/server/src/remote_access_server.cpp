@@ -108,19 +108,19 @@ void RemoteAccessServer::start()
         this, [this, generation](const QString &name) { finishStart(generation, name); });
 }
 
-void RemoteAccessServer::terminalOutput(const QString &path, const QByteArray &bytes)
+void RemoteAccessServer::forwardOutput(const QString &path, const QByteArray &bytes)
 {
     if (m_running && m_hub)
         m_hub->output(path, bytes);
 }
 
-void RemoteAccessServer::terminalClosed(const QString &path)
+void RemoteAccessServer::forwardClosed(const QString &path)
 {
     if (m_hub)
         m_hub->sessionClosed(path);
 }
 
-void RemoteAccessServer::terminalSessionsChanged()
+void RemoteAccessServer::forwardSessions()
 {
     if (m_hub)
         m_hub->broadcastSessions();

@@ -13,11 +13,25 @@ void RemoteServer::setFileSource(Protocol::RemoteFileSource *source, QObject *ow
     m_fileSourceOwner = owner;
 }
 
-void RemoteServer::terminalOutput(const QString &, const QByteArray &) {}
+void RemoteServer::terminalOutput(const Core::RemoteTerminalSource *from, const QString &path,
+                                  const QByteArray &bytes)
+{
+    if (hasCompanions() && m_terminals.sourceOf(path) == from)
+        forwardOutput(path, bytes);
+}
 
-void RemoteServer::terminalClosed(const QString &) {}
-
-void RemoteServer::terminalSessionsChanged() {}
+void RemoteServer::terminalClosed(const Core::RemoteTerminalSource *from, const QString &path)
+{
+    // The closing window no longer lists the folder; another window may.
+    const QList<Core::RemoteTerminalSource *> order = m_terminals.sources();
+    const Core::RemoteTerminalSource *other = m_terminals.sourceOf(path);
+    const qsizetype closing = order.indexOf(from);
+    const bool wasServed = !other || (closing >= 0 && closing < order.indexOf(other));
+    if (wasServed)
+        forwardClosed(path);
+    else
+        forwardSessions();
+}
 
 Protocol::RemoteFileSource *RemoteServer::fileSource() const
 {

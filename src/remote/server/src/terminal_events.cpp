@@ -5,11 +5,17 @@
 
 namespace Remote::Server {
 
-void forwardTerminalEvents(Terminal::TerminalSessionStore &store, RemoteServer &server)
+void forwardTerminalEvents(Terminal::TerminalSessionStore &store,
+                           const Core::RemoteTerminalSource *source, RemoteServer &server)
 {
     using Store = Terminal::TerminalSessionStore;
-    QObject::connect(&store, &Store::sessionOutput, &server, &RemoteServer::terminalOutput);
-    QObject::connect(&store, &Store::sessionClosed, &server, &RemoteServer::terminalClosed);
+    QObject::connect(&store, &Store::sessionOutput, &server,
+                     [&server, source](const QString &path, const QByteArray &bytes) {
+                         server.terminalOutput(source, path, bytes);
+                     });
+    QObject::connect(
+        &store, &Store::sessionClosed, &server,
+        [&server, source](const QString &path) { server.terminalClosed(source, path); });
     QObject::connect(&store, &Store::liveSessionsChanged, &server,
                      &RemoteServer::terminalSessionsChanged);
     // A closed window takes its sessions along; the list is sent again once its store

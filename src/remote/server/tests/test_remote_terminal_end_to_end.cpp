@@ -86,7 +86,7 @@ void TestRemoteTerminalEndToEnd::aCompanionWatchesTypesAndResizesARealShell()
     setup.relayEndpoint = [] { return QString(); };
     RemoteAccessServer server(setup);
     for (Window *window : {&one, &two}) {
-        forwardTerminalEvents(window->store, server);
+        forwardTerminalEvents(window->store, &window->source, server);
         connectRemoteServer(server, &window->source, &window->source);
     }
     server.setEnabled(true);

@@ -64,9 +64,6 @@ public:
     // Starts serving unless running, starting or held stopped; completes once the
     // computer's name is known.
     void start() override;
-    void terminalOutput(const QString &path, const QByteArray &bytes) override;
-    void terminalClosed(const QString &path) override;
-    void terminalSessionsChanged() override;
     void stop();
     void setEnabled(bool on);
     void regeneratePairing();
@@ -85,6 +82,12 @@ public:
 Q_SIGNALS:
     // Any published value changed (running, clients, relay, pairing, switch, status).
     void changed();
+
+protected:
+    bool hasCompanions() const override { return m_running && m_clientCount > 0; }
+    void forwardOutput(const QString &path, const QByteArray &bytes) override;
+    void forwardClosed(const QString &path) override;
+    void forwardSessions() override;
 
 private:
     class Sources;

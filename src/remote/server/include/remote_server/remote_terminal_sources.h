@@ -20,6 +20,8 @@ public:
     void add(Core::RemoteTerminalSource *source, QObject *owner);
     // The sources whose owners still live.
     QList<Core::RemoteTerminalSource *> sources() const;
+    // The source whose session of the folder companions see: the first that lists it.
+    Core::RemoteTerminalSource *sourceOf(const QString &path) const;
 
     // Every window's sessions in the order the windows were added; a folder listed by
     // two windows counts once, for the first.
@@ -35,8 +37,6 @@ private:
         Core::RemoteTerminalSource *source = nullptr;
         QPointer<QObject> owner;
     };
-
-    Core::RemoteTerminalSource *sourceOf(const QString &path) const;
 
     QList<Entry> m_entries;
 };
