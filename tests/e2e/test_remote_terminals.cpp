@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using Terminal::Ui::BellTerminalView;
@@ -159,9 +160,13 @@ void TestRemoteTerminals::aCompanionDrivesTheShellsOfEveryWindow()
     QTRY_VERIFY_WITH_TIMEOUT(output.contains("via-phone\r\n"), shellTimeoutMs);
     QVERIFY(!printed(first.get(), u"via-phone"_s));
 
-    // A window that closes takes its sessions out of the list.
+    // A window that closes ends its sessions for the companion.
+    QSignalSpy exited(&client, &Remote::Protocol::RemoteClient::exited);
+    const qint64 closing = sessionOf(client, two)->id;
     second.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!sessionOf(client, two), shellTimeoutMs);
+    QTRY_COMPARE(exited.size(), 1);
+    QCOMPARE(exited.first().first().value<qint64>(), closing);
     QVERIFY(sessionOf(client, one));
     client.disconnectFromMac();
 }

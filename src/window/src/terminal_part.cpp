@@ -3,6 +3,7 @@
 #include "core/notification_center.h"
 #include "core/user_defaults.h"
 #include "platform/process_table.h"
+#include "remote_server/remote_server.h"
 #include "remote_server/terminal_events.h"
 #include "terminal/remote_session_source.h"
 #include "terminal/resume_work_saver.h"
@@ -57,7 +58,8 @@ public:
     StoreActivity(Terminal::TerminalSessionStore::Services services,
                   std::shared_ptr<SharedTerminalServices> shared,
                   Remote::Server::RemoteServer *server)
-        : m_shared(std::move(shared)), m_store(std::move(services), this), m_remote(m_store, this)
+        : m_shared(std::move(shared)), m_server(server), m_store(std::move(services), this),
+          m_remote(m_store, this)
     {
         connect(&m_store, &Terminal::TerminalSessionStore::liveSessionsChanged, this,
                 &App::TerminalActivitySource::activitiesChanged);
@@ -65,7 +67,12 @@ public:
             Remote::Server::forwardTerminalEvents(m_store, this, *server);
         m_shared->resumeWork.add(&m_store);
     }
-    ~StoreActivity() override { m_shared->resumeWork.storeClosing(m_store); }
+    ~StoreActivity() override
+    {
+        m_shared->resumeWork.storeClosing(m_store);
+        if (m_server)
+            m_server->removeSource(this);
+    }
 
     Terminal::TerminalSessionStore &store() { return m_store; }
 
@@ -99,6 +106,7 @@ public:
 
 private:
     std::shared_ptr<SharedTerminalServices> m_shared;
+    QPointer<Remote::Server::RemoteServer> m_server;
     Terminal::TerminalSessionStore m_store;
     Terminal::RemoteSessionSource m_remote;
 };

@@ -7,6 +7,20 @@ void RemoteServer::addSource(Core::RemoteTerminalSource *source, QObject *owner)
     m_terminals.add(source, owner);
 }
 
+void RemoteServer::removeSource(Core::RemoteTerminalSource *source)
+{
+    QStringList served;
+    if (m_terminals.sources().contains(source)) {
+        for (const Core::RemoteTerminalInfo &info : source->remoteSessions()) {
+            if (m_terminals.sourceOf(info.path) == source)
+                served.append(info.path);
+        }
+    }
+    m_terminals.remove(source);
+    for (const QString &path : served)
+        forwardClosed(path);
+}
+
 void RemoteServer::setFileSource(Protocol::RemoteFileSource *source, QObject *owner)
 {
     m_fileSource = source;

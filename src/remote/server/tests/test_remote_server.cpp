@@ -167,6 +167,15 @@ void TestRemoteServer::aFolderInTwoWindowsReportsFromTheOneServed()
     server.terminalClosed(&second, QStringLiteral("/b"));
     QCOMPARE(server.forwarded,
              QStringList({QStringLiteral("/shared closed"), QStringLiteral("/b closed")}));
+
+    // A closing window ends for companions only the sessions they saw of it.
+    first.add(QStringLiteral("/a"));
+    first.add(QStringLiteral("/shared"));
+    second.add(QStringLiteral("/c"));
+    server.forwarded.clear();
+    server.removeSource(&second);
+    QCOMPARE(server.forwarded, QStringList{QStringLiteral("/c closed")});
+    QCOMPARE(server.terminals().sources(), QList<Core::RemoteTerminalSource *>{&first});
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteServer)

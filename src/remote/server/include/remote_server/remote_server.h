@@ -22,6 +22,9 @@ public:
     // A window's terminals join those served; they lapse when their owner (the
     // window's session store) is destroyed.
     void addSource(Core::RemoteTerminalSource *source, QObject *owner);
+    // A window closes: its terminals leave those served, and companions are told that
+    // the sessions they saw of it ended.
+    void removeSource(Core::RemoteTerminalSource *source);
     // The file source lapses when its owner is destroyed.
     void setFileSource(Protocol::RemoteFileSource *source, QObject *owner);
     // The terminals of every window as one source.

@@ -18,6 +18,7 @@ public:
     // Adds the source unless it is present already; `owner` is the QObject whose
     // destruction ends the source.
     void add(Core::RemoteTerminalSource *source, QObject *owner);
+    void remove(Core::RemoteTerminalSource *source);
     // The sources whose owners still live.
     QList<Core::RemoteTerminalSource *> sources() const;
     // The source whose session of the folder companions see: the first that lists it.
