@@ -6,6 +6,7 @@
 #include "platform/fake_extended_attributes.h"
 #include "platform/fake_file_system.h"
 #include "platform/fake_folder_events.h"
+#include "platform/fake_input_sources.h"
 #include "platform/fake_process_starter.h"
 #include "platform/fake_sound.h"
 #include "platform/fake_trash.h"
@@ -20,7 +21,7 @@ Services makeFakeServices()
     services.appearance = std::make_unique<FakeAppearance>();
     services.notifications = std::make_unique<FakeDesktopNotifications>();
     services.launcherBadge = std::make_unique<FakeLauncherBadge>();
-    services.inputSources = std::make_unique<NullInputSources>();
+    services.inputSources = std::make_unique<FakeInputSources>();
     services.keyboardState = std::make_unique<FakeKeyboardState>();
     services.olderPreferences = std::make_unique<FakeOlderPreferences>();
     services.fileSystem = std::make_unique<FakeFileSystem>();

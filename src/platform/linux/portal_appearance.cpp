@@ -1,5 +1,7 @@
 #include "platform/portal_appearance.h"
 
+#include "dbus_helpers.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -14,19 +16,11 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 
-// The portal wraps the value once in Read and may wrap it again; unwrap all layers.
-QVariant unwrapped(QVariant value)
-{
-    while (value.canConvert<QDBusVariant>() &&
-           value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
 ColorScheme schemeFromValue(const QVariant &value)
 {
     bool ok = false;
-    const uint code = unwrapped(value).toUInt(&ok);
+    // The portal wraps the value once in Read and may wrap it again.
+    const uint code = DBus::unwrapped(value).toUInt(&ok);
     if (!ok)
         return ColorScheme::NoPreference;
     // 1 asks for dark, 2 for light, 0 and anything else leaves it to the application.

@@ -47,6 +47,26 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
+// Moves the whole range with pread or pwrite, which may move less than asked for or be
+// interrupted; false when the file ends or fails first.
+template <typename Bytes, typename Transfer>
+bool transferAll(int fd, Bytes *bytes, qint64 size, qint64 offset, Transfer transfer)
+{
+    if (size < 0 || offset < 0)
+        return false;
+    while (size > 0) {
+        const ssize_t n = transfer(fd, bytes, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
 } // namespace
 
 int ensurePrivateFolder(const QString &path)
@@ -96,6 +116,52 @@ bool isReadableByOthers(const QString &path)
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0;
+}
+
+std::unique_ptr<PrivateRecordFile> PrivateRecordFile::open(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat st
+    {
+    };
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                    ((st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0);
+    if (!ok) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<PrivateRecordFile>(new PrivateRecordFile(fd));
+}
+
+PrivateRecordFile::~PrivateRecordFile()
+{
+    ::close(m_fd);
+}
+
+qint64 PrivateRecordFile::size() const
+{
+    struct stat st
+    {
+    };
+    return ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+bool PrivateRecordFile::readAt(qint64 offset, void *data, qint64 size) const
+{
+    return transferAll(m_fd, static_cast<char *>(data), size, offset, ::pread);
+}
+
+bool PrivateRecordFile::writeAt(qint64 offset, const void *data, qint64 size)
+{
+    return transferAll(m_fd, static_cast<const char *>(data), size, offset, ::pwrite);
+}
+
+bool PrivateRecordFile::resize(qint64 size)
+{
+    return size >= 0 && ::ftruncate(m_fd, off_t(size)) == 0;
 }
 
 } // namespace Platform

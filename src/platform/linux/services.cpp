@@ -11,8 +11,7 @@ Services makeDesktopServices()
     services.appearance = std::make_unique<PortalAppearance>();
     services.notifications = std::make_unique<FreedesktopNotifications>();
     services.launcherBadge = std::make_unique<UnityLauncherBadge>();
-    // fcitx5 and IBus backends come with the terminal's input handling.
-    services.inputSources = std::make_unique<NullInputSources>();
+    services.inputSources = makeDesktopInputSources();
     services.keyboardState = std::make_unique<X11KeyboardState>();
     services.olderPreferences = std::make_unique<NoOlderPreferences>();
     services.fileSystem = makeLocalFileSystem();

@@ -19,6 +19,11 @@ void PtyBridge::send(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
+    if (m_discardingInput) {
+        qCInfo(lcTerminalKeys).noquote()
+            << "dropped while switching the input source" << describeInputForLog(bytes);
+        return;
+    }
     qCInfo(lcTerminalKeys).noquote() << "send" << describeInputForLog(bytes);
     m_terminal.write(bytes);
     Q_EMIT inputSent();

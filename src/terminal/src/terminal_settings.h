@@ -15,5 +15,9 @@ inline const Core::Setting<double> fontSize{"terminalFontSize", 13.0};
 inline const Core::Setting<double> lineSpacing{"terminalLineSpacing", 1.0};
 inline const Core::Setting<bool> cursorBlink{"terminalCursorBlink", false};
 inline const Core::Setting<QString> themeId{"terminalThemeID", systemThemeId};
+// A value that is not a Boolean counts as true.
+inline const Core::Setting<bool> autoASCII{"terminalAutoASCII", true};
+// "enterSends" or "shiftEnterSends"; anything else acts as "enterSends".
+inline const Core::Setting<QString> sendKey{"terminalSendKey", QStringLiteral("enterSends")};
 
 } // namespace Terminal::Settings

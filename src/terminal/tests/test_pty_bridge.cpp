@@ -3,6 +3,7 @@
 #include "platform/fake_pseudo_terminal.h"
 #include "terminal/emulator.h"
 
+#include "key_log_capture.h"
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
@@ -10,14 +11,6 @@
 using namespace Terminal;
 
 namespace {
-
-QStringList s_logLines;
-
-void captureLog(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    if (QByteArray(context.category) == "com.tessaline.app.terminal-keys")
-        s_logLines.append(message);
-}
 
 struct BridgeFixture
 {
@@ -69,19 +62,20 @@ void TestPtyBridge::typedInputIsSentAndLoggedWithoutItsText()
 {
     BridgeFixture fixture;
     QSignalSpy inputs(&fixture.bridge, &PtyBridge::inputSent);
-    s_logLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-    fixture.bridge.sendText(QStringLiteral("secret"));
-    fixture.bridge.sendKey({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
-    qInstallMessageHandler(previous);
+    QStringList logLines;
+    {
+        const KeyLogCapture log;
+        fixture.bridge.sendText(QStringLiteral("secret"));
+        fixture.bridge.sendKey({Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")});
+        logLines = log.lines();
+    }
 
     QCOMPARE(fixture.terminal.written(), QByteArray("secret\r"));
     QCOMPARE(inputs.count(), 2);
-    QCOMPARE(s_logLines.size(), 2);
-    QVERIFY2(s_logLines.at(0).endsWith(QStringLiteral("len=6 ctl=[]")),
-             qPrintable(s_logLines.at(0)));
-    QVERIFY(s_logLines.at(1).endsWith(QStringLiteral("len=1 ctl=[0d]")));
-    QVERIFY(!s_logLines.join(QString()).contains(QStringLiteral("secret")));
+    QCOMPARE(logLines.size(), 2);
+    QVERIFY2(logLines.at(0).endsWith(QStringLiteral("len=6 ctl=[]")), qPrintable(logLines.at(0)));
+    QVERIFY(logLines.at(1).endsWith(QStringLiteral("len=1 ctl=[0d]")));
+    QVERIFY(!logLines.join(QString()).contains(QStringLiteral("secret")));
 }
 
 void TestPtyBridge::pasteFollowsTheProgramsMode()

@@ -1,8 +1,6 @@
 #include "terminal/ui/terminal_widget.h"
 
-#include "platform/fake_pseudo_terminal.h"
-#include "terminal/emulator.h"
-#include "terminal/pty_bridge.h"
+#include "widget_fixture.h"
 
 #include "testsupport/test_main.h"
 
@@ -10,35 +8,6 @@
 #include <QInputMethodEvent>
 
 using namespace Terminal;
-
-namespace {
-
-struct WidgetFixture
-{
-    Emulator emulator;
-    Platform::FakePseudoTerminal terminal;
-    PtyBridge bridge{emulator, terminal};
-    Ui::TerminalWidget widget{emulator, &bridge};
-
-    WidgetFixture()
-    {
-        (void)terminal.start({});
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
-        font.setPixelSize(14);
-        widget.setTerminalFont(font);
-        const QSizeF cell = widget.cellSize();
-        widget.resize(QSizeF(40 * cell.width(), 6 * cell.height()).toSize() + QSize(1, 1));
-        widget.show();
-    }
-
-    QPoint cellCentre(int column, int row) const
-    {
-        const QSizeF cell = widget.cellSize();
-        return QPointF((column + 0.5) * cell.width(), (row + 0.5) * cell.height()).toPoint();
-    }
-};
-
-} // namespace
 
 class TestUiTerminalWidget : public QObject
 {

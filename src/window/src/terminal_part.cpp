@@ -33,6 +33,7 @@ struct SharedTerminalServices
     Platform::ProcProcessTable processes;
     Terminal::TerminalFont font;
     Terminal::TerminalThemeStore themes;
+    Terminal::Ui::BellTerminalView::KeyboardServices keyboard;
     Terminal::ResumeWorkSaver resumeWork;
     QObject lifetime;
 
@@ -175,7 +176,8 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
     Q_ASSERT(activity);
     Terminal::TerminalSessionStore *store = &activity->store();
     auto *pane = new Terminal::Ui::TerminalPane(
-        {store, sound, &shared->font, &shared->themes, std::move(onSync)}, parent);
+        {store, sound, &shared->font, &shared->themes, std::move(onSync), shared->keyboard},
+        parent);
     TerminalPaneHandle handle;
     handle.widget = pane;
     handle.show = [pane](const TerminalPaneState &state) {
@@ -205,6 +207,7 @@ void plugInTerminals(WindowParts &parts, const AppServices &services)
 {
     Q_ASSERT(services.defaults && services.sound);
     auto shared = std::make_shared<SharedTerminalServices>(*services.defaults);
+    shared->keyboard = {services.inputSources, services.defaults};
     if (!parts.makeTerminalSessions) {
         parts.makeTerminalSessions = [shared, defaults = services.defaults,
                                       server = services.remoteServer] {

@@ -16,6 +16,7 @@
 #include "testsupport/window_fixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabWidget>
@@ -271,8 +272,20 @@ void TestUiApplication::remoteAccessStartsWhenSwitchedOn()
     commandAction(m_app->windows().first(), QStringLiteral("app.settings"))->trigger();
     auto *tabs = m_app->settingsWindow()->findChild<QTabWidget *>();
     QVERIFY(tabs);
-    QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("iPhone & iPad"));
+    // Doubled, so that the tab bar shows the "&" instead of underlining the next letter.
+    QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("iPhone && iPad"));
     QVERIFY(qobject_cast<Remote::Server::Ui::RemoteSettingsTab *>(tabs->widget(tabs->count() - 1)));
+
+    // The pairing code shows whole: the window grows to the page's wrapped text.
+    tabs->setCurrentIndex(tabs->count() - 1);
+    QLabel *code = nullptr;
+    for (auto *label : tabs->currentWidget()->findChildren<QLabel *>()) {
+        if (!label->pixmap().isNull())
+            code = label;
+    }
+    QVERIFY(code);
+    QTRY_VERIFY(code->isVisible());
+    QTRY_VERIFY(code->height() >= code->pixmap().deviceIndependentSize().height());
 }
 
 VEL_TEST_MAIN(TestUiApplication)

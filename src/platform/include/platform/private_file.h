@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace Platform {
 
 // Files that must never be readable by anybody but this user, such as keys. Each call
@@ -22,5 +24,30 @@ namespace Platform {
 
 // Whether the file's mode lets anybody but its owner in.
 bool isReadableByOthers(const QString &path);
+
+// A file of this user's alone that is read and written in place, record by record, such
+// as a ring of remembered values that must survive a restart. Opening creates it with
+// mode 0600, tightens a looser one, and refuses a link, anything but a regular file and a
+// file of another user. Every call moves the whole range or fails.
+class PrivateRecordFile
+{
+public:
+    // Null when the path cannot be used as such a file.
+    static std::unique_ptr<PrivateRecordFile> open(const QString &path);
+    ~PrivateRecordFile();
+    PrivateRecordFile(const PrivateRecordFile &) = delete;
+    PrivateRecordFile &operator=(const PrivateRecordFile &) = delete;
+
+    // The file's length in bytes, or -1 when it cannot be read.
+    qint64 size() const;
+    bool readAt(qint64 offset, void *data, qint64 size) const;
+    bool writeAt(qint64 offset, const void *data, qint64 size);
+    // Cuts the file to, or extends it with zero bytes to, `size`.
+    bool resize(qint64 size);
+
+private:
+    explicit PrivateRecordFile(int fd) : m_fd(fd) {}
+    int m_fd;
+};
 
 } // namespace Platform

@@ -2,21 +2,15 @@
 
 #include "core/logging.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Remote::Protocol {
 
 namespace {
 
-// The file starts with a magic text, the slot count it was made for and the slot the
+// The store starts with a magic text, the slot count it was made for and the slot the
 // next nonce goes to, then holds the nonces slot after slot.
 constexpr char magic[8] = {'V', 'E', 'L', 'N', 'O', 'N', 'C', '1'};
 constexpr qint64 headerBytes = 16;
@@ -45,54 +39,6 @@ size_t hashOf(const RemoteReplayMemory::Nonce &nonce)
     return size_t((h * 0x9E3779B97F4A7C15ull) >> 17);
 }
 
-// Moves the whole range with pread or pwrite, which may move less than asked for or be
-// interrupted; false when the file ends or fails first.
-template <typename Bytes, typename Transfer>
-bool transferAll(int fd, Bytes *bytes, size_t size, off_t offset, Transfer transfer)
-{
-    while (size > 0) {
-        const ssize_t n = transfer(fd, bytes, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void *data, size_t size, off_t offset)
-{
-    return transferAll(fd, static_cast<const char *>(data), size, offset, ::pwrite);
-}
-
-bool readAll(int fd, void *data, size_t size, off_t offset)
-{
-    return transferAll(fd, static_cast<char *>(data), size, offset, ::pread);
-}
-
-// Opens the file for reading and writing, refusing anything but a regular file of this
-// user, and makes sure nobody else can read it.
-int openPrivate(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat st
-    {
-    };
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                    ((st.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0);
-    if (!ok) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 } // namespace
 
 RemoteReplayMemory::RemoteReplayMemory(qsizetype capacity)
@@ -101,61 +47,50 @@ RemoteReplayMemory::RemoteReplayMemory(qsizetype capacity)
     m_index.assign(1024, 0);
 }
 
-RemoteReplayMemory::~RemoteReplayMemory()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+RemoteReplayMemory::~RemoteReplayMemory() = default;
 
-std::shared_ptr<RemoteReplayMemory> RemoteReplayMemory::withFile(const QString &path,
-                                                                 qsizetype capacity)
+std::shared_ptr<RemoteReplayMemory>
+RemoteReplayMemory::withStore(std::unique_ptr<RemoteReplayStore> store, const QString &name,
+                              qsizetype capacity)
 {
     auto memory = std::make_shared<RemoteReplayMemory>(capacity);
-    if (!memory->attach(path))
-        qCWarning(lcRemote) << "cannot keep opened messages in" << path
+    memory->m_store = std::move(store);
+    if (!memory->m_store || !memory->load()) {
+        memory->m_store.reset();
+        memory->m_ring.clear();
+        memory->m_next = 0;
+        memory->rebuildIndex(1024);
+        qCWarning(lcRemote) << "cannot keep opened messages in" << name
                             << "- replays are refused only until the application quits";
+    }
     return memory;
 }
 
-bool RemoteReplayMemory::attach(const QString &path)
-{
-    m_fd = openPrivate(path);
-    if (m_fd < 0)
-        return false;
-    if (load())
-        return true;
-    ::close(m_fd);
-    m_fd = -1;
-    return false;
-}
-
-// Reads what an earlier run remembered. A file made for another size, or not made by
+// Reads what an earlier run remembered. A store made for another size, or not made by
 // us, starts over; a slot cut short by a crash is dropped.
 bool RemoteReplayMemory::load()
 {
-    struct stat st
-    {
-    };
-    if (::fstat(m_fd, &st) != 0)
+    const qint64 stored = m_store->size();
+    if (stored < 0)
         return false;
     unsigned char header[headerBytes] = {};
-    const bool known = st.st_size >= headerBytes && readAll(m_fd, header, headerBytes, 0) &&
+    const bool known = stored >= headerBytes && m_store->readAt(0, header, headerBytes) &&
                        std::memcmp(header, magic, sizeof magic) == 0 &&
                        getU32(header + 8) == quint32(m_capacity);
     if (!known) {
         std::memcpy(header, magic, sizeof magic);
         putU32(header + 8, quint32(m_capacity));
         putU32(header + nextFieldOffset, 0);
-        return ::ftruncate(m_fd, 0) == 0 && writeAll(m_fd, header, headerBytes, 0);
+        return m_store->resize(0) && m_store->writeAt(0, header, headerBytes);
     }
-    const qint64 slots = qMin<qint64>((st.st_size - headerBytes) / slotBytes, m_capacity);
+    const qint64 slots = qMin<qint64>((stored - headerBytes) / slotBytes, m_capacity);
     m_ring.resize(size_t(slots));
-    if (slots > 0 && !readAll(m_fd, m_ring.data(), size_t(slots * slotBytes), headerBytes))
+    if (slots > 0 && !m_store->readAt(headerBytes, m_ring.data(), slots * slotBytes))
         return false;
     const quint32 next = getU32(header + nextFieldOffset);
     m_next = slots < m_capacity ? quint32(slots) : (next < m_capacity ? next : 0);
     rebuildIndex(1024);
-    return ::ftruncate(m_fd, headerBytes + slots * slotBytes) == 0;
+    return m_store->resize(headerBytes + slots * slotBytes);
 }
 
 bool RemoteReplayMemory::insertIfNew(const Nonce &nonce)
@@ -186,7 +121,7 @@ qsizetype RemoteReplayMemory::size() const
 bool RemoteReplayMemory::isPersistent() const
 {
     std::lock_guard lock(m_mutex);
-    return m_fd >= 0;
+    return m_store != nullptr;
 }
 
 bool RemoteReplayMemory::contains(const Nonce &nonce) const
@@ -253,17 +188,16 @@ void RemoteReplayMemory::rebuildIndex(size_t minimumSize)
 
 void RemoteReplayMemory::writeSlot(quint32 position)
 {
-    if (m_fd < 0)
+    if (!m_store)
         return;
     unsigned char next[4];
     putU32(next, m_next);
-    if (writeAll(m_fd, m_ring[position].data(), slotBytes, headerBytes + position * slotBytes) &&
-        writeAll(m_fd, next, sizeof next, nextFieldOffset))
+    if (m_store->writeAt(headerBytes + position * slotBytes, m_ring[position].data(), slotBytes) &&
+        m_store->writeAt(nextFieldOffset, next, sizeof next))
         return;
     qCWarning(lcRemote) << "cannot write the memory of opened messages; it lasts only until the "
                            "application quits";
-    ::close(m_fd);
-    m_fd = -1;
+    m_store.reset();
 }
 
 } // namespace Remote::Protocol

@@ -2,13 +2,9 @@
 #include "remote_protocol/remote_replay_memory.h"
 #include "remote_protocol/remote_sealer.h"
 
-#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#include <sys/stat.h>
+#include <cstring>
 
 using namespace Remote::Protocol;
 using Nonce = RemoteReplayMemory::Nonce;
@@ -35,14 +31,49 @@ Nonce collidingNonce(quint32 n)
     return nonce;
 }
 
-int modeOf(const QString &path)
+// A store in memory that outlives the memories made on it, as a file outlives a run.
+class BytesStore : public RemoteReplayStore
 {
-    struct stat st
+public:
+    explicit BytesStore(std::shared_ptr<QByteArray> bytes,
+                        std::shared_ptr<bool> failWrites = std::make_shared<bool>(false))
+        : m_bytes(std::move(bytes)), m_failWrites(std::move(failWrites))
     {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
+    }
+    qint64 size() const override { return m_bytes->size(); }
+    bool readAt(qint64 offset, void *data, qint64 size) const override
+    {
+        if (offset + size > m_bytes->size())
+            return false;
+        std::memcpy(data, m_bytes->constData() + offset, size_t(size));
+        return true;
+    }
+    bool writeAt(qint64 offset, const void *data, qint64 size) override
+    {
+        if (*m_failWrites)
+            return false;
+        if (offset + size > m_bytes->size())
+            m_bytes->resize(offset + size);
+        std::memcpy(m_bytes->data() + offset, data, size_t(size));
+        return true;
+    }
+    bool resize(qint64 size) override
+    {
+        m_bytes->resize(size, '\0');
+        return true;
+    }
+
+private:
+    std::shared_ptr<QByteArray> m_bytes;
+    std::shared_ptr<bool> m_failWrites;
+};
+
+std::shared_ptr<RemoteReplayMemory>
+memoryOn(const std::shared_ptr<QByteArray> &bytes,
+         qsizetype capacity = RemoteReplayMemory::defaultCapacity)
+{
+    return RemoteReplayMemory::withStore(std::make_unique<BytesStore>(bytes),
+                                         QStringLiteral("test"), capacity);
 }
 
 const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
@@ -58,9 +89,8 @@ private Q_SLOTS:
     void probeChainsSurviveEviction();
     void refusesAfterARestart();
     void ringPositionSurvivesARestart();
-    void fileIsOwnerOnlyFromTheStart();
-    void unusableFileKeepsWorkingInMemory();
-    void foreignFileStartsOver();
+    void failingStoreKeepsWorkingInMemory();
+    void foreignStoreStartsOver();
     void sealerRefusesBeyondTheOldMemorySize();
 };
 
@@ -90,15 +120,14 @@ void TestRemoteReplayMemory::probeChainsSurviveEviction()
 
 void TestRemoteReplayMemory::refusesAfterARestart()
 {
-    TestSupport::TempTree tree;
-    const QString path = tree.path(QStringLiteral("seen"));
+    const auto bytes = std::make_shared<QByteArray>();
     {
-        const auto memory = RemoteReplayMemory::withFile(path);
+        const auto memory = memoryOn(bytes);
         QVERIFY(memory->isPersistent());
         for (quint32 n = 0; n < 100; ++n)
             QVERIFY(memory->insertIfNew(nonceOf(n)));
     }
-    const auto again = RemoteReplayMemory::withFile(path);
+    const auto again = memoryOn(bytes);
     QCOMPARE(again->size(), 100);
     QVERIFY(!again->insertIfNew(nonceOf(0)));
     QVERIFY(!again->insertIfNew(nonceOf(99)));
@@ -107,15 +136,14 @@ void TestRemoteReplayMemory::refusesAfterARestart()
 
 void TestRemoteReplayMemory::ringPositionSurvivesARestart()
 {
-    TestSupport::TempTree tree;
-    const QString path = tree.path(QStringLiteral("seen"));
+    const auto bytes = std::make_shared<QByteArray>();
     {
-        const auto memory = RemoteReplayMemory::withFile(path, 8);
+        const auto memory = memoryOn(bytes, 8);
         for (quint32 n = 0; n < 12; ++n)
             QVERIFY(memory->insertIfNew(nonceOf(n)));
     }
-    QCOMPARE(QFileInfo(path).size(), 16 + 8 * 12);
-    const auto again = RemoteReplayMemory::withFile(path, 8);
+    QCOMPARE(bytes->size(), 16 + 8 * 12);
+    const auto again = memoryOn(bytes, 8);
     // One new nonce pushes out the oldest kept one (4), and only that one.
     QVERIFY(again->insertIfNew(nonceOf(50)));
     for (quint32 n = 5; n < 12; ++n)
@@ -123,46 +151,41 @@ void TestRemoteReplayMemory::ringPositionSurvivesARestart()
     QVERIFY(again->insertIfNew(nonceOf(4)));
 }
 
-void TestRemoteReplayMemory::fileIsOwnerOnlyFromTheStart()
+void TestRemoteReplayMemory::failingStoreKeepsWorkingInMemory()
 {
-    TestSupport::TempTree tree;
-    const mode_t old = ::umask(0);
-    const auto fresh = RemoteReplayMemory::withFile(tree.path(QStringLiteral("fresh")));
-    ::umask(old);
-    QCOMPARE(modeOf(tree.path(QStringLiteral("fresh"))), 0600);
-
-    const QString loose = tree.file(QStringLiteral("loose"));
-    QVERIFY(::chmod(QFile::encodeName(loose).constData(), 0644) == 0);
-    const auto tightened = RemoteReplayMemory::withFile(loose);
-    QVERIFY(tightened->isPersistent());
-    QCOMPARE(modeOf(loose), 0600);
-}
-
-void TestRemoteReplayMemory::unusableFileKeepsWorkingInMemory()
-{
-    TestSupport::TempTree tree;
-    // A link is never followed, and a folder is not a file.
-    tree.file(QStringLiteral("target"));
-    const QString link = tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("target")));
-    const QString folder = tree.folder(QStringLiteral("folder"));
-    for (const QString &path : {link, folder}) {
-        const auto memory = RemoteReplayMemory::withFile(path);
+    const auto bytes = std::make_shared<QByteArray>();
+    const auto unreadable = RemoteReplayMemory::withStore(nullptr, QStringLiteral("none"));
+    const auto failing = std::make_shared<bool>(true);
+    const auto unwritable = RemoteReplayMemory::withStore(
+        std::make_unique<BytesStore>(bytes, failing), QStringLiteral("full"));
+    for (const auto &memory : {unreadable, unwritable}) {
         QVERIFY(!memory->isPersistent());
         QVERIFY(memory->insertIfNew(nonceOf(1)));
         QVERIFY(!memory->insertIfNew(nonceOf(1)));
     }
-    QCOMPARE(tree.read(QStringLiteral("target")), QByteArray());
+    QVERIFY(bytes->isEmpty());
+
+    // A store that fails later is let go; the memory goes on refusing from memory.
+    *failing = false;
+    const auto later = RemoteReplayMemory::withStore(std::make_unique<BytesStore>(bytes, failing),
+                                                     QStringLiteral("later"));
+    QVERIFY(later->insertIfNew(nonceOf(2)));
+    QVERIFY(later->isPersistent());
+    *failing = true;
+    QVERIFY(later->insertIfNew(nonceOf(3)));
+    QVERIFY(!later->isPersistent());
+    QVERIFY(!later->insertIfNew(nonceOf(2)));
+    QVERIFY(!later->insertIfNew(nonceOf(3)));
 }
 
-void TestRemoteReplayMemory::foreignFileStartsOver()
+void TestRemoteReplayMemory::foreignStoreStartsOver()
 {
-    TestSupport::TempTree tree;
-    const QString path = tree.file(QStringLiteral("seen"), QByteArray(1000, 'x'));
-    const auto memory = RemoteReplayMemory::withFile(path);
+    const auto bytes = std::make_shared<QByteArray>(1000, 'x');
+    const auto memory = memoryOn(bytes);
     QVERIFY(memory->isPersistent());
     QCOMPARE(memory->size(), 0);
     QVERIFY(memory->insertIfNew(nonceOf(1)));
-    QCOMPARE(QFileInfo(path).size(), 16 + 12);
+    QCOMPARE(bytes->size(), 16 + 12);
 }
 
 void TestRemoteReplayMemory::sealerRefusesBeyondTheOldMemorySize()
@@ -176,12 +199,11 @@ void TestRemoteReplayMemory::sealerRefusesBeyondTheOldMemorySize()
         QVERIFY(receiver.openUtf8(sender.sealUtf8("x")));
     QVERIFY(!receiver.openUtf8(first));
 
-    // A new sealer on the same file, as after a restart, refuses it as well.
-    TestSupport::TempTree tree;
-    const QString path = tree.path(QStringLiteral("seen"));
+    // A new sealer on the same store, as after a restart, refuses it as well.
+    const auto bytes = std::make_shared<QByteArray>();
     const QByteArray box = sender.sealUtf8("input");
-    QVERIFY(RemoteSealer(token, RemoteReplayMemory::withFile(path)).openUtf8(box));
-    QVERIFY(!RemoteSealer(token, RemoteReplayMemory::withFile(path)).openUtf8(box));
+    QVERIFY(RemoteSealer(token, memoryOn(bytes)).openUtf8(box));
+    QVERIFY(!RemoteSealer(token, memoryOn(bytes)).openUtf8(box));
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteReplayMemory)

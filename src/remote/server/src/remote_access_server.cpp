@@ -3,6 +3,7 @@
 #include "remote_server/remote_hub.h"
 #include "remote_server/remote_lan_server.h"
 #include "remote_server/remote_relay_link.h"
+#include "remote_server/replay_memory_file.h"
 
 #include "core/localized_text.h"
 #include "core/logging.h"
@@ -134,8 +135,7 @@ void RemoteAccessServer::finishStart(quint64 generation, const QString &name)
     m_starting = false;
     if (!m_seen) {
         (void)Platform::ensurePrivateFolder(m_setup.folder);
-        m_seen = Protocol::RemoteReplayMemory::withFile(m_setup.folder + QLatin1Char('/') +
-                                                        seenFileName);
+        m_seen = replayMemoryInFile(m_setup.folder + QLatin1Char('/') + seenFileName);
     }
     m_hub = std::make_unique<RemoteHub>(name, Protocol::RemoteSealer(m_identity.token, m_seen),
                                         m_sources.get(), m_sources.get());

@@ -11,6 +11,7 @@ RemoteLANServer::RemoteLANServer(RemoteHub *hub, QObject *parent, qint64 backlog
       m_server(QStringLiteral("velmora"), QWebSocketServer::NonSecureMode),
       m_backlogLimit(backlogLimit)
 {
+    connect(&m_listener, &QTcpServer::newConnection, this, &RemoteLANServer::upgradePending);
     connect(&m_server, &QWebSocketServer::newConnection, this, &RemoteLANServer::acceptPending);
 }
 
@@ -21,17 +22,29 @@ RemoteLANServer::~RemoteLANServer()
 
 quint16 RemoteLANServer::start(quint16 port, const QHostAddress &address)
 {
-    m_server.close();
-    m_port = m_server.listen(address, port) ? m_server.serverPort() : 0;
+    m_listener.close();
+    m_port = m_listener.listen(address, port) ? m_listener.serverPort() : 0;
     return m_port;
 }
 
 void RemoteLANServer::stop()
 {
+    m_listener.close();
     m_server.close();
     m_port = 0;
     while (!m_connections.empty())
         drop(m_connections.begin()->first);
+}
+
+void RemoteLANServer::upgradePending()
+{
+    while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
+        // Terminal output goes out as many small messages in a row; waiting for the
+        // companion's acknowledgement before sending the next (Nagle's algorithm) would
+        // hold some of them back by tens of milliseconds.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_server.handleConnection(socket);
+    }
 }
 
 void RemoteLANServer::acceptPending()

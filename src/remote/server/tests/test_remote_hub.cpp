@@ -1,4 +1,5 @@
 #include "remote_server/remote_hub.h"
+#include "remote_server/replay_memory_file.h"
 
 #include "remote_protocol/remote_replay_memory.h"
 
@@ -321,7 +322,7 @@ void TestRemoteHub::replayedBoxIsRefusedAlsoAfterARestart()
     const QString seen = tree.path(QStringLiteral("seen"));
     QString recorded;
     {
-        Fixture f(RemoteReplayMemory::withFile(seen));
+        Fixture f(Remote::Server::replayMemoryInFile(seen));
         f.attach(lan1);
         recorded = f.seal(RemoteOutbound::Input{1, "echo once\r"});
         f.hub->sessionList();
@@ -329,7 +330,7 @@ void TestRemoteHub::replayedBoxIsRefusedAlsoAfterARestart()
         f.hub->receive(recorded, lan1);
         QCOMPARE(f.terminals.inputs.size(), 1);
     }
-    Fixture restarted(RemoteReplayMemory::withFile(seen));
+    Fixture restarted(Remote::Server::replayMemoryInFile(seen));
     restarted.hub->sessionList();
     restarted.hub->receive(recorded, lan1);
     QVERIFY(restarted.terminals.inputs.isEmpty());

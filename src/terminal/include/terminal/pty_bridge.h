@@ -33,6 +33,13 @@ public:
     // Resizes the screen and tells the program.
     void resize(int columns, int rows);
 
+    // While set, whatever would be sent on the user's behalf is dropped (and logged
+    // without its text): the terminal view sets it while it hands a key that switches
+    // the input source to the input method, so nothing that key produces reaches the
+    // program.
+    void setDiscardingInput(bool discarding) { m_discardingInput = discarding; }
+    bool isDiscardingInput() const { return m_discardingInput; }
+
 Q_SIGNALS:
     // After the emulator processed a block of output, with that block.
     void outputProcessed(const QByteArray &bytes);
@@ -44,6 +51,7 @@ private:
 
     Emulator &m_emulator;
     Platform::PseudoTerminal &m_terminal;
+    bool m_discardingInput = false;
 };
 
 } // namespace Terminal

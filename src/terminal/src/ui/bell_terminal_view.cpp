@@ -1,18 +1,48 @@
 #include "terminal/ui/bell_terminal_view.h"
 
 #include "core/localized_text.h"
+#include "core/logging.h"
+#include "platform/input_sources.h"
 #include "platform/path_codec.h"
 #include "platform/sound.h"
+#include "terminal/keyboard_rules.h"
 #include "terminal/shell_session.h"
 #include "terminal/typed_text.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 
 namespace Terminal::Ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A command that ends within two seconds of the click still gets the ASCII layout; a
+// program that keeps running does not: 20 retries, 0.1 seconds apart.
+constexpr int asciiSwitchAttempts = 20;
+constexpr auto asciiRetryInterval = 100ms;
+
+// Sets the bridge's discarding flag for one scope.
+class DiscardingInput
+{
+public:
+    explicit DiscardingInput(PtyBridge &bridge) : m_bridge(bridge)
+    {
+        m_bridge.setDiscardingInput(true);
+    }
+    ~DiscardingInput() { m_bridge.setDiscardingInput(false); }
+    DiscardingInput(const DiscardingInput &) = delete;
+    DiscardingInput &operator=(const DiscardingInput &) = delete;
+
+private:
+    PtyBridge &m_bridge;
+};
+
+} // namespace
 
 QStringList droppedFilePaths(const QList<QUrl> &urls)
 {
@@ -33,6 +63,10 @@ BellTerminalView::BellTerminalView(ShellSession &session, Platform::Sound &sound
     setAcceptDrops(true);
     // The window's key monitor lets every key through to a widget marked so.
     setProperty("velmoraTerminalView", true);
+    m_asciiRetry.setSingleShot(true);
+    m_asciiRetry.setInterval(asciiRetryInterval);
+    connect(&m_asciiRetry, &QTimer::timeout, this,
+            [this] { scheduleASCIISwitch(m_asciiAttemptsLeft); });
 }
 
 QStringList BellTerminalView::visibleLines() const
@@ -85,6 +119,115 @@ void BellTerminalView::dropEvent(QDropEvent *event)
     }
     event->acceptProposedAction();
     setFocus(Qt::OtherFocusReason);
+}
+
+void BellTerminalView::keyPressEvent(QKeyEvent *event)
+{
+    const InputModeKey modeKey = inputModeKey(event->key());
+    if (modeKey != InputModeKey::None || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter)
+        qCInfo(lcTerminalKeys) << "key" << Qt::hex << event->key() << "modifiers"
+                               << event->modifiers().toInt();
+    if (modeKey != InputModeKey::None) {
+        routeInputModeKey(modeKey);
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && handleReturnKey(event))
+        return;
+    TerminalWidget::keyPressEvent(event);
+}
+
+void BellTerminalView::routeInputModeKey(InputModeKey key)
+{
+    m_asciiRetry.stop();
+    // The input method saw the key before the view did, so the user's own assignments
+    // keep working; the source is then selected explicitly, once the key is handled.
+    qCInfo(lcTerminalKeys) << "input-source key, ASCII now:"
+                           << (m_keyboard.inputSources &&
+                               m_keyboard.inputSources->isCurrentASCIICapable());
+    QMetaObject::invokeMethod(
+        this, [this, key] { applyInputModeKey(key); }, Qt::QueuedConnection);
+}
+
+void BellTerminalView::applyInputModeKey(InputModeKey key)
+{
+    Platform::InputSources *sources = m_keyboard.inputSources;
+    if (!sources)
+        return;
+    // The framework may answer a switch with text of its own (a dropped composition);
+    // none of it is the user's typing.
+    const DiscardingInput discarding(m_session.bridge());
+    if (key == InputModeKey::Eisu)
+        sources->switchToASCII();
+    else if (sources->isCurrentASCIICapable())
+        sources->switchToJapaneseInputMode();
+    qCInfo(lcTerminalKeys) << "after the switch, ASCII:" << sources->isCurrentASCIICapable();
+}
+
+bool BellTerminalView::handleReturnKey(QKeyEvent *event)
+{
+    const TerminalSendKey sendKey =
+        m_keyboard.defaults ? terminalSendKey(*m_keyboard.defaults) : TerminalSendKey::EnterSends;
+    switch (returnKeyAction(isComposing(), event->modifiers(), sendKey,
+                            emulator().keyboardEnhancementFlags())) {
+    case ReturnKeyAction::Unchanged:
+        return false;
+    case ReturnKeyAction::CommitComposition:
+        commitComposition();
+        return true;
+    case ReturnKeyAction::SendLineFeed:
+        typeBytes(QByteArrayLiteral("\n"));
+        return true;
+    case ReturnKeyAction::FlipShift: {
+        QKeyEvent flipped(event->type(), event->key(), event->modifiers() ^ Qt::ShiftModifier,
+                          event->text().isEmpty() ? QStringLiteral("\r") : event->text(),
+                          event->isAutoRepeat(), event->count());
+        TerminalWidget::keyPressEvent(&flipped);
+        return true;
+    }
+    }
+    return false;
+}
+
+void BellTerminalView::focusInEvent(QFocusEvent *event)
+{
+    TerminalWidget::focusInEvent(event);
+    scheduleASCIISwitch(asciiSwitchAttempts);
+}
+
+void BellTerminalView::focusOutEvent(QFocusEvent *event)
+{
+    m_asciiRetry.stop();
+    TerminalWidget::focusOutEvent(event);
+}
+
+void BellTerminalView::hideEvent(QHideEvent *event)
+{
+    m_asciiRetry.stop();
+    TerminalWidget::hideEvent(event);
+}
+
+void BellTerminalView::scheduleASCIISwitch(int attempts)
+{
+    m_asciiRetry.stop();
+    ASCIISwitchFacts facts;
+    facts.enabled = !m_keyboard.defaults || terminalAutoASCIIEnabled(*m_keyboard.defaults);
+    facts.focused = hasFocus();
+    facts.composing = isComposing();
+    facts.shellAtPrompt = isShellInForeground();
+    switch (asciiSwitchStep(facts, attempts)) {
+    case ASCIISwitchStep::Stop:
+        return;
+    case ASCIISwitchStep::SwitchNow:
+        if (m_keyboard.inputSources)
+            m_keyboard.inputSources->switchToASCII();
+        return;
+    case ASCIISwitchStep::RetryLater:
+        m_asciiAttemptsLeft = attempts - 1;
+        m_asciiRetry.start();
+        return;
+    }
 }
 
 } // namespace Terminal::Ui

@@ -16,7 +16,10 @@ struct Run
     QString text;
     CellAttributes attributes;
     CellColors colors;
-    bool wide = false;
+    // One character drawn on its own and centred in its cells: a wide one, or a narrow
+    // one beyond ASCII, which often comes from a fallback font whose advance is not the
+    // cell width and would push the characters after it out of their cells.
+    bool alone = false;
 };
 
 void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMetrics &metrics)
@@ -47,8 +50,8 @@ void drawRun(QPainter &painter, const Run &run, qreal top, const CellMetrics &me
     painter.setFont(metrics.fontFor(run.attributes));
     painter.setPen(run.colors.foreground);
     qreal left = run.start * metrics.cellWidth;
-    if (run.wide) {
-        // A fallback font's wide glyph may not be exactly two cells: centre it.
+    if (run.alone) {
+        // A fallback font's glyph may not be exactly as wide as its cells: centre it.
         const qreal advance = QFontMetricsF(painter.font()).horizontalAdvance(run.text);
         left += (run.cells * metrics.cellWidth - advance) / 2;
     }
@@ -110,7 +113,8 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
         const CellColors cellColor =
             cellColors(cell.attributes, colors, screenReversed, isSelected);
         const bool wide = cell.width == 2;
-        const bool joins = run.cells > 0 && !wide && !run.wide &&
+        const bool alone = wide || cell.code >= 0x80;
+        const bool joins = run.cells > 0 && !alone && !run.alone &&
                            cell.attributes == run.attributes &&
                            cellColor.foreground == run.colors.foreground &&
                            cellColor.background == run.colors.background;
@@ -119,7 +123,7 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
             run.start = column;
             run.attributes = cell.attributes;
             run.colors = cellColor;
-            run.wide = wide;
+            run.alone = alone;
         }
         run.cells += wide ? 2 : 1;
         if (cell.isEmpty())

@@ -101,6 +101,7 @@ BellTerminalView *TerminalPane::viewFor(const QUuid &tab, const QString &folder)
         return view;
     forget(key);
     auto *view = new BellTerminalView(session, *m_services.sound, m_host);
+    view->setKeyboardServices(m_services.keyboard);
     // The window's key monitor lets every key through to a terminal view.
     view->setProperty("velmoraTerminalView", true);
     if (m_services.font)

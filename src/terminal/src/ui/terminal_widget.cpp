@@ -1,13 +1,17 @@
 #include "terminal/ui/terminal_widget.h"
 
+#include "composition_painter.h"
+#include "core/logging.h"
 #include "row_painter.h"
 #include "terminal/emulator.h"
+#include "terminal/input_log.h"
 #include "terminal/key_encoder.h"
 #include "terminal/pty_bridge.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -101,9 +105,22 @@ QVariant TerminalWidget::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
+        // The candidate window opens at the caret inside the marked text.
+        if (isComposing())
+            return compositionLayout()
+                .caretRect(m_compositionCaret, m_metrics->cellWidth, m_metrics->cellHeight)
+                .toAlignedRect();
         return cursorRect().toAlignedRect();
     case Qt::ImFont:
         return m_metrics->regular;
+    case Qt::ImHints:
+        // A shell wants its words as typed: no capitals or predictions of its own.
+        return int(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    case Qt::ImSurroundingText:
+        return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return 0;
     default:
         return QWidget::inputMethodQuery(query);
     }
@@ -150,7 +167,18 @@ void TerminalWidget::paintEvent(QPaintEvent *event)
         paintRow(painter, m_emulator.visibleLine(row, offset), m_emulator.columns(), top,
                  *m_metrics, colors, m_emulator.isReverseVideo(), selected);
     }
-    paintCursor(painter);
+    if (isComposing())
+        paintComposition(painter, compositionLayout(), *m_metrics, colors, devicePixelRatioF());
+    else
+        paintCursor(painter);
+}
+
+CompositionLayout TerminalWidget::compositionLayout() const
+{
+    const int row = m_emulator.cursorRow() + scrollOffset();
+    return layoutComposition(m_composition, m_emulator.cursorColumn(), row * m_metrics->cellHeight,
+                             m_emulator.columns(), height(), m_metrics->cellWidth,
+                             m_metrics->cellHeight);
 }
 
 void TerminalWidget::paintCursor(QPainter &painter)
@@ -219,7 +247,10 @@ void TerminalWidget::fitScreenToSize()
 void TerminalWidget::contentsChanged()
 {
     const Damage damage = m_emulator.takeDamage();
-    if (!m_viewport.isFollowingOutput()) {
+    announceCursorRectangle();
+    // Marked text stands over rows that the output need not touch, and moves with
+    // the cursor.
+    if (!m_viewport.isFollowingOutput() || isComposing()) {
         update();
         return;
     }
@@ -257,6 +288,11 @@ void TerminalWidget::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    typeBytes(bytes);
+}
+
+void TerminalWidget::typeBytes(const QByteArray &bytes)
+{
     m_viewport.scrollToBottom();
     restartBlinking();
     send(bytes);
@@ -346,22 +382,74 @@ void TerminalWidget::wheelEvent(QWheelEvent *event)
 
 void TerminalWidget::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!event->commitString().isEmpty() && m_bridge) {
-        m_viewport.scrollToBottom();
-        m_bridge->sendText(event->commitString());
-    }
     event->accept();
+    const QString commit = event->commitString();
+    if (!commit.isEmpty()) {
+        if (m_bridge && m_bridge->isDiscardingInput()) {
+            // A key that switches the input source is being handed over: what the input
+            // method commits for it is a by-product, and the composition stays as it is.
+            qCInfo(lcTerminalKeys).noquote() << "input-method text dropped while switching"
+                                             << describeInputForLog(commit.toUtf8());
+            return;
+        }
+        setComposition({}, 0);
+        typeBytes(commit.toUtf8());
+    }
+    int caret = int(event->preeditString().size());
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            caret = std::clamp(attribute.start, 0, caret);
+    }
+    setComposition(event->preeditString(), caret);
+}
+
+void TerminalWidget::setComposition(const QString &text, int caret)
+{
+    if (text == m_composition && caret == m_compositionCaret)
+        return;
+    if (m_composition.isEmpty() && !text.isEmpty())
+        m_viewport.scrollToBottom();
+    m_composition = text;
+    m_compositionCaret = caret;
+    update();
+    announceCursorRectangle();
+}
+
+void TerminalWidget::announceCursorRectangle()
+{
+    // The input method places its candidate window there; it learns of a move only
+    // when told.
+    if (!hasFocus())
+        return;
+    const QRect rectangle = inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (rectangle == m_announcedCursor)
+        return;
+    m_announcedCursor = rectangle;
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void TerminalWidget::commitComposition()
+{
+    QGuiApplication::inputMethod()->commit();
 }
 
 void TerminalWidget::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
+    // Qt gives the input method the whole state on a focus change; later moves are
+    // told from here.
+    m_announcedCursor = inputMethodQuery(Qt::ImCursorRectangle).toRect();
     restartBlinking();
 }
 
 void TerminalWidget::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    // Qt asks the input method to commit when the focus leaves; marked text it drops
+    // instead must not stay drawn over the cells. A popup (the context menu) takes the
+    // focus only for a moment and leaves the composition alone.
+    if (event->reason() != Qt::PopupFocusReason)
+        setComposition({}, 0);
     restartBlinking();
 }
 

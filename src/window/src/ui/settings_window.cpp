@@ -3,6 +3,7 @@
 #include "language_page.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -13,15 +14,48 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
-    setMinimumSize(520, 360);
+    // Only the width is fixed, so that the window grows to show a page whole.
+    setMinimumWidth(520);
+    resize(520, 360);
     addPage(new LanguagePage(services, this), {u"一般", u"General"});
     retranslate();
 }
 
+namespace {
+
+// A tab bar reads "&" as the mark of a keyboard shortcut; a title shows it as written.
+QString tabTitle(const Core::TextPair &title)
+{
+    return title.text().replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
 void SettingsWindow::addPage(QWidget *page, Core::TextPair title)
 {
     m_titles.push_back(title);
-    m_tabs->addTab(page, title.text());
+    m_tabs->addTab(page, tabTitle(title));
+}
+
+bool SettingsWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeightToPage();
+    return handled;
+}
+
+// Wrapped text makes a page's height depend on the window's width, which the window's
+// minimum size does not follow by itself: a page that grows, such as the pairing code
+// appearing, would otherwise be cut off at the bottom.
+void SettingsWindow::fitHeightToPage()
+{
+    QLayout *pages = layout();
+    if (!pages || !pages->hasHeightForWidth())
+        return;
+    const int needed = pages->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void SettingsWindow::changeEvent(QEvent *event)
@@ -35,7 +69,7 @@ void SettingsWindow::retranslate()
 {
     setWindowTitle(Core::localizedText(QStringLiteral("設定"), QStringLiteral("Settings")));
     for (int i = 0; i < int(m_titles.size()); ++i)
-        m_tabs->setTabText(i, m_titles[std::size_t(i)].text());
+        m_tabs->setTabText(i, tabTitle(m_titles[std::size_t(i)]));
 }
 
 } // namespace Window::Ui

@@ -22,10 +22,12 @@ public:
     void addPage(QWidget *page, Core::TextPair title);
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void retranslate();
+    void fitHeightToPage();
 
     QTabWidget *m_tabs = nullptr;
     std::vector<Core::TextPair> m_titles;

@@ -10,13 +10,27 @@
 
 namespace Remote::Protocol {
 
+// Where a replay memory keeps its nonces across restarts: a byte store read and written
+// in place, such as an owner-only file. Each call moves the whole range or fails.
+class RemoteReplayStore
+{
+public:
+    virtual ~RemoteReplayStore() = default;
+    // The stored length in bytes, or -1 when it cannot be read.
+    virtual qint64 size() const = 0;
+    virtual bool readAt(qint64 offset, void *data, qint64 size) const = 0;
+    virtual bool writeAt(qint64 offset, const void *data, qint64 size) = 0;
+    // Cuts the store to, or extends it with zero bytes to, `size`.
+    virtual bool resize(qint64 size) = 0;
+};
+
 // The nonces of the most recently opened sealed boxes, so that a recorded message cannot
 // be played back to its receiver. Bounded: when full, the oldest nonce is forgotten.
 //
-// A memory may be backed by a file, so that a box opened before the application
-// restarted is still refused after it. The file holds a fixed number of nonce slots used
-// as a ring, is created owner-only and is written as each nonce is remembered, before
-// the message is acted on. A memory whose file fails keeps working from memory alone.
+// A memory may be backed by a store, so that a box opened before the application
+// restarted is still refused after it. The store holds a fixed number of nonce slots
+// used as a ring and is written as each nonce is remembered, before the message is acted
+// on. A memory whose store fails keeps working from memory alone.
 // Shared by the sealers that use it; safe to use from any thread.
 class RemoteReplayMemory
 {
@@ -32,19 +46,19 @@ public:
     RemoteReplayMemory(const RemoteReplayMemory &) = delete;
     RemoteReplayMemory &operator=(const RemoteReplayMemory &) = delete;
 
-    // A memory backed by the file at `path`, loaded from it when it holds earlier nonces.
-    // The file is created with mode 0600, or tightened to it. When it cannot be used as an
-    // owner-only regular file of this user, the memory works without it (isPersistent()
-    // says so).
-    static std::shared_ptr<RemoteReplayMemory> withFile(const QString &path,
-                                                        qsizetype capacity = defaultCapacity);
+    // A memory backed by the store, loaded from it when it holds earlier nonces. Without a
+    // store, or when it cannot be read or started, the memory works without it
+    // (isPersistent() says so). `name` only says in the log which store failed.
+    static std::shared_ptr<RemoteReplayMemory> withStore(std::unique_ptr<RemoteReplayStore> store,
+                                                         const QString &name,
+                                                         qsizetype capacity = defaultCapacity);
 
     // Records the nonce; false when it was already there.
     bool insertIfNew(const Nonce &nonce);
 
     qsizetype size() const;
     qsizetype capacity() const { return m_capacity; }
-    // False once writing to the backing file failed, or when there is none.
+    // False once writing to the backing store failed, or when there is none.
     bool isPersistent() const;
 
 private:
@@ -54,17 +68,16 @@ private:
     void growIndexIfNeeded();
     void rebuildIndex(size_t minimumSize);
     void writeSlot(quint32 position);
-    bool attach(const QString &path);
     bool load();
 
     const qsizetype m_capacity;
     mutable std::mutex m_mutex;
-    // The nonces in the order of the file's slots; `m_next` is where the next one goes.
+    // The nonces in the order of the store's slots; `m_next` is where the next one goes.
     std::vector<Nonce> m_ring;
     quint32 m_next = 0;
     // Open addressing over ring positions plus one (0 is an empty slot).
     std::vector<quint32> m_index;
-    int m_fd = -1;
+    std::unique_ptr<RemoteReplayStore> m_store;
 };
 
 } // namespace Remote::Protocol

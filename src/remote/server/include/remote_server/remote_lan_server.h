@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QTcpServer>
 #include <QWebSocketServer>
 
 #include <map>
@@ -49,11 +50,15 @@ public:
     void send(const QString &text, qint64 number);
 
 private:
+    void upgradePending();
     void acceptPending();
     void accept(QWebSocket *socket);
     void drop(qint64 number);
 
     QPointer<RemoteHub> m_hub;
+    // Accepts the connections and hands them to the WebSocket server for the handshake,
+    // so that each socket's options can be set first.
+    QTcpServer m_listener;
     QWebSocketServer m_server;
     std::map<qint64, QWebSocket *> m_connections;
     const qint64 m_backlogLimit;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminal/ui/bell_terminal_view.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
@@ -42,6 +44,7 @@ public:
         const TerminalThemeStore *themes = nullptr;
         // Moves the tab's terminal to the folder the browser shows.
         std::function<void()> onSync;
+        BellTerminalView::KeyboardServices keyboard;
     };
 
     explicit TerminalPane(Services services, QWidget *parent = nullptr);

@@ -17,6 +17,7 @@ struct LinePosition;
 namespace Terminal::Ui {
 
 struct CellMetrics;
+struct CompositionLayout;
 
 // Draws an emulator's screen and turns the user's keys, mouse, wheel and input-method
 // text into calls on the emulator and its pseudo-terminal. It decides nothing of its
@@ -40,6 +41,13 @@ public:
     virtual void copySelection();
     void pasteClipboard();
 
+    // The marked text an input method is composing, drawn over the cells at the
+    // cursor and not yet sent; empty when no composition is in progress. While one is,
+    // the terminal's cursor is hidden; afterwards it shows again only if the program
+    // wants it shown.
+    QString compositionText() const { return m_composition; }
+    bool isComposing() const { return !m_composition.isEmpty(); }
+
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -58,7 +66,15 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
+    // Asks the input method to commit its marked text (it arrives as committed input).
+    void commitComposition();
+    // Bytes the user typed: the view returns to the live screen and sends them.
+    void typeBytes(const QByteArray &bytes);
+
 private:
+    void setComposition(const QString &text, int caret);
+    CompositionLayout compositionLayout() const;
+    void announceCursorRectangle();
     void contentsChanged();
     void fitScreenToSize();
     void send(const QByteArray &bytes);
@@ -80,6 +96,9 @@ private:
     quint64 m_lastDoubleClick = 0;
     int m_wheelRemainder = 0;
     int m_paintedCursorRow = -1;
+    QString m_composition;
+    int m_compositionCaret = 0;
+    QRect m_announcedCursor;
 };
 
 } // namespace Terminal::Ui

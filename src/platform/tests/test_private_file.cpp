@@ -1,0 +1,83 @@
+#include "platform/private_file.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+using namespace Platform;
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+} // namespace
+
+class TestPrivateFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void recordFileIsOwnerOnlyFromTheStart();
+    void recordFileRefusesLinksAndFolders();
+    void recordFileReadsAndWritesInPlace();
+};
+
+void TestPrivateFile::recordFileIsOwnerOnlyFromTheStart()
+{
+    TestSupport::TempTree tree;
+    const mode_t old = ::umask(0);
+    const auto fresh = PrivateRecordFile::open(tree.path(QStringLiteral("fresh")));
+    ::umask(old);
+    QVERIFY(fresh);
+    QCOMPARE(modeOf(tree.path(QStringLiteral("fresh"))), 0600);
+
+    const QString loose = tree.file(QStringLiteral("loose"), "kept");
+    QVERIFY(::chmod(QFile::encodeName(loose).constData(), 0644) == 0);
+    const auto tightened = PrivateRecordFile::open(loose);
+    QVERIFY(tightened);
+    QCOMPARE(modeOf(loose), 0600);
+    QCOMPARE(tightened->size(), 4);
+}
+
+void TestPrivateFile::recordFileRefusesLinksAndFolders()
+{
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("target"));
+    const QString link = tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("target")));
+    const QString folder = tree.folder(QStringLiteral("folder"));
+    QVERIFY(!PrivateRecordFile::open(link));
+    QVERIFY(!PrivateRecordFile::open(folder));
+    QCOMPARE(tree.read(QStringLiteral("target")), QByteArray());
+}
+
+void TestPrivateFile::recordFileReadsAndWritesInPlace()
+{
+    TestSupport::TempTree tree;
+    const QString path = tree.path(QStringLiteral("records"));
+    auto file = PrivateRecordFile::open(path);
+    QVERIFY(file);
+    QVERIFY(file->writeAt(4, "abcd", 4));
+    QCOMPARE(file->size(), 8);
+    char read[4] = {};
+    QVERIFY(file->readAt(4, read, 4));
+    QCOMPARE(QByteArray(read, 4), QByteArray("abcd"));
+    // Reading past the end fails rather than giving short data.
+    QVERIFY(!file->readAt(6, read, 4));
+    QVERIFY(file->resize(2));
+    QCOMPARE(file->size(), 2);
+    file.reset();
+    QCOMPARE(tree.read(QStringLiteral("records")), QByteArray(2, '\0'));
+}
+
+VEL_TEST_MAIN_CORE(TestPrivateFile)
+#include "test_private_file.moc"
