@@ -22,7 +22,7 @@ vel_module(core            DIR src/core            DEPS platform
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app
     LIBS Qt6::Widgets Qt6::Concurrent)
-vel_module(terminal        DIR src/terminal        DEPS core app platform
+vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets
     LIBS PkgConfig::VTERM)
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app

@@ -246,8 +246,12 @@ bool TerminalSessionStore::isIdle(const ShellSession &session) const
 
 bool TerminalSessionStore::canCloseAutomatically(const ShellSession &session) const
 {
-    // Jobs in the background would end with the shell: keep them as for a busy one.
-    return isIdle(session) &&
+    // Jobs in the background would end with the shell: keep them as for a busy one. A
+    // shell still waiting to be given resumed work is kept too.
+    const auto awaiting =
+        std::any_of(m_awaitingResume.cbegin(), m_awaitingResume.cend(),
+                    [&](const QString &key) { return existingSession(key) == &session; });
+    return !awaiting && isIdle(session) &&
            !hasOtherSessionProcesses(*m_services.processes, session.terminal().childProcessId());
 }
 
@@ -340,11 +344,8 @@ void TerminalSessionStore::poll()
     const QHash<QString, qint64> jobs = foregroundJobs();
     const QList<qint64> groupList = jobs.values();
     const QSet<qint64> groups(groupList.cbegin(), groupList.cend());
-    const QString userSetting =
-        m_services.defaults ? m_services.defaults->text(QStringLiteral("terminalLLMProcessNames"))
-                            : QString();
-    const QSet<qint64> llmGroups =
-        llmProcessGroups(*m_services.processes, groups, llmProcessNames(userSetting));
+    const QSet<qint64> llmGroups = llmProcessGroups(*m_services.processes, groups, userToolNames());
+    updateResumeWork(jobs, false);
 
     QList<TerminalSessionInfo> infos;
     for (const auto &[key, session] : m_sessions)

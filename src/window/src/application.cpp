@@ -115,8 +115,9 @@ void Application::makeStores()
     m_services.folderWatchHub = m_watchHub.get();
     if (!m_services.parts.makeBrowserView)
         m_services.parts.makeBrowserView = browserMaker(m_services);
-    plugInTerminals(m_services.parts, m_services);
+    // The remote server first: every window's terminals report to it.
     makeRemoteAccess();
+    plugInTerminals(m_services.parts, m_services);
 }
 
 // One server for the process; each window adds its terminals when first shown and

@@ -2,18 +2,26 @@
 
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/user_defaults.h"
 #include "platform/process_table.h"
+#include "remote_server/remote_server.h"
+#include "remote_server/terminal_events.h"
 #include "terminal/app_icon_badge.h"
+#include "terminal/remote_session_source.h"
+#include "terminal/resume_work_saver.h"
 #include "terminal/session_store.h"
 #include "terminal/shell_session.h"
 #include "terminal/terminal_font.h"
 #include "terminal/terminal_notifier.h"
 #include "terminal/terminal_theme.h"
 #include "terminal/ui/bell_terminal_view.h"
+#include "terminal/ui/resume_work_panel.h"
 #include "terminal/ui/terminal_pane.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <memory>
 
@@ -36,8 +44,9 @@ void setWindowsIcon(const QIcon &plain, const QIcon &badged)
 }
 
 // What every window's terminals share: the process table, the font and theme
-// settings, the notifier that shows every window's notifications and the badge that
-// sums every window's counts.
+// settings, the notifier that shows every window's notifications, the badge that sums
+// every window's counts, and the saver that keeps the running jobs of all windows for
+// the next launch when the application goes to the background and when it quits.
 struct SharedTerminalServices
 {
     Terminal::TerminalSessionStore::SessionFactory makeSession;
@@ -47,13 +56,25 @@ struct SharedTerminalServices
     Terminal::Ui::BellTerminalView::KeyboardServices keyboard;
     std::unique_ptr<Terminal::TerminalNotifier> notifier;
     std::unique_ptr<Terminal::AppIconBadge> badge;
+    Terminal::ResumeWorkSaver resumeWork;
+    QObject lifetime;
 
     SharedTerminalServices(const AppServices &services,
                            Terminal::TerminalSessionStore::SessionFactory factory)
         : makeSession(std::move(factory)),
           font(*services.defaults, Core::NotificationCenter::defaultCenter()),
-          themes(*services.defaults, Core::NotificationCenter::defaultCenter())
+          themes(*services.defaults, Core::NotificationCenter::defaultCenter()),
+          resumeWork(*services.defaults)
     {
+        // Saved before the shells are ended at quitting: this connection is made before
+        // any store's.
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &lifetime,
+                         [this](Qt::ApplicationState state) {
+                             if (state != Qt::ApplicationActive)
+                                 resumeWork.applicationDeactivated();
+                         });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &lifetime,
+                         [this] { resumeWork.applicationQuitting(); });
         if (services.notifications) {
             notifier = std::make_unique<Terminal::TerminalNotifier>(*services.notifications,
                                                                     *services.defaults);
@@ -77,15 +98,28 @@ struct SharedTerminalServices
     }
 };
 
-// The window reads its session store through the activity it shows on its tabs.
-class StoreActivity : public App::TerminalActivitySource
+// The window reads its session store through the activity it shows on its tabs, and
+// remote access reads it as one of its terminal sources.
+class StoreActivity : public App::TerminalActivitySource, public Core::RemoteTerminalSource
 {
 public:
-    explicit StoreActivity(Terminal::TerminalSessionStore::Services services)
-        : m_store(std::move(services), this)
+    StoreActivity(Terminal::TerminalSessionStore::Services services,
+                  std::shared_ptr<SharedTerminalServices> shared,
+                  Remote::Server::RemoteServer *server)
+        : m_shared(std::move(shared)), m_server(server), m_store(std::move(services), this),
+          m_remote(m_store, this)
     {
         connect(&m_store, &Terminal::TerminalSessionStore::liveSessionsChanged, this,
                 &App::TerminalActivitySource::activitiesChanged);
+        if (server)
+            Remote::Server::forwardTerminalEvents(m_store, this, *server);
+        m_shared->resumeWork.add(&m_store);
+    }
+    ~StoreActivity() override
+    {
+        m_shared->resumeWork.storeClosing(m_store);
+        if (m_server)
+            m_server->removeSource(this);
     }
 
     Terminal::TerminalSessionStore &store() { return m_store; }
@@ -100,20 +134,41 @@ public:
     }
     bool isFolderBusy(const QString &folder) const override { return m_store.isBusy(folder); }
 
+    QList<Core::RemoteTerminalInfo> remoteSessions() const override
+    {
+        return m_remote.remoteSessions();
+    }
+    QByteArray remoteSnapshot(const QString &path) const override
+    {
+        return m_remote.remoteSnapshot(path);
+    }
+    void remoteInput(const QString &path, const QByteArray &data) override
+    {
+        m_remote.remoteInput(path, data);
+    }
+    void remoteResize(const QString &path, qint64 cols, qint64 rows) override
+    {
+        m_remote.remoteResize(path, cols, rows);
+    }
+    void remoteRestoreSize(const QString &path) override { m_remote.remoteRestoreSize(path); }
+
 private:
+    std::shared_ptr<SharedTerminalServices> m_shared;
+    QPointer<Remote::Server::RemoteServer> m_server;
     Terminal::TerminalSessionStore m_store;
+    Terminal::RemoteSessionSource m_remote;
 };
 
 std::unique_ptr<App::TerminalActivitySource>
-makeSessions(const std::shared_ptr<SharedTerminalServices> &shared,
-             const Core::UserDefaults *defaults)
+makeSessions(const std::shared_ptr<SharedTerminalServices> &shared, Core::UserDefaults *defaults,
+             Remote::Server::RemoteServer *server)
 {
     Terminal::TerminalSessionStore::Services store;
     store.makeSession = shared->makeSession;
     store.processes = &shared->processes;
     store.defaults = defaults;
     store.isApplicationActive = &isApplicationActive;
-    auto activity = std::make_unique<StoreActivity>(std::move(store));
+    auto activity = std::make_unique<StoreActivity>(std::move(store), shared, server);
     Terminal::TerminalSessionStore *made = &activity->store();
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, made,
                      [made](Qt::ApplicationState state) {
@@ -153,12 +208,48 @@ void clearView(Terminal::Ui::BellTerminalView &view)
         emulator.feed(QByteArrayLiteral("\x1b[H\x1b[2J"));
 }
 
+// A resumed shell gets this long to show its prompt before its command is given up.
+constexpr auto resumeDeadline = std::chrono::seconds(20);
+
+// Starts the folders' shells and types each saved command once its shell is ready.
+void resumeWork(Terminal::TerminalSessionStore &store,
+                const QList<Terminal::ResumeWorkEntry> &chosen, const QSet<QString> &toolNames)
+{
+    for (const Terminal::ResumeWorkEntry &entry : chosen) {
+        if (!QFileInfo(entry.path).isDir())
+            continue;
+        store.session(entry.path);
+        const QString command = Terminal::ResumeWork::resumeCommand(entry.command, toolNames);
+        store.whenShellReady(entry.path, std::chrono::steady_clock::now() + resumeDeadline,
+                             [screen = entry.screen, command](Terminal::ShellSession &session) {
+                                 (void)Terminal::TerminalSessionStore::replayResumeWork(
+                                     session, screen, command);
+                             });
+    }
+}
+
+void offerResumeWork(Terminal::TerminalSessionStore &store, Core::UserDefaults &defaults,
+                     QWidget *window, std::function<void(const QString &)> bringOnScreen)
+{
+    const QSet<QString> toolNames = store.userToolNames();
+    QList<Terminal::ResumeWorkEntry> saved = Terminal::ResumeWork::loadAll(defaults, toolNames);
+    Terminal::Ui::ResumeWorkPanel::present(
+        std::move(saved), toolNames,
+        [store = QPointer<Terminal::TerminalSessionStore>(&store), toolNames,
+         bringOnScreen = std::move(bringOnScreen)](const QList<Terminal::ResumeWorkEntry> &chosen) {
+            if (!store || chosen.isEmpty())
+                return;
+            resumeWork(*store, chosen, toolNames);
+            bringOnScreen(chosen.first().path);
+        },
+        {}, window);
+}
+
 // The view's settings come from the shared font and theme; the pane applies their
 // changes to its open views.
 TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &shared,
-                            const Core::UserDefaults *defaults, Platform::Sound *sound,
-                            QWidget *parent, App::TerminalActivitySource &sessions,
-                            std::function<void()> onSync)
+                            Core::UserDefaults *defaults, Platform::Sound *sound, QWidget *parent,
+                            App::TerminalActivitySource &sessions, std::function<void()> onSync)
 {
     auto *activity = dynamic_cast<StoreActivity *>(&sessions);
     Q_ASSERT(activity);
@@ -189,6 +280,10 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
         return store->existingSession(path) != nullptr;
     };
     handle.keepTabs = [store](const QSet<QUuid> &tabs) { store->closeTabs(tabs); };
+    handle.offerResumeWork = [store, defaults](QWidget *window,
+                                               std::function<void(const QString &)> bringOnScreen) {
+        offerResumeWork(*store, *defaults, window, std::move(bringOnScreen));
+    };
     return handle;
 }
 
@@ -206,8 +301,9 @@ void plugInTerminals(
     Q_ASSERT(services.defaults && services.sound && makeSession);
     auto shared = std::make_shared<SharedTerminalServices>(services, std::move(makeSession));
     shared->keyboard = {services.inputSources, services.defaults};
-    parts.makeTerminalSessions = [shared, defaults = services.defaults] {
-        return makeSessions(shared, defaults);
+    parts.makeTerminalSessions = [shared, defaults = services.defaults,
+                                  server = services.remoteServer] {
+        return makeSessions(shared, defaults, server);
     };
     parts.makeTerminalPane = [shared, defaults = services.defaults, sound = services.sound](
                                  QWidget *parent, App::TerminalActivitySource &sessions,

@@ -109,6 +109,24 @@ void RemoteAccessServer::start()
         this, [this, generation](const QString &name) { finishStart(generation, name); });
 }
 
+void RemoteAccessServer::forwardOutput(const QString &path, const QByteArray &bytes)
+{
+    if (m_running && m_hub)
+        m_hub->output(path, bytes);
+}
+
+void RemoteAccessServer::forwardClosed(const QString &path)
+{
+    if (m_hub)
+        m_hub->sessionClosed(path);
+}
+
+void RemoteAccessServer::forwardSessions()
+{
+    if (m_hub)
+        m_hub->broadcastSessions();
+}
+
 void RemoteAccessServer::finishStart(quint64 generation, const QString &name)
 {
     // A stop, switch-off or renewal came first: this start makes nothing.

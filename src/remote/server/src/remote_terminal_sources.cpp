@@ -12,6 +12,11 @@ void RemoteTerminalSources::add(Core::RemoteTerminalSource *source, QObject *own
     m_entries.append({source, owner});
 }
 
+void RemoteTerminalSources::remove(Core::RemoteTerminalSource *source)
+{
+    m_entries.removeIf([source](const Entry &entry) { return entry.source == source; });
+}
+
 QList<Core::RemoteTerminalSource *> RemoteTerminalSources::sources() const
 {
     QList<Core::RemoteTerminalSource *> live;

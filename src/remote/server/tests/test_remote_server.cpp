@@ -25,6 +25,21 @@ public:
         ++starts;
         running = true;
     }
+
+    bool companions = true;
+    QStringList forwarded;
+
+protected:
+    bool hasCompanions() const override { return running && companions; }
+    void forwardOutput(const QString &path, const QByteArray &bytes) override
+    {
+        forwarded.append(path + QStringLiteral(" output ") + QString::fromUtf8(bytes));
+    }
+    void forwardClosed(const QString &path) override
+    {
+        forwarded.append(path + QStringLiteral(" closed"));
+    }
+    void forwardSessions() override { forwarded.append(QStringLiteral("sessions")); }
 };
 
 using Terminals = FakeTerminals;
@@ -47,6 +62,7 @@ private Q_SLOTS:
     void switchedOffOnlyTakesTheSource();
     void sourcesLapseWithTheirWindow();
     void everyWindowsSessionsAreServed();
+    void aFolderInTwoWindowsReportsFromTheOneServed();
 };
 
 void TestRemoteServer::startsOnceWhenSwitchedOn()
@@ -117,6 +133,49 @@ void TestRemoteServer::everyWindowsSessionsAreServed()
     QCOMPARE(first.inputs, (QList<QPair<QString, QByteArray>>{{QStringLiteral("/shared"), "x"}}));
     QCOMPARE(second.resizes, QStringList{QStringLiteral("/b 90x30")});
     QCOMPARE(first.restores, QStringList{QStringLiteral("/a")});
+}
+
+void TestRemoteServer::aFolderInTwoWindowsReportsFromTheOneServed()
+{
+    RecordingServer server;
+    Terminals first;
+    Terminals second;
+    for (Terminals *window : {&first, &second}) {
+        window->add(QStringLiteral("/shared"));
+        Remote::Server::connectRemoteServer(server, window, window);
+    }
+    second.add(QStringLiteral("/b"));
+    server.terminalOutput(&first, QStringLiteral("/shared"), "one");
+    server.terminalOutput(&second, QStringLiteral("/shared"), "two");
+    server.terminalOutput(&second, QStringLiteral("/b"), "b");
+    server.companions = false;
+    server.terminalOutput(&first, QStringLiteral("/shared"), "unheard");
+    QCOMPARE(server.forwarded,
+             QStringList({QStringLiteral("/shared output one"), QStringLiteral("/b output b")}));
+
+    // The second window's shell of the folder ends: the session companions see lives on.
+    server.forwarded.clear();
+    second.remove(QStringLiteral("/shared"));
+    server.terminalClosed(&second, QStringLiteral("/shared"));
+    QCOMPARE(server.forwarded, QStringList{QStringLiteral("sessions")});
+    // The one companions see ends while another window still has one: it ends for them.
+    second.add(QStringLiteral("/shared"));
+    server.forwarded.clear();
+    first.remove(QStringLiteral("/shared"));
+    server.terminalClosed(&first, QStringLiteral("/shared"));
+    second.remove(QStringLiteral("/b"));
+    server.terminalClosed(&second, QStringLiteral("/b"));
+    QCOMPARE(server.forwarded,
+             QStringList({QStringLiteral("/shared closed"), QStringLiteral("/b closed")}));
+
+    // A closing window ends for companions only the sessions they saw of it.
+    first.add(QStringLiteral("/a"));
+    first.add(QStringLiteral("/shared"));
+    second.add(QStringLiteral("/c"));
+    server.forwarded.clear();
+    server.removeSource(&second);
+    QCOMPARE(server.forwarded, QStringList{QStringLiteral("/c closed")});
+    QCOMPARE(server.terminals().sources(), QList<Core::RemoteTerminalSource *>{&first});
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteServer)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "terminal/bell_scheduler.h"
+#include "terminal/resume_work.h"
 #include "terminal/session_activity.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -50,6 +52,8 @@ public:
         const Core::UserDefaults *defaults = nullptr;
         Clock clock = [] { return std::chrono::steady_clock::now(); };
         std::function<bool()> isApplicationActive = [] { return true; };
+        // The time resume work is stamped with.
+        std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
     explicit TerminalSessionStore(Services services, QObject *parent = nullptr);
@@ -102,6 +106,27 @@ public:
     void checkIdleNotifications();
     void fireDueNotifications();
 
+    // The user's extra AI tool names from the settings.
+    QSet<QString> userToolNames() const;
+
+    // Resume work: the jobs running in the foreground, kept up to date by every poll so
+    // that the next launch can offer to start them again.
+    const QHash<QString, ResumeWorkEntry> &resumeWork() const { return m_resumeWork; }
+    // Rebuilds the entries from the foreground jobs (folder to process group). An entry
+    // younger than the keep window with the same group stays as it was unless `final`.
+    void updateResumeWork(const QHash<QString, qint64> &jobs, bool final);
+    // The application quits: every running job is captured afresh.
+    void captureFinalResumeWork();
+    // Runs `action` once the folder's shell has printed something, or never when the
+    // deadline passes first. Until then its session is not closed by tab changes.
+    void whenShellReady(const QString &folder, std::chrono::steady_clock::time_point deadline,
+                        std::function<void(ShellSession &)> action);
+    // Shows the saved screen dimmed in the session and types the command, which runs at
+    // once unless it needed quoting. Types nothing, and returns false, when the command
+    // holds a control character or a job owns the terminal at that moment.
+    static bool replayResumeWork(ShellSession &session, const QStringList &screen,
+                                 const QString &command);
+
 Q_SIGNALS:
     void liveSessionsChanged();
     void runningLLMCountChanged();
@@ -132,6 +157,10 @@ private:
     NotifySettings notifySettings() const;
     // Runs after every call into the bell scheduler.
     void settleBells();
+    std::optional<ResumeWorkEntry> capture(const QString &key, qint64 group,
+                                           const QStringList &arguments, const QDateTime &at) const;
+    void checkShellReady(const QString &key, std::chrono::steady_clock::time_point deadline,
+                         std::function<void(ShellSession &)> action);
 
     Services m_services;
     std::map<QString, std::unique_ptr<ShellSession>> m_sessions;
@@ -144,6 +173,9 @@ private:
     std::pair<int, int> m_appliedBadge{0, 0};
     QTimer m_pollTimer;
     QTimer m_bellTimer;
+    QHash<QString, ResumeWorkEntry> m_resumeWork;
+    // Sessions started to resume work whose command is not typed yet.
+    QSet<QString> m_awaitingResume;
 };
 
 // Due notifications go to the notifier; stale ones are taken away.

@@ -57,6 +57,10 @@ struct TerminalPaneHandle
     std::function<void(const TerminalPaneState &)> clear;
     std::function<bool(const QString &path)> holdsSession;
     std::function<void(const QSet<QUuid> &tabs)> keepTabs;
+    // Offers the work saved at the last quit over `window`; for the chosen folders the
+    // shells start and type their commands, then `bringOnScreen` gets the first folder.
+    std::function<void(QWidget *window, std::function<void(const QString &)> bringOnScreen)>
+        offerResumeWork;
 };
 
 // The makers of the window's parts that other subsystems provide: a tab's browser, the

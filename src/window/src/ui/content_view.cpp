@@ -515,6 +515,11 @@ App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()
     steps.reloadVaults = [this] { reloadVaults(); };
     // Every window's session store joins the terminals remote access serves; the
     // terminal subsystem's store is also its terminal source.
+    steps.offerResumeWork = [this] {
+        if (m_terminal.offerResumeWork)
+            m_terminal.offerResumeWork(
+                window(), [this](const QString &path) { bringResumedFolderOnScreen(path); });
+    };
     if (m_services.remoteServer) {
         steps.connectRemoteServer = [this] {
             Remote::Server::connectRemoteServer(

@@ -112,6 +112,7 @@ private:
                                       const Core::RegisteredDirectory &root);
 
     void activateTerminalSession(const QString &path);
+    void bringResumedFolderOnScreen(const QString &path);
     void sendTextToTerminal(const QVariant &object);
     QString terminalFolder() const;
     // What the pane shows for the active tab; only while a tab is active.

@@ -124,6 +124,18 @@ void ContentView::activateTerminalSession(const QString &path)
     m_tabs->setActiveTerminalPath(path);
 }
 
+// Resumed work shows in the pane: the tab whose terminal shows the folder becomes
+// active, else the active tab's terminal is pinned there while its browser stays.
+void ContentView::bringResumedFolderOnScreen(const QString &path)
+{
+    if (!Settings::terminalEnabled.read(*m_services.defaults))
+        showTerminal();
+    if (const App::BrowserTab *tab = m_tabs->tabForTerminalFolder(path))
+        m_tabs->setActiveTabId(tab->id);
+    else
+        m_tabs->setActiveTerminalPath(path);
+}
+
 bool ContentView::holdsTerminalSession(const QString &path) const
 {
     return m_terminal.holdsSession && m_terminal.holdsSession(path);

@@ -83,6 +83,12 @@ Q_SIGNALS:
     // Any published value changed (running, clients, relay, pairing, switch, status).
     void changed();
 
+protected:
+    bool hasCompanions() const override { return m_running && m_clientCount > 0; }
+    void forwardOutput(const QString &path, const QByteArray &bytes) override;
+    void forwardClosed(const QString &path) override;
+    void forwardSessions() override;
+
 private:
     class Sources;
 

@@ -22,6 +22,9 @@ public:
     // A window's terminals join those served; they lapse when their owner (the
     // window's session store) is destroyed.
     void addSource(Core::RemoteTerminalSource *source, QObject *owner);
+    // A window closes: its terminals leave those served, and companions are told that
+    // the sessions they saw of it ended.
+    void removeSource(Core::RemoteTerminalSource *source);
     // The file source lapses when its owner is destroyed.
     void setFileSource(Protocol::RemoteFileSource *source, QObject *owner);
     // The terminals of every window as one source.
@@ -35,8 +38,25 @@ public:
     // Starts serving; the outcome is announced through runningChanged().
     virtual void start() = 0;
 
+    // What a window's terminals report on their own, passed to the companions while
+    // serving: a session's output, its end, and a change of the session list. Two
+    // windows may each have a shell in one folder; companions see the first window's,
+    // so output of the other is not passed on, and its end is not the end of the
+    // session companions see.
+    void terminalOutput(const Core::RemoteTerminalSource *from, const QString &path,
+                        const QByteArray &bytes);
+    void terminalClosed(const Core::RemoteTerminalSource *from, const QString &path);
+    void terminalSessionsChanged() { forwardSessions(); }
+
 Q_SIGNALS:
     void runningChanged(bool running);
+
+protected:
+    // Whether any companion is attached; output goes nowhere otherwise.
+    virtual bool hasCompanions() const { return false; }
+    virtual void forwardOutput(const QString & /*path*/, const QByteArray & /*bytes*/) {}
+    virtual void forwardClosed(const QString & /*path*/) {}
+    virtual void forwardSessions() {}
 
 private:
     RemoteTerminalSources m_terminals;

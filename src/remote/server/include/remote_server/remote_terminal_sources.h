@@ -18,8 +18,11 @@ public:
     // Adds the source unless it is present already; `owner` is the QObject whose
     // destruction ends the source.
     void add(Core::RemoteTerminalSource *source, QObject *owner);
+    void remove(Core::RemoteTerminalSource *source);
     // The sources whose owners still live.
     QList<Core::RemoteTerminalSource *> sources() const;
+    // The source whose session of the folder companions see: the first that lists it.
+    Core::RemoteTerminalSource *sourceOf(const QString &path) const;
 
     // Every window's sessions in the order the windows were added; a folder listed by
     // two windows counts once, for the first.
@@ -35,8 +38,6 @@ private:
         Core::RemoteTerminalSource *source = nullptr;
         QPointer<QObject> owner;
     };
-
-    Core::RemoteTerminalSource *sourceOf(const QString &path) const;
 
     QList<Entry> m_entries;
 };

@@ -1,0 +1,328 @@
+#include "terminal/resume_work_saver.h"
+#include "terminal/session_store.h"
+
+#include "core/user_defaults.h"
+#include "platform/fake_process_table.h"
+#include "platform/fake_pseudo_terminal.h"
+#include "platform/process_table.h"
+#include "terminal/shell_session.h"
+
+#include "fake_shell_store.h"
+#include "real_shell.h"
+
+#include "testsupport/fake_clock.h"
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+using namespace Terminal;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int shellTimeoutMs = 10000;
+const QString folderA = u"/home/me/projects/app"_s;
+const QString folderB = u"/home/me/notes"_s;
+
+struct FakeStore : TestShells::FakeShellStore
+{
+    FakeStore() : FakeShellStore(QSize(40, 5)) {}
+};
+
+// Real shells in a temporary folder.
+struct RealStore
+{
+    QTemporaryDir root;
+    Platform::ProcProcessTable processes;
+    TerminalSessionStore store{{
+        [this](const QString &folder) { return TestShells::startPlainShell(folder, root.path()); },
+        &processes,
+    }};
+
+    ~RealStore() { store.terminateAll(); }
+
+    QString folder(const QString &name) const
+    {
+        QDir(root.path()).mkpath(name);
+        return root.path() + u'/' + name;
+    }
+    ShellSession &readyShell(const QString &name)
+    {
+        ShellSession &session = store.session(folder(name));
+        if (!QTest::qWaitFor([&] { return TestShells::showsLine(session, u"$ "_s); },
+                             shellTimeoutMs))
+            qFatal("the shell showed no prompt");
+        return session;
+    }
+};
+
+// Collects every message logged while it lives, every category switched on.
+struct LogCapture
+{
+    static inline QStringList s_messages;
+    QtMessageHandler previous;
+
+    LogCapture()
+    {
+        s_messages.clear();
+        QLoggingCategory::setFilterRules(u"*.debug=true"_s);
+        previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                      const QString &message) { s_messages.append(message); });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    bool mentions(const QString &text) const
+    {
+        return std::any_of(s_messages.cbegin(), s_messages.cend(),
+                           [&](const QString &message) { return message.contains(text); });
+    }
+};
+
+} // namespace
+
+class TestResumeCapture : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void aJobKeepsItsEntryForThirtySeconds();
+    void whatIsNotCaptured_data();
+    void whatIsNotCaptured();
+    void savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs();
+    void everyWindowsWorkIsSavedTogether();
+    void aSessionWaitingForResumeSurvivesTabChanges();
+    void replayRunsAPlainCommandAfterTheOldScreen();
+    void aQuotedCommandWaitsForReturn();
+    void typedOnlyWhileTheShellHoldsTheForeground();
+    void capturesARealJobWithQuoting();
+    void aPassedDeadlineDoesNothing();
+};
+
+void TestResumeCapture::aJobKeepsItsEntryForThirtySeconds()
+{
+    FakeStore f;
+    ShellSession &session = f.store.session(folderA);
+    f.terminals.value(folderA)->pushOutput("editing\r\n");
+    f.runJob(folderA, 77, {u"/usr/bin/vim"_s, u"my notes.txt"_s});
+    f.store.poll();
+    const QDateTime first = f.wallNow;
+    QCOMPARE(
+        f.store.resumeWork().value(folderA),
+        (ResumeWorkEntry{folderA, u"/usr/bin/vim 'my notes.txt'"_s, {u"editing"_s}, first, 77}));
+
+    session.emulator().feed("more\r\n");
+    f.later(10s);
+    f.store.poll();
+    QCOMPARE(f.store.resumeWork().value(folderA).at, first);
+    QCOMPARE(f.store.resumeWork().value(folderA).screen, QStringList{u"editing"_s});
+
+    f.later(21s);
+    f.store.poll();
+    QCOMPARE(f.store.resumeWork().value(folderA).at, f.wallNow);
+    QCOMPARE(f.store.resumeWork().value(folderA).screen, (QStringList{u"editing"_s, u"more"_s}));
+
+    // At quit a capture five seconds old is taken again.
+    f.later(5s);
+    f.store.captureFinalResumeWork();
+    QCOMPARE(f.store.resumeWork().value(folderA).at, f.wallNow);
+
+    // Back at the prompt the entry goes.
+    f.terminals.value(folderA)->setForegroundProcessGroup(
+        Platform::FakePseudoTerminal::shellProcessId);
+    f.store.poll();
+    QVERIFY(f.store.resumeWork().isEmpty());
+}
+
+void TestResumeCapture::whatIsNotCaptured_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("captured");
+
+    QTest::newRow("vim") << QStringList{u"vim"_s, u"notes.txt"_s} << true;
+    QTest::newRow("git log") << QStringList{u"git"_s, u"log"_s} << false;
+    QTest::newRow("less") << QStringList{u"less"_s, u"file.txt"_s} << false;
+    QTest::newRow("an escape in an argument") << QStringList{u"vim"_s, u"a\u001b[2Jb"_s} << false;
+    QTest::newRow("a line feed in an argument") << QStringList{u"vim"_s, u"x\nrm -rf ~"_s} << false;
+    QTest::newRow("launchers kept as given")
+        << QStringList{u"env"_s, u"FOO=1"_s, u"claude"_s} << true;
+}
+
+void TestResumeCapture::whatIsNotCaptured()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, captured);
+    FakeStore f;
+    f.store.session(folderA);
+    f.runJob(folderA, 90, arguments);
+    f.store.poll();
+    QCOMPARE(f.store.resumeWork().contains(folderA), captured);
+    if (captured)
+        QCOMPARE(f.store.resumeWork().value(folderA).command, arguments.join(u' '));
+}
+
+void TestResumeCapture::savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs()
+{
+    LogCapture logs;
+    FakeStore f;
+    TestSupport::TempSettings settings;
+    f.store.session(folderA);
+    f.terminals.value(folderA)->pushOutput("secret-screen-text\r\n");
+    f.runJob(folderA, 77, {u"vim"_s, u"plan.txt"_s});
+    f.store.poll();
+    ResumeWorkSaver saver(settings.defaults);
+    saver.add(&f.store);
+    saver.applicationDeactivated();
+    QVERIFY(settings.defaults.flush());
+
+    QFile file(settings.defaults.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("terminalResumeWork"));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QCOMPARE(file.permissions() & others, QFileDevice::Permissions());
+    QCOMPARE(ResumeWork::loadAll(settings.defaults, {}).size(), 0); // the folder is not real
+    QVERIFY(!logs.mentions(u"secret-screen-text"_s));
+    QVERIFY(!logs.mentions(u"plan.txt"_s));
+}
+
+void TestResumeCapture::everyWindowsWorkIsSavedTogether()
+{
+    TestSupport::TempSettings settings;
+    ResumeWorkSaver saver(settings.defaults);
+    const auto stored = [&settings] {
+        QStringList paths;
+        const auto entries = ResumeWork::decode(settings.defaults.data(ResumeWork::settingsKey));
+        for (const ResumeWorkEntry &entry : entries.value_or(QList<ResumeWorkEntry>()))
+            paths.append(entry.path);
+        return paths;
+    };
+    FakeStore first;
+    auto second = std::make_unique<FakeStore>();
+    for (FakeStore *window : {&first, second.get()})
+        saver.add(&window->store);
+    first.store.session(folderA);
+    first.runJob(folderA, 70, {u"vim"_s, u"a"_s});
+    second->store.session(folderB);
+    second->runJob(folderB, 80, {u"vim"_s, u"b"_s});
+    saver.applicationQuitting();
+    QCOMPARE(stored(), (QStringList{folderB, folderA}));
+
+    // A window closed while quitting keeps its jobs for the save at quit...
+    saver.storeClosing(second->store);
+    second.reset();
+    saver.applicationQuitting();
+    QCOMPARE(stored(), (QStringList{folderB, folderA}));
+    // ...but not once the application has lived on.
+    saver.applicationDeactivated();
+    QCOMPARE(stored(), QStringList{folderA});
+}
+
+void TestResumeCapture::aSessionWaitingForResumeSurvivesTabChanges()
+{
+    FakeStore f;
+    const QUuid tab = QUuid::createUuid();
+    f.store.session(folderB);
+    bool ran = false;
+    f.store.whenShellReady(folderB, f.clock.now() + 20s, [&](ShellSession &) { ran = true; });
+    f.store.activate(tab, folderA);
+    f.store.closeTabs({});
+    QVERIFY(f.store.existingSession(folderB));
+
+    f.terminals.value(folderB)->pushOutput("$ ");
+    QTRY_VERIFY(ran);
+    f.store.closeTabs({});
+    QVERIFY(!f.store.existingSession(folderB));
+}
+
+void TestResumeCapture::replayRunsAPlainCommandAfterTheOldScreen()
+{
+    RealStore r;
+    ShellSession &session = r.store.session(r.folder(u"a"_s));
+    std::optional<bool> typed;
+    r.store.whenShellReady(r.folder(u"a"_s), std::chrono::steady_clock::now() + 10s,
+                           [&](ShellSession &ready) {
+                               typed = TerminalSessionStore::replayResumeWork(
+                                   ready, {u"old output"_s}, u"echo resumed-ok"_s);
+                           });
+    QTRY_VERIFY_WITH_TIMEOUT(typed.has_value(), shellTimeoutMs);
+    QVERIFY(*typed);
+    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"resumed-ok"_s), shellTimeoutMs);
+    const QStringList lines = session.liveLines();
+    const qsizetype old = lines.indexOf(u"old output"_s);
+    QVERIFY(old >= 0);
+    QCOMPARE(lines.at(old + 1), u"[Previous screen (up to here)]"_s);
+    QCOMPARE(session.emulator().screen().line(int(old)).cell(0).attributes.has(CellStyle::Dim),
+             true);
+}
+
+void TestResumeCapture::aQuotedCommandWaitsForReturn()
+{
+    RealStore r;
+    ShellSession &session = r.readyShell(u"a"_s);
+    QVERIFY(TerminalSessionStore::replayResumeWork(session, {}, u"echo 'x  y'"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"echo 'x  y'"_s),
+                             shellTimeoutMs);
+    QTest::qWait(300);
+    QVERIFY(!TestShells::showsLine(session, u"x  y"_s));
+    session.bridge().send("\r");
+    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"x  y"_s), shellTimeoutMs);
+}
+
+void TestResumeCapture::typedOnlyWhileTheShellHoldsTheForeground()
+{
+    RealStore r;
+    ShellSession &session = r.readyShell(u"a"_s);
+    QVERIFY(session.isShellInForeground());
+    session.bridge().send("sleep 2; echo slept\r");
+    QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), shellTimeoutMs);
+    QVERIFY(!TerminalSessionStore::replayResumeWork(session, {}, u"echo never-typed"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"slept"_s), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), shellTimeoutMs);
+    QVERIFY(!session.liveLines().join(u'\n').contains(u"never-typed"_s));
+    // A command holding a control character is never typed.
+    QVERIFY(!TerminalSessionStore::replayResumeWork(session, {}, u"echo a\u0003b"_s));
+}
+
+void TestResumeCapture::capturesARealJobWithQuoting()
+{
+    RealStore r;
+    ShellSession &session = r.readyShell(u"a"_s);
+    session.bridge().send("sh -c 'sleep 5; true'\r");
+    QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"sh -c"_s), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT((r.store.poll(), r.store.resumeWork().size() == 1), shellTimeoutMs);
+    const ResumeWorkEntry entry = r.store.resumeWork().value(r.folder(u"a"_s));
+    QCOMPARE(entry.command, u"sh -c 'sleep 5; true'"_s);
+    QVERIFY(entry.screen.join(u'\n').contains(u"sh -c"_s));
+    session.bridge().send("\x03");
+    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), shellTimeoutMs);
+    r.store.poll();
+    QVERIFY(r.store.resumeWork().isEmpty());
+}
+
+void TestResumeCapture::aPassedDeadlineDoesNothing()
+{
+    FakeStore f;
+    f.store.session(folderA);
+    bool ran = false;
+    f.store.whenShellReady(folderA, f.clock.now() - 1s, [&](ShellSession &) { ran = true; });
+    f.terminals.value(folderA)->clearWritten();
+    QTest::qWait(700);
+    f.terminals.value(folderA)->pushOutput("$ ");
+    QTest::qWait(700);
+    QVERIFY(!ran);
+    QVERIFY(f.terminals.value(folderA)->written().isEmpty());
+    f.store.closeTabs({});
+    QVERIFY(!f.store.existingSession(folderA));
+}
+
+VEL_TEST_MAIN_CORE(TestResumeCapture)
+#include "test_resume_capture.moc"

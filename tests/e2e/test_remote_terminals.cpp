@@ -1,0 +1,200 @@
+// The windows' terminals as remote access and the next launch see them: a companion
+// lists and drives the shells of every window, and work saved at quit is offered and
+// typed again in its folder.
+#include "platform/fake_host_name.h"
+#include "remote_protocol/remote_client.h"
+#include "remote_server/remote_access_server.h"
+#include "terminal/resume_work.h"
+#include "terminal/ui/bell_terminal_view.h"
+#include "terminal/ui/resume_work_panel.h"
+#include "terminal/ui/terminal_pane.h"
+#include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
+#include "window/terminal_part.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using Terminal::Ui::BellTerminalView;
+using Terminal::Ui::TerminalPane;
+using TestSupport::WindowFixture;
+using Window::Ui::MainWindow;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int shellTimeoutMs = 15000;
+
+BellTerminalView *viewOf(MainWindow *window)
+{
+    auto *pane = window->findChild<TerminalPane *>(u"terminalPane"_s);
+    return pane ? pane->currentView() : nullptr;
+}
+
+bool printed(MainWindow *window, const QString &line)
+{
+    BellTerminalView *view = viewOf(window);
+    return view && view->visibleLines().contains(line);
+}
+
+// /etc/profile sets the prompt by user: "# " for root, else "$ ".
+bool atPrompt(MainWindow *window)
+{
+    BellTerminalView *view = viewOf(window);
+    if (!view)
+        return false;
+    const QStringList lines = view->visibleLines();
+    return std::any_of(lines.begin(), lines.end(), [](const QString &l) {
+        return l.trimmed() == u"$"_s || l.trimmed() == u"#"_s;
+    });
+}
+
+std::optional<Remote::Protocol::RemoteSessionMeta>
+sessionOf(const Remote::Protocol::RemoteClient &c, const QString &path)
+{
+    for (const auto &meta : c.sessions()) {
+        if (meta.path == path)
+            return meta;
+    }
+    return std::nullopt;
+}
+
+Terminal::Ui::ResumeWorkPanel *shownPanel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *panel = qobject_cast<Terminal::Ui::ResumeWorkPanel *>(widget);
+            panel && panel->isVisible())
+            return panel;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestRemoteTerminals : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void aCompanionDrivesTheShellsOfEveryWindow();
+    void savedWorkIsOfferedAndTypedAgain();
+
+private:
+    std::unique_ptr<MainWindow> windowOn(const QString &folder);
+
+    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<Platform::FakeHostName> m_names;
+    std::unique_ptr<Remote::Server::RemoteAccessServer> m_server;
+};
+
+void TestRemoteTerminals::initTestCase()
+{
+    // A plain shell that reads no start-up file of the user's, with a known prompt.
+    qputenv("SHELL", "/bin/sh");
+    qputenv("ENV", "");
+}
+
+void TestRemoteTerminals::init()
+{
+    m_fixture = std::make_unique<WindowFixture>();
+    const QString home = m_fixture->tree.folder(u"home"_s);
+    qputenv("HOME", home.toUtf8());
+    m_names = std::make_unique<Platform::FakeHostName>();
+    Remote::Server::RemoteServerSetup setup;
+    setup.folder = m_fixture->tree.path(u"Velmora"_s);
+    setup.hostName = m_names.get();
+    setup.listenAddress = QHostAddress::LocalHost;
+    setup.interfaces = [] { return QList<Remote::Server::NetworkInterfaceRecord>{}; };
+    setup.relayEndpoint = [] { return QString(); };
+    m_server = std::make_unique<Remote::Server::RemoteAccessServer>(setup);
+    m_fixture->services.remoteServer = m_server.get();
+    Window::plugInTerminals(m_fixture->services.parts, m_fixture->services);
+    m_fixture->defaults->setValue(u"terminalEnabled"_s, true);
+}
+
+void TestRemoteTerminals::cleanup()
+{
+    m_fixture.reset();
+    m_server.reset();
+}
+
+std::unique_ptr<MainWindow> TestRemoteTerminals::windowOn(const QString &folder)
+{
+    auto window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    WindowFixture::tabsOf(window.get()).showUnregisteredFolder(folder);
+    window->resize(1200, 700);
+    window->show();
+    return window;
+}
+
+void TestRemoteTerminals::aCompanionDrivesTheShellsOfEveryWindow()
+{
+    m_server->setEnabled(true);
+    const QString one = m_fixture->tree.folder(u"one"_s);
+    const QString two = m_fixture->tree.folder(u"two"_s);
+    auto first = windowOn(one);
+    auto second = windowOn(two);
+    for (MainWindow *w : {first.get(), second.get()})
+        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(w), shellTimeoutMs);
+    m_names->answer();
+    QTRY_VERIFY(m_server->isRunning());
+
+    Remote::Protocol::RemoteClient client;
+    Remote::Protocol::RemotePairing pairing = *m_server->pairing();
+    pairing.host = u"127.0.0.1"_s;
+    client.connectTo(pairing);
+    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(client, one) && sessionOf(client, two), shellTimeoutMs);
+
+    // The second window's shell answers the companion, and its output comes back.
+    QByteArray output;
+    client.watch(
+        sessionOf(client, two)->id, [](const QByteArray &) {},
+        [&](const QByteArray &d) { output += d; });
+    QTRY_VERIFY(client.isWatched(sessionOf(client, two)->id));
+    client.sendInput(sessionOf(client, two)->id, "echo \"via\"\"-phone\"\r");
+    QTRY_VERIFY_WITH_TIMEOUT(printed(second.get(), u"via-phone"_s), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(output.contains("via-phone\r\n"), shellTimeoutMs);
+    QVERIFY(!printed(first.get(), u"via-phone"_s));
+
+    // A window that closes ends its sessions for the companion.
+    QSignalSpy exited(&client, &Remote::Protocol::RemoteClient::exited);
+    const qint64 closing = sessionOf(client, two)->id;
+    second.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!sessionOf(client, two), shellTimeoutMs);
+    QTRY_COMPARE(exited.size(), 1);
+    QCOMPARE(exited.first().first().value<qint64>(), closing);
+    QVERIFY(sessionOf(client, one));
+    client.disconnectFromMac();
+}
+
+void TestRemoteTerminals::savedWorkIsOfferedAndTypedAgain()
+{
+    const QString work = m_fixture->tree.folder(u"work"_s);
+    Terminal::ResumeWork::saveAll({Terminal::ResumeWorkEntry{work,
+                                                             u"echo resumed-work"_s,
+                                                             {u"before the quit"_s},
+                                                             QDateTime::currentDateTimeUtc(),
+                                                             99}},
+                                  *m_fixture->defaults);
+    auto window = windowOn(m_fixture->tree.folder(u"start"_s));
+    QTRY_VERIFY(shownPanel());
+    Terminal::Ui::ResumeWorkPanel *panel = shownPanel();
+    QCOMPARE(panel->resumeButton()->text(), u"Resume All"_s);
+    QVERIFY(!m_fixture->defaults->hasStoredValue(Terminal::ResumeWork::settingsKey));
+    panel->resumeButton()->click();
+    QTRY_VERIFY(!shownPanel());
+
+    // The active tab's terminal moved to the folder, whose new shell ran the command
+    // under the dimmed old screen.
+    QCOMPARE(WindowFixture::tabsOf(window.get()).activeTab()->terminalFolder(), work);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(window.get(), u"resumed-work"_s), shellTimeoutMs);
+    QVERIFY(printed(window.get(), u"before the quit"_s));
+    QVERIFY(printed(window.get(), u"[Previous screen (up to here)]"_s));
+}
+
+VEL_TEST_MAIN(TestRemoteTerminals)
+#include "test_remote_terminals.moc"
