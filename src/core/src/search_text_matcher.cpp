@@ -39,6 +39,28 @@ ByteScan lowerAscii(QByteArrayView in, QByteArray &out)
     return {(all & 0x80) != 0, nul != 0};
 }
 
+// Whether UTF-8 text may hold a character whose folded form has ASCII in it: the
+// full-width forms, the ideographic space, the dotted capital I and the Kelvin sign.
+// Text without any of them folds to no ASCII beyond its own, which an ASCII search text
+// has already been looked for in.
+bool mayFoldToAscii(QByteArrayView text)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0xC4)
+            continue;
+        const unsigned char next = bytes[i + 1];
+        const bool third = i + 2 < size;
+        if ((lead == 0xEF && (next == 0xBC || next == 0xBD)) || (lead == 0xC4 && next == 0xB0) ||
+            (third && lead == 0xE3 && next == 0x80 && bytes[i + 2] == 0x80) ||
+            (third && lead == 0xE2 && next == 0x84 && bytes[i + 2] == 0xAA))
+            return true;
+    }
+    return false;
+}
+
 bool containsBytes(const QByteArray &haystack, const QByteArray &needle)
 {
     return ::memmem(haystack.constData(), size_t(haystack.size()), needle.constData(),
@@ -82,7 +104,7 @@ bool SearchTextMatcher::matchesBytes(QByteArrayView bytes, bool isText) const
         found = false;
     else if (!m_ascii.isEmpty() && containsBytes(lowered, m_ascii))
         found = true;
-    else if (scan.nonAscii) {
+    else if (scan.nonAscii && (m_ascii.isEmpty() || mayFoldToAscii(bytes))) {
         // Only text beyond ASCII can fold into something other than its lower case.
         const QString decoded =
             isText ? QString::fromUtf8(bytes) : Platform::PathCodec::decode(bytes);

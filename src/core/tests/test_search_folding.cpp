@@ -35,6 +35,24 @@ private Q_SLOTS:
         QCOMPARE(Core::foldForSearch(QString()), QString());
     }
 
+    // The search walker skips folding text that holds none of these characters when the
+    // search text is ASCII; any other character folding into ASCII would be missed.
+    void onlyKnownCharactersFoldIntoAscii()
+    {
+        const auto known = [](char16_t c) {
+            return (c >= 0xFF00 && c <= 0xFF7F) || c == 0x3000 || c == 0x0130 || c == 0x212A;
+        };
+        for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString folded = Core::foldForSearch(QString(QChar(char16_t(c))));
+            const bool hasAscii = std::any_of(folded.begin(), folded.end(),
+                                              [](QChar f) { return f.unicode() < 0x80; });
+            if (hasAscii && !known(char16_t(c)))
+                QFAIL(qPrintable(QStringLiteral("U+%1 folds into ASCII").arg(uint(c), 4, 16)));
+        }
+    }
+
     void hiraganaAndKatakanaDiffer()
     {
         QVERIFY(Core::foldForSearch(QStringLiteral("か")) !=
