@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/browser_tabs_model.h"
+#include "browser/folder_search.h"
 #include "browser/git_status_model.h"
 #include "browser/tab_history_rule.h"
 #include "core/file_list_cache.h"
@@ -34,6 +35,9 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
       m_git(new GitStatusModel(
           {m_services.git, m_services.runInBackground, m_services.clock, m_services.gitCache.get()},
           this)),
+      m_search(new FolderSearch({[this] { return currentFolder(); },
+                                 [this] { return showHidden(); }, [this] { return m_sortOrder; }},
+                                m_services, this)),
       m_sortOrder(Core::FileSortOrderStore::load(*m_services.defaults))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
@@ -53,6 +57,12 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
             return;
         m_shownHidden = showHidden();
         reload(false);
+    });
+    // A search that delivers its results starts with nothing selected among them.
+    connect(m_search, &FolderSearch::resultsChanged, this, [this](bool published) {
+        if (published)
+            setSelection({});
+        Q_EMIT itemsChanged();
     });
     observeCommands();
 }
@@ -120,6 +130,7 @@ void FileBrowserView::folderMoved()
     if (m_services.recentDirectories)
         m_services.recentDirectories->add(folder);
     m_renameItem.reset();
+    m_search->clear();
     Q_EMIT currentFolderChanged();
     reload(false);
     m_git->refresh(folder, false);
@@ -163,6 +174,11 @@ void FileBrowserView::reload(bool keepSelection)
         [this, listing] { applyListing(*listing); });
 }
 
+const QList<Core::FileItem> &FileBrowserView::displayedItems() const
+{
+    return m_search->isActive() ? m_search->results() : m_items;
+}
+
 void FileBrowserView::applyListing(const Listing &listing)
 {
     // Even a superseded listing refreshes the cache, unless a later one is there.
@@ -186,7 +202,7 @@ void FileBrowserView::pruneSelection(bool keep)
 {
     QSet<QString> kept;
     if (keep) {
-        for (const Core::FileItem &item : std::as_const(m_items))
+        for (const Core::FileItem &item : displayedItems())
             if (m_selection.contains(item.id()))
                 kept.insert(item.id());
     }
@@ -274,6 +290,7 @@ void FileBrowserView::setSortOrder(const Core::FileSortOrder &order)
     m_sortOrder = order;
     applySortDefaults();
     Core::FileSortOrderStore::save(m_sortOrder, *m_services.defaults);
+    m_search->resort(m_sortOrder);
     resortAll();
     Q_EMIT sortOrderChanged();
 }

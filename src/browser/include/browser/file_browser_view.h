@@ -18,8 +18,9 @@
 class QMimeData;
 
 namespace Browser {
+class FolderSearch;
 class GitStatusModel;
-}
+} // namespace Browser
 
 namespace Core {
 class DirectoryWatcher;
@@ -78,8 +79,9 @@ public:
     // Listing.
     void reload(bool keepSelection);
     const QList<Core::FileItem> &items() const { return m_items; }
-    // What the views show, in display order; every selection command works on it.
-    const QList<Core::FileItem> &displayedItems() const { return m_items; }
+    // What the views show, in display order; every selection command works on it: the
+    // search results while there is a search text, else the listing.
+    const QList<Core::FileItem> &displayedItems() const;
     std::optional<qint64> freeSpace() const { return m_freeSpace; }
     bool showHidden() const;
     quint64 reloadGeneration() const { return m_reloadGeneration; }
@@ -144,6 +146,10 @@ public:
     void followTerminal(const QString &folder);
     QString statusBarText() const;
 
+    // The search field.
+    FolderSearch &search() { return *m_search; }
+    const FolderSearch &search() const { return *m_search; }
+
     // Git.
     GitStatusModel &gitStatus() { return *m_git; }
     const GitStatusModel &gitStatus() const { return *m_git; }
@@ -193,6 +199,7 @@ private:
     BrowserServices m_services;
     std::unique_ptr<Core::DirectoryWatcher> m_watcher;
     GitStatusModel *m_git;
+    FolderSearch *m_search;
     QPointer<QObject> m_window;
     std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;
