@@ -58,7 +58,8 @@ void FolderSearch::setScope(FileSearchScope scope)
 
 void FolderSearch::setPresented(bool presented)
 {
-    // Asking again for a field already active still brings the focus back to it.
+    if (presented == m_presented)
+        return;
     m_presented = presented;
     Q_EMIT presentedChanged();
 }

@@ -112,6 +112,12 @@ struct Fixture
     // A browser of a new tab under `root`, showing `folder`.
     std::unique_ptr<Browser::FileBrowserView> browser(const QString &root, const QString &folder)
     {
+        return std::make_unique<Browser::FileBrowserView>(tabContext(root, folder), services());
+    }
+
+    // The context of a new tab under `root`, showing `folder`.
+    Browser::BrowserContext tabContext(const QString &root, const QString &folder)
+    {
         Core::RegisteredDirectory rootFolder;
         rootFolder.id = QUuid::createUuid();
         rootFolder.path = root;
@@ -126,7 +132,7 @@ struct Fixture
             return t && t->currentPath ? *t->currentPath : root;
         };
         context.setCurrentFolder = [this, id](const QString &f) { tabs.setCurrentPath(f, id); };
-        return std::make_unique<Browser::FileBrowserView>(context, services());
+        return context;
     }
 
     Core::NavigationHistory historyOf(const Browser::FileBrowserView &view) const

@@ -1,13 +1,17 @@
 #include "ui/browser_widget.h"
 
 #include "browser/browser_widget.h"
+#include "browser/folder_search.h"
 #include "ui/browser_dialogs.h"
 #include "ui/file_list_table.h"
 #include "ui/path_bar.h"
+#include "ui/save_search_alert.h"
+#include "ui/search_bar.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -52,6 +56,7 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
     m_view->setFocusProbe([this] { return commandFocus(); });
     buildLayout();
     new BrowserDialogs(*m_view, this);
+    new SaveSearchAlert(m_view->search(), this);
     connectView();
     refreshLocation();
     refreshStatus();
@@ -70,7 +75,13 @@ void BrowserWidget::buildLayout()
     m_location = new PathSegmentRow(PathSegmentRow::Style::Breadcrumb);
     m_location->setObjectName(QStringLiteral("browserLocation"));
     connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
-    layout->addWidget(m_location);
+    auto *locationRow = new QHBoxLayout;
+    locationRow->setSpacing(8);
+    locationRow->addWidget(m_location, 1);
+    auto *search = new SearchBar(m_view->search());
+    connect(search, &SearchBar::dismissed, this, [this] { m_table->setFocus(); });
+    locationRow->addWidget(search);
+    layout->addLayout(locationRow);
     layout->addWidget(divider());
     m_table = new FileListTable(*m_view);
     layout->addWidget(m_table, 1);
