@@ -2,6 +2,7 @@
 // enters or opens, where it stops.
 
 #include "core/file_search.h"
+#include "core/search_folding.h"
 
 #include "platform/tree_walk.h"
 
@@ -134,6 +135,34 @@ private Q_SLOTS:
         tree.file(QStringLiteral("dog.txt"), QStringLiteral("いぬの話").toUtf8());
         QCOMPARE(found(tree, QStringLiteral("ネコ"), FileSearchMatch::NameOrContent),
                  set({u"cat.txt"}));
+    }
+
+    // The walker folds only the text beyond ASCII; what it finds must be what folding
+    // the whole text finds.
+    void contentMatchingAgreesWithWholeFolding_data()
+    {
+        QTest::addColumn<QString>("contents");
+        QTest::addColumn<QString>("text");
+        const QString mixed = QStringLiteral("Notes: くろねこ（ＡＢＣ） and ﾌｧｲﾙ\nnext line");
+        for (const QString &text :
+             {QStringLiteral("ネコ"), QStringLiteral("abc"), QStringLiteral("ファイル"),
+              QStringLiteral("）and"), QStringLiteral("c) and"), QStringLiteral("s: く"),
+              QStringLiteral("ねこ(a"), QStringLiteral("missing")})
+            QTest::newRow(qPrintable(text)) << mixed << text;
+        QTest::newRow("combining mark after an ASCII letter")
+            << QStringLiteral("cafe\u0301 au lait") << QStringLiteral("café");
+        QTest::newRow("capital sigma before an ASCII letter")
+            << QStringLiteral("ΟΔΟΣ street") << QStringLiteral("οδος s");
+        QTest::newRow("ideographic space") << QStringLiteral("a\u3000b") << QStringLiteral("a b");
+    }
+    void contentMatchingAgreesWithWholeFolding()
+    {
+        QFETCH(QString, contents);
+        QFETCH(QString, text);
+        TempTree tree;
+        tree.file(QStringLiteral("note.txt"), contents.toUtf8());
+        const bool expected = Core::foldForSearch(contents).contains(Core::foldForSearch(text));
+        QCOMPARE(!found(tree, text, FileSearchMatch::NameOrContent).isEmpty(), expected);
     }
 
     void skipsHiddenUnlessAsked()
