@@ -20,7 +20,7 @@ bool contentsMatch(const TreeEntry &entry, const SearchTextMatcher &matcher, qin
     if (entry.kind() != TreeEntry::Kind::RegularFile)
         return false;
     thread_local QByteArray contents;
-    const bool found = entry.readContents(sizeCap, contents) && matcher.matchesContents(contents);
+    const bool found = entry.readText(sizeCap, contents) && matcher.matchesContents(contents);
     if (contents.capacity() > keptContentsSize)
         contents = QByteArray();
     return found;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,7 @@ namespace Platform {
 namespace {
 
 constexpr int maximumThreads = 8;
+constexpr qsizetype binarySniffSize = 4096;
 
 QByteArray childPath(QByteArrayView folder, QByteArrayView name)
 {
@@ -317,7 +319,7 @@ QString TreeEntry::path() const
     return PathCodec::decode(childPath(m_folderPath, m_name));
 }
 
-bool TreeEntry::readContents(qint64 sizeCap, QByteArray &contents) const
+bool TreeEntry::readText(qint64 sizeCap, QByteArray &contents) const
 {
     if (m_kind != Kind::RegularFile)
         return false;
@@ -330,14 +332,19 @@ bool TreeEntry::readContents(qint64 sizeCap, QByteArray &contents) const
     if (ok) {
         contents.resize(qsizetype(status.st_size));
         qsizetype done = 0;
-        while (done < contents.size()) {
-            const ssize_t got = ::read(fd, contents.data() + done, size_t(contents.size() - done));
+        while (ok && done < contents.size()) {
+            // The first block alone tells most binary files, before the rest is read.
+            const qsizetype want =
+                done == 0 ? std::min(contents.size(), binarySniffSize) : contents.size() - done;
+            const ssize_t got = ::read(fd, contents.data() + done, size_t(want));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {
                 ok = got == 0; // a file that shrank meanwhile is read as it is now
                 break;
             }
+            if (done == 0 && std::memchr(contents.constData(), 0, size_t(got)))
+                ok = false;
             done += got;
         }
         contents.truncate(done);

@@ -31,11 +31,13 @@ public:
     QByteArrayView name() const { return m_name; }
     // The entry's path, decoded with PathCodec.
     QString path() const;
-    // Reads the whole file into `contents` when the entry is a regular file of at most
-    // `sizeCap` bytes. The file is opened without following a link and without
+    // Reads the whole file into `contents` when the entry is a regular text file of at
+    // most `sizeCap` bytes. The file is opened without following a link and without
     // waiting, and checked on the open descriptor, so an entry swapped for a FIFO or a
-    // device in between is refused. False when it is refused or cannot be read.
-    bool readContents(qint64 sizeCap, QByteArray &contents) const;
+    // device in between is refused. A file whose first block holds a NUL byte is taken
+    // for binary (images, archives, programs) and not read further. False when the file
+    // is refused, binary or cannot be read.
+    bool readText(qint64 sizeCap, QByteArray &contents) const;
 
 private:
     int m_folderFd;
