@@ -22,6 +22,7 @@ void FileBrowserView::observeCommands()
     Core::NotificationCenter &center = *m_services.center;
     center.observe(tessalineFilesChanged, this, [this](const Core::Notification &) {
         reload(false);
+        m_search->refresh();
         m_git->refresh(currentFolder(), true);
     });
     center.observe(tessalineWatchedFolderChanged, this, [this](const Core::Notification &n) {

@@ -69,6 +69,12 @@ void FolderSearch::clear()
     setText(QString());
 }
 
+void FolderSearch::refresh()
+{
+    if (isActive())
+        performSearch();
+}
+
 void FolderSearch::resort(const Core::FileSortOrder &order)
 {
     if (m_results.isEmpty())

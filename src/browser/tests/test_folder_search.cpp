@@ -165,6 +165,19 @@ private Q_SLOTS:
         QVERIFY(!f.search().isActive());
     }
 
+    void changedFilesAreSearchedAgain()
+    {
+        SearchFixture f;
+        f.search().setScope(FileSearchScope::Content);
+        f.search().setText(QStringLiteral("abc"));
+        f.queue.finishAll();
+        f.disk[docs].removeFirst(); // abc.txt went to the trash
+        f.center.post(Core::Names::tessalineFilesChanged);
+        f.queue.finishAll();
+        QCOMPARE(idsOf(f.view->displayedItems()),
+                 QStringList{QStringLiteral("/docs/sub/ＡＢＣ.md")});
+    }
+
     void savingASearch()
     {
         SearchFixture f;
