@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -220,8 +221,14 @@ public:
     {
         m_queue.push({nullptr, root});
         std::vector<std::jthread> helpers;
-        for (int i = 1; i < threads; ++i)
-            helpers.emplace_back([this] { work(); });
+        for (int i = 1; i < threads; ++i) {
+            // Without another thread the walk goes on with those it has.
+            try {
+                helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
         work();
     }
 
