@@ -76,6 +76,9 @@ private Q_SLOTS:
         QCOMPARE(f.queue.jobs.size(), 1);
         QCOMPARE(f.status->text(), QStringLiteral("Searching…"));
 
+        // Down goes on to the results and keeps the search; Escape clears it.
+        QTest::keyClick(f.field, Qt::Key_Down);
+        QCOMPARE(f.field->text(), QStringLiteral("NOTE"));
         QTest::keyClick(f.field, Qt::Key_Escape);
         QVERIFY(f.field->text().isEmpty());
         QVERIFY(f.status->isHidden());

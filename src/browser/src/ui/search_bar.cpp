@@ -109,14 +109,27 @@ bool SearchBar::eventFilter(QObject *watched, QEvent *event)
             m_search.setPresented(true);
         else if (event->type() == QEvent::FocusOut)
             m_search.setPresented(false);
-        else if (event->type() == QEvent::KeyPress &&
-                 static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            m_field->clear();
-            Q_EMIT dismissed();
-            return true;
-        }
+        else if (event->type() == QEvent::KeyPress)
+            return leaveByKey(static_cast<QKeyEvent *>(event)->key());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool SearchBar::leaveByKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape:
+        m_field->clear();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        break;
+    default:
+        return false;
+    }
+    Q_EMIT dismissed();
+    return true;
 }
 
 void SearchBar::changeEvent(QEvent *event)

@@ -15,7 +15,8 @@ namespace Browser::Ui {
 // The browser's search field at the end of its location row: the text field with the
 // scope's prompt, the choice between names and contents, and a short line on the
 // search in flight. It forwards typing and choices to the browser's FolderSearch and
-// shows what that model says; Escape clears the text and hands the focus back.
+// shows what that model says; Escape clears the text and hands the focus back, Return
+// and Down hand it to the results.
 class SearchBar : public QWidget
 {
     Q_OBJECT
@@ -23,7 +24,8 @@ public:
     explicit SearchBar(FolderSearch &search, QWidget *parent = nullptr);
 
 Q_SIGNALS:
-    // The field was left with Escape; the file list should take the focus.
+    // The field was left with Escape (text cleared), Return or Down (text kept); the
+    // file list should take the focus.
     void dismissed();
 
 protected:
@@ -36,6 +38,7 @@ private:
     void showScope();
     void showStatus();
     void present();
+    bool leaveByKey(int key);
 
     FolderSearch &m_search;
     QLineEdit *m_field;
