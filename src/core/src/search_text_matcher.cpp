@@ -1,5 +1,6 @@
 #include "search_text_matcher.h"
 
+#include "core/quick_search_folding.h"
 #include "core/search_folding.h"
 
 #include "platform/path_codec.h"
@@ -61,34 +62,6 @@ bool mayFoldToAscii(QByteArrayView text)
     return false;
 }
 
-// Folds text as foldForSearch does, but hands only the stretches beyond ASCII to ICU,
-// which is slow per character: ASCII is only lower-cased by folding. Each stretch takes
-// one ASCII neighbour on either side along, so that a combining mark after an ASCII
-// letter and a letter whose case depends on what follows fold as in the whole text.
-QString foldMixed(QStringView text)
-{
-    QString folded;
-    folded.reserve(text.size());
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80 && (i + 1 >= size || text[i + 1].unicode() < 0x80)) {
-            folded.append(QChar(c >= u'A' && c <= u'Z' ? c + 32 : c));
-            ++i;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < size && text[end].unicode() >= 0x80)
-            ++end;
-        if (end < size)
-            ++end;
-        folded.append(foldForSearch(text.mid(i, end - i).toString()));
-        i = end;
-    }
-    return folded;
-}
-
 bool containsBytes(const QByteArray &haystack, const QByteArray &needle)
 {
     return ::memmem(haystack.constData(), size_t(haystack.size()), needle.constData(),
@@ -136,7 +109,7 @@ bool SearchTextMatcher::matchesBytes(QByteArrayView bytes, bool isText) const
         // Only text beyond ASCII can fold into something other than its lower case.
         const QString decoded =
             isText ? QString::fromUtf8(bytes) : Platform::PathCodec::decode(bytes);
-        found = foldMixed(decoded).contains(m_folded);
+        found = quickFoldForSearch(decoded).contains(m_folded);
     }
     if (lowered.capacity() > keptScratchSize)
         lowered = QByteArray();
