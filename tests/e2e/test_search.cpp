@@ -37,6 +37,9 @@ private Q_SLOTS:
         auto *table = window->findChild<QTableView *>(QStringLiteral("fileListTable"));
         QVERIFY(field && table);
         QTRY_COMPARE(table->model()->rowCount(), 3);
+        QVERIFY(WindowFixture::activate(window.get()));
+        WindowFixture::post(Core::Names::tessalineFocusSearch);
+        QTRY_VERIFY(field->hasFocus());
 
         window->findChild<QToolButton *>(QStringLiteral("searchScopeContent"))->click();
         field->setText(QStringLiteral("Quarterly"));
