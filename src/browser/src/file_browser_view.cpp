@@ -57,6 +57,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
             return;
         m_shownHidden = showHidden();
         reload(false);
+        m_search->refresh();
     });
     // A search that delivers its results starts with nothing selected among them.
     connect(m_search, &FolderSearch::resultsChanged, this, [this](bool published) {

@@ -1,6 +1,7 @@
 // The browser's search field: when searches start, which results may be shown, and
 // saving and applying searches as smart folders.
 
+#include "app/app_settings.h"
 #include "browser/folder_search.h"
 #include "browser_fixture.h"
 #include "core/notification_names.h"
@@ -176,6 +177,19 @@ private Q_SLOTS:
         f.queue.finishAll();
         QCOMPARE(idsOf(f.view->displayedItems()),
                  QStringList{QStringLiteral("/docs/sub/ＡＢＣ.md")});
+    }
+
+    void showingHiddenFilesSearchesAgain()
+    {
+        SearchFixture f;
+        f.search().setScope(FileSearchScope::Content);
+        f.search().setText(QStringLiteral("abc"));
+        f.queue.finishAll();
+        App::Settings::showHiddenFiles.write(f.settings.defaults, true);
+        f.queue.finishAll();
+        QCOMPARE(f.searches.size(), 2);
+        QVERIFY(!f.searches.first().includeHidden);
+        QVERIFY(f.searches.last().includeHidden);
     }
 
     void savingASearch()

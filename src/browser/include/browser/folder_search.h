@@ -74,8 +74,8 @@ public:
 
     // The browser's folder changed: the text is cleared, which empties the results.
     void clear();
-    // Files changed on disk: an active search runs again, so that trashed, renamed or
-    // new items do not linger in or stay missing from the results.
+    // Files changed on disk, or hidden files were turned on or off: an active search
+    // runs again, so that its results match what the folder now holds and shows.
     void refresh();
     // The browser's sort order changed.
     void resort(const Core::FileSortOrder &order);
