@@ -132,6 +132,21 @@ private Q_SLOTS:
         QVERIFY(f.search().statusText().isEmpty());
     }
 
+    // A listing that keeps the selection must not drop a selected result that lies in
+    // a subfolder, outside the listing.
+    void selectedResultSurvivesAWatchedFolderReload()
+    {
+        SearchFixture f;
+        f.search().setScope(FileSearchScope::Content);
+        f.search().setText(QStringLiteral("abc"));
+        f.queue.finishAll();
+        const QString deep = QStringLiteral("/docs/sub/ＡＢＣ.md");
+        f.view->setSelection({deep});
+        f.center.post(Core::Names::tessalineWatchedFolderChanged, docs);
+        f.queue.finishAll();
+        QCOMPARE(f.view->selection(), QSet<QString>{deep});
+    }
+
     void contentSearchOfBlanksFindsNothingAtOnce()
     {
         SearchFixture f;
