@@ -45,6 +45,20 @@ BrowserServices browserServicesWithDefaults(BrowserServices services)
             return Core::FileItem::list({*fs, *xattr}, folder, showHidden);
         };
     }
+    if (!services.searchItems) {
+        Q_ASSERT(services.fileSystem && services.attributes);
+        services.searchItems = [fs = services.fileSystem, xattr = services.attributes](
+                                   const Core::FileSearchQuery &query, std::stop_token stop) {
+            const Core::FileSearchResult found = Core::searchFiles(query, stop);
+            FoundItems result{{}, found.limitReached, found.cancelled};
+            for (const QString &path : found.paths) {
+                if (stop.stop_requested())
+                    return FoundItems{{}, false, true};
+                result.items.append(Core::FileItem::fromPath({*fs, *xattr}, path));
+            }
+            return result;
+        };
+    }
     if (!services.freeSpace)
         services.freeSpace = &volumeFreeSpace;
     if (!services.runInBackground)

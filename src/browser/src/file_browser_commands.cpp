@@ -1,9 +1,11 @@
 #include "browser/file_browser_view.h"
 
 #include "app/browser_tabs_model.h"
+#include "browser/folder_search.h"
 #include "browser/git_status_model.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/smart_folder.h"
 #include "core/url_path.h"
 
 #include <QMimeData>
@@ -20,6 +22,7 @@ void FileBrowserView::observeCommands()
     Core::NotificationCenter &center = *m_services.center;
     center.observe(tessalineFilesChanged, this, [this](const Core::Notification &) {
         reload(false);
+        m_search->refresh();
         m_git->refresh(currentFolder(), true);
     });
     center.observe(tessalineWatchedFolderChanged, this, [this](const Core::Notification &n) {
@@ -29,6 +32,13 @@ void FileBrowserView::observeCommands()
             m_git->refresh(currentFolder(), true);
         }
     });
+    center.observe(tessalineFocusSearch, this,
+                   [this](const Core::Notification &) { m_search->setPresented(true); });
+    center.observe(tessalineApplySearch, this, [this](const Core::Notification &n) {
+        if (const auto folder = Core::notificationObject<Core::SmartFolder>(n.object))
+            m_search->applySmartFolder(*folder);
+    });
+    observeBound(tessalineSaveSearch, [this] { m_search->beginSaveSearch(); });
     observeBound(tessalineCopyPath, [this] {
         // The widget owns the clipboard; the text travels as plain text.
         auto data = std::make_unique<QMimeData>();

@@ -1,6 +1,7 @@
 #include "browser/file_browser_view.h"
 
 #include "app/app_settings.h"
+#include "browser/folder_search.h"
 #include "browser/view_mode_rules.h"
 #include "core/file_metadata.h"
 #include "core/user_defaults.h"
@@ -19,6 +20,12 @@ void FileBrowserView::observeViewMode()
         Q_EMIT viewModeChanged();
         Q_EMIT focusFileListRequested();
     });
+    // Starting or ending a search moves the content to or from the list table.
+    connect(m_search, &FolderSearch::textChanged, this,
+            [this, searching = m_search->isActive()]() mutable {
+                if (std::exchange(searching, m_search->isActive()) != searching)
+                    Q_EMIT viewModeChanged();
+            });
 }
 
 Core::ViewMode FileBrowserView::viewMode() const
@@ -27,11 +34,11 @@ Core::ViewMode FileBrowserView::viewMode() const
         .value_or(Core::ViewMode::List);
 }
 
-// Searches show their results in the list table; until the browser searches, the
-// content follows the stored mode alone.
+// Searches show their results in the list table.
 Core::ViewMode FileBrowserView::contentViewMode() const
 {
-    return Browser::contentViewMode(App::Settings::viewMode.read(*m_services.defaults), false);
+    return Browser::contentViewMode(App::Settings::viewMode.read(*m_services.defaults),
+                                    m_search->isActive());
 }
 
 std::optional<Core::FileItem> FileBrowserView::galleryItem() const

@@ -1,12 +1,19 @@
 #include "browser/file_browser_view.h"
 
+#include "browser/folder_search.h"
 #include "browser/outline_state.h"
 
 namespace Browser {
 
+// Search results are a flat list, whatever the view mode.
+bool FileBrowserView::showsOutline() const
+{
+    return m_outlineMode && !m_search->isActive();
+}
+
 bool FileBrowserView::showsDisclosure(const Core::FileItem &item) const
 {
-    return m_outlineMode && OutlineState::canExpand(item);
+    return showsOutline() && OutlineState::canExpand(item);
 }
 
 void FileBrowserView::toggleExpansion(const Core::FileItem &item)
@@ -18,7 +25,7 @@ void FileBrowserView::toggleExpansion(const Core::FileItem &item)
 // the first one opened.
 void FileBrowserView::expandSelected()
 {
-    if (!m_outlineMode)
+    if (!showsOutline())
         return;
     for (const Core::FileItem &item : selectedItems())
         if (OutlineState::canExpand(item) && !m_outline->isExpanded(item.id()))
@@ -29,7 +36,7 @@ void FileBrowserView::expandSelected()
 // moves to the folder holding the first selected row.
 void FileBrowserView::collapseSelected()
 {
-    if (!m_outlineMode)
+    if (!showsOutline())
         return;
     const QList<Core::FileItem> selected = selectedItems();
     bool collapsed = false;

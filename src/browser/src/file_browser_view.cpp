@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/browser_tabs_model.h"
+#include "browser/folder_search.h"
 #include "browser/git_status_model.h"
 #include "browser/outline_state.h"
 #include "browser/tab_history_rule.h"
@@ -47,6 +48,9 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
       m_outline(new OutlineState(folderListingServices(), this)),
       m_columns(
           new FolderListings(folderListingServices(), FolderListings::CacheRefresh::Store, this)),
+      m_search(new FolderSearch({[this] { return currentFolder(); },
+                                 [this] { return showHidden(); }, [this] { return m_sortOrder; }},
+                                m_services, this)),
       m_sortOrder(Core::FileSortOrderStore::load(*m_services.defaults))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
@@ -66,6 +70,13 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
             return;
         m_shownHidden = showHidden();
         reload(false);
+        m_search->refresh();
+    });
+    // A search that delivers its results starts with nothing selected among them.
+    connect(m_search, &FolderSearch::resultsChanged, this, [this](bool published) {
+        if (published)
+            setSelection({});
+        Q_EMIT itemsChanged();
     });
     connect(m_outline, &OutlineState::rowsChanged, this, [this] {
         if (m_outlineMode)
@@ -88,7 +99,9 @@ FolderListings::Services FileBrowserView::folderListingServices()
 
 const QList<Core::FileItem> &FileBrowserView::displayedItems() const
 {
-    return m_outlineMode ? m_outline->rows() : m_items;
+    if (m_search->isActive())
+        return m_search->results();
+    return showsOutline() ? m_outline->rows() : m_items;
 }
 
 QString FileBrowserView::currentFolder() const
@@ -153,6 +166,7 @@ void FileBrowserView::folderMoved()
         m_services.recentDirectories->add(folder);
     m_renameItem.reset();
     m_outline->reset();
+    m_search->clear();
     Q_EMIT currentFolderChanged();
     reload(false);
     m_git->refresh(folder, false);
@@ -348,6 +362,7 @@ void FileBrowserView::setSortOrder(const Core::FileSortOrder &order)
     m_sortOrder = order;
     applySortDefaults();
     Core::FileSortOrderStore::save(m_sortOrder, *m_services.defaults);
+    m_search->resort(m_sortOrder);
     resortAll();
     Q_EMIT sortOrderChanged();
 }

@@ -7,6 +7,8 @@
 #include "browser/file_browser_view.h"
 #include "core/file_list_cache.h"
 #include "core/notification_center.h"
+#include "core/search_folding.h"
+#include "core/smart_folders_store.h"
 #include "testsupport/temp_settings.h"
 
 #include <QHash>
@@ -83,6 +85,8 @@ struct Fixture
     int beeps = 0;
     Browser::GitRunner git; // none: every folder lies outside a working tree
     QObject *keyWindow = nullptr;
+    QList<Core::FileSearchQuery> searches; // every search that ran, in order
+    Core::SmartFoldersStore *smartFolders = nullptr;
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
 
     Browser::BrowserServices services()
@@ -91,6 +95,7 @@ struct Fixture
         s.center = &center;
         s.defaults = &settings.defaults;
         s.cache = &cache;
+        s.smartFolders = smartFolders;
         s.beep = [this] { ++beeps; };
         s.keyWindow = [this] { return keyWindow; };
         s.openPath = [](const QString &) { return true; };
@@ -105,6 +110,19 @@ struct Fixture
             return entries;
         };
         s.freeSpace = [](const QString &) { return std::optional<qint64>(1000); };
+        // Finds the entries of the listed folders below the root by folded name.
+        s.searchItems = [this](const Core::FileSearchQuery &query, std::stop_token) {
+            searches.append(query);
+            Browser::FoundItems found;
+            const QString text = Core::foldForSearch(query.text);
+            for (auto folder = disk.cbegin(); folder != disk.cend(); ++folder)
+                for (const Core::FileItem &entry : folder.value())
+                    if (QString(folder.key() + QLatin1Char('/'))
+                            .startsWith(query.roots.value(0) + QLatin1Char('/')) &&
+                        Core::foldForSearch(entry.name()).contains(text))
+                        found.items.append(entry);
+            return found;
+        };
         s.git = git ? git : [](const QStringList &) -> Core::Result<QByteArray> {
             return Core::fail(QStringLiteral("not a repository"), 128);
         };
@@ -117,6 +135,12 @@ struct Fixture
 
     // A browser of a new tab under `root`, showing `folder`.
     std::unique_ptr<Browser::FileBrowserView> browser(const QString &root, const QString &folder)
+    {
+        return std::make_unique<Browser::FileBrowserView>(tabContext(root, folder), services());
+    }
+
+    // The context of a new tab under `root`, showing `folder`.
+    Browser::BrowserContext tabContext(const QString &root, const QString &folder)
     {
         Core::RegisteredDirectory rootFolder;
         rootFolder.id = QUuid::createUuid();
@@ -132,7 +156,7 @@ struct Fixture
             return t && t->currentPath ? *t->currentPath : root;
         };
         context.setCurrentFolder = [this, id](const QString &f) { tabs.setCurrentPath(f, id); };
-        return std::make_unique<Browser::FileBrowserView>(context, services());
+        return context;
     }
 
     Core::NavigationHistory historyOf(const Browser::FileBrowserView &view) const

@@ -114,7 +114,12 @@ void TestThumbnailer::keepsAtMostTheCountLimit()
         QTRY_COMPARE(finished.size(), std::min(total, start + Thumbnailer::queueLimit));
     }
     QCOMPARE(thumbnailer.count(), Thumbnailer::countLimit);
-    QVERIFY(!thumbnailer.image(u"/f0|0.0|8"_s)); // the least recently used went first
+    // The least recently made went first: ten of the first batch, whichever of its
+    // pictures the threads happened to finish first.
+    int keptOfFirstBatch = 0;
+    for (int i = 0; i < Thumbnailer::queueLimit; ++i)
+        keptOfFirstBatch += thumbnailer.image(u"/f%1|0.0|8"_s.arg(i)).has_value() ? 1 : 0;
+    QCOMPARE(keptOfFirstBatch, Thumbnailer::queueLimit - 10);
     QVERIFY(thumbnailer.image(u"/f%1|0.0|8"_s.arg(total - 1)));
 }
 

@@ -78,6 +78,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.selectionStore = &Core::FileSelectionStore::shared();
     b.recentFiles = s.recentFiles;
     b.recentDirectories = s.recentDirectories;
+    b.smartFolders = s.smartFolders;
     b.openPath = [workspace = s.workspace](const QString &path) {
         return workspace && workspace->openPath(path);
     };

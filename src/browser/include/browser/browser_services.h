@@ -2,6 +2,7 @@
 
 #include "browser/git_status.h"
 #include "core/file_item.h"
+#include "core/file_search.h"
 #include "core/registered_directory.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QObject;
 class QUndoStack;
@@ -28,6 +30,7 @@ class FileSelectionStore;
 class FolderWatchHub;
 class NotificationCenter;
 class PathListStore;
+class SmartFoldersStore;
 class Thumbnailer;
 class UserDefaults;
 } // namespace Core
@@ -63,6 +66,15 @@ using FreeSpaceReader = std::function<std::optional<qint64>(const QString &folde
 // Runs `work` somewhere (a worker thread for the application, a queue a test drains)
 // and then `done` on the main thread, unless `context` died meanwhile. The two share
 // their result through what they capture; `work` touches nothing else.
+// The items a search finds, read off the main thread.
+struct FoundItems
+{
+    QList<Core::FileItem> items;
+    bool limitReached = false;
+    bool cancelled = false;
+};
+using ItemSearcher =
+    std::function<FoundItems(const Core::FileSearchQuery &query, std::stop_token stop)>;
 using BackgroundRunner =
     std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
 
@@ -89,6 +101,7 @@ struct BrowserServices
     // (none: the style's generic file and folder icons).
     Core::Thumbnailer *thumbnailer = nullptr;
     Core::FileIconCache *fileIcons = nullptr;
+    Core::SmartFoldersStore *smartFolders = nullptr; // where a saved search goes
     // Opens a file with its default application; false when none took it.
     std::function<bool(const QString &path)> openPath;
     std::function<void()> beep;
@@ -98,9 +111,11 @@ struct BrowserServices
     std::function<QUndoStack *(QObject *window)> undoStackOf;
     // The time the folder watcher measures its bursts in.
     std::function<std::chrono::steady_clock::time_point()> clock;
-    // Defaults: the steady clock, FileItem::list over the file system, the volume's free bytes, and
-    // a worker thread of the global pool.
+    // Defaults: the steady clock, FileItem::list over the file system, the volume's free bytes,
+    // Core::searchFiles with every path read as a FileItem, and a worker thread of the global
+    // pool.
     Lister lister;
+    ItemSearcher searchItems;
     FreeSpaceReader freeSpace;
     BackgroundRunner runInBackground;
     // Git, and its recent answers shared by every browser the services are given to.

@@ -20,6 +20,7 @@
 class QMimeData;
 
 namespace Browser {
+class FolderSearch;
 class GitStatusModel;
 class OutlineState;
 } // namespace Browser
@@ -82,7 +83,8 @@ public:
     void reload(bool keepSelection);
     const QList<Core::FileItem> &items() const { return m_items; }
     // What the views show, in display order; every selection command works on it: the
-    // outline rows in the list view mode, the folder's items in the others.
+    // search results while there is a search text, else the outline rows in the list
+    // view mode and the folder's items in the others.
     const QList<Core::FileItem> &displayedItems() const;
     std::optional<qint64> freeSpace() const { return m_freeSpace; }
     bool showHidden() const;
@@ -153,6 +155,8 @@ public:
     const OutlineState &outline() const { return *m_outline; }
     // Whether the outline is in use: the list view mode (or an unknown one).
     bool isOutlineMode() const { return m_outlineMode; }
+    // Whether the rows shown are the outline's: the outline mode without a search.
+    bool showsOutline() const;
     // Whether a row shows the disclosure chevron of the outline.
     bool showsDisclosure(const Core::FileItem &item) const;
     void toggleExpansion(const Core::FileItem &item);
@@ -172,6 +176,10 @@ public:
     std::optional<Core::FileItem> columnPreviewItem() const;
     // A single click on a row; a click with Ctrl held does nothing.
     void columnRowClicked(const Core::FileItem &item, bool commandHeld);
+
+    // The search field.
+    FolderSearch &search() { return *m_search; }
+    const FolderSearch &search() const { return *m_search; }
 
     // Git.
     GitStatusModel &gitStatus() { return *m_git; }
@@ -246,6 +254,7 @@ private:
     OutlineState *m_outline;
     FolderListings *m_columns;
     bool m_outlineMode = true;
+    FolderSearch *m_search;
     QPointer<QObject> m_window;
     std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;

@@ -1,6 +1,7 @@
 #include "ui/browser_widget.h"
 
 #include "browser/browser_widget.h"
+#include "browser/folder_search.h"
 #include "ui/browser_dialogs.h"
 #include "ui/column_view.h"
 #include "ui/file_list_table.h"
@@ -9,10 +10,13 @@
 #include "ui/icon_grid_model.h"
 #include "ui/outline_view.h"
 #include "ui/path_bar.h"
+#include "ui/save_search_alert.h"
+#include "ui/search_bar.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -82,6 +86,7 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
     m_view->setFocusProbe([this] { return commandFocus(); });
     buildLayout(services);
     new BrowserDialogs(*m_view, this);
+    new SaveSearchAlert(m_view->search(), this);
     connectView();
     refreshLocation();
     refreshStatus();
@@ -100,7 +105,16 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     m_location = new PathSegmentRow(PathSegmentRow::Style::Breadcrumb);
     m_location->setObjectName(QStringLiteral("browserLocation"));
     connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
-    layout->addWidget(m_location);
+    auto *locationRow = new QHBoxLayout;
+    locationRow->setSpacing(8);
+    locationRow->addWidget(m_location, 1);
+    auto *search = new SearchBar(m_view->search());
+    connect(search, &SearchBar::dismissed, this, [this] {
+        if (QWidget *shown = m_content->currentWidget())
+            shown->setFocus();
+    });
+    locationRow->addWidget(search);
+    layout->addLayout(locationRow);
     layout->addWidget(divider());
     m_content = new ViewModeHost;
     m_content->setObjectName(QStringLiteral("browserContent"));
