@@ -24,6 +24,7 @@ struct FileBrowserView::Listing
     bool showHidden = false;
     quint64 generation = 0;
     quint64 cacheStart = 0;
+    QList<Core::FileItem> previous;
     QList<Core::FileItem> items;
     std::optional<qint64> freeSpace;
 };
@@ -55,6 +56,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
         reload(false);
     });
     observeCommands();
+    observeBarSettings();
 }
 
 FileBrowserView::~FileBrowserView() = default;
@@ -154,10 +156,12 @@ void FileBrowserView::reload(bool keepSelection)
     listing->showHidden = hidden;
     listing->generation = ++m_reloadGeneration;
     listing->cacheStart = m_services.cache->startListing();
+    listing->previous = m_items;
     m_services.runInBackground(
         this,
         [listing, lister = m_services.lister, freeSpace = m_services.freeSpace] {
-            listing->items = lister(listing->folder, listing->showHidden);
+            listing->items = lister(listing->folder, listing->showHidden, listing->previous);
+            listing->previous = {};
             listing->freeSpace = freeSpace(listing->folder);
         },
         [this, listing] { applyListing(*listing); });

@@ -68,6 +68,7 @@ struct Fixture
     int beeps = 0;
     Browser::GitRunner git; // none: every folder lies outside a working tree
     QObject *keyWindow = nullptr;
+    Browser::BrowserPresenters presenters;
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
 
     Browser::BrowserServices services()
@@ -79,8 +80,11 @@ struct Fixture
         s.beep = [this] { ++beeps; };
         s.keyWindow = [this] { return keyWindow; };
         s.openPath = [](const QString &) { return true; };
-        s.lister = [this](const QString &folder, bool) { return disk.value(folder); };
+        s.lister = [this](const QString &folder, bool, const QList<Core::FileItem> &) {
+            return disk.value(folder);
+        };
         s.freeSpace = [](const QString &) { return std::optional<qint64>(1000); };
+        s.presenters = presenters;
         s.git = git ? git : [](const QStringList &) -> Core::Result<QByteArray> {
             return Core::fail(QStringLiteral("not a repository"), 128);
         };
@@ -93,6 +97,12 @@ struct Fixture
 
     // A browser of a new tab under `root`, showing `folder`.
     std::unique_ptr<Browser::FileBrowserView> browser(const QString &root, const QString &folder)
+    {
+        return std::make_unique<Browser::FileBrowserView>(context(root, folder), services());
+    }
+
+    // What a browser of a new tab under `root`, showing `folder`, is made for.
+    Browser::BrowserContext context(const QString &root, const QString &folder)
     {
         Core::RegisteredDirectory rootFolder;
         rootFolder.id = QUuid::createUuid();
@@ -108,7 +118,7 @@ struct Fixture
             return t && t->currentPath ? *t->currentPath : root;
         };
         context.setCurrentFolder = [this, id](const QString &f) { tabs.setCurrentPath(f, id); };
-        return std::make_unique<Browser::FileBrowserView>(context, services());
+        return context;
     }
 
     Core::NavigationHistory historyOf(const Browser::FileBrowserView &view) const

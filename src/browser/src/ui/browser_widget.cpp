@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +57,8 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
     connectView();
     refreshLocation();
     refreshStatus();
+    refreshBars();
+    refreshFollowButton();
 }
 
 BrowserWidget::~BrowserWidget()
@@ -67,20 +71,47 @@ void BrowserWidget::buildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_location = new PathSegmentRow(PathSegmentRow::Style::Breadcrumb);
-    m_location->setObjectName(QStringLiteral("browserLocation"));
-    connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
-    layout->addWidget(m_location);
+    layout->addWidget(locationRow());
     layout->addWidget(divider());
     m_table = new FileListTable(*m_view);
     layout->addWidget(m_table, 1);
-    layout->addWidget(divider());
+    m_pathBarDivider = divider();
+    layout->addWidget(m_pathBarDivider);
     m_pathBar = new PathBar(*m_view);
     layout->addWidget(m_pathBar);
-    layout->addWidget(divider());
+    m_statusDivider = divider();
+    layout->addWidget(m_statusDivider);
     m_status = barLabel(QStringLiteral("browserStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_status);
+}
+
+// The breadcrumb, scrolled when wider than the window, and at its end the button that
+// follows the terminal to its folder.
+QWidget *BrowserWidget::locationRow()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    m_location = new PathSegmentRow(PathSegmentRow::Style::Breadcrumb);
+    m_location->setObjectName(QStringLiteral("browserLocation"));
+    connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_location);
+    scroll->setFixedHeight(m_location->sizeHint().height());
+    layout->addWidget(scroll, 1);
+    m_follow = new FollowTerminalButton;
+    connect(m_follow, &QToolButton::clicked, this, [this] {
+        if (const auto folder = m_view->followTerminalFolder())
+            m_view->followTerminal(*folder);
+    });
+    layout->addWidget(m_follow);
+    return row;
 }
 
 void BrowserWidget::connectView()
@@ -89,6 +120,16 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::selectionChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);
+    connect(m_view, &FileBrowserView::barsChanged, this, &BrowserWidget::refreshBars);
+    connect(m_view, &FileBrowserView::followTerminalChanged, this,
+            &BrowserWidget::refreshFollowButton);
+    connect(m_view, &FileBrowserView::currentFolderChanged, this,
+            &BrowserWidget::refreshFollowButton);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && isVisible())
+                    m_view->applicationBecameActive();
+            });
     connect(m_view, &FileBrowserView::clipboardWritten, this,
             [](QMimeData *contents) { QGuiApplication::clipboard()->setMimeData(contents); });
     connect(m_view, &FileBrowserView::pasteRequested, this,
@@ -110,6 +151,22 @@ void BrowserWidget::refreshLocation()
 void BrowserWidget::refreshStatus()
 {
     m_status->setText(m_view->statusBarText());
+}
+
+// The Git control sits in the path bar, so it goes with it.
+void BrowserWidget::refreshBars()
+{
+    const bool pathBar = m_view->showPathBar();
+    m_pathBarDivider->setVisible(pathBar);
+    m_pathBar->setVisible(pathBar);
+    const bool statusBar = m_view->showStatusBar();
+    m_statusDivider->setVisible(statusBar);
+    m_status->setVisible(statusBar);
+}
+
+void BrowserWidget::refreshFollowButton()
+{
+    m_follow->setFolder(m_view->followTerminalFolder());
 }
 
 // The facts the clipboard commands decide on: a text field or the terminal keeps
