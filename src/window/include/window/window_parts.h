@@ -58,8 +58,9 @@ struct TerminalPaneHandle
 // The makers of the window's parts that other subsystems provide: a tab's browser, the
 // terminal pane, the window's terminal sessions and the preview panel. A terminal view
 // marks itself with the property "velmoraTerminalView" (true), so that the key monitor
-// lets every key through to it. An absent maker gives a plain
-// placeholder, so those subsystems plug in here without any change to the window.
+// lets every key through to it. Without a browser maker the window makes its tabs'
+// browsers with browserMaker (browser_part.h); without the terminal makers it shows a
+// plain pane and every folder counts as idle.
 struct WindowParts
 {
     std::function<QWidget *(const BrowserViewContext &, QWidget *parent)> makeBrowserView;

@@ -20,22 +20,6 @@ QLabel *centredLabel(QWidget *parent)
 
 } // namespace
 
-BrowserPlaceholder::BrowserPlaceholder(const BrowserViewContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_folder(centredLabel(this))
-{
-    setObjectName(QStringLiteral("browserPlaceholder"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_folder);
-    refresh();
-}
-
-void BrowserPlaceholder::refresh()
-{
-    m_folder->setText(m_context.currentFolder ? m_context.currentFolder() : QString());
-}
-
 TerminalPanePlaceholder::TerminalPanePlaceholder(QWidget *parent)
     : QWidget(parent), m_folder(centredLabel(this))
 {

@@ -1,28 +1,13 @@
 #pragma once
 
 #include "app/terminal_activity.h"
-#include "window/app_services.h"
+#include "window/window_parts.h"
 
 #include <QWidget>
 
 class QLabel;
 
 namespace Window::Ui {
-
-// Stands in for a tab's browser until the browser is plugged in: the tab's folder.
-class BrowserPlaceholder : public QWidget
-{
-    Q_OBJECT
-public:
-    BrowserPlaceholder(const BrowserViewContext &context, QWidget *parent = nullptr);
-
-    // Reads the binding again after the tab moved.
-    void refresh();
-
-private:
-    BrowserViewContext m_context;
-    QLabel *m_folder;
-};
 
 // Stands in for the terminal pane until the terminal is plugged in: the folder whose
 // session it would show.
