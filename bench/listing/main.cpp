@@ -134,20 +134,34 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultCount;
     QTemporaryDir dir;
-    std::printf("creating %d files...\n", count);
-    fillFolder(dir.path(), count);
+    if (argc <= 3) {
+        std::printf("creating %d files...\n", count);
+        fillFolder(dir.path(), count);
+    }
     const QByteArray encoded = QFile::encodeName(dir.path());
 
     const auto fileSystem = Platform::makeLocalFileSystem();
     const auto attributes = Platform::makeLinuxExtendedAttributes();
     const Core::FileItem::Services services{*fileSystem, *attributes};
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    if (argc > 2 && QByteArray(argv[2]) == "repeat") {
-        // Only the one-thread listing, again and again, for a profiler.
+    if (argc > 3 && QByteArray(argv[2]) == "first") {
+        // The first listing of the process against the second, on one thread.
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        const QString folder = QString::fromLocal8Bit(argv[3]);
+        const Timing once =
+            best([&] { (void)Core::FileItem::listEntries(services, folder, false); }, 1);
+        const Timing twice =
+            best([&] { (void)Core::FileItem::listEntries(services, folder, false); }, 1);
+        std::printf("first %.1f ms cpu, second %.1f ms cpu\n", once.cpu, twice.cpu);
+        return 0;
+    }
+    if (argc > 3 && QByteArray(argv[2]) == "repeat") {
+        // Only the one-thread listing of a folder made before, ten times, for a
+        // profiler or an instruction count.
         QThreadPool::globalInstance()->setMaxThreadCount(1);
         QList<Core::FileItem> items;
-        for (int i = 0; i < 20; ++i)
-            items = Core::FileItem::listEntries(services, dir.path(), false);
+        for (int i = 0; i < 10; ++i)
+            items = Core::FileItem::listEntries(services, QString::fromLocal8Bit(argv[3]), false);
         const Timing sort = best([&] { Core::sortFileItems(items, Core::FileSortComparator{}); });
         std::printf("sort by name: %.1f ms\n", sort.wall);
         return 0;

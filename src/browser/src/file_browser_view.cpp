@@ -24,8 +24,10 @@ struct FileBrowserView::Listing
     bool showHidden = false;
     quint64 generation = 0;
     quint64 cacheStart = 0;
+    Core::FileSortOrder order;
     QList<Core::FileItem> previous;
     QList<Core::FileItem> items;
+    QList<Core::FileItem> sorted;
     std::optional<qint64> freeSpace;
 };
 
@@ -157,11 +159,15 @@ void FileBrowserView::reload(bool keepSelection)
     listing->generation = ++m_reloadGeneration;
     listing->cacheStart = m_services.cache->startListing();
     listing->previous = m_items;
+    listing->order = m_sortOrder;
     m_services.runInBackground(
         this,
         [listing, lister = m_services.lister, freeSpace = m_services.freeSpace] {
             listing->items = lister(listing->folder, listing->showHidden, listing->previous);
             listing->previous = {};
+            // Sorted here, off the main thread: a large folder takes a while.
+            listing->sorted = listing->items;
+            Core::sortFileItems(listing->sorted, listing->order);
             listing->freeSpace = freeSpace(listing->folder);
         },
         [this, listing] { applyListing(*listing); });
@@ -177,8 +183,10 @@ void FileBrowserView::applyListing(const Listing &listing)
         m_freeSpace = listing.freeSpace;
         Q_EMIT freeSpaceChanged();
     }
-    QList<Core::FileItem> sorted = listing.items;
-    Core::sortFileItems(sorted, m_sortOrder);
+    QList<Core::FileItem> sorted = listing.sorted;
+    // The order changed while the listing ran.
+    if (listing.order != m_sortOrder)
+        Core::sortFileItems(sorted, m_sortOrder);
     if (sorted == m_items)
         return;
     m_items = std::move(sorted);

@@ -32,10 +32,12 @@ void sortByKey(QList<FileItem> &items, std::vector<Key> keys, Less less, bool as
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             return less(keys[size_t(b)], keys[size_t(a)]);
         });
+    // The records move into their places: no reference counts are touched.
     QList<FileItem> sorted;
     sorted.reserve(items.size());
+    FileItem *from = items.data();
     for (qsizetype index : order)
-        sorted.append(std::as_const(items)[index]);
+        sorted.append(std::move(from[index]));
     items = std::move(sorted);
 }
 

@@ -10,11 +10,13 @@
 #include "platform/path_codec.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace Core {
 namespace {
@@ -324,17 +326,29 @@ FileItem FileItem::fromPath(const Services &services, const QString &path)
 
 namespace {
 
-// Records of the named entries of one open folder, in the order of the names.
+// Records of the named entries of one open folder, in the order of the names. Each
+// range of names fills a list of its own: records made in place of empty ones would
+// all touch the one shared empty record, and threads would queue for it.
 QList<FileItem> readEntries(Platform::FileSystem &fileSystem, const Platform::Directory &folder,
                             const QString &prefix, const QList<QByteArray> &names)
 {
-    QList<FileItem> items(names.size());
-    FileItem *records = items.data();
+    QMutex mutex;
+    std::map<qsizetype, QList<FileItem>> parts;
     inParallelRanges(names.size(), [&](qsizetype begin, qsizetype end) {
         FileItemReader reader(fileSystem);
+        QList<FileItem> part;
+        part.reserve(end - begin);
         for (qsizetype i = begin; i < end; ++i)
-            records[i] = reader.readEntry(folder, names[i], prefix);
+            part.append(reader.readEntry(folder, names[i], prefix));
+        const QMutexLocker lock(&mutex);
+        parts.emplace(begin, std::move(part));
     });
+    if (parts.size() == 1)
+        return std::move(parts.begin()->second);
+    QList<FileItem> items;
+    items.reserve(names.size());
+    for (auto &[begin, part] : parts)
+        items.append(std::move(part));
     return items;
 }
 

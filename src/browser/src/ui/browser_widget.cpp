@@ -103,8 +103,8 @@ QWidget *BrowserWidget::locationRow()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_location);
-    scroll->setFixedHeight(m_location->sizeHint().height());
     layout->addWidget(scroll, 1);
+    m_locationScroll = scroll;
     m_follow = new FollowTerminalButton;
     connect(m_follow, &QToolButton::clicked, this, [this] {
         if (const auto folder = m_view->followTerminalFolder())
@@ -146,6 +146,8 @@ void BrowserWidget::refreshLocation()
 {
     const QStringList crumbs = m_view->breadcrumbFolders();
     m_location->setSegments(crumbs, crumbs.value(crumbs.size() - 1));
+    // The row takes the height of its buttons; the scroll area would not ask for it.
+    m_locationScroll->setFixedHeight(m_location->sizeHint().height());
 }
 
 void BrowserWidget::refreshStatus()

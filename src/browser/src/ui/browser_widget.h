@@ -45,6 +45,7 @@ private:
     FileBrowserView *m_view;
     PathSegmentRow *m_location = nullptr;
     FileListTable *m_table = nullptr;
+    QWidget *m_locationScroll = nullptr;
     FollowTerminalButton *m_follow = nullptr;
     QWidget *m_pathBarDivider = nullptr;
     PathBar *m_pathBar = nullptr;
