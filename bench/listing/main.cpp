@@ -155,10 +155,11 @@ int main(int argc, char **argv)
         std::printf("first %.1f ms cpu, second %.1f ms cpu\n", once.cpu, twice.cpu);
         return 0;
     }
-    if (argc > 3 && QByteArray(argv[2]) == "repeat") {
+    if (argc > 3 && QByteArray(argv[2]).startsWith("repeat")) {
         // Only the one-thread listing of a folder made before, ten times, for a
-        // profiler or an instruction count.
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        // profiler or an instruction count; "repeat-all" on every thread.
+        if (QByteArray(argv[2]) == "repeat")
+            QThreadPool::globalInstance()->setMaxThreadCount(1);
         QList<Core::FileItem> items;
         for (int i = 0; i < 10; ++i)
             items = Core::FileItem::listEntries(services, QString::fromLocal8Bit(argv[3]), false);
@@ -167,16 +168,21 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // The first listing of the process, on one thread, before anything is warm.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    const Timing first =
-        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); }, 1);
-
+    // The new entries reach the disk first, so that no listing waits on the writing.
+    ::sync();
     const Timing floor = best([&] { (void)cFloor(encoded); });
     const Timing find =
         tool(QStringLiteral("find"), {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
                                       QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
     const Timing ls = tool(QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
+
+    // The first listing of the process, on one thread: the kind and name-order tables
+    // are not made yet (the folder itself is as warm as for the tools).
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    const Timing first =
+        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); }, 1);
+    const Timing second =
+        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); }, 1);
 
     QList<Core::FileItem> entries;
     const Timing repeat =
@@ -203,13 +209,14 @@ int main(int argc, char **argv)
     row("ls -l", ls, find);
     row("C floor (readdir + fstatat)", floor, find);
     row("velmora first listing, 1 thread", first, find);
+    row("velmora second listing, 1 thread", second, find);
     row("velmora repeat listing, 1 thread", repeat, find);
     row("velmora tag pass, 1 thread", tags, find);
     row("velmora tag pass, tags carried over", carried, find);
     row("velmora listing, all threads", parallel, find);
     row("velmora listing with tags, all thr.", whole, find);
-    std::printf("repeat / C floor: %.2f   first / repeat: %.2f\n", repeat.wall / floor.wall,
-                first.wall / repeat.wall);
+    std::printf("repeat / C floor: %.2f   first / second (cpu): %.2f\n", repeat.wall / floor.wall,
+                first.cpu / second.cpu);
     std::printf("memory per record: %.0f bytes (target < 250)\n",
                 double(heapAfter - heapBefore) / double(kept.size()));
     return 0;
