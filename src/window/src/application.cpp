@@ -31,6 +31,7 @@
 #include <QEvent>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThreadPool>
 
 namespace Window {
 
@@ -57,6 +58,9 @@ Application::~Application()
     for (const auto &window : m_windows)
         delete window.data();
     delete m_settings.data();
+    // Listings and Git reads that the windows started read the services this object
+    // owns; they end before those go.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void Application::start(const QStringList &arguments)

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <memory>
@@ -68,7 +69,12 @@ struct WindowFixture
     std::unique_ptr<Window::Application> app;
 
     WindowFixture() { start(); }
-    ~WindowFixture() { app.reset(); }
+    ~WindowFixture()
+    {
+        app.reset();
+        // Background listings of the windows' browsers read the fake services.
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     // The settings file and the registered folders; a "restart" makes them afresh from
     // the same files.
