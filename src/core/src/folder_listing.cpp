@@ -50,8 +50,9 @@ bool globMatches(QStringView pattern, QStringView name)
     qsizetype n = 0;
     qsizetype starP = -1;
     qsizetype starN = 0;
+    // A class such as "[0-9]": `at` is just past its "[" and is left just past its "]".
     const auto classMatches = [&](qsizetype &at, char16_t c) {
-        qsizetype i = at + 1;
+        qsizetype i = at;
         bool matched = false;
         while (i < pattern.size() && pattern[i] != u']') {
             if (i + 2 < pattern.size() && pattern[i + 1] == u'-' && pattern[i + 2] != u']') {

@@ -197,8 +197,10 @@ void TestFileItem::kindIsDecidedPerWholeName_data()
     QTest::addColumn<QString>("wholeName");
     QTest::addColumn<QString>("sameEnding");
     QTest::addColumn<bool>("wholeNameFirst");
-    const QList<QPair<const char *, const char *>> pairs = {
-        {"CMakeLists.txt", "notes.txt"}, {"pom.xml", "data.xml"}, {"gmon.out", "a.out"}};
+    const QList<QPair<const char *, const char *>> pairs = {{"CMakeLists.txt", "notes.txt"},
+                                                            {"pom.xml", "data.xml"},
+                                                            {"gmon.out", "a.out"},
+                                                            {"001.vdr", "abc.vdr"}};
     for (const auto &[whole, other] : pairs) {
         for (const bool first : {true, false})
             QTest::addRow("%s %s %s", whole, first ? "before" : "after", other)
