@@ -94,10 +94,10 @@ public:
         return found->get();
     }
 
-    // False when the name holds anything this order cannot stand in for.
+    // Appends the name's key; false when the name holds anything this order cannot
+    // stand in for (what was appended is then of no use).
     bool keyOf(QStringView name, std::string &key) const
     {
-        key.clear();
         for (qsizetype i = 0; i < name.size();) {
             const char16_t c = name[i].unicode();
             if (c >= 0x80)
@@ -166,6 +166,7 @@ private:
         std::string previous;
         std::string current;
         for (qsizetype i = 0; i < pairs.size(); ++i) {
+            current.clear();
             keyOf(pairs[i], current);
             if (i > 0) {
                 const int expected = collator.compare(pairs[i - 1], pairs[i]);
@@ -182,6 +183,20 @@ private:
     quint8 m_digitRank = 0;
 };
 
+// A name's key, compared by its first eight bytes as one number before the rest. A
+// shorter key reads as padded with zero bytes, which sort first as the end of a key
+// does: a zero byte inside a key only follows the rank of digits, where no key ends.
+struct AsciiKey
+{
+    quint64 head = 0;
+    std::string_view whole;
+
+    bool operator<(const AsciiKey &other) const
+    {
+        return head != other.head ? head < other.head : whole < other.whole;
+    }
+};
+
 // Sorts by name keys when every name has one, and says whether it could. The keys lie
 // end to end in one buffer.
 bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
@@ -190,20 +205,24 @@ bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
     if (!keys)
         return false;
     std::string buffer;
-    std::string key;
+    buffer.reserve(size_t(items.size()) * 24);
     std::vector<std::pair<size_t, size_t>> spans;
     spans.reserve(size_t(items.size()));
     for (const FileItem &item : std::as_const(items)) {
-        if (!keys->keyOf(item.nameView(), key))
+        const size_t at = buffer.size();
+        if (!keys->keyOf(item.nameView(), buffer))
             return false;
-        spans.emplace_back(buffer.size(), key.size());
-        buffer += key;
+        spans.emplace_back(at, buffer.size() - at);
     }
-    std::vector<std::string_view> views;
-    views.reserve(spans.size());
-    for (const auto &[at, length] : spans)
-        views.emplace_back(buffer.data() + at, length);
-    sortByKey(items, std::move(views), std::less<std::string_view>(), ascending);
+    std::vector<AsciiKey> sortKeys;
+    sortKeys.reserve(spans.size());
+    for (const auto &[at, length] : spans) {
+        AsciiKey key{0, std::string_view(buffer.data() + at, length)};
+        for (size_t i = 0; i < 8; ++i)
+            key.head = (key.head << 8) | (i < length ? quint8(buffer[at + i]) : 0);
+        sortKeys.push_back(key);
+    }
+    sortByKey(items, std::move(sortKeys), std::less<AsciiKey>(), ascending);
     return true;
 }
 
