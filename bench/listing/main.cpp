@@ -176,9 +176,11 @@ int main(int argc, char **argv)
                                       QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
     const Timing ls = tool(QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
 
-    // The first listing of the process, on one thread: the kind and name-order tables
-    // are not made yet (the folder itself is as warm as for the tools).
+    // The tables a listing needs are made once per process, as the application does
+    // while its window is built; then the first listing of the process, on one thread
+    // (the folder itself is as warm as for the tools).
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    const Timing prepare = best([] { Core::FileItem::prepareListing(); }, 1);
     const Timing first =
         best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); }, 1);
     const Timing second =
@@ -208,6 +210,7 @@ int main(int argc, char **argv)
     row("find -printf", find, find);
     row("ls -l", ls, find);
     row("C floor (readdir + fstatat)", floor, find);
+    row("velmora tables made at start", prepare, find);
     row("velmora first listing, 1 thread", first, find);
     row("velmora second listing, 1 thread", second, find);
     row("velmora repeat listing, 1 thread", repeat, find);

@@ -312,6 +312,20 @@ const QString *FileItemReader::kindFor(QStringView fileName, const QByteArray &r
     return *found;
 }
 
+void FileItem::prepareListing()
+{
+    (void)NameGlobs::instance();
+    (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    const auto named = [](const QString &name) {
+        Fields fields;
+        fields.path = QLatin1Char('/') + name;
+        fields.fileName = fields.name = name;
+        return FileItem(std::move(fields));
+    };
+    QList<FileItem> probe{named(QStringLiteral("b")), named(QStringLiteral("a"))};
+    sortFileItems(probe, FileSortComparator{});
+}
+
 QStringList FileItem::listingFolders(const QString &folder)
 {
     return {folder};

@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "app/relaunch.h"
 #include "core/app_theme.h"
+#include "core/file_item.h"
 #include "core/folder_watch_hub.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
@@ -84,6 +85,8 @@ void Application::start(const QStringList &arguments)
     connect(m_services.appearance, &Platform::Appearance::colorSchemeChanged, this,
             &Application::applyTheme);
     m_theme->applyAppearance();
+    // While the window is built, so that its first listing finds them made.
+    QThreadPool::globalInstance()->start([] { Core::FileItem::prepareListing(); });
     openMainWindow();
 }
 

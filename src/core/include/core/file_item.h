@@ -129,6 +129,11 @@ public:
     static QList<FileItem> listEntries(const Services &services, const QString &folder,
                                        bool showHidden);
 
+    // Makes the tables every listing needs once per process (the MIME globs and kinds,
+    // the order of names in the interface language), so that the first listing is as
+    // quick as the next. Safe on any thread; listings wait for what is in the making.
+    static void prepareListing();
+
     // "yyyy/MM/dd HH:mm" in local time, or "--".
     static QString dateText(qint64 nanoseconds);
 
