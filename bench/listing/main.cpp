@@ -1,47 +1,116 @@
 // Lists a folder of 100,000 files into sorted records and compares the time with
-// `find -printf` (names, sizes and times) and `ls -l`, the tools a user would
-// otherwise reach for. Prints times, ratios and the memory one record takes.
+// `find -printf` (names, sizes and times), `ls -l`, and a C loop of readdir and
+// fstatat that does nothing else, the floor any listing stands on. Everything is
+// measured in one run: the first listing of the process (kinds not yet looked up),
+// the repeats, one thread against every thread, the second pass that reads the colour
+// tags, and the memory one record takes.
 
 #include "../support/bench_folder.h"
 #include "core/file_item.h"
+#include "core/file_sort_order.h"
+#include "core/file_tags.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_system.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int defaultCount = 100000;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Timing
+{
+    double wall = 1e18;
+    double cpu = 1e18;
+};
 
 // The best of a few runs: the folder is in the page cache for every contender.
-template <typename F> double bestMilliseconds(F run)
+template <typename F> Timing best(F run, int times = rounds)
 {
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i) {
+    Timing result;
+    for (int i = 0; i < times; ++i) {
+        const double cpuBefore = cpuMilliseconds();
         QElapsedTimer timer;
         timer.start();
         run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        result.wall = std::min(result.wall, double(timer.nsecsElapsed()) / 1e6);
+        result.cpu = std::min(result.cpu, cpuMilliseconds() - cpuBefore);
     }
-    return best;
+    return result;
 }
 
-double toolMilliseconds(const QString &program, const QStringList &arguments)
+double childCpuMilliseconds()
 {
-    return bestMilliseconds([&] {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+Timing tool(const QString &program, const QStringList &arguments)
+{
+    Timing result;
+    for (int i = 0; i < rounds; ++i) {
+        const double cpuBefore = childCpuMilliseconds();
+        QElapsedTimer timer;
+        timer.start();
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(program, arguments);
         process.waitForFinished(-1);
-    });
+        result.wall = std::min(result.wall, double(timer.nsecsElapsed()) / 1e6);
+        result.cpu = std::min(result.cpu, childCpuMilliseconds() - cpuBefore);
+    }
+    return result;
+}
+
+// What any listing must do at the least: read the names and the status of each.
+long cFloor(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    long count = 0;
+    struct stat info
+    {
+    };
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+void row(const char *name, const Timing &t, const Timing &find)
+{
+    std::printf("%-34s %8.1f ms wall %8.1f ms cpu   %5.2fx find   %5.2fx find's cpu\n", name,
+                t.wall, t.cpu, t.wall / find.wall, t.cpu / find.cpu);
 }
 
 } // namespace
@@ -51,31 +120,93 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultCount;
     QTemporaryDir dir;
-    std::printf("creating %d files...\n", count);
-    Bench::fillFolder(dir.path(), count);
+    if (argc <= 3) {
+        std::printf("creating %d files...\n", count);
+        Bench::fillFolder(dir.path(), count);
+    }
+    const QByteArray encoded = QFile::encodeName(dir.path());
 
     const auto fileSystem = Platform::makeLocalFileSystem();
     const auto attributes = Platform::makeLinuxExtendedAttributes();
     const Core::FileItem::Services services{*fileSystem, *attributes};
-    qsizetype listed = 0;
-    const double ours = bestMilliseconds(
-        [&] { listed = Core::FileItem::list(services, dir.path(), false).size(); });
-    const double find = toolMilliseconds(
-        QStringLiteral("find"), {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
-                                 QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
-    const double ls = toolMilliseconds(QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    if (argc > 3 && QByteArray(argv[2]) == "first") {
+        // The first listing of the process against the second, on one thread.
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        const QString folder = QString::fromLocal8Bit(argv[3]);
+        const Timing once =
+            best([&] { (void)Core::FileItem::listEntries(services, folder, false); }, 1);
+        const Timing twice =
+            best([&] { (void)Core::FileItem::listEntries(services, folder, false); }, 1);
+        std::printf("first %.1f ms cpu, second %.1f ms cpu\n", once.cpu, twice.cpu);
+        return 0;
+    }
+    if (argc > 3 && QByteArray(argv[2]).startsWith("repeat")) {
+        // Only the one-thread listing of a folder made before, ten times, for a
+        // profiler or an instruction count; "repeat-all" on every thread.
+        if (QByteArray(argv[2]) == "repeat")
+            QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QList<Core::FileItem> items;
+        for (int i = 0; i < 10; ++i)
+            items = Core::FileItem::listEntries(services, QString::fromLocal8Bit(argv[3]), false);
+        const Timing sort = best([&] { Core::sortFileItems(items, Core::FileSortComparator{}); });
+        std::printf("sort by name: %.1f ms\n", sort.wall);
+        return 0;
+    }
+
+    // The new entries reach the disk first, so that no listing waits on the writing.
+    ::sync();
+    const Timing floor = best([&] { (void)cFloor(encoded); });
+    const Timing find =
+        tool(QStringLiteral("find"), {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
+                                      QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
+    const Timing ls = tool(QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
+
+    // The tables a listing needs are made once per process, as the application does
+    // while its window is built; then the first listing of the process, on one thread
+    // (the folder itself is as warm as for the tools).
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    const Timing prepare = best([] { Core::FileItem::prepareListing(); }, 1);
+    const Timing first =
+        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); }, 1);
+    const Timing second =
+        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); }, 1);
+
+    QList<Core::FileItem> entries;
+    const Timing repeat =
+        best([&] { entries = Core::FileItem::listEntries(services, dir.path(), false); });
+    const Timing tags = best([&] {
+        QList<Core::FileItem> copy = entries;
+        Core::FileTags::readTagsInto(copy, *attributes, {});
+    });
+    const Timing carried = best([&] {
+        QList<Core::FileItem> copy = entries;
+        Core::FileTags::readTagsInto(copy, *attributes, entries);
+    });
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    const Timing parallel =
+        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); });
+    const Timing whole = best([&] { (void)Core::FileItem::list(services, dir.path(), false); });
 
     const size_t heapBefore = mallinfo2().uordblks;
-    const QList<Core::FileItem> kept = Core::FileItem::list(services, dir.path(), false);
+    QList<Core::FileItem> kept = Core::FileItem::list(services, dir.path(), false);
     const size_t heapAfter = mallinfo2().uordblks;
 
-    std::printf("listed %lld records\n", static_cast<long long>(listed));
-    std::printf("velmora listing: %8.1f ms\n", ours);
-    std::printf("find -printf:    %8.1f ms   ratio velmora/find = %.2f (target <= 2)\n", find,
-                ours / find);
-    std::printf("ls -l:           %8.1f ms   ratio velmora/ls   = %.2f (target <= 1)\n", ls,
-                ours / ls);
-    std::printf("memory per record: %.0f bytes\n",
+    std::printf("listed %lld records, %d threads\n", static_cast<long long>(kept.size()), threads);
+    row("find -printf", find, find);
+    row("ls -l", ls, find);
+    row("C floor (readdir + fstatat)", floor, find);
+    row("velmora tables made at start", prepare, find);
+    row("velmora first listing, 1 thread", first, find);
+    row("velmora second listing, 1 thread", second, find);
+    row("velmora repeat listing, 1 thread", repeat, find);
+    row("velmora tag pass, 1 thread", tags, find);
+    row("velmora tag pass, tags carried over", carried, find);
+    row("velmora listing, all threads", parallel, find);
+    row("velmora listing with tags, all thr.", whole, find);
+    std::printf("repeat / C floor: %.2f   first / second (cpu): %.2f\n", repeat.wall / floor.wall,
+                first.cpu / second.cpu);
+    std::printf("memory per record: %.0f bytes (target < 250)\n",
                 double(heapAfter - heapBefore) / double(kept.size()));
     return 0;
 }

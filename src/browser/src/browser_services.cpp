@@ -41,8 +41,9 @@ BrowserServices browserServicesWithDefaults(BrowserServices services)
     if (!services.lister) {
         Q_ASSERT(services.fileSystem && services.attributes);
         services.lister = [fs = services.fileSystem,
-                           xattr = services.attributes](const QString &folder, bool showHidden) {
-            return Core::FileItem::list({*fs, *xattr}, folder, showHidden);
+                           xattr = services.attributes](const QString &folder, bool showHidden,
+                                                        const QList<Core::FileItem> &previous) {
+            return Core::FileItem::list({*fs, *xattr}, folder, showHidden, previous);
         };
     }
     if (!services.searchItems) {

@@ -1,5 +1,6 @@
 #include "browser/file_browser_view.h"
 
+#include "app/app_settings.h"
 #include "app/browser_tabs_model.h"
 #include "browser/git_status_model.h"
 #include "core/byte_count.h"
@@ -7,6 +8,7 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/url_path.h"
+#include "core/user_defaults.h"
 
 #include <QFileInfo>
 
@@ -62,6 +64,42 @@ void FileBrowserView::followTerminal(const QString &folder)
 {
     m_services.center->post(Core::Names::tessalineGoTo,
                             QVariant::fromValue(Core::UrlPath::toUrl(folder)));
+}
+
+bool FileBrowserView::showPathBar() const
+{
+    return App::Settings::showPathBar.read(*m_services.defaults);
+}
+
+bool FileBrowserView::showStatusBar() const
+{
+    return App::Settings::showStatusBar.read(*m_services.defaults);
+}
+
+std::optional<QString> FileBrowserView::followTerminalFolder() const
+{
+    return followTerminalFolder(App::Settings::terminalEnabled.read(*m_services.defaults));
+}
+
+// The bars follow their settings at once, in every browser; the follow button also
+// follows the tabs (the terminal folder of the active tab).
+void FileBrowserView::observeBarSettings()
+{
+    Core::UserDefaults &defaults = *m_services.defaults;
+    for (const auto *setting : {&App::Settings::showPathBar, &App::Settings::showStatusBar})
+        defaults.observe(setting->name(), this, [this] { Q_EMIT barsChanged(); });
+    defaults.observe(App::Settings::terminalEnabled.name(), this,
+                     [this] { Q_EMIT followTerminalChanged(); });
+    if (m_context.tabs)
+        connect(m_context.tabs, &App::BrowserTabsModel::tabsChanged, this,
+                &FileBrowserView::followTerminalChanged);
+}
+
+void FileBrowserView::applicationBecameActive()
+{
+    reload(true);
+    startWatching();
+    m_git->refresh(currentFolder(), true);
 }
 
 QString FileBrowserView::statusBarText() const

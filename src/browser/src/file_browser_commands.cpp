@@ -20,6 +20,9 @@ using namespace Core::Names;
 void FileBrowserView::observeCommands()
 {
     Core::NotificationCenter &center = *m_services.center;
+    center.observe(tessalineShowInfo, this, [this](const Core::Notification &) { showInfo(); });
+    center.observe(tessalineRunCustomAction, this,
+                   [this](const Core::Notification &n) { runCustomActionNotification(n); });
     center.observe(tessalineFilesChanged, this, [this](const Core::Notification &) {
         reload(false);
         m_search->refresh();

@@ -30,7 +30,10 @@ struct FileBrowserView::Listing
     quint64 generation = 0;
     quint64 cacheStart = 0;
     QList<Core::FileItem> byName; // as the lister gave it, for the cache
+    // What the browser showed of the folder before, lent to the lister.
+    QList<Core::FileItem> previous;
     QList<Core::FileItem> items;
+    QList<Core::FileItem> sorted;
     std::optional<qint64> freeSpace;
     // The folders shown as columns and the outline's open folders, listed again.
     QStringList columnFolders;
@@ -85,6 +88,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     connect(m_columns, &FolderListings::changed, this, &FileBrowserView::columnsChanged);
     observeCommands();
     observeViewMode();
+    observeBarSettings();
 }
 
 FileBrowserView::~FileBrowserView() = default;
@@ -205,12 +209,14 @@ void FileBrowserView::reload(bool keepSelection)
     listing->sortOrder = m_sortOrder;
     listing->generation = ++m_reloadGeneration;
     listing->cacheStart = m_services.cache->startListing();
+    listing->previous = m_items;
     listing->columnFolders = m_columns->folders();
     listing->childFolders = m_outline->children().folders();
     m_services.runInBackground(
         this,
         [listing, lister = m_services.lister, freeSpace = m_services.freeSpace] {
-            listing->byName = lister(listing->folder, listing->showHidden);
+            listing->byName = lister(listing->folder, listing->showHidden, listing->previous);
+            listing->previous = {};
             listing->items = sortedListing(listing->byName, listing->sortOrder);
             listing->freeSpace = freeSpace(listing->folder);
             // The folder shown is also the last column; it is read once.

@@ -46,7 +46,7 @@ void FolderListings::load(const QString &folder)
         refreshInBackground(folder);
     } else {
         const quint64 startedAt = m_services.cache->startListing();
-        const QList<Core::FileItem> listed = m_services.lister(folder, hidden);
+        const QList<Core::FileItem> listed = m_services.lister(folder, hidden, {});
         m_services.cache->store(listed, folder, hidden, startedAt);
         m_entries.insert(folder,
                          Entry{sortedListing(listed, m_services.sortOrder()), startedAt, hidden});
@@ -64,7 +64,7 @@ void FolderListings::refreshInBackground(const QString &folder)
     m_services.runInBackground(
         this,
         [lister = m_services.lister, folder, hidden, order, listed, sortedList] {
-            *listed = lister(folder, hidden);
+            *listed = lister(folder, hidden, {});
             *sortedList = sortedListing(*listed, order);
         },
         [this, folder, hidden, order, startedAt, listed, sortedList] {
@@ -113,7 +113,7 @@ FolderListings::Batch FolderListings::listAll(const Lister &lister, const QStrin
     batch.showHidden = hidden;
     batch.sortOrder = order;
     for (const QString &folder : folders) {
-        const QList<Core::FileItem> items = lister(folder, hidden);
+        const QList<Core::FileItem> items = lister(folder, hidden, {});
         batch.byName.insert(folder, items);
         batch.listings.insert(folder, sortedListing(items, order));
     }

@@ -87,6 +87,7 @@ struct Fixture
     QObject *keyWindow = nullptr;
     QList<Core::FileSearchQuery> searches; // every search that ran, in order
     Core::SmartFoldersStore *smartFolders = nullptr;
+    Browser::BrowserPresenters presenters;
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
 
     Browser::BrowserServices services()
@@ -99,7 +100,7 @@ struct Fixture
         s.beep = [this] { ++beeps; };
         s.keyWindow = [this] { return keyWindow; };
         s.openPath = [](const QString &) { return true; };
-        s.lister = [this](const QString &folder, bool showHidden) {
+        s.lister = [this](const QString &folder, bool showHidden, const QList<Core::FileItem> &) {
             ++listings;
             QList<Core::FileItem> entries = disk.value(folder);
             if (!showHidden)
@@ -123,6 +124,7 @@ struct Fixture
                         found.items.append(entry);
             return found;
         };
+        s.presenters = presenters;
         s.git = git ? git : [](const QStringList &) -> Core::Result<QByteArray> {
             return Core::fail(QStringLiteral("not a repository"), 128);
         };

@@ -1,6 +1,7 @@
 // What the location row, the path bar, the status bar and the Git control read from
 // the browser.
 
+#include "app/app_settings.h"
 #include "browser/git_status_model.h"
 #include "browser_fixture.h"
 #include "core/notification_names.h"
@@ -157,6 +158,53 @@ private Q_SLOTS:
         f.center.post(Core::Names::tessalineFilesChanged);
         f.queue.finishAll();
         QCOMPARE(asked.value(0), u"/repo/sub"_s);
+        view->disappear();
+    }
+
+    // Every browser hears at once of a change of the bar settings and of the pane's.
+    void settingsReachTheBarsAtOnce()
+    {
+        Fixture f;
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        QSignalSpy bars(view.get(), &Browser::FileBrowserView::barsChanged);
+        QSignalSpy follow(view.get(), &Browser::FileBrowserView::followTerminalChanged);
+        QVERIFY(view->showPathBar() && view->showStatusBar());
+        App::Settings::showPathBar.write(f.settings.defaults, false);
+        App::Settings::showStatusBar.write(f.settings.defaults, false);
+        QCOMPARE(bars.size(), 2);
+        QVERIFY(!view->showPathBar() && !view->showStatusBar());
+
+        f.tabs.setActiveTerminalPath(u"/t"_s);
+        QVERIFY(!view->followTerminalFolder());
+        const qsizetype before = follow.size();
+        App::Settings::terminalEnabled.write(f.settings.defaults, true);
+        QCOMPARE(follow.size(), before + 1);
+        QCOMPARE(view->followTerminalFolder().value_or(QString()), u"/t"_s);
+    }
+
+    // Coming back to the application relists keeping the selection and reads Git
+    // again, even within the two seconds that spare an unforced refresh.
+    void appBecomingActiveRelistsAndAsksGitAgain()
+    {
+        Fixture f;
+        int asked = 0;
+        f.git = [&asked](const QStringList &) -> Core::Result<QByteArray> {
+            ++asked;
+            return Core::fail(u"not a repository"_s, 128);
+        };
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->appear();
+        f.queue.finishAll();
+        view->setSelection({u"/a/2"_s});
+        f.disk[u"/a"_s] = {item(u"/a/2"_s), item(u"/a/3"_s)};
+        asked = 0;
+        view->applicationBecameActive();
+        f.queue.finishAll();
+        QCOMPARE(view->items().size(), 2);
+        QCOMPARE(view->items().last().path(), u"/a/3"_s);
+        QCOMPARE(view->selection(), QSet<QString>{u"/a/2"_s});
+        QVERIFY(asked > 0);
         view->disappear();
     }
 };

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void olderListingNeverReplacesANewerOne();
     void cacheMissShowsEmptyUntilTheListingArrives();
     void keptSelectionDropsDeletedItems();
+    void relistingLendsWhatWasShownAndKeepsTheNewestOrder();
     void historyRule_data();
     void historyRule();
     void backAndForwardAreNotRecordedAgain();
@@ -64,6 +65,33 @@ void TestFileBrowserView::cacheMissShowsEmptyUntilTheListingArrives()
     // Back to a folder seen before: its listing shows at once from the cache.
     view->setCurrentFolder(a);
     QCOMPARE(view->items().size(), 2);
+}
+
+// The lister is lent what the browser showed of the folder (so untouched entries keep
+// their tags unread); a listing sorted in the background under an order changed since
+// shows in the newer order.
+void TestFileBrowserView::relistingLendsWhatWasShownAndKeepsTheNewestOrder()
+{
+    Fixture f;
+    const QString a = QStringLiteral("/a");
+    f.disk[a] = {item(QStringLiteral("/a/a"), false, 1), item(QStringLiteral("/a/b"), false, 2)};
+    QList<QStringList> lent;
+    Browser::BrowserServices services = f.services();
+    services.lister = [&](const QString &folder, bool, const QList<Core::FileItem> &previous) {
+        lent << idsOf(previous);
+        return f.disk.value(folder);
+    };
+    FileBrowserView view(f.tabContext(a, a), services);
+    view.reload(false);
+    f.queue.finishAll();
+    const QStringList byName{QStringLiteral("/a/a"), QStringLiteral("/a/b")};
+    QCOMPARE(idsOf(view.items()), byName);
+    view.reload(true);
+    f.queue.work(0);
+    view.setSortOrder({Core::FileSortComparator{Core::FileSortColumn::Size, false}});
+    f.queue.finishAll();
+    QCOMPARE(lent, (QList<QStringList>{{}, byName}));
+    QCOMPARE(idsOf(view.items()), (QStringList{QStringLiteral("/a/b"), QStringLiteral("/a/a")}));
 }
 
 void TestFileBrowserView::keptSelectionDropsDeletedItems()

@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace BrowserTest;
 
 namespace {
@@ -64,7 +66,11 @@ private Q_SLOTS:
         QCOMPARE(f.view().search().text(), QStringLiteral("NOTE"));
         QVERIFY(f.status->isVisible());
         QCOMPARE(f.status->text(), QStringLiteral("Searching…"));
-        QTRY_COMPARE(f.queue.jobs.size(), 1);
+        // The search runs in the background (beside a relisting when the window became
+        // the active one).
+        QTRY_VERIFY(std::any_of(f.queue.jobs.cbegin(), f.queue.jobs.cend(), [](const auto &job) {
+            return qobject_cast<Browser::FolderSearch *>(job.context) != nullptr;
+        }));
         f.queue.finishAll();
         QCOMPARE(f.status->text(), QStringLiteral("1 found"));
         QCOMPARE(f.tableRows(), 1);

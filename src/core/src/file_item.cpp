@@ -5,8 +5,36 @@
 #include "file_item_reader.h"
 
 #include <QHashFunctions>
+#include <QMutex>
+
+#include <set>
 
 namespace Core {
+
+namespace {
+
+// Kind texts are few and every record of a kind shares one, so a record keeps a
+// pointer. The texts live as long as the process; a set's nodes never move.
+const QString *internKind(const QString &kind)
+{
+    static QMutex mutex;
+    static std::set<QString> kinds;
+    const QMutexLocker lock(&mutex);
+    return &*kinds.insert(kind).first;
+}
+
+const QStringList &noTags()
+{
+    static const QStringList empty;
+    return empty;
+}
+
+} // namespace
+
+const QString *FileItem::sharedKind(const QString &kind)
+{
+    return kind.isNull() ? nullptr : internKind(kind);
+}
 
 FileItem::FileItem()
 {
@@ -17,34 +45,122 @@ FileItem::FileItem()
 FileItem::FileItem(Fields fields)
 {
     auto *data = new Data;
-    data->fields = std::move(fields);
+    data->flags = (fields.isDirectory ? IsDirectory : 0) | (fields.isPackage ? IsPackage : 0) |
+                  (fields.isSymbolicLink ? IsSymbolicLink : 0) |
+                  (fields.isUbiquitous ? IsUbiquitous : 0) |
+                  (fields.notDownloaded ? NotDownloaded : 0);
+    data->size = fields.size;
+    data->modified = fields.modified;
+    data->created = fields.created;
+    data->changed = fields.changed;
+    data->inode = fields.inode;
+    data->kind = sharedKind(fields.kind);
+    const qsizetype start = fields.path.size() - fields.fileName.size();
+    const bool namesFromPath = start >= 0 && start <= 0xFFFF &&
+                               QStringView(fields.path).sliced(start) == fields.fileName &&
+                               fields.name == fields.fileName;
+    data->path = std::move(fields.path);
+    auto extra = std::make_unique<Extra>();
+    if (namesFromPath) {
+        data->nameStart = quint16(start);
+    } else {
+        data->flags |= NamesApart;
+        extra->fileName = std::move(fields.fileName);
+        extra->name = std::move(fields.name);
+    }
+    extra->tagNames = std::move(fields.tagNames);
+    if (!namesFromPath || !extra->tagNames.isEmpty())
+        data->extra = std::move(extra);
     d = QExplicitlySharedDataPointer<const Data>(data);
 }
 
-FileItem FileItem::fromPath(const Services &services, const QString &path)
+FileItem::Fields FileItem::fields() const
 {
-    FileItemReader reader(services);
-    return reader.read(path);
+    Fields f;
+    f.path = d->path;
+    f.fileName = fileName();
+    f.name = name();
+    f.isDirectory = isDirectory();
+    f.isPackage = isPackage();
+    f.isSymbolicLink = isSymbolicLink();
+    f.isUbiquitous = isUbiquitous();
+    f.notDownloaded = notDownloaded();
+    f.size = d->size;
+    f.modified = d->modified;
+    f.created = d->created;
+    f.kind = d->kind ? *d->kind : QString();
+    f.tagNames = tagNames();
+    f.changed = d->changed;
+    f.inode = d->inode;
+    return f;
+}
+
+QStringView FileItem::nameView() const
+{
+    return (d->flags & NamesApart) ? QStringView(d->extra->name)
+                                   : QStringView(d->path).sliced(d->nameStart);
+}
+
+QStringView FileItem::fileNameView() const
+{
+    return (d->flags & NamesApart) ? QStringView(d->extra->fileName)
+                                   : QStringView(d->path).sliced(d->nameStart);
+}
+
+QString FileItem::name() const
+{
+    return (d->flags & NamesApart) ? d->extra->name : nameView().toString();
+}
+
+QString FileItem::fileName() const
+{
+    return (d->flags & NamesApart) ? d->extra->fileName : fileNameView().toString();
+}
+
+const QStringList &FileItem::tagNames() const
+{
+    return d->extra ? d->extra->tagNames : noTags();
+}
+
+FileItem FileItem::withTagNames(const QStringList &tagNames) const
+{
+    if (tagNames == this->tagNames())
+        return *this;
+    Fields f = fields();
+    f.tagNames = tagNames;
+    return FileItem(std::move(f));
+}
+
+bool FileItem::operator==(const FileItem &other) const
+{
+    if (d == other.d)
+        return true;
+    const Data &a = *d;
+    const Data &b = *other.d;
+    return a.flags == b.flags && a.size == b.size && a.modified == b.modified &&
+           a.created == b.created && a.changed == b.changed && a.inode == b.inode &&
+           a.kind == b.kind && a.path == b.path && nameView() == other.nameView() &&
+           fileNameView() == other.fileNameView() && tagNames() == other.tagNames();
 }
 
 QUrl FileItem::url() const
 {
-    return UrlPath::toUrl(d->fields.path);
+    return UrlPath::toUrl(d->path);
 }
 
 QString FileItem::kindText() const
 {
-    return d->fields.kind.isNull() ? QStringLiteral("--") : d->fields.kind;
+    return d->kind ? *d->kind : QStringLiteral("--");
 }
 
 QString FileItem::modifiedText() const
 {
-    return dateText(d->fields.modified);
+    return dateText(d->modified);
 }
 
 QString FileItem::createdText() const
 {
-    return dateText(d->fields.created);
+    return dateText(d->created);
 }
 
 QString FileItem::dateText(qint64 nanoseconds)
@@ -66,10 +182,9 @@ std::optional<QDateTime> FileItem::dateOf(qint64 nanoseconds)
 
 size_t qHash(const FileItem &item, size_t seed)
 {
-    const FileItem::Fields &f = item.fields();
-    return qHashMulti(seed, f.path, f.fileName, f.name, f.isDirectory, f.isPackage,
-                      f.isSymbolicLink, f.isUbiquitous, f.notDownloaded, f.size, f.modified,
-                      f.created, f.kind, f.tagNames);
+    // Equal records agree on these; the rest only narrows what is already rare.
+    return qHashMulti(seed, item.path(), item.sizeForSort(), item.modifiedForSort(),
+                      item.createdForSort(), item.isDirectory(), item.tagNames());
 }
 
 } // namespace Core

@@ -1,11 +1,15 @@
 #include "core/file_tags.h"
 
+#include "core/file_item.h"
+
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/property_list.h"
 
 #include "platform/extended_attributes.h"
+
+#include "parallel_ranges.h"
 
 #include <QHash>
 
@@ -180,6 +184,40 @@ QStringList FileTags::tagNames(const QStringList &tags)
     for (const QString &tag : tags)
         names.append(tag.section(QLatin1Char('\n'), 0, 0));
     return names;
+}
+
+void FileTags::readTagsInto(QList<FileItem> &items, Platform::ExtendedAttributes &attributes,
+                            const QList<FileItem> &previous)
+{
+    QHash<quint64, qsizetype> earlier;
+    earlier.reserve(previous.size());
+    for (qsizetype i = 0; i < previous.size(); ++i)
+        if (previous[i].changedForCompare() != 0)
+            earlier.insert(previous[i].inode(), i);
+    const auto untouched = [&](const FileItem &item) -> const FileItem * {
+        if (item.changedForCompare() == 0)
+            return nullptr;
+        const auto found = earlier.constFind(item.inode());
+        if (found == earlier.cend())
+            return nullptr;
+        const FileItem &before = previous[*found];
+        return before.changedForCompare() == item.changedForCompare() &&
+                       before.path() == item.path()
+                   ? &before
+                   : nullptr;
+    };
+    // Detached once here: the threads below write to distinct records only.
+    FileItem *records = items.data();
+    inParallelRanges(items.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            FileItem &item = records[i];
+            const FileItem *before = untouched(item);
+            const QStringList names =
+                before ? before->tagNames() : tagNames(readStored(attributes, item.path()).tags);
+            if (names != item.tagNames())
+                item = item.withTagNames(names);
+        }
+    });
 }
 
 } // namespace Core

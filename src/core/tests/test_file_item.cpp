@@ -71,6 +71,8 @@ private Q_SLOTS:
     void kindIsDecidedPerWholeName();
     void namesThatAreNotUtf8ListAsTheirOwnFiles();
     void largeFolderListsEveryEntryOnce();
+    void recordsKeepEveryFieldAsGiven_data();
+    void recordsKeepEveryFieldAsGiven();
 };
 
 void TestFileItem::recordOfAFileAndAFolder()
@@ -195,8 +197,10 @@ void TestFileItem::kindIsDecidedPerWholeName_data()
     QTest::addColumn<QString>("wholeName");
     QTest::addColumn<QString>("sameEnding");
     QTest::addColumn<bool>("wholeNameFirst");
-    const QList<QPair<const char *, const char *>> pairs = {
-        {"CMakeLists.txt", "notes.txt"}, {"pom.xml", "data.xml"}, {"gmon.out", "a.out"}};
+    const QList<QPair<const char *, const char *>> pairs = {{"CMakeLists.txt", "notes.txt"},
+                                                            {"pom.xml", "data.xml"},
+                                                            {"gmon.out", "a.out"},
+                                                            {"001.vdr", "abc.vdr"}};
     for (const auto &[whole, other] : pairs) {
         for (const bool first : {true, false})
             QTest::addRow("%s %s %s", whole, first ? "before" : "after", other)
@@ -264,6 +268,50 @@ void TestFileItem::largeFolderListsEveryEntryOnce()
     for (const FileItem &item : items)
         paths.insert(item.path());
     QCOMPARE(paths.size(), count);
+}
+
+// Records keep their names inside the path where they can; what cannot be had from it
+// (a display name that differs, a path without the name at its end) is kept apart.
+void TestFileItem::recordsKeepEveryFieldAsGiven_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("tags");
+    QTest::newRow("names at the end of the path")
+        << QStringLiteral("/a/b.txt") << QStringLiteral("b.txt") << QStringLiteral("b.txt")
+        << QStringList();
+    QTest::newRow("display name differs")
+        << QStringLiteral("/a/b") + QChar(0xDC80) << QStringLiteral("b") + QChar(0xDC80)
+        << QStringLiteral("b") + QChar(0xFFFD) << QStringList{QStringLiteral("Red")};
+    QTest::newRow("trailing slash") << QStringLiteral("/a/dir/") << QStringLiteral("dir")
+                                    << QStringLiteral("dir") << QStringList();
+    QTest::newRow("empty record") << QString() << QString() << QString() << QStringList();
+}
+
+void TestFileItem::recordsKeepEveryFieldAsGiven()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, fileName);
+    QFETCH(QString, name);
+    QFETCH(QStringList, tags);
+    FileItem::Fields f;
+    f.path = path;
+    f.fileName = fileName;
+    f.name = name;
+    f.size = 7;
+    f.kind = QStringLiteral("Text");
+    f.tagNames = tags;
+    f.changed = 5;
+    f.inode = 9;
+    const FileItem item(f);
+    QCOMPARE(item.fields(), f);
+    QCOMPARE(item.fileName(), fileName);
+    QCOMPARE(item.name(), name);
+    QCOMPARE(item.tagNames(), tags);
+    QCOMPARE(item, FileItem(f));
+    QVERIFY(item.withTagNames({QStringLiteral("Blue")}) != item);
+    QCOMPARE(item.withTagNames({QStringLiteral("Blue")}).withTagNames(tags), item);
 }
 
 VEL_TEST_MAIN_CORE(TestFileItem)

@@ -4,6 +4,11 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QCollator>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
 using namespace Core;
 
 namespace {
@@ -40,6 +45,8 @@ private Q_SLOTS:
     void loadsDefaultsAndRefusesStrangeValues_data();
     void loadsDefaultsAndRefusesStrangeValues();
     void savesFirstComparatorOnly();
+    void nameOrderIsTheCollatorsForEveryName_data();
+    void nameOrderIsTheCollatorsForEveryName();
 };
 
 void TestFileSortOrder::sortsByEachColumn_data()
@@ -135,6 +142,54 @@ void TestFileSortOrder::savesFirstComparatorOnly()
     QCOMPARE(defaults.value(QStringLiteral("fileSortAscending")), QVariant(false));
     QCOMPARE(FileSortOrderStore::load(defaults).first(),
              FileSortOrderStore::comparator(FileSortColumn::Created, false));
+}
+
+// Names of plain ASCII are ordered without asking the collator for each; whatever the
+// names, the order must be exactly the collator's, ties kept in listing order.
+void TestFileSortOrder::nameOrderIsTheCollatorsForEveryName_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("alphabet");
+    const QString ascii = QStringLiteral("aAbBzZ09 _-.,~()[]!#$%&+=@^`{}'01");
+    QTest::newRow("English, ASCII") << QStringLiteral("en_US") << ascii;
+    QTest::newRow("Japanese, ASCII") << QStringLiteral("ja_JP") << ascii;
+    QTest::newRow("German, ASCII") << QStringLiteral("de_DE") << ascii;
+    QTest::newRow("Czech: ch is one letter")
+        << QStringLiteral("cs_CZ") << QStringLiteral("chCHhcis0");
+    QTest::newRow("control characters count for nothing")
+        << QStringLiteral("en_US") << QStringLiteral("ab1\x01\x1f\x7f");
+    QTest::newRow("some names not ASCII") << QStringLiteral("en_US") << QStringLiteral("aeé1ア");
+}
+
+void TestFileSortOrder::nameOrderIsTheCollatorsForEveryName()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, alphabet);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    QRandomGenerator random(42);
+    QList<FileItem> items;
+    for (int i = 0; i < 3000; ++i) {
+        QString name;
+        const int length = 1 + random.bounded(8);
+        for (int c = 0; c < length; ++c)
+            name += alphabet[random.bounded(alphabet.size())];
+        if (random.bounded(4) == 0)
+            name += QString::number(random.bounded(100000));
+        items.append(item(name));
+    }
+    QCollator collator{QLocale(locale)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    collator.setIgnorePunctuation(false);
+    QList<FileItem> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [&](const FileItem &a, const FileItem &b) {
+        return collator.compare(a.name(), b.name()) < 0;
+    });
+    QList<FileItem> sorted = items;
+    sortFileItems(sorted, FileSortComparator{FileSortColumn::Name, true});
+    QLocale::setDefault(before);
+    QCOMPARE(namesOf(sorted), namesOf(expected));
 }
 
 VEL_TEST_MAIN_CORE(TestFileSortOrder)

@@ -11,6 +11,8 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QFile>
+
 using namespace Core;
 
 namespace {
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void standardTagsInMenuOrder();
     void realAttributesFollowLinksAndShowInListings();
     void listsSharingOneTextAreRead();
+    void relistingReadsTagsOfTouchedEntriesOnly();
 };
 
 void TestFileTags::togglingAddsAndRemovesTheColour()
@@ -184,6 +187,41 @@ void TestFileTags::listsSharingOneTextAreRead()
     const FileTags tags(attributes);
     QCOMPARE(tags.tags(path), (QStringList{red, red, red}));
     QVERIFY(tags.hasTag(6, path));
+}
+
+// A relisting takes the tags of entries untouched since the earlier listing from it,
+// and reads them again for an entry that is another file now.
+void TestFileTags::relistingReadsTagsOfTouchedEntriesOnly()
+{
+    TestSupport::TempTree tree;
+    const QString kept = tree.file(QStringLiteral("kept.txt"));
+    const QString swapped = tree.file(QStringLiteral("swapped.txt"));
+    Platform::FakeExtendedAttributes attributes;
+    FileTags tags(attributes);
+    QCOMPARE(tags.setTags({QStringLiteral("Red\n6")}, kept), 0);
+    QCOMPARE(tags.setTags({QStringLiteral("Blue\n4")}, swapped), 0);
+    const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    const FileItem::Services services{*fileSystem, attributes};
+    const QList<FileItem> first = FileItem::list(services, tree.root(), false);
+    QCOMPARE(first[0].tagNames(), QStringList{QStringLiteral("Red")});
+    QCOMPARE(first[1].tagNames(), QStringList{QStringLiteral("Blue")});
+
+    // Another file takes the name: a new inode. Reads of both now fail, so what the
+    // relisting shows tells whether it read.
+    const QString other = tree.file(QStringLiteral("other"));
+    QVERIFY(QFile::rename(swapped, swapped + QStringLiteral(".old")));
+    QVERIFY(QFile::rename(other, swapped));
+    attributes.failReadsOf(kept);
+    attributes.failReadsOf(swapped);
+    const QList<FileItem> again = FileItem::list(services, tree.root(), false, first);
+    QCOMPARE(again[0].path(), kept);
+    QCOMPARE(again[0].tagNames(), QStringList{QStringLiteral("Red")});
+    QCOMPARE(again[1].path(), swapped);
+    QVERIFY(again[1].tagNames().isEmpty());
+    QCOMPARE(again[0], first[0]);
+
+    // Without an earlier listing everything is read.
+    QVERIFY(FileItem::list(services, tree.root(), false)[0].tagNames().isEmpty());
 }
 
 VEL_TEST_MAIN_CORE(TestFileTags)

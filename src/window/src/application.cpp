@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "app/relaunch.h"
 #include "core/app_theme.h"
+#include "core/file_item.h"
 #include "core/folder_watch_hub.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
@@ -58,8 +59,8 @@ Application::~Application()
     for (const auto &window : m_windows)
         delete window.data();
     delete m_settings.data();
-    // Listings and other work still running in the background read the platform
-    // services, which go away with this object.
+    // Listings and Git reads that the windows started read the services this object
+    // owns; they end before those go.
     QThreadPool::globalInstance()->waitForDone();
 }
 
@@ -89,6 +90,8 @@ void Application::start(const QStringList &arguments)
     if (m_platform.quitSignals)
         connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
                 &Application::quit);
+    // While the window is built, so that its first listing finds them made.
+    QThreadPool::globalInstance()->start([] { Core::FileItem::prepareListing(); });
     openMainWindow();
 }
 

@@ -15,6 +15,8 @@ namespace App::Settings {
 inline const Core::Setting<bool> showHiddenFiles{"showHiddenFiles", false};
 inline const Core::Setting<bool> showPathBar{"showPathBar", true};
 inline const Core::Setting<bool> showStatusBar{"showStatusBar", true};
+// The terminal pane is shown.
+inline const Core::Setting<bool> terminalEnabled{"terminalEnabled", false};
 inline const Core::Setting<QString> viewMode{"viewMode", QStringLiteral("list")};
 inline const Core::Setting<bool> showRecentFiles{"showRecentFiles", true};
 inline const Core::Setting<int> recentFilesLimit{"recentFilesLimit", 10};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/browser_presentations.h"
 #include "browser/git_status.h"
 #include "core/file_item.h"
 #include "core/file_search.h"
@@ -23,6 +24,7 @@ class BrowserTabsModel;
 
 namespace Core {
 class FileIconCache;
+struct CustomAction;
 class FileListCache;
 class FileOps;
 class FileUndoCoordinator;
@@ -58,9 +60,12 @@ struct BrowserContext
     std::optional<QString> folderSizeScope;
 };
 
-// A listing of one folder's entries, made off the main thread, sorted by name from A
-// (as FileItem::list gives it).
-using Lister = std::function<QList<Core::FileItem>(const QString &folder, bool showHidden)>;
+// A listing of one folder's entries, made off the main thread, sorted by name from A (as
+// FileItem::list gives it). `previous` is what the browser showed of the folder before (possibly
+// nothing): entries untouched since lend it what is costly to read again, so the relisting's tags
+// are there at once.
+using Lister = std::function<QList<Core::FileItem>(const QString &folder, bool showHidden,
+                                                   const QList<Core::FileItem> &previous)>;
 // The free bytes of the volume holding a folder, or none when the query fails.
 using FreeSpaceReader = std::function<std::optional<qint64>(const QString &folder)>;
 // Runs `work` somewhere (a worker thread for the application, a queue a test drains)
@@ -122,6 +127,13 @@ struct BrowserServices
     // Defaults: the Git program, and a cache of the browser's own.
     GitRunner git;
     std::shared_ptr<GitStatusCache> gitCache;
+    // The sheets of later parts, by the field that opens them; a field whose sheet is
+    // missing is cleared again at once.
+    BrowserPresenters presenters;
+    // Runs a custom action on files (possibly none) in a folder; none: nothing runs.
+    std::function<void(const Core::CustomAction &action, const QStringList &files,
+                       const QString &folder)>
+        runCustomAction;
 };
 
 // Fills the functions left empty with the application's own.

@@ -149,6 +149,40 @@ public:
     std::optional<QString> followTerminalFolder(bool terminalEnabled) const;
     void followTerminal(const QString &folder);
     QString statusBarText() const;
+    // The bar settings; barsChanged follows them.
+    bool showPathBar() const;
+    bool showStatusBar() const;
+    // The same as followTerminalFolder(bool), with the pane's own setting;
+    // followTerminalChanged follows it and the tabs.
+    std::optional<QString> followTerminalFolder() const;
+    // The application became active again: relisted keeping the selection, watched,
+    // and Git read anew.
+    void applicationBecameActive();
+
+    // The sheets of later parts (browser_presentations.h), each open while its field
+    // is set. showInfo sets infoItem to the first selected item or the folder shown.
+    const std::optional<Core::FileItem> &infoItem() const { return m_infoItem; }
+    const std::optional<DiffPair> &diffPair() const { return m_diffPair; }
+    const std::optional<QList<Core::FileItem>> &batchRenameItems() const
+    {
+        return m_batchRenameItems;
+    }
+    const std::optional<QStringList> &contentRenameTargets() const
+    {
+        return m_contentRenameTargets;
+    }
+    bool isCommitting() const { return m_isCommitting; }
+    bool isPresenting(Presentation presentation) const;
+    void showInfo();
+    void setInfoItem(const Core::FileItem &item);
+    void setDiffPair(const DiffPair &pair);
+    void setBatchRenameItems(const QList<Core::FileItem> &items);
+    void setContentRenameTargets(const QStringList &paths);
+    void setCommitting();
+    // Clears the presentation's field (its sheet closed); a finished content rename
+    // also relists the folder.
+    void dismiss(Presentation presentation);
+    const BrowserPresenters &presenters() const { return m_services.presenters; }
 
     // The outline of the list view mode.
     OutlineState &outline() { return *m_outline; }
@@ -225,12 +259,18 @@ Q_SIGNALS:
     void pasteRequested();
     // The file list should take the keyboard focus on the next turn.
     void focusFileListRequested();
+    void barsChanged();
+    void followTerminalChanged();
+    void presentationChanged(Browser::Presentation presentation);
 
 private:
     struct Listing;
 
     void observeCommands();
     void observeViewMode();
+    void observeBarSettings();
+    void runCustomActionNotification(const Core::Notification &notification);
+    void present(Presentation presentation);
     void observeBound(const QString &name, std::function<void()> act);
     bool actsOn(const Core::Notification &notification) const;
     void folderMoved();
@@ -269,6 +309,11 @@ private:
     std::optional<Core::FileItem> m_renameItem;
     std::optional<QList<Core::FileItem>> m_pendingDelete;
     std::optional<Core::FileItem> m_gitDiscardTarget;
+    std::optional<Core::FileItem> m_infoItem;
+    std::optional<DiffPair> m_diffPair;
+    std::optional<QList<Core::FileItem>> m_batchRenameItems;
+    std::optional<QStringList> m_contentRenameTargets;
+    bool m_isCommitting = false;
     bool m_onScreen = false;
 };
 

@@ -5,7 +5,9 @@
 #include "core/localized_text.h"
 
 #include <QMessageBox>
+
 #include <QPushButton>
+#include <memory>
 
 namespace Browser::Ui {
 
@@ -18,6 +20,34 @@ BrowserDialogs::BrowserDialogs(FileBrowserView &view, QWidget *host)
             &BrowserDialogs::gitDiscardTargetChanged);
     connect(&view.gitStatus(), &GitStatusModel::lastErrorChanged, this,
             &BrowserDialogs::gitErrorChanged);
+    connect(&view, &FileBrowserView::presentationChanged, this,
+            &BrowserDialogs::presentationChanged);
+}
+
+void BrowserDialogs::presentationChanged(Presentation presentation)
+{
+    QPointer<QWidget> &sheet = m_sheets[presentation];
+    if (!m_view.isPresenting(presentation)) {
+        if (QWidget *open = sheet.data()) {
+            sheet = nullptr;
+            open->close();
+        }
+        return;
+    }
+    const auto presenter = m_view.presenters().constFind(presentation);
+    if (sheet || presenter == m_view.presenters().cend())
+        return;
+    // The sheet reports its closing once; that clears the field, unless a newer sheet
+    // of the same kind has taken its place meanwhile.
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    *shown = (*presenter)(m_view, m_host, [this, presentation, shown] {
+        if (m_sheets.value(presentation) == *shown || !m_sheets.value(presentation)) {
+            m_sheets.remove(presentation);
+            m_view.dismiss(presentation);
+        }
+    });
+    if (m_view.isPresenting(presentation))
+        m_sheets[presentation] = *shown;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -90,6 +91,8 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
     connectView();
     refreshLocation();
     refreshStatus();
+    refreshBars();
+    refreshFollowButton();
 }
 
 BrowserWidget::~BrowserWidget()
@@ -102,29 +105,19 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_location = new PathSegmentRow(PathSegmentRow::Style::Breadcrumb);
-    m_location->setObjectName(QStringLiteral("browserLocation"));
-    connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
-    auto *locationRow = new QHBoxLayout;
-    locationRow->setSpacing(8);
-    locationRow->addWidget(m_location, 1);
-    auto *search = new SearchBar(m_view->search());
-    connect(search, &SearchBar::dismissed, this, [this] {
-        if (QWidget *shown = m_content->currentWidget())
-            shown->setFocus();
-    });
-    locationRow->addWidget(search);
-    layout->addLayout(locationRow);
+    layout->addWidget(locationRow());
     layout->addWidget(divider());
     m_content = new ViewModeHost;
     m_content->setObjectName(QStringLiteral("browserContent"));
     addModeViews(services);
     m_content->showMode(m_view->contentViewMode());
     layout->addWidget(m_content, 1);
-    layout->addWidget(divider());
+    m_pathBarDivider = divider();
+    layout->addWidget(m_pathBarDivider);
     m_pathBar = new PathBar(*m_view);
     layout->addWidget(m_pathBar);
-    layout->addWidget(divider());
+    m_statusDivider = divider();
+    layout->addWidget(m_statusDivider);
     m_status = barLabel(QStringLiteral("browserStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_status);
@@ -142,6 +135,40 @@ void BrowserWidget::addModeViews(const BrowserServices &services)
     m_content->setView(Core::ViewMode::Gallery, new Gallery(*m_view, *pictures));
 }
 
+// The breadcrumb, scrolled when wider than the window, the button that follows the
+// terminal to its folder, and the search field.
+QWidget *BrowserWidget::locationRow()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    m_location = new PathSegmentRow(PathSegmentRow::Style::Breadcrumb);
+    m_location->setObjectName(QStringLiteral("browserLocation"));
+    connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_location);
+    layout->addWidget(scroll, 1);
+    m_locationScroll = scroll;
+    m_follow = new FollowTerminalButton;
+    connect(m_follow, &QToolButton::clicked, this, [this] {
+        if (const auto folder = m_view->followTerminalFolder())
+            m_view->followTerminal(*folder);
+    });
+    layout->addWidget(m_follow);
+    auto *search = new SearchBar(m_view->search());
+    connect(search, &SearchBar::dismissed, this, [this] {
+        if (QWidget *shown = m_content->currentWidget())
+            shown->setFocus();
+    });
+    layout->addWidget(search);
+    return row;
+}
+
 void BrowserWidget::connectView()
 {
     connect(m_view, &FileBrowserView::viewModeChanged, this,
@@ -150,6 +177,16 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::selectionChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);
+    connect(m_view, &FileBrowserView::barsChanged, this, &BrowserWidget::refreshBars);
+    connect(m_view, &FileBrowserView::followTerminalChanged, this,
+            &BrowserWidget::refreshFollowButton);
+    connect(m_view, &FileBrowserView::currentFolderChanged, this,
+            &BrowserWidget::refreshFollowButton);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && isVisible())
+                    m_view->applicationBecameActive();
+            });
     connect(m_view, &FileBrowserView::clipboardWritten, this,
             [](QMimeData *contents) { QGuiApplication::clipboard()->setMimeData(contents); });
     connect(m_view, &FileBrowserView::pasteRequested, this,
@@ -166,11 +203,29 @@ void BrowserWidget::refreshLocation()
 {
     const QStringList crumbs = m_view->breadcrumbFolders();
     m_location->setSegments(crumbs, crumbs.value(crumbs.size() - 1));
+    // The row takes the height of its buttons; the scroll area would not ask for it.
+    m_locationScroll->setFixedHeight(m_location->sizeHint().height());
 }
 
 void BrowserWidget::refreshStatus()
 {
     m_status->setText(m_view->statusBarText());
+}
+
+// The Git control sits in the path bar, so it goes with it.
+void BrowserWidget::refreshBars()
+{
+    const bool pathBar = m_view->showPathBar();
+    m_pathBarDivider->setVisible(pathBar);
+    m_pathBar->setVisible(pathBar);
+    const bool statusBar = m_view->showStatusBar();
+    m_statusDivider->setVisible(statusBar);
+    m_status->setVisible(statusBar);
+}
+
+void BrowserWidget::refreshFollowButton()
+{
+    m_follow->setFolder(m_view->followTerminalFolder());
 }
 
 // The facts the clipboard commands decide on: a text field or the terminal keeps

@@ -11,6 +11,7 @@ class QLabel;
 
 namespace Browser::Ui {
 
+class FollowTerminalButton;
 class ItemPicturesModel;
 class PathBar;
 class PathSegmentRow;
@@ -33,11 +34,13 @@ private:
     QHash<Core::ViewMode, QWidget *> m_views;
 };
 
-// The browser of one tab on screen: the location row, the content in the tab's view
-// mode (list table, icon grid, gallery and the rest), the path bar and the status bar, with the
-// browser's confirmations and alerts, over the tab's FileBrowserView, which it owns. It tells the
-// browser when it comes on screen and which window holds it, owns the clipboard side of the file
-// commands and reports where the keyboard focus is.
+// The browser of one tab on screen: the location row (breadcrumb, the button that
+// follows the terminal and the search field), the content in the tab's view mode (list,
+// icon grid, columns, gallery), the path bar and the status bar (each shown while its
+// setting is on), with the browser's confirmations and alerts, over the tab's
+// FileBrowserView, which it owns. It tells the browser when it comes on screen and which
+// window holds it, owns the clipboard side of the file commands and reports where the
+// keyboard focus is.
 class BrowserWidget : public QWidget
 {
     Q_OBJECT
@@ -59,12 +62,19 @@ private:
     void connectView();
     void refreshLocation();
     void refreshStatus();
+    void refreshBars();
+    void refreshFollowButton();
+    QWidget *locationRow();
     CommandFocus commandFocus() const;
 
     FileBrowserView *m_view;
     PathSegmentRow *m_location = nullptr;
     ViewModeHost *m_content = nullptr;
+    QWidget *m_locationScroll = nullptr;
+    FollowTerminalButton *m_follow = nullptr;
+    QWidget *m_pathBarDivider = nullptr;
     PathBar *m_pathBar = nullptr;
+    QWidget *m_statusDivider = nullptr;
     QLabel *m_status = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "browser/file_browser_view.h"
 #include "browser/git_status_model.h"
 #include "core/localized_text.h"
+#include "core/opening.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -88,6 +89,41 @@ void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
     m_layout->insertWidget(m_layout->count() - 1, button);
 }
 
+FollowTerminalButton::FollowTerminalButton(QWidget *parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("followTerminal"));
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setText(Core::localizedText(QStringLiteral("ターミナルに合わせる"),
+                                QStringLiteral("Follow the Terminal")));
+    const QColor orange(0xff, 0x95, 0x00);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::ButtonText, orange);
+    setPalette(palette);
+    QFont label = font();
+    label.setPointSize(13);
+    label.setWeight(QFont::Medium);
+    setFont(label);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap symbol = QPixmap::fromImage(
+        Core::symbolImage(QStringLiteral("terminal.fill"), orange, QSize(11, 11) * ratio));
+    symbol.setDevicePixelRatio(ratio);
+    setIcon(QIcon(symbol));
+    setIconSize(QSize(11, 11));
+    setContentsMargins(0, 0, 12, 0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    hide();
+}
+
+void FollowTerminalButton::setFolder(const std::optional<QString> &folder)
+{
+    setVisible(folder.has_value());
+    if (folder)
+        setToolTip(Core::localizedText(
+            QStringLiteral("ファイル一覧を、ターミナルがいる {0} へ移します"),
+            QStringLiteral("Moves the file list to {0}, where the terminal is"), *folder));
+}
+
 PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     : QWidget(parent), m_view(view), m_segments(new PathSegmentRow(PathSegmentRow::Style::PathBar)),
       m_branch(new QToolButton),
@@ -164,10 +200,9 @@ void PathBar::fillBranchMenu()
                                             QStringLiteral("No other branches")))
             ->setEnabled(false);
     menu->addSeparator();
-    // The commit sheet comes with the Git actions; until then the entry stands inert.
-    menu->addAction(Core::localizedText(QStringLiteral("変更をコミット…"),
-                                        QStringLiteral("Commit Changes…")))
-        ->setEnabled(false);
+    menu->addAction(
+        Core::localizedText(QStringLiteral("変更をコミット…"), QStringLiteral("Commit Changes…")),
+        this, [this] { m_view.setCommitting(); });
 }
 
 } // namespace Browser::Ui

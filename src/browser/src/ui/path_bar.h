@@ -2,12 +2,14 @@
 
 #include <QWidget>
 
+#include <QToolButton>
+
 #include <memory>
+#include <optional>
 
 class QFileIconProvider;
 class QHBoxLayout;
 class QLabel;
-class QToolButton;
 
 namespace Browser {
 class FileBrowserView;
@@ -42,6 +44,17 @@ private:
     QHBoxLayout *m_layout;
     QStringList m_paths;
     std::unique_ptr<QFileIconProvider> m_icons;
+};
+
+// The orange button at the end of the location row, shown while the active tab's
+// terminal works in another folder than the one shown; its tooltip names that folder.
+class FollowTerminalButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    explicit FollowTerminalButton(QWidget *parent = nullptr);
+    // Shown for a folder, hidden for none.
+    void setFolder(const std::optional<QString> &folder);
 };
 
 // The path bar at the bottom of the browser: the path of the selected item (or the

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace Platform {
@@ -22,7 +23,9 @@ namespace Core {
 // drag. An immutable value; two records of the same path are the same item (same id)
 // but compare unequal as soon as any metadata differs. A record is one pointer to
 // shared, never-changing fields, so listings of many thousand records copy and sort
-// cheaply.
+// cheaply. Folders hold a hundred thousand of them, so a record keeps one text of its
+// own (the path; the names are read out of it), shares its kind text with every record
+// of the same kind, and keeps tags and unusual names apart, only where there are any.
 class FileItem
 {
 public:
@@ -31,6 +34,8 @@ public:
 
     // Every field, for building records from a listing or by hand in tests. Times are
     // nanoseconds since the epoch or absentTime; a size of -1 or a null kind is absent.
+    // `changed` (the status change time) and `inode` tell whether the entry was touched
+    // in any way since an earlier record of it; 0 when unknown.
     struct Fields
     {
         QString path;
@@ -46,6 +51,8 @@ public:
         qint64 created = absentTime;
         QString kind;
         QStringList tagNames;
+        qint64 changed = 0;
+        quint64 inode = 0;
 
         bool operator==(const Fields &) const = default;
     };
@@ -63,33 +70,34 @@ public:
     // Reads the item at `path` from disk. Never fails: what cannot be read is absent.
     static FileItem fromPath(const Services &services, const QString &path);
 
-    const QString &id() const { return d->fields.path; }
-    const QString &path() const { return d->fields.path; }
+    const QString &id() const { return d->path; }
+    const QString &path() const { return d->path; }
     // The file URL; a name that is not UTF-8 keeps its bytes in it.
     QUrl url() const;
     // The name for people: bytes that are not UTF-8 show as replacement characters.
-    const QString &name() const { return d->fields.name; }
+    QString name() const;
+    QStringView nameView() const;
     // The name as it is on disk (see Platform::PathCodec).
-    const QString &fileName() const { return d->fields.fileName; }
+    QString fileName() const;
+    QStringView fileNameView() const;
     // Symbolic links answer for what they point to; isSymbolicLink tells them apart.
-    bool isDirectory() const { return d->fields.isDirectory; }
+    bool isDirectory() const { return d->flags & IsDirectory; }
     // Linux has no bundles that list as one item, so this stays false here.
-    bool isPackage() const { return d->fields.isPackage; }
-    bool isSymbolicLink() const { return d->fields.isSymbolicLink; }
-    bool isUbiquitous() const { return d->fields.isUbiquitous; }
-    bool notDownloaded() const { return d->fields.notDownloaded; }
+    bool isPackage() const { return d->flags & IsPackage; }
+    bool isSymbolicLink() const { return d->flags & IsSymbolicLink; }
+    bool isUbiquitous() const { return d->flags & IsUbiquitous; }
+    bool notDownloaded() const { return d->flags & NotDownloaded; }
     std::optional<qint64> size() const
     {
-        return d->fields.size >= 0 ? std::optional(d->fields.size) : std::nullopt;
+        return d->size >= 0 ? std::optional(d->size) : std::nullopt;
     }
-    std::optional<QDateTime> modified() const { return dateOf(d->fields.modified); }
-    std::optional<QDateTime> created() const { return dateOf(d->fields.created); }
-    std::optional<QString> kind() const
-    {
-        return d->fields.kind.isNull() ? std::nullopt : std::optional(d->fields.kind);
-    }
-    const QStringList &tagNames() const { return d->fields.tagNames; }
-    const Fields &fields() const { return d->fields; }
+    std::optional<QDateTime> modified() const { return dateOf(d->modified); }
+    std::optional<QDateTime> created() const { return dateOf(d->created); }
+    std::optional<QString> kind() const { return d->kind ? std::optional(*d->kind) : std::nullopt; }
+    const QStringList &tagNames() const;
+    qint64 changedForCompare() const { return d->changed; }
+    quint64 inode() const { return d->inode; }
+    Fields fields() const;
 
     // Texts for the list's columns; "--" where the value is absent.
     QString kindText() const;
@@ -98,32 +106,78 @@ public:
 
     // Sort keys: the distant past for absent dates, -1 for an absent size, "--" for an
     // absent kind.
-    qint64 modifiedForSort() const { return d->fields.modified; }
-    qint64 createdForSort() const { return d->fields.created; }
-    qint64 sizeForSort() const { return d->fields.size; }
+    qint64 modifiedForSort() const { return d->modified; }
+    qint64 createdForSort() const { return d->created; }
+    qint64 sizeForSort() const { return d->size; }
     QString kindForSort() const { return kindText(); }
 
-    bool operator==(const FileItem &other) const
-    {
-        return d == other.d || d->fields == other.d->fields;
-    }
+    // The same record with other tag names (the second pass of a listing adds them).
+    FileItem withTagNames(const QStringList &tagNames) const;
+
+    bool operator==(const FileItem &other) const;
 
     // The folders whose entries make up the listing of `folder`: the folder itself.
     static QStringList listingFolders(const QString &folder);
-    // The entries of `folder` (one level), sorted by name. Reads the disk and never
-    // reports an error: an unreadable folder lists as empty.
-    static QList<FileItem> list(const Services &services, const QString &folder, bool showHidden);
+    // The entries of `folder` (one level), sorted by name, with their colour tags.
+    // Reads the disk and never reports an error: an unreadable folder lists as empty.
+    // Entries of `previous` (an earlier listing of the folder) that were not touched
+    // since lend their tags, so only new and changed entries are asked for theirs.
+    static QList<FileItem> list(const Services &services, const QString &folder, bool showHidden,
+                                const QList<FileItem> &previous = {});
+    // The same without the tags: the part a listing cannot do without. The tags follow
+    // with FileTags::readTagsInto.
+    static QList<FileItem> listEntries(const Services &services, const QString &folder,
+                                       bool showHidden);
+
+    // Makes the tables every listing needs once per process (the MIME globs and kinds,
+    // the order of names in the interface language), so that the first listing is as
+    // quick as the next. Safe on any thread; listings wait for what is in the making.
+    static void prepareListing();
 
     // "yyyy/MM/dd HH:mm" in local time, or "--".
     static QString dateText(qint64 nanoseconds);
 
 private:
+    // The reader of a listing builds records in place, without going through Fields.
+    friend class FileItemReader;
+
     static std::optional<QDateTime> dateOf(qint64 nanoseconds);
+    // The one copy of a kind text that records share; null for an absent kind.
+    static const QString *sharedKind(const QString &kind);
+
+    enum Flag : quint16
+    {
+        IsDirectory = 1,
+        IsPackage = 2,
+        IsSymbolicLink = 4,
+        IsUbiquitous = 8,
+        NotDownloaded = 16,
+        NamesApart = 32 // the names are not the path's last component
+    };
+
+    // What few records have: tags, and names that differ from the path's end.
+    struct Extra
+    {
+        QStringList tagNames;
+        QString fileName;
+        QString name;
+    };
 
     struct Data : QSharedData
     {
-        Fields fields;
+        quint16 flags = 0;
+        quint16 nameStart = 0;
+        qint64 size = -1;
+        qint64 modified = absentTime;
+        qint64 created = absentTime;
+        qint64 changed = 0;
+        quint64 inode = 0;
+        QString path;
+        const QString *kind = nullptr; // shared by every record of the kind
+        std::unique_ptr<const Extra> extra;
     };
+
+    explicit FileItem(const Data *data) : d(data) {}
 
     QExplicitlySharedDataPointer<const Data> d;
 };

@@ -14,6 +14,8 @@ class ExtendedAttributes;
 
 namespace Core {
 
+class FileItem;
+
 // Colour tags of files and folders, kept in the extended attribute that other systems
 // use for them, so tags survive copying between them. The value is a property list of
 // texts, each a tag name optionally followed by a line feed and a colour number
@@ -55,6 +57,13 @@ public:
     static std::optional<QColor> color(const QString &tag);
     // The names of tag texts, without their colour parts.
     static QStringList tagNames(const QStringList &tags);
+
+    // The second pass of a listing: gives each record the names of its tags. A record
+    // of `previous` (an earlier listing) for the same entry, untouched since (same
+    // inode and status change time, which every change of an attribute moves), lends
+    // its tags; only the others are read, on several threads for large listings.
+    static void readTagsInto(QList<FileItem> &items, Platform::ExtendedAttributes &attributes,
+                             const QList<FileItem> &previous);
 
 private:
     Platform::ExtendedAttributes &m_attributes;

@@ -67,7 +67,8 @@ struct TerminalPaneHandle
 // terminal pane, the window's terminal sessions and the preview panel. A terminal view
 // marks itself with the property "velmoraTerminalView" (true), so that the key monitor
 // lets every key through to it. The terminal makers are required (plugInTerminals
-// gives them); an absent browser maker gives a plain placeholder.
+// gives them); without a browser maker the window makes its tabs' browsers with
+// browserMaker (browser_part.h).
 struct WindowParts
 {
     std::function<QWidget *(const BrowserViewContext &, QWidget *parent)> makeBrowserView;

@@ -20,7 +20,6 @@
 #include "sidebar/sidebar_view.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
-#include "ui/placeholders.h"
 #include "ui/sidebar_column.h"
 #include "ui/tab_drops.h"
 #include "ui/tab_strip.h"
@@ -28,6 +27,7 @@
 #include "ui/volumes_section.h"
 #include "ui/window_settings.h"
 #include "ui/window_toolbar.h"
+#include "window/browser_part.h"
 #include "window/folder_chooser.h"
 #include "window/window_tabs.h"
 
@@ -55,6 +55,8 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
 {
     Q_ASSERT(services.defaults && services.directories && services.parts.makeTerminalPane);
     setObjectName(QStringLiteral("contentView"));
+    if (!m_services.parts.makeBrowserView)
+        m_services.parts.makeBrowserView = browserMaker(m_services);
     m_tabs->setFolderBusyPredicate([sessions = m_sessions.get()](const QString &folder) {
         return sessions->isFolderBusy(folder);
     });
@@ -385,16 +387,11 @@ void ContentView::refreshTabContent()
         return;
     }
     // Another tab or another root gets a fresh browser.
-    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id) {
-        if (auto *placeholder = qobject_cast<BrowserPlaceholder *>(m_browser.data()))
-            placeholder->refresh();
+    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id)
         return;
-    }
     delete m_browser;
     const BrowserViewContext context = browserContext(*active, *root);
-    m_browser = m_services.parts.makeBrowserView
-                    ? m_services.parts.makeBrowserView(context, m_tabContent)
-                    : new BrowserPlaceholder(context);
+    m_browser = m_services.parts.makeBrowserView(context, m_tabContent);
     m_browserTabId = active->id;
     m_browserRootId = root->id;
     m_tabContent->addWidget(m_browser);

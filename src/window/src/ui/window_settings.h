@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/app_settings.h"
 #include "core/user_defaults.h"
 
 // The stored settings that the main window reads and writes, each declared once here.
 namespace Window::Settings {
 
-// The terminal pane is shown.
-inline const Core::Setting<bool> terminalEnabled{"terminalEnabled", false};
+using App::Settings::terminalEnabled;
 // The pane's preferred width in points; unset until the user drags it wide enough.
 inline const char *const terminalPaneWidthKey = "terminalPaneWidth";
 inline const Core::Setting<bool> terminalPulseUnreadIcon{"terminalPulseUnreadIcon", true};

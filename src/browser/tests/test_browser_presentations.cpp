@@ -1,0 +1,161 @@
+// The sheets of later parts open through the browser's fields; the two commands that
+// reach them (Get Info and custom actions) follow their own rules.
+
+#include "browser_fixture.h"
+#include "core/notification_names.h"
+
+#include "testsupport/test_main.h"
+
+#include <QSignalSpy>
+
+using namespace BrowserTest;
+using namespace Qt::StringLiterals;
+using Browser::Presentation;
+
+class TestBrowserPresentations : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Get Info takes the first selected item in display order, else the folder shown.
+    void showInfoTakesTheFirstSelectedItemOrTheFolder()
+    {
+        Fixture f;
+        f.presenters.insert(Presentation::Information, {});
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s), item(u"/a/3"_s)};
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->reload(false);
+        f.queue.finishAll();
+        view->setSelection({u"/a/3"_s, u"/a/2"_s});
+        f.center.post(Core::Names::tessalineShowInfo);
+        QCOMPARE(view->infoItem()->path(), u"/a/2"_s);
+        view->dismiss(Presentation::Information);
+        QVERIFY(!view->infoItem());
+
+        view->setSelection({});
+        view->showInfo();
+        QCOMPARE(view->infoItem()->path(), u"/a"_s);
+    }
+
+    // A sheet no part provides never leaves its field set; one that exists keeps it
+    // until it is dismissed.
+    void fieldsStaySetOnlyWhileASheetCanShow_data()
+    {
+        QTest::addColumn<int>("presentation");
+        QTest::newRow("information") << int(Presentation::Information);
+        QTest::newRow("comparison") << int(Presentation::Comparison);
+        QTest::newRow("batch rename") << int(Presentation::BatchRename);
+        QTest::newRow("content rename") << int(Presentation::ContentRename);
+        QTest::newRow("commit") << int(Presentation::Commit);
+    }
+    void fieldsStaySetOnlyWhileASheetCanShow()
+    {
+        QFETCH(int, presentation);
+        const auto which = Presentation(presentation);
+        const auto open = [which](Browser::FileBrowserView &view) {
+            switch (which) {
+            case Presentation::Information:
+                view.setInfoItem(item(u"/a/1"_s));
+                break;
+            case Presentation::Comparison:
+                view.setDiffPair({QUuid::createUuid(), u"/a/1"_s, u"/a/2"_s});
+                break;
+            case Presentation::BatchRename:
+                view.setBatchRenameItems({item(u"/a/1"_s), item(u"/a/2"_s)});
+                break;
+            case Presentation::ContentRename:
+                view.setContentRenameTargets({u"/a/1.pdf"_s});
+                break;
+            case Presentation::Commit:
+                view.setCommitting();
+                break;
+            }
+        };
+        Fixture without;
+        auto bare = without.browser(u"/a"_s, u"/a"_s);
+        QSignalSpy changes(bare.get(), &Browser::FileBrowserView::presentationChanged);
+        open(*bare);
+        QVERIFY(!bare->isPresenting(which));
+        QCOMPARE(changes.size(), 2);
+
+        Fixture with;
+        with.presenters.insert(which, {});
+        auto view = with.browser(u"/a"_s, u"/a"_s);
+        open(*view);
+        QVERIFY(view->isPresenting(which));
+        view->dismiss(which);
+        QVERIFY(!view->isPresenting(which));
+    }
+
+    // Finishing rename and file from contents relists the folder and empties the
+    // selection.
+    void finishedContentRenameRelists()
+    {
+        Fixture f;
+        f.presenters.insert(Presentation::ContentRename, {});
+        f.disk[u"/a"_s] = {item(u"/a/scan.pdf"_s)};
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->reload(false);
+        f.queue.finishAll();
+        view->setSelection({u"/a/scan.pdf"_s});
+        view->setContentRenameTargets({u"/a/scan.pdf"_s});
+        f.disk[u"/a"_s] = {item(u"/a/2024-05-01 Invoice.pdf"_s)};
+        view->dismiss(Presentation::ContentRename);
+        f.queue.finishAll();
+        QVERIFY(view->selection().isEmpty());
+        QCOMPARE(view->items().first().path(), u"/a/2024-05-01 Invoice.pdf"_s);
+    }
+
+    // A custom action runs in the key window's browser only, whatever window the
+    // notification names, on the selection in display order.
+    void customActionRunsInTheKeyWindowOnly_data()
+    {
+        QTest::addColumn<bool>("browserInKeyWindow");
+        QTest::addColumn<bool>("objectIsOtherWindow");
+        QTest::addColumn<bool>("withAction");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("key window") << true << false << true << true;
+        QTest::newRow("key window, other window named") << true << true << true << true;
+        QTest::newRow("not the key window") << false << false << true << false;
+        QTest::newRow("not the key window, named") << false << true << true << false;
+        QTest::newRow("no action") << true << false << false << false;
+    }
+    void customActionRunsInTheKeyWindowOnly()
+    {
+        QFETCH(bool, browserInKeyWindow);
+        QFETCH(bool, objectIsOtherWindow);
+        QFETCH(bool, withAction);
+        QFETCH(bool, runs);
+        Fixture f;
+        QObject keyWindow;
+        QObject otherWindow;
+        f.keyWindow = &keyWindow;
+        QList<QStringList> ran;
+        QString ranIn;
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s), item(u"/a/3"_s)};
+        Browser::BrowserServices services = f.services();
+        services.runCustomAction = [&](const Core::CustomAction &, const QStringList &files,
+                                       const QString &folder) {
+            ran << files;
+            ranIn = folder;
+        };
+        Browser::FileBrowserView view(f.tabContext(u"/a"_s, u"/a"_s), services);
+        view.setWindow(browserInKeyWindow ? &keyWindow : &otherWindow);
+        view.reload(false);
+        f.queue.finishAll();
+        view.setSelection({u"/a/3"_s, u"/a/1"_s});
+        QVariantMap info;
+        if (withAction)
+            info.insert(Core::customActionKey,
+                        QVariant::fromValue(Core::CustomAction{u"id"_s, u"Zip"_s, u"zip"_s}));
+        f.center.post(Core::Names::tessalineRunCustomAction,
+                      objectIsOtherWindow ? QVariant::fromValue(&otherWindow) : QVariant(), info);
+        QCOMPARE(ran.size(), runs ? 1 : 0);
+        if (runs) {
+            QCOMPARE(ran.first(), (QStringList{u"/a/1"_s, u"/a/3"_s}));
+            QCOMPARE(ranIn, u"/a"_s);
+        }
+    }
+};
+
+VEL_TEST_MAIN_CORE(TestBrowserPresentations)
+#include "test_browser_presentations.moc"

@@ -1,0 +1,122 @@
+// The browser on screen: its bars follow their settings, the follow button follows
+// the terminal, and the sheets of later parts open and close with their fields.
+
+#include "app/app_settings.h"
+#include "browser/browser_widget.h"
+#include "browser_fixture.h"
+#include "core/notification_names.h"
+
+#include "testsupport/test_main.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace BrowserTest;
+using namespace Qt::StringLiterals;
+using Browser::Presentation;
+
+namespace {
+
+struct Shown
+{
+    Fixture f;
+    std::unique_ptr<QWidget> widget;
+
+    void show()
+    {
+        widget.reset(Browser::Ui::makeBrowserWidget(f.tabContext(u"/a"_s, u"/a"_s), f.services()));
+        widget->resize(600, 400);
+        widget->show();
+    }
+    Browser::FileBrowserView &view() { return *widget->findChild<Browser::FileBrowserView *>(); }
+    bool shows(const QString &name) const
+    {
+        auto *child = widget->findChild<QWidget *>(name);
+        return child && child->isVisibleTo(widget.get());
+    }
+};
+
+} // namespace
+
+class TestUiBrowserWidget : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void barsFollowTheirSettings()
+    {
+        Shown s;
+        s.show();
+        QVERIFY(s.shows(u"pathBar"_s) && s.shows(u"browserStatus"_s));
+        App::Settings::showPathBar.write(s.f.settings.defaults, false);
+        QVERIFY(!s.shows(u"pathBar"_s));
+        QVERIFY(s.shows(u"browserStatus"_s));
+        App::Settings::showStatusBar.write(s.f.settings.defaults, false);
+        QVERIFY(!s.shows(u"browserStatus"_s));
+        App::Settings::showPathBar.write(s.f.settings.defaults, true);
+        QVERIFY(s.shows(u"pathBar"_s));
+    }
+
+    void followButtonShowsWhileTheTerminalIsElsewhere()
+    {
+        Shown s;
+        s.show();
+        QVERIFY(!s.shows(u"followTerminal"_s));
+        s.f.tabs.setActiveTerminalPath(u"/t/x y"_s);
+        QVERIFY(!s.shows(u"followTerminal"_s));
+        App::Settings::terminalEnabled.write(s.f.settings.defaults, true);
+        QVERIFY(s.shows(u"followTerminal"_s));
+        auto *button = s.widget->findChild<QToolButton *>(u"followTerminal"_s);
+        QVERIFY(button->toolTip().contains(u"/t/x y"_s));
+        QList<QVariant> goTo;
+        QObject observer;
+        s.f.center.observe(Core::Names::tessalineGoTo, &observer,
+                           [&](const Core::Notification &n) { goTo << n.object; });
+        button->click();
+        QCOMPARE(goTo.size(), 1);
+        QCOMPARE(goTo.first().toUrl(), QUrl::fromLocalFile(u"/t/x y"_s));
+        s.f.tabs.setActiveTerminalPath(u"/a"_s);
+        QVERIFY(!s.shows(u"followTerminal"_s));
+    }
+
+    // Closing the sheet clears its field; clearing the field closes the sheet.
+    void sheetsOpenAndCloseWithTheirFields()
+    {
+        Shown s;
+        int made = 0;
+        s.f.presenters.insert(Presentation::Information,
+                              [&made](Browser::FileBrowserView &view, QWidget *host,
+                                      std::function<void()> done) -> QWidget * {
+                                  ++made;
+                                  auto *sheet = new QDialog(host);
+                                  sheet->setObjectName(u"infoSheet"_s);
+                                  sheet->setAttribute(Qt::WA_DeleteOnClose);
+                                  new QLabel(view.infoItem()->path(), sheet);
+                                  QObject::connect(sheet, &QDialog::finished, sheet, done);
+                                  sheet->open();
+                                  return sheet;
+                              });
+        s.show();
+        s.view().setInfoItem(item(u"/a/1"_s));
+        QCOMPARE(made, 1);
+        auto *sheet = s.widget->findChild<QDialog *>(u"infoSheet"_s);
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->reject();
+        QVERIFY(!s.view().infoItem());
+
+        s.view().setInfoItem(item(u"/a/2"_s));
+        QCOMPARE(made, 2);
+        QPointer<QDialog> second;
+        for (QDialog *dialog : s.widget->findChildren<QDialog *>(u"infoSheet"_s))
+            if (dialog->isVisible())
+                second = dialog;
+        QVERIFY(second);
+        s.view().dismiss(Presentation::Information);
+        QTRY_VERIFY(!second || !second->isVisible());
+    }
+};
+
+VEL_TEST_MAIN(TestUiBrowserWidget)
+#include "test_ui_browser_widget.moc"
