@@ -107,4 +107,10 @@ function(vel_add_wall_check)
         COMMAND ${CMAKE_COMMAND} -DTABLE=${CMAKE_BINARY_DIR}/module_walls.cmake
                 -P ${CMAKE_SOURCE_DIR}/cmake/check_module_walls.cmake)
     set_tests_properties(lint_module_walls PROPERTIES LABELS lint)
+    # The list of texts to translate follows the code: a text added without it would
+    # never reach the translators.
+    add_test(NAME lint_texts_collected
+        COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/collect-texts --check
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(lint_texts_collected PROPERTIES LABELS lint)
 endfunction()
