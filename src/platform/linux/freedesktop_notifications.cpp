@@ -6,6 +6,9 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 
 namespace Platform {
 namespace {
@@ -16,6 +19,31 @@ const QString path = QStringLiteral("/org/freedesktop/Notifications");
 // A server that has not answered by then is as good as absent; D-Bus's own default
 // would keep the answer pending for 25 seconds.
 constexpr int probeTimeoutMs = 3000;
+
+struct SettingsProgram
+{
+    const char *desktop; // as XDG_CURRENT_DESKTOP names it
+    const char *program;
+    const char *argument;
+};
+
+constexpr SettingsProgram settingsPrograms[] = {
+    {"GNOME", "gnome-control-center", "notifications"},
+    {"KDE", "systemsettings", "kcm_notifications"},
+    {"XFCE", "xfce4-notifyd-config", nullptr},
+    {"MATE", "mate-notification-properties", nullptr},
+};
+
+bool startSettings(const SettingsProgram &settings)
+{
+    const QString program = QStandardPaths::findExecutable(QLatin1String(settings.program));
+    if (program.isEmpty())
+        return false;
+    QStringList arguments;
+    if (settings.argument)
+        arguments.append(QLatin1String(settings.argument));
+    return QProcess::startDetached(program, arguments);
+}
 
 } // namespace
 
@@ -105,6 +133,23 @@ void FreedesktopNotifications::show(const DesktopNotice &notice, ShownHandler sh
                 if (shown)
                     shown(reply.value());
             });
+}
+
+bool FreedesktopNotifications::openSettings()
+{
+    const QStringList desktops = QProcessEnvironment::systemEnvironment()
+                                     .value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+                                     .toUpper()
+                                     .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const SettingsProgram &settings : settingsPrograms) {
+        if (desktops.contains(QLatin1String(settings.desktop)) && startSettings(settings))
+            return true;
+    }
+    for (const SettingsProgram &settings : settingsPrograms) {
+        if (startSettings(settings))
+            return true;
+    }
+    return false;
 }
 
 void FreedesktopNotifications::withdraw(uint id)

@@ -184,6 +184,11 @@ void TerminalNotifier::post(const QString &folderPath, const QString &title,
     });
 }
 
+bool TerminalNotifier::openSystemSettings()
+{
+    return m_notifications.openSettings();
+}
+
 void TerminalNotifier::removeDelivered(const QString &folderPath)
 {
     const QList<uint> ids = m_paths.keys(folderPath);

@@ -54,6 +54,8 @@ public:
     virtual void show(const DesktopNotice &notice, ShownHandler shown = {}) = 0;
     // Takes a shown notice away.
     virtual void withdraw(uint id) = 0;
+    // Opens the desktop's own notification settings; false when none can be found.
+    virtual bool openSettings() = 0;
 
 Q_SIGNALS:
     void readinessChanged();

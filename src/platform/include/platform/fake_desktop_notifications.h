@@ -35,6 +35,12 @@ public:
             shown(id);
     }
     void withdraw(uint id) override { m_open.remove(id); }
+    bool openSettings() override
+    {
+        ++m_settingsOpened;
+        return true;
+    }
+    int settingsOpened() const { return m_settingsOpened; }
 
     // Stands for the user clicking a notice; only open notices report it.
     void click(uint id)
@@ -55,6 +61,7 @@ private:
     NotificationReadiness m_readiness = NotificationReadiness::NotDetermined;
     bool m_grant = true;
     int m_requests = 0;
+    int m_settingsOpened = 0;
     uint m_lastID = 0;
     QList<DesktopNotice> m_notices;
     QSet<uint> m_open;

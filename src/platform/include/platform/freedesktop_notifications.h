@@ -28,6 +28,9 @@ public:
     std::optional<QStringList> capabilities() const override { return m_capabilities; }
     void show(const DesktopNotice &notice, ShownHandler shown = {}) override;
     void withdraw(uint id) override;
+    // The notification page of the desktop's settings program: the running desktop's
+    // own (XDG_CURRENT_DESKTOP) when it is installed, else the first one installed.
+    bool openSettings() override;
 
 private Q_SLOTS:
     void onActionInvoked(const QDBusMessage &message);

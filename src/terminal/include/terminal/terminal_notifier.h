@@ -55,6 +55,8 @@ public:
               TerminalNotifyKind kind);
     // Takes the folder's notifications away once its terminal has been seen.
     void removeDelivered(const QString &folderPath);
+    // Opens the desktop's settings of notifications, for the settings window.
+    bool openSystemSettings();
 
 Q_SIGNALS:
     // The user clicked a notification of this folder.
