@@ -1,6 +1,7 @@
 #include "ui/icon_grid_items_view.h"
 
 #include "browser/file_browser_view.h"
+#include "ui/drop_row_marker.h"
 #include "ui/icon_grid_model.h"
 
 #include <QApplication>
@@ -262,13 +263,7 @@ void ItemPicturesView::dropEvent(QDropEvent *event)
     const QList<QUrl> urls = event->mimeData()->urls();
     const bool moved = row >= 0 ? m_view.acceptDrop(urls, Core::FileItem(m_pictures.item(row)))
                                 : m_view.moveDroppedItems(urls);
-    if (!moved) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    settleDrop(event, moved);
 }
 
 void ItemPicturesView::paintEvent(QPaintEvent *event)
