@@ -65,7 +65,7 @@ private Q_SLOTS:
     void startsWithNameModifiedAndSize();
     void shownColumnSurvivesANewBrowser();
     void moveAndWidthSurviveANewBrowser();
-    void nameColumnStaysFirst();
+    void nameColumnStaysFirstAndWide();
     void undecodableLayoutGivesTheDefault_data();
     void undecodableLayoutGivesTheDefault();
     void layoutRoundTrip();
@@ -132,7 +132,7 @@ void TestUiTableColumns::moveAndWidthSurviveANewBrowser()
     QCOMPARE(again->columnLayout().resolved().first().id, QStringLiteral("size"));
 }
 
-void TestUiTableColumns::nameColumnStaysFirst()
+void TestUiTableColumns::nameColumnStaysFirstAndWide()
 {
     Tables t;
     auto table = t.table();
@@ -141,6 +141,14 @@ void TestUiTableColumns::nameColumnStaysFirst()
     QCOMPARE(shownOrder(*table), defaultOrder);
     header->moveSection(header->visualIndex(FileTableModel::Size), 0);
     QCOMPARE(shownOrder(*table), defaultOrder);
+
+    // A narrow table scrolls sideways rather than squeezing the names.
+    table->show();
+    QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+    table->resize(300, 200);
+    QTRY_VERIFY(header->sectionSize(FileTableModel::Name) >= FileListTable::minimumNameWidth);
+    table->resize(900, 200);
+    QTRY_VERIFY(header->sectionSize(FileTableModel::Name) > 500);
 }
 
 void TestUiTableColumns::undecodableLayoutGivesTheDefault_data()

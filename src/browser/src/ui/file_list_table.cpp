@@ -50,7 +50,10 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     connect(header, &QHeaderView::sectionMoved, this,
             [this](int section, int, int) { sectionMoved(section); });
     connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (section != FileTableModel::Name && size > 0)
+        if (section == FileTableModel::Name)
+            return;
+        keepNameWide();
+        if (size > 0)
             saveColumnLayout();
     });
     connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -107,6 +110,7 @@ void FileListTable::applyColumnLayout()
         header->resizeSection(section, column.width);
         setColumnHidden(section, !column.visible);
     }
+    keepNameWide();
     m_applyingLayout = false;
 }
 
@@ -153,11 +157,35 @@ void FileListTable::sectionMoved(int section)
     saveColumnLayout();
 }
 
+// The name column takes the room the others leave, but never less than a readable
+// width: below it the table scrolls sideways instead.
+void FileListTable::keepNameWide()
+{
+    QHeaderView *header = horizontalHeader();
+    int others = 0;
+    for (int section = 0; section < FileTableModel::ColumnCount; ++section)
+        if (section != FileTableModel::Name && !header->isSectionHidden(section))
+            others += header->sectionSize(section);
+    if (viewport()->width() - others >= minimumNameWidth) {
+        header->setSectionResizeMode(FileTableModel::Name, QHeaderView::Stretch);
+    } else {
+        header->setSectionResizeMode(FileTableModel::Name, QHeaderView::Interactive);
+        header->resizeSection(FileTableModel::Name, minimumNameWidth);
+    }
+}
+
+void FileListTable::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    keepNameWide();
+}
+
 void FileListTable::setColumnShown(int section, bool shown)
 {
     if (section <= FileTableModel::Name || section >= FileTableModel::ColumnCount)
         return;
     setColumnHidden(section, !shown);
+    keepNameWide();
     if (shown && horizontalHeader()->sectionSize(section) <= 0)
         for (const TableColumnLayout::Column &column : m_layout.resolved())
             if (sectionOf(column.id) == section)

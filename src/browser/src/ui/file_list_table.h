@@ -28,6 +28,8 @@ class FileListTable : public QTableView
 {
     Q_OBJECT
 public:
+    static constexpr int minimumNameWidth = 200;
+
     explicit FileListTable(FileBrowserView &view, QWidget *parent = nullptr);
 
     void setPictures(ItemPicturesModel *pictures);
@@ -49,6 +51,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showSelection();
@@ -61,6 +64,7 @@ private:
     void applyColumnLayout();
     void saveColumnLayout();
     void sectionMoved(int section);
+    void keepNameWide();
 
     FileBrowserView &m_view;
     FileTableModel *m_model;
