@@ -183,6 +183,8 @@ public:
     // also relists the folder.
     void dismiss(Presentation presentation);
     const BrowserPresenters &presenters() const { return m_services.presenters; }
+    // The settings the views keep their own layout in.
+    Core::UserDefaults &defaults() const { return *m_services.defaults; }
 
     // The outline of the list view mode.
     OutlineState &outline() { return *m_outline; }

@@ -9,7 +9,10 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
+
+#include <algorithm>
 
 namespace Browser::Ui {
 
@@ -37,15 +40,27 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     header->setSortIndicatorShown(true);
     header->setHighlightSections(false);
     header->setSectionResizeMode(FileTableModel::Name, QHeaderView::Stretch);
-    header->setMinimumSectionSize(60);
-    header->resizeSection(FileTableModel::Modified, 140);
-    header->resizeSection(FileTableModel::Created, 140);
-    header->resizeSection(FileTableModel::Size, 90);
-    header->resizeSection(FileTableModel::Kind, 120);
-    setColumnHidden(FileTableModel::Created, true);
-    setColumnHidden(FileTableModel::Kind, true);
+    header->setMinimumSectionSize(TableColumnLayout::minimumWidth);
+    header->setSectionsMovable(true);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_layout = TableColumnLayout::load(view.defaults());
+    applyColumnLayout();
 
     connect(header, &QHeaderView::sectionClicked, this, &FileListTable::headerClicked);
+    connect(header, &QHeaderView::sectionMoved, this,
+            [this](int section, int, int) { sectionMoved(section); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section == FileTableModel::Name)
+            return;
+        keepNameWide();
+        if (size > 0)
+            saveColumnLayout();
+    });
+    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu *menu = columnMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(horizontalHeader()->viewport()->mapToGlobal(pos));
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         showSelection();
         showRenameField();
@@ -63,6 +78,134 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
 void FileListTable::setPictures(ItemPicturesModel *pictures)
 {
     m_model->setPictures(pictures);
+}
+
+namespace {
+
+int sectionOf(const QString &id)
+{
+    if (id == QLatin1String("modified"))
+        return FileTableModel::Modified;
+    if (id == QLatin1String("created"))
+        return FileTableModel::Created;
+    if (id == QLatin1String("size"))
+        return FileTableModel::Size;
+    if (id == QLatin1String("kind"))
+        return FileTableModel::Kind;
+    return FileTableModel::Name;
+}
+
+} // namespace
+
+// The name column first, then the optional ones as the layout has them.
+void FileListTable::applyColumnLayout()
+{
+    m_applyingLayout = true;
+    QHeaderView *header = horizontalHeader();
+    header->moveSection(header->visualIndex(FileTableModel::Name), 0);
+    int visual = 1;
+    for (const TableColumnLayout::Column &column : m_layout.resolved()) {
+        const int section = sectionOf(column.id);
+        header->moveSection(header->visualIndex(section), visual++);
+        header->resizeSection(section, column.width);
+        setColumnHidden(section, !column.visible);
+    }
+    keepNameWide();
+    m_applyingLayout = false;
+}
+
+// Reads the layout back from the header, keeping the width a hidden column had.
+void FileListTable::saveColumnLayout()
+{
+    if (m_applyingLayout)
+        return;
+    const QHeaderView *header = horizontalHeader();
+    const QList<TableColumnLayout::Column> before = m_layout.resolved();
+    TableColumnLayout layout;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (section == FileTableModel::Name)
+            continue;
+        for (TableColumnLayout::Column column : before) {
+            if (sectionOf(column.id) != section)
+                continue;
+            column.visible = !header->isSectionHidden(section);
+            if (column.visible)
+                column.width =
+                    std::clamp(header->sectionSize(section), int(TableColumnLayout::minimumWidth),
+                               int(TableColumnLayout::maximumWidth));
+            layout.columns.append(column);
+        }
+    }
+    if (layout == m_layout)
+        return;
+    m_layout = layout;
+    m_layout.save(m_view.defaults());
+}
+
+// The name column stays first: a move that takes it away or puts a column before it
+// is undone.
+void FileListTable::sectionMoved(int section)
+{
+    if (m_applyingLayout)
+        return;
+    if (section == FileTableModel::Name ||
+        horizontalHeader()->visualIndex(FileTableModel::Name) != 0) {
+        applyColumnLayout();
+        return;
+    }
+    saveColumnLayout();
+}
+
+// The name column takes the room the others leave, but never less than a readable
+// width: below it the table scrolls sideways instead.
+void FileListTable::keepNameWide()
+{
+    QHeaderView *header = horizontalHeader();
+    int others = 0;
+    for (int section = 0; section < FileTableModel::ColumnCount; ++section)
+        if (section != FileTableModel::Name && !header->isSectionHidden(section))
+            others += header->sectionSize(section);
+    if (viewport()->width() - others >= minimumNameWidth) {
+        header->setSectionResizeMode(FileTableModel::Name, QHeaderView::Stretch);
+    } else {
+        header->setSectionResizeMode(FileTableModel::Name, QHeaderView::Interactive);
+        header->resizeSection(FileTableModel::Name, minimumNameWidth);
+    }
+}
+
+void FileListTable::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    keepNameWide();
+}
+
+void FileListTable::setColumnShown(int section, bool shown)
+{
+    if (section <= FileTableModel::Name || section >= FileTableModel::ColumnCount)
+        return;
+    setColumnHidden(section, !shown);
+    keepNameWide();
+    if (shown && horizontalHeader()->sectionSize(section) <= 0)
+        for (const TableColumnLayout::Column &column : m_layout.resolved())
+            if (sectionOf(column.id) == section)
+                horizontalHeader()->resizeSection(section, column.width);
+    saveColumnLayout();
+}
+
+QMenu *FileListTable::columnMenu()
+{
+    auto *menu = new QMenu(this);
+    for (const TableColumnLayout::Column &column : TableColumnLayout::defaultColumns()) {
+        const int section = sectionOf(column.id);
+        QAction *action = menu->addAction(
+            m_model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString());
+        action->setCheckable(true);
+        action->setChecked(!isColumnHidden(section));
+        connect(action, &QAction::toggled, this,
+                [this, section](bool shown) { setColumnShown(section, shown); });
+    }
+    return menu;
 }
 
 // The browser's selection is the truth; the table follows it and reports the user's

@@ -1,9 +1,11 @@
 #include "ui/file_table_model.h"
 
 #include "browser/file_browser_view.h"
+#include "browser/git_status_model.h"
 #include "core/byte_count.h"
 #include "core/localized_text.h"
 #include "ui/icon_grid_model.h"
+#include "ui/name_badges.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,6 +19,8 @@ FileTableModel::FileTableModel(FileBrowserView &view, QObject *parent)
       m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
 {
     connect(&view, &FileBrowserView::itemsChanged, this, &FileTableModel::refresh);
+    connect(&view.gitStatus(), &GitStatusModel::statusChanged, this,
+            &FileTableModel::gitStatusChanged);
     refresh();
 }
 
@@ -28,6 +32,13 @@ void FileTableModel::refresh()
     // row is first looked up by its id.
     m_rows.clear();
     endResetModel();
+}
+
+// The Git marks are worked out as rows are drawn, so a new status only redraws names.
+void FileTableModel::gitStatusChanged()
+{
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0, Name), index(int(m_items.size()) - 1, Name), {BadgesRole});
 }
 
 // A row's picture is asked for at 32 points and drawn at 16, so it stays sharp on dense
@@ -124,6 +135,10 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ToolTipRole:
         return index.column() == Name ? file.name() : QVariant();
+    case BadgesRole:
+        if (index.column() != Name)
+            return {};
+        return QVariant::fromValue(NameBadges::of(file, m_view.gitStatus()));
     default:
         return {};
     }

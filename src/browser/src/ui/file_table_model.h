@@ -31,6 +31,12 @@ public:
         ColumnCount
     };
 
+    enum Role
+    {
+        // The name cell's marks after the name (NameBadges): tag dots and Git mark.
+        BadgesRole = Qt::UserRole + 1,
+    };
+
     explicit FileTableModel(FileBrowserView &view, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -49,6 +55,7 @@ public:
 
 private:
     void refresh();
+    void gitStatusChanged();
 
     FileBrowserView &m_view;
     QList<Core::FileItem> m_items;

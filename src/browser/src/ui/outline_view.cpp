@@ -5,9 +5,14 @@
 #include "ui/file_drag_handle.h"
 #include "ui/file_table_model.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace Browser::Ui {
 
@@ -61,10 +66,57 @@ void OutlineNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->restore();
     }
 
+    const auto badges = index.data(FileTableModel::BadgesRole).value<NameBadges>();
+    QStyledItemDelegate::paint(painter, nameOption(option, index, badges), index);
+    if (badges.isEmpty())
+        return;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    badges.paint(*painter, badgeLayout(option, index), option.palette,
+                 option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+}
+
+QStyleOptionViewItem OutlineNameDelegate::nameOption(const QStyleOptionViewItem &option,
+                                                     const QModelIndex &index,
+                                                     const NameBadges &badges) const
+{
     QStyleOptionViewItem content = option;
-    content.rect.setLeft(option.rect.left() + leading);
+    content.rect.setLeft(option.rect.left() + leadingWidth(index.row()));
     content.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, content, index);
+    // A long name gives way to the marks rather than hiding them.
+    if (!badges.isEmpty())
+        content.rect.setRight(std::max(content.rect.left(), content.rect.right() - badges.width() -
+                                                                NameBadges::groupSpacing));
+    return content;
+}
+
+// The marks follow the end of the name as drawn, elided or not.
+NameBadges::Layout OutlineNameDelegate::badgeLayout(const QStyleOptionViewItem &option,
+                                                    const QModelIndex &index) const
+{
+    const auto badges = index.data(FileTableModel::BadgesRole).value<NameBadges>();
+    QStyleOptionViewItem name = nameOption(option, index, badges);
+    initStyleOption(&name, index);
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &name, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int shown = std::clamp(name.fontMetrics.horizontalAdvance(name.text), 0,
+                                 std::max(0, text.width() - 2 * margin));
+    return badges.layout(text.left() + margin + shown + NameBadges::groupSpacing, option.rect);
+}
+
+bool OutlineNameDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                    const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const auto badges = index.data(FileTableModel::BadgesRole).value<NameBadges>();
+        const QRect mark = badgeLayout(option, index).git;
+        if (!mark.isEmpty() && mark.adjusted(-3, -3, 3, 3).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), badges.gitHelp(), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QSize OutlineNameDelegate::sizeHint(const QStyleOptionViewItem &option,
@@ -72,6 +124,9 @@ QSize OutlineNameDelegate::sizeHint(const QStyleOptionViewItem &option,
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.rwidth() += leadingWidth(index.row());
+    const auto badges = index.data(FileTableModel::BadgesRole).value<NameBadges>();
+    if (!badges.isEmpty())
+        size.rwidth() += badges.width() + NameBadges::groupSpacing;
     return size;
 }
 
@@ -103,6 +158,17 @@ QRect OutlineView::disclosureRect(int row) const
     const QRect cell = visualRect(m_model->index(row, FileTableModel::Name));
     const int depth = int(m_view.outline().depth(m_model->item(row).id()));
     return {cell.left() + depth * indentPerLevel, cell.top(), disclosureWidth, cell.height()};
+}
+
+NameBadges::Layout OutlineView::badgeLayout(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = m_model->index(row, FileTableModel::Name);
+    option.rect = visualRect(index);
+    return m_delegate->badgeLayout(option, index);
 }
 
 QRect OutlineView::nameEditRect(const QModelIndex &index) const

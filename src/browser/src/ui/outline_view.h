@@ -1,6 +1,7 @@
 #pragma once
 
 #include "file_list_table.h"
+#include "name_badges.h"
 
 #include <QStyledItemDelegate>
 
@@ -28,6 +29,8 @@ public:
     // The chevron's box of a row's name cell, in viewport coordinates.
     QRect disclosureRect(int row) const;
     FileDragHandle &dragHandle() { return *m_dragHandle; }
+    // Where a row's tag dots and Git mark lie, in viewport coordinates.
+    NameBadges::Layout badgeLayout(int row) const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -41,8 +44,9 @@ private:
     FileDragHandle *m_dragHandle;
 };
 
-// Paints the name cell of the outline: indentation, chevron or blank, then the icon
-// and name as usual.
+// Paints the name cell of the outline: indentation, chevron or blank, the icon and name
+// as usual, then the tag dots and the Git mark right after the name; the Git mark
+// explains itself as a tooltip.
 class OutlineNameDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -55,8 +59,18 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // Where the marks of the cell `option.rect` lie.
+    NameBadges::Layout badgeLayout(const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const;
 
 private:
+    // The cell without the indentation and without the room the marks take.
+    QStyleOptionViewItem nameOption(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                    const NameBadges &badges) const;
+
     FileBrowserView &m_view;
     FileTableModel &m_model;
 };

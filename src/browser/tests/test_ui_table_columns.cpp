@@ -1,0 +1,202 @@
+#include "../src/ui/file_list_table.h"
+#include "../src/ui/file_table_model.h"
+#include "../src/ui/table_column_layout.h"
+#include "browser_fixture.h"
+
+#include "testsupport/test_main.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+
+using namespace BrowserTest;
+using Browser::Ui::FileListTable;
+using Browser::Ui::FileTableModel;
+using Browser::Ui::TableColumnLayout;
+
+namespace {
+
+// Browsers made one after another over the same settings, as tabs opened later are.
+struct Tables
+{
+    Fixture f;
+    std::unique_ptr<Browser::FileBrowserView> view;
+
+    Tables()
+    {
+        f.disk[fsPath("/r")] = {item(fsPath("/r/a"), true), item(fsPath("/r/f"))};
+        view = f.browser(fsPath("/r"), fsPath("/r"));
+        view->reload(false);
+        f.queue.finishAll();
+    }
+
+    std::unique_ptr<FileListTable> table()
+    {
+        auto made = std::make_unique<FileListTable>(*view);
+        made->resize(800, 200);
+        return made;
+    }
+
+    void store(const QByteArray &bytes)
+    {
+        f.settings.defaults.setValue(TableColumnLayout::settingsKey(), bytes);
+    }
+};
+
+// The sections from left to right, hidden ones left out.
+QList<int> shownOrder(const FileListTable &table)
+{
+    QList<int> order;
+    const QHeaderView *header = table.horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            order.append(header->logicalIndex(visual));
+    return order;
+}
+
+const QList<int> defaultOrder{FileTableModel::Name, FileTableModel::Modified, FileTableModel::Size};
+
+} // namespace
+
+class TestUiTableColumns : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startsWithNameModifiedAndSize();
+    void shownColumnSurvivesANewBrowser();
+    void moveAndWidthSurviveANewBrowser();
+    void nameColumnStaysFirstAndWide();
+    void undecodableLayoutGivesTheDefault_data();
+    void undecodableLayoutGivesTheDefault();
+    void layoutRoundTrip();
+};
+
+void TestUiTableColumns::startsWithNameModifiedAndSize()
+{
+    Tables t;
+    auto table = t.table();
+    QCOMPARE(shownOrder(*table), defaultOrder);
+    QCOMPARE(table->horizontalHeader()->sectionSize(FileTableModel::Modified), 140);
+    QCOMPARE(table->horizontalHeader()->sectionSize(FileTableModel::Size), 90);
+    // Nothing is written until the user changes something.
+    QVERIFY(!t.f.settings.defaults.hasStoredValue(TableColumnLayout::settingsKey()));
+
+    // The header's menu lists the four optional columns, shown ones checked.
+    std::unique_ptr<QMenu> menu(table->columnMenu());
+    QStringList checked;
+    for (QAction *action : menu->actions())
+        if (action->isChecked())
+            checked.append(action->text());
+    QCOMPARE(menu->actions().size(), 4);
+    QCOMPARE(checked,
+             (QStringList{
+                 table->model()->headerData(FileTableModel::Modified, Qt::Horizontal).toString(),
+                 table->model()->headerData(FileTableModel::Size, Qt::Horizontal).toString()}));
+}
+
+void TestUiTableColumns::shownColumnSurvivesANewBrowser()
+{
+    Tables t;
+    {
+        auto table = t.table();
+        std::unique_ptr<QMenu> menu(table->columnMenu());
+        menu->actions().at(3)->trigger(); // Kind
+        QVERIFY(!table->isColumnHidden(FileTableModel::Kind));
+        QVERIFY(table->horizontalHeader()->sectionSize(FileTableModel::Kind) > 0);
+        table->setColumnShown(FileTableModel::Modified, false);
+        table->setColumnShown(FileTableModel::Name, false); // refused
+        QVERIFY(!table->isColumnHidden(FileTableModel::Name));
+    }
+    auto again = t.table();
+    QCOMPARE(shownOrder(*again),
+             (QList<int>{FileTableModel::Name, FileTableModel::Size, FileTableModel::Kind}));
+    QCOMPARE(again->horizontalHeader()->sectionSize(FileTableModel::Kind), 120);
+    // The hidden column keeps its width for when it shows again.
+    again->setColumnShown(FileTableModel::Modified, true);
+    QCOMPARE(again->horizontalHeader()->sectionSize(FileTableModel::Modified), 140);
+}
+
+void TestUiTableColumns::moveAndWidthSurviveANewBrowser()
+{
+    Tables t;
+    {
+        auto table = t.table();
+        QHeaderView *header = table->horizontalHeader();
+        header->moveSection(header->visualIndex(FileTableModel::Size), 1);
+        header->resizeSection(FileTableModel::Size, 150);
+    }
+    auto again = t.table();
+    QCOMPARE(shownOrder(*again),
+             (QList<int>{FileTableModel::Name, FileTableModel::Size, FileTableModel::Modified}));
+    QCOMPARE(again->horizontalHeader()->sectionSize(FileTableModel::Size), 150);
+    QCOMPARE(again->columnLayout().resolved().first().id, QStringLiteral("size"));
+}
+
+void TestUiTableColumns::nameColumnStaysFirstAndWide()
+{
+    Tables t;
+    auto table = t.table();
+    QHeaderView *header = table->horizontalHeader();
+    header->moveSection(0, 2);
+    QCOMPARE(shownOrder(*table), defaultOrder);
+    header->moveSection(header->visualIndex(FileTableModel::Size), 0);
+    QCOMPARE(shownOrder(*table), defaultOrder);
+
+    // A narrow table scrolls sideways rather than squeezing the names.
+    table->show();
+    QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+    table->resize(300, 200);
+    QTRY_VERIFY(header->sectionSize(FileTableModel::Name) >= FileListTable::minimumNameWidth);
+    table->resize(900, 200);
+    QTRY_VERIFY(header->sectionSize(FileTableModel::Name) > 500);
+}
+
+void TestUiTableColumns::undecodableLayoutGivesTheDefault_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n\x1a\n garbage");
+    QTest::newRow("array") << QByteArray("[1,2]");
+    QTest::newRow("no columns") << QByteArray(R"({"cols":[]})");
+    QTest::newRow("unknown column")
+        << QByteArray(R"({"columns":[{"id":"name","visible":false,"width":100}]})");
+    QTest::newRow("twice") << QByteArray(R"({"columns":[{"id":"kind","visible":true,"width":100},)"
+                                         R"({"id":"kind","visible":true,"width":100}]})");
+    QTest::newRow("text for visible")
+        << QByteArray(R"({"columns":[{"id":"kind","visible":"yes","width":100}]})");
+    QTest::newRow("huge width") << QByteArray(
+        R"({"columns":[{"id":"kind","visible":true,"width":1e12}]})");
+    QTest::newRow("negative width")
+        << QByteArray(R"({"columns":[{"id":"kind","visible":true,"width":-5}]})");
+    QTest::newRow("entry not an object") << QByteArray(R"({"columns":["kind"]})");
+}
+
+void TestUiTableColumns::undecodableLayoutGivesTheDefault()
+{
+    QFETCH(QByteArray, stored);
+    Tables t;
+    t.store(stored);
+    QVERIFY(!TableColumnLayout::fromJson(stored));
+    QCOMPARE(TableColumnLayout::load(t.f.settings.defaults), TableColumnLayout{});
+    auto table = t.table();
+    QCOMPARE(shownOrder(*table), defaultOrder);
+    // The next change writes over it.
+    table->setColumnShown(FileTableModel::Kind, true);
+    QVERIFY(
+        TableColumnLayout::fromJson(t.f.settings.defaults.data(TableColumnLayout::settingsKey())));
+}
+
+void TestUiTableColumns::layoutRoundTrip()
+{
+    TableColumnLayout layout;
+    layout.columns = {{QStringLiteral("kind"), true, 200}, {QStringLiteral("modified"), false, 80}};
+    QCOMPARE(TableColumnLayout::fromJson(layout.toJson()), layout);
+    // Columns the layout leaves out follow in their default order and state.
+    const auto resolved = layout.resolved();
+    QCOMPARE(resolved.size(), 4);
+    QCOMPARE(resolved.at(2), TableColumnLayout::defaultColumns().at(1)); // created, hidden
+    QCOMPARE(resolved.at(3), TableColumnLayout::defaultColumns().at(2)); // size
+    QCOMPARE(TableColumnLayout::fromJson(R"({"columns":[]})"), TableColumnLayout{});
+}
+
+VEL_TEST_MAIN(TestUiTableColumns)
+#include "test_ui_table_columns.moc"
