@@ -4,7 +4,9 @@
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void closeTabGivenAWindowActsInThatWindow();
     void closingTheLastTabClosesOnlyThatWindow();
     void newTabActsInTheKeyWindowOnly();
+    void aMenuChoiceActsInTheWindowOfThatMenu();
 
 private:
     struct Windows
@@ -96,6 +99,22 @@ void TestTwoWindows::newTabActsInTheKeyWindowOnly()
     WindowFixture::post(Core::Names::tessalineNewTab);
     QCOMPARE(w->first->tabs()->model().tabs().size(), 3);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 2);
+}
+
+// Without a window manager no window becomes active, yet each window's own menu bar
+// still works on that window.
+void TestTwoWindows::aMenuChoiceActsInTheWindowOfThatMenu()
+{
+    auto w = twoWindowsWithTwoTabsEach();
+    QVERIFY(w);
+    activate(w->second.get());
+    const std::optional<QString> before = w->second->tabs()->model().activeTab()->currentPath;
+    auto *home = w->first->findChild<QAction *>(QStringLiteral("go.home"));
+    QVERIFY(home);
+    home->trigger();
+    QCOMPARE(w->first->tabs()->model().activeTab()->currentPath,
+             std::optional(QDir::cleanPath(QDir::homePath())));
+    QCOMPARE(w->second->tabs()->model().activeTab()->currentPath, before);
 }
 
 VEL_TEST_MAIN(TestTwoWindows)

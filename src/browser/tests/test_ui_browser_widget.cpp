@@ -32,6 +32,14 @@ struct Shown
         widget->show();
     }
     Browser::FileBrowserView &view() { return *widget->findChild<Browser::FileBrowserView *>(); }
+    // The first view of the given class; the mode views are private to the browser.
+    QWidget *kind(const char *className) const
+    {
+        for (QWidget *child : widget->findChildren<QWidget *>())
+            if (child->inherits(className))
+                return child;
+        return nullptr;
+    }
     bool shows(const QString &name) const
     {
         auto *child = widget->findChild<QWidget *>(name);
@@ -115,6 +123,29 @@ private Q_SLOTS:
         QVERIFY(second);
         s.view().dismiss(Presentation::Information);
         QTRY_VERIFY(!second || !second->isVisible());
+    }
+
+    // Every mode's view hears the rename; only the one on screen may open the field,
+    // and a mode shown later opens it there.
+    void onlyTheViewOnScreenOpensTheRenameField()
+    {
+        Shown s;
+        s.f.disk.insert(u"/a"_s, {item(u"/a/one.txt"_s)});
+        App::Settings::viewMode.write(s.f.settings.defaults, u"icon"_s);
+        s.show();
+        s.f.queue.finishAll();
+        s.view().selectPaths({u"/a/one.txt"_s});
+        s.view().renameCommand();
+        QWidget *table = s.kind("Browser::Ui::FileListTable");
+        QVERIFY(table && !table->isVisible());
+        const auto renameFields = [table] {
+            QList<QWidget *> fields = table->findChildren<QWidget *>();
+            fields.removeIf([](QWidget *w) { return !w->inherits("Browser::Ui::RenameField"); });
+            return fields.size();
+        };
+        QCOMPARE(renameFields(), 0);
+        App::Settings::viewMode.write(s.f.settings.defaults, u"list"_s);
+        QTRY_COMPARE(renameFields(), 1);
     }
 };
 

@@ -18,10 +18,13 @@
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
+#include <QAbstractAnimation>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace Terminal;
 using namespace Qt::StringLiterals;
@@ -87,6 +90,8 @@ class TestUiTerminalPane : public QObject
 private Q_SLOTS:
     void theBadgeCountsOnlyOtherFolders();
     void theListSwitchesToAndQuitsTerminals();
+    void waitingBellsInTheListPulseWhileTheSettingSaysSo_data();
+    void waitingBellsInTheListPulseWhileTheSettingSaysSo();
     void settingsReachOpenViews();
     void hidingThePaneLetsGoOfTheSessionOnScreen();
     void aNotificationReadsTheLiveScreenWhereverTheViewIsScrolled();
@@ -140,6 +145,35 @@ void TestUiTerminalPane::theListSwitchesToAndQuitsTerminals()
     QVERIFY(f.badge()->isHidden());
     QTRY_VERIFY(!f.pane.sessionsPopup());
     QVERIFY(f.store.existingSession(u"/w/own"_s));
+}
+
+void TestUiTerminalPane::waitingBellsInTheListPulseWhileTheSettingSaysSo_data()
+{
+    QTest::addColumn<bool>("pulse");
+    QTest::newRow("setting on") << true;
+    QTest::newRow("setting off") << false;
+}
+
+void TestUiTerminalPane::waitingBellsInTheListPulseWhileTheSettingSaysSo()
+{
+    QFETCH(bool, pulse);
+    PaneFixture f;
+    f.settings.defaults.setValue(u"terminalPulseUnreadIcon"_s, pulse);
+    f.store.activate(QUuid::createUuid(), u"/w/waiting"_s);
+    f.store.userInput(u"/w/waiting"_s);
+    f.terminals.value(u"/w/waiting"_s)->pushOutput("\a");
+    f.store.activate(QUuid::createUuid(), u"/w/done"_s);
+    f.finish(u"/w/done"_s);
+    f.pane.showSessionsPopup();
+    const auto pulsing = [&f](const QString &path) {
+        const auto animations = f.row(path)->findChildren<QAbstractAnimation *>();
+        return std::any_of(animations.cbegin(), animations.cend(), [](auto *animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        });
+    };
+    QCOMPARE(f.rows().size(), 2);
+    QCOMPARE(pulsing(u"/w/waiting"_s), pulse);
+    QVERIFY(!pulsing(u"/w/done"_s));
 }
 
 void TestUiTerminalPane::settingsReachOpenViews()

@@ -275,10 +275,17 @@ void FileListTable::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
+void FileListTable::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    showRenameField();
+}
+
 void FileListTable::showRenameField()
 {
+    // Only the view on screen edits the name; the others leave the field to it.
     const auto &renaming = m_view.renameItem();
-    if (!renaming) {
+    if (!renaming || !isVisible()) {
         if (m_renameField)
             m_renameField->deleteLater();
         return;

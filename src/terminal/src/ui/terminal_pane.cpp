@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace Terminal::Ui {
 
 namespace {
@@ -145,6 +147,25 @@ ActivityMark activityMark(TerminalActivity activity, const QWidget *widget)
             Core::localizedText(QStringLiteral("プロンプト待ち"), QStringLiteral("At the prompt"))};
 }
 
+// The waiting bell's pulse, stopped: `mark` fades to 0.35 and back, 0.9 seconds each
+// way, for as long as the returned animation runs.
+QSequentialAnimationGroup *unreadPulse(QWidget *mark, QObject *owner)
+{
+    auto *fade = new QGraphicsOpacityEffect(mark);
+    mark->setGraphicsEffect(fade);
+    auto *pulse = new QSequentialAnimationGroup(owner);
+    for (const auto &[from, to] : {std::pair(1.0, 0.35), std::pair(0.35, 1.0)}) {
+        auto *step = new QPropertyAnimation(fade, "opacity");
+        step->setDuration(900);
+        step->setStartValue(from);
+        step->setEndValue(to);
+        step->setEasingCurve(QEasingCurve::InOutSine);
+        pulse->addAnimation(step);
+    }
+    pulse->setLoopCount(-1);
+    return pulse;
+}
+
 } // namespace
 
 TerminalPane::TerminalPane(Services services, QWidget *parent)
@@ -186,23 +207,7 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
         badgeRow->addWidget(label);
     }
     m_badgeCount->setObjectName(QStringLiteral("otherTerminalsCount"));
-    // The waiting bell fades to 0.35 and back, 0.9 seconds each way, while it pulses.
-    auto *fade = new QGraphicsOpacityEffect(m_badgeMark);
-    m_badgeMark->setGraphicsEffect(fade);
-    auto *down = new QPropertyAnimation(fade, "opacity");
-    down->setDuration(900);
-    down->setStartValue(1.0);
-    down->setEndValue(0.35);
-    down->setEasingCurve(QEasingCurve::InOutSine);
-    auto *up = new QPropertyAnimation(fade, "opacity");
-    up->setDuration(900);
-    up->setStartValue(0.35);
-    up->setEndValue(1.0);
-    up->setEasingCurve(QEasingCurve::InOutSine);
-    m_pulse = new QSequentialAnimationGroup(this);
-    m_pulse->addAnimation(down);
-    m_pulse->addAnimation(up);
-    m_pulse->setLoopCount(-1);
+    m_pulse = unreadPulse(m_badgeMark, this);
     connect(m_badge, &QToolButton::clicked, this, [this] {
         if (m_popup)
             m_popup->close();
@@ -519,9 +524,13 @@ void TerminalPane::refreshPopup()
         line->setSpacing(8);
         const ActivityMark activity = activityMark(info.activity, this);
         auto *mark = new QLabel(row);
+        mark->setObjectName(QStringLiteral("sessionActivity"));
         mark->setPixmap(activity.pixmap);
         mark->setToolTip(activity.tooltip);
         mark->setFixedWidth(14);
+        // A waiting terminal's bell pulses here as it does on the badge.
+        if (info.activity == TerminalActivity::AwaitingUser && pulsesUnread())
+            unreadPulse(mark, mark)->start();
         line->addWidget(mark);
         auto *names = new QVBoxLayout;
         names->setSpacing(1);

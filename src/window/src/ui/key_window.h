@@ -1,6 +1,7 @@
 #pragma once
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace Window::Ui {
 
@@ -12,5 +13,19 @@ QWidget *commandWindow();
 
 // Starts following window activation; every main window calls it when it is made.
 void trackCommandWindows();
+
+// While alive, makes `window` the command window: a command chosen from a window's own
+// menu bar acts in that window, also when no window manager has made it active.
+class CommandWindowScope
+{
+public:
+    explicit CommandWindowScope(QWidget *window);
+    ~CommandWindowScope();
+    CommandWindowScope(const CommandWindowScope &) = delete;
+    CommandWindowScope &operator=(const CommandWindowScope &) = delete;
+
+private:
+    QPointer<QWidget> m_previous;
+};
 
 } // namespace Window::Ui

@@ -1,5 +1,7 @@
 #include "menu_bar.h"
 
+#include "key_window.h"
+
 #include "app/app_settings.h"
 #include "core/app_theme.h"
 #include "core/notification_center.h"
@@ -116,6 +118,8 @@ QAction *MenuBar::action(const QString &commandID) const
 
 void MenuBar::trigger(const App::Command &command)
 {
+    // Each window has its own menu bar, so the command belongs to this window.
+    const CommandWindowScope scope(&m_window);
     switch (command.kind) {
     case App::CommandKind::Post:
         App::postCommandNotification(command.notification);
