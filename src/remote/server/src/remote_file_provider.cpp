@@ -1,9 +1,8 @@
 #include "remote_server/remote_file_provider.h"
 
-#include "remote_server/remote_thumbnail.h"
-
 #include "core/localized_text.h"
 #include "core/path_list_store.h"
+#include "core/thumbnail_maker.h"
 #include "platform/file_system.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
@@ -81,7 +80,7 @@ RemoteFileProvider::RemoteFileProvider(Core::FileItem::Services files, Stores st
                                        Reveal onReveal, QObject *parent,
                                        RemoteThumbnailer thumbnailer)
     : QObject(parent), m_files(files), m_stores(stores), m_onReveal(std::move(onReveal)),
-      m_thumbnailer(thumbnailer ? std::move(thumbnailer) : readerThumbnailer(files.fileSystem))
+      m_thumbnailer(thumbnailer ? std::move(thumbnailer) : browserThumbnailer(files.fileSystem))
 {
     m_pool.setMaxThreadCount(previewThreads);
 }
@@ -91,10 +90,14 @@ RemoteFileProvider::~RemoteFileProvider()
     m_pool.waitForDone();
 }
 
-RemoteThumbnailer RemoteFileProvider::readerThumbnailer(Platform::FileSystem &fileSystem)
+RemoteThumbnailer RemoteFileProvider::browserThumbnailer(Platform::FileSystem &fileSystem)
 {
+    // The desktop's shared thumbnails are at most 1024 pixels, smaller than a preview,
+    // so they are not looked up.
     return [&fileSystem](const QString &path, QSize bound) {
-        return readerThumbnail(fileSystem, path, bound);
+        auto made = Core::makeThumbnail(fileSystem, path, std::min(bound.width(), bound.height()),
+                                        Core::ThumbnailOptions{});
+        return made ? std::move(*made) : QImage();
     };
 }
 

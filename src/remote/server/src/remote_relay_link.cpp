@@ -33,6 +33,8 @@ void RemoteRelayLink::connectToRelay()
     dropSocket();
     m_backoff.cancel();
     m_retry.stop();
+    // The WebSocket turns Nagle's algorithm off on the connection it opens (ws and wss
+    // alike), as the relay does on its side, so short frames are not held back.
     m_socket = std::make_unique<QWebSocket>();
     QWebSocket *socket = m_socket.get();
     // What the relay forwards from companions is at most one companion message in a

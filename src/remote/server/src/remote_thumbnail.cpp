@@ -1,12 +1,8 @@
 #include "remote_server/remote_thumbnail.h"
 
-#include "regular_file.h"
-
 #include "remote_protocol/remote_limits.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -15,10 +11,6 @@
 namespace Remote::Server {
 
 namespace {
-
-// A picture whose decoded form would need more than this many pixels (256 MiB at four
-// bytes each) is not decoded for a preview.
-constexpr qint64 maxDecodedPixels = 64 * 1024 * 1024;
 
 constexpr std::array<double, 4> qualityLadder{0.7, 0.5, 0.35, 0.2};
 constexpr double shrinkFactor = 0.75;
@@ -50,32 +42,6 @@ std::optional<QByteArray> renderJpeg(const QImage &image, double width, double h
 }
 
 } // namespace
-
-QImage readerThumbnail(Platform::FileSystem &fileSystem, const QString &path, QSize bound)
-{
-    RegularFile regular(fileSystem, path);
-    if (!regular.isOpen())
-        return {};
-    QFile file;
-    if (!file.open(regular.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return {};
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        if (qint64(size.width()) * size.height() > maxDecodedPixels)
-            return {};
-        if (size.width() > bound.width() || size.height() > bound.height())
-            reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    // Formats that cannot scale while decoding, or do not know their size up front.
-    if (image.width() > bound.width() || image.height() > bound.height())
-        image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
-}
 
 std::optional<QByteArray> previewJpeg(const QImage &image)
 {

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -128,6 +129,7 @@ private Q_SLOTS:
     void previewAnswers();
     void previewOpensThroughTheFileSystem();
     void imagePreviewIsAJpegOnWhite();
+    void pdfPreviewShowsTheFirstPage();
     void largeImagePreviewKeepsWithinTheLimit();
 };
 
@@ -352,7 +354,7 @@ void TestRemoteFileProvider::previewOpensThroughTheFileSystem()
 
 void TestRemoteFileProvider::imagePreviewIsAJpegOnWhite()
 {
-    Fixture f(RemoteThumbnailer{}); // the provider's own, reading with the image plugins
+    Fixture f(RemoteThumbnailer{}); // the provider's own, the browser's maker
     QImage picture(2000, 1000, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     QVERIFY(picture.save(f.tree.path(QStringLiteral("wide.png"))));
@@ -367,6 +369,34 @@ void TestRemoteFileProvider::imagePreviewIsAJpegOnWhite()
     QCOMPARE(f.previewOf(f.tree.path(QStringLiteral("broken.png"))),
              RemoteInbound(RemoteInbound::PreviewFailed{f.tree.path(QStringLiteral("broken.png")),
                                                         noPreview()}));
+}
+
+void TestRemoteFileProvider::pdfPreviewShowsTheFirstPage()
+{
+    Fixture f(RemoteThumbnailer{});
+    const QString pdf = f.tree.path(QStringLiteral("letter.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        painter.fillRect(QRect(QPoint(0, 0), QSize(writer.width(), writer.height())), Qt::blue);
+        writer.newPage();
+        painter.fillRect(QRect(QPoint(0, 0), QSize(writer.width(), writer.height())), Qt::green);
+    }
+    const RemoteInbound reply = f.previewOf(pdf);
+    const auto *image = reply.as<RemoteInbound::PreviewImage>();
+    QVERIFY(image);
+    QVERIFY(image->data.size() <= RemotePreviewLimit::maxImageBytes);
+    const QImage decoded = QImage::fromData(image->data, "JPEG");
+    QCOMPARE(decoded.height(), 1400); // A4 is taller than wide
+    QVERIFY(qAbs(decoded.width() - 990) <= 1);
+    const QRgb middle = decoded.pixel(decoded.width() / 2, decoded.height() / 2);
+    QVERIFY(qBlue(middle) > 200 && qGreen(middle) < 60);
+
+    // A FIFO named as a document is still never opened.
+    const QString fifo = f.tree.path(QStringLiteral("pipe.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(f.previewOf(fifo), RemoteInbound(RemoteInbound::PreviewFailed{fifo, cannotOpen()}));
 }
 
 void TestRemoteFileProvider::largeImagePreviewKeepsWithinTheLimit()

@@ -48,7 +48,7 @@ public:
     // A listing never sends more entries than this.
     static constexpr qsizetype listingLimit = 1000;
 
-    // Without a thumbnailer, pictures are read with the image plugins.
+    // Without a thumbnailer, the browser's maker makes the pictures (browserThumbnailer).
     RemoteFileProvider(Core::FileItem::Services files, Stores stores, Reveal onReveal,
                        QObject *parent = nullptr, RemoteThumbnailer thumbnailer = {});
     ~RemoteFileProvider() override;
@@ -63,8 +63,10 @@ public:
     std::optional<QList<Protocol::RemoteEntry>> entries(const QString &folder,
                                                         qsizetype limit) const;
 
-    // Reads pictures with the image plugins, through the file system service.
-    static RemoteThumbnailer readerThumbnailer(Platform::FileSystem &fileSystem);
+    // Thumbnails as the browser makes them: pictures decoded within a memory limit and
+    // page 1 of a PDF, read through the file system service, which opens regular files
+    // only. Safe on the provider's worker threads.
+    static RemoteThumbnailer browserThumbnailer(Platform::FileSystem &fileSystem);
 
 private:
     QList<Protocol::RemoteShelfItem> existingItems(const QStringList &paths) const;

@@ -2,22 +2,10 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QSize>
-#include <QString>
 
 #include <optional>
 
-namespace Platform {
-class FileSystem;
-}
-
 namespace Remote::Server {
-
-// A thumbnail of a picture file read with the image plugins, scaled while it is decoded
-// to fit `bound`. Only regular files are opened, and pictures whose decoded size would
-// take more memory than a preview deserves are refused. A null image when none can be
-// made. Safe on worker threads.
-QImage readerThumbnail(Platform::FileSystem &fileSystem, const QString &path, QSize bound);
 
 // The thumbnail as a JPEG of at most the image preview limit: each size is tried at
 // falling qualities, then the size shrinks by a quarter, up to five times or until a
