@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,6 +147,9 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     longest = std::max(longest, clock.nsecsElapsed() - lastTick);
     opening.longestStall = double(longest) / 1e6;
     opening.longestEvent = double(app.longestEvent) / 1e6;
+    // Listings still running read the file system services made above.
+    browser.reset();
+    QThreadPool::globalInstance()->waitForDone();
     return opening;
 }
 

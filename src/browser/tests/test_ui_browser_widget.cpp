@@ -53,6 +53,20 @@ class TestUiBrowserWidget : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The column view reads a folder never listed on the spot; while another mode is on
+    // screen it must not, or opening a large folder in the list would stall.
+    void hiddenColumnsReadNothingOnTheMainThread()
+    {
+        Shown s;
+        s.f.disk[u"/a"_s] = {item(u"/a/x"_s)};
+        s.show();
+        QCOMPARE(s.f.listings, 0);
+        s.f.queue.finishAll();
+        QCOMPARE(s.f.listings, 1);
+        s.f.settings.defaults.setValue(u"viewMode"_s, u"column"_s);
+        QTRY_VERIFY(s.shows(u"columnView"_s));
+        QVERIFY(s.f.listings >= 1);
+    }
     void barsFollowTheirSettings()
     {
         Shown s;

@@ -112,6 +112,13 @@ ColumnView::ColumnView(FileBrowserView &view, QWidget *parent)
 // those after the first difference go, and the new ones are added and loaded.
 void ColumnView::rebuildColumns()
 {
+    // A folder never listed is read on the spot, so the columns are made only while they
+    // are on screen: another view mode must not pay for reading them.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     const QStringList folders = m_view.columnFolders();
     qsizetype kept = 0;
     while (kept < m_columns.size() && kept < folders.size() &&
@@ -139,6 +146,10 @@ void ColumnView::rebuildColumns()
 
 void ColumnView::refreshColumns()
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     for (ColumnList *column : std::as_const(m_columns))
         column->refresh();
     rebuildPreview();
@@ -172,6 +183,8 @@ void ColumnView::scrollToEndSoon()
 void ColumnView::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
+    if (m_stale)
+        rebuildColumns();
     scrollToEndSoon();
 }
 

@@ -43,6 +43,8 @@ private:
     QList<QWidget *> m_dividers;
     QWidget *m_preview = nullptr;
     QString m_previewId;
+    // Changes came while hidden: the columns are rebuilt when shown.
+    bool m_stale = false;
 };
 
 } // namespace Browser::Ui

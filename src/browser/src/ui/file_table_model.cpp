@@ -74,11 +74,8 @@ const Core::FileItem &FileTableModel::item(int row) const
 
 int FileTableModel::rowOf(const QString &id) const
 {
-    if (m_rows.isEmpty() && !m_items.isEmpty()) {
-        m_rows.reserve(m_items.size());
-        for (int row = 0; row < int(m_items.size()); ++row)
-            m_rows.insert(m_items.at(row).id(), row);
-    }
+    if (m_rows.isEmpty() && !m_items.isEmpty())
+        m_rows = rowsById(m_items);
     return m_rows.value(id, -1);
 }
 

@@ -42,7 +42,7 @@ void ItemPicturesModel::refresh()
 {
     beginResetModel();
     m_items = m_view.displayedItems();
-    m_rows = rowsById(m_items);
+    m_rows.clear();
     endResetModel();
 }
 
@@ -96,6 +96,13 @@ QPixmap ItemPicturesModel::squarePicture(const Core::FileItem &item, int size,
     QPainter painter(&square);
     drawFitted(painter, shown, QRect(0, 0, size, size));
     return square;
+}
+
+int ItemPicturesModel::rowOf(const QString &id) const
+{
+    if (m_rows.isEmpty() && !m_items.isEmpty())
+        m_rows = rowsById(m_items);
+    return m_rows.value(id, -1);
 }
 
 QPixmap ItemPicturesModel::icon(const Core::FileItem &item, int size, qreal devicePixelRatio)

@@ -37,7 +37,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     const Core::FileItem &item(int row) const { return m_items.at(row); }
-    int rowOf(const QString &id) const { return m_rows.value(id, -1); }
+    int rowOf(const QString &id) const;
 
     // The item's picture for a frame of `size` points.
     QPixmap picture(const Core::FileItem &item, int size, qreal devicePixelRatio);
@@ -53,7 +53,9 @@ private:
     Core::Thumbnailer *m_thumbnailer;
     Core::FileIconCache *m_icons;
     QList<Core::FileItem> m_items;
-    QHash<QString, int> m_rows;
+    // id -> row, built on the first lookup: indexing a large folder takes long enough to
+    // be felt, and a hidden view may never look up a row.
+    mutable QHash<QString, int> m_rows;
     // Thumbnails turned into pixmaps once; the thumbnailer keeps the images.
     QCache<QString, QPixmap> m_pixmaps;
     QIcon m_folderIcon;
