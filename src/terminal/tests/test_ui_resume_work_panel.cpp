@@ -17,7 +17,7 @@ QList<ResumeWorkEntry> entries(int count)
 {
     QList<ResumeWorkEntry> list;
     for (int i = 0; i < count; ++i)
-        list.append({u"/srv/work/p%1"_s.arg(i), u"claude"_s, {}, {}, 100 + i});
+        list.append({u"/home/ann/projects/p%1"_s.arg(i), u"claude"_s, {}, {}, 100 + i});
     return list;
 }
 
@@ -50,10 +50,10 @@ void TestUiResumeWorkPanel::choiceShowsFoldersAndCountsTicks()
 {
     ResumeWorkChoice choice(entries(3));
     QCOMPARE(choice.resumeButtonText(), u"Resume All"_s);
-    choice.setSelected(u"/srv/work/p1"_s, false);
+    choice.setSelected(u"/home/ann/projects/p1"_s, false);
     QCOMPARE(choice.resumeButtonText(), u"Resume 2"_s);
-    choice.setSelected(u"/srv/work/p0"_s, false);
-    choice.setSelected(u"/srv/work/p2"_s, false);
+    choice.setSelected(u"/home/ann/projects/p0"_s, false);
+    choice.setSelected(u"/home/ann/projects/p2"_s, false);
     QVERIFY(!choice.canResume());
 
     QCOMPARE(ResumeWorkChoice::abbreviatedPath(u"/home/me"_s, u"/home/me"_s), u"~"_s);
@@ -61,7 +61,7 @@ void TestUiResumeWorkPanel::choiceShowsFoldersAndCountsTicks()
     QCOMPARE(ResumeWorkChoice::abbreviatedPath(u"/home/melody"_s, u"/home/me"_s),
              u"/home/melody"_s);
     QCOMPARE(ResumeWorkChoice::folderName(u"/"_s), u"/"_s);
-    QCOMPARE(ResumeWorkChoice::folderName(u"/srv/work"_s), u"work"_s);
+    QCOMPARE(ResumeWorkChoice::folderName(u"/home/ann/projects"_s), u"projects"_s);
 }
 
 void TestUiResumeWorkPanel::returnResumesTheTickedEntriesInOrder()
@@ -80,8 +80,8 @@ void TestUiResumeWorkPanel::returnResumesTheTickedEntriesInOrder()
     QTest::keyClick(panel, Qt::Key_Return);
     QVERIFY(outcome.resumed);
     QCOMPARE(outcome.resumed->size(), 2);
-    QCOMPARE(outcome.resumed->at(0).path, u"/srv/work/p0"_s);
-    QCOMPARE(outcome.resumed->at(1).path, u"/srv/work/p2"_s);
+    QCOMPARE(outcome.resumed->at(0).path, u"/home/ann/projects/p0"_s);
+    QCOMPARE(outcome.resumed->at(1).path, u"/home/ann/projects/p2"_s);
     QTRY_VERIFY(!panel);
 }
 
