@@ -18,13 +18,10 @@ constexpr qint64 headerBytes = qint64(512) * 1024;
 
 QByteArray readHead(Platform::FileSystem &fileSystem, const QString &path)
 {
-    const int fd = fileSystem.openRegularFile(path);
-    if (fd < 0)
+    const auto file = Platform::openRegularQFile(fileSystem, path);
+    if (!file)
         return {};
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return {};
-    return file.read(headerBytes);
+    return file->read(headerBytes);
 }
 
 ExifEntry *entry(ExifData *data, ExifIfd ifd, ExifTag tag)

@@ -26,13 +26,10 @@ QString durationText(double seconds)
 
 std::optional<QSize> imagePixelSize(Platform::FileSystem &fileSystem, const QString &path)
 {
-    const int fd = fileSystem.openRegularFile(path);
-    if (fd < 0)
+    const auto file = Platform::openRegularQFile(fileSystem, path);
+    if (!file)
         return std::nullopt;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return std::nullopt;
-    QImageReader reader(&file);
+    QImageReader reader(file.get());
     const QSize size = reader.size();
     if (!size.isValid())
         return std::nullopt;

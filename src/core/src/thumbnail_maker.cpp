@@ -11,9 +11,8 @@
 
 #include <poppler/qt6/poppler-qt6.h>
 
-#include <unistd.h>
-
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,14 +26,9 @@ namespace {
 Result<std::unique_ptr<QFile>> openRegularFile(Platform::FileSystem &fileSystem,
                                                const QString &path)
 {
-    const int fd = fileSystem.openRegularFile(path);
-    if (fd < 0)
-        return fail(QStringLiteral("not a readable regular file"), -fd);
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fail(QStringLiteral("cannot read the file"));
-    }
+    auto file = Platform::openRegularQFile(fileSystem, path);
+    if (!file)
+        return fail(QStringLiteral("not a readable regular file"), errno);
     return file;
 }
 

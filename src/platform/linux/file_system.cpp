@@ -391,6 +391,22 @@ int Directory::release()
     return std::exchange(m_fd, -1);
 }
 
+std::unique_ptr<QFile> openRegularQFile(FileSystem &fileSystem, const QString &path)
+{
+    const int fd = fileSystem.openRegularFile(path);
+    if (fd < 0) {
+        errno = -fd;
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        // The file did not take the descriptor over.
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
 std::unique_ptr<FileSystem> makeLocalFileSystem()
 {
     return std::make_unique<LocalFileSystem>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFile>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -132,5 +134,9 @@ public:
 
 // The machine's file system.
 std::unique_ptr<FileSystem> makeLocalFileSystem();
+
+// The regular file at `path` open for reading as a QFile that owns its descriptor, or
+// null when openRegularFile refuses it (errno then holds why).
+std::unique_ptr<QFile> openRegularQFile(FileSystem &fileSystem, const QString &path);
 
 } // namespace Platform

@@ -1,7 +1,6 @@
 #include "remote_server/remote_preview.h"
 
-#include "regular_file.h"
-
+#include "platform/file_system.h"
 #include "remote_protocol/remote_limits.h"
 #include "remote_server/remote_thumbnail.h"
 
@@ -127,15 +126,16 @@ bool isImagePreviewPath(const QString &path)
 RemotePreviewOutcome makeRemotePreview(Platform::FileSystem &fileSystem, const QString &path,
                                        const RemoteThumbnailer &thumbnailer)
 {
-    RegularFile file(fileSystem, path);
-    if (!file.isOpen())
+    // Only a regular file is opened, so a FIFO or a device never blocks the read.
+    const auto file = Platform::openRegularQFile(fileSystem, path);
+    if (!file)
         return {};
-    const QByteArray head = file.read(RemotePreviewLimits::headBytes);
+    const QByteArray head = file->read(RemotePreviewLimits::headBytes);
     if (isImagePreviewPath(path) || !looksLikeText(head))
         return imagePreview(path, thumbnailer);
     // One byte beyond the limit tells a longer file from one that fits exactly.
     constexpr qsizetype limit = Protocol::RemotePreviewLimit::maxTextBytes;
-    const QByteArray data = head + file.read(limit + 1 - head.size());
+    const QByteArray data = head + file->read(limit + 1 - head.size());
     TextPrefix prefix = decodeTextPrefix(data, limit);
     return {Kind::Text, std::move(prefix.text), prefix.truncated, {}};
 }
