@@ -182,18 +182,6 @@ void TestUserDefaults::onlyABooleanReadsAsBoolean()
     QCOMPARE((Core::Setting<bool>{"fileSortAscending", false}.read(reopened)), expected);
 }
 
-namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-} // namespace
-
 void TestUserDefaults::fileIsPrivateFromTheStart()
 {
     // A permissive umask, as most desktops have: nothing may depend on it.
@@ -206,8 +194,8 @@ void TestUserDefaults::fileIsPrivateFromTheStart()
         defaults.setValue(QStringLiteral("k"), 1);
         QVERIFY(defaults.flush());
     }
-    QCOMPARE(modeOf(file), 0600);
-    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(TestSupport::modeOf(file), 0600);
+    QCOMPARE(TestSupport::modeOf(folder), 0700);
 
     // A file and folder left open by an older version are narrowed by the next save.
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
@@ -217,8 +205,8 @@ void TestUserDefaults::fileIsPrivateFromTheStart()
         defaults.setValue(QStringLiteral("k"), 2);
         QVERIFY(defaults.flush());
     }
-    QCOMPARE(modeOf(file), 0600);
-    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(TestSupport::modeOf(file), 0600);
+    QCOMPARE(TestSupport::modeOf(folder), 0700);
     QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 2);
     ::umask(previousMask);
 }

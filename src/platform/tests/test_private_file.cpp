@@ -9,20 +9,6 @@
 
 using namespace Platform;
 
-namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
-
-} // namespace
-
 class TestPrivateFile : public QObject
 {
     Q_OBJECT
@@ -39,13 +25,13 @@ void TestPrivateFile::recordFileIsOwnerOnlyFromTheStart()
     const auto fresh = PrivateRecordFile::open(tree.path(QStringLiteral("fresh")));
     ::umask(old);
     QVERIFY(fresh);
-    QCOMPARE(modeOf(tree.path(QStringLiteral("fresh"))), 0600);
+    QCOMPARE(TestSupport::modeOf(tree.path(QStringLiteral("fresh"))), 0600);
 
     const QString loose = tree.file(QStringLiteral("loose"), "kept");
     QVERIFY(::chmod(QFile::encodeName(loose).constData(), 0644) == 0);
     const auto tightened = PrivateRecordFile::open(loose);
     QVERIFY(tightened);
-    QCOMPARE(modeOf(loose), 0600);
+    QCOMPARE(TestSupport::modeOf(loose), 0600);
     QCOMPARE(tightened->size(), 4);
 }
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace TestSupport {
 
 TempTree::TempTree() = default;
@@ -47,6 +49,16 @@ QByteArray TempTree::read(const QString &relative) const
 bool TempTree::exists(const QString &relative) const
 {
     return QFileInfo::exists(path(relative)) || QFileInfo(path(relative)).isSymLink();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 } // namespace TestSupport

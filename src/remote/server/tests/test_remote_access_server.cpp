@@ -21,16 +21,6 @@ using Remote::Protocol::RemoteSealer;
 
 namespace {
 
-int modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
-
 // A server on loopback in a folder of its own, with a name service the test answers.
 struct Fixture
 {
@@ -65,8 +55,8 @@ struct Fixture
     QString file() const { return folder + QStringLiteral("/remote.json"); }
     void checkPrivate() const
     {
-        QCOMPARE(modeOf(file()), 0600);
-        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(TestSupport::modeOf(file()), 0600);
+        QCOMPARE(TestSupport::modeOf(folder), 0700);
     }
     void startNow()
     {
@@ -361,7 +351,7 @@ void TestRemoteAccessServer::replayIsRefusedAfterARestart()
             .seal(RemoteOutbound(RemoteOutbound::Input{1, "once\r"}).encoded());
     f.server->hub()->receive(recorded, client);
     QCOMPARE(terminals.inputs.size(), 1);
-    QCOMPARE(modeOf(f.folder + QStringLiteral("/remote-seen.bin")), 0600);
+    QCOMPARE(TestSupport::modeOf(f.folder + QStringLiteral("/remote-seen.bin")), 0600);
 
     f.make(); // the application restarts
     f.server->addSource(&terminals, &terminals);

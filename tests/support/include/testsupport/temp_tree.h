@@ -29,4 +29,8 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The permission bits of the entry at `path` (a link itself, not its target), or -1
+// when there is none.
+int modeOf(const QString &path);
+
 } // namespace TestSupport
