@@ -45,20 +45,34 @@ struct Timing
 {
     double wall = 1e18;
     double cpu = 1e18;
+
+    void keepBest(double wallNow, double cpuNow)
+    {
+        wall = std::min(wall, wallNow);
+        cpu = std::min(cpu, cpuNow);
+    }
 };
+
+// One run of `run`, kept when it is the best so far. What it returns is freed after the
+// clock stops: letting go of a listing is no part of making it, and the tools it is
+// compared with never free theirs either.
+template <typename F> void measure(Timing &timing, F run)
+{
+    const double cpuBefore = cpuMilliseconds();
+    QElapsedTimer timer;
+    timer.start();
+    auto result = run();
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    timing.keepBest(wall, cpuMilliseconds() - cpuBefore);
+    (void)result;
+}
 
 // The best of a few runs: the folder is in the page cache for every contender.
 template <typename F> Timing best(F run, int times = rounds)
 {
     Timing result;
-    for (int i = 0; i < times; ++i) {
-        const double cpuBefore = cpuMilliseconds();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        result.wall = std::min(result.wall, double(timer.nsecsElapsed()) / 1e6);
-        result.cpu = std::min(result.cpu, cpuMilliseconds() - cpuBefore);
-    }
+    for (int i = 0; i < times; ++i)
+        measure(result, run);
     return result;
 }
 
@@ -70,21 +84,16 @@ double childCpuMilliseconds()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-Timing tool(const QString &program, const QStringList &arguments)
+void runTool(Timing &timing, const QString &program, const QStringList &arguments)
 {
-    Timing result;
-    for (int i = 0; i < rounds; ++i) {
-        const double cpuBefore = childCpuMilliseconds();
-        QElapsedTimer timer;
-        timer.start();
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        process.waitForFinished(-1);
-        result.wall = std::min(result.wall, double(timer.nsecsElapsed()) / 1e6);
-        result.cpu = std::min(result.cpu, childCpuMilliseconds() - cpuBefore);
-    }
-    return result;
+    const double cpuBefore = childCpuMilliseconds();
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    timing.keepBest(double(timer.nsecsElapsed()) / 1e6, childCpuMilliseconds() - cpuBefore);
 }
 
 // What any listing must do at the least: read the names and the status of each.
@@ -130,14 +139,15 @@ int main(int argc, char **argv)
     const auto attributes = Platform::makeLinuxExtendedAttributes();
     const Core::FileItem::Services services{*fileSystem, *attributes};
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const auto listEntries = [&](const QString &folder) {
+        return Core::FileItem::listEntries(services, folder, false);
+    };
     if (argc > 3 && QByteArray(argv[2]) == "first") {
         // The first listing of the process against the second, on one thread.
         QThreadPool::globalInstance()->setMaxThreadCount(1);
         const QString folder = QString::fromLocal8Bit(argv[3]);
-        const Timing once =
-            best([&] { (void)Core::FileItem::listEntries(services, folder, false); }, 1);
-        const Timing twice =
-            best([&] { (void)Core::FileItem::listEntries(services, folder, false); }, 1);
+        const Timing once = best([&] { return listEntries(folder); }, 1);
+        const Timing twice = best([&] { return listEntries(folder); }, 1);
         std::printf("first %.1f ms cpu, second %.1f ms cpu\n", once.cpu, twice.cpu);
         return 0;
     }
@@ -148,45 +158,62 @@ int main(int argc, char **argv)
             QThreadPool::globalInstance()->setMaxThreadCount(1);
         QList<Core::FileItem> items;
         for (int i = 0; i < 10; ++i)
-            items = Core::FileItem::listEntries(services, QString::fromLocal8Bit(argv[3]), false);
-        const Timing sort = best([&] { Core::sortFileItems(items, Core::FileSortComparator{}); });
+            items = listEntries(QString::fromLocal8Bit(argv[3]));
+        const Timing sort = best([&] {
+            Core::sortFileItems(items, Core::FileSortComparator{});
+            return 0;
+        });
         std::printf("sort by name: %.1f ms\n", sort.wall);
         return 0;
     }
 
     // The new entries reach the disk first, so that no listing waits on the writing.
     ::sync();
-    const Timing floor = best([&] { (void)cFloor(encoded); });
-    const Timing find =
-        tool(QStringLiteral("find"), {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
-                                      QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")});
-    const Timing ls = tool(QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
+    const QStringList findArguments{dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
+                                    QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")};
+    Timing find;
+    Timing ls;
+    Timing floor;
+    // The tools run once before the first listing, so the folder is as warm for it.
+    runTool(find, QStringLiteral("find"), findArguments);
 
     // The tables a listing needs are made once per process, as the application does
-    // while its window is built; then the first listing of the process, on one thread
-    // (the folder itself is as warm as for the tools).
+    // while its window is built; then the first listing of the process, on one thread.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    const Timing prepare = best([] { Core::FileItem::prepareListing(); }, 1);
-    const Timing first =
-        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); }, 1);
-    const Timing second =
-        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); }, 1);
+    const Timing prepare = best(
+        [] {
+            Core::FileItem::prepareListing();
+            return 0;
+        },
+        1);
+    const Timing first = best([&] { return listEntries(dir.path()); }, 1);
+    const Timing second = best([&] { return listEntries(dir.path()); }, 1);
 
-    QList<Core::FileItem> entries;
-    const Timing repeat =
-        best([&] { entries = Core::FileItem::listEntries(services, dir.path(), false); });
-    const Timing tags = best([&] {
+    // The contenders take turns round by round, so a busy moment of the machine
+    // weighs on all of them alike.
+    const QList<Core::FileItem> entries = listEntries(dir.path());
+    Timing repeat;
+    Timing tags;
+    Timing carried;
+    for (int round = 0; round < rounds; ++round) {
+        runTool(find, QStringLiteral("find"), findArguments);
+        runTool(ls, QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
+        measure(floor, [&] { return cFloor(encoded); });
+        measure(repeat, [&] { return listEntries(dir.path()); });
         QList<Core::FileItem> copy = entries;
-        Core::FileTags::readTagsInto(copy, *attributes, {});
-    });
-    const Timing carried = best([&] {
-        QList<Core::FileItem> copy = entries;
-        Core::FileTags::readTagsInto(copy, *attributes, entries);
-    });
+        measure(tags, [&] {
+            Core::FileTags::readTagsInto(copy, *attributes, {});
+            return 0;
+        });
+        copy = entries;
+        measure(carried, [&] {
+            Core::FileTags::readTagsInto(copy, *attributes, entries);
+            return 0;
+        });
+    }
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
-    const Timing parallel =
-        best([&] { (void)Core::FileItem::listEntries(services, dir.path(), false); });
-    const Timing whole = best([&] { (void)Core::FileItem::list(services, dir.path(), false); });
+    const Timing parallel = best([&] { return listEntries(dir.path()); });
+    const Timing whole = best([&] { return Core::FileItem::list(services, dir.path(), false); });
 
     const size_t heapBefore = mallinfo2().uordblks;
     QList<Core::FileItem> kept = Core::FileItem::list(services, dir.path(), false);

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,22 @@ namespace Core {
 class FileItemReader
 {
 public:
-    explicit FileItemReader(Platform::FileSystem &fileSystem);
+    // The kinds the readers of one listing have looked up, so that the readers of its
+    // ranges ask the MIME database once between them. Safe on any thread.
+    class SharedKinds
+    {
+    public:
+        const QString *folderKind();
+        const QString *find(QByteArrayView ending) const;
+        void add(const QByteArray &ending, const QString *kind);
+
+    private:
+        mutable QMutex m_mutex;
+        const QString *m_folderKind = nullptr;
+        QHash<QByteArray, const QString *> m_kinds;
+    };
+
+    explicit FileItemReader(Platform::FileSystem &fileSystem, SharedKinds *shared = nullptr);
 
     FileItem read(const QString &path);
     // The entry `name` of the open folder `folder`, whose path with a final "/" is
@@ -38,11 +55,23 @@ private:
                     FileItem::Data &data);
     const QString *kindFor(QStringView fileName, const QByteArray &rawName, bool isDirectory);
 
+    // What the names of one ending (from the first dot on) share: their kind, once a
+    // name of the ending has been looked up, and whether some whole-name glob may
+    // match a name of that ending, so that each such name is checked.
+    struct EndingKind
+    {
+        const QString *kind = nullptr;
+        bool wholeNameMatters = false;
+    };
+    EndingKind &endingKind(QStringView fileName, QByteArrayView ending);
+
     Platform::FileSystem &m_fileSystem;
+    SharedKinds *m_shared;
     QMimeDatabase m_mime;
     static constexpr size_t commonEndings = 32;
-    std::vector<std::pair<QByteArray, const QString *>> m_commonEndings;
-    QHash<QByteArray, const QString *> m_kindByEnding;
+    std::deque<EndingKind> m_endings; // stays in place as it grows
+    std::vector<std::pair<QByteArray, EndingKind *>> m_commonEndings;
+    QHash<QByteArray, EndingKind *> m_kindByEnding;
     QString m_lowerName;
     const QString *m_folderKind = nullptr;
 };

@@ -5,11 +5,11 @@
 #include <QHash>
 #include <QLocale>
 #include <QMutex>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,26 +17,28 @@
 namespace Core {
 namespace {
 
-// Sorts by a key computed once per item, then applies the permutation: comparisons
-// stay cheap even for keys as costly as collation keys.
-template <typename Key, typename Less>
-void sortByKey(QList<FileItem> &items, std::vector<Key> keys, Less less, bool ascending)
+// Sorts by a key computed once per item, then moves the records into their places:
+// comparisons stay cheap even for keys as costly as collation keys. The keys are
+// sorted together with the places they came from, so comparing reads them in a row;
+// equal keys keep their earlier order. `compare` answers below, at or above zero.
+template <typename Key, typename Compare>
+void sortByKey(QList<FileItem> &items, std::vector<Key> keys, Compare compare, bool ascending)
 {
-    std::vector<qsizetype> order(size_t(items.size()));
-    std::iota(order.begin(), order.end(), 0);
-    if (ascending)
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            return less(keys[size_t(a)], keys[size_t(b)]);
-        });
-    else
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            return less(keys[size_t(b)], keys[size_t(a)]);
-        });
+    std::vector<std::pair<Key, qsizetype>> keyed;
+    keyed.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keyed.emplace_back(std::move(keys[i]), qsizetype(i));
+    std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        const int order = compare(a.first, b.first);
+        if (order != 0)
+            return ascending ? order < 0 : order > 0;
+        return a.second < b.second;
+    });
     // The records move into their places: no reference counts are touched.
     QList<FileItem> sorted;
     sorted.reserve(items.size());
     FileItem *from = items.data();
-    for (qsizetype index : order)
+    for (const auto &[key, index] : keyed)
         sorted.append(std::move(from[index]));
     items = std::move(sorted);
 }
@@ -94,14 +96,18 @@ public:
         return found->get();
     }
 
-    // Appends the name's key; false when the name holds anything this order cannot
-    // stand in for (what was appended is then of no use).
-    bool keyOf(QStringView name, std::string &key) const
+    // The most bytes the key of a name of `length` characters takes: a single digit
+    // takes three.
+    static size_t maxKeyLength(qsizetype length) { return size_t(length) * 3; }
+
+    // Writes the name's key from `key` on and gives its end, or null when the name holds
+    // anything this order cannot stand in for. Room for maxKeyLength bytes is there.
+    char *keyOf(QStringView name, char *key) const
     {
         for (qsizetype i = 0; i < name.size();) {
             const char16_t c = name[i].unicode();
             if (c >= 0x80)
-                return false;
+                return nullptr;
             if (c >= u'0' && c <= u'9') {
                 qsizetype end = i;
                 while (end < name.size() && name[end] >= u'0' && name[end] <= u'9')
@@ -110,19 +116,27 @@ public:
                 while (first < end && name[first] == u'0')
                     ++first;
                 if (end - first > maxDigits)
-                    return false;
-                key.push_back(char(m_digitRank));
-                key.push_back(char(end - first));
+                    return nullptr;
+                *key++ = char(m_digitRank);
+                *key++ = char(end - first);
                 for (qsizetype d = first; d < end; ++d)
-                    key.push_back(char(name[d].unicode()));
+                    *key++ = char(name[d].unicode());
                 i = end;
                 continue;
             }
             if (m_rank[c] != 0)
-                key.push_back(char(m_rank[c]));
+                *key++ = char(m_rank[c]);
             ++i;
         }
-        return true;
+        return key;
+    }
+
+    bool keyOf(QStringView name, std::string &key) const
+    {
+        key.resize(maxKeyLength(name.size()));
+        char *end = keyOf(name, key.data());
+        key.resize(end ? size_t(end - key.data()) : 0);
+        return end != nullptr;
     }
 
 private:
@@ -183,17 +197,23 @@ private:
     quint8 m_digitRank = 0;
 };
 
-// A name's key, compared by its first eight bytes as one number before the rest. A
-// shorter key reads as padded with zero bytes, which sort first as the end of a key
-// does: a zero byte inside a key only follows the rank of digits, where no key ends.
+// A name's key, compared by its first sixteen bytes as two numbers before the rest:
+// names in one folder often share a long beginning. A shorter key reads as padded with
+// zero bytes, which sort first as the end of a key does: a zero byte inside a key only
+// follows the rank of digits, where no key ends.
 struct AsciiKey
 {
     quint64 head = 0;
-    std::string_view whole;
+    quint64 next = 0;
+    std::string_view rest; // what follows the first sixteen bytes
 
-    bool operator<(const AsciiKey &other) const
+    static int compare(const AsciiKey &a, const AsciiKey &b)
     {
-        return head != other.head ? head < other.head : whole < other.whole;
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.next != b.next)
+            return a.next < b.next ? -1 : 1;
+        return a.rest.compare(b.rest);
     }
 };
 
@@ -204,25 +224,37 @@ bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
     const AsciiNameKeys *keys = AsciiNameKeys::forLocale(collationLocale());
     if (!keys)
         return false;
-    std::string buffer;
-    buffer.reserve(size_t(items.size()) * 24);
+    size_t room = 0;
+    for (const FileItem &item : std::as_const(items))
+        room += AsciiNameKeys::maxKeyLength(item.nameView().size());
+    const auto buffer = std::make_unique_for_overwrite<char[]>(room);
     std::vector<std::pair<size_t, size_t>> spans;
     spans.reserve(size_t(items.size()));
+    char *end = buffer.get();
     for (const FileItem &item : std::as_const(items)) {
-        const size_t at = buffer.size();
-        if (!keys->keyOf(item.nameView(), buffer))
+        char *const start = end;
+        end = keys->keyOf(item.nameView(), start);
+        if (!end)
             return false;
-        spans.emplace_back(at, buffer.size() - at);
+        spans.emplace_back(size_t(start - buffer.get()), size_t(end - start));
     }
+    // Eight bytes of a key from `from` on as one big-endian number, zeros past its end.
+    const auto word = [&](size_t at, size_t length, size_t from) {
+        if (from + 8 <= length)
+            return qFromBigEndian<quint64>(buffer.get() + at + from);
+        quint64 value = 0;
+        for (size_t i = from; i < from + 8; ++i)
+            value = (value << 8) | (i < length ? quint8(buffer[at + i]) : 0);
+        return value;
+    };
     std::vector<AsciiKey> sortKeys;
     sortKeys.reserve(spans.size());
     for (const auto &[at, length] : spans) {
-        AsciiKey key{0, std::string_view(buffer.data() + at, length)};
-        for (size_t i = 0; i < 8; ++i)
-            key.head = (key.head << 8) | (i < length ? quint8(buffer[at + i]) : 0);
-        sortKeys.push_back(key);
+        const size_t restFrom = std::min<size_t>(length, 16);
+        sortKeys.push_back({word(at, length, 0), word(at, length, 8),
+                            std::string_view(buffer.get() + at + restFrom, length - restFrom)});
     }
-    sortByKey(items, std::move(sortKeys), std::less<AsciiKey>(), ascending);
+    sortByKey(items, std::move(sortKeys), &AsciiKey::compare, ascending);
     return true;
 }
 
@@ -235,7 +267,7 @@ void sortByName(QList<FileItem> &items, bool ascending)
         items, [&](const FileItem &item) { return collator.sortKey(item.name()); });
     sortByKey(
         items, std::move(keys),
-        [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; },
+        [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b); },
         ascending);
 }
 
@@ -243,7 +275,7 @@ void sortByName(QList<FileItem> &items, bool ascending)
 
 void sortFileItems(QList<FileItem> &items, const FileSortComparator &comparator)
 {
-    const auto less = [](const auto &a, const auto &b) { return a < b; };
+    const auto compare = [](qint64 a, qint64 b) { return (a > b) - (a < b); };
     switch (comparator.column) {
     case FileSortColumn::Name:
         sortByName(items, comparator.ascending);
@@ -251,20 +283,22 @@ void sortFileItems(QList<FileItem> &items, const FileSortComparator &comparator)
     case FileSortColumn::Modified:
         sortByKey(items,
                   keysOf<qint64>(items, [](const FileItem &i) { return i.modifiedForSort(); }),
-                  less, comparator.ascending);
+                  compare, comparator.ascending);
         break;
     case FileSortColumn::Created:
         sortByKey(items,
-                  keysOf<qint64>(items, [](const FileItem &i) { return i.createdForSort(); }), less,
-                  comparator.ascending);
+                  keysOf<qint64>(items, [](const FileItem &i) { return i.createdForSort(); }),
+                  compare, comparator.ascending);
         break;
     case FileSortColumn::Size:
         sortByKey(items, keysOf<qint64>(items, [](const FileItem &i) { return i.sizeForSort(); }),
-                  less, comparator.ascending);
+                  compare, comparator.ascending);
         break;
     case FileSortColumn::Kind:
-        sortByKey(items, keysOf<QString>(items, [](const FileItem &i) { return i.kindForSort(); }),
-                  less, comparator.ascending);
+        sortByKey(
+            items, keysOf<QString>(items, [](const FileItem &i) { return i.kindForSort(); }),
+            [](const QString &a, const QString &b) { return QString::compare(a, b); },
+            comparator.ascending);
         break;
     }
 }

@@ -10,6 +10,7 @@ namespace Core::FileTree {
 namespace {
 
 using Platform::Directory;
+using Platform::DirectoryNames;
 using Platform::EntryKind;
 using Platform::EntryStatus;
 using Platform::FileSystem;
@@ -102,7 +103,7 @@ private:
         outcome.createdTarget = true;
         Directory source;
         Directory target;
-        QList<QByteArray> names;
+        DirectoryNames names;
         int error =
             openSameFolder(m_fileSystem, from, outcome.copied.name, outcome.copied.status, source);
         if (error == 0)
@@ -145,7 +146,7 @@ public:
         if (!status.isDirectory())
             return removeEntry(parent, name, EntryKind::File, path);
         Directory folder;
-        QList<QByteArray> names;
+        DirectoryNames names;
         int error = openSameFolder(m_fileSystem, parent, name, status, folder);
         if (error == 0)
             error = m_fileSystem.readDirectory(folder, names);

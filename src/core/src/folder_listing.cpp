@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -40,6 +41,15 @@ bool isAscii(const QByteArray &bytes)
 char16_t foldAscii(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// The text in lower case as MIME globs compare it.
+void lowerInto(QStringView text, QString &lower)
+{
+    lower.resize(text.size());
+    std::transform(text.begin(), text.end(), lower.begin(), [](QChar c) {
+        return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
+    });
 }
 
 // A shell-style pattern ("*", "?", "[a-z]") against a name, ignoring ASCII letter case,
@@ -117,28 +127,86 @@ public:
         return globs;
     }
 
-    // `lower` is the name in lower case. Runs for every name of a listing, so the few
-    // whole names, beginnings and ends are compared as plain code units.
+    // `lower` is the name in lower case. Runs for every name of a listing, so each kind
+    // of glob is first ruled out by what is cheapest to check: the length of a whole
+    // name, the first or last character, a piece of plain text a pattern must contain.
     bool mayMatch(QStringView name, QStringView lower) const
     {
-        const auto same = [](QStringView a, QStringView b) {
-            return a.size() == b.size() &&
-                   std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+        if (lower.isEmpty())
+            return false;
+        if (m_exactLengths & lengthBit(lower.size()))
+            for (const QString &exact : m_exact)
+                if (exact.size() == lower.size() &&
+                    std::memcmp(exact.data(), lower.data(), size_t(exact.size()) * sizeof(QChar)) ==
+                        0)
+                    return true;
+        const auto sameStart = [](QStringView text, const QString &start) {
+            return text.size() >= start.size() &&
+                   std::memcmp(text.data(), start.data(), size_t(start.size()) * sizeof(QChar)) ==
+                       0;
+        };
+        const auto sameEnd = [](QStringView text, const QString &end) {
+            return text.size() >= end.size() &&
+                   std::memcmp(text.data() + text.size() - end.size(), end.data(),
+                               size_t(end.size()) * sizeof(QChar)) == 0;
+        };
+        if (m_prefixStarts.has(lower.front()))
+            for (const QString &prefix : m_prefixes)
+                if (sameStart(lower, prefix))
+                    return true;
+        if (m_suffixEnds.has(lower.back()))
+            for (const QString &suffix : m_suffixes)
+                if (sameEnd(lower, suffix))
+                    return true;
+        return std::any_of(m_others.cbegin(), m_others.cend(), [&](const OtherGlob &glob) {
+            return holds(lower, glob.literal) && globMatches(glob.pattern, name);
+        });
+    }
+
+    // Whether some glob may match a name with this ending (the name from its first dot
+    // on, in lower case) in a way its edges do not show: a whole name with that ending,
+    // or a pattern whose plain text starting at a dot lies in it. Patterns whose plain
+    // text has no dot may match any name and always count.
+    bool endingMatters(QStringView lowerEnding) const
+    {
+        const auto endingOf = [](const QString &name) {
+            const qsizetype dot = name.indexOf(QLatin1Char('.'));
+            return dot < 0 ? QStringView() : QStringView(name).sliced(dot);
         };
         for (const QString &exact : m_exact)
-            if (same(exact, lower))
+            if (endingOf(exact) == lowerEnding)
                 return true;
-        for (const QString &prefix : m_prefixes)
-            if (lower.size() >= prefix.size() && same(prefix, lower.first(prefix.size())))
-                return true;
-        for (const QString &suffix : m_suffixes)
-            if (lower.size() >= suffix.size() && same(suffix, lower.last(suffix.size())))
-                return true;
-        return std::any_of(m_others.cbegin(), m_others.cend(),
-                           [&](const QString &glob) { return globMatches(glob, name); });
+        return std::any_of(m_others.cbegin(), m_others.cend(), [&](const OtherGlob &glob) {
+            return !glob.literal.startsWith(QLatin1Char('.')) || holds(lowerEnding, glob.literal);
+        });
+    }
+
+    // Whether a beginning or an end glob ("README*", "*~") may match the name, judged by
+    // its first and last characters alone.
+    bool edgesMatter(QStringView name) const
+    {
+        const auto lower = [](QChar c) {
+            return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
+        };
+        return !name.isEmpty() &&
+               (m_prefixStarts.has(lower(name.front())) || m_suffixEnds.has(lower(name.back())));
     }
 
 private:
+    // Whether `text` holds `piece`: a plain search, quicker than the general one for
+    // names as short as file names.
+    static bool holds(QStringView text, const QString &piece)
+    {
+        if (piece.isEmpty())
+            return true;
+        const QChar first = piece.front();
+        const size_t rest = size_t(piece.size() - 1) * sizeof(QChar);
+        for (qsizetype i = 0; i + piece.size() <= text.size(); ++i)
+            if (text[i] == first && std::memcmp(text.data() + i + 1, piece.data() + 1, rest) == 0)
+                return true;
+        return false;
+    }
+
     NameGlobs()
     {
         if (!readGlobFiles()) {
@@ -184,28 +252,110 @@ private:
         const QString lower = pattern.toLower();
         const qsizetype stars = lower.count(QLatin1Char('*'));
         const bool special = lower.contains(QLatin1Char('?')) || lower.contains(QLatin1Char('['));
-        if (stars == 0 && !special)
+        if (stars == 0 && !special) {
             m_exact.append(lower);
-        else if (stars == 1 && !special && lower.endsWith(QLatin1Char('*')))
+            m_exactLengths |= lengthBit(lower.size());
+        } else if (stars == 1 && !special && lower.endsWith(QLatin1Char('*'))) {
             m_prefixes.append(lower.chopped(1));
-        else if (stars == 1 && !special && lower.startsWith(QLatin1Char('*')))
+            m_prefixStarts.add(lower.front());
+        } else if (stars == 1 && !special && lower.startsWith(QLatin1Char('*'))) {
             m_suffixes.append(lower.mid(1));
-        else if (!m_others.contains(pattern))
-            m_others.append(pattern);
+            m_suffixEnds.add(lower.back());
+        } else if (std::none_of(m_others.cbegin(), m_others.cend(),
+                                [&](const OtherGlob &glob) { return glob.pattern == pattern; })) {
+            m_others.push_back({pattern, longestLiteral(lower)});
+        }
+    }
+
+    // The longest run of plain characters of a pattern: every name it matches holds it.
+    static QString longestLiteral(const QString &pattern)
+    {
+        QString longest;
+        QString run;
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern[i];
+            if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[')) {
+                if (run.size() > longest.size())
+                    longest = run;
+                run.clear();
+                if (c == QLatin1Char('[')) {
+                    const qsizetype close = pattern.indexOf(QLatin1Char(']'), i + 1);
+                    i = close < 0 ? pattern.size() : close;
+                }
+                continue;
+            }
+            run.append(c);
+        }
+        return run.size() > longest.size() ? run : longest;
+    }
+
+    // A set of characters, for ruling names out by one of theirs.
+    struct CharacterSet
+    {
+        std::array<bool, 128> ascii{};
+        bool other = false;
+
+        void add(QChar c)
+        {
+            if (c.unicode() < 128)
+                ascii[c.unicode()] = true;
+            else
+                other = true;
+        }
+        bool has(QChar c) const { return c.unicode() < 128 ? ascii[c.unicode()] : other; }
+    };
+
+    struct OtherGlob
+    {
+        QString pattern;
+        QString literal; // in lower case
+    };
+
+    // Bit n: some whole name has n characters; the last bit stands for every longer one.
+    static quint64 lengthBit(qsizetype length)
+    {
+        return quint64(1) << std::min<qsizetype>(length, 63);
     }
 
     QStringList m_exact;
+    quint64 m_exactLengths = 0;
     QStringList m_prefixes;
+    CharacterSet m_prefixStarts;
     QStringList m_suffixes;
-    QStringList m_others;
+    CharacterSet m_suffixEnds;
+    std::vector<OtherGlob> m_others;
 };
 
 } // namespace
 
-FileItemReader::FileItemReader(Platform::FileSystem &fileSystem) : m_fileSystem(fileSystem)
+const QString *FileItemReader::SharedKinds::folderKind()
 {
-    m_folderKind =
-        FileItem::sharedKind(m_mime.mimeTypeForName(QStringLiteral("inode/directory")).comment());
+    const QMutexLocker lock(&m_mutex);
+    if (!m_folderKind)
+        m_folderKind = FileItem::sharedKind(
+            QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment());
+    return m_folderKind;
+}
+
+const QString *FileItemReader::SharedKinds::find(QByteArrayView ending) const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_kinds.value(ending.toByteArray());
+}
+
+void FileItemReader::SharedKinds::add(const QByteArray &ending, const QString *kind)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_kinds.insert(ending, kind);
+}
+
+FileItemReader::FileItemReader(Platform::FileSystem &fileSystem, SharedKinds *shared)
+    : m_fileSystem(fileSystem), m_shared(shared)
+{
+    m_folderKind = shared
+                       ? shared->folderKind()
+                       : FileItem::sharedKind(
+                             m_mime.mimeTypeForName(QStringLiteral("inode/directory")).comment());
 }
 
 template <typename Status>
@@ -289,27 +439,51 @@ const QString *FileItemReader::kindFor(QStringView fileName, const QByteArray &r
         return FileItem::sharedKind(
             m_mime.mimeTypeForFile(fileName.toString(), QMimeDatabase::MatchExtension).comment());
     };
+    const char *dot =
+        static_cast<const char *>(std::memchr(rawName.constData(), '.', size_t(rawName.size())));
+    const QByteArrayView ending =
+        dot ? QByteArrayView(dot, rawName.constData() + rawName.size()) : QByteArrayView();
+    EndingKind &shared = endingKind(fileName, ending);
     // A name a whole-name glob may match ("CMakeLists.txt") is looked up on its own:
     // its kind says nothing about other names of the same ending ("notes.txt").
-    m_lowerName.resize(fileName.size());
-    std::transform(fileName.begin(), fileName.end(), m_lowerName.begin(), [](QChar c) {
-        return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
-    });
-    if (NameGlobs::instance().mayMatch(fileName, m_lowerName))
-        return lookUp();
-    const qsizetype dot = rawName.indexOf('.');
-    const QByteArrayView ending = dot >= 0 ? QByteArrayView(rawName).sliced(dot) : QByteArrayView();
+    const NameGlobs &globs = NameGlobs::instance();
+    if (shared.wholeNameMatters || globs.edgesMatter(fileName)) {
+        lowerInto(fileName, m_lowerName);
+        if (globs.mayMatch(fileName, m_lowerName))
+            return lookUp();
+    }
+    if (!shared.kind && m_shared)
+        shared.kind = m_shared->find(ending);
+    if (!shared.kind) {
+        shared.kind = lookUp();
+        if (m_shared)
+            m_shared->add(ending.toByteArray(), shared.kind);
+    }
+    return shared.kind;
+}
+
+// What every name of one ending shares; its kind is filled in by the first name of
+// the ending that no whole-name glob may match.
+FileItemReader::EndingKind &FileItemReader::endingKind(QStringView fileName, QByteArrayView ending)
+{
     // A folder has few endings: they are compared one by one before any hashing.
     for (const auto &[known, kind] : m_commonEndings)
-        if (known == ending)
-            return kind;
+        if (known.size() == ending.size() &&
+            std::memcmp(known.constData(), ending.data(), size_t(ending.size())) == 0)
+            return *kind;
     const QByteArray key = ending.toByteArray();
-    auto found = m_kindByEnding.constFind(key);
-    if (found == m_kindByEnding.cend())
-        found = m_kindByEnding.insert(key, lookUp());
+    auto found = m_kindByEnding.find(key);
+    if (found == m_kindByEnding.end()) {
+        // The first "." of the text is the first of the bytes: no other character of
+        // a decoded name is written with that byte.
+        const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+        lowerInto(dot < 0 ? QStringView() : fileName.sliced(dot), m_lowerName);
+        m_endings.push_back({nullptr, NameGlobs::instance().endingMatters(m_lowerName)});
+        found = m_kindByEnding.insert(key, &m_endings.back());
+    }
     if (m_commonEndings.size() < commonEndings)
         m_commonEndings.emplace_back(key, *found);
-    return *found;
+    return **found;
 }
 
 void FileItem::prepareListing()
@@ -345,16 +519,17 @@ namespace {
 // range of names fills a list of its own: records made in place of empty ones would
 // all touch the one shared empty record, and threads would queue for it.
 QList<FileItem> readEntries(Platform::FileSystem &fileSystem, const Platform::Directory &folder,
-                            const QString &prefix, const QList<QByteArray> &names)
+                            const QString &prefix, const Platform::DirectoryNames &names)
 {
     QMutex mutex;
     std::map<qsizetype, QList<FileItem>> parts;
+    FileItemReader::SharedKinds kinds;
     inParallelRanges(names.size(), [&](qsizetype begin, qsizetype end) {
-        FileItemReader reader(fileSystem);
+        FileItemReader reader(fileSystem, &kinds);
         QList<FileItem> part;
         part.reserve(end - begin);
         for (qsizetype i = begin; i < end; ++i)
-            part.append(reader.readEntry(folder, names[i], prefix));
+            part.append(reader.readEntry(folder, names.shared(i), prefix));
         const QMutexLocker lock(&mutex);
         parts.emplace(begin, std::move(part));
     });
@@ -367,7 +542,7 @@ QList<FileItem> readEntries(Platform::FileSystem &fileSystem, const Platform::Di
     return items;
 }
 
-bool isListed(const QByteArray &name, bool showHidden)
+bool isListed(QByteArrayView name, bool showHidden)
 {
     return showHidden || !name.startsWith('.');
 }
@@ -384,12 +559,12 @@ QList<FileItem> FileItem::listEntries(const Services &services, const QString &f
     const bool merging = sources.size() > 1;
     for (const QString &source : sources) {
         Platform::Directory directory;
-        QList<QByteArray> names;
+        Platform::DirectoryNames names;
         if (services.fileSystem.openDirectory(source, directory) != 0)
             continue;
         // A folder that fails part way lists what could be read.
         (void)services.fileSystem.readDirectory(directory, names);
-        names.removeIf([&](const QByteArray &name) { return !isListed(name, showHidden); });
+        names.keepIf([&](QByteArrayView name) { return isListed(name, showHidden); });
         const QString prefix =
             source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/');
         QList<FileItem> items = readEntries(services.fileSystem, directory, prefix, names);

@@ -200,7 +200,8 @@ void TestFileItem::kindIsDecidedPerWholeName_data()
     const QList<QPair<const char *, const char *>> pairs = {{"CMakeLists.txt", "notes.txt"},
                                                             {"pom.xml", "data.xml"},
                                                             {"gmon.out", "a.out"},
-                                                            {"001.vdr", "abc.vdr"}};
+                                                            {"001.vdr", "abc.vdr"},
+                                                            {"Makefile.foo", "other.foo"}};
     for (const auto &[whole, other] : pairs) {
         for (const bool first : {true, false})
             QTest::addRow("%s %s %s", whole, first ? "before" : "after", other)
@@ -217,9 +218,11 @@ void TestFileItem::kindIsDecidedPerWholeName()
     tree.file(wholeName);
     tree.file(sameEnding);
     const QByteArray first = (wholeNameFirst ? wholeName : sameEnding).toUtf8();
-    fileSystem().setAfterReadDirectory([&](QList<QByteArray> &names) {
-        std::stable_partition(names.begin(), names.end(),
+    fileSystem().setAfterReadDirectory([&](Platform::DirectoryNames &names) {
+        QList<QByteArray> reordered = names.toList();
+        std::stable_partition(reordered.begin(), reordered.end(),
                               [&](const QByteArray &name) { return name == first; });
+        names = Platform::DirectoryNames(reordered);
     });
     const QList<FileItem> items = FileItem::list(services(), tree.root(), false);
     fileSystem().setAfterReadDirectory({});

@@ -113,7 +113,7 @@ int FakeFileSystem::openDirectoryAt(const Directory &folder, const QByteArray &n
     return error;
 }
 
-int FakeFileSystem::readDirectory(const Directory &folder, QList<QByteArray> &names)
+int FakeFileSystem::readDirectory(const Directory &folder, DirectoryNames &names)
 {
     if (const int error = intercept(FileSystemCall::ReadDirectory, pathOf(folder, {})))
         return error;

@@ -260,7 +260,7 @@ public:
         return 0;
     }
 
-    int readDirectory(const Directory &folder, QList<QByteArray> &names) override
+    int readDirectory(const Directory &folder, DirectoryNames &names) override
     {
         // The stream takes its own descriptor, so the folder stays open for the caller.
         const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
@@ -284,7 +284,7 @@ public:
             const char *name = entry->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
-            names.append(QByteArray(name));
+            names.append(QByteArrayView(name));
         }
         ::closedir(dir);
         return error;

@@ -85,9 +85,9 @@ void TestFileSystem::walkingRefusesLinksAndTheWrongKind()
     QVERIFY(fileSystem->openDirectoryAt(folder, "link", opened) != 0);
     QVERIFY(!opened.isOpen());
     QCOMPARE(fileSystem->openDirectoryAt(folder, "real", opened), 0);
-    QList<QByteArray> names;
+    DirectoryNames names;
     QCOMPARE(fileSystem->readDirectory(opened, names), 0);
-    QCOMPARE(names, QList<QByteArray>{"inner"});
+    QCOMPARE(names.toList(), QList<QByteArray>{"inner"});
     QCOMPARE(fileSystem->removeAt(folder, "real", EntryKind::File), EISDIR);
     QCOMPARE(fileSystem->removeAt(folder, "real", EntryKind::Folder), ENOTEMPTY);
     QCOMPARE(fileSystem->removeAt(folder, "link", EntryKind::Folder), ENOTDIR);

@@ -50,7 +50,7 @@ public:
         m_beforeCall = std::move(hook);
     }
     // Runs after each successful folder read; may reorder or change the names.
-    void setAfterReadDirectory(std::function<void(QList<QByteArray> &)> hook)
+    void setAfterReadDirectory(std::function<void(DirectoryNames &)> hook)
     {
         m_afterReadDirectory = std::move(hook);
     }
@@ -72,7 +72,7 @@ public:
                  EntryStatus &status) override;
     int openDirectoryAt(const Directory &folder, const QByteArray &name,
                         Directory &directory) override;
-    int readDirectory(const Directory &folder, QList<QByteArray> &names) override;
+    int readDirectory(const Directory &folder, DirectoryNames &names) override;
     int readLinkAt(const Directory &folder, const QByteArray &name, QByteArray &target) override;
     int copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
                    const QByteArray &toName) override;
@@ -101,7 +101,7 @@ private:
     int m_renameCount = 0;
     std::function<void(FileSystemCall, const QString &)> m_beforeCall;
     std::function<void(const QString &, const QString &)> m_beforeRename;
-    std::function<void(QList<QByteArray> &)> m_afterReadDirectory;
+    std::function<void(DirectoryNames &)> m_afterReadDirectory;
 };
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -53,6 +54,71 @@ enum class EntryKind
 {
     File, // anything but a folder: files, links, FIFOs, sockets, devices
     Folder
+};
+
+// The names of a folder's entries, end to end in one buffer: a folder of a hundred
+// thousand entries is read without a hundred thousand allocations. Walking the list or
+// at() gives copies; shared() gives a name without copying it, for readers of many
+// names that keep none.
+class DirectoryNames
+{
+public:
+    DirectoryNames() = default;
+    // Copies of `names`, in their order.
+    explicit DirectoryNames(const QList<QByteArray> &names);
+
+    qsizetype size() const { return qsizetype(m_spans.size()); }
+    bool isEmpty() const { return m_spans.empty(); }
+    QByteArray at(qsizetype i) const
+    {
+        const Span &span = m_spans[size_t(i)];
+        return QByteArray(m_bytes.constData() + span.start, span.length);
+    }
+    // The name at `i` inside the list's buffer, NUL-terminated: good only while the list
+    // lives unchanged, and to be copied by whatever keeps it.
+    QByteArray shared(qsizetype i) const
+    {
+        const Span &span = m_spans[size_t(i)];
+        return QByteArray::fromRawData(m_bytes.constData() + span.start, span.length);
+    }
+    void append(QByteArrayView name);
+    // Keeps the names `keep` says yes to, in their order.
+    template <typename Keep> void keepIf(Keep keep)
+    {
+        std::erase_if(m_spans, [&](const Span &span) {
+            return !keep(QByteArrayView(m_bytes.constData() + span.start, span.length));
+        });
+    }
+    // Copies that outlive the list.
+    QList<QByteArray> toList() const;
+
+    class Iterator
+    {
+    public:
+        Iterator(const DirectoryNames *names, qsizetype at) : m_names(names), m_at(at) {}
+        QByteArray operator*() const { return m_names->at(m_at); }
+        Iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const Iterator &other) const = default;
+
+    private:
+        const DirectoryNames *m_names;
+        qsizetype m_at;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+private:
+    struct Span
+    {
+        qsizetype start;
+        qsizetype length;
+    };
+    QByteArray m_bytes;
+    std::vector<Span> m_spans;
 };
 
 // An open folder, closed when the object goes. Walks go from folder to folder
@@ -109,7 +175,7 @@ public:
     [[nodiscard]] virtual int openDirectoryAt(const Directory &folder, const QByteArray &name,
                                               Directory &directory) = 0;
     // The names of every entry but "." and "..", read whole.
-    [[nodiscard]] virtual int readDirectory(const Directory &folder, QList<QByteArray> &names) = 0;
+    [[nodiscard]] virtual int readDirectory(const Directory &folder, DirectoryNames &names) = 0;
     [[nodiscard]] virtual int readLinkAt(const Directory &folder, const QByteArray &name,
                                          QByteArray &target) = 0;
     // Copies the regular file `fromName` to the new file `toName`, which must not exist
