@@ -193,6 +193,7 @@ int main(int argc, char **argv)
     // weighs on all of them alike.
     const QList<Core::FileItem> entries = listEntries(dir.path());
     Timing repeat;
+    Timing shown;
     Timing tags;
     Timing carried;
     for (int round = 0; round < rounds; ++round) {
@@ -200,6 +201,13 @@ int main(int argc, char **argv)
         runTool(ls, QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
         measure(floor, [&] { return cFloor(encoded); });
         measure(repeat, [&] { return listEntries(dir.path()); });
+        // What a browser showing the folder already shows on a relisting: the entries
+        // with the tags the earlier listing lends (the rest follow in the tag pass).
+        measure(shown, [&] {
+            QList<Core::FileItem> listed = listEntries(dir.path());
+            (void)Core::FileTags::lendTagsInto(listed, entries);
+            return listed;
+        });
         QList<Core::FileItem> copy = entries;
         measure(tags, [&] {
             Core::FileTags::readTagsInto(copy, *attributes, {});
@@ -227,6 +235,7 @@ int main(int argc, char **argv)
     row("velmora first listing, 1 thread", first, find);
     row("velmora second listing, 1 thread", second, find);
     row("velmora repeat listing, 1 thread", repeat, find);
+    row("velmora relisting shown, 1 thread", shown, find);
     row("velmora tag pass, 1 thread", tags, find);
     row("velmora tag pass, tags carried over", carried, find);
     row("velmora listing, all threads", parallel, find);

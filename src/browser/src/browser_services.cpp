@@ -2,6 +2,7 @@
 
 #include "browser/git_status_model.h"
 #include "core/file_item.h"
+#include "core/file_tags.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -38,6 +39,21 @@ BrowserServices browserServicesWithDefaults(BrowserServices services)
 {
     if (!services.clock)
         services.clock = &std::chrono::steady_clock::now;
+    if (!services.lister && !services.listEntries) {
+        Q_ASSERT(services.fileSystem && services.attributes);
+        services.listEntries = [fs = services.fileSystem, xattr = services.attributes](
+                                   const QString &folder, bool showHidden,
+                                   const QList<Core::FileItem> &previous, qsizetype &unread) {
+            QList<Core::FileItem> items =
+                Core::FileItem::listEntries({*fs, *xattr}, folder, showHidden);
+            unread = Core::FileTags::lendTagsInto(items, previous);
+            return items;
+        };
+        services.readTags = [xattr = services.attributes](QList<Core::FileItem> &items,
+                                                          const QList<Core::FileItem> &previous) {
+            Core::FileTags::readTagsInto(items, *xattr, previous);
+        };
+    }
     if (!services.lister) {
         Q_ASSERT(services.fileSystem && services.attributes);
         services.lister = [fs = services.fileSystem,

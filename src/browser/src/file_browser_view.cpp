@@ -32,6 +32,8 @@ struct FileBrowserView::Listing
     QList<Core::FileItem> byName; // as the lister gave it, for the cache
     // What the browser showed of the folder before, lent to the lister.
     QList<Core::FileItem> previous;
+    // Whether some entries' tags are still to be read, after the listing is shown.
+    bool tagsPending = false;
     QList<Core::FileItem> items;
     QList<Core::FileItem> sorted;
     std::optional<qint64> freeSpace;
@@ -214,9 +216,9 @@ void FileBrowserView::reload(bool keepSelection)
     listing->childFolders = m_outline->children().folders();
     m_services.runInBackground(
         this,
-        [listing, lister = m_services.lister, freeSpace = m_services.freeSpace] {
-            listing->byName = lister(listing->folder, listing->showHidden, listing->previous);
-            listing->previous = {};
+        [listing, lister = m_services.lister, listEntries = m_services.listEntries,
+         readTags = m_services.readTags, freeSpace = m_services.freeSpace] {
+            listFolder(*listing, lister, listEntries, readTags);
             listing->items = sortedListing(listing->byName, listing->sortOrder);
             listing->freeSpace = freeSpace(listing->folder);
             // The folder shown is also the last column; it is read once.
@@ -233,7 +235,55 @@ void FileBrowserView::reload(bool keepSelection)
                 FolderListings::listAll(lister, listing->childFolders, listing->showHidden,
                                         listing->cacheStart, listing->sortOrder);
         },
-        [this, listing] { applyListing(*listing); });
+        [this, listing] {
+            applyListing(*listing);
+            if (listing->tagsPending && listing->generation == m_reloadGeneration)
+                readPendingTags(listing);
+        });
+}
+
+// The shown folder's entries, with every tag read when that is quick, else with the tags
+// the earlier listing lends and the rest left for readPendingTags.
+void FileBrowserView::listFolder(Listing &listing, const Lister &lister,
+                                 const EntryLister &listEntries, const TagReader &readTags)
+{
+    // Tags of this many entries are read at once: it takes a few milliseconds, and the
+    // listing then shows complete.
+    constexpr qsizetype tagsReadAtOnce = 2000;
+    if (!listEntries || !readTags) {
+        listing.byName = lister(listing.folder, listing.showHidden, listing.previous);
+        listing.previous = {};
+        return;
+    }
+    qsizetype unread = 0;
+    listing.byName = listEntries(listing.folder, listing.showHidden, listing.previous, unread);
+    if (unread > 0 && unread <= tagsReadAtOnce) {
+        readTags(listing.byName, listing.previous);
+        unread = 0;
+    }
+    listing.tagsPending = unread > 0;
+    if (!listing.tagsPending)
+        listing.previous = {};
+}
+
+// The second pass of a large listing: the tags of new and changed entries. The listing
+// shows without them meanwhile; the records whose tags were lent already have them, so
+// nothing shown goes away and comes back.
+void FileBrowserView::readPendingTags(const std::shared_ptr<Listing> &listing)
+{
+    m_services.runInBackground(
+        this,
+        [listing, readTags = m_services.readTags] {
+            readTags(listing->byName, listing->previous);
+            listing->previous = {};
+            listing->items = sortedListing(listing->byName, listing->sortOrder);
+        },
+        [this, listing] {
+            m_services.cache->store(listing->byName, listing->folder, listing->showHidden,
+                                    listing->cacheStart);
+            if (listing->generation == m_reloadGeneration)
+                showItems(listing->items, listing->sortOrder, false);
+        });
 }
 
 void FileBrowserView::applyListing(const Listing &listing)
@@ -247,9 +297,16 @@ void FileBrowserView::applyListing(const Listing &listing)
         m_freeSpace = listing.freeSpace;
         Q_EMIT freeSpaceChanged();
     }
-    const bool foldersChanged = applyFolderListings(listing);
-    QList<Core::FileItem> sorted = listing.items;
-    if (listing.sortOrder != m_sortOrder)
+    showItems(listing.items, listing.sortOrder, applyFolderListings(listing));
+}
+
+// Shows a listing of the folder sorted in `order` (re-sorted when the order changed
+// since), announcing a change when it or the open folders differ from what is shown.
+void FileBrowserView::showItems(const QList<Core::FileItem> &items,
+                                const Core::FileSortOrder &order, bool foldersChanged)
+{
+    QList<Core::FileItem> sorted = items;
+    if (order != m_sortOrder)
         Core::sortFileItems(sorted, m_sortOrder);
     const bool listingChanged = sorted != m_items;
     if (!listingChanged && !foldersChanged)

@@ -63,8 +63,10 @@ struct Queue
     {
         if (!jobs[i].worked)
             work(i);
+        // The job may queue another, which moves the list: its own copy runs.
+        const auto done = jobs[i].done;
         if (jobs[i].context)
-            jobs[i].done();
+            done();
     }
     void finishAll()
     {

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void cacheMissShowsEmptyUntilTheListingArrives();
     void keptSelectionDropsDeletedItems();
     void relistingLendsWhatWasShownAndKeepsTheNewestOrder();
+    void tagsOfALargeListingFollowIt_data();
+    void tagsOfALargeListingFollowIt();
     void historyRule_data();
     void historyRule();
     void backAndForwardAreNotRecordedAgain();
@@ -92,6 +94,58 @@ void TestFileBrowserView::relistingLendsWhatWasShownAndKeepsTheNewestOrder()
     f.queue.finishAll();
     QCOMPARE(lent, (QList<QStringList>{{}, byName}));
     QCOMPARE(idsOf(view.items()), (QStringList{QStringLiteral("/a/b"), QStringLiteral("/a/a")}));
+}
+
+// A listing with many entries whose tags no earlier listing lends shows before those
+// are read; the tags fill in afterwards, unless a newer listing came meanwhile. Few
+// unknown tags are read before the listing shows.
+void TestFileBrowserView::tagsOfALargeListingFollowIt_data()
+{
+    QTest::addColumn<qsizetype>("unknown");
+    QTest::addColumn<bool>("supersede");
+    QTest::addColumn<QList<int>>("tagsShownAfterEachJob");
+    QTest::newRow("large") << qsizetype(5000) << false << QList<int>{0, 1};
+    QTest::newRow("large, relisted meanwhile") << qsizetype(5000) << true << QList<int>{0, 0};
+    QTest::newRow("small") << qsizetype(3) << false << QList<int>{1};
+    QTest::newRow("all lent") << qsizetype(0) << false << QList<int>{0};
+}
+
+void TestFileBrowserView::tagsOfALargeListingFollowIt()
+{
+    QFETCH(qsizetype, unknown);
+    QFETCH(bool, supersede);
+    QFETCH(QList<int>, tagsShownAfterEachJob);
+    Fixture f;
+    const QString a = QStringLiteral("/a");
+    f.disk[a] = {item(QStringLiteral("/a/1")), item(QStringLiteral("/a/2"))};
+    Browser::BrowserServices services = f.services();
+    services.listEntries = [&](const QString &folder, bool, const QList<Core::FileItem> &,
+                               qsizetype &unread) {
+        unread = unknown;
+        return f.disk.value(folder);
+    };
+    services.readTags = [](QList<Core::FileItem> &items, const QList<Core::FileItem> &) {
+        items[0] = items[0].withTagNames({QStringLiteral("Red")});
+    };
+    FileBrowserView view(f.tabContext(a, a), services);
+    const auto tagsShown = [&] {
+        return int(std::count_if(view.items().cbegin(), view.items().cend(),
+                                 [](const Core::FileItem &i) { return !i.tagNames().isEmpty(); }));
+    };
+    view.reload(false);
+    QList<int> shown;
+    for (qsizetype job = 0; job < f.queue.jobs.size(); ++job) {
+        f.queue.finish(job);
+        shown << tagsShown();
+        if (supersede && job == 0) {
+            unknown = 0;
+            view.reload(true);
+        }
+    }
+    if (supersede) // the newer listing's own job
+        shown.removeLast();
+    QCOMPARE(shown, tagsShownAfterEachJob);
+    QCOMPARE(view.items().size(), 2);
 }
 
 void TestFileBrowserView::keptSelectionDropsDeletedItems()

@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -90,6 +91,7 @@ class TestUiListBadges : public QObject
 private Q_SLOTS:
     void nameCellsCarryTagDotsAndGitMarks();
     void gitStatusRedrawsTheNames();
+    void tagsThatArriveLaterRedrawTheRowsInPlace();
     void marksFollowTheNameAndExplainThemselves();
     void lettersAndColoursOfEveryBadge();
 };
@@ -153,6 +155,34 @@ void TestUiListBadges::gitStatusRedrawsTheNames()
     QVERIFY(!t.badges("/r/README.md").git);
     QVERIFY(!t.badges("/r/docs").changesInside);
     QCOMPARE(t.badges("/r/todo.txt").git, GitBadge::Untracked);
+}
+
+// A listing that differs only in details (here the tags of a large folder, read after it
+// showed) keeps the rows: the table keeps its place and selection instead of starting over.
+void TestUiListBadges::tagsThatArriveLaterRedrawTheRowsInPlace()
+{
+    Tree t;
+    t.f.queue.finishAll();
+    t.view->setSelection({fsPath("/r/plain.txt")});
+    t.table->verticalScrollBar()->setValue(t.table->verticalScrollBar()->maximum());
+    const int scrolled = t.table->verticalScrollBar()->value();
+    QList<Core::FileItem> &entries = t.f.disk[fsPath("/r")];
+    entries.last() = tagged(fsPath("/r/plain.txt"), {QStringLiteral("Green")});
+    QSignalSpy changed(t.table->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(t.table->model(), &QAbstractItemModel::modelReset);
+    t.view->reload(true);
+    t.f.queue.finishAll();
+    QVERIFY(reset.isEmpty());
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(t.badges("/r/plain.txt").tagDots,
+             QList<QColor>{*Core::FileTags::color(QStringLiteral("Green"))});
+    QCOMPARE(t.table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(t.table->verticalScrollBar()->value(), scrolled);
+    // A new entry is a new set of rows.
+    entries.append(item(fsPath("/r/added.txt")));
+    t.view->reload(true);
+    t.f.queue.finishAll();
+    QCOMPARE(reset.size(), 1);
 }
 
 void TestUiListBadges::marksFollowTheNameAndExplainThemselves()

@@ -186,38 +186,73 @@ QStringList FileTags::tagNames(const QStringList &tags)
     return names;
 }
 
-void FileTags::readTagsInto(QList<FileItem> &items, Platform::ExtendedAttributes &attributes,
-                            const QList<FileItem> &previous)
+namespace {
+
+// Finds the record of an earlier listing for the same entry, untouched since.
+class EarlierRecords
 {
-    QHash<quint64, qsizetype> earlier;
-    earlier.reserve(previous.size());
-    for (qsizetype i = 0; i < previous.size(); ++i)
-        if (previous[i].changedForCompare() != 0)
-            earlier.insert(previous[i].inode(), i);
-    const auto untouched = [&](const FileItem &item) -> const FileItem * {
+public:
+    explicit EarlierRecords(const QList<FileItem> &previous) : m_previous(previous)
+    {
+        m_byInode.reserve(previous.size());
+        for (qsizetype i = 0; i < previous.size(); ++i)
+            if (previous[i].changedForCompare() != 0)
+                m_byInode.insert(previous[i].inode(), i);
+    }
+
+    const FileItem *untouched(const FileItem &item) const
+    {
         if (item.changedForCompare() == 0)
             return nullptr;
-        const auto found = earlier.constFind(item.inode());
-        if (found == earlier.cend())
+        const auto found = m_byInode.constFind(item.inode());
+        if (found == m_byInode.cend())
             return nullptr;
-        const FileItem &before = previous[*found];
+        const FileItem &before = m_previous[*found];
         return before.changedForCompare() == item.changedForCompare() &&
                        before.path() == item.path()
                    ? &before
                    : nullptr;
-    };
+    }
+
+private:
+    const QList<FileItem> &m_previous;
+    QHash<quint64, qsizetype> m_byInode;
+};
+
+} // namespace
+
+void FileTags::readTagsInto(QList<FileItem> &items, Platform::ExtendedAttributes &attributes,
+                            const QList<FileItem> &previous)
+{
+    const EarlierRecords earlier(previous);
     // Detached once here: the threads below write to distinct records only.
     FileItem *records = items.data();
     inParallelRanges(items.size(), [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             FileItem &item = records[i];
-            const FileItem *before = untouched(item);
+            const FileItem *before = earlier.untouched(item);
             const QStringList names =
                 before ? before->tagNames() : tagNames(readStored(attributes, item.path()).tags);
             if (names != item.tagNames())
                 item = item.withTagNames(names);
         }
     });
+}
+
+qsizetype FileTags::lendTagsInto(QList<FileItem> &items, const QList<FileItem> &previous)
+{
+    if (items.isEmpty())
+        return 0;
+    const EarlierRecords earlier(previous);
+    qsizetype unknown = 0;
+    for (FileItem &item : items) {
+        const FileItem *before = earlier.untouched(item);
+        if (!before)
+            ++unknown;
+        else if (before->tagNames() != item.tagNames())
+            item = item.withTagNames(before->tagNames());
+    }
+    return unknown;
 }
 
 } // namespace Core

@@ -220,6 +220,13 @@ void TestFileTags::relistingReadsTagsOfTouchedEntriesOnly()
     QVERIFY(again[1].tagNames().isEmpty());
     QCOMPARE(again[0], first[0]);
 
+    // Lending alone reads nothing and counts what is left to read: the file that took
+    // the name and the one renamed away.
+    QList<FileItem> lent = FileItem::listEntries(services, tree.root(), false);
+    QCOMPARE(FileTags::lendTagsInto(lent, first), 2);
+    QCOMPARE(lent[0].tagNames(), QStringList{QStringLiteral("Red")});
+    QVERIFY(lent[1].tagNames().isEmpty());
+
     // Without an earlier listing everything is read.
     QVERIFY(FileItem::list(services, tree.root(), false)[0].tagNames().isEmpty());
 }

@@ -66,6 +66,14 @@ struct BrowserContext
 // are there at once.
 using Lister = std::function<QList<Core::FileItem>(const QString &folder, bool showHidden,
                                                    const QList<Core::FileItem> &previous)>;
+// The shown folder's listing in two passes: first its entries, sorted by name from A, with
+// only the tags `previous` lends (`unread` gets how many entries' tags are still unknown);
+// then the tags of those, read into the same records.
+using EntryLister =
+    std::function<QList<Core::FileItem>(const QString &folder, bool showHidden,
+                                        const QList<Core::FileItem> &previous, qsizetype &unread)>;
+using TagReader =
+    std::function<void(QList<Core::FileItem> &items, const QList<Core::FileItem> &previous)>;
 // The free bytes of the volume holding a folder, or none when the query fails.
 using FreeSpaceReader = std::function<std::optional<qint64>(const QString &folder)>;
 // Runs `work` somewhere (a worker thread for the application, a queue a test drains)
@@ -120,6 +128,10 @@ struct BrowserServices
     // Core::searchFiles with every path read as a FileItem, and a worker thread of the global
     // pool.
     Lister lister;
+    // Both or neither: without them the shown folder is listed by `lister` in one pass.
+    // The defaults read the file system when `lister` is the default too.
+    EntryLister listEntries;
+    TagReader readTags;
     ItemSearcher searchItems;
     FreeSpaceReader freeSpace;
     BackgroundRunner runInBackground;

@@ -277,7 +277,12 @@ private:
     bool actsOn(const Core::Notification &notification) const;
     void folderMoved();
     void startWatching();
+    static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
+                           const TagReader &readTags);
+    void readPendingTags(const std::shared_ptr<Listing> &listing);
     void applyListing(const Listing &listing);
+    void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
+                   bool foldersChanged);
     bool applyFolderListings(const Listing &listing);
     FolderListings::Services folderListingServices();
     void resortAll();

@@ -26,6 +26,12 @@ FileTableModel::FileTableModel(FileBrowserView &view, QObject *parent)
 
 void FileTableModel::refresh()
 {
+    const QList<Core::FileItem> &items = m_view.displayedItems();
+    if (!m_items.isEmpty() && sameRows(m_items, items)) {
+        m_items = items;
+        Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, ColumnCount - 1));
+        return;
+    }
     beginResetModel();
     m_items = m_view.displayedItems();
     // Indexing a hundred thousand rows takes long enough to be felt; it waits until a

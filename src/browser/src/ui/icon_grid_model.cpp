@@ -40,6 +40,12 @@ ItemPicturesModel::ItemPicturesModel(FileBrowserView &view, Core::Thumbnailer *t
 
 void ItemPicturesModel::refresh()
 {
+    const QList<Core::FileItem> &items = m_view.displayedItems();
+    if (!m_items.isEmpty() && sameRows(m_items, items)) {
+        m_items = items;
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+        return;
+    }
     beginResetModel();
     m_items = m_view.displayedItems();
     m_rows.clear();
@@ -110,6 +116,14 @@ QPixmap ItemPicturesModel::icon(const Core::FileItem &item, int size, qreal devi
     const QIcon icon =
         m_icons ? m_icons->icon(item.path()) : (item.isDirectory() ? m_folderIcon : m_fileIcon);
     return icon.pixmap(QSize(size, size), devicePixelRatio);
+}
+
+bool sameRows(const QList<Core::FileItem> &a, const QList<Core::FileItem> &b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(),
+                                              [](const Core::FileItem &x, const Core::FileItem &y) {
+                                                  return x.id() == y.id();
+                                              });
 }
 
 QHash<QString, int> rowsById(const QList<Core::FileItem> &items)

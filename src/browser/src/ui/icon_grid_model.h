@@ -64,6 +64,10 @@ private:
 
 // The row of each item's identifier, for the models that show the displayed items.
 QHash<QString, int> rowsById(const QList<Core::FileItem> &items);
+// Whether two lists hold the same items in the same order, whatever their details: a
+// model then keeps its rows and only tells that their data changed, so the view keeps
+// its place, selection and open rename field.
+bool sameRows(const QList<Core::FileItem> &a, const QList<Core::FileItem> &b);
 
 // Draws a picture as large as fits into `frame`, centred, with its proportions kept.
 void drawFitted(QPainter &painter, const QPixmap &pixmap, const QRect &frame);

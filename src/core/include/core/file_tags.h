@@ -64,6 +64,9 @@ public:
     // its tags; only the others are read, on several threads for large listings.
     static void readTagsInto(QList<FileItem> &items, Platform::ExtendedAttributes &attributes,
                              const QList<FileItem> &previous);
+    // Only the lending, without reading anything: gives the records `previous` holds
+    // untouched their tags and says how many records are left whose tags are unknown.
+    static qsizetype lendTagsInto(QList<FileItem> &items, const QList<FileItem> &previous);
 
 private:
     Platform::ExtendedAttributes &m_attributes;
