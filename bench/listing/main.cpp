@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int defaultCount = 100000;
-constexpr int rounds = 5;
+constexpr int rounds = 9;
 
 double cpuMilliseconds()
 {

@@ -197,28 +197,12 @@ private:
     quint8 m_digitRank = 0;
 };
 
-// A name's key, compared by its first sixteen bytes as two numbers before the rest:
-// names in one folder often share a long beginning. A shorter key reads as padded with
+// Sorts by name keys when every name has one, and says whether it could. The keys lie
+// end to end in one buffer. Each is compared by its first sixteen bytes as two numbers
+// before the rest (names in one folder often share a long beginning), and only those
+// numbers and the record's place move while sorting. A shorter key reads as padded with
 // zero bytes, which sort first as the end of a key does: a zero byte inside a key only
 // follows the rank of digits, where no key ends.
-struct AsciiKey
-{
-    quint64 head = 0;
-    quint64 next = 0;
-    std::string_view rest; // what follows the first sixteen bytes
-
-    static int compare(const AsciiKey &a, const AsciiKey &b)
-    {
-        if (a.head != b.head)
-            return a.head < b.head ? -1 : 1;
-        if (a.next != b.next)
-            return a.next < b.next ? -1 : 1;
-        return a.rest.compare(b.rest);
-    }
-};
-
-// Sorts by name keys when every name has one, and says whether it could. The keys lie
-// end to end in one buffer.
 bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
 {
     const AsciiNameKeys *keys = AsciiNameKeys::forLocale(collationLocale());
@@ -228,33 +212,52 @@ bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
     for (const FileItem &item : std::as_const(items))
         room += AsciiNameKeys::maxKeyLength(item.nameView().size());
     const auto buffer = std::make_unique_for_overwrite<char[]>(room);
-    std::vector<std::pair<size_t, size_t>> spans;
-    spans.reserve(size_t(items.size()));
+    // Eight bytes of a key from `from` on as one big-endian number, zeros past its end.
+    const auto word = [](const char *key, size_t length, size_t from) {
+        if (from + 8 <= length)
+            return qFromBigEndian<quint64>(key + from);
+        quint64 value = 0;
+        for (size_t i = from; i < from + 8; ++i)
+            value = (value << 8) | (i < length ? quint8(key[i]) : 0);
+        return value;
+    };
+    struct Slot
+    {
+        quint64 head;
+        quint64 next;
+        qsizetype index;
+    };
+    std::vector<Slot> slots;
+    slots.reserve(size_t(items.size()));
+    std::vector<std::string_view> rests; // what follows the first sixteen bytes
+    rests.reserve(size_t(items.size()));
     char *end = buffer.get();
     for (const FileItem &item : std::as_const(items)) {
         char *const start = end;
         end = keys->keyOf(item.nameView(), start);
         if (!end)
             return false;
-        spans.emplace_back(size_t(start - buffer.get()), size_t(end - start));
-    }
-    // Eight bytes of a key from `from` on as one big-endian number, zeros past its end.
-    const auto word = [&](size_t at, size_t length, size_t from) {
-        if (from + 8 <= length)
-            return qFromBigEndian<quint64>(buffer.get() + at + from);
-        quint64 value = 0;
-        for (size_t i = from; i < from + 8; ++i)
-            value = (value << 8) | (i < length ? quint8(buffer[at + i]) : 0);
-        return value;
-    };
-    std::vector<AsciiKey> sortKeys;
-    sortKeys.reserve(spans.size());
-    for (const auto &[at, length] : spans) {
+        const size_t length = size_t(end - start);
+        slots.push_back({word(start, length, 0), word(start, length, 8), qsizetype(slots.size())});
         const size_t restFrom = std::min<size_t>(length, 16);
-        sortKeys.push_back({word(at, length, 0), word(at, length, 8),
-                            std::string_view(buffer.get() + at + restFrom, length - restFrom)});
+        rests.emplace_back(start + restFrom, length - restFrom);
     }
-    sortByKey(items, std::move(sortKeys), &AsciiKey::compare, ascending);
+    std::sort(slots.begin(), slots.end(), [&](const Slot &a, const Slot &b) {
+        if (a.head != b.head)
+            return (a.head < b.head) == ascending;
+        if (a.next != b.next)
+            return (a.next < b.next) == ascending;
+        const int rest = rests[size_t(a.index)].compare(rests[size_t(b.index)]);
+        if (rest != 0)
+            return (rest < 0) == ascending;
+        return a.index < b.index;
+    });
+    QList<FileItem> sorted;
+    sorted.reserve(items.size());
+    FileItem *from = items.data();
+    for (const Slot &slot : slots)
+        sorted.append(std::move(from[slot.index]));
+    items = std::move(sorted);
     return true;
 }
 
