@@ -1,7 +1,8 @@
-// Opens a folder of 100,000 files in the browser's list view, offscreen, from a cold
-// listing cache until the sorted rows are painted, beside `ls -l` of the same folder
-// in the same run. While it opens, a 1 ms timer on the main thread measures the longest
-// stretch during which the event loop did not run (the longest stall a user would feel).
+// Opens a folder of 100,000 files (every tenth with a colour tag) in the browser's list
+// view, offscreen, from a cold listing cache until the sorted rows are painted, beside
+// `ls -l` of the same folder in the same run. While it opens, and on until the tags have
+// been read and shown, a 1 ms timer on the main thread measures the longest stretch
+// during which the event loop did not run (the longest stall a user would feel).
 // On a busy machine that stretch also holds time the scheduler gave to other programs,
 // so the longest piece of main-thread work (processor time of one event, which no other
 // program can add to) is printed beside it.
@@ -11,6 +12,7 @@
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "core/file_list_cache.h"
+#include "core/file_tags.h"
 #include "core/notification_center.h"
 #include "core/user_defaults.h"
 #include "platform/extended_attributes.h"
@@ -144,6 +146,15 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     loop.exec();
     Opening opening;
     opening.milliseconds = double(clock.nsecsElapsed()) / 1e6;
+    // The tags follow the shown rows; the stalls count until they are shown too.
+    QEventLoop tagsLoop;
+    QTimer idle;
+    QObject::connect(&idle, &QTimer::timeout, [&] {
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
+            tagsLoop.quit();
+    });
+    idle.start(20);
+    tagsLoop.exec();
     longest = std::max(longest, clock.nsecsElapsed() - lastTick);
     opening.longestStall = double(longest) / 1e6;
     opening.longestEvent = double(app.longestEvent) / 1e6;
@@ -183,6 +194,20 @@ int main(int argc, char **argv)
     QDir().mkdir(folder);
     std::printf("creating %d files...\n", count);
     Bench::fillFolder(folder, count);
+    {
+        const auto attributes = Platform::makeLinuxExtendedAttributes();
+        Core::FileTags tags(*attributes);
+        const QStringList names = QDir(folder).entryList(QDir::Files);
+        for (qsizetype i = 0; i < names.size(); i += 10)
+            (void)tags.setTags({QStringLiteral("Red\n6")}, folder + QLatin1Char('/') + names[i]);
+    }
+
+    // What every window of the process needs once (the style, the fonts, the symbols)
+    // is made while the application starts and shows its first window, before any
+    // folder is opened: a browser of an empty folder stands for that.
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    QDir().mkdir(empty);
+    (void)openOnce(app, empty, 0, settings.filePath(QStringLiteral("settings.json")));
 
     // Every opening starts with an empty listing cache; the folder itself is in the
     // page cache for every contender after the first round.

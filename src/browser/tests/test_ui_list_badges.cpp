@@ -1,4 +1,5 @@
 #include "../src/ui/file_table_model.h"
+#include "../src/ui/icon_grid_model.h"
 #include "../src/ui/name_badges.h"
 #include "../src/ui/outline_view.h"
 #include "browser/git_status_model.h"
@@ -163,6 +164,9 @@ void TestUiListBadges::tagsThatArriveLaterRedrawTheRowsInPlace()
 {
     Tree t;
     t.f.queue.finishAll();
+    // The pictures model sees the same change; only its new pictures concern the table.
+    Browser::Ui::ItemPicturesModel pictures(*t.view, nullptr, nullptr);
+    t.table->setPictures(&pictures);
     t.view->setSelection({fsPath("/r/plain.txt")});
     t.table->verticalScrollBar()->setValue(t.table->verticalScrollBar()->maximum());
     const int scrolled = t.table->verticalScrollBar()->value();
@@ -173,7 +177,11 @@ void TestUiListBadges::tagsThatArriveLaterRedrawTheRowsInPlace()
     t.view->reload(true);
     t.f.queue.finishAll();
     QVERIFY(reset.isEmpty());
+    // Whole-table changes only, never one per row.
     QVERIFY(!changed.isEmpty());
+    const int rows = t.table->model()->rowCount();
+    for (const QList<QVariant> &change : std::as_const(changed))
+        QCOMPARE(change.at(1).toModelIndex().row() - change.at(0).toModelIndex().row() + 1, rows);
     QCOMPARE(t.badges("/r/plain.txt").tagDots,
              QList<QColor>{*Core::FileTags::color(QStringLiteral("Green"))});
     QCOMPARE(t.table->selectionModel()->selectedRows().size(), 1);

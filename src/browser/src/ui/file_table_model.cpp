@@ -48,12 +48,15 @@ void FileTableModel::gitStatusChanged()
 }
 
 // A row's picture is asked for at 32 points and drawn at 16, so it stays sharp on dense
-// screens; a thumbnail that arrives redraws the row's name cell.
+// screens; a thumbnail that arrives redraws the row's name cell. Other changes of the
+// pictures' rows reach this model through the listing itself.
 void FileTableModel::setPictures(ItemPicturesModel *pictures)
 {
     m_pictures = pictures;
     connect(pictures, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &first, const QModelIndex &last) {
+            [this](const QModelIndex &first, const QModelIndex &last, const QList<int> &roles) {
+                if (!roles.contains(Qt::DecorationRole))
+                    return;
                 for (int row = first.row(); row <= last.row(); ++row) {
                     const int own = rowOf(m_pictures->item(row).id());
                     if (own >= 0)

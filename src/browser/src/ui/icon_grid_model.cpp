@@ -151,7 +151,7 @@ void ItemPicturesModel::thumbnailFinished(const QString &key)
     if (row < 0)
         return;
     const QModelIndex changed = index(row);
-    Q_EMIT dataChanged(changed, changed);
+    Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole});
 }
 
 } // namespace Browser::Ui
