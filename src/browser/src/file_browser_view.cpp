@@ -192,8 +192,9 @@ void FileBrowserView::reload(bool keepSelection)
 {
     const QString folder = currentFolder();
     const bool hidden = showHidden();
-    if (auto cached = m_services.cache->items(folder, hidden)) {
-        m_items = sortedListing(std::move(*cached), m_sortOrder);
+    auto cached = m_services.cache->items(folder, hidden);
+    if (cached) {
+        m_items = sortedListing(*cached, m_sortOrder);
         m_outline->setTopLevel(m_items);
         pruneSelection(keepSelection);
         Q_EMIT itemsChanged();
@@ -211,7 +212,8 @@ void FileBrowserView::reload(bool keepSelection)
     listing->sortOrder = m_sortOrder;
     listing->generation = ++m_reloadGeneration;
     listing->cacheStart = m_services.cache->startListing();
-    listing->previous = m_items;
+    // Sorted by name as the new listing will be, the earlier one lends its records quickest.
+    listing->previous = cached ? *cached : m_items;
     listing->columnFolders = m_columns->folders();
     listing->childFolders = m_outline->children().folders();
     m_services.runInBackground(

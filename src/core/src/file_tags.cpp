@@ -13,6 +13,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace Core {
@@ -188,18 +189,19 @@ QStringList FileTags::tagNames(const QStringList &tags)
 
 namespace {
 
+bool isUntouched(const FileItem &before, const FileItem &item)
+{
+    return before.inode() == item.inode() &&
+           before.changedForCompare() == item.changedForCompare() && before.path() == item.path();
+}
+
 // Finds the record of an earlier listing for the same entry, untouched since.
 class EarlierRecords
 {
 public:
-    explicit EarlierRecords(const QList<FileItem> &previous) : m_previous(previous)
-    {
-        m_byInode.reserve(previous.size());
-        for (qsizetype i = 0; i < previous.size(); ++i)
-            if (previous[i].changedForCompare() != 0)
-                m_byInode.insert(previous[i].inode(), i);
-    }
+    explicit EarlierRecords(const QList<FileItem> &previous) : m_previous(previous) {}
 
+    // Safe on several threads at once.
     const FileItem *untouched(const FileItem &item) const
     {
         if (item.changedForCompare() == 0)
@@ -208,15 +210,51 @@ public:
         if (found == m_byInode.cend())
             return nullptr;
         const FileItem &before = m_previous[*found];
-        return before.changedForCompare() == item.changedForCompare() &&
-                       before.path() == item.path()
-                   ? &before
-                   : nullptr;
+        return isUntouched(before, item) ? &before : nullptr;
+    }
+
+    // The same for records asked in turn, in the order of the earlier listing: a
+    // listing sorted as the earlier one was meets its records one after the other, so
+    // only the next few are tried. Records in another order are looked up by inode.
+    const FileItem *untouchedInTurn(const FileItem &item)
+    {
+        if (item.changedForCompare() == 0)
+            return nullptr;
+        if (m_byInode.isEmpty()) {
+            constexpr qsizetype lookAhead = 4;
+            const qsizetype end = std::min(m_next + lookAhead, m_previous.size());
+            for (qsizetype i = m_next; i < end; ++i) {
+                if (isUntouched(m_previous[i], item)) {
+                    m_next = i + 1;
+                    m_misses = 0;
+                    return &m_previous[i];
+                }
+            }
+            // New and changed entries miss now and then; many misses in a row mean
+            // another order.
+            constexpr int missesInAnotherOrder = 16;
+            if (++m_misses < missesInAnotherOrder)
+                return nullptr;
+            index();
+        }
+        return untouched(item);
+    }
+
+    bool isIndexed() const { return !m_byInode.isEmpty() || m_previous.isEmpty(); }
+
+    void index()
+    {
+        m_byInode.reserve(m_previous.size());
+        for (qsizetype i = 0; i < m_previous.size(); ++i)
+            if (m_previous[i].changedForCompare() != 0)
+                m_byInode.insert(m_previous[i].inode(), i);
     }
 
 private:
     const QList<FileItem> &m_previous;
     QHash<quint64, qsizetype> m_byInode;
+    qsizetype m_next = 0;
+    int m_misses = 0;
 };
 
 } // namespace
@@ -224,7 +262,8 @@ private:
 void FileTags::readTagsInto(QList<FileItem> &items, Platform::ExtendedAttributes &attributes,
                             const QList<FileItem> &previous)
 {
-    const EarlierRecords earlier(previous);
+    EarlierRecords earlier(previous);
+    earlier.index();
     // Detached once here: the threads below write to distinct records only.
     FileItem *records = items.data();
     inParallelRanges(items.size(), [&](qsizetype begin, qsizetype end) {
@@ -243,16 +282,27 @@ qsizetype FileTags::lendTagsInto(QList<FileItem> &items, const QList<FileItem> &
 {
     if (items.isEmpty())
         return 0;
-    const EarlierRecords earlier(previous);
-    qsizetype unknown = 0;
-    for (FileItem &item : items) {
-        const FileItem *before = earlier.untouched(item);
-        if (!before)
-            ++unknown;
-        else if (before->tagNames() != item.tagNames())
-            item = item.withTagNames(before->tagNames());
+    EarlierRecords earlier(previous);
+    const auto lend = [&](FileItem &item, const FileItem &before) {
+        if (before.tagNames() != item.tagNames())
+            item = item.withTagNames(before.tagNames());
+    };
+    std::vector<qsizetype> missed;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (const FileItem *before = earlier.untouchedInTurn(items[i]))
+            lend(items[i], *before);
+        else
+            missed.push_back(i);
     }
-    return unknown;
+    // Records met before the earlier listing turned out to be in another order.
+    if (earlier.isIndexed())
+        std::erase_if(missed, [&](qsizetype i) {
+            const FileItem *before = earlier.untouched(items[i]);
+            if (before)
+                lend(items[i], *before);
+            return before != nullptr;
+        });
+    return qsizetype(missed.size());
 }
 
 } // namespace Core

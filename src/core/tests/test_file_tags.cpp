@@ -42,6 +42,8 @@ private Q_SLOTS:
     void realAttributesFollowLinksAndShowInListings();
     void listsSharingOneTextAreRead();
     void relistingReadsTagsOfTouchedEntriesOnly();
+    void lendingFindsEveryUntouchedRecordInAnyOrder_data();
+    void lendingFindsEveryUntouchedRecordInAnyOrder();
 };
 
 void TestFileTags::togglingAddsAndRemovesTheColour()
@@ -229,6 +231,55 @@ void TestFileTags::relistingReadsTagsOfTouchedEntriesOnly()
 
     // Without an earlier listing everything is read.
     QVERIFY(FileItem::list(services, tree.root(), false)[0].tagNames().isEmpty());
+}
+
+// Earlier listings in the same order are walked along, in another order looked up:
+// either way every untouched record lends its tags and only the others count.
+void TestFileTags::lendingFindsEveryUntouchedRecordInAnyOrder_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qsizetype>("unknown");
+    for (const char *change : {"same", "one added", "many removed", "one touched", "reversed"})
+        QTest::newRow(change) << QString::fromLatin1(change)
+                              << qsizetype(QByteArray(change) == "one added" ||
+                                                   QByteArray(change) == "one touched"
+                                               ? 1
+                                               : 0);
+}
+
+void TestFileTags::lendingFindsEveryUntouchedRecordInAnyOrder()
+{
+    QFETCH(QString, change);
+    QFETCH(qsizetype, unknown);
+    const auto record = [](int n, qint64 changed, const QStringList &tags) {
+        FileItem::Fields f;
+        f.path = QStringLiteral("/f/%1").arg(n, 3, 10, QLatin1Char('0'));
+        f.fileName = f.name = f.path.mid(3);
+        f.inode = quint64(n + 1);
+        f.changed = changed;
+        f.tagNames = tags;
+        return FileItem(f);
+    };
+    QList<FileItem> previous;
+    QList<FileItem> items;
+    for (int n = 0; n < 60; ++n) {
+        previous.append(record(n, 7, {QStringLiteral("Tag %1").arg(n)}));
+        items.append(record(n, 7, {}));
+    }
+    if (change == QLatin1String("one added"))
+        items.insert(30, record(100, 7, {}));
+    if (change == QLatin1String("many removed"))
+        items.remove(10, 20);
+    if (change == QLatin1String("one touched"))
+        items[5] = record(5, 8, {});
+    if (change == QLatin1String("reversed"))
+        std::reverse(previous.begin(), previous.end());
+    QCOMPARE(FileTags::lendTagsInto(items, previous), unknown);
+    for (const FileItem &item : std::as_const(items)) {
+        const bool lent = item.inode() <= 60 && item.changedForCompare() == 7;
+        QCOMPARE(item.tagNames(), lent ? QStringList{QStringLiteral("Tag %1").arg(item.inode() - 1)}
+                                       : QStringList());
+    }
 }
 
 VEL_TEST_MAIN_CORE(TestFileTags)

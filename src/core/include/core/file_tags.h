@@ -66,6 +66,8 @@ public:
                              const QList<FileItem> &previous);
     // Only the lending, without reading anything: gives the records `previous` holds
     // untouched their tags and says how many records are left whose tags are unknown.
+    // Quickest when `previous` is sorted as `items` are. A record missed (only when the
+    // two differ in many places) is counted as unknown: its tags are read again.
     static qsizetype lendTagsInto(QList<FileItem> &items, const QList<FileItem> &previous);
 
 private:
