@@ -220,7 +220,7 @@ public:
     {
         if (item.changedForCompare() == 0)
             return nullptr;
-        if (m_byInode.isEmpty()) {
+        if (!m_indexed) {
             constexpr qsizetype lookAhead = 4;
             const qsizetype end = std::min(m_next + lookAhead, m_previous.size());
             for (qsizetype i = m_next; i < end; ++i) {
@@ -240,10 +240,11 @@ public:
         return untouched(item);
     }
 
-    bool isIndexed() const { return !m_byInode.isEmpty() || m_previous.isEmpty(); }
+    bool isIndexed() const { return m_indexed; }
 
     void index()
     {
+        m_indexed = true;
         m_byInode.reserve(m_previous.size());
         for (qsizetype i = 0; i < m_previous.size(); ++i)
             if (m_previous[i].changedForCompare() != 0)
@@ -253,6 +254,7 @@ public:
 private:
     const QList<FileItem> &m_previous;
     QHash<quint64, qsizetype> m_byInode;
+    bool m_indexed = false;
     qsizetype m_next = 0;
     int m_misses = 0;
 };

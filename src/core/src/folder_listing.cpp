@@ -255,10 +255,11 @@ private:
         if (stars == 0 && !special) {
             m_exact.append(lower);
             m_exactLengths |= lengthBit(lower.size());
-        } else if (stars == 1 && !special && lower.endsWith(QLatin1Char('*'))) {
+        } else if (stars == 1 && !special && lower.size() > 1 && lower.endsWith(QLatin1Char('*'))) {
             m_prefixes.append(lower.chopped(1));
             m_prefixStarts.add(lower.front());
-        } else if (stars == 1 && !special && lower.startsWith(QLatin1Char('*'))) {
+        } else if (stars == 1 && !special && lower.size() > 1 &&
+                   lower.startsWith(QLatin1Char('*'))) {
             m_suffixes.append(lower.mid(1));
             m_suffixEnds.add(lower.back());
         } else if (std::none_of(m_others.cbegin(), m_others.cend(),
