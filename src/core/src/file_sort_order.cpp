@@ -104,29 +104,35 @@ public:
     // anything this order cannot stand in for. Room for maxKeyLength bytes is there.
     char *keyOf(QStringView name, char *key) const
     {
-        for (qsizetype i = 0; i < name.size();) {
-            const char16_t c = name[i].unicode();
+        const auto isDigit = [](char16_t c) { return char16_t(c - u'0') < 10; };
+        const char16_t *at = name.utf16();
+        const char16_t *const end = at + name.size();
+        while (at < end) {
+            const char16_t c = *at;
             if (c >= 0x80)
                 return nullptr;
-            if (c >= u'0' && c <= u'9') {
-                qsizetype end = i;
-                while (end < name.size() && name[end] >= u'0' && name[end] <= u'9')
-                    ++end;
-                qsizetype first = i;
-                while (first < end && name[first] == u'0')
+            if (isDigit(c)) {
+                const char16_t *first = at;
+                while (first < end && *first == u'0')
                     ++first;
-                if (end - first > maxDigits)
+                const char16_t *last = first;
+                while (last < end && isDigit(*last))
+                    ++last;
+                if (last - first > maxDigits)
                     return nullptr;
                 *key++ = char(m_digitRank);
-                *key++ = char(end - first);
-                for (qsizetype d = first; d < end; ++d)
-                    *key++ = char(name[d].unicode());
-                i = end;
+                *key++ = char(last - first);
+                for (const char16_t *digit = first; digit < last; ++digit)
+                    *key++ = char(*digit);
+                at = last;
                 continue;
             }
-            if (m_rank[c] != 0)
-                *key++ = char(m_rank[c]);
-            ++i;
+            // Characters without a rank count for nothing: the byte written is
+            // overwritten by the next.
+            const quint8 rank = m_rank[c];
+            *key = char(rank);
+            key += rank != 0;
+            ++at;
         }
         return key;
     }
