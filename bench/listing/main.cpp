@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -25,9 +24,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -84,16 +87,31 @@ double childCpuMilliseconds()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Runs a tool with its output thrown away. posix_spawn starts it without copying this
+// process's memory map: after a fork every page of the heap would fault on its next
+// write, and the listing measured next would pay for that.
 void runTool(Timing &timing, const QString &program, const QStringList &arguments)
 {
+    QList<QByteArray> encoded{program.toLocal8Bit()};
+    for (const QString &argument : arguments)
+        encoded.append(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const double cpuBefore = childCpuMilliseconds();
     QElapsedTimer timer;
     timer.start();
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    process.waitForFinished(-1);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
     timing.keepBest(double(timer.nsecsElapsed()) / 1e6, childCpuMilliseconds() - cpuBefore);
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 // What any listing must do at the least: read the names and the status of each.
