@@ -32,8 +32,11 @@ struct FileBrowserView::Listing
     QList<Core::FileItem> byName; // as the lister gave it, for the cache
     // What the browser showed of the folder before, lent to the lister.
     QList<Core::FileItem> previous;
-    // Whether some entries' tags are still to be read, after the listing is shown.
+    // Whether some entries' tags are still to be read, after the listing is shown. Such
+    // a listing is shown but neither cached nor lent from: its records would pass on
+    // "no tags" for entries never asked.
     bool tagsPending = false;
+    bool shownAsColumn = false;
     QList<Core::FileItem> items;
     QList<Core::FileItem> sorted;
     std::optional<qint64> freeSpace;
@@ -195,11 +198,13 @@ void FileBrowserView::reload(bool keepSelection)
     auto cached = m_services.cache->items(folder, hidden);
     if (cached) {
         m_items = sortedListing(*cached, m_sortOrder);
+        m_itemsLackTags = false;
         m_outline->setTopLevel(m_items);
         pruneSelection(keepSelection);
         Q_EMIT itemsChanged();
     } else if (!keepSelection) {
         m_items.clear();
+        m_itemsLackTags = false;
         m_outline->setTopLevel(m_items);
         pruneSelection(false);
         Q_EMIT itemsChanged();
@@ -213,7 +218,7 @@ void FileBrowserView::reload(bool keepSelection)
     listing->generation = ++m_reloadGeneration;
     listing->cacheStart = m_services.cache->startListing();
     // Sorted by name as the new listing will be, the earlier one lends its records quickest.
-    listing->previous = cached ? *cached : m_items;
+    listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
     listing->columnFolders = m_columns->folders();
     listing->childFolders = m_outline->children().folders();
     m_services.runInBackground(
@@ -225,14 +230,11 @@ void FileBrowserView::reload(bool keepSelection)
             listing->freeSpace = freeSpace(listing->folder);
             // The folder shown is also the last column; it is read once.
             QStringList columnFolders = listing->columnFolders;
-            const QString shown = Core::UrlPath::standardized(listing->folder);
-            const bool shownAsColumn = columnFolders.removeAll(shown) > 0;
+            listing->shownAsColumn =
+                columnFolders.removeAll(Core::UrlPath::standardized(listing->folder)) > 0;
             listing->columns = FolderListings::listAll(lister, columnFolders, listing->showHidden,
                                                        listing->cacheStart, listing->sortOrder);
-            if (shownAsColumn) {
-                listing->columns.byName.insert(shown, listing->byName);
-                listing->columns.listings.insert(shown, listing->items);
-            }
+            addShownColumn(*listing);
             listing->children =
                 FolderListings::listAll(lister, listing->childFolders, listing->showHidden,
                                         listing->cacheStart, listing->sortOrder);
@@ -278,23 +280,37 @@ void FileBrowserView::readPendingTags(const std::shared_ptr<Listing> &listing)
         [listing, readTags = m_services.readTags] {
             readTags(listing->byName, listing->previous);
             listing->previous = {};
+            listing->tagsPending = false;
             listing->items = sortedListing(listing->byName, listing->sortOrder);
+            addShownColumn(*listing);
         },
-        [this, listing] {
-            m_services.cache->store(listing->byName, listing->folder, listing->showHidden,
-                                    listing->cacheStart);
-            if (listing->generation == m_reloadGeneration)
-                showItems(listing->items, listing->sortOrder, false);
-        });
+        [this, listing] { applyListing(*listing); });
+}
+
+// The folder shown is also the last column when the columns reach it: its listing is
+// read once and given to the column too (to the cache only once its tags are read).
+void FileBrowserView::addShownColumn(Listing &listing)
+{
+    if (!listing.shownAsColumn)
+        return;
+    const QString shown = Core::UrlPath::standardized(listing.folder);
+    if (listing.tagsPending)
+        listing.columns.byName.remove(shown);
+    else
+        listing.columns.byName.insert(shown, listing.byName);
+    listing.columns.listings.insert(shown, listing.items);
 }
 
 void FileBrowserView::applyListing(const Listing &listing)
 {
     // Even a superseded listing refreshes the cache, unless a later one is there.
-    m_services.cache->store(listing.byName, listing.folder, listing.showHidden, listing.cacheStart);
+    if (!listing.tagsPending)
+        m_services.cache->store(listing.byName, listing.folder, listing.showHidden,
+                                listing.cacheStart);
     m_columns->refreshCache(listing.columns);
     if (listing.generation != m_reloadGeneration)
         return;
+    m_itemsLackTags = listing.tagsPending;
     if (listing.freeSpace != m_freeSpace) {
         m_freeSpace = listing.freeSpace;
         Q_EMIT freeSpaceChanged();

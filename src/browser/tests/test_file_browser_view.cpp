@@ -119,8 +119,10 @@ void TestFileBrowserView::tagsOfALargeListingFollowIt()
     const QString a = QStringLiteral("/a");
     f.disk[a] = {item(QStringLiteral("/a/1")), item(QStringLiteral("/a/2"))};
     Browser::BrowserServices services = f.services();
-    services.listEntries = [&](const QString &folder, bool, const QList<Core::FileItem> &,
+    QList<qsizetype> lent;
+    services.listEntries = [&](const QString &folder, bool, const QList<Core::FileItem> &previous,
                                qsizetype &unread) {
+        lent << previous.size();
         unread = unknown;
         return f.disk.value(folder);
     };
@@ -137,13 +139,18 @@ void TestFileBrowserView::tagsOfALargeListingFollowIt()
     for (qsizetype job = 0; job < f.queue.jobs.size(); ++job) {
         f.queue.finish(job);
         shown << tagsShown();
+        // A listing whose tags are still being read is neither cached nor lent from.
+        const auto cached = f.cache.items(a, false);
+        QCOMPARE(bool(cached), tagsShown() > 0 || unknown == 0);
         if (supersede && job == 0) {
             unknown = 0;
             view.reload(true);
         }
     }
-    if (supersede) // the newer listing's own job
+    if (supersede) { // the newer listing's own job
         shown.removeLast();
+        QCOMPARE(lent, (QList<qsizetype>{0, 0}));
+    }
     QCOMPARE(shown, tagsShownAfterEachJob);
     QCOMPARE(view.items().size(), 2);
 }

@@ -295,8 +295,8 @@ void FileTags::readTagsInto(QList<FileItem> &items, Platform::ExtendedAttributes
 
 qsizetype FileTags::lendTagsInto(QList<FileItem> &items, const QList<FileItem> &previous)
 {
-    if (items.isEmpty())
-        return 0;
+    if (previous.isEmpty())
+        return items.size();
     EarlierRecords earlier(previous);
     const auto lend = [&](FileItem &item, const FileItem &before) {
         if (before.tagNames() != item.tagNames())

@@ -280,6 +280,7 @@ private:
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
                            const TagReader &readTags);
     void readPendingTags(const std::shared_ptr<Listing> &listing);
+    static void addShownColumn(Listing &listing);
     void applyListing(const Listing &listing);
     void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
                    bool foldersChanged);
@@ -313,6 +314,8 @@ private:
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;
     quint64 m_reloadGeneration = 0;
+    // The items shown are a listing whose tags are still being read.
+    bool m_itemsLackTags = false;
     std::optional<Core::FileItem> m_renameItem;
     std::optional<QList<Core::FileItem>> m_pendingDelete;
     std::optional<Core::FileItem> m_gitDiscardTarget;
