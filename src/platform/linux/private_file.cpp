@@ -31,22 +31,6 @@ int checkFolder(const QByteArray &path)
     return 0;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *bytes = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, bytes, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        left -= n;
-    }
-    return true;
-}
-
 // Moves the whole range with pread or pwrite, which may move less than asked for or be
 // interrupted; false when the file ends or fails first.
 template <typename Bytes, typename Transfer>
@@ -65,6 +49,12 @@ bool transferAll(int fd, Bytes *bytes, qint64 size, qint64 offset, Transfer tran
         offset += n;
     }
     return true;
+}
+
+// The file is new and empty, so the data goes from its start.
+bool writeAll(int fd, const QByteArray &data)
+{
+    return transferAll(fd, data.constData(), data.size(), 0, ::pwrite);
 }
 
 } // namespace
