@@ -19,6 +19,22 @@ constexpr qsizetype readChunk = 256 * 1024;
 constexpr int readsPerTurn = 4;
 char s_readBuffer[readChunk];
 
+// Sends what the kernel takes of the parts: the bytes written, 0 when the socket is full,
+// or -1 when the connection is broken.
+ssize_t sendParts(int fd, iovec *parts, size_t count)
+{
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
+    for (;;) {
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent >= 0)
+            return sent;
+        if (errno != EINTR)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
 } // namespace
 
 RelayPeer::RelayPeer(int descriptor) : m_fd(descriptor) {}
@@ -227,18 +243,12 @@ bool RelayPeer::write(QByteArrayView head, QByteArrayView body)
     if (m_out.isEmpty()) {
         iovec parts[2] = {{const_cast<char *>(head.data()), size_t(head.size())},
                           {const_cast<char *>(body.data()), size_t(body.size())}};
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = body.isEmpty() ? 1 : 2;
-        ssize_t sent = -1;
-        do {
-            sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
-        } while (sent < 0 && errno == EINTR);
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        const ssize_t sent = sendParts(m_fd, parts, body.isEmpty() ? 1 : 2);
+        if (sent < 0) {
             m_broken = true;
             return false;
         }
-        written = qMax<qsizetype>(sent, 0);
+        written = sent;
     }
     if (written < head.size()) {
         enqueue(head.sliced(written));
@@ -267,15 +277,10 @@ bool RelayPeer::flush()
             const qsizetype skip = count == 0 ? m_outOffset : 0;
             parts[count] = {it->data() + skip, size_t(it->size() - skip)};
         }
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = size_t(count);
-        const ssize_t sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL);
+        const ssize_t sent = sendParts(m_fd, parts, size_t(count));
+        if (sent == 0)
+            return true;
         if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return true;
             m_broken = true;
             return false;
         }
