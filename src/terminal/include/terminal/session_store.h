@@ -146,7 +146,7 @@ private:
     void close(const QString &key);
     void release(std::unique_ptr<ShellSession> session);
     bool isIdle(const ShellSession &session) const;
-    bool canCloseAutomatically(const ShellSession &session) const;
+    bool canCloseAutomatically(const QString &key, const ShellSession &session) const;
     bool isOnScreen(const QString &key) const;
     QHash<QString, qint64> foregroundJobs() const;
     TerminalSessionInfo info(const QString &key, const ShellSession &session,
