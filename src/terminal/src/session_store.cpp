@@ -342,8 +342,9 @@ void TerminalSessionStore::poll()
     const QHash<QString, qint64> jobs = foregroundJobs();
     const QList<qint64> groupList = jobs.values();
     const QSet<qint64> groups(groupList.cbegin(), groupList.cend());
-    const QSet<qint64> llmGroups = llmProcessGroups(*m_services.processes, groups, userToolNames());
-    updateResumeWork(jobs, false);
+    const QSet<QString> toolNames = userToolNames();
+    const QSet<qint64> llmGroups = llmProcessGroups(*m_services.processes, groups, toolNames);
+    updateResumeWork(jobs, false, toolNames);
 
     QList<TerminalSessionInfo> infos;
     for (const auto &[key, session] : m_sessions)
