@@ -17,15 +17,10 @@ QByteArray cutToShortName(const QString &name)
     return name.toUtf8().left(shortNameBytes);
 }
 
-bool isToolName(const QString &name, const QSet<QString> &userNames)
-{
-    return defaultLLMProcessNames().contains(name) || userNames.contains(name);
-}
-
 bool isToolCommandLine(const QStringList &arguments, const QSet<QString> &userNames)
 {
     const std::optional<QString> name = normalizedProcessName(arguments.join(u' '));
-    return name && isToolName(*name, userNames);
+    return name && isLLMToolName(*name, userNames);
 }
 
 QHash<qint64, QList<qint64>> membersByGroup(const Platform::ProcessTable &table,
@@ -79,6 +74,11 @@ const QSet<QString> &defaultLLMProcessNames()
     return names;
 }
 
+bool isLLMToolName(const QString &name, const QSet<QString> &userNames)
+{
+    return defaultLLMProcessNames().contains(name) || userNames.contains(name);
+}
+
 std::optional<QString> normalizedProcessName(const QString &text)
 {
     const QStringList pieces = text.split(u' ', Qt::SkipEmptyParts);
@@ -105,7 +105,7 @@ bool isLLMCommandName(const QString &shortName, const QSet<QString> &userNames)
     const std::optional<QString> name = normalizedProcessName(shortName);
     if (!name)
         return false;
-    if (isToolName(*name, userNames))
+    if (isLLMToolName(*name, userNames))
         return true;
     // A longer tool name appears cut in the kernel's table.
     if (name->toUtf8().size() < shortNameBytes)

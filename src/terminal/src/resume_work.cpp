@@ -61,8 +61,7 @@ QString cutLine(const QString &line)
 bool namesTool(const QString &word, const QSet<QString> &userToolNames)
 {
     const QString name = lastPathComponent(unquotedWord(word)).trimmed().toLower();
-    return !name.isEmpty() &&
-           (defaultLLMProcessNames().contains(name) || userToolNames.contains(name));
+    return !name.isEmpty() && isLLMToolName(name, userToolNames);
 }
 
 QJsonObject toJson(const ResumeWorkEntry &entry)

@@ -159,7 +159,7 @@ ShellSession &TerminalSessionStore::activate(const QUuid &tab, const QString &fo
     markSeen(key);
     if (previous && *previous != key && !m_activePath.values().contains(*previous)) {
         const ShellSession *old = existingSession(*previous);
-        if (old && canCloseAutomatically(*old)) {
+        if (old && canCloseAutomatically(*previous, *old)) {
             close(*previous);
             poll();
         }
@@ -182,7 +182,7 @@ void TerminalSessionStore::closeTabs(const QSet<QUuid> &keeping)
     const QList<QString> shown = m_activePath.values();
     QStringList closable;
     for (const auto &[key, session] : m_sessions) {
-        if (!shown.contains(key) && canCloseAutomatically(*session))
+        if (!shown.contains(key) && canCloseAutomatically(key, *session))
             closable.append(key);
     }
     for (const QString &key : closable)
@@ -244,14 +244,12 @@ bool TerminalSessionStore::isIdle(const ShellSession &session) const
     return session.isShellInForeground();
 }
 
-bool TerminalSessionStore::canCloseAutomatically(const ShellSession &session) const
+bool TerminalSessionStore::canCloseAutomatically(const QString &key,
+                                                 const ShellSession &session) const
 {
     // Jobs in the background would end with the shell: keep them as for a busy one. A
     // shell still waiting to be given resumed work is kept too.
-    const auto awaiting =
-        std::any_of(m_awaitingResume.cbegin(), m_awaitingResume.cend(),
-                    [&](const QString &key) { return existingSession(key) == &session; });
-    return !awaiting && isIdle(session) &&
+    return !m_awaitingResume.contains(key) && isIdle(session) &&
            !hasOtherSessionProcesses(*m_services.processes, session.terminal().childProcessId());
 }
 
@@ -344,8 +342,9 @@ void TerminalSessionStore::poll()
     const QHash<QString, qint64> jobs = foregroundJobs();
     const QList<qint64> groupList = jobs.values();
     const QSet<qint64> groups(groupList.cbegin(), groupList.cend());
-    const QSet<qint64> llmGroups = llmProcessGroups(*m_services.processes, groups, userToolNames());
-    updateResumeWork(jobs, false);
+    const QSet<QString> toolNames = userToolNames();
+    const QSet<qint64> llmGroups = llmProcessGroups(*m_services.processes, groups, toolNames);
+    updateResumeWork(jobs, false, toolNames);
 
     QList<TerminalSessionInfo> infos;
     for (const auto &[key, session] : m_sessions)

@@ -38,10 +38,11 @@ QSet<QString> TerminalSessionStore::userToolNames() const
 
 std::optional<ResumeWorkEntry> TerminalSessionStore::capture(const QString &key, qint64 group,
                                                              const QStringList &arguments,
-                                                             const QDateTime &at) const
+                                                             const QDateTime &at,
+                                                             const QSet<QString> &toolNames) const
 {
     const QString command = ResumeWork::commandLine(arguments);
-    if (!ResumeWork::isResumable(command, userToolNames()))
+    if (!ResumeWork::isResumable(command, toolNames))
         return std::nullopt;
     ResumeWorkEntry entry;
     entry.path = key;
@@ -53,7 +54,8 @@ std::optional<ResumeWorkEntry> TerminalSessionStore::capture(const QString &key,
     return entry;
 }
 
-void TerminalSessionStore::updateResumeWork(const QHash<QString, qint64> &jobs, bool final)
+void TerminalSessionStore::updateResumeWork(const QHash<QString, qint64> &jobs, bool final,
+                                            const QSet<QString> &toolNames)
 {
     const QDateTime now = m_services.wallClock();
     QHash<QString, ResumeWorkEntry> kept;
@@ -70,15 +72,14 @@ void TerminalSessionStore::updateResumeWork(const QHash<QString, qint64> &jobs, 
     }
     if (!marked.isEmpty()) {
         const QList<qint64> groupList = marked.values();
-        const QHash<qint64, QStringList> commands =
-            foregroundCommands(*m_services.processes,
-                               QSet<qint64>(groupList.cbegin(), groupList.cend()), userToolNames());
+        const QHash<qint64, QStringList> commands = foregroundCommands(
+            *m_services.processes, QSet<qint64>(groupList.cbegin(), groupList.cend()), toolNames);
         for (auto job = marked.cbegin(); job != marked.cend(); ++job) {
             const auto command = commands.constFind(job.value());
             if (command == commands.cend())
                 continue;
             if (std::optional<ResumeWorkEntry> entry =
-                    capture(job.key(), job.value(), *command, now))
+                    capture(job.key(), job.value(), *command, now, toolNames))
                 kept.insert(job.key(), *entry);
         }
     }
@@ -87,7 +88,7 @@ void TerminalSessionStore::updateResumeWork(const QHash<QString, qint64> &jobs, 
 
 void TerminalSessionStore::captureFinalResumeWork()
 {
-    updateResumeWork(foregroundJobs(), true);
+    updateResumeWork(foregroundJobs(), true, userToolNames());
 }
 
 void TerminalSessionStore::whenShellReady(const QString &folder,

@@ -150,9 +150,9 @@ std::optional<QColor> colorFromHex(const QString &text)
 
 TerminalThemeStore::TerminalThemeStore(Core::UserDefaults &defaults,
                                        Core::NotificationCenter &center, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_center(center),
-      m_id(defaults.text(Settings::themeId.name(), Settings::systemThemeId))
+    : QObject(parent), m_defaults(defaults), m_center(center)
 {
+    reload();
 }
 
 void TerminalThemeStore::reload()

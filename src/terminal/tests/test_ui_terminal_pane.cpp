@@ -89,6 +89,7 @@ class TestUiTerminalPane : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void theBadgeCountsOnlyOtherFolders();
+    void theFocusMarkFollowsTheKeyboard();
     void theListSwitchesToAndQuitsTerminals();
     void waitingBellsInTheListPulseWhileTheSettingSaysSo_data();
     void waitingBellsInTheListPulseWhileTheSettingSaysSo();
@@ -114,6 +115,20 @@ void TestUiTerminalPane::theBadgeCountsOnlyOtherFolders()
     QCOMPARE(f.count(), u"1"_s);
     QCOMPARE(f.badge()->toolTip(),
              u"1 terminals in other folders have responded. Click to see them and switch."_s);
+}
+
+void TestUiTerminalPane::theFocusMarkFollowsTheKeyboard()
+{
+    PaneFixture f;
+    f.pane.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.pane));
+    const QLabel *mark = f.pane.findChild<QLabel *>(u"terminalFocusMark"_s);
+    // The view is the window's one widget that takes the focus.
+    QTRY_COMPARE(mark->toolTip(), u"The terminal has keyboard focus"_s);
+    f.pane.currentView()->clearFocus();
+    QTRY_COMPARE(mark->toolTip(), u"Click to type in the terminal"_s);
+    f.pane.currentView()->setFocus();
+    QTRY_COMPARE(mark->toolTip(), u"The terminal has keyboard focus"_s);
 }
 
 void TestUiTerminalPane::theListSwitchesToAndQuitsTerminals()

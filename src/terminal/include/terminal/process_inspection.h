@@ -20,6 +20,9 @@ namespace Terminal {
 // The tool names that always count.
 const QSet<QString> &defaultLLMProcessNames();
 
+// Whether a normalised name is a default tool name or one of the user's.
+bool isLLMToolName(const QString &name, const QSet<QString> &userNames);
+
 // The first word of a command line, without its folder, trimmed and in lower case;
 // none when nothing is left.
 std::optional<QString> normalizedProcessName(const QString &text);

@@ -112,9 +112,6 @@ public:
     // Resume work: the jobs running in the foreground, kept up to date by every poll so
     // that the next launch can offer to start them again.
     const QHash<QString, ResumeWorkEntry> &resumeWork() const { return m_resumeWork; }
-    // Rebuilds the entries from the foreground jobs (folder to process group). An entry
-    // younger than the keep window with the same group stays as it was unless `final`.
-    void updateResumeWork(const QHash<QString, qint64> &jobs, bool final);
     // The application quits: every running job is captured afresh.
     void captureFinalResumeWork();
     // Runs `action` once the folder's shell has printed something, or never when the
@@ -146,7 +143,7 @@ private:
     void close(const QString &key);
     void release(std::unique_ptr<ShellSession> session);
     bool isIdle(const ShellSession &session) const;
-    bool canCloseAutomatically(const ShellSession &session) const;
+    bool canCloseAutomatically(const QString &key, const ShellSession &session) const;
     bool isOnScreen(const QString &key) const;
     QHash<QString, qint64> foregroundJobs() const;
     TerminalSessionInfo info(const QString &key, const ShellSession &session,
@@ -157,8 +154,13 @@ private:
     NotifySettings notifySettings() const;
     // Runs after every call into the bell scheduler.
     void settleBells();
+    // Rebuilds the entries from the foreground jobs (folder to process group). An entry
+    // younger than the keep window with the same group stays as it was unless `final`.
+    void updateResumeWork(const QHash<QString, qint64> &jobs, bool final,
+                          const QSet<QString> &toolNames);
     std::optional<ResumeWorkEntry> capture(const QString &key, qint64 group,
-                                           const QStringList &arguments, const QDateTime &at) const;
+                                           const QStringList &arguments, const QDateTime &at,
+                                           const QSet<QString> &toolNames) const;
     void checkShellReady(const QString &key, std::chrono::steady_clock::time_point deadline,
                          std::function<void(ShellSession &)> action);
 

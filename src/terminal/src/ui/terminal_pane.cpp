@@ -32,8 +32,6 @@ namespace Terminal::Ui {
 
 namespace {
 
-// The pane looks whether its terminal holds the keyboard this often.
-constexpr int focusPollMs = 250;
 constexpr int popupWidth = 320;
 
 QString folderName(const QString &folder)
@@ -261,9 +259,9 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
                    [this](const auto &) { applyTheme(); });
     center.observe(Core::Names::tessalineTerminalCursorChanged, this,
                    [this](const auto &) { applyCursor(); });
-    m_focusPoll.setInterval(focusPollMs);
-    connect(&m_focusPoll, &QTimer::timeout, this, &TerminalPane::pollFocus);
-    m_focusPoll.start();
+    // Any change of the focus, within a window or between windows, may give or take
+    // the keyboard from a terminal.
+    connect(qApp, &QApplication::focusChanged, this, &TerminalPane::refreshFocus);
     refreshHeader();
     refreshBadge();
 }
@@ -330,10 +328,8 @@ void TerminalPane::applyFont()
         return;
     m_services.font->reload();
     const QFont font = m_services.font->font();
-    for (const QPointer<BellTerminalView> &view : std::as_const(m_views)) {
-        if (view)
-            view->setTerminalFont(font, m_services.font->lineSpacing());
-    }
+    const double lineSpacing = m_services.font->lineSpacing();
+    forEachView([&](BellTerminalView &view) { view.setTerminalFont(font, lineSpacing); });
 }
 
 void TerminalPane::applyTheme()
@@ -342,12 +338,10 @@ void TerminalPane::applyTheme()
         return;
     m_services.themes->reload();
     const TerminalTheme theme = m_services.themes->theme();
-    for (const QPointer<BellTerminalView> &view : std::as_const(m_views)) {
-        if (view) {
-            Terminal::applyTheme(theme, view->session().emulator(), palette());
-            view->update();
-        }
-    }
+    forEachView([&](BellTerminalView &view) {
+        Terminal::applyTheme(theme, view.session().emulator(), palette());
+        view.update();
+    });
 }
 
 void TerminalPane::applyCursor()
@@ -355,9 +349,14 @@ void TerminalPane::applyCursor()
     if (!m_services.defaults)
         return;
     const bool blinking = terminalCursorBlinks(*m_services.defaults);
-    for (const QPointer<BellTerminalView> &view : std::as_const(m_views)) {
+    forEachView([blinking](BellTerminalView &view) { view.setCursorBlinking(blinking); });
+}
+
+void TerminalPane::forEachView(const std::function<void(BellTerminalView &)> &apply) const
+{
+    for (const QPointer<BellTerminalView> &view : m_views) {
         if (view)
-            view->setCursorBlinking(blinking);
+            apply(*view);
     }
 }
 
@@ -367,7 +366,7 @@ bool TerminalPane::pulsesUnread() const
            m_services.defaults->boolValue(QStringLiteral("terminalPulseUnreadIcon"), true);
 }
 
-void TerminalPane::pollFocus()
+void TerminalPane::refreshFocus()
 {
     const QWidget *key = QApplication::activeWindow();
     if (!key)

@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
-#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -84,10 +83,11 @@ private:
     void refreshHeader();
     void refreshBadge();
     void refreshPopup();
-    void pollFocus();
+    void refreshFocus();
     void applyFont();
     void applyTheme();
     void applyCursor();
+    void forEachView(const std::function<void(BellTerminalView &)> &apply) const;
     bool pulsesUnread() const;
 
     Services m_services;
@@ -106,7 +106,6 @@ private:
     QStackedWidget *m_host;
     QPointer<QFrame> m_popup;
     QVBoxLayout *m_popupRows = nullptr;
-    QTimer m_focusPoll;
     QHash<QString, QPointer<BellTerminalView>> m_views;
 };
 
