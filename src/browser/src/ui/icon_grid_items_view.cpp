@@ -1,6 +1,7 @@
 #include "ui/icon_grid_items_view.h"
 
 #include "browser/file_browser_view.h"
+#include "browser/file_drag.h"
 #include "ui/drop_row_marker.h"
 #include "ui/icon_grid_model.h"
 
@@ -14,9 +15,6 @@
 namespace Browser::Ui {
 
 namespace {
-
-// Moving this far with the button down starts a drag rather than a click.
-constexpr int dragDistance = 4;
 
 class PainterDelegate : public QStyledItemDelegate
 {
@@ -152,8 +150,7 @@ void ItemPicturesView::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_pressRow < 0 || !(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint moved = event->position().toPoint() - m_pressPos;
-    if (moved.x() * moved.x() + moved.y() * moved.y() < dragDistance * dragDistance)
+    if (!fileDragStarts(m_pressPos, event->position()))
         return;
     const int row = std::exchange(m_pressRow, -1);
     startItemDrag(row);
@@ -200,13 +197,11 @@ void ItemPicturesView::keyPressEvent(QKeyEvent *event)
 void ItemPicturesView::startItemDrag(int row)
 {
     const Core::FileItem item = m_pictures.item(row);
-    const QList<QUrl> urls = m_view.dragUrls(item);
-    if (urls.isEmpty())
+    std::unique_ptr<QMimeData> mime = fileDragData(m_view.dragUrls(item));
+    if (!mime)
         return;
-    auto *mime = new QMimeData;
-    mime->setUrls(urls);
     auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
+    drag->setMimeData(mime.release());
     drag->setPixmap(m_pictures.picture(item, 32, devicePixelRatioF()));
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
 }
