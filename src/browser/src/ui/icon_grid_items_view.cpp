@@ -93,7 +93,8 @@ bool isCursorKey(int key)
 
 ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pictures,
                                    ItemDrops drops, QWidget *parent)
-    : QListView(parent), m_view(view), m_pictures(pictures), m_drops(drops)
+    : QListView(parent), m_view(view), m_pictures(pictures), m_drops(drops),
+      m_dropMarker(viewport())
 {
     setModel(&pictures);
     setSelectionMode(NoSelection);
@@ -219,11 +220,9 @@ int ItemPicturesView::folderRowAt(const QPoint &pos) const
 
 void ItemPicturesView::setDropTarget(bool hovering, int row)
 {
-    if (m_dropHover == hovering && m_dropRow == row)
-        return;
-    m_dropHover = hovering;
-    m_dropRow = row;
-    viewport()->update();
+    if (std::exchange(m_dropHover, hovering) != hovering)
+        viewport()->update();
+    m_dropMarker.setRow(row);
 }
 
 void ItemPicturesView::dragEnterEvent(QDragEnterEvent *event)
@@ -266,15 +265,16 @@ void ItemPicturesView::paintEvent(QPaintEvent *event)
     QListView::paintEvent(event);
     if (!m_dropHover)
         return;
+    if (m_dropMarker.row() >= 0) {
+        m_dropMarker.paint(visualRect(m_pictures.index(m_dropMarker.row())).adjusted(1, 1, -1, -1));
+        return;
+    }
+    // Files dropped beside the items go into the folder shown: the whole view is marked.
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.setBrush(Qt::NoBrush);
-    if (m_dropRow >= 0)
-        painter.drawRoundedRect(
-            QRectF(visualRect(m_pictures.index(m_dropRow))).adjusted(1, 1, -1, -1), 4, 4);
-    else
-        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
 }
 
 } // namespace Browser::Ui
