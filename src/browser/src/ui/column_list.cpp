@@ -95,34 +95,26 @@ void ColumnModel::refresh()
     const QList<Core::FileItem> *listed = m_view.columnListings().find(m_folder);
     const QList<Core::FileItem> items = listed ? *listed : QList<Core::FileItem>();
     m_highlighted = m_view.highlightedPath(m_folder);
-    if (items == m_items) {
-        if (!m_items.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+    if (items == m_rows.items()) {
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(m_rows.count() - 1));
         return;
     }
     beginResetModel();
-    m_items = items;
+    m_rows.reset(items);
     endResetModel();
-}
-
-int ColumnModel::rowOf(const QString &id) const
-{
-    for (int row = 0; row < int(m_items.size()); ++row)
-        if (m_items.at(row).id() == id)
-            return row;
-    return -1;
 }
 
 int ColumnModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : m_rows.count();
 }
 
 QVariant ColumnModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_items.size()))
+    if (!index.isValid() || index.row() >= m_rows.count())
         return {};
-    const Core::FileItem &file = m_items.at(index.row());
+    const Core::FileItem &file = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return file.name();

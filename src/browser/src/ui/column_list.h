@@ -2,6 +2,7 @@
 
 #include "core/file_item.h"
 #include "drop_row_marker.h"
+#include "item_rows.h"
 
 #include <QAbstractListModel>
 #include <QIcon>
@@ -32,8 +33,8 @@ public:
     ColumnModel(FileBrowserView &view, QString folder, QObject *parent);
 
     const QString &folder() const { return m_folder; }
-    const Core::FileItem &item(int row) const { return m_items.at(row); }
-    int rowOf(const QString &id) const;
+    const Core::FileItem &item(int row) const { return m_rows.at(row); }
+    int rowOf(const QString &id) const { return m_rows.rowOf(id); }
     // Takes the browser's current listing and highlight of the folder.
     void refresh();
 
@@ -43,7 +44,7 @@ public:
 private:
     FileBrowserView &m_view;
     QString m_folder;
-    QList<Core::FileItem> m_items;
+    ItemRows m_rows;
     std::optional<QString> m_highlighted;
     QIcon m_folderIcon;
     QIcon m_fileIcon;

@@ -27,24 +27,20 @@ FileTableModel::FileTableModel(FileBrowserView &view, QObject *parent)
 void FileTableModel::refresh()
 {
     const QList<Core::FileItem> &items = m_view.displayedItems();
-    if (!m_items.isEmpty() && sameRows(m_items, items)) {
-        m_items = items;
-        Q_EMIT dataChanged(index(0, 0), index(int(m_items.size()) - 1, ColumnCount - 1));
+    if (m_rows.takeDetails(items)) {
+        Q_EMIT dataChanged(index(0, 0), index(m_rows.count() - 1, ColumnCount - 1));
         return;
     }
     beginResetModel();
-    m_items = m_view.displayedItems();
-    // Indexing a hundred thousand rows takes long enough to be felt; it waits until a
-    // row is first looked up by its id.
-    m_rows.clear();
+    m_rows.reset(items);
     endResetModel();
 }
 
 // The Git marks are worked out as rows are drawn, so a new status only redraws names.
 void FileTableModel::gitStatusChanged()
 {
-    if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0, Name), index(int(m_items.size()) - 1, Name), {BadgesRole});
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, Name), index(m_rows.count() - 1, Name), {BadgesRole});
 }
 
 // A row's picture is asked for at 32 points and drawn at 16, so it stays sharp on dense
@@ -68,24 +64,12 @@ void FileTableModel::setPictures(ItemPicturesModel *pictures)
 
 int FileTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : m_rows.count();
 }
 
 int FileTableModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
-}
-
-const Core::FileItem &FileTableModel::item(int row) const
-{
-    return m_items.at(row);
-}
-
-int FileTableModel::rowOf(const QString &id) const
-{
-    if (m_rows.isEmpty() && !m_items.isEmpty())
-        m_rows = rowsById(m_items);
-    return m_rows.value(id, -1);
 }
 
 namespace {
@@ -118,9 +102,9 @@ QString cellText(const Core::FileItem &item, int column)
 
 QVariant FileTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_items.size()))
+    if (!index.isValid() || index.row() >= m_rows.count())
         return {};
-    const Core::FileItem &file = m_items.at(index.row());
+    const Core::FileItem &file = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -175,7 +159,7 @@ Qt::ItemFlags FileTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    if (m_items.at(index.row()).isDirectory())
+    if (m_rows.at(index.row()).isDirectory())
         flags |= Qt::ItemIsDropEnabled;
     return flags;
 }

@@ -2,6 +2,7 @@
 
 #include "core/file_item.h"
 #include "core/file_sort_order.h"
+#include "item_rows.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -48,8 +49,8 @@ public:
     // Thumbnails (or the desktop's icons) for the name column instead of generic icons.
     void setPictures(ItemPicturesModel *pictures);
 
-    const Core::FileItem &item(int row) const;
-    int rowOf(const QString &id) const;
+    const Core::FileItem &item(int row) const { return m_rows.at(row); }
+    int rowOf(const QString &id) const { return m_rows.rowOf(id); }
     static Core::FileSortColumn sortColumn(int section);
     static int section(Core::FileSortColumn column);
 
@@ -58,8 +59,7 @@ private:
     void gitStatusChanged();
 
     FileBrowserView &m_view;
-    QList<Core::FileItem> m_items;
-    mutable QHash<QString, int> m_rows; // id -> row, built on first use
+    ItemRows m_rows;
     ItemPicturesModel *m_pictures = nullptr;
     QIcon m_folderIcon;
     QIcon m_fileIcon;

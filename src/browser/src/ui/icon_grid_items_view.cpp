@@ -1,6 +1,7 @@
 #include "ui/icon_grid_items_view.h"
 
 #include "browser/file_browser_view.h"
+#include "browser/file_drag.h"
 #include "ui/drop_row_marker.h"
 #include "ui/icon_grid_model.h"
 
@@ -14,9 +15,6 @@
 namespace Browser::Ui {
 
 namespace {
-
-// Moving this far with the button down starts a drag rather than a click.
-constexpr int dragDistance = 4;
 
 class PainterDelegate : public QStyledItemDelegate
 {
@@ -95,7 +93,8 @@ bool isCursorKey(int key)
 
 ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pictures,
                                    ItemDrops drops, QWidget *parent)
-    : QListView(parent), m_view(view), m_pictures(pictures), m_drops(drops)
+    : QListView(parent), m_view(view), m_pictures(pictures), m_drops(drops),
+      m_dropMarker(viewport())
 {
     setModel(&pictures);
     setSelectionMode(NoSelection);
@@ -152,8 +151,7 @@ void ItemPicturesView::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_pressRow < 0 || !(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint moved = event->position().toPoint() - m_pressPos;
-    if (moved.x() * moved.x() + moved.y() * moved.y() < dragDistance * dragDistance)
+    if (!fileDragStarts(m_pressPos, event->position()))
         return;
     const int row = std::exchange(m_pressRow, -1);
     startItemDrag(row);
@@ -200,13 +198,11 @@ void ItemPicturesView::keyPressEvent(QKeyEvent *event)
 void ItemPicturesView::startItemDrag(int row)
 {
     const Core::FileItem item = m_pictures.item(row);
-    const QList<QUrl> urls = m_view.dragUrls(item);
-    if (urls.isEmpty())
+    std::unique_ptr<QMimeData> mime = fileDragData(m_view.dragUrls(item));
+    if (!mime)
         return;
-    auto *mime = new QMimeData;
-    mime->setUrls(urls);
     auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
+    drag->setMimeData(mime.release());
     drag->setPixmap(m_pictures.picture(item, 32, devicePixelRatioF()));
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
 }
@@ -224,11 +220,9 @@ int ItemPicturesView::folderRowAt(const QPoint &pos) const
 
 void ItemPicturesView::setDropTarget(bool hovering, int row)
 {
-    if (m_dropHover == hovering && m_dropRow == row)
-        return;
-    m_dropHover = hovering;
-    m_dropRow = row;
-    viewport()->update();
+    if (std::exchange(m_dropHover, hovering) != hovering)
+        viewport()->update();
+    m_dropMarker.setRow(row);
 }
 
 void ItemPicturesView::dragEnterEvent(QDragEnterEvent *event)
@@ -271,15 +265,16 @@ void ItemPicturesView::paintEvent(QPaintEvent *event)
     QListView::paintEvent(event);
     if (!m_dropHover)
         return;
+    if (m_dropMarker.row() >= 0) {
+        m_dropMarker.paint(visualRect(m_pictures.index(m_dropMarker.row())).adjusted(1, 1, -1, -1));
+        return;
+    }
+    // Files dropped beside the items go into the folder shown: the whole view is marked.
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.setBrush(Qt::NoBrush);
-    if (m_dropRow >= 0)
-        painter.drawRoundedRect(
-            QRectF(visualRect(m_pictures.index(m_dropRow))).adjusted(1, 1, -1, -1), 4, 4);
-    else
-        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
 }
 
 } // namespace Browser::Ui

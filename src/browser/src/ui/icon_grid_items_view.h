@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drop_row_marker.h"
+
 #include <QListView>
 
 #include <functional>
@@ -71,7 +73,7 @@ private:
     int m_pressRow = -1;
     QPoint m_pressPos;
     bool m_dropHover = false;
-    int m_dropRow = -1;
+    DropRowMarker m_dropMarker;
 };
 
 } // namespace Browser::Ui

@@ -41,28 +41,26 @@ ItemPicturesModel::ItemPicturesModel(FileBrowserView &view, Core::Thumbnailer *t
 void ItemPicturesModel::refresh()
 {
     const QList<Core::FileItem> &items = m_view.displayedItems();
-    if (!m_items.isEmpty() && sameRows(m_items, items)) {
-        m_items = items;
-        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+    if (m_rows.takeDetails(items)) {
+        Q_EMIT dataChanged(index(0), index(m_rows.count() - 1));
         return;
     }
     beginResetModel();
-    m_items = m_view.displayedItems();
-    m_rows.clear();
+    m_rows.reset(items);
     endResetModel();
 }
 
 int ItemPicturesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : m_rows.count();
 }
 
 QVariant ItemPicturesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_items.size()))
+    if (!index.isValid() || index.row() >= m_rows.count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_items.at(index.row()).name();
+        return m_rows.at(index.row()).name();
     return {};
 }
 
@@ -104,35 +102,11 @@ QPixmap ItemPicturesModel::squarePicture(const Core::FileItem &item, int size,
     return square;
 }
 
-int ItemPicturesModel::rowOf(const QString &id) const
-{
-    if (m_rows.isEmpty() && !m_items.isEmpty())
-        m_rows = rowsById(m_items);
-    return m_rows.value(id, -1);
-}
-
 QPixmap ItemPicturesModel::icon(const Core::FileItem &item, int size, qreal devicePixelRatio)
 {
     const QIcon icon =
         m_icons ? m_icons->icon(item.path()) : (item.isDirectory() ? m_folderIcon : m_fileIcon);
     return icon.pixmap(QSize(size, size), devicePixelRatio);
-}
-
-bool sameRows(const QList<Core::FileItem> &a, const QList<Core::FileItem> &b)
-{
-    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(),
-                                              [](const Core::FileItem &x, const Core::FileItem &y) {
-                                                  return x.id() == y.id();
-                                              });
-}
-
-QHash<QString, int> rowsById(const QList<Core::FileItem> &items)
-{
-    QHash<QString, int> rows;
-    rows.reserve(items.size());
-    for (int row = 0; row < int(items.size()); ++row)
-        rows.insert(items.at(row).id(), row);
-    return rows;
 }
 
 void drawFitted(QPainter &painter, const QPixmap &pixmap, const QRect &frame)
