@@ -43,13 +43,16 @@ char16_t foldAscii(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
-// The text in lower case as MIME globs compare it.
+// A character in lower case as MIME globs compare it.
+QChar lowerForGlob(QChar c)
+{
+    return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
+}
+
 void lowerInto(QStringView text, QString &lower)
 {
     lower.resize(text.size());
-    std::transform(text.begin(), text.end(), lower.begin(), [](QChar c) {
-        return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
-    });
+    std::transform(text.begin(), text.end(), lower.begin(), lowerForGlob);
 }
 
 // A shell-style pattern ("*", "?", "[a-z]") against a name, ignoring ASCII letter case,
@@ -185,11 +188,8 @@ public:
     // its first and last characters alone.
     bool edgesMatter(QStringView name) const
     {
-        const auto lower = [](QChar c) {
-            return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
-        };
-        return !name.isEmpty() &&
-               (m_prefixStarts.has(lower(name.front())) || m_suffixEnds.has(lower(name.back())));
+        return !name.isEmpty() && (m_prefixStarts.has(lowerForGlob(name.front())) ||
+                                   m_suffixEnds.has(lowerForGlob(name.back())));
     }
 
 private:
