@@ -327,14 +327,18 @@ private:
     std::vector<OtherGlob> m_others;
 };
 
+QString folderKindText(const QMimeDatabase &mime = QMimeDatabase())
+{
+    return mime.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+}
+
 } // namespace
 
 const QString *FileItemReader::SharedKinds::folderKind()
 {
     const QMutexLocker lock(&m_mutex);
     if (!m_folderKind)
-        m_folderKind = FileItem::sharedKind(
-            QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment());
+        m_folderKind = FileItem::sharedKind(folderKindText());
     return m_folderKind;
 }
 
@@ -353,10 +357,7 @@ void FileItemReader::SharedKinds::add(const QByteArray &ending, const QString *k
 FileItemReader::FileItemReader(Platform::FileSystem &fileSystem, SharedKinds *shared)
     : m_fileSystem(fileSystem), m_shared(shared)
 {
-    m_folderKind = shared
-                       ? shared->folderKind()
-                       : FileItem::sharedKind(
-                             m_mime.mimeTypeForName(QStringLiteral("inode/directory")).comment());
+    m_folderKind = shared ? shared->folderKind() : FileItem::sharedKind(folderKindText(m_mime));
 }
 
 template <typename Status>
@@ -490,7 +491,7 @@ FileItemReader::EndingKind &FileItemReader::endingKind(QStringView fileName, QBy
 void FileItem::prepareListing()
 {
     (void)NameGlobs::instance();
-    (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    (void)folderKindText();
     const auto named = [](const QString &name) {
         Fields fields;
         fields.path = QLatin1Char('/') + name;
