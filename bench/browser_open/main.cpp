@@ -9,6 +9,7 @@
 // Usage: bench_browser_open [files]
 
 #include "../support/bench_folder.h"
+#include "../support/bench_measure.h"
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "core/file_list_cache.h"
@@ -166,17 +167,12 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
 
 double lsMilliseconds(const QString &folder)
 {
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+    return Bench::bestMilliseconds(rounds, [&] {
         QProcess ls;
         ls.setStandardOutputFile(QProcess::nullDevice());
         ls.start(QStringLiteral("ls"), {QStringLiteral("-l"), folder});
         ls.waitForFinished(-1);
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
+    });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // held fixed: with four pieces in flight the hub is kept busy; with one piece at a time
 // the figures are the hub's own delay.
 
+#include "../support/bench_measure.h"
 #include "core/remote_terminal_source.h"
 #include "remote_protocol/remote_messages.h"
 #include "remote_protocol/remote_relay.h"
@@ -38,6 +39,10 @@ using Remote::Server::RemoteHub;
 
 namespace {
 
+using Bench::percentile;
+using Bench::raiseDescriptorLimit;
+using Bench::waitFor;
+
 QTextStream out(stdout);
 
 constexpr int companionCount = 50;
@@ -50,28 +55,6 @@ qint64 nowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Spins the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 // One session that only prints.
@@ -215,14 +198,6 @@ struct CompanionThreads
         }
     }
 };
-
-double percentile(std::vector<qint64> &values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return double(values[size_t(double(values.size() - 1) * p)]) / 1e6;
-}
 
 // Prints `pieces` pieces with at most `inFlight` pieces not yet received by every
 // companion, and reports the rate and latencies. The main thread sleeps in its event

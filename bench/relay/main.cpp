@@ -8,6 +8,7 @@
 // velmora-relay-bench-node/node_modules/ws in the temporary folder); otherwise it is skipped with a
 // note.
 
+#include "../support/bench_measure.h"
 #include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_sealer.h"
@@ -35,6 +36,10 @@
 using namespace Remote::Protocol;
 
 namespace {
+
+using Bench::percentile;
+using Bench::raiseDescriptorLimit;
+using Bench::waitFor;
 
 QTextStream out(stdout);
 
@@ -92,19 +97,6 @@ wss.on('connection', (ws, req) => {
 });
 )JS";
 
-// Spins the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 void pause(int ms)
 {
     waitFor([] { return false; }, ms);
@@ -133,15 +125,6 @@ double cpuMs(qint64 pid)
         return 0;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 /
            double(sysconf(_SC_CLK_TCK));
-}
-
-void raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 // A relay process that prints its address on its first line.
@@ -205,14 +188,6 @@ struct Figures
     double singleP50 = 0;
     double cpuMicrosPerMessage = 0; // the relay's own CPU time per message relayed
 };
-
-double percentile(std::vector<qint64> &values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return double(values[size_t(double(values.size() - 1) * p)]) / 1e6;
-}
 
 // 50 clients join the room and each keeps `window` messages of the size in flight; the
 // host echoes every one. Then one client sends one message at a time.

@@ -4,6 +4,7 @@
 // starts, and the tools inherit it) with the tree in the page cache. Prints times,
 // match counts and ratios.
 
+#include "../support/bench_measure.h"
 #include "core/file_search.h"
 
 #include <QCoreApplication>
@@ -78,14 +79,7 @@ void fillTree(const QByteArray &root, int count)
 template <typename F> double bestMilliseconds(F run)
 {
     run(); // warm-up: the tree is in the page cache for every contender
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
+    return Bench::bestMilliseconds(rounds, run);
 }
 
 struct ToolRun

@@ -84,8 +84,6 @@ private Q_SLOTS:
     void savedWorkIsOfferedAndTypedAgain();
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &folder);
-
     std::unique_ptr<WindowFixture> m_fixture;
     std::unique_ptr<Platform::FakeHostName> m_names;
     std::unique_ptr<Remote::Server::RemoteAccessServer> m_server;
@@ -122,22 +120,13 @@ void TestRemoteTerminals::cleanup()
     m_server.reset();
 }
 
-std::unique_ptr<MainWindow> TestRemoteTerminals::windowOn(const QString &folder)
-{
-    auto window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
-    WindowFixture::tabsOf(window.get()).showUnregisteredFolder(folder);
-    window->resize(1200, 700);
-    window->show();
-    return window;
-}
-
 void TestRemoteTerminals::aCompanionDrivesTheShellsOfEveryWindow()
 {
     m_server->setEnabled(true);
     const QString one = m_fixture->tree.folder(u"one"_s);
     const QString two = m_fixture->tree.folder(u"two"_s);
-    auto first = windowOn(one);
-    auto second = windowOn(two);
+    auto first = m_fixture->windowOn(one);
+    auto second = m_fixture->windowOn(two);
     for (MainWindow *w : {first.get(), second.get()})
         QTRY_VERIFY_WITH_TIMEOUT(atPrompt(w), shellTimeoutMs);
     m_names->answer();
@@ -180,7 +169,7 @@ void TestRemoteTerminals::savedWorkIsOfferedAndTypedAgain()
                                                              QDateTime::currentDateTimeUtc(),
                                                              99}},
                                   *m_fixture->defaults);
-    auto window = windowOn(m_fixture->tree.folder(u"start"_s));
+    auto window = m_fixture->windowOn(m_fixture->tree.folder(u"start"_s));
     QTRY_VERIFY(shownPanel());
     Terminal::Ui::ResumeWorkPanel *panel = shownPanel();
     QCOMPARE(panel->resumeButton()->text(), u"Resume All"_s);

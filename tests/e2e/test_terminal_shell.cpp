@@ -64,7 +64,6 @@ private Q_SLOTS:
     void aSessionIsBroughtForwardInTheWindowHoldingIt();
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &folder);
     static TerminalPane *paneOf(MainWindow *window)
     {
         return window->findChild<TerminalPane *>(QStringLiteral("terminalPane"));
@@ -100,19 +99,10 @@ void TestTerminalShell::cleanup()
     m_fixture.reset();
 }
 
-std::unique_ptr<MainWindow> TestTerminalShell::windowOn(const QString &folder)
-{
-    auto window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
-    WindowFixture::tabsOf(window.get()).showUnregisteredFolder(folder);
-    window->resize(1200, 700);
-    window->show();
-    return window;
-}
-
 void TestTerminalShell::paneShowsTheShellOfTheTabsFolder()
 {
     const QString folder = m_fixture->tree.folder(QStringLiteral("work"));
-    auto window = windowOn(folder);
+    auto window = m_fixture->windowOn(folder);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(window.get())), shellTimeoutMs);
 
@@ -125,8 +115,8 @@ void TestTerminalShell::paneShowsTheShellOfTheTabsFolder()
 
 void TestTerminalShell::sentTextReachesOneWindowOnly()
 {
-    auto first = windowOn(m_fixture->tree.folder(QStringLiteral("one")));
-    auto second = windowOn(m_fixture->tree.folder(QStringLiteral("two")));
+    auto first = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("one")));
+    auto second = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("two")));
     for (MainWindow *w : {first.get(), second.get()})
         QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(w)), shellTimeoutMs);
     // The text is the object, so the key window types it.
@@ -147,7 +137,7 @@ void TestTerminalShell::sentTextReachesOneWindowOnly()
 // program holds the terminal: the display is cleared and the program gets nothing.
 void TestTerminalShell::clearWipesTheScreenWhileAProgramRuns()
 {
-    auto window = windowOn(m_fixture->tree.folder(QStringLiteral("work")));
+    auto window = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("work")));
     QVERIFY(WindowFixture::activate(window.get()));
     QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(window.get())), shellTimeoutMs);
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
@@ -163,8 +153,8 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
 {
     const QString one = m_fixture->tree.folder(QStringLiteral("one"));
     const QString two = m_fixture->tree.folder(QStringLiteral("two"));
-    auto first = windowOn(one);
-    auto second = windowOn(two);
+    auto first = m_fixture->windowOn(one);
+    auto second = m_fixture->windowOn(two);
     for (MainWindow *w : {first.get(), second.get()})
         QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(w)), shellTimeoutMs);
     QVERIFY(WindowFixture::activate(first.get()));

@@ -31,7 +31,6 @@ private Q_SLOTS:
     void closingATabEndsItsIdleShellOnly();
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &folder);
     static Terminal::Ui::TerminalPane *paneOf(MainWindow *window)
     {
         return window->findChild<Terminal::Ui::TerminalPane *>();
@@ -57,19 +56,10 @@ void TestTerminalWiring::cleanup()
     m_fixture.reset();
 }
 
-std::unique_ptr<MainWindow> TestTerminalWiring::windowOn(const QString &folder)
-{
-    auto window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
-    WindowFixture::tabsOf(window.get()).showUnregisteredFolder(folder);
-    window->resize(1200, 700);
-    window->show();
-    return window;
-}
-
 void TestTerminalWiring::sendingAndClearingActInTheKeyWindowOnly()
 {
-    auto first = windowOn(m_fixture->tree.folder(QStringLiteral("one")));
-    auto second = windowOn(m_fixture->tree.folder(QStringLiteral("two")));
+    auto first = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("one")));
+    auto second = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("two")));
     QVERIFY(WindowFixture::activate(second.get()));
     FakePseudoTerminal *firstShell = shownTerminal(first.get());
     FakePseudoTerminal *secondShell = shownTerminal(second.get());
@@ -96,8 +86,8 @@ void TestTerminalWiring::sendingAndClearingActInTheKeyWindowOnly()
 void TestTerminalWiring::activatingASessionGoesToTheWindowHoldingIt()
 {
     const QString held = m_fixture->tree.folder(QStringLiteral("held"));
-    auto first = windowOn(held);
-    auto second = windowOn(m_fixture->tree.folder(QStringLiteral("front")));
+    auto first = m_fixture->windowOn(held);
+    auto second = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("front")));
     QVERIFY(WindowFixture::activate(second.get()));
     App::BrowserTabsModel &secondTabs = WindowFixture::tabsOf(second.get());
     const QString secondFolder = *secondTabs.activeTab()->terminalFolder();
@@ -120,7 +110,7 @@ void TestTerminalWiring::activatingASessionGoesToTheWindowHoldingIt()
 void TestTerminalWiring::anUnshownSessionNotifiesAndItsClickBringsItBack()
 {
     const QString waiting = m_fixture->tree.folder(QStringLiteral("waiting"));
-    auto window = windowOn(waiting);
+    auto window = m_fixture->windowOn(waiting);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
     const QUuid waitingTab = *tabs.activeTabId();
@@ -152,7 +142,7 @@ void TestTerminalWiring::anUnshownSessionNotifiesAndItsClickBringsItBack()
 
 void TestTerminalWiring::closingATabEndsItsIdleShellOnly()
 {
-    auto window = windowOn(m_fixture->tree.folder(QStringLiteral("idle")));
+    auto window = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("idle")));
     App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
     const QUuid idleTab = *tabs.activeTabId();
     FakePseudoTerminal *idleShell = shownTerminal(window.get());

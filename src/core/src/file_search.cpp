@@ -13,16 +13,13 @@ namespace {
 
 using Platform::TreeEntry;
 
-constexpr qsizetype keptContentsSize = 1024 * 1024;
-
 bool contentsMatch(const TreeEntry &entry, const SearchTextMatcher &matcher, qint64 sizeCap)
 {
     if (entry.kind() != TreeEntry::Kind::RegularFile)
         return false;
     thread_local QByteArray contents;
     const bool found = entry.readText(sizeCap, contents) && matcher.matchesContents(contents);
-    if (contents.capacity() > keptContentsSize)
-        contents = QByteArray();
+    releaseIfLarge(contents);
     return found;
 }
 

@@ -17,6 +17,19 @@
 namespace Core {
 namespace {
 
+// Moves the records into the order of `order`, each of whose entries gives the place
+// its record had with `placeOf`: no reference counts are touched.
+template <typename Order, typename Place>
+void moveIntoOrder(QList<FileItem> &items, const Order &order, Place placeOf)
+{
+    QList<FileItem> sorted;
+    sorted.reserve(items.size());
+    FileItem *from = items.data();
+    for (const auto &entry : order)
+        sorted.append(std::move(from[placeOf(entry)]));
+    items = std::move(sorted);
+}
+
 // Sorts by a key computed once per item, then moves the records into their places:
 // comparisons stay cheap even for keys as costly as collation keys. The keys are
 // sorted together with the places they came from, so comparing reads them in a row;
@@ -34,13 +47,7 @@ void sortByKey(QList<FileItem> &items, std::vector<Key> keys, Compare compare, b
             return ascending ? order < 0 : order > 0;
         return a.second < b.second;
     });
-    // The records move into their places: no reference counts are touched.
-    QList<FileItem> sorted;
-    sorted.reserve(items.size());
-    FileItem *from = items.data();
-    for (const auto &[key, index] : keyed)
-        sorted.append(std::move(from[index]));
-    items = std::move(sorted);
+    moveIntoOrder(items, keyed, [](const auto &entry) { return entry.second; });
 }
 
 template <typename Key, typename Extract>
@@ -258,12 +265,7 @@ bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
             return (rest < 0) == ascending;
         return a.index < b.index;
     });
-    QList<FileItem> sorted;
-    sorted.reserve(items.size());
-    FileItem *from = items.data();
-    for (const Slot &slot : slots)
-        sorted.append(std::move(from[slot.index]));
-    items = std::move(sorted);
+    moveIntoOrder(items, slots, [](const Slot &slot) { return slot.index; });
     return true;
 }
 

@@ -43,13 +43,16 @@ char16_t foldAscii(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
-// The text in lower case as MIME globs compare it.
+// A character in lower case as MIME globs compare it.
+QChar lowerForGlob(QChar c)
+{
+    return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
+}
+
 void lowerInto(QStringView text, QString &lower)
 {
     lower.resize(text.size());
-    std::transform(text.begin(), text.end(), lower.begin(), [](QChar c) {
-        return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
-    });
+    std::transform(text.begin(), text.end(), lower.begin(), lowerForGlob);
 }
 
 // A shell-style pattern ("*", "?", "[a-z]") against a name, ignoring ASCII letter case,
@@ -185,11 +188,8 @@ public:
     // its first and last characters alone.
     bool edgesMatter(QStringView name) const
     {
-        const auto lower = [](QChar c) {
-            return c.unicode() < 0x80 ? QChar(foldAscii(c.unicode())) : c.toLower();
-        };
-        return !name.isEmpty() &&
-               (m_prefixStarts.has(lower(name.front())) || m_suffixEnds.has(lower(name.back())));
+        return !name.isEmpty() && (m_prefixStarts.has(lowerForGlob(name.front())) ||
+                                   m_suffixEnds.has(lowerForGlob(name.back())));
     }
 
 private:
@@ -327,14 +327,18 @@ private:
     std::vector<OtherGlob> m_others;
 };
 
+QString folderKindText(const QMimeDatabase &mime = QMimeDatabase())
+{
+    return mime.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+}
+
 } // namespace
 
 const QString *FileItemReader::SharedKinds::folderKind()
 {
     const QMutexLocker lock(&m_mutex);
     if (!m_folderKind)
-        m_folderKind = FileItem::sharedKind(
-            QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment());
+        m_folderKind = FileItem::sharedKind(folderKindText());
     return m_folderKind;
 }
 
@@ -353,10 +357,7 @@ void FileItemReader::SharedKinds::add(const QByteArray &ending, const QString *k
 FileItemReader::FileItemReader(Platform::FileSystem &fileSystem, SharedKinds *shared)
     : m_fileSystem(fileSystem), m_shared(shared)
 {
-    m_folderKind = shared
-                       ? shared->folderKind()
-                       : FileItem::sharedKind(
-                             m_mime.mimeTypeForName(QStringLiteral("inode/directory")).comment());
+    m_folderKind = shared ? shared->folderKind() : FileItem::sharedKind(folderKindText(m_mime));
 }
 
 template <typename Status>
@@ -490,7 +491,7 @@ FileItemReader::EndingKind &FileItemReader::endingKind(QStringView fileName, QBy
 void FileItem::prepareListing()
 {
     (void)NameGlobs::instance();
-    (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    (void)folderKindText();
     const auto named = [](const QString &name) {
         Fields fields;
         fields.path = QLatin1Char('/') + name;

@@ -11,10 +11,6 @@ namespace Core {
 
 namespace {
 
-// Buffers of one thread that outgrow this are given back after use, so a walk over a
-// few large files does not keep their size for the thread's life.
-constexpr qsizetype keptScratchSize = 1024 * 1024;
-
 struct ByteScan
 {
     bool nonAscii = false;
@@ -111,8 +107,7 @@ bool SearchTextMatcher::matchesBytes(QByteArrayView bytes, bool isText) const
             isText ? QString::fromUtf8(bytes) : Platform::PathCodec::decode(bytes);
         found = quickFoldForSearch(decoded).contains(m_folded);
     }
-    if (lowered.capacity() > keptScratchSize)
-        lowered = QByteArray();
+    releaseIfLarge(lowered);
     return found;
 }
 

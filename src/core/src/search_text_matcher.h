@@ -11,6 +11,15 @@ namespace Core {
 // short cut: when both sides are ASCII the comparison is a plain search ignoring
 // letter case, and an ASCII name can never hold a text that folds to something
 // else. Immutable and safe to share between threads.
+// A thread's scratch buffer is given back once it has grown past a megabyte, so a walk
+// over a few large files does not keep their size for the thread's life.
+inline void releaseIfLarge(QByteArray &scratch)
+{
+    constexpr qsizetype keptSize = 1024 * 1024;
+    if (scratch.capacity() > keptSize)
+        scratch = QByteArray();
+}
+
 class SearchTextMatcher
 {
 public:

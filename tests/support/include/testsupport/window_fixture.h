@@ -134,6 +134,16 @@ struct WindowFixture
         return window;
     }
 
+    // A window whose only tab shows `folder`, shown at a size that fits the terminal pane.
+    std::unique_ptr<Window::Ui::MainWindow> windowOn(const QString &folder)
+    {
+        auto window = makeWindow(App::BrowserTabsModel::Restore::Nothing);
+        tabsOf(window.get()).showUnregisteredFolder(folder);
+        window->resize(1200, 700);
+        window->show();
+        return window;
+    }
+
     // Starts the application with fake desktop services on this fixture's settings.
     Window::Application &
     startApplication(const QStringList &arguments = {},
