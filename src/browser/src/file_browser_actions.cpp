@@ -75,7 +75,7 @@ void FileBrowserView::openSelection()
 {
     std::optional<QString> folder;
     for (const Core::FileItem &item : selectedItems()) {
-        if (item.isDirectory() && !item.isPackage()) {
+        if (item.isPlainFolder()) {
             folder = item.path();
             continue;
         }

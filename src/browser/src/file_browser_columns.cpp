@@ -6,15 +6,6 @@
 
 namespace Browser {
 
-namespace {
-
-bool isPlainFolder(const Core::FileItem &item)
-{
-    return item.isDirectory() && !item.isPackage();
-}
-
-} // namespace
-
 std::optional<QString> FileBrowserView::highlightedPath(const QString &column) const
 {
     const QString current = Core::UrlPath::standardized(currentFolder());
@@ -36,7 +27,7 @@ std::optional<QString> FileBrowserView::highlightedPath(const QString &column) c
 std::optional<Core::FileItem> FileBrowserView::columnPreviewItem() const
 {
     const auto first = firstSelectedItem();
-    if (!first || isPlainFolder(*first))
+    if (!first || first->isPlainFolder())
         return std::nullopt;
     return first;
 }
@@ -47,7 +38,7 @@ void FileBrowserView::columnRowClicked(const Core::FileItem &item, bool commandH
 {
     if (commandHeld)
         return;
-    if (isPlainFolder(item)) {
+    if (item.isPlainFolder()) {
         setCurrentFolder(item.path());
         return;
     }

@@ -17,7 +17,7 @@ OutlineState::OutlineState(FolderListings::Services services, QObject *parent)
 
 bool OutlineState::canExpand(const Core::FileItem &item)
 {
-    return item.isDirectory() && !item.isPackage();
+    return item.isPlainFolder();
 }
 
 QList<Core::FileItem> OutlineState::childrenOf(const Core::FileItem &folder) const

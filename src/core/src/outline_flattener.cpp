@@ -8,8 +8,8 @@ void OutlineFlattener::flatten(const QList<FileItem> &items, qint64 depth, QList
 {
     for (const FileItem &item : items) {
         rows.append(Row{item, depth});
-        const bool opens = item.isDirectory() && !item.isPackage() &&
-                           expanded.contains(item.id()) && !visiting.contains(item.id());
+        const bool opens =
+            item.isPlainFolder() && expanded.contains(item.id()) && !visiting.contains(item.id());
         if (!opens)
             continue;
         visiting.insert(item.id());

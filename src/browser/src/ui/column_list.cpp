@@ -16,11 +16,6 @@ namespace Browser::Ui {
 
 namespace {
 
-bool isPlainFolder(const Core::FileItem &item)
-{
-    return item.isDirectory() && !item.isPackage();
-}
-
 bool commandHeld()
 {
     return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
@@ -125,7 +120,7 @@ QVariant ColumnModel::data(const QModelIndex &index, int role) const
     case HighlightedRole:
         return m_view.selection().contains(file.id()) || m_highlighted == file.path();
     case PlainFolderRole:
-        return isPlainFolder(file);
+        return file.isPlainFolder();
     default:
         return {};
     }
@@ -193,7 +188,7 @@ void ColumnList::showRenameField()
 int ColumnList::folderRowAt(const QPoint &pos) const
 {
     const QModelIndex index = indexAt(pos);
-    return index.isValid() && isPlainFolder(m_model->item(index.row())) ? index.row() : -1;
+    return index.isValid() && m_model->item(index.row()).isPlainFolder() ? index.row() : -1;
 }
 
 void ColumnList::dragEnterEvent(QDragEnterEvent *event)

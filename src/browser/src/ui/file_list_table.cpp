@@ -317,7 +317,7 @@ int FileListTable::folderRowAt(const QPoint &pos) const
     if (!index.isValid())
         return -1;
     const Core::FileItem &item = m_model->item(index.row());
-    return item.isDirectory() && !item.isPackage() ? index.row() : -1;
+    return item.isPlainFolder() ? index.row() : -1;
 }
 
 void FileListTable::dragEnterEvent(QDragEnterEvent *event)

@@ -215,7 +215,7 @@ int ItemPicturesView::folderRowAt(const QPoint &pos) const
     if (!index.isValid())
         return -1;
     const Core::FileItem &item = m_pictures.item(index.row());
-    return item.isDirectory() && !item.isPackage() ? index.row() : -1;
+    return item.isPlainFolder() ? index.row() : -1;
 }
 
 void ItemPicturesView::setDropTarget(bool hovering, int row)

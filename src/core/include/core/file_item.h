@@ -84,6 +84,8 @@ public:
     bool isDirectory() const { return d->flags & IsDirectory; }
     // Linux has no bundles that list as one item, so this stays false here.
     bool isPackage() const { return d->flags & IsPackage; }
+    // A folder the browser goes into, expands and drops into: a package lists as one item.
+    bool isPlainFolder() const { return isDirectory() && !isPackage(); }
     bool isSymbolicLink() const { return d->flags & IsSymbolicLink; }
     bool isUbiquitous() const { return d->flags & IsUbiquitous; }
     bool notDownloaded() const { return d->flags & NotDownloaded; }
