@@ -45,7 +45,10 @@ std::optional<QUuid> MainWindowState::activeRootId() const
 
 void MainWindowState::selectFirstRegisteredFolderIfNeeded()
 {
-    if (activeRootId())
+    // Only an empty tab is given a folder: one that shows a folder stays where the
+    // user took it.
+    const BrowserTab *active = m_tabs.activeTab();
+    if (!active || active->hasRoot())
         return;
     if (const auto first = m_folders.firstDirectory())
         m_tabs.showRegisteredFolder(*first);

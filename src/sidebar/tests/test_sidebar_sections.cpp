@@ -239,10 +239,15 @@ void TestSidebarSections::removalKeepsDontAskOnlyOnRemove()
 void TestSidebarSections::registeringBindsAnEmptyTab()
 {
     SidebarFixture f;
-    // The active tab shows an unregistered folder under a temporary root.
+    // A tab that shows an unregistered folder under a temporary root stays there.
     f.tabs.showUnregisteredFolder(f.path("loose"));
+    const App::BrowserTab shown = *f.tabs.activeTab();
     registerFolders(*f.store, f.tabs, {f.path("loose2"), f.path("file.txt")}, f.category(1));
     QCOMPARE(f.topNames(1), (QStringList{QStringLiteral("three"), QStringLiteral("loose2")}));
+    QCOMPARE(*f.tabs.activeTab(), shown);
+    // The folder launcher's empty tab is given the first registered folder.
+    f.tabs.newTab();
+    registerFolders(*f.store, f.tabs, {f.path("loose")}, f.category(1));
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("one")));
 
     nestFolders(*f.store, f.id("two"), {f.path("loose"), f.path("loose"), f.path("file.txt")});

@@ -49,8 +49,8 @@ public:
     QString activeFolder() const;
     std::optional<QUuid> activeRootId() const;
 
-    // An active tab without a registered root shows the first registered folder. A tab
-    // under a temporary root counts as one without a root here.
+    // An empty active tab (it shows the folder launcher) shows the first registered
+    // folder. A tab that shows a folder, registered or not, is left where it is.
     void selectFirstRegisteredFolderIfNeeded();
 
     enum class GoTo
