@@ -33,8 +33,12 @@ FileOps::FileOps(Services services)
 {
 }
 
-void FileOps::announceChange() const
+void FileOps::announceChange(const ItemMoves &moves) const
 {
+    // Tabs and registered folders follow the moves before the browsers list again.
+    if (!moves.isEmpty())
+        NotificationCenter::defaultCenter().post(Names::tessalineItemsMoved,
+                                                 QVariant::fromValue(moves));
     NotificationCenter::defaultCenter().post(Names::tessalineFilesChanged);
 }
 
@@ -51,18 +55,22 @@ BatchOutcome<QString> FileOps::moveItems(const QStringList &items, const QString
 {
     const QString target = UrlPath::standardized(destination);
     BatchOutcome<QString> outcome;
+    ItemMoves moves;
     m_movedInPart = false;
     for (const QString &item : items) {
-        const auto moved = moveOne(UrlPath::standardized(item), target);
-        if (const auto *failure = std::get_if<ItemFailure>(&moved))
+        const QString from = UrlPath::standardized(item);
+        const auto moved = moveOne(from, target);
+        if (const auto *failure = std::get_if<ItemFailure>(&moved)) {
             outcome.failures.append(*failure);
-        else if (const std::optional<QString> &path = std::get<0>(moved))
+        } else if (const std::optional<QString> &path = std::get<0>(moved)) {
             outcome.done.append(*path);
+            moves.append({from, UrlPath::standardized(*path)});
+        }
     }
     if (!outcome.done.isEmpty() && m_destinations)
         m_destinations->recordMove(target);
     if (!outcome.done.isEmpty() || m_movedInPart)
-        announceChange();
+        announceChange(moves);
     return outcome;
 }
 
@@ -126,6 +134,7 @@ int FileOps::renameToFreeName(const QString &item, const QString &folder, const 
 BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> &renames)
 {
     BatchOutcome<QString> outcome;
+    ItemMoves moves;
     for (const auto &[path, newName] : renames) {
         const QString name = newName.trimmed();
         if (!isValidFileName(name))
@@ -138,13 +147,15 @@ BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> 
         const std::optional<QString> parent = UrlPath::parentFolder(item);
         QString renamed;
         const int error = parent ? renameToFreeName(item, *parent, name, renamed) : EINVAL;
-        if (error == 0)
+        if (error == 0) {
             outcome.done.append(renamed);
-        else
+            moves.append({item, UrlPath::standardized(renamed)});
+        } else {
             outcome.failures.append({path, error, {}});
+        }
     }
     if (!outcome.done.isEmpty())
-        announceChange();
+        announceChange(moves);
     return outcome;
 }
 
@@ -163,7 +174,7 @@ Result<QString> FileOps::renameItem(const QString &path, const QString &newName)
                           : m_fileSystem.renameNoReplace(item, target);
     if (error != 0)
         return failFromErrno(QStringLiteral("rename"), error);
-    announceChange();
+    announceChange({{item, target}});
     return target;
 }
 

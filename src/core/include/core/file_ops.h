@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/item_moves.h"
 #include "core/result.h"
 
 #include <QList>
@@ -53,7 +54,8 @@ template <typename T> struct BatchOutcome
 // renaming, new folders, duplicating, pasting, the Trash and deleting. Each works item
 // by item and never stops early: an item that fails is reported in the outcome and the
 // batch goes on. Nothing here sounds or shows anything; the caller decides. An
-// operation that changed the disk posts tessalineFilesChanged once after the batch.
+// operation that changed the disk posts tessalineFilesChanged once after the batch;
+// moves and renames first post tessalineItemsMoved with where each item went.
 //
 // Nothing is ever overwritten: renames refuse taken names at the moment they happen,
 // moves across file systems copy fully before removing the source (and then only what
@@ -119,7 +121,8 @@ private:
                                         NameRule rule);
     int renameToFreeName(const QString &item, const QString &folder, const QString &name,
                          QString &renamed);
-    void announceChange() const;
+    // Posts tessalineFilesChanged, after tessalineItemsMoved when items moved.
+    void announceChange(const ItemMoves &moves = {}) const;
 
     Platform::FileSystem &m_fileSystem;
     Platform::Trash &m_trash;

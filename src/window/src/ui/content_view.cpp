@@ -20,6 +20,7 @@
 #include "sidebar/sidebar_view.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
+#include "ui/missing_folder_page.h"
 #include "ui/sidebar_column.h"
 #include "ui/tab_drops.h"
 #include "ui/tab_strip.h"
@@ -243,6 +244,8 @@ QWidget *ContentView::buildBrowserColumn()
     m_tabContent = new QStackedWidget;
     m_launcher = new FolderLauncher(*m_services.directories, *m_services.workspace);
     m_tabContent->addWidget(m_launcher);
+    m_missingFolder = new MissingFolderPage;
+    m_tabContent->addWidget(m_missingFolder);
     layout->addWidget(m_tabContent, 1);
     return column;
 }
@@ -379,23 +382,41 @@ void ContentView::refreshTabContent()
 {
     const App::BrowserTab *active = m_tabs->activeTab();
     const auto root = active ? m_state->rootOf(*active) : std::nullopt;
-    if (!root) {
-        delete m_browser;
+    const auto missing = active ? m_state->missingFolder(*active) : std::nullopt;
+    if (!root || missing) {
+        dropBrowser();
         m_browserTabId.reset();
         m_browserRootId.reset();
-        m_tabContent->setCurrentWidget(m_launcher);
+        if (missing)
+            m_missingFolder->setFolder(*missing);
+        m_tabContent->setCurrentWidget(missing ? static_cast<QWidget *>(m_missingFolder)
+                                               : m_launcher);
         return;
     }
     // Another tab or another root gets a fresh browser.
-    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id)
+    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id &&
+        m_browserRootPath == root->path)
         return;
-    delete m_browser;
+    dropBrowser();
     const BrowserViewContext context = browserContext(*active, *root);
     m_browser = m_services.parts.makeBrowserView(context, m_tabContent);
     m_browserTabId = active->id;
     m_browserRootId = root->id;
+    m_browserRootPath = root->path;
     m_tabContent->addWidget(m_browser);
     m_tabContent->setCurrentWidget(m_browser);
+}
+
+// The browser may be the one whose call led here (a rename of its own root, its
+// watcher's report), so it goes once control is back in the event loop.
+void ContentView::dropBrowser()
+{
+    if (!m_browser)
+        return;
+    m_tabContent->removeWidget(m_browser);
+    m_browser->hide();
+    m_browser->deleteLater();
+    m_browser = nullptr;
 }
 
 BrowserViewContext ContentView::browserContext(const App::BrowserTab &tab,

@@ -32,6 +32,7 @@ class SidebarView;
 namespace Window::Ui {
 
 class FolderLauncher;
+class MissingFolderPage;
 class SidebarColumn;
 class TabDrops;
 class TabStrip;
@@ -103,6 +104,7 @@ private:
     void applyThemeColors();
     void refreshTabs();
     void refreshTabContent();
+    void dropBrowser();
     void refreshToolbarAndTitle();
     void refreshTerminalPane();
     void makePaneController();
@@ -141,9 +143,12 @@ private:
     QFrame *m_tabDivider = nullptr;
     QStackedWidget *m_tabContent = nullptr;
     FolderLauncher *m_launcher = nullptr;
+    MissingFolderPage *m_missingFolder = nullptr;
     QPointer<QWidget> m_browser;
     std::optional<QUuid> m_browserTabId;
     std::optional<QUuid> m_browserRootId;
+    // The root's path the browser was made for: a renamed root gets a fresh browser.
+    QString m_browserRootPath;
     QWidget *m_terminalPane = nullptr;
     TerminalPaneHandle m_terminal;
     // The tab list the session store last heard of.
