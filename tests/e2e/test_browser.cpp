@@ -133,8 +133,11 @@ void TestBrowser::cutFromAnotherFileManagerPastesAsAMove()
     QTRY_COMPARE(f.tree.read(QStringLiteral("docs/a 2.txt")), QByteArray("cut"));
     QCOMPARE(f.tree.read(QStringLiteral("docs/a.txt")), QByteArray("here"));
     QVERIFY(!f.tree.exists(QStringLiteral("elsewhere/a.txt")));
-    QTRY_VERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(
-        QStringLiteral("x-special/gnome-copied-files")));
+    const auto holdsTheCut = [] {
+        const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+        return now && now->hasFormat(QStringLiteral("x-special/gnome-copied-files"));
+    };
+    QTRY_VERIFY(!holdsTheCut());
 }
 
 void TestBrowser::trashIsUndoneByTheWindowsUndo()
@@ -319,7 +322,7 @@ void TestBrowser::dropAmongSearchResultsIsRefused()
     QVERIFY(f.tree.exists(QStringLiteral("elsewhere/letter.txt")));
     field->clear();
     QCOMPARE(dropOn(b.table->viewport(), below, outside), Qt::MoveAction);
-    QVERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
 }
 
 // In the column view the empty part of a column takes files into that column's folder,
@@ -344,7 +347,7 @@ void TestBrowser::dropOnAColumnsEmptyPartMovesIntoItsFolder()
             docs = list->viewport();
     QVERIFY(docs);
     QCOMPARE(dropOn(docs, QPoint(20, docs->height() - 6), outside), Qt::MoveAction);
-    QVERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
 }
 

@@ -35,9 +35,10 @@ private Q_SLOTS:
             queue, [&] { return clock.now(); }, &window);
         window.show();
         bool sawCancel = false;
-        queue.enqueue({Kind::Copy, [&](Core::OperationProgress &progress) {
-                           sawCancel = progress.isCancelled();
-                       }});
+        queue.enqueue(
+            {Kind::Copy,
+             [&](Core::OperationProgress &progress) { sawCancel = progress.isCancelled(); },
+             {}});
         QVERIFY(!row->isVisible());
 
         clock.advance(std::chrono::milliseconds(500));
