@@ -18,6 +18,7 @@ class QFrame;
 
 namespace Core {
 class FileIconCache;
+class FileOperationQueue;
 struct Notification;
 struct SmartFolder;
 } // namespace Core
@@ -64,6 +65,8 @@ public:
     QWidget *tabContent() const;
     TerminalPaneController &terminalPaneController() { return *m_pane; }
     TabDrops &tabDrops() { return *m_drops; }
+    // The window's file operations, run one batch at a time off the main thread.
+    Core::FileOperationQueue &fileOperations() { return *m_operations; }
 
     // Shows a folder in the active tab; beeps for a path that is not a folder.
     void openDirectory(const QString &path);
@@ -109,6 +112,8 @@ private:
     void refreshTerminalPane();
     void makePaneController();
     void makeTabDrops();
+    // Queues a move of dropped items; answers how many items are to move.
+    int moveInBatch(const QStringList &paths, const QString &destination);
     void makeSidebar();
     BrowserViewContext browserContext(const App::BrowserTab &tab,
                                       const Core::RegisteredDirectory &root);
@@ -126,6 +131,7 @@ private:
     bool isSessionWindow(const QString &path) const;
 
     AppServices m_services;
+    Core::FileOperationQueue *m_operations;
     App::BrowserTabsModel *m_tabs;
     App::MainWindowState *m_state;
     std::unique_ptr<App::TerminalActivitySource> m_sessions;
