@@ -169,12 +169,14 @@ void TestUiIconGrid::clickSelectsExactlyTheItemAndBackgroundClears()
     f.open();
     QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, f.centreOf(u"a.txt"_s));
     QCOMPARE(f.selectedNames(), QStringList{u"a.txt"_s});
-    // Modifier keys do not extend the selection.
+    // Ctrl-click adds an item and takes it away again; a plain click picks one.
     QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       f.centreOf(u"b.txt"_s));
-    QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
-    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+    QCOMPARE(f.selectedNames(), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       f.centreOf(u"a.txt"_s));
+    QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
+    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, f.centreOf(u"a.txt"_s));
     QCOMPARE(f.selectedNames(), QStringList{u"a.txt"_s});
     QTest::keyClick(f.grid(), Qt::Key_Right);
     QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
