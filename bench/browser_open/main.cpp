@@ -16,6 +16,7 @@
 #include "core/file_list_cache.h"
 #include "core/file_tags.h"
 #include "core/notification_center.h"
+#include "core/selection_store.h"
 #include "core/user_defaults.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_system.h"
@@ -46,6 +47,7 @@ struct Opening
     double longestStall = 0;
     double longestEvent = 0;
     double selectAll = 0;
+    double selectAllProcessor = 0;
 };
 
 qint64 threadCpuNanoseconds()
@@ -113,12 +115,14 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     Core::NotificationCenter center;
     Core::UserDefaults defaults(settingsFile);
     Core::FileListCache cache;
+    Core::FileSelectionStore selection; // as the application's browsers publish to
     Browser::BrowserServices services;
     services.fileSystem = fileSystem.get();
     services.attributes = attributes.get();
     services.center = &center;
     services.defaults = &defaults;
     services.cache = &cache;
+    services.selectionStore = &selection;
     Browser::BrowserContext context;
     context.root.path = folder;
     context.currentFolder = [folder] { return folder; };
@@ -166,9 +170,11 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     auto *view = browser->findChild<Browser::FileBrowserView *>();
     QElapsedTimer selecting;
     selecting.start();
+    const qint64 selectingCpu = threadCpuNanoseconds();
     view->selectAll();
     QCoreApplication::processEvents();
     opening.selectAll = double(selecting.nsecsElapsed()) / 1e6;
+    opening.selectAllProcessor = double(threadCpuNanoseconds() - selectingCpu) / 1e6;
     if (table->selectionModel()->selectedRows().size() != rows)
         std::printf("  select all left rows unselected\n");
     // Listings still running read the file system services made above.
@@ -223,6 +229,7 @@ int main(int argc, char **argv)
     double worstStall = 0;
     double worstEvent = 0;
     double worstSelectAll = 0;
+    double worstSelectAllProcessor = 0;
     for (int i = 0; i < rounds; ++i) {
         const Opening opening =
             openOnce(app, folder, count, settings.filePath(QStringLiteral("settings.json")));
@@ -230,6 +237,7 @@ int main(int argc, char **argv)
         worstStall = std::max(worstStall, opening.longestStall);
         worstEvent = std::max(worstEvent, opening.longestEvent);
         worstSelectAll = std::max(worstSelectAll, opening.selectAll);
+        worstSelectAllProcessor = std::max(worstSelectAllProcessor, opening.selectAllProcessor);
         std::printf("  round %d: open %.1f ms, longest main-thread stall %.1f ms, longest "
                     "main-thread event %.1f ms of processor time\n",
                     i + 1, opening.milliseconds, opening.longestStall, opening.longestEvent);
@@ -243,5 +251,6 @@ int main(int argc, char **argv)
     std::printf("longest main-thread event (processor):     %8.1f ms\n", worstEvent);
     std::printf("select all (slowest round):                %8.1f ms   (goal < 50)\n",
                 worstSelectAll);
+    std::printf("select all, main-thread processor time:    %8.1f ms\n", worstSelectAllProcessor);
     return 0;
 }

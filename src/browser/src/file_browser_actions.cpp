@@ -10,6 +10,7 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/path_list_store.h"
+#include "core/selection_store.h"
 #include "core/terminal_text.h"
 #include "core/url_path.h"
 
@@ -248,12 +249,26 @@ void FileBrowserView::paste(const QMimeData *pasteboard)
         selectingResults());
 }
 
+// Every displayed item, in one pass: the selection and the paths published for it are
+// made together, since looking each item up again costs as much as selecting it.
 void FileBrowserView::selectAll()
 {
+    const QList<Core::FileItem> &items = displayedItems();
     QSet<QString> all;
-    for (const Core::FileItem &item : displayedItems())
+    all.reserve(items.size());
+    QStringList paths;
+    paths.reserve(items.size());
+    for (const Core::FileItem &item : items) {
         all.insert(item.id());
-    setSelection(all);
+        paths.append(item.path());
+    }
+    if (all == m_selection)
+        return;
+    m_selection = std::move(all);
+    m_everythingSelected = true;
+    if (m_services.selectionStore)
+        m_services.selectionStore->setPaths(paths);
+    Q_EMIT selectionChanged();
 }
 
 void FileBrowserView::renameCommand()

@@ -70,6 +70,8 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
                            .value_or(Core::FileSortColumn::Name);
     m_shownFolder = currentFolder();
     m_shownHidden = showHidden();
+    // Connected before any view hears of new items, so none sees a stale answer.
+    connect(this, &FileBrowserView::itemsChanged, this, [this] { m_everythingSelected = false; });
     if (m_context.tabs)
         connect(m_context.tabs, &App::BrowserTabsModel::tabsChanged, this,
                 &FileBrowserView::folderMoved);
@@ -361,6 +363,7 @@ void FileBrowserView::pruneSelection(bool keep)
     }
     if (kept == m_selection)
         return;
+    m_everythingSelected = false;
     m_selection = std::move(kept);
     publishSelection();
     Q_EMIT selectionChanged();
@@ -370,6 +373,7 @@ void FileBrowserView::setSelection(const QSet<QString> &ids)
 {
     if (ids == m_selection)
         return;
+    m_everythingSelected = false;
     m_selection = ids;
     publishSelection();
     Q_EMIT selectionChanged();
@@ -421,8 +425,12 @@ QList<QUrl> FileBrowserView::selectedUrls() const
 
 void FileBrowserView::publishSelection()
 {
-    if (m_services.selectionStore)
-        m_services.selectionStore->setUrls(selectedUrls());
+    if (!m_services.selectionStore)
+        return;
+    QStringList paths;
+    for (const Core::FileItem &item : selectedItems())
+        paths.append(item.path());
+    m_services.selectionStore->setPaths(paths);
 }
 
 QList<QUrl> FileBrowserView::dragUrls(const Core::FileItem &item) const

@@ -107,6 +107,9 @@ public:
     QList<QUrl> selectedUrls() const;
     QList<QUrl> dragUrls(const Core::FileItem &item) const;
     void selectOnPress(const Core::FileItem &item);
+    // Whether the selection is every displayed item, as Select All left it; views can then
+    // select all their rows without looking each up.
+    bool isEverythingSelected() const { return m_everythingSelected; }
     // A click on a displayed item where the view keeps no selection of its own (icon
     // grid, gallery, the current folder's column): see clickedSelection.
     void clickSelect(const Core::FileItem &item, ClickKind kind);
@@ -339,6 +342,7 @@ private:
     QList<Core::FileItem> m_items;
     QSet<QString> m_selection;
     QString m_selectionAnchor;
+    bool m_everythingSelected = false;
     TypeAhead m_typeAhead;
     Core::FileSortOrder m_sortOrder;
     std::optional<Core::FileSortColumn> m_lastSortColumn;
