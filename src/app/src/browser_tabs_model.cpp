@@ -124,6 +124,8 @@ template <typename Edit> void BrowserTabsModel::editTab(qsizetype index, Edit ed
 
 void BrowserTabsModel::save()
 {
+    if (!m_saving)
+        return;
     m_defaults.setValue(QString::fromLatin1(savedTabsKey),
                         encodeSavedTabs(savedStateOf(m_tabs, activeIndex())));
 }

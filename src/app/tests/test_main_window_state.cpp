@@ -99,6 +99,12 @@ void TestMainWindowState::firstRegisteredFolderFillsOnlyAnEmptyTab()
 {
     Fixture f;
     f.registerWork();
+    // A tab on another folder (restored, or from "Go to Folder") keeps it.
+    f.tabs.openTab(f.other);
+    f.state.selectFirstRegisteredFolderIfNeeded();
+    QCOMPARE(f.active().temporaryRoot->path, f.other);
+    QCOMPARE(f.active().currentPath, std::optional(f.other));
+
     f.tabs.newTab();
     f.state.selectFirstRegisteredFolderIfNeeded();
     QCOMPARE(f.active().rootId, std::optional(f.folders.folders.first().id));
@@ -193,10 +199,17 @@ void TestMainWindowState::tabTitlesAndFolders()
     f.tabs.setActiveTerminalPath(f.other);
     QCOMPARE(f.state.terminalKey(f.active()), std::optional(f.other));
 
-    f.tabs.openTab(f.other); // a temporary root is titled "New Tab" whatever it shows
-    QCOMPARE(f.state.tabTitle(f.active()), std::nullopt);
+    // The window is titled after the folder shown, not after the root above it.
+    QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("«deep»")));
+
+    // A tab on an unregistered folder is named after it, and after the folder it moves to.
+    f.tabs.openTab(f.other);
+    QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("other")));
     QCOMPARE(MainWindowState::tabHelp(f.active()), f.other);
     QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("other")));
+    f.tabs.setCurrentPath(f.deep, f.active().id);
+    QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("«deep»")));
+    QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("«deep»")));
 
     BrowserTab atRoot;
     atRoot.rootId = f.folders.folders.first().id;

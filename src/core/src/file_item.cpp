@@ -1,5 +1,6 @@
 #include "core/file_item.h"
 
+#include "core/interface_locale.h"
 #include "core/url_path.h"
 
 #include "file_item_reader.h"
@@ -166,7 +167,9 @@ QString FileItem::createdText() const
 QString FileItem::dateText(qint64 nanoseconds)
 {
     const std::optional<QDateTime> date = dateOf(nanoseconds);
-    return date ? date->toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QStringLiteral("--");
+    // One pattern everywhere, written with the interface language's digits.
+    return date ? interfaceLocale().toString(*date, QStringLiteral("yyyy/MM/dd HH:mm"))
+                : QStringLiteral("--");
 }
 
 std::optional<QDateTime> FileItem::dateOf(qint64 nanoseconds)

@@ -329,8 +329,9 @@ QHash<QString, qint64> TerminalSessionStore::foregroundJobs() const
         const Platform::PseudoTerminal &terminal = session->terminal();
         if (!terminal.isRunning() || terminal.masterDescriptor() < 0)
             continue;
+        // A terminal whose shell has not yet taken it reports group 0: no job runs.
         const std::optional<qint64> group = terminal.foregroundProcessGroup();
-        if (group && *group >= 0 && *group != terminal.childProcessId())
+        if (group && *group > 0 && *group != terminal.childProcessId())
             jobs.insert(key, *group);
     }
     return jobs;

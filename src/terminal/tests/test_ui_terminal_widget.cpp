@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScopeGuard>
 
 using namespace Terminal;
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void wheelScrollsBackOnlyOnThePrimaryScreen();
     void committedInputMethodTextIsSent();
     void cellsArePaintedInTheirColours();
+    void rowsRunLeftToRightInsideTheMargin();
 };
 
 void TestUiTerminalWidget::sizeFollowsTheWidget()
@@ -109,11 +111,31 @@ void TestUiTerminalWidget::cellsArePaintedInTheirColours()
     const QSizeF cell = fixture.widget.cellSize();
     const auto pixel = [&](int column) {
         return image.pixelColor(
-            QPointF((column + 0.5) * cell.width(), cell.height() / 2).toPoint());
+            QPointF(Ui::TerminalWidget::textMargin + (column + 0.5) * cell.width(),
+                    Ui::TerminalWidget::textMargin + cell.height() / 2)
+                .toPoint());
     };
     QCOMPARE(pixel(1), fixture.emulator.colors().palette[1]);
     QCOMPARE(pixel(3), QColor(10, 200, 30));
     QCOMPARE(pixel(10), fixture.emulator.colors().background);
+}
+
+// In a right-to-left interface the terminal still starts its rows at the left, a few
+// pixels in from the edge.
+void TestUiTerminalWidget::rowsRunLeftToRightInsideTheMargin()
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    WidgetFixture fixture;
+    QCOMPARE(fixture.widget.layoutDirection(), Qt::LeftToRight);
+    fixture.terminal.pushOutput("\x1b[41m \x1b[0m");
+    const QImage image = fixture.widget.grab().toImage();
+    const QPoint firstCell = fixture.cellCentre(0, 0);
+    QCOMPARE(image.pixelColor(firstCell), fixture.emulator.colors().palette[1]);
+    QCOMPARE(image.pixelColor(1, firstCell.y()), fixture.emulator.colors().background);
+    QCOMPARE(image.pixelColor(firstCell.x(), 1), fixture.emulator.colors().background);
+    const QPoint lastCell = fixture.cellCentre(39, 0);
+    QCOMPARE(image.pixelColor(lastCell), fixture.emulator.colors().background);
 }
 
 VEL_TEST_MAIN(TestUiTerminalWidget)

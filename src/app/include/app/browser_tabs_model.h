@@ -107,6 +107,9 @@ public:
 
     // Writes the whole state; run after every change.
     void save();
+    // A closing window's tabs are saved no more: what its views do while they go must
+    // not replace what the windows still open saved.
+    void stopSaving() { m_saving = false; }
 
 Q_SIGNALS:
     void tabsChanged();
@@ -128,6 +131,7 @@ private:
     QList<BrowserTab> m_tabs;
     std::optional<QUuid> m_activeTabId;
     FolderBusyPredicate m_isFolderBusy;
+    bool m_saving = true;
 };
 
 } // namespace App

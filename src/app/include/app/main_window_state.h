@@ -49,8 +49,8 @@ public:
     QString activeFolder() const;
     std::optional<QUuid> activeRootId() const;
 
-    // An empty active tab (it shows the folder launcher) shows the first registered
-    // folder. A tab that shows a folder, registered or not, is left where it is.
+    // An active tab that shows no folder (no registered root, no temporary root) shows
+    // the first registered folder.
     void selectFirstRegisteredFolderIfNeeded();
 
     enum class GoTo
@@ -81,14 +81,14 @@ public:
     // The toolbar for the active tab: only a folder that is shown can be revealed or
     // left for its parent, and only a shown folder has a history to move through.
     ToolbarState toolbarState() const;
-    // A tab's title; nothing means the localised "New Tab" (an empty tab, and a tab
-    // under a temporary root whatever it shows).
+    // A tab's title, the name of the folder it shows; nothing means the localised "New
+    // Tab" (a tab that shows no folder).
     std::optional<QString> tabTitle(const BrowserTab &tab) const;
     // A tab's hover help: its current folder, or nothing shown.
     static QString tabHelp(const BrowserTab &tab);
     // The folder whose terminal activity a tab shows, standardized.
     std::optional<QString> terminalKey(const BrowserTab &tab) const;
-    // The window title: the active tab's root name; nothing means the application name.
+    // The window title: the active tab's title; nothing means the application name.
     std::optional<QString> windowTitle() const;
 
     enum class CloseOutcome

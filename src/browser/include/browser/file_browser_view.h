@@ -22,6 +22,10 @@
 
 class QMimeData;
 
+namespace App {
+enum class KeyFocus;
+}
+
 namespace Browser {
 class FolderSearch;
 class GitStatusModel;
@@ -293,6 +297,7 @@ private:
     void present(Presentation presentation);
     void observeBound(const QString &name, std::function<void()> act);
     bool actsOn(const Core::Notification &notification) const;
+    App::KeyFocus commandFocus() const;
     void folderMoved();
     void startWatching();
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,

@@ -19,6 +19,7 @@
 #include "sidebar/obsidian_vaults.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_view.h"
+#include "ui/edit_commands.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
 #include "ui/missing_folder_page.h"
@@ -72,6 +73,7 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     makeTabDrops();
     connectModels();
     observeCommands();
+    new EditCommands(*this, this);
     refreshTabs();
     refreshTabContent();
     refreshToolbarAndTitle();
@@ -417,6 +419,7 @@ void ContentView::refreshTabContent()
     dropBrowser();
     const BrowserViewContext context = browserContext(*active, *root);
     m_browser = m_services.parts.makeBrowserView(context, m_tabContent);
+    markFileList(m_browser);
     m_browserTabId = active->id;
     m_browserRootId = root->id;
     m_browserRootPath = root->path;

@@ -74,6 +74,8 @@ public:
     void showTerminal();
     void toggleTerminal();
     void promptGoToFolder();
+    // Lists the active tab's folder again, as if the folder watcher had reported it.
+    void reloadFolder();
     void toggleSidebar();
     void refreshVolumes();
     // The cloud locations and the notes vaults are read again when the window is first

@@ -109,6 +109,14 @@ void ContentView::promptGoToFolder()
     dialog->open();
 }
 
+void ContentView::reloadFolder()
+{
+    const App::BrowserTab *active = m_tabs->activeTab();
+    if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
+        Core::NotificationCenter::defaultCenter().post(Names::tessalineWatchedFolderChanged,
+                                                       Core::standardizedPath(*folder));
+}
+
 // The active tab's terminal folder, else the home folder.
 QString ContentView::terminalFolder() const
 {

@@ -6,6 +6,7 @@
 #include "window/window_controller.h"
 #include "window/window_tabs.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QShowEvent>
 #include <QUndoStack>
@@ -62,6 +63,13 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         m_tabs->windowFirstShown(m_content->firstShownSteps());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        m_tabs->model().stopSaving();
 }
 
 void MainWindow::retranslate()

@@ -27,6 +27,9 @@ class TerminalWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The empty border between the cells and the widget's edges, in pixels.
+    static constexpr int textMargin = 4;
+
     TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *parent = nullptr);
     ~TerminalWidget() override;
 
