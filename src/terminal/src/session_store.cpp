@@ -41,11 +41,12 @@ TerminalSessionStore::TerminalSessionStore(Services services, QObject *parent)
           [this](const QString &key) { return isOnScreen(key); },
           [this](const QString &key) -> std::optional<QStringList> {
               if (const ShellSession *found = existingSession(key))
-                  return found->liveLines();
+                  return found->noticeLines();
               return std::nullopt;
           },
-          [this](const QString &key, TerminalNotifyKind kind, const std::optional<QString> &body) {
-              Q_EMIT notificationDue(key, notificationTitle(key), kind, body);
+          [this](const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
+                 const std::optional<QString> &body) {
+              Q_EMIT notificationDue(key, notificationTitle(key), kind, event, body);
           },
           [this](const QString &key) { Q_EMIT notificationsObsolete(key); },
           [this] { m_unreadDirty = true; },
@@ -407,10 +408,11 @@ void TerminalSessionStore::updateBadge()
 
 void connectToNotifier(TerminalSessionStore &store, TerminalNotifier &notifier)
 {
-    QObject::connect(
-        &store, &TerminalSessionStore::notificationDue, &notifier,
-        [&notifier](const QString &key, const QString &title, TerminalNotifyKind kind,
-                    const std::optional<QString> &body) { notifier.post(key, title, body, kind); });
+    QObject::connect(&store, &TerminalSessionStore::notificationDue, &notifier,
+                     [&notifier](const QString &key, const QString &title, TerminalNotifyKind kind,
+                                 TerminalNoticeEvent event, const std::optional<QString> &body) {
+                         notifier.post(key, title, body, kind, event);
+                     });
     QObject::connect(&store, &TerminalSessionStore::notificationsObsolete, &notifier,
                      &TerminalNotifier::removeDelivered);
 }

@@ -20,6 +20,8 @@ ShellSession::ShellSession(std::unique_ptr<Platform::PseudoTerminal> terminal, i
     Q_ASSERT(m_terminal);
     m_bridge = std::make_unique<PtyBridge>(m_emulator, *m_terminal);
     connect(&m_emulator, &Emulator::bellRang, this, [this] {
+        m_lastBell = BellMark{m_emulator.screen().firstRowNumber() + m_emulator.cursorRow(),
+                              m_emulator.cursorColumn()};
         if (onBell)
             onBell();
     });
@@ -49,6 +51,30 @@ int ShellSession::start(const Platform::PseudoTerminalStart &start)
     sized.columns = m_emulator.columns();
     sized.rows = m_emulator.rows();
     return m_terminal->start(sized);
+}
+
+QStringList ShellSession::noticeLines() const
+{
+    const Screen &screen = m_emulator.screen();
+    std::optional<BellMark> stop;
+    if (m_lastBell && m_lastBell->line >= screen.firstRowNumber() && isShellInForeground())
+        stop = m_lastBell;
+    QStringList lines;
+    QString current;
+    for (int row = 0; row < screen.rows(); ++row) {
+        const ScreenLine &line = screen.line(row);
+        if (stop && screen.firstRowNumber() + row == stop->line) {
+            lines.append(current + line.textBetween(0, stop->column - 1));
+            return lines;
+        }
+        if (line.isWrapped() && row + 1 < screen.rows()) {
+            current += line.textBetween(0, line.size() - 1, ScreenLine::TrailingBlanks::Keep);
+            continue;
+        }
+        lines.append(current + line.text());
+        current.clear();
+    }
+    return lines;
 }
 
 bool ShellSession::isShellInForeground() const

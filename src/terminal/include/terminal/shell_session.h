@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Platform {
 class PseudoTerminal;
@@ -49,6 +50,10 @@ public:
     // The rows of the live screen, whatever part of the scroll-back a view shows: what
     // notifications and saved screens quote.
     QStringList liveLines() const { return m_emulator.visibleLines(0); }
+    // The live screen as notices quote it: a row that ran on into the next is one line
+    // with it, and when the shell is back at its prompt, what came after the last bell
+    // (the prompt it printed) is left out.
+    QStringList noticeLines() const;
     // True while the shell itself waits at its prompt; false while a job runs, after
     // the shell ended, or when the terminal cannot be asked.
     bool isShellInForeground() const;
@@ -61,9 +66,18 @@ public:
 private:
     void handleNotifyPayload(QByteArrayView payload);
 
+    // Where the cursor stood when the program last rang the bell: a line number of the
+    // screen and a column.
+    struct BellMark
+    {
+        qint64 line = 0;
+        int column = 0;
+    };
+
     std::unique_ptr<Platform::PseudoTerminal> m_terminal;
     Emulator m_emulator;
     std::unique_ptr<PtyBridge> m_bridge;
+    std::optional<BellMark> m_lastBell;
 };
 
 } // namespace Terminal
