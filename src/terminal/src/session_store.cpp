@@ -26,6 +26,8 @@ constexpr auto pollInterval = 2s;
 constexpr auto recentOutputWindow = 3s;
 // A hung-up shell gets this long to end its jobs before they are killed.
 constexpr auto closeGrace = 2s;
+// A new shell waits this long for the view that shows it to give it its size.
+constexpr auto shellSizeWait = 1s;
 
 QString notificationTitle(const QString &key)
 {
@@ -106,7 +108,7 @@ std::unique_ptr<ShellSession> TerminalSessionStore::startLoginShell(const QStrin
         Platform::chooseLoginShell(qEnvironmentVariable("SHELL"), Platform::accountShell());
     start.workingDirectory = folder;
     // A shell that cannot start stays as an ended session the user can see and close.
-    (void)session->start(start);
+    session->startWhenSized(start, shellSizeWait);
     return session;
 }
 

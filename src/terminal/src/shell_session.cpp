@@ -37,6 +37,9 @@ ShellSession::ShellSession(std::unique_ptr<Platform::PseudoTerminal> terminal, i
     });
     m_emulator.setOscHandler(notifyCommand,
                              [this](QByteArrayView payload) { handleNotifyPayload(payload); });
+    m_startDeadline.setSingleShot(true);
+    connect(&m_startDeadline, &QTimer::timeout, this, &ShellSession::startPending);
+    connect(m_bridge.get(), &PtyBridge::resized, this, &ShellSession::startPending);
 }
 
 ShellSession::~ShellSession()
@@ -75,6 +78,20 @@ QStringList ShellSession::noticeLines() const
         current.clear();
     }
     return lines;
+}
+
+void ShellSession::startWhenSized(const Platform::PseudoTerminalStart &start,
+                                  std::chrono::milliseconds wait)
+{
+    m_pendingStart = std::make_unique<Platform::PseudoTerminalStart>(start);
+    m_startDeadline.start(wait);
+}
+
+void ShellSession::startPending()
+{
+    m_startDeadline.stop();
+    if (const std::unique_ptr<Platform::PseudoTerminalStart> start = std::move(m_pendingStart))
+        (void)this->start(*start);
 }
 
 bool ShellSession::isShellInForeground() const

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 #include <functional>
 #include <memory>
@@ -41,6 +44,10 @@ public:
 
     // Starts the shell; 0 or the errno value of what failed.
     [[nodiscard]] int start(const Platform::PseudoTerminalStart &start);
+    // Starts the shell once a view has given the screen its size, so that the shell
+    // draws its first prompt for the width it is shown at; when no view does within
+    // `wait` (a session nobody looks at), at the size the screen has then.
+    void startWhenSized(const Platform::PseudoTerminalStart &start, std::chrono::milliseconds wait);
 
     Emulator &emulator() { return m_emulator; }
     const Emulator &emulator() const { return m_emulator; }
@@ -65,6 +72,7 @@ public:
 
 private:
     void handleNotifyPayload(QByteArrayView payload);
+    void startPending();
 
     // Where the cursor stood when the program last rang the bell: a line number of the
     // screen and a column.
@@ -78,6 +86,8 @@ private:
     Emulator m_emulator;
     std::unique_ptr<PtyBridge> m_bridge;
     std::optional<BellMark> m_lastBell;
+    std::unique_ptr<Platform::PseudoTerminalStart> m_pendingStart;
+    QTimer m_startDeadline;
 };
 
 } // namespace Terminal
