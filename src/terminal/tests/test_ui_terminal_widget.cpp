@@ -1,5 +1,6 @@
 #include "terminal/ui/terminal_widget.h"
 
+#include "terminal/shell_session.h"
 #include "widget_fixture.h"
 
 #include "testsupport/test_main.h"
@@ -9,12 +10,14 @@
 #include <QScopeGuard>
 
 using namespace Terminal;
+using Terminal::Ui::TerminalWidget;
 
 class TestUiTerminalWidget : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void sizeFollowsTheWidget();
+    void theShellStartsAtTheSizeItIsShownAt();
     void keysGoToTheProgram();
     void copyAndPasteUseControlShift();
     void mouseSelectsCharactersWordsAndLines();
@@ -30,6 +33,36 @@ void TestUiTerminalWidget::sizeFollowsTheWidget()
     QCOMPARE(fixture.emulator.columns(), 40);
     QCOMPARE(fixture.emulator.rows(), 6);
     QCOMPARE(fixture.terminal.resizes().last(), QSize(40, 6));
+}
+
+void TestUiTerminalWidget::theShellStartsAtTheSizeItIsShownAt()
+{
+    auto *terminal = new Platform::FakePseudoTerminal;
+    ShellSession session{std::unique_ptr<Platform::PseudoTerminal>(terminal)};
+    session.startWhenSized({}, std::chrono::hours(1));
+    QVERIFY(!terminal->isRunning());
+    // A new widget and its font, before any layout gave it a size: nothing reaches the
+    // program, which has not started.
+    TerminalWidget widget(session.emulator(), &session.bridge());
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    widget.setTerminalFont(font);
+    QVERIFY(!terminal->isRunning());
+    QVERIFY(terminal->resizes().isEmpty());
+
+    const QSizeF cell = widget.cellSize();
+    widget.resize(QSizeF(57 * cell.width(), 13 * cell.height()).toSize() + QSize(1, 1));
+    widget.show();
+    QVERIFY(terminal->isRunning());
+    QCOMPARE(terminal->lastStart().columns, 57);
+    QCOMPARE(terminal->lastStart().rows, 13);
+
+    // Nobody shows it: the shell starts all the same, at the size it has.
+    auto *unseen = new Platform::FakePseudoTerminal;
+    ShellSession alone{std::unique_ptr<Platform::PseudoTerminal>(unseen)};
+    alone.startWhenSized({}, std::chrono::milliseconds(10));
+    QTRY_VERIFY(unseen->isRunning());
+    QCOMPARE(unseen->lastStart().columns, 80);
 }
 
 void TestUiTerminalWidget::keysGoToTheProgram()

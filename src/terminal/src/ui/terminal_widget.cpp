@@ -247,8 +247,18 @@ void TerminalWidget::resizeEvent(QResizeEvent *event)
     fitScreenToSize();
 }
 
+void TerminalWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitScreenToSize();
+}
+
 void TerminalWidget::fitScreenToSize()
 {
+    // Until it is shown a widget has no size of its own (a new one is 100 by 30 pixels):
+    // a program told that size would draw its prompt for a dozen columns.
+    if (!isVisible())
+        return;
     const int columns =
         std::max(1, static_cast<int>((width() - 2 * textMargin) / m_metrics->cellWidth));
     const int rows =
