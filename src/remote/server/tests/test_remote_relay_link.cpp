@@ -379,6 +379,7 @@ void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear_data()
     QTest::newRow("ws on a name that starts like loopback")
         << QStringLiteral("ws://127.0.0.1.relay.invalid") << false;
     QTest::newRow("other scheme") << QStringLiteral("http://relay.invalid") << false;
+    QTest::newRow("ws on the unspecified address") << QStringLiteral("ws://0.0.0.0:9") << false;
 }
 
 void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear()
@@ -388,9 +389,11 @@ void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear()
     QCOMPARE(RemoteRelayLink::isSafeAddress(*RemoteRelay::hostURL(relay, room, hostKey)), safe);
     if (safe)
         return;
-    // No connection is tried, none is planned, and the link says why.
+    // No connection is tried, none is planned, and the link says why. (The address the
+    // link is given is this computer's own, so that a link that did try reaches nobody
+    // else.)
     RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
-    RemoteRelayLink link(&hub, relay, room, hostKey);
+    RemoteRelayLink link(&hub, QStringLiteral("ws://0.0.0.0:9"), room, hostKey);
     QSignalSpy status(&link, &RemoteRelayLink::statusChanged);
     link.connectToRelay();
     QCOMPARE(link.status(), Remote::Server::RelayStatus::InsecureAddress);
