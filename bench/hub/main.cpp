@@ -119,6 +119,7 @@ public:
 
     void open(const QList<QUrl> &urls, const QString &token, bool plain)
     {
+        m_plain = plain;
         for (const QUrl &url : urls) {
             auto socket = std::make_unique<QWebSocket>();
             QWebSocket *raw = socket.get();
@@ -136,7 +137,7 @@ public:
 private:
     void handle(QWebSocket &socket, const RemoteSealer &sealer, const QString &text)
     {
-        if (text.startsWith(QLatin1Char('T'))) {
+        if (m_plain) {
             // The plain peer's text: the time it was printed, in decimal, then padding.
             delivered(QStringView(text).sliced(1, 19).toLongLong());
             return;
@@ -173,6 +174,7 @@ private:
     }
 
     Progress &m_progress;
+    bool m_plain = false; // the peers are the plain fan-out's, not the hub's
     std::vector<std::unique_ptr<QWebSocket>> m_sockets;
 };
 
