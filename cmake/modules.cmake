@@ -20,7 +20,7 @@ vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::ICU PkgConfig::POPPLER)
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
-vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app
+vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)
 vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets

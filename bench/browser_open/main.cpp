@@ -16,6 +16,7 @@
 #include "../support/bench_paint_report.h"
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
+#include "browser/file_browser_view.h"
 #include "core/file_list_cache.h"
 #include "core/file_tags.h"
 #include "core/notification_center.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -46,6 +48,7 @@ struct Opening
     double milliseconds = 0;
     double longestStall = 0;
     double longestEvent = 0;
+    double selectAll = 0;
 };
 
 qint64 threadCpuNanoseconds()
@@ -162,6 +165,15 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     longest = std::max(longest, clock.nsecsElapsed() - lastTick);
     opening.longestStall = double(longest) / 1e6;
     opening.longestEvent = double(app.longestEvent) / 1e6;
+    // Select All of every row, until the table shows them selected.
+    auto *view = browser->findChild<Browser::FileBrowserView *>();
+    QElapsedTimer selecting;
+    selecting.start();
+    view->selectAll();
+    QCoreApplication::processEvents();
+    opening.selectAll = double(selecting.nsecsElapsed()) / 1e6;
+    if (table->selectionModel()->selectedRows().size() != rows)
+        std::printf("  select all left rows unselected\n");
     // Listings still running read the file system services made above.
     browser.reset();
     QThreadPool::globalInstance()->waitForDone();
@@ -261,12 +273,14 @@ int main(int argc, char **argv)
     Opening best{1e18, 1e18, 1e18};
     double worstStall = 0;
     double worstEvent = 0;
+    double worstSelectAll = 0;
     for (int i = 0; i < rounds; ++i) {
         const Opening opening =
             openOnce(app, folder, count, settings.filePath(QStringLiteral("settings.json")));
         best.milliseconds = std::min(best.milliseconds, opening.milliseconds);
         worstStall = std::max(worstStall, opening.longestStall);
         worstEvent = std::max(worstEvent, opening.longestEvent);
+        worstSelectAll = std::max(worstSelectAll, opening.selectAll);
         std::printf("  round %d: open %.1f ms, longest main-thread stall %.1f ms, longest "
                     "main-thread event %.1f ms of processor time\n",
                     i + 1, opening.milliseconds, opening.longestStall, opening.longestEvent);
@@ -275,6 +289,8 @@ int main(int argc, char **argv)
                 best.milliseconds, rounds);
     std::printf("longest main-thread stall:                 %8.1f ms   (goal < 50)\n", worstStall);
     std::printf("longest main-thread event (processor):     %8.1f ms\n", worstEvent);
+    std::printf("select all (slowest round):                %8.1f ms   (goal < 50)\n",
+                worstSelectAll);
     compareWithLs(folder, count, pairs);
     std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
     return 0;

@@ -1,3 +1,4 @@
+#include "app/app_settings.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "platform/fake_sound.h"
@@ -20,6 +21,22 @@
 using TestSupport::WindowFixture;
 
 namespace {
+
+// Drops `path` at a point of a view's viewport; the action the source is told.
+Qt::DropAction dropOn(QWidget *viewport, QPoint at, const QString &path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QDropEvent event(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &event);
+    return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+}
 
 // A window showing one folder of the fixture's tree in the real browser.
 struct BrowserWindow
@@ -73,6 +90,8 @@ private Q_SLOTS:
     void deleteImmediatelyAsksFirst();
     void pathBarSegmentGoesToAnAncestor();
     void arrowKeysOpenAndCloseAFolderInPlace();
+    void dropAmongSearchResultsIsRefused();
+    void dropOnAColumnsEmptyPartMovesIntoItsFolder();
 };
 
 void TestBrowser::copyThenPasteCopiesTheFile()
@@ -258,6 +277,51 @@ void TestBrowser::arrowKeysOpenAndCloseAFolderInPlace()
     QCOMPARE(b.table->selectionModel()->selectedRows().value(0).row(), 0);
     QTest::keyClick(b.table, Qt::Key_Left);
     QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("notes.txt")}));
+}
+
+// Search results come from many folders: a drop among them must not land in the folder
+// the search started from.
+void TestBrowser::dropAmongSearchResultsIsRefused()
+{
+    WindowFixture f;
+    f.tree.file(QStringLiteral("docs/plan.txt"), "p");
+    const QString outside = f.tree.file(QStringLiteral("elsewhere/letter.txt"), "l");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("plan.txt")});
+    auto *field = b.window->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    field->setText(QStringLiteral("plan"));
+    const QPoint below(20, b.table->viewport()->height() - 6);
+    QCOMPARE(dropOn(b.table->viewport(), below, outside), Qt::IgnoreAction);
+    QVERIFY(f.tree.exists(QStringLiteral("elsewhere/letter.txt")));
+    field->clear();
+    QCOMPARE(dropOn(b.table->viewport(), below, outside), Qt::MoveAction);
+    QVERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+}
+
+// In the column view the empty part of a column takes files into that column's folder,
+// not into the folder shown.
+void TestBrowser::dropOnAColumnsEmptyPartMovesIntoItsFolder()
+{
+    WindowFixture f;
+    f.tree.folder(QStringLiteral("docs/inbox"));
+    const QString outside = f.tree.file(QStringLiteral("elsewhere/letter.txt"), "l");
+    App::Settings::viewMode.write(*f.defaults, QStringLiteral("column"));
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    App::BrowserTabsModel &tabs = WindowFixture::tabsOf(b.window.get());
+    tabs.setCurrentPath(f.tree.path(QStringLiteral("docs/inbox")), *tabs.activeTabId());
+    QList<QWidget *> columns;
+    QTRY_VERIFY((columns = b.window->findChildren<QWidget *>(QStringLiteral("column"))).size() >=
+                2);
+    QWidget *docs = nullptr;
+    for (QWidget *column : columns)
+        if (auto *list = qobject_cast<QAbstractItemView *>(column);
+            list && list->model()->rowCount() == 1 &&
+            list->model()->index(0, 0).data().toString() == QStringLiteral("inbox"))
+            docs = list->viewport();
+    QVERIFY(docs);
+    QCOMPARE(dropOn(docs, QPoint(20, docs->height() - 6), outside), Qt::MoveAction);
+    QVERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+    QVERIFY(!f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
 }
 
 VEL_TEST_MAIN(TestBrowser)

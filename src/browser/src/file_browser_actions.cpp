@@ -2,6 +2,7 @@
 
 #include "app/browser_tabs_model.h"
 #include "browser/file_clipboard.h"
+#include "browser/folder_search.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
 #include "core/localized_text.h"
@@ -182,9 +183,9 @@ void FileBrowserView::selectAll()
 void FileBrowserView::renameCommand()
 {
     const QList<Core::FileItem> selected = selectedItems();
-    // Several items go to the batch-rename sheet, which a later part of the window
-    // provides; until then only one item can be renamed.
-    if (selected.size() != 1)
+    if (selected.size() >= 2)
+        return setBatchRenameItems(selected);
+    if (selected.isEmpty())
         return beep();
     m_renameItem = selected.first();
     Q_EMIT renameItemChanged();
@@ -257,11 +258,19 @@ void FileBrowserView::cancelDelete()
 
 bool FileBrowserView::moveDroppedItems(const QList<QUrl> &urls)
 {
-    const QString folder = Core::UrlPath::standardized(currentFolder());
-    if (m_context.duplicateScope &&
-        Core::UrlPath::standardized(*m_context.duplicateScope) == folder)
+    return moveDroppedItemsInto(urls, currentFolder());
+}
+
+bool FileBrowserView::moveDroppedItemsInto(const QList<QUrl> &urls, const QString &into)
+{
+    const QString folder = Core::UrlPath::standardized(into);
+    if (m_context.duplicateScope && Core::UrlPath::standardized(*m_context.duplicateScope) ==
+                                        Core::UrlPath::standardized(currentFolder()))
         return false;
     if (m_context.folderSizeScope)
+        return false;
+    // Search results come from many folders: a drop among them has no folder to go to.
+    if (m_search->isActive())
         return false;
     QStringList outside;
     for (const QString &path : pathsOf(urls))

@@ -34,21 +34,26 @@ std::optional<Core::FileItem> FileBrowserView::columnPreviewItem() const
 
 // A folder opens as the last column; a file or package in any column makes its folder
 // current and is selected once that folder's listing has been asked for.
-void FileBrowserView::columnRowClicked(const Core::FileItem &item, bool commandHeld)
+void FileBrowserView::columnRowClicked(const Core::FileItem &item, ClickKind kind)
 {
-    if (commandHeld)
+    const QString parent = Core::UrlPath::parentFolder(item.path()).value_or(QString());
+    const bool inCurrent =
+        Core::UrlPath::standardized(parent) == Core::UrlPath::standardized(currentFolder());
+    if (kind != ClickKind::Plain) {
+        if (inCurrent)
+            clickSelect(item, kind);
         return;
+    }
     if (item.isPlainFolder()) {
         setCurrentFolder(item.path());
         return;
     }
-    const QString parent = Core::UrlPath::parentFolder(item.path()).value_or(QString());
-    if (Core::UrlPath::standardized(parent) == Core::UrlPath::standardized(currentFolder())) {
-        setSelection({item.id()});
+    if (inCurrent) {
+        clickSelect(item, kind);
         return;
     }
     setCurrentFolder(parent);
-    QTimer::singleShot(0, this, [this, id = item.id()] { setSelection({id}); });
+    QTimer::singleShot(0, this, [this, item] { clickSelect(item, ClickKind::Plain); });
 }
 
 } // namespace Browser

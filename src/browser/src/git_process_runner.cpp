@@ -1,22 +1,43 @@
 #include "browser/git_status.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 namespace Browser {
 
 namespace {
 
-Core::Result<QByteArray> runGitProcess(const QStringList &arguments)
+// Git may start children of its own (a hook, a helper); a call past its limit takes
+// them down with it, so they run in a process group of their own.
+void killGroup(QProcess &process)
 {
+    if (const qint64 pid = process.processId(); pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+    process.waitForFinished(1000);
+}
+
+Core::Result<QByteArray> runGitProcess(const QString &program, const QStringList &arguments,
+                                       std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
     QProcess git;
     // Standard error is read apart and never used; it must not mix into the output.
     git.setProcessChannelMode(QProcess::SeparateChannels);
     git.setStandardInputFile(QProcess::nullDevice());
-    git.start(gitProgram, arguments);
-    if (!git.waitForStarted())
+    git.setChildProcessModifier([] { ::setpgid(0, 0); });
+    git.start(program, arguments);
+    if (!git.waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1))))
         return Core::fail(QStringLiteral("git could not be started"));
-    if (!git.waitForFinished(-1))
-        return Core::fail(QStringLiteral("git did not finish"));
+    if (!git.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+        killGroup(git);
+        return Core::fail(QStringLiteral("git ran past its time limit"), ETIMEDOUT);
+    }
     const QByteArray output = git.readAllStandardOutput();
     if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
         return Core::fail(QString::fromUtf8(git.readAllStandardError()).trimmed(), git.exitCode());
@@ -25,9 +46,12 @@ Core::Result<QByteArray> runGitProcess(const QStringList &arguments)
 
 } // namespace
 
-GitRunner processGitRunner()
+GitRunner processGitRunner(GitTimeLimits limits, const QString &program)
 {
-    return &runGitProcess;
+    return [limits, program](const QStringList &arguments) {
+        return runGitProcess(program, arguments,
+                             isAutomaticGitCall(arguments) ? limits.automatic : limits.action);
+    };
 }
 
 } // namespace Browser

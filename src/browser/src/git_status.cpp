@@ -1,6 +1,7 @@
 #include "browser/git_status.h"
 
 #include "core/localized_text.h"
+#include "platform/path_codec.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -27,13 +28,28 @@ QString gitBadgeTitle(GitBadge badge)
     return {};
 }
 
-QStringList gitArguments(const QString &folder, const QStringList &command, GitLocks locks)
+namespace {
+
+const QString noOptionalLocks = QStringLiteral("--no-optional-locks");
+const QString inFolder = QStringLiteral("-C");
+
+} // namespace
+
+QStringList gitArguments(const QString &folder, const QStringList &command, GitCall call,
+                         const QStringList &settings)
 {
     QStringList arguments{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false")};
-    if (locks == GitLocks::Skipped)
-        arguments << QStringLiteral("--no-optional-locks");
-    arguments << QStringLiteral("-C") << folder << command;
+    if (call == GitCall::Automatic)
+        arguments << QStringLiteral("-c") << QStringLiteral("protocol.allow=never") << settings
+                  << noOptionalLocks;
+    arguments << inFolder << folder << command;
     return arguments;
+}
+
+bool isAutomaticGitCall(const QStringList &arguments)
+{
+    const qsizetype folderAt = arguments.indexOf(inFolder);
+    return arguments.mid(0, folderAt).contains(noOptionalLocks);
 }
 
 namespace GitParse {
@@ -113,30 +129,31 @@ std::optional<qint64> signedDecimal(const QString &piece)
 
 } // namespace
 
-std::optional<QString> topLevel(const QString &output)
+std::optional<QString> topLevel(const QByteArray &output)
 {
-    QString root = output;
-    if (root.endsWith(QLatin1Char('\n')))
+    QByteArray root = output;
+    if (root.endsWith('\n'))
         root.chop(1);
-    return root.isEmpty() ? std::nullopt : std::optional(root);
+    return root.isEmpty() ? std::nullopt : std::optional(Platform::PathCodec::decode(root));
 }
 
-GitChanges porcelainStatus(const QString &output, const QString &root)
+GitChanges porcelainStatus(const QByteArray &output, const QString &root)
 {
     GitChanges changes;
-    const QStringList pieces = output.split(QChar(0), Qt::SkipEmptyParts);
+    QList<QByteArray> pieces = output.split('\0');
+    pieces.removeAll(QByteArray());
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const QString &piece = pieces[i];
+        const QByteArray &piece = pieces[i];
         if (piece.size() <= 3)
             continue;
-        const QChar x = piece[0];
-        const QChar y = piece[1];
-        QString path = piece.mid(3);
-        if (path.endsWith(QLatin1Char('/')))
+        const QChar x = QLatin1Char(piece[0]);
+        const QChar y = QLatin1Char(piece[1]);
+        QByteArray path = piece.mid(3);
+        if (path.endsWith('/'))
             path.chop(1);
         if (carriesSource(x, y))
             ++i;
-        const QString fullPath = joined(root, path);
+        const QString fullPath = joined(root, Platform::PathCodec::decode(path));
         changes.fileBadges.insert(fullPath, badgeOf(x, y));
         if (x != QLatin1Char(' ') && x != QLatin1Char('?'))
             changes.stagedPaths.insert(fullPath);
@@ -178,40 +195,105 @@ std::optional<QString> text(const QByteArray &output)
     return decoded;
 }
 
+std::optional<QStringList> safetySettings(const QByteArray &configNames)
+{
+    QStringList drivers;
+    QStringList settings;
+    for (const QByteArray &bytes : configNames.split('\0')) {
+        if (bytes.isEmpty())
+            continue;
+        // "-c" splits at the first "=", and arguments travel as UTF-8 text.
+        const std::optional<QString> name = text(bytes);
+        if (!name || name->contains(QLatin1Char('=')))
+            return std::nullopt;
+        const qsizetype first = name->indexOf(QLatin1Char('.'));
+        const qsizetype last = name->lastIndexOf(QLatin1Char('.'));
+        if (first < 0 || last <= first + 1)
+            continue;
+        const QString section = name->left(first);
+        const QString subsection = name->mid(first + 1, last - first - 1);
+        if (section == QStringLiteral("filter") && !drivers.contains(subsection))
+            drivers << subsection;
+        else if (section == QStringLiteral("protocol") &&
+                 name->mid(last + 1) == QStringLiteral("allow"))
+            settings << QStringLiteral("-c")
+                     << QStringLiteral("protocol.%1.allow=never").arg(subsection);
+    }
+    for (const QString &driver : std::as_const(drivers)) {
+        const QString prefix = QStringLiteral("filter.") + driver;
+        // An empty command is no command to Git; a required filter without one would
+        // fail the whole status.
+        for (const char *setting : {".clean=", ".smudge=", ".process=", ".required=false"})
+            settings << QStringLiteral("-c") << prefix + QLatin1String(setting);
+    }
+    return settings;
+}
+
 } // namespace GitParse
 
 namespace {
 
-// The output of one status query as text; none when Git failed or wrote no UTF-8.
-std::optional<QString> query(const GitRunner &run, const QString &folder,
-                             const QStringList &command)
+// The output of one automatic query; none when Git failed.
+std::optional<QByteArray> queryBytes(const GitRunner &run, const QString &folder,
+                                     const QStringList &command, const QStringList &settings)
 {
-    const auto output = run(gitArguments(folder, command, GitLocks::Skipped));
+    auto output = run(gitArguments(folder, command, GitCall::Automatic, settings));
     if (!output)
         return std::nullopt;
-    return GitParse::text(*output);
+    return std::move(*output);
+}
+
+// The output of one automatic query as text; none when Git failed or wrote no UTF-8.
+std::optional<QString> query(const GitRunner &run, const QString &folder,
+                             const QStringList &command, const QStringList &settings)
+{
+    const auto output = queryBytes(run, folder, command, settings);
+    return output ? GitParse::text(*output) : std::nullopt;
+}
+
+// The settings that neutralise every filter and transport the configuration seen from
+// `folder` names; none when they cannot be known.
+std::optional<QStringList> safetySettingsFor(const GitRunner &run, const QString &folder)
+{
+    const auto names = run(
+        gitArguments(folder,
+                     {QStringLiteral("config"), QStringLiteral("--name-only"), QStringLiteral("-z"),
+                      QStringLiteral("--get-regexp"), QStringLiteral("^(filter|protocol)\\.")},
+                     GitCall::Automatic));
+    // Exit status 1 is Git's answer for "no such setting".
+    if (!names)
+        return names.error().code == 1 ? std::optional(QStringList()) : std::nullopt;
+    return GitParse::safetySettings(*names);
 }
 
 } // namespace
 
 std::optional<GitRepoStatus> fetchGitStatus(const GitRunner &run, const QString &folder)
 {
-    const auto top =
-        query(run, folder, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+    // Arguments travel as UTF-8 text: a folder whose name is not UTF-8 cannot be named.
+    if (Platform::PathCodec::hasUndecodableBytes(folder))
+        return std::nullopt;
+    const auto top = queryBytes(
+        run, folder, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, {});
     const auto root = top ? GitParse::topLevel(*top) : std::nullopt;
     if (!root)
+        return std::nullopt;
+    const std::optional<QStringList> settings = safetySettingsFor(run, folder);
+    if (!settings)
         return std::nullopt;
     GitRepoStatus status;
     status.root = *root;
     status.branch =
         query(run, folder,
-              {QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")})
+              {QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")},
+              *settings)
             .value_or(QString())
             .trimmed();
-    const auto porcelain =
-        query(run, folder,
-              {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
-               QStringLiteral("--untracked-files=normal")});
+    const auto porcelain = queryBytes(
+        run, folder,
+        {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
+         QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignore-submodules=dirty")},
+        *settings);
     if (!porcelain)
         return std::nullopt;
     GitChanges changes = GitParse::porcelainStatus(*porcelain, status.root);
@@ -220,13 +302,15 @@ std::optional<GitRepoStatus> fetchGitStatus(const GitRunner &run, const QString 
     status.dirtyDirs = std::move(changes.dirtyDirs);
     const auto counts = query(run, folder,
                               {QStringLiteral("rev-list"), QStringLiteral("--left-right"),
-                               QStringLiteral("--count"), QStringLiteral("HEAD...@{upstream}")});
+                               QStringLiteral("--count"), QStringLiteral("HEAD...@{upstream}")},
+                              *settings);
     if (const auto pair = counts ? GitParse::aheadBehind(*counts) : std::nullopt) {
         status.ahead = pair->first;
         status.behind = pair->second;
     }
     status.localBranches = GitParse::localBranches(
-        query(run, folder, {QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)")})
+        query(run, folder, {QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)")},
+              *settings)
             .value_or(QString()));
     return status;
 }

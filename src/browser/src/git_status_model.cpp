@@ -152,7 +152,7 @@ void GitStatusModel::runChange(const QString &folder, const QStringList &command
     m_services.runInBackground(
         this,
         [run = m_services.run, folder, command, result] {
-            *result = run(gitArguments(folder, command, GitLocks::Allowed));
+            *result = run(gitArguments(folder, command, GitCall::Action));
         },
         [this, failure, result] {
             if (!*result || !**result)

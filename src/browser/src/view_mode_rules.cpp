@@ -42,4 +42,79 @@ GridColumns gridColumns(int width, int minimumCell, int gap)
     return {count, cellWidth};
 }
 
+QList<RowRange> rowRanges(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    QList<RowRange> ranges;
+    for (const int row : rows) {
+        if (!ranges.isEmpty() && row <= ranges.last().last + 1)
+            ranges.last().last = std::max(ranges.last().last, row);
+        else
+            ranges.append({row, row});
+    }
+    return ranges;
+}
+
+QString TypeAhead::type(const QString &text, Clock::time_point now)
+{
+    if (!m_last || now - *m_last >= pause)
+        m_typed.clear();
+    m_last = now;
+    m_typed += text;
+    return m_typed;
+}
+
+std::optional<QString> typeAheadMatch(const QList<Core::FileItem> &displayed, const QString &typed)
+{
+    if (typed.isEmpty())
+        return std::nullopt;
+    for (const Core::FileItem &item : displayed)
+        if (item.name().startsWith(typed, Qt::CaseInsensitive))
+            return item.id();
+    return std::nullopt;
+}
+
+namespace {
+
+qsizetype rowOfId(const QList<Core::FileItem> &displayed, const QString &id)
+{
+    for (qsizetype row = 0; row < displayed.size(); ++row)
+        if (displayed[row].id() == id)
+            return row;
+    return -1;
+}
+
+} // namespace
+
+ClickedSelection clickedSelection(const QList<Core::FileItem> &displayed,
+                                  const QSet<QString> &selection, const QString &anchor,
+                                  const QString &clicked, ClickKind kind)
+{
+    switch (kind) {
+    case ClickKind::Plain:
+        return {{clicked}, clicked};
+    case ClickKind::Toggle: {
+        QSet<QString> toggled = selection;
+        if (!toggled.remove(clicked))
+            toggled.insert(clicked);
+        return {toggled, clicked};
+    }
+    case ClickKind::Extend:
+        break;
+    }
+    const qsizetype to = rowOfId(displayed, clicked);
+    qsizetype from = rowOfId(displayed, anchor);
+    // Without an anchor among the items shown, the run starts at the first selected one.
+    if (from < 0)
+        for (qsizetype row = 0; row < displayed.size() && from < 0; ++row)
+            if (selection.contains(displayed[row].id()))
+                from = row;
+    if (to < 0 || from < 0)
+        return {{clicked}, clicked};
+    QSet<QString> run;
+    for (qsizetype row = std::min(from, to); row <= std::max(from, to); ++row)
+        run.insert(displayed[row].id());
+    return {run, displayed[from].id()};
+}
+
 } // namespace Browser

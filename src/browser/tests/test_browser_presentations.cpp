@@ -36,6 +36,34 @@ private Q_SLOTS:
         QCOMPARE(view->infoItem()->path(), u"/a"_s);
     }
 
+    // Rename with several items selected hands them, in display order, to the batch
+    // sheet; with one it renames in place, with none it beeps.
+    void renameTakesSeveralItemsToTheBatchSheet()
+    {
+        Fixture f;
+        f.presenters.insert(Presentation::BatchRename, {});
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s), item(u"/a/3"_s)};
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->reload(false);
+        f.queue.finishAll();
+        view->setSelection({u"/a/3"_s, u"/a/1"_s});
+        view->renameCommand();
+        QVERIFY(view->batchRenameItems());
+        QCOMPARE(idsOf(*view->batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/3"_s}));
+        QVERIFY(!view->renameItem());
+        QCOMPARE(f.beeps, 0);
+
+        view->dismiss(Presentation::BatchRename);
+        view->setSelection({u"/a/2"_s});
+        view->renameCommand();
+        QVERIFY(!view->batchRenameItems());
+        QCOMPARE(view->renameItem()->path(), u"/a/2"_s);
+        view->cancelInlineRename();
+        view->setSelection({});
+        view->renameCommand();
+        QCOMPARE(f.beeps, 1);
+    }
+
     // A sheet no part provides never leaves its field set; one that exists keeps it
     // until it is dismissed.
     void fieldsStaySetOnlyWhileASheetCanShow_data()

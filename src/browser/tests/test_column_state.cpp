@@ -4,6 +4,9 @@
 #include "testsupport/test_main.h"
 
 using namespace BrowserTest;
+constexpr auto Plain = Browser::ClickKind::Plain;
+constexpr auto Toggle = Browser::ClickKind::Toggle;
+constexpr auto Extend = Browser::ClickKind::Extend;
 using Browser::FileBrowserView;
 
 namespace {
@@ -44,7 +47,7 @@ private Q_SLOTS:
     void chainHighlightsThePathToTheCurrentFolder();
     void uncachedColumnIsListedBeforeItShows();
     void clicksNavigateAndSelect();
-    void commandClickChangesNothing();
+    void modifiedClicksSelectInTheCurrentColumnOnly();
     void previewOnlyForAFile();
     void reloadListsEveryColumnAgain();
 };
@@ -88,11 +91,11 @@ void TestColumnState::clicksNavigateAndSelect()
     Columns c;
     for (const char *folder : {"/r", "/r/a", "/r/a/x"})
         c.view->columnListings().load(fsPath(folder));
-    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), false);
+    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Plain);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x/deep"));
     QCOMPARE(c.view->columnFolders().size(), 4);
     // A file of an earlier column: its folder becomes current, then the file selected.
-    c.view->columnRowClicked(c.itemIn("/r/a", "/r/a/note.md"), false);
+    c.view->columnRowClicked(c.itemIn("/r/a", "/r/a/note.md"), Plain);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a"));
     QCOMPARE(c.view->columnFolders(), (QStringList{fsPath("/r"), fsPath("/r/a")}));
     c.f.queue.finishAll();
@@ -101,18 +104,29 @@ void TestColumnState::clicksNavigateAndSelect()
     // A file of the current folder is selected at once.
     c.view->setCurrentFolder(fsPath("/r/a/x"));
     c.f.queue.finishAll();
-    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), false);
+    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), Plain);
     QCOMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/x/file.txt")});
 }
 
-void TestColumnState::commandClickChangesNothing()
+// Ctrl and Shift pick among the current folder's items without opening a folder; in an
+// earlier column they change nothing.
+void TestColumnState::modifiedClicksSelectInTheCurrentColumnOnly()
 {
     Columns c;
     c.view->columnListings().load(fsPath("/r"));
-    c.view->columnRowClicked(c.itemIn("/r", "/r/top.txt"), true);
-    c.view->columnRowClicked(c.itemIn("/r", "/r/a"), true);
+    c.view->columnListings().load(fsPath("/r/a/x"));
+    c.view->columnRowClicked(c.itemIn("/r", "/r/top.txt"), Toggle);
+    c.view->columnRowClicked(c.itemIn("/r", "/r/a"), Extend);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x"));
     QVERIFY(c.view->selection().isEmpty());
+
+    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Toggle);
+    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), Toggle);
+    QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x"));
+    QCOMPARE(c.view->selection(),
+             (QSet<QString>{fsPath("/r/a/x/deep"), fsPath("/r/a/x/file.txt")}));
+    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Toggle);
+    QCOMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/x/file.txt")});
 }
 
 void TestColumnState::previewOnlyForAFile()

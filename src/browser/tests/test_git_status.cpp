@@ -17,10 +17,23 @@ using Badges = QHash<QString, GitBadge>;
 using Paths = QSet<QString>;
 
 const QString repoRoot = QStringLiteral("/r");
+const QString configQuery =
+    QStringLiteral("config --name-only -z --get-regexp ^(filter|protocol)\\.");
+const QString statusQuery =
+    QStringLiteral("status --porcelain -z --untracked-files=normal --ignore-submodules=dirty");
 
-QString nul(QStringList pieces)
+// Names each ended by a NUL, as Git writes them with -z.
+QByteArray zeroEnded(std::initializer_list<QByteArray> names)
 {
-    return pieces.join(QChar(0)) + QChar(0);
+    QByteArray bytes;
+    for (const QByteArray &name : names)
+        bytes += name + '\0';
+    return bytes;
+}
+
+QByteArray nul(QStringList pieces)
+{
+    return (pieces.join(QChar(0)) + QChar(0)).toUtf8();
 }
 
 // Answers each command by its words after the folder; records every full argument list.
@@ -28,6 +41,7 @@ struct ScriptedGit
 {
     QHash<QString, QByteArray> answers;
     QList<QStringList> calls;
+    int missingCode = 128; // the exit status of a command without an answer
 
     GitRunner runner()
     {
@@ -36,7 +50,7 @@ struct ScriptedGit
             const qsizetype at = arguments.indexOf(QStringLiteral("-C"));
             const QString command = arguments.mid(at + 2).join(QLatin1Char(' '));
             if (!answers.contains(command))
-                return Core::fail(QStringLiteral("fatal"), 128);
+                return Core::fail(QStringLiteral("fatal"), missingCode);
             return answers.value(command);
         };
     }
@@ -50,7 +64,7 @@ class TestGitStatus : public QObject
 private Q_SLOTS:
     void porcelain_data()
     {
-        QTest::addColumn<QString>("output");
+        QTest::addColumn<QByteArray>("output");
         QTest::addColumn<Badges>("badges");
         QTest::addColumn<Paths>("staged");
         QTest::addColumn<Paths>("dirty");
@@ -88,11 +102,11 @@ private Q_SLOTS:
                                                                  "a.txt"),
                                                   QStringLiteral("A  a.txt")})
                                           << Badges{{a, GitBadge::Added}} << Paths{a} << top;
-        QTest::newRow("empty output") << QString() << Badges{} << Paths{} << Paths{};
+        QTest::newRow("empty output") << QByteArray() << Badges{} << Paths{} << Paths{};
     }
     void porcelain()
     {
-        QFETCH(QString, output);
+        QFETCH(QByteArray, output);
         QFETCH(Badges, badges);
         QFETCH(Paths, staged);
         QFETCH(Paths, dirty);
@@ -180,7 +194,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, output);
         QFETCH(QString, expected);
-        QCOMPARE(GitParse::topLevel(output).value_or(QString()), expected);
+        QCOMPARE(GitParse::topLevel(output.toUtf8()).value_or(QString()), expected);
     }
 
     void localBranchesInOrder()
@@ -196,26 +210,86 @@ private Q_SLOTS:
         QCOMPARE(GitParse::text(QByteArray("a\0b", 3))->size(), 3);
     }
 
-    void everyStatusCommandDisablesMonitorAndLocks()
+    void safetySettings_data()
+    {
+        QTest::addColumn<QByteArray>("names");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<bool>("usable");
+        const auto filter = [](const QString &driver) {
+            QStringList settings;
+            for (const char *key : {".clean=", ".smudge=", ".process=", ".required=false"})
+                settings << QStringLiteral("-c")
+                         << QStringLiteral("filter.") + driver + QLatin1String(key);
+            return settings;
+        };
+        QTest::newRow("nothing configured") << QByteArray() << QStringList() << true;
+        QTest::newRow("one driver, several keys")
+            << zeroEnded({"filter.lfs.clean", "filter.lfs.process", "filter.lfs.required"})
+            << filter(QStringLiteral("lfs")) << true;
+        QTest::newRow("driver names keep dots, spaces and case")
+            << zeroEnded({"filter.My pre.v2.smudge"}) << filter(QStringLiteral("My pre.v2"))
+            << true;
+        QTest::newRow("allowed protocols are forbidden again")
+            << zeroEnded({"protocol.ssh.allow", "protocol.version", "protocol.allow"})
+            << QStringList{QStringLiteral("-c"), QStringLiteral("protocol.ssh.allow=never")}
+            << true;
+        QTest::newRow("a name with = cannot be passed")
+            << zeroEnded({"filter.a=b.clean"}) << QStringList() << false;
+        QTest::newRow("a name that is not UTF-8 cannot be passed")
+            << zeroEnded({"filter.caf\xe9.clean"}) << QStringList() << false;
+    }
+    void safetySettings()
+    {
+        QFETCH(QByteArray, names);
+        QFETCH(QStringList, settings);
+        QFETCH(bool, usable);
+        const auto made = GitParse::safetySettings(names);
+        QCOMPARE(made.has_value(), usable);
+        if (usable)
+            QCOMPARE(*made, settings);
+    }
+
+    // Every automatic query switches off the monitor, transports and optional locks,
+    // and the ones after the configuration is read also every filter it names.
+    void automaticQueriesCarryTheSafetySettings()
     {
         ScriptedGit git;
         git.answers.insert(QStringLiteral("rev-parse --show-toplevel"), "/r\n");
-        git.answers.insert(QStringLiteral("status --porcelain -z --untracked-files=normal"), "");
+        git.answers.insert(configQuery, zeroEnded({"filter.x.clean"}));
+        git.answers.insert(statusQuery, "");
         (void)fetchGitStatus(git.runner(), QStringLiteral("/r/sub"));
-        QCOMPARE(git.calls.size(), 5);
-        for (const QStringList &call : std::as_const(git.calls))
-            QCOMPARE(call.mid(0, 6),
-                     (QStringList{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
-                                  QStringLiteral("--no-optional-locks"), QStringLiteral("-C"),
-                                  QStringLiteral("/r/sub"), call.value(5)}));
+        QCOMPARE(git.calls.size(), 6);
+        const QStringList base{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                               QStringLiteral("-c"), QStringLiteral("protocol.allow=never")};
+        for (qsizetype i = 0; i < git.calls.size(); ++i) {
+            const QStringList &call = git.calls[i];
+            QCOMPARE(call.mid(0, 4), base);
+            QVERIFY(isAutomaticGitCall(call));
+            QCOMPARE(call.value(call.indexOf(QStringLiteral("-C")) + 1), QStringLiteral("/r/sub"));
+            QCOMPARE(call.contains(QStringLiteral("filter.x.clean=")), i >= 2);
+        }
+        QVERIFY(!isAutomaticGitCall(
+            gitArguments(QStringLiteral("/r"), {QStringLiteral("status")}, GitCall::Action)));
+    }
+
+    // Without knowing the filters no query runs; "no such setting" (exit 1) is no filter.
+    void unreadableConfigurationStopsTheFetch()
+    {
+        ScriptedGit git;
+        git.answers.insert(QStringLiteral("rev-parse --show-toplevel"), "/r\n");
+        git.answers.insert(statusQuery, QByteArray(" M a\0", 5));
+        QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/r")));
+        QCOMPARE(git.calls.size(), 2);
+        git.missingCode = 1;
+        QVERIFY(fetchGitStatus(git.runner(), QStringLiteral("/r")));
     }
 
     void fetchKeepsBadgesWhenBranchQueriesFail()
     {
         ScriptedGit git;
         git.answers.insert(QStringLiteral("rev-parse --show-toplevel"), "/w/repo \n");
-        git.answers.insert(QStringLiteral("status --porcelain -z --untracked-files=normal"),
-                           QByteArray("?? n.txt\0", 9));
+        git.answers.insert(configQuery, "");
+        git.answers.insert(statusQuery, QByteArray("?? n.txt\0", 9));
         const auto status = fetchGitStatus(git.runner(), QStringLiteral("/w/repo "));
         QVERIFY(status);
         QCOMPARE(status->root, QStringLiteral("/w/repo "));
@@ -231,9 +305,10 @@ private Q_SLOTS:
         QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/tmp")));
         QCOMPARE(git.calls.size(), 1);
         git.answers.insert(QStringLiteral("rev-parse --show-toplevel"), "/r\n");
+        git.answers.insert(configQuery, "");
         git.calls.clear();
         QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/r")));
-        QCOMPARE(git.calls.size(), 3);
+        QCOMPARE(git.calls.size(), 4);
     }
 
     void realRepository()
@@ -245,7 +320,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(top + QStringLiteral("/sub")));
         const GitRunner run = processGitRunner();
         const auto git = [&](const QStringList &command) {
-            return run(gitArguments(top, command, GitLocks::Allowed)).has_value();
+            return run(gitArguments(top, command, GitCall::Action)).has_value();
         };
         const QString self = QStringLiteral("user.name=t");
         QVERIFY(git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),

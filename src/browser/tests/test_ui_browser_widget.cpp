@@ -8,6 +8,7 @@
 
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QToolButton>
@@ -160,6 +161,30 @@ private Q_SLOTS:
         QCOMPARE(renameFields(), 0);
         App::Settings::viewMode.write(s.f.settings.defaults, u"list"_s);
         QTRY_COMPARE(renameFields(), 1);
+    }
+
+    // In every view mode the keyboard reaches the items as soon as the browser shows,
+    // and typed letters select the first item whose name begins with them.
+    void typingSelectsWithoutAClickFirst_data()
+    {
+        QTest::addColumn<QString>("mode");
+        for (const char *mode : {"list", "icon", "column", "gallery"})
+            QTest::newRow(mode) << QString::fromUtf8(mode);
+    }
+    void typingSelectsWithoutAClickFirst()
+    {
+        QFETCH(QString, mode);
+        Shown s;
+        s.f.disk.insert(u"/a"_s, {item(u"/a/alpha"_s), item(u"/a/Beta"_s), item(u"/a/bravo"_s)});
+        App::Settings::viewMode.write(s.f.settings.defaults, mode);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
+        s.f.queue.finishAll();
+        // Whatever the window focuses first, the browser passes the keyboard on.
+        s.widget->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), u"br"_s);
+        QCOMPARE(s.view().selection(), QSet<QString>{u"/a/bravo"_s});
     }
 };
 

@@ -1,7 +1,9 @@
 #include "../src/ui/column_list.h"
 #include "../src/ui/column_view.h"
+#include "../src/ui/icon_grid_model.h"
 #include "app/app_settings.h"
 #include "browser_fixture.h"
+#include "core/thumbnailer.h"
 
 #include "testsupport/test_main.h"
 
@@ -15,11 +17,30 @@ using Browser::Ui::ColumnView;
 
 namespace {
 
+// Sends a drop of `urls` at a point of a column; returns whether the source is told it
+// moved.
+bool dropAt(ColumnList *column, QPointF at, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(column->viewport(), &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::MoveAction;
+}
+
 // A tab rooted at /r showing /r/a in the column view mode.
 struct Shown
 {
+    // Every thumbnail is a red square, so a picture shows whether it is one.
+    Core::Thumbnailer thumbnails{[](const QString &, int edge) {
+                                     QImage image(edge, edge, QImage::Format_RGB32);
+                                     image.fill(Qt::red);
+                                     return std::optional<QImage>(image);
+                                 },
+                                 1};
     Fixture f;
     std::unique_ptr<Browser::FileBrowserView> view;
+    std::unique_ptr<Browser::Ui::ItemPicturesModel> pictures;
     std::unique_ptr<ColumnView> columns;
 
     Shown()
@@ -32,7 +53,8 @@ struct Shown
         view = f.browser(fsPath("/r"), fsPath("/r/a"));
         view->reload(false);
         f.queue.finishAll();
-        columns = std::make_unique<ColumnView>(*view);
+        pictures = std::make_unique<Browser::Ui::ItemPicturesModel>(*view, &thumbnails, nullptr);
+        columns = std::make_unique<ColumnView>(*view, *pictures);
         columns->resize(900, 400);
         columns->show();
         QVERIFY(QTest::qWaitForWindowExposed(columns.get()));
@@ -47,12 +69,7 @@ struct Shown
     // Sends a drop of `urls` onto a row; returns whether the source is told it moved.
     bool dropOn(ColumnList *column, const QString &id, const QList<QUrl> &urls)
     {
-        QMimeData data;
-        data.setUrls(urls);
-        const QPointF at = rowCenter(column, id);
-        QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(column->viewport(), &drop);
-        return drop.isAccepted() && drop.dropAction() == Qt::MoveAction;
+        return dropAt(column, rowCenter(column, id), urls);
     }
 };
 
@@ -65,6 +82,7 @@ private Q_SLOTS:
     void oneColumnPerFolderAndAPreviewForAFile();
     void clickingAFolderOpensItsColumn();
     void dropIsRefusedUnlessSomethingMoves();
+    void rowsAndPreviewShowThumbnails();
 };
 
 void TestUiColumnView::oneColumnPerFolderAndAPreviewForAFile()
@@ -108,6 +126,37 @@ void TestUiColumnView::dropIsRefusedUnlessSomethingMoves()
     ColumnList *first = s.columns->columns().at(0);
     QVERIFY(!s.dropOn(first, fsPath("/r/top.txt"), {QUrl::fromLocalFile(fsPath("/elsewhere/x"))}));
     QVERIFY(!s.dropOn(first, fsPath("/r/b"), {}));
+}
+
+namespace {
+
+bool isThumbnail(const QPixmap &picture)
+{
+    return !picture.isNull() && picture.toImage().pixelColor(
+                                    picture.width() / 2, picture.height() / 2) == QColor(Qt::red);
+}
+
+} // namespace
+
+// Rows of every column show their items' thumbnails, also in the columns of enclosing
+// folders; the preview shows the selected file's.
+void TestUiColumnView::rowsAndPreviewShowThumbnails()
+{
+    Shown s;
+    const auto rowPicture = [&](int column, const char *path) {
+        ColumnList *list = s.columns->columns().at(column);
+        const int row = list->columnModel().rowOf(fsPath(path));
+        return list->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>();
+    };
+    QVERIFY(!rowPicture(0, "/r/a").isNull()); // a folder shows its icon
+    QTRY_VERIFY(isThumbnail(rowPicture(1, "/r/a/note.md")));
+    QTRY_VERIFY(isThumbnail(rowPicture(0, "/r/top.txt")));
+    s.view->setSelection({fsPath("/r/a/note.md")});
+    QVERIFY(s.columns->preview());
+    auto *picture =
+        s.columns->preview()->findChild<QLabel *>(QStringLiteral("columnPreviewPicture"));
+    QTRY_VERIFY(isThumbnail(picture->pixmap()));
+    QVERIFY(picture->pixmap().deviceIndependentSize().width() <= 180);
 }
 
 VEL_TEST_MAIN(TestUiColumnView)

@@ -4,6 +4,7 @@
 
 #include "testsupport/test_main.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@ struct Shown
 {
     Fixture f;
     QList<QStringList> commands;
+    bool changeFails = false; // discards and branch switches
     std::unique_ptr<Browser::Ui::BrowserWidget> widget;
 
     Shown()
@@ -24,6 +26,9 @@ struct Shown
         f.git = [this](const QStringList &arguments) -> Core::Result<QByteArray> {
             if (arguments.contains(QStringLiteral("checkout")))
                 commands.append(arguments);
+            if (changeFails && (arguments.contains(QStringLiteral("checkout")) ||
+                                arguments.contains(QStringLiteral("switch"))))
+                return Core::fail(QStringLiteral("refused"), 1);
             return QByteArray();
         };
         Browser::BrowserContext context;
@@ -49,6 +54,7 @@ class TestUiDiscardConfirmation : public QObject
 private Q_SLOTS:
     void confirmingDiscardsAndCloses();
     void cancellingKeepsTheFile();
+    void namesAreShownAsTheyAre();
 };
 
 void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
@@ -81,6 +87,42 @@ void TestUiDiscardConfirmation::cancellingKeepsTheFile()
     QTRY_VERIFY(s.confirmation());
     s.widget->view().setGitDiscardTarget(std::nullopt);
     QTRY_VERIFY(!s.confirmation());
+}
+
+// A name that looks like markup is shown as it is, in every question and alert that
+// carries user text; as markup it would hide the rest of the question.
+void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
+{
+    const QString hostile = QStringLiteral("<h1>a.txt<br>x<!--");
+    const QString path = QStringLiteral("/repo/") + hostile;
+    Shown s;
+    s.changeFails = true;
+    s.f.disk[QStringLiteral("/repo")] = {item(path)};
+    s.widget->view().reload(false);
+    s.f.queue.finishAll();
+    const auto checkPlain = [&](const char *name) {
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = s.widget->findChild<QMessageBox *>(QString::fromUtf8(name))));
+        bool seen = false;
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (!label->text().contains(hostile))
+                continue;
+            seen = true;
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QVERIFY2(seen, name);
+        box->reject();
+        QTRY_VERIFY(!s.widget->findChild<QMessageBox *>(QString::fromUtf8(name)));
+    };
+    s.widget->view().setSelection({path});
+    s.widget->view().deletePermanentlyCommand();
+    checkPlain("deleteConfirmation");
+    s.widget->view().setGitDiscardTarget(item(path));
+    checkPlain("discardConfirmation");
+    // The alert of a failed switch names the branch.
+    s.widget->view().switchBranch(hostile);
+    s.f.queue.finishAll();
+    checkPlain("gitAlert");
 }
 
 VEL_TEST_MAIN(TestUiDiscardConfirmation)

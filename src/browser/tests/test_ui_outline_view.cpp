@@ -9,6 +9,7 @@
 
 #include <QDrag>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 
 using namespace BrowserTest;
@@ -56,7 +57,11 @@ struct Shown
                          viewport->mapToGlobal(QPointF(from + QPoint(distance, 0))), Qt::NoButton,
                          Qt::LeftButton, modifiers);
         QCoreApplication::sendEvent(viewport, &move);
-        QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, from + QPoint(distance, 0));
+        // The drag starts on the next turn of the event loop, with the button still down.
+        const QPointer<QWidget> alive = viewport;
+        QCoreApplication::processEvents();
+        if (alive)
+            QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, from + QPoint(distance, 0));
     }
 };
 
@@ -78,6 +83,9 @@ private Q_SLOTS:
     void nestedRowsAreIndented();
     void shortMoveIsAClickLongerOneDragsFiles();
     void dragDataHoldsOnlyFiles();
+    void selectAllIsOneRangeOfRows();
+    void dragOutlivesItsViewAndRunsAlone();
+    void releaseBeforeTheDragStartsEndsIt();
 };
 
 void TestUiOutlineView::chevronOpensAndClosesTheFolder()
@@ -130,6 +138,60 @@ void TestUiOutlineView::dragDataHoldsOnlyFiles()
     QCOMPARE(data->urls(), files({"/r/it's.txt"}));
     QVERIFY(!Browser::fileDragStarts({10, 10}, {13, 10}));
     QVERIFY(Browser::fileDragStarts({10, 10}, {10, 14}));
+}
+
+// One range per row makes the selection model merge them pairwise: Select All of a large
+// folder would take minutes.
+void TestUiOutlineView::selectAllIsOneRangeOfRows()
+{
+    Shown s;
+    s.view->selectAll();
+    QCOMPARE(s.table->selectionModel()->selection().size(), 1);
+    QCOMPARE(s.table->selectionModel()->selectedRows().size(), 3);
+    s.view->setSelection({fsPath("/r/a"), fsPath("/r/g")});
+    QCOMPARE(s.table->selectionModel()->selection().size(), 2);
+}
+
+// Resting on another tab during a drag replaces the browser the drag came from; the drag
+// goes on without it, and no second drag starts while it runs.
+void TestUiOutlineView::dragOutlivesItsViewAndRunsAlone()
+{
+    Shown first;
+    Shown second;
+    QPointer<OutlineView> gone = first.table.get();
+    int runs = 0;
+    first.table->dragHandle().setRunner([&](QDrag &drag) {
+        ++runs;
+        first.table.reset();
+        second.drag(2, 6);
+        QCOMPARE(drag.mimeData()->urls(), files({"/r/f"}));
+    });
+    first.drag(1, 6);
+    QCOMPARE(runs, 1);
+    QVERIFY(!gone);
+    QVERIFY(second.drags.isEmpty());
+    // Once it has ended, the next drag runs.
+    second.drag(2, 6);
+    QCOMPARE(second.drags.value(0), files({"/r/g"}));
+}
+
+// A button released before the drag could start leaves no drag waiting for a release
+// that has already happened.
+void TestUiOutlineView::releaseBeforeTheDragStartsEndsIt()
+{
+    Shown s;
+    QWidget *viewport = s.table->viewport();
+    const QPoint from = s.nameCenter(1);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(8, 0)),
+                     viewport->mapToGlobal(QPointF(from + QPoint(8, 0))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(8, 0));
+    QCoreApplication::processEvents();
+    QVERIFY(s.drags.isEmpty());
+    s.drag(2, 6);
+    QCOMPARE(s.drags.value(0), files({"/r/g"}));
 }
 
 VEL_TEST_MAIN(TestUiOutlineView)

@@ -99,6 +99,93 @@ private Q_SLOTS:
         QFETCH(int, cell);
         QCOMPARE(Browser::gridColumns(width, 108, 6), (Browser::GridColumns{count, cell}));
     }
+
+    void rowRanges_data()
+    {
+        using Ranges = QList<Browser::RowRange>;
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<Ranges>("ranges");
+        QTest::newRow("none") << QList<int>{} << Ranges{};
+        QTest::newRow("neighbours in any order join") << QList<int>{3, 1, 2, 0} << Ranges{{0, 3}};
+        QTest::newRow("gaps split, repeats count once")
+            << QList<int>{7, 2, 2, 3, 9, 8} << Ranges{{2, 3}, {7, 9}};
+    }
+    void rowRanges()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QList<Browser::RowRange>, ranges);
+        QCOMPARE(Browser::rowRanges(rows), ranges);
+    }
+
+    // Typing picks the first displayed name that begins with everything typed since the
+    // last pause, whatever the case.
+    void typeAheadStartsOverAfterAPause()
+    {
+        QList<Core::FileItem> displayed;
+        for (const char *path : {"/d/apple", "/d/Banana", "/d/berry", "/d/cherry"})
+            displayed.append(item(QString::fromUtf8(path)));
+        using namespace std::chrono_literals;
+        Browser::TypeAhead typing;
+        const Browser::TypeAhead::Clock::time_point start{};
+        const auto pick = [&](const char *text, auto at) {
+            return Browser::typeAheadMatch(displayed,
+                                           typing.type(QString::fromUtf8(text), start + at))
+                .value_or(u"none"_s);
+        };
+        QCOMPARE(pick("b", 0ms), u"/d/Banana"_s);
+        QCOMPARE(pick("E", 500ms), u"/d/berry"_s);
+        QCOMPARE(pick("x", 900ms), u"none"_s); // "bex" names nothing
+        QCOMPARE(pick("c", 1900ms), u"/d/cherry"_s);
+        QCOMPARE(pick("a", 3000ms), u"/d/apple"_s);
+    }
+
+    void clickedSelection_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("newAnchor");
+        const int plain = int(Browser::ClickKind::Plain);
+        const int toggle = int(Browser::ClickKind::Toggle);
+        const int extend = int(Browser::ClickKind::Extend);
+        QTest::newRow("plain click selects the item alone")
+            << QStringList{u"/a"_s, u"/b"_s} << u"/a"_s << u"/c"_s << plain << QStringList{u"/c"_s}
+            << u"/c"_s;
+        QTest::newRow("ctrl adds") << QStringList{u"/a"_s} << u"/a"_s << u"/c"_s << toggle
+                                   << QStringList{u"/a"_s, u"/c"_s} << u"/c"_s;
+        QTest::newRow("ctrl removes") << QStringList{u"/a"_s, u"/c"_s} << u"/a"_s << u"/c"_s
+                                      << toggle << QStringList{u"/a"_s} << u"/c"_s;
+        QTest::newRow("shift runs from the anchor, downwards")
+            << QStringList{u"/b"_s} << u"/b"_s << u"/d"_s << extend
+            << QStringList{u"/b"_s, u"/c"_s, u"/d"_s} << u"/b"_s;
+        QTest::newRow("shift runs upwards and drops what lies outside")
+            << QStringList{u"/c"_s, u"/e"_s} << u"/c"_s << u"/a"_s << extend
+            << QStringList{u"/a"_s, u"/b"_s, u"/c"_s} << u"/c"_s;
+        QTest::newRow("shift without anchor starts at the first selected")
+            << QStringList{u"/b"_s} << QString() << u"/c"_s << extend
+            << QStringList{u"/b"_s, u"/c"_s} << u"/b"_s;
+        QTest::newRow("shift with nothing selected selects the item")
+            << QStringList{} << QString() << u"/c"_s << extend << QStringList{u"/c"_s} << u"/c"_s;
+    }
+    void clickedSelection()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, anchor);
+        QFETCH(QString, clicked);
+        QFETCH(int, kind);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, newAnchor);
+        QList<Core::FileItem> displayed;
+        for (const char *path : {"/a", "/b", "/c", "/d", "/e"})
+            displayed.append(item(QString::fromUtf8(path)));
+        const Browser::ClickedSelection result =
+            Browser::clickedSelection(displayed, QSet<QString>(selected.begin(), selected.end()),
+                                      anchor, clicked, Browser::ClickKind(kind));
+        QCOMPARE(result.selection, QSet<QString>(expected.begin(), expected.end()));
+        QCOMPARE(result.anchor, newAnchor);
+    }
 };
 
 VEL_TEST_MAIN_CORE(TestViewModeRules)

@@ -2,6 +2,8 @@
 
 #include "platform/path_codec.h"
 
+#include <algorithm>
+
 namespace Core::TerminalText {
 
 QString shellQuotedPaths(const QStringList &paths)
@@ -14,16 +16,29 @@ QString shellQuotedPaths(const QStringList &paths)
     return quoted.join(QLatin1Char(' '));
 }
 
+bool isControlCharacter(QChar character)
+{
+    const char16_t u = character.unicode();
+    return u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F);
+}
+
 bool isTypeable(const QString &path)
 {
     if (Platform::PathCodec::hasUndecodableBytes(path))
         return false;
-    for (const QChar c : path) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F))
-            return false;
+    return std::none_of(path.begin(), path.end(), isControlCharacter);
+}
+
+QString pasteableText(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar character : text) {
+        const bool textControl = character == u'\t' || character == u'\n' || character == u'\r';
+        if (textControl || !isControlCharacter(character))
+            kept.append(character);
     }
-    return true;
+    return kept;
 }
 
 } // namespace Core::TerminalText

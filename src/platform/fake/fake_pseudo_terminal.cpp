@@ -15,8 +15,10 @@ int FakePseudoTerminal::start(const PseudoTerminalStart &start)
 
 void FakePseudoTerminal::write(QByteArrayView bytes)
 {
-    if (m_running)
-        m_written.append(bytes);
+    if (!m_running)
+        return;
+    m_written.append(bytes);
+    m_unread += bytes.size();
 }
 
 void FakePseudoTerminal::resize(int columns, int rows)

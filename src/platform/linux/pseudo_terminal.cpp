@@ -166,6 +166,8 @@ public:
         flushPending();
     }
 
+    qsizetype pendingWriteSize() const override { return m_pending.size(); }
+
     void resize(int columns, int rows) override
     {
         if (m_master < 0)

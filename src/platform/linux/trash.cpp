@@ -3,23 +3,22 @@
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "platform/trash.h"
+#include "trash_places.h"
 
 #include <QDir>
 #include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
-namespace {
 
-const QByteArray infoSuffix = QByteArrayLiteral(".trashinfo");
+namespace TrashPlaces {
 
-// Paths are taken apart as text: Qt's file classes would read names that are not
-// UTF-8 as other names.
 QString fileNameOf(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -39,25 +38,6 @@ int statusOf(const QString &path, struct stat &info, bool follow)
                : errno;
 }
 
-// Names in a trash's info folder that begin with the trashed item's name: the trash
-// names a new entry after the item, with a number added when the name is taken.
-QSet<QByteArray> infoNamesStartingWith(const QString &trashDirectory, const QByteArray &prefix)
-{
-    QSet<QByteArray> names;
-    const QByteArray info = PathCodec::encode(trashDirectory + QStringLiteral("/info"));
-    DIR *dir = ::opendir(info.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith(prefix) && name.endsWith(infoSuffix))
-            names.insert(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-// The top folder of the volume that holds `path`: the highest ancestor on its device.
 QString volumeTop(const QString &path)
 {
     struct stat item
@@ -78,13 +58,39 @@ QString volumeTop(const QString &path)
     return top;
 }
 
+} // namespace TrashPlaces
+
+namespace {
+
+using namespace TrashPlaces;
+
+const QByteArray infoSuffix = QByteArrayLiteral(".trashinfo");
+
+// Names in a trash's info folder that begin with the trashed item's name: the trash
+// names a new entry after the item, with a number added when the name is taken.
+QSet<QByteArray> infoNamesStartingWith(const QString &trashDirectory, const QByteArray &prefix)
+{
+    QSet<QByteArray> names;
+    const QByteArray info = PathCodec::encode(trashDirectory + QStringLiteral("/info"));
+    DIR *dir = ::opendir(info.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(prefix) && name.endsWith(infoSuffix))
+            names.insert(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 QStringList trashDirectoriesFor(const QString &path)
 {
     const QString uid = QString::number(::getuid());
     const QString top = volumeTop(path);
     const QString base = top == QStringLiteral("/") ? QString() : top;
-    return {PathCodec::decode(g_get_user_data_dir()) + QStringLiteral("/Trash"),
-            base + QStringLiteral("/.Trash/") + uid, base + QStringLiteral("/.Trash-") + uid};
+    return {homeTrash(), base + QStringLiteral("/.Trash/") + uid,
+            base + QStringLiteral("/.Trash-") + uid};
 }
 
 // The volume top that relative Path= entries of a trash folder are taken below.
@@ -126,6 +132,43 @@ std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
     return contents;
 }
 
+// The errno value behind a failure GIO reports; EIO when it names none.
+int errnoOf(const GError *error)
+{
+    if (!error || error->domain != G_IO_ERROR)
+        return EIO;
+    switch (error->code) {
+    case G_IO_ERROR_NOT_FOUND:
+        return ENOENT;
+    case G_IO_ERROR_EXISTS:
+        return EEXIST;
+    case G_IO_ERROR_IS_DIRECTORY:
+        return EISDIR;
+    case G_IO_ERROR_NOT_DIRECTORY:
+        return ENOTDIR;
+    case G_IO_ERROR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case G_IO_ERROR_FILENAME_TOO_LONG:
+        return ENAMETOOLONG;
+    case G_IO_ERROR_INVALID_FILENAME:
+        return EINVAL;
+    case G_IO_ERROR_TOO_MANY_LINKS:
+        return ELOOP;
+    case G_IO_ERROR_NO_SPACE:
+        return ENOSPC;
+    case G_IO_ERROR_PERMISSION_DENIED:
+        return EACCES;
+    case G_IO_ERROR_NOT_SUPPORTED:
+        return ENOTSUP;
+    case G_IO_ERROR_READ_ONLY:
+        return EROFS;
+    case G_IO_ERROR_BUSY:
+        return EBUSY;
+    default:
+        return EIO;
+    }
+}
+
 class DesktopTrash final : public Trash
 {
 public:
@@ -135,6 +178,10 @@ public:
     {
         const QString cleanPath = QDir::cleanPath(path);
         const QByteArray prefix = PathCodec::encode(fileNameOf(cleanPath));
+        // The desktop's own trashing names the info record after the item and fails
+        // with a name too long for that.
+        if (prefix.size() + infoSuffix.size() > NAME_MAX)
+            return trashUnderShortName(m_fileSystem, cleanPath);
         const QStringList candidates = trashDirectoriesFor(cleanPath);
         QList<QSet<QByteArray>> before;
         for (const QString &dir : candidates)
@@ -145,9 +192,7 @@ public:
         const bool trashed = g_file_trash(file, nullptr, &error);
         g_object_unref(file);
         if (!trashed) {
-            const int code =
-                error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_FOUND ? ENOENT
-                                                                                            : EIO;
+            const int code = errnoOf(error);
             g_clear_error(&error);
             return {code, std::nullopt};
         }

@@ -19,6 +19,9 @@ private Q_SLOTS:
     void trashesAndPutsBackExactly();
     void putBackNeverReplaces();
     void trashesAndPutsBackANameThatIsNotUtf8();
+    void trashesLongNamesUnderShortUniqueNames();
+    void failuresGiveTheirOwnErrno_data();
+    void failuresGiveTheirOwnErrno();
     void parsesTrashInfo_data();
     void parsesTrashInfo();
 };
@@ -88,6 +91,68 @@ void TestTrash::trashesAndPutsBackANameThatIsNotUtf8()
     EntryStatus status;
     QCOMPARE(fileSystem->status(item, Links::DontFollow, status), 0);
     QVERIFY(status.isDirectory());
+}
+
+// Names whose info record would pass the longest name a folder takes get a shortened,
+// unique Trash entry; the record keeps the full path and putting back restores it.
+void TestTrash::trashesLongNamesUnderShortUniqueNames()
+{
+    const auto fileSystem = makeLocalFileSystem();
+    const auto trash = makeDesktopTrash(*fileSystem);
+    TestSupport::TempTree tree;
+    // 246, 255 and 247 bytes, with characters of three bytes where the cut falls.
+    const QString stem = QString(80, QChar(0x540D));
+    const QStringList names{stem + QStringLiteral("ab.txt"),
+                            stem + QStringLiteral("abcdefghijklmno"),
+                            stem + QStringLiteral("abc.txt")};
+    QList<TrashOutcome> outcomes;
+    for (const QString &name : names) {
+        tree.file(name, name.toUtf8());
+        outcomes.append(trash->moveToTrash(tree.path(name)));
+    }
+    QCOMPARE(names[0].toUtf8().size(), 246);
+    QCOMPARE(names[1].toUtf8().size(), 255);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const TrashOutcome &outcome = outcomes[i];
+        QCOMPARE(outcome.error, 0);
+        QVERIFY(outcome.location);
+        QVERIFY(!QFileInfo::exists(tree.path(names[i])));
+        const QString entry = QFileInfo(*outcome.location).fileName();
+        QVERIFY(entry.toUtf8().size() + 10 <= 255);
+        QVERIFY(entry.toUtf8().isValidUtf8());
+        QCOMPARE(trash->originalPath(*outcome.location), std::optional(tree.path(names[i])));
+    }
+    // The first and the last shorten to the same name; the last gets a number.
+    QVERIFY(outcomes[0].location != outcomes[2].location);
+    QVERIFY(outcomes[0].location->endsWith(QStringLiteral(".txt")));
+    QVERIFY(outcomes[2].location->endsWith(QStringLiteral(" 2.txt")));
+
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(trash->putBack(*outcomes[i].location, tree.path(names[i])), 0);
+    for (const QString &name : names)
+        QCOMPARE(tree.read(name), name.toUtf8());
+}
+
+void TestTrash::failuresGiveTheirOwnErrno_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing") << QStringLiteral("gone.txt") << ENOENT;
+    QTest::newRow("below a file") << QStringLiteral("file.txt/inner") << ENOTDIR;
+    QTest::newRow("missing, long name") << QString(250, QLatin1Char('x')) << ENOENT;
+}
+
+void TestTrash::failuresGiveTheirOwnErrno()
+{
+    QFETCH(QString, relative);
+    QFETCH(int, error);
+    const auto fileSystem = makeLocalFileSystem();
+    const auto trash = makeDesktopTrash(*fileSystem);
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("file.txt"), "x");
+    const TrashOutcome outcome = trash->moveToTrash(tree.path(relative));
+    QCOMPARE(outcome.error, error);
+    QVERIFY(!outcome.location);
 }
 
 void TestTrash::parsesTrashInfo_data()

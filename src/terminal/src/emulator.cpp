@@ -3,6 +3,7 @@
 #include "vterm_adapter.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Terminal {
 
@@ -14,14 +15,25 @@ public:
 
     void passThrough(QByteArrayView bytes) override { m_emulator.m_parser->write(bytes); }
     void sequence(const ScannedSequence &sequence) override { m_emulator.applySequence(sequence); }
+    void passThroughStandIn(char32_t original, QByteArrayView standIn) override
+    {
+        m_standInFor = original;
+        m_emulator.m_parser->write(standIn);
+        m_standInFor = 0;
+    }
 
     void putGlyph(int row, int column, const char32_t *codes, int count, int width) override
     {
+        noteWrap(row, column, width);
+        if (codes[0] == SequenceScanner::wideStandIn || codes[0] == SequenceScanner::narrowStandIn)
+            return putStandIn(row, column, codes, count, width);
         screen().putGlyph(row, column, codes, count, width);
         m_emulator.m_changed = true;
     }
     void moveCursor(int row, int column) override
     {
+        if (m_wrap.armed && (row != m_wrap.cursorRow || column != m_wrap.cursorColumn))
+            m_wrap.armed = false;
         screen().setCursor(row, column);
         m_emulator.m_changed = true;
     }
@@ -53,10 +65,21 @@ public:
     }
     void iconNameChanged(const QString &name) override { m_emulator.m_iconName = name; }
     void bell() override { Q_EMIT m_emulator.bellRang(); }
-    int resized(int rows, int columns) override
+    CursorShift resized(int rows, int columns) override
     {
         m_emulator.m_changed = true;
-        return screen().resize(rows, columns);
+        const bool afterLastColumn = m_wrap.armed && m_wrap.end >= screen().columns();
+        const bool widthChanges = columns != screen().columns();
+        const CursorShift shift = screen().resize(rows, columns, afterLastColumn);
+        if (!widthChanges)
+            return shift;
+        // A new width ends the parser's wait at the last column; where the rewrapped line
+        // filled its last row, the cursor waits at the start of the next one instead.
+        m_wrap.armed = shift.continuesLine;
+        m_wrap.end = columns;
+        m_wrap.cursorRow = screen().cursorRow();
+        m_wrap.cursorColumn = screen().cursorColumn();
+        return shift;
     }
     void osc(int command, QByteArrayView payload) override
     {
@@ -72,7 +95,55 @@ public:
 private:
     Screen &screen() { return m_emulator.m_screen; }
 
+    // The parser reports no soft wraps: a character put at the start of a row, right
+    // after one that left too little room in the row above and with no cursor movement
+    // between, is the text running on, and the row above is marked wrapped.
+    void noteWrap(int row, int column, int width)
+    {
+        if (column == 0 && row > 0 && m_wrap.armed && m_wrap.end + width > screen().columns())
+            screen().setWrapped(row - 1, true);
+        m_wrap.armed = true;
+        m_wrap.end = column + width;
+        m_wrap.cursorRow = row;
+        m_wrap.cursorColumn = std::min(column + width, screen().columns() - 1);
+    }
+
+    // The parser puts a stand-in while the scanner passes it, and puts it again, at the
+    // same place, when combining marks follow in a later write.
+    void putStandIn(int row, int column, const char32_t *codes, int count, int width)
+    {
+        std::array<char32_t, 8> replaced{};
+        const int kept = std::min<int>(count, int(replaced.size()));
+        std::copy(codes, codes + kept, replaced.begin());
+        if (m_standInFor != 0)
+            m_lastStandIn = {row, column, m_standInFor};
+        if (m_lastStandIn.original != 0 && m_lastStandIn.row == row &&
+            m_lastStandIn.column == column)
+            replaced[0] = m_lastStandIn.original;
+        screen().putGlyph(row, column, replaced.data(), kept, width);
+        m_emulator.m_changed = true;
+    }
+
+    struct PlacedStandIn
+    {
+        int row = 0;
+        int column = 0;
+        char32_t original = 0;
+    };
+
+    // The last character put, while the cursor has not moved away from after it.
+    struct WrapWatch
+    {
+        bool armed = false;
+        int end = 0;
+        int cursorRow = 0;
+        int cursorColumn = 0;
+    };
+
     Emulator &m_emulator;
+    char32_t m_standInFor = 0;
+    PlacedStandIn m_lastStandIn;
+    WrapWatch m_wrap;
 };
 
 void Emulator::Events::modeChanged(ParserMode mode, int value)
@@ -112,6 +183,7 @@ Emulator::Emulator(int columns, int rows, QObject *parent)
 {
     m_parser = std::make_unique<VtermAdapter>(m_screen.rows(), m_screen.columns(), *m_events);
     m_parser->setColors(m_colors.foreground, m_colors.background, m_colors.palette);
+    m_scanner.setWidthCorrections(&VtermAdapter::widthCorrections());
 }
 
 Emulator::~Emulator() = default;
@@ -243,6 +315,8 @@ void Emulator::applySequence(const ScannedSequence &sequence)
             m_bracketedPaste = sequence.extra != 0;
         break;
     case Kind::PenExtras:
+        m_dim = sequence.value != 0;
+        m_invisible = sequence.extra != 0;
         applyPenExtras();
         break;
     case Kind::FullReset:
@@ -250,10 +324,12 @@ void Emulator::applySequence(const ScannedSequence &sequence)
         m_alternateKeyboardFlags.reset();
         m_bracketedPaste = false;
         m_applicationCursorKeys = false;
+        m_dim = m_invisible = false;
         applyPenExtras();
         break;
     case Kind::SoftReset:
         m_applicationCursorKeys = false;
+        m_dim = m_invisible = false;
         applyPenExtras();
         break;
     }
@@ -262,8 +338,8 @@ void Emulator::applySequence(const ScannedSequence &sequence)
 void Emulator::applyPenExtras()
 {
     CellAttributes pen = m_parserPen;
-    pen.set(CellStyle::Dim, m_scanner.isDim());
-    pen.set(CellStyle::Invisible, m_scanner.isInvisible());
+    pen.set(CellStyle::Dim, m_dim);
+    pen.set(CellStyle::Invisible, m_invisible);
     m_screen.setPen(pen);
 }
 

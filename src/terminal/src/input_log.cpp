@@ -12,7 +12,9 @@ QString describeInputForLog(QByteArrayView bytes)
         if (value < 0x20)
             controls.append(QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')));
     }
-    return QStringLiteral("len=%1 ctl=[%2]").arg(bytes.size()).arg(controls.join(QLatin1Char(' ')));
+    if (controls.isEmpty())
+        return {};
+    return QStringLiteral("ctl=[%1]").arg(controls.join(QLatin1Char(' ')));
 }
 
 } // namespace Terminal

@@ -1,5 +1,7 @@
 #include "terminal/key_encoder.h"
 
+#include "core/terminal_text.h"
+
 #include <optional>
 
 namespace Terminal {
@@ -233,17 +235,15 @@ QByteArray encodeKey(const KeyPress &press, const InputModes &modes)
 
 QByteArray encodePaste(const QString &text, bool bracketed)
 {
-    QByteArray bytes = text.toUtf8();
+    // Without ESC no end marker can hide in the text, so the program cannot be tricked
+    // into running the rest as typed.
+    QByteArray bytes = Core::TerminalText::pasteableText(text).toUtf8();
     if (!bracketed) {
         bytes.replace("\r\n", "\r");
         bytes.replace('\n', '\r');
         return bytes;
     }
-    const QByteArray end = QByteArrayLiteral("\x1b[201~");
-    // Removing one marker can join the bytes around it into a new one.
-    while (bytes.contains(end))
-        bytes.replace(end, QByteArray());
-    return QByteArrayLiteral("\x1b[200~") + bytes + end;
+    return QByteArrayLiteral("\x1b[200~") + bytes + QByteArrayLiteral("\x1b[201~");
 }
 
 bool terminalKeepsKey(int key, Qt::KeyboardModifiers modifiers)

@@ -6,25 +6,39 @@
 #include "terminal/input_log.h"
 
 namespace Terminal {
+namespace {
+
+// A program that asks for reports without reading its input would otherwise grow the
+// queue by more than it prints; past this much waiting, further answers are dropped.
+constexpr qsizetype maxPendingReplies = 64 * 1024;
+
+} // namespace
 
 PtyBridge::PtyBridge(Emulator &emulator, Platform::PseudoTerminal &terminal, QObject *parent)
     : QObject(parent), m_emulator(emulator), m_terminal(terminal)
 {
     connect(&terminal, &Platform::PseudoTerminal::bytesReceived, this, &PtyBridge::receive);
-    connect(&emulator, &Emulator::responseReady, &terminal,
-            [&terminal](const QByteArray &bytes) { terminal.write(bytes); });
+    connect(&emulator, &Emulator::responseReady, this, &PtyBridge::reply);
+}
+
+void PtyBridge::reply(const QByteArray &bytes)
+{
+    if (m_terminal.pendingWriteSize() + bytes.size() > maxPendingReplies)
+        return;
+    m_terminal.write(bytes);
 }
 
 void PtyBridge::send(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
+    const QString controls = describeInputForLog(bytes);
     if (m_discardingInput) {
-        qCInfo(lcTerminalKeys).noquote()
-            << "dropped while switching the input source" << describeInputForLog(bytes);
+        qCInfo(lcTerminalKeys).noquote() << "dropped while switching the input source" << controls;
         return;
     }
-    qCInfo(lcTerminalKeys).noquote() << "send" << describeInputForLog(bytes);
+    if (!controls.isEmpty())
+        qCInfo(lcTerminalKeys).noquote() << "send" << controls;
     m_terminal.write(bytes);
     Q_EMIT inputSent();
 }

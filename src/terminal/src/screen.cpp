@@ -33,7 +33,35 @@ const ScreenLine &Screen::scrollbackLine(int index) const
 {
     if (index < 0 || index >= scrollbackCount())
         return s_emptyLine;
-    return m_scrollback[index];
+    return cachedScrollbackLine(index);
+}
+
+const ScreenLine &Screen::cachedScrollbackLine(int index) const
+{
+    const qint64 number = m_firstRowNumber - scrollbackCount() + index;
+    for (const CachedLine &cached : m_cache) {
+        if (cached.number == number)
+            return cached.line;
+    }
+    CachedLine &slot = m_cache[m_cacheNext];
+    m_cacheNext = (m_cacheNext + 1) % cacheSize;
+    slot.number = number;
+    slot.line = m_scrollback[index].unpacked();
+    return slot.line;
+}
+
+void Screen::dropCache() const
+{
+    for (CachedLine &cached : m_cache)
+        cached = {};
+}
+
+std::size_t Screen::scrollbackBytes() const
+{
+    std::size_t bytes = 0;
+    for (const ScrollbackLine &line : m_scrollback)
+        bytes += sizeof(ScrollbackLine) + line.packedSize();
+    return bytes;
 }
 
 const ScreenLine &Screen::visibleLine(int row, int offset) const
@@ -52,7 +80,7 @@ const ScreenLine *Screen::numberedLine(qint64 number) const
         return &buffer()[row];
     const qint64 index = scrollbackCount() + row;
     if (row < 0 && index >= 0)
-        return &m_scrollback[index];
+        return &cachedScrollbackLine(static_cast<int>(index));
     return nullptr;
 }
 
@@ -67,6 +95,7 @@ void Screen::clearScrollback()
 {
     while (!m_scrollback.empty())
         dropOldestScrollback();
+    dropCache();
 }
 
 void Screen::setCursor(int row, int column)
@@ -168,7 +197,7 @@ void Screen::scrollLines(const CellRect &area, int downward)
     const bool intoScrollback = downward > 0 && !m_alternate && area.startRow == 0;
     if (intoScrollback) {
         for (int row = 0; row < count; ++row)
-            pushToScrollback(rows[row].trimmedCopy());
+            pushToScrollback(rows[row]);
     }
     if (downward > 0)
         std::rotate(first, first + count, last);
@@ -197,27 +226,28 @@ void Screen::setAlternate(bool alternate)
     touchRows(0, m_rows);
 }
 
-int Screen::resize(int rows, int columns)
+void Screen::setWrapped(int row, bool wrapped)
+{
+    if (row >= 0 && row < m_rows)
+        buffer()[row].setWrapped(wrapped);
+}
+
+CursorShift Screen::resize(int rows, int columns, bool cursorAfterLastColumn)
 {
     rows = std::max(rows, 1);
     columns = std::max(columns, 1);
+    CursorShift shift;
     if (columns != m_columns) {
-        for (auto *buffer : {&m_primaryRows, &m_alternateRows}) {
-            for (ScreenLine &line : *buffer)
-                line.resize(columns);
-        }
-        m_columns = columns;
-    }
-    int cursorDelta = 0;
-    if (rows != m_rows) {
-        resizeRows(m_primaryRows, rows, true, m_alternate ? nullptr : &cursorDelta);
-        resizeRows(m_alternateRows, rows, false, m_alternate ? &cursorDelta : nullptr);
+        shift = reflow(rows, columns, cursorAfterLastColumn);
+    } else if (rows != m_rows) {
+        resizeRows(m_primaryRows, rows, true, m_alternate ? nullptr : &shift.rows);
+        resizeRows(m_alternateRows, rows, false, m_alternate ? &shift.rows : nullptr);
         m_rows = rows;
+        setCursor(m_cursorRow + shift.rows, m_cursorColumn);
     }
     m_dirty.assign(m_rows, false);
     touchRows(0, m_rows);
-    setCursor(m_cursorRow + cursorDelta, m_cursorColumn);
-    return cursorDelta;
+    return shift;
 }
 
 void Screen::resizeRows(std::vector<ScreenLine> &rows, int newRows, bool keepsScrollback,
@@ -234,7 +264,7 @@ void Screen::resizeRows(std::vector<ScreenLine> &rows, int newRows, bool keepsSc
         if (excess > 0) {
             for (int row = 0; row < excess; ++row) {
                 if (keepsScrollback)
-                    pushToScrollback(rows[row].trimmedCopy());
+                    pushToScrollback(rows[row]);
             }
             rows.erase(rows.begin(), rows.begin() + excess);
             if (cursorDelta)
@@ -246,8 +276,10 @@ void Screen::resizeRows(std::vector<ScreenLine> &rows, int newRows, bool keepsSc
     int pulled = 0;
     if (keepsScrollback && cursorDelta) {
         pulled = std::min(newRows - oldRows, scrollbackCount());
+        if (pulled > 0)
+            dropCache();
         for (int line = 0; line < pulled; ++line) {
-            ScreenLine restored = std::move(m_scrollback.back());
+            ScreenLine restored = m_scrollback.back().unpacked();
             m_scrollback.pop_back();
             restored.resize(m_columns);
             rows.insert(rows.begin(), std::move(restored));
@@ -287,9 +319,8 @@ void Screen::unwatch()
 CellAttributes Screen::blank() const
 {
     // Erased cells take the current background, as programs that paint a coloured
-    // status line by erasing it expect.
+    // status line by erasing it expect; nothing else of the pen belongs to an empty cell.
     CellAttributes attributes;
-    attributes.foreground = m_pen.foreground;
     attributes.background = m_pen.background;
     return attributes;
 }
@@ -322,9 +353,9 @@ void Screen::touchNumber(qint64 number)
         m_watchHit = true;
 }
 
-void Screen::pushToScrollback(ScreenLine line)
+void Screen::pushToScrollback(const ScreenLine &line)
 {
-    m_scrollback.push_back(std::move(line));
+    m_scrollback.emplace_back(line);
     ++m_firstRowNumber;
     while (scrollbackCount() > m_scrollbackLimit)
         dropOldestScrollback();

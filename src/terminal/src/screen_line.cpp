@@ -74,11 +74,14 @@ QString ScreenLine::text() const
     return text;
 }
 
-QString ScreenLine::textBetween(int first, int last) const
+QString ScreenLine::textBetween(int first, int last, TrailingBlanks trailing) const
 {
     first = std::max(first, 0);
     last = std::min(last, size() - 1);
-    while (last >= first && (isBlankForText(m_cells[last]) || m_cells[last].isContinuation()))
+    const auto blank = [trailing](const Cell &cell) {
+        return trailing == TrailingBlanks::Keep ? cell.isEmpty() : isBlankForText(cell);
+    };
+    while (last >= first && (blank(m_cells[last]) || m_cells[last].isContinuation()))
         --last;
     QString text;
     for (int column = first; column <= last; ++column) {
@@ -128,6 +131,8 @@ void ScreenLine::erase(int first, int last, const CellAttributes &blank)
     last = std::min(last, size());
     if (first >= last)
         return;
+    if (last == size())
+        m_wrapped = false;
     if (first > 0 && m_cells[first].isContinuation())
         emptyCell(first - 1, m_cells[first - 1].attributes);
     if (last < size() && m_cells[last].isContinuation())
@@ -189,16 +194,30 @@ void ScreenLine::resize(int columns, const CellAttributes &blank)
     m_cells.resize(columns, filler);
 }
 
-ScreenLine ScreenLine::trimmedCopy() const
+void ScreenLine::setContinuation(int column, const CellAttributes &attributes)
+{
+    if (column < 0 || column >= size())
+        return;
+    clearMarks(column);
+    Cell &cell = m_cells[column];
+    cell.code = Cell::continuation;
+    cell.width = 0;
+    cell.attributes = attributes;
+}
+
+void ScreenLine::setAttributes(int column, const CellAttributes &attributes)
+{
+    if (column >= 0 && column < size())
+        m_cells[column].attributes = attributes;
+}
+
+int ScreenLine::keptLength() const
 {
     int end = size();
     while (end > 0 && m_cells[end - 1].isEmpty() && !m_cells[end - 1].hasMarks &&
            m_cells[end - 1].attributes == CellAttributes{})
         --end;
-    ScreenLine copy;
-    copy.m_cells.assign(m_cells.begin(), m_cells.begin() + end);
-    copy.m_marks = m_marks;
-    return copy;
+    return end;
 }
 
 void ScreenLine::clearMarks(int column)

@@ -11,13 +11,14 @@
 namespace Terminal {
 namespace {
 
-// The style flags in the order their SGR numbers are written. Underline variants
-// (double, curly) are not written: the companion's terminal shows a plain underline.
+// The style flags in the order their SGR numbers are written. A double or curly
+// underline is written as a plain one (4): the snapshot does not carry underline
+// details, and the companion's terminal shows a plain underline.
 constexpr std::array<std::pair<CellStyle, int>, 8> styleNumbers{{
     {CellStyle::Bold, 1},
     {CellStyle::Dim, 2},
     {CellStyle::Italic, 3},
-    {CellStyle::Underline, 4},
+    {CellStyle::Underline | CellStyle::DoubleUnderline | CellStyle::CurlyUnderline, 4},
     {CellStyle::Blink, 5},
     {CellStyle::Reverse, 7},
     {CellStyle::Invisible, 8},

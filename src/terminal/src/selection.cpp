@@ -121,16 +121,24 @@ QString Selection::text(const Screen &screen) const
         return {};
     const LinePosition from = first(screen);
     const LinePosition to = last(screen);
-    QStringList lines;
+    QString text;
+    bool runsOn = false;
     for (qint64 number = from.line; number <= to.line; ++number) {
         const ScreenLine *line = screen.numberedLine(number);
         if (!line)
             continue;
+        if (number != from.line && !runsOn)
+            text += QLatin1Char('\n');
         const int firstColumn = number == from.line ? from.column : 0;
         const int lastColumn = number == to.line ? to.column : endOfLine;
-        lines.append(line->textBetween(firstColumn, lastColumn));
+        // A row that wrapped goes on in the next one: no line break between them, and
+        // its spaces at the end are the text's own.
+        runsOn = line->isWrapped() && number != to.line;
+        text += runsOn ? line->textBetween(firstColumn, line->size() - 1,
+                                           ScreenLine::TrailingBlanks::Keep)
+                       : line->textBetween(firstColumn, lastColumn);
     }
-    return lines.join(QLatin1Char('\n'));
+    return text;
 }
 
 } // namespace Terminal

@@ -1,6 +1,10 @@
 #include "terminal/sequence_scanner.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Terminal {
 namespace {
@@ -15,6 +19,29 @@ constexpr int parameterCeiling = 1'000'000;
 bool isStringAbort(unsigned char byte)
 {
     return byte == can || byte == sub;
+}
+
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xc0) == 0x80;
+}
+
+// The length of the UTF-8 sequence a byte starts, or 0 for a byte that starts none.
+int sequenceLength(unsigned char byte)
+{
+    if (byte >= 0xc2 && byte <= 0xdf)
+        return 2;
+    if (byte >= 0xe0 && byte <= 0xef)
+        return 3;
+    if (byte >= 0xf0 && byte <= 0xf4)
+        return 4;
+    return 0;
+}
+
+QByteArray utf8(char32_t code)
+{
+    const char32_t codes[1] = {code};
+    return QString::fromUcs4(codes, 1).toUtf8();
 }
 
 } // namespace
@@ -43,16 +70,25 @@ SequenceScanner::SequenceScanner(qsizetype stringLimit) : m_stringLimit(stringLi
 
 void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
 {
+    if (!m_partialText.isEmpty()) {
+        bytes = bytes.sliced(completePartialText(bytes, sink));
+        if (bytes.isEmpty())
+            return;
+    }
     Cursor cursor{bytes.data(), bytes.size(), sink};
     while (cursor.next < cursor.size) {
         if (m_state == State::Ground) {
             const void *found =
                 std::memchr(cursor.data + cursor.next, esc, cursor.size - cursor.next);
+            const qsizetype end =
+                found ? static_cast<const char *>(found) - cursor.data : cursor.size;
+            if (m_corrections)
+                groundText(cursor, end);
             if (!found) {
                 cursor.next = cursor.size;
                 break;
             }
-            cursor.next = static_cast<const char *>(found) - cursor.data + 1;
+            cursor.next = end + 1;
             m_state = State::Escape;
             continue;
         }
@@ -88,6 +124,73 @@ void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
             ++cursor.next;
     }
     finishChunk(cursor);
+}
+
+qsizetype SequenceScanner::completePartialText(QByteArrayView bytes, ScannerSink &sink)
+{
+    const int wanted = sequenceLength(static_cast<unsigned char>(m_partialText.front()));
+    qsizetype taken = 0;
+    while (m_partialText.size() < wanted && taken < bytes.size() &&
+           isContinuation(static_cast<unsigned char>(bytes[taken])))
+        m_partialText.append(bytes[taken++]);
+    if (m_partialText.size() < wanted && taken == bytes.size())
+        return taken;
+    // Whole, or cut short by a byte that starts something else (then the library shows
+    // the broken start as it would have anyway).
+    const QByteArray text = std::exchange(m_partialText, {});
+    Cursor cursor{text.data(), text.size(), sink};
+    if (m_corrections)
+        groundText(cursor, text.size());
+    cursor.flush(text.size());
+    return taken;
+}
+
+void SequenceScanner::groundText(Cursor &cursor, qsizetype end)
+{
+    // Every character the corrections name lies beyond U+FFFF: it starts with F0.
+    qsizetype position = cursor.next;
+    while (position < end) {
+        const void *found = std::memchr(cursor.data + position, 0xf0, end - position);
+        if (!found)
+            return;
+        position = static_cast<const char *>(found) - cursor.data;
+        if (end - position < 4) // cut by the end of the write: it waits whole
+            return;
+        const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.data + position);
+        if (!isContinuation(bytes[1]) || !isContinuation(bytes[2]) || !isContinuation(bytes[3])) {
+            ++position;
+            continue;
+        }
+        const char32_t code = (char32_t(bytes[1] & 0x3f) << 12) | (char32_t(bytes[2] & 0x3f) << 6) |
+                              char32_t(bytes[3] & 0x3f);
+        const auto correction =
+            std::lower_bound(m_corrections->begin(), m_corrections->end(), code);
+        if (correction != m_corrections->end() && correction->code == code) {
+            static const QByteArray wide = utf8(wideStandIn);
+            static const QByteArray narrow = utf8(narrowStandIn);
+            cursor.flush(position);
+            cursor.sink.passThroughStandIn(code, correction->width == 2 ? wide : narrow);
+            cursor.run = position + 4;
+        }
+        position += 4;
+    }
+}
+
+void SequenceScanner::holdIncompleteText(Cursor &cursor)
+{
+    // Looks back over at most three bytes for the start of a character they do not
+    // finish.
+    for (qsizetype back = 1; back <= 3 && cursor.size - back >= cursor.run; ++back) {
+        const auto byte = static_cast<unsigned char>(cursor.data[cursor.size - back]);
+        if (isContinuation(byte))
+            continue;
+        if (sequenceLength(byte) > back) {
+            cursor.flush(cursor.size - back);
+            m_partialText = QByteArray(cursor.data + cursor.size - back, back);
+            cursor.run = cursor.size;
+        }
+        return;
+    }
 }
 
 void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
@@ -238,6 +341,10 @@ void SequenceScanner::finishChunk(Cursor &cursor)
             cursor.flush(cursor.size - 1);
             m_held = QByteArray(1, static_cast<char>(esc));
         }
+        break;
+    case State::Ground:
+        holdIncompleteText(cursor);
+        cursor.flush(cursor.size);
         break;
     default:
         cursor.flush(cursor.size);

@@ -2,7 +2,13 @@
 
 #include <vterm.h>
 
+#include <QString>
+
 #include <algorithm>
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
+#include <unordered_map>
 
 namespace Terminal {
 namespace {
@@ -169,7 +175,9 @@ struct VtermAdapter::Private
 
     static int resize(int rows, int columns, VTermPos *delta, void *user)
     {
-        delta->row += to(user).resized(rows, columns);
+        const CursorShift shift = to(user).resized(rows, columns);
+        delta->row += shift.rows;
+        delta->col += shift.columns;
         return 1;
     }
 
@@ -216,12 +224,14 @@ VtermAdapter::VtermAdapter(int rows, int columns, ParserListener &listener)
         nullptr, nullptr, nullptr, Private::ignoreCsi, Private::osc, Private::ignoreString, nullptr,
     };
     d->vt = vterm_new(std::max(rows, 1), std::max(columns, 1));
-    vterm_set_utf8(d->vt, 1);
     vterm_output_set_callback(d->vt, Private::output, d.get());
     d->state = vterm_obtain_state(d->vt);
     vterm_state_set_callbacks(d->state, &stateCallbacks, d.get());
     vterm_state_set_unrecognised_fallbacks(d->state, &fallbacks, d.get());
     vterm_state_reset(d->state, 1);
+    // Set after the reset: set before, it leaves the library's UTF-8 decoder unable to
+    // join a character split across two writes.
+    vterm_set_utf8(d->vt, 1);
 }
 
 VtermAdapter::~VtermAdapter()
@@ -250,6 +260,97 @@ void VtermAdapter::setColors(const QColor &foreground, const QColor &background,
         VTermColor entry = toVtermColor(palette[index]);
         vterm_state_set_palette_color(d->state, index, &entry);
     }
+}
+
+namespace {
+
+// The widths the library gives, as it reports them while putting each character.
+int recordWidth(VTermGlyphInfo *info, VTermPos, void *user)
+{
+    auto &widths = *static_cast<std::unordered_map<char32_t, int> *>(user);
+    widths.emplace(info->chars[0], info->width);
+    return 1;
+}
+
+// The C library's widths for the characters of four UTF-8 bytes it can show, measured
+// in a UTF-8 locale whatever the process's own is.
+std::vector<std::pair<char32_t, int>> systemWidths()
+{
+    std::vector<std::pair<char32_t, int>> widths;
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (utf8 == locale_t(nullptr))
+        return widths;
+    const locale_t previous = uselocale(utf8);
+    for (char32_t code = 0x10000; code < 0x40000; ++code) {
+        const int width = wcwidth(static_cast<wchar_t>(code));
+        if (width == 1 || width == 2)
+            widths.emplace_back(code, width);
+    }
+    uselocale(previous);
+    freelocale(utf8);
+    return widths;
+}
+
+std::unordered_map<char32_t, int> libraryWidths(const std::vector<char32_t> &codes)
+{
+    std::unordered_map<char32_t, int> widths;
+    VTerm *vt = vterm_new(25, 80);
+    VTermState *state = vterm_obtain_state(vt);
+    // The library calls some callbacks without checking for them: every one is set.
+    static const VTermStateCallbacks callbacks = {
+        recordWidth,
+        [](VTermPos, VTermPos, int, void *) { return 1; },
+        [](VTermRect, int, int, void *) { return 1; },
+        [](VTermRect, VTermRect, void *) { return 1; },
+        [](VTermRect, int, void *) { return 1; },
+        [](void *) { return 1; },
+        [](VTermAttr, VTermValue *, void *) { return 1; },
+        [](VTermProp, VTermValue *, void *) { return 1; },
+        [](void *) { return 1; },
+        [](int, int, VTermPos *, void *) { return 1; },
+        [](int, const VTermLineInfo *, const VTermLineInfo *, void *) { return 1; },
+    };
+    vterm_state_set_callbacks(state, &callbacks, &widths);
+    vterm_state_reset(state, 1);
+    vterm_set_utf8(vt, 1);
+    // A new line for each character keeps them apart, whatever the library joins.
+    QString text;
+    for (const char32_t code : codes)
+        text += QString::fromUcs4(&code, 1) + QLatin1String("\r\n");
+    const QByteArray bytes = text.toUtf8();
+    vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
+    vterm_free(vt);
+    return widths;
+}
+
+std::vector<WidthCorrection> measureCorrections()
+{
+    const std::vector<std::pair<char32_t, int>> system = systemWidths();
+    std::vector<char32_t> codes{SequenceScanner::wideStandIn, SequenceScanner::narrowStandIn};
+    for (const auto &[code, width] : system)
+        codes.push_back(code);
+    const std::unordered_map<char32_t, int> library = libraryWidths(codes);
+    const auto widthOf = [&library](char32_t code) {
+        const auto found = library.find(code);
+        return found == library.end() ? 0 : found->second;
+    };
+    std::vector<WidthCorrection> corrections;
+    if (widthOf(SequenceScanner::wideStandIn) != 2 || widthOf(SequenceScanner::narrowStandIn) != 1)
+        return corrections;
+    for (const auto &[code, width] : system) {
+        const int theirs = widthOf(code);
+        if ((theirs == 1 || theirs == 2) && theirs != width)
+            corrections.push_back({code, width});
+    }
+    return corrections;
+}
+
+} // namespace
+
+const std::vector<WidthCorrection> &VtermAdapter::widthCorrections()
+{
+    static const std::vector<WidthCorrection> corrections = measureCorrections();
+    return corrections;
 }
 
 } // namespace Terminal

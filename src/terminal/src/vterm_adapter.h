@@ -2,6 +2,7 @@
 
 #include "terminal/cell.h"
 #include "terminal/screen.h"
+#include "terminal/sequence_scanner.h"
 
 #include <QByteArrayView>
 #include <QColor>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace Terminal {
 
@@ -38,8 +40,8 @@ public:
     virtual void titleChanged(const QString &title) = 0;
     virtual void iconNameChanged(const QString &name) = 0;
     virtual void bell() = 0;
-    // Returns how many rows the cursor moves with the resize.
-    virtual int resized(int rows, int columns) = 0;
+    // Returns how far the cursor moves with the resize.
+    virtual CursorShift resized(int rows, int columns) = 0;
     // An OSC string other than a title, whole: its number and what follows the ";".
     virtual void osc(int command, QByteArrayView payload) = 0;
     // Bytes the terminal answers the program with (device attributes, reports).
@@ -62,6 +64,11 @@ public:
     // The colours the library answers colour queries with.
     void setColors(const QColor &foreground, const QColor &background,
                    const std::array<QColor, 16> &palette);
+
+    // The characters beyond U+FFFF to which the library gives one or two cells where
+    // the C library gives the other number, sorted by code; measured once per process.
+    // Empty when the stand-ins the scanner uses do not have the widths it needs.
+    static const std::vector<WidthCorrection> &widthCorrections();
 
 private:
     struct Private;

@@ -47,6 +47,28 @@ QByteArray numberedLines(int count)
     return bytes;
 }
 
+// Feeds the bytes in pieces of `size` bytes, as a pseudo-terminal may hand them over.
+void feedInPieces(Emulator &emulator, const QByteArray &bytes, qsizetype size)
+{
+    for (qsizetype offset = 0; offset < bytes.size(); offset += size)
+        emulator.feed(QByteArrayView(bytes).sliced(offset, std::min(size, bytes.size() - offset)));
+}
+
+// One letter per cell of a row: D dim, H concealed, B bold, "." none of them.
+QString styleLetters(const Emulator &emulator, int row)
+{
+    QString letters;
+    const ScreenLine &line = emulator.screen().line(row);
+    for (int column = 0; column < line.text().size(); ++column) {
+        const CellAttributes &attributes = line.cell(column).attributes;
+        letters += attributes.has(CellStyle::Dim)         ? u'D'
+                   : attributes.has(CellStyle::Invisible) ? u'H'
+                   : attributes.has(CellStyle::Bold)      ? u'B'
+                                                          : u'.';
+    }
+    return letters;
+}
+
 } // namespace
 
 class TestEmulator : public QObject
@@ -57,11 +79,22 @@ private Q_SLOTS:
     void screenRecordings();
     void cellAttributes_data();
     void cellAttributes();
+    void dimAndConcealFollowTheirSequence_data();
+    void dimAndConcealFollowTheirSequence();
+    void erasedCellsKeepOnlyTheBackground();
+    void charactersSplitAcrossWritesArriveWhole_data();
+    void charactersSplitAcrossWritesArriveWhole();
+    void widthsFollowTheCLibrary_data();
+    void widthsFollowTheCLibrary();
     void wideCharacterCells();
     void linesScrollIntoScrollback();
     void scrollbackIsCapped();
     void eraseSavedLinesClearsScrollbackAtEveryWriteSplit();
     void resizeKeepsTextAndScrollback();
+    void narrowingRewrapsAndWideningJoins();
+    void rewrapKeepsWideCharactersAndTheCursor_data();
+    void rewrapKeepsWideCharactersAndTheCursor();
+    void copyingAWrappedLineGivesOneLine();
     void oscStringArrivesWholeAtEveryWriteSplit_data();
     void oscStringArrivesWholeAtEveryWriteSplit();
     void overlongOscStringIsDropped();
@@ -187,6 +220,114 @@ void TestEmulator::cellAttributes()
     QCOMPARE(int(cell.attributes.styles), styles);
 }
 
+void TestEmulator::dimAndConcealFollowTheirSequence_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("letters");
+    QTest::newRow("dim after a colour reset")
+        << QByteArray("\x1b[31mred\x1b[0m plain \x1b[2mdim\x1b[0m end")
+        << QStringLiteral("..........DDD....");
+    QTest::newRow("concealed after bold") << QByteArray("\x1b[1mpassword: \x1b[0m\x1b[8mhidden")
+                                          << QStringLiteral("BBBBBBBBBBHHHHHH");
+    QTest::newRow("dim at the first cell, then plain")
+        << QByteArray("\x1b[2ma\x1b[22mb\x1b[8mc\x1b[28md") << QStringLiteral("D.H.");
+    QTest::newRow("full reset ends dim") << QByteArray("\x1b[2m\x1b"
+                                                       "cx")
+                                         << QStringLiteral(".");
+}
+
+void TestEmulator::dimAndConcealFollowTheirSequence()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, letters);
+    for (const qsizetype size : {output.size(), qsizetype(1), qsizetype(2), qsizetype(3)}) {
+        Emulator emulator(40, 2);
+        feedInPieces(emulator, output, size);
+        QCOMPARE(styleLetters(emulator, 0), letters);
+    }
+}
+
+void TestEmulator::erasedCellsKeepOnlyTheBackground()
+{
+    Emulator emulator(10, 2);
+    emulator.feed("\x1b[1;4;31;42mX\x1b[K\r\n\x1b[2J");
+    CellAttributes background;
+    background.background = Color::indexed(2);
+    QCOMPARE(emulator.screen().line(0).cell(5).attributes, background);
+    QCOMPARE(emulator.screen().line(1).cell(0).attributes, background);
+}
+
+void TestEmulator::charactersSplitAcrossWritesArriveWhole_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("fresh session") << QByteArray();
+    QTest::newRow("after a full reset") << QByteArray("\x1b"
+                                                      "c");
+}
+
+void TestEmulator::charactersSplitAcrossWritesArriveWhole()
+{
+    QFETCH(QByteArray, before);
+    // What `ls --color` and a Japanese editor print: colour runs, kanji, an accent, an
+    // emoji and a box-drawing line.
+    const QByteArray output = before + "ab\xe6\xbc\xa2"
+                                       "cd\r\n\x1b[1;34m日本語\x1b[0m caf\xc3\xa9 "
+                                       "e\xcc\x81 \xf0\x9f\x98\x80 \xe2\x94\x80\xe2\x94\x80\r\n"
+                                       "\x1b[38;5;208m漢字かな\x1b[0m";
+    const QString expected = QStringLiteral("ab漢cd\n日本語 café e\u0301 😀 ──\n漢字かな");
+    for (const qsizetype size : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(4096)}) {
+        Emulator emulator(30, 4);
+        feedInPieces(emulator, output, size);
+        QCOMPARE(screenText(emulator), expected);
+    }
+    for (qsizetype split = 0; split <= output.size(); ++split) {
+        Emulator emulator(30, 4);
+        emulator.feed(output.left(split));
+        emulator.feed(output.mid(split));
+        QCOMPARE(screenText(emulator), expected);
+    }
+}
+
+void TestEmulator::widthsFollowTheCLibrary_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("width");
+    // Wide for the C library, one cell for the parser library.
+    QTest::newRow("person") << QStringLiteral("🧑") << 2;
+    QTest::newRow("melting face") << QStringLiteral("🫠") << 2;
+    QTest::newRow("flying saucer") << QStringLiteral("🛸") << 2;
+    // The other way round.
+    QTest::newRow("modern pentathlon") << QStringLiteral("\U0001F93B") << 1;
+    QTest::newRow("grinning face, where both agree") << QStringLiteral("😀") << 2;
+}
+
+void TestEmulator::widthsFollowTheCLibrary()
+{
+    QFETCH(QString, character);
+    QFETCH(int, width);
+    const QByteArray bytes = character.toUtf8();
+    for (qsizetype split = 0; split <= bytes.size(); ++split) {
+        Emulator emulator(5, 3);
+        emulator.feed(bytes.left(split));
+        emulator.feed(QByteArray(bytes.mid(split) + "x"));
+        const ScreenLine &line = emulator.screen().line(0);
+        QCOMPARE(line.characterText(0), character);
+        QCOMPARE(int(line.cell(0).width), width);
+        QCOMPARE(line.characterText(width), QStringLiteral("x"));
+        QCOMPARE(emulator.cursorColumn(), width + 1);
+    }
+    // At the last cell a wide character moves to the next row.
+    Emulator atTheEnd(5, 3);
+    atTheEnd.feed(QByteArray("abcd" + bytes));
+    QCOMPARE(atTheEnd.screen().line(width == 2 ? 1 : 0).characterText(width == 2 ? 0 : 4),
+             character);
+    // A mark that follows in a later write joins it.
+    Emulator marked(5, 3);
+    marked.feed(QByteArray("ab" + bytes));
+    marked.feed("\xef\xb8\x8f");
+    QCOMPARE(marked.screen().line(0).characterText(2), character + QChar(0xFE0F));
+}
+
 void TestEmulator::wideCharacterCells()
 {
     Emulator emulator(10, 2);
@@ -258,14 +399,88 @@ void TestEmulator::resizeKeepsTextAndScrollback()
     QCOMPARE(screenText(emulator), QStringLiteral("2\n3\n4\n5\n6"));
     QCOMPARE(scrollbackText(emulator), QStringLiteral("1"));
     QCOMPARE(emulator.cursorRow(), 4);
+}
 
-    // Narrower cuts lines without rewrapping; wider does not bring the text back.
-    emulator.feed("\r\nabcdefgh");
-    emulator.resize(4, 5);
-    QCOMPARE(emulator.rowText(4), QStringLiteral("abcd"));
-    emulator.resize(10, 5);
-    QCOMPARE(emulator.rowText(4), QStringLiteral("abcd"));
-    QCOMPARE(emulator.scrollbackLine(0).text(), QStringLiteral("1"));
+void TestEmulator::narrowingRewrapsAndWideningJoins()
+{
+    // A 200-character line at 80 columns, narrowed to 40 and widened again, with more
+    // lines than fit so that part of it goes through the scroll-back.
+    QByteArray longLine;
+    for (int index = 0; index < 200; ++index)
+        longLine += char('a' + index % 26);
+    const QByteArray output = numberedLines(30) + "\r\n" + longLine + "\r\n$ typed";
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), output.size()}) {
+        Emulator emulator(80, 6);
+        feedInPieces(emulator, output, piece);
+        const QString before = scrollbackText(emulator) + u'|' + screenText(emulator);
+        emulator.resize(40, 6);
+        QCOMPARE(emulator.rowText(4), QString::fromLatin1(longLine.mid(160)));
+        QCOMPARE(emulator.rowText(5), QStringLiteral("$ typed"));
+        QCOMPARE(emulator.cursorRow(), 5);
+        QCOMPARE(emulator.cursorColumn(), 7);
+        emulator.resize(80, 6);
+        QCOMPARE(scrollbackText(emulator) + u'|' + screenText(emulator), before);
+        QCOMPARE(emulator.cursorColumn(), 7);
+        // Typing goes on where the cursor was.
+        emulator.feed("X");
+        QCOMPARE(emulator.rowText(emulator.cursorRow()), QStringLiteral("$ typedX"));
+    }
+}
+
+void TestEmulator::rewrapKeepsWideCharactersAndTheCursor_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("newColumns");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("afterTyping");
+
+    QTest::newRow("a wide character that did not fit leaves no gap")
+        << QByteArray("日本語の") << 7 << 10 << QStringLiteral("日本語の")
+        << QStringLiteral("日本語のX");
+    QTest::newRow("a wide character moves whole to the next row")
+        << QByteArray("ab日本") << 10 << 3 << QStringLiteral("ab\n日\n本")
+        << QStringLiteral("ab\n日\n本X");
+    QTest::newRow("cursor right after a full row goes on in the next")
+        << QByteArray("abcdefgh") << 10 << 4 << QStringLiteral("abcd\nefgh")
+        << QStringLiteral("abcd\nefgh\nX");
+    QTest::newRow("cursor after the last column waits where the line goes on")
+        << QByteArray("abcdefghij") << 10 << 20 << QStringLiteral("abcdefghij")
+        << QStringLiteral("abcdefghijX");
+    QTest::newRow("separate lines stay separate")
+        << QByteArray("abc\r\ndef") << 10 << 2 << QStringLiteral("ab\nc\nde\nf")
+        << QStringLiteral("ab\nc\nde\nfX");
+}
+
+void TestEmulator::rewrapKeepsWideCharactersAndTheCursor()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, columns);
+    QFETCH(int, newColumns);
+    QFETCH(QString, expected);
+    QFETCH(QString, afterTyping);
+    Emulator emulator(columns, 8);
+    emulator.feed(output);
+    emulator.resize(newColumns, 8);
+    QCOMPARE(screenText(emulator), expected);
+    emulator.feed("X");
+    QCOMPARE(screenText(emulator), afterTyping);
+}
+
+void TestEmulator::copyingAWrappedLineGivesOneLine()
+{
+    Emulator emulator(10, 4);
+    emulator.feed("echo one two three\r\nok");
+    emulator.startSelection({emulator.screen().firstRowNumber(), 0}, SelectionUnit::Character);
+    emulator.extendSelection({emulator.screen().firstRowNumber() + 2, 1});
+    QCOMPARE(emulator.selectedText(), QStringLiteral("echo one two three\nok"));
+    // The full-screen program's screen is its own: it is cut, not rewrapped.
+    emulator.feed("\x1b[?1049h\x1b[Habcdefghij");
+    emulator.resize(5, 4);
+    emulator.resize(10, 4);
+    QCOMPARE(emulator.rowText(0), QStringLiteral("abcde"));
+    emulator.feed("\x1b[?1049l");
+    QCOMPARE(screenText(emulator), QStringLiteral("echo one t\nwo three\nok"));
 }
 
 void TestEmulator::oscStringArrivesWholeAtEveryWriteSplit_data()

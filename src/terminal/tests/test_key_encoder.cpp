@@ -14,8 +14,8 @@ private Q_SLOTS:
     void keys();
     void paste_data();
     void paste();
-    void logShowsOnlyLengthAndControls_data();
-    void logShowsOnlyLengthAndControls();
+    void logShowsOnlyControls_data();
+    void logShowsOnlyControls();
     void wheelScrollsBackOrSendsCursorKeys();
 };
 
@@ -132,14 +132,13 @@ void TestKeyEncoder::paste_data()
     QTest::newRow("bracketed: wrapped")
         << QStringLiteral("日本\nx") << true
         << QByteArray("\x1b[200~\xe6\x97\xa5\xe6\x9c\xac\nx\x1b[201~");
-    QTest::newRow("bracketed: an end marker inside is removed")
+    QTest::newRow("bracketed: an end marker inside loses its ESC")
         << "a\x1b[201~rm -rf ~\n"
-        << true
-        << QByteArray("\x1b[200~"
-                      "a"
-                      "rm -rf ~\n\x1b[201~");
-    QTest::newRow("bracketed: a marker formed by removing one is removed too")
-        << "\x1b[20\x1b[201~1~x" << true << QByteArray("\x1b[200~x\x1b[201~");
+        << true << QByteArray("\x1b[200~a[201~rm -rf ~\n\x1b[201~");
+    QTest::newRow("plain: ESC, ^C, DEL and C1 controls go, tabs stay")
+        << QStringLiteral("echo\thi\x03\x1b[A\x7f\u009b2J") << false << QByteArray("echo\thi[A2J");
+    QTest::newRow("bracketed: a control character cannot end the paste")
+        << QStringLiteral("x\x1b\x1b[201~\x04") << true << QByteArray("\x1b[200~x[201~\x1b[201~");
 }
 
 void TestKeyEncoder::paste()
@@ -150,16 +149,17 @@ void TestKeyEncoder::paste()
     QCOMPARE(encodePaste(text, bracketed), expected);
 }
 
-void TestKeyEncoder::logShowsOnlyLengthAndControls_data()
+void TestKeyEncoder::logShowsOnlyControls_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("typed command") << QByteArray("secret pw\r") << "len=10 ctl=[0d]";
-    QTest::newRow("cursor key") << QByteArray("\x1b[A") << "len=3 ctl=[1b]";
-    QTest::newRow("text only") << QByteArray("hunter2") << "len=7 ctl=[]";
+    QTest::newRow("typed command: its controls, not its length")
+        << QByteArray("secret pw\r") << "ctl=[0d]";
+    QTest::newRow("cursor key") << QByteArray("\x1b[A") << "ctl=[1b]";
+    QTest::newRow("text only: nothing at all") << QByteArray("hunter2") << QString();
 }
 
-void TestKeyEncoder::logShowsOnlyLengthAndControls()
+void TestKeyEncoder::logShowsOnlyControls()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);

@@ -29,6 +29,7 @@ class TestPtyBridge : public QObject
 private Q_SLOTS:
     void outputReachesTheScreenBeforeItIsAnnounced();
     void answersGoToTheProgramAsNoInput();
+    void answersAProgramDoesNotReadAreCapped();
     void typedInputIsSentAndLoggedWithoutItsText();
     void pasteFollowsTheProgramsMode();
     void resizeReachesScreenAndProgram();
@@ -58,6 +59,26 @@ void TestPtyBridge::answersGoToTheProgramAsNoInput()
     QCOMPARE(inputs.count(), 0);
 }
 
+void TestPtyBridge::answersAProgramDoesNotReadAreCapped()
+{
+    BridgeFixture fixture;
+    // Each piece asks for two answers (about 14 bytes) in 7 bytes of output.
+    QByteArray questions;
+    for (int repeat = 0; repeat < 1024; ++repeat)
+        questions += "\x1b[c\x1b[6n";
+    for (int read = 0; read < 64; ++read)
+        fixture.terminal.pushOutput(questions);
+    const qsizetype waiting = fixture.terminal.written().size();
+    QVERIFY2(waiting <= 64 * 1024 && waiting > 60 * 1024, qPrintable(QString::number(waiting)));
+    QVERIFY(fixture.terminal.written().endsWith('R') || fixture.terminal.written().endsWith('c'));
+
+    // Once the program has read what waited, it is answered again.
+    fixture.terminal.childReadsAll();
+    fixture.terminal.clearWritten();
+    fixture.terminal.pushOutput("\x1b[6n");
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[1;1R"));
+}
+
 void TestPtyBridge::typedInputIsSentAndLoggedWithoutItsText()
 {
     BridgeFixture fixture;
@@ -72,9 +93,8 @@ void TestPtyBridge::typedInputIsSentAndLoggedWithoutItsText()
 
     QCOMPARE(fixture.terminal.written(), QByteArray("secret\r"));
     QCOMPARE(inputs.count(), 2);
-    QCOMPARE(logLines.size(), 2);
-    QVERIFY2(logLines.at(0).endsWith(QStringLiteral("len=6 ctl=[]")), qPrintable(logLines.at(0)));
-    QVERIFY(logLines.at(1).endsWith(QStringLiteral("len=1 ctl=[0d]")));
+    // Plain text leaves no line, so neither a password's length nor its timing shows.
+    QCOMPARE(logLines, QStringList{QStringLiteral("send ctl=[0d]")});
     QVERIFY(!logLines.join(QString()).contains(QStringLiteral("secret")));
 }
 

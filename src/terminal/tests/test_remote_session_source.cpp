@@ -147,7 +147,7 @@ void TestRemoteSessionSource::inputGoesThroughTheSendPathAndIsNotLogged()
     QVERIFY(!f.store.existingSession(folderB));
     const QString all = s_logged.join(u'\n');
     QVERIFY(!all.contains(u"hunter2"_s));
-    QVERIFY(all.contains(u"len=14 ctl=[0d]"_s));
+    QVERIFY(all.contains(u"send ctl=[0d]"_s));
 }
 
 void TestRemoteSessionSource::snapshotOfARealColouredShell()

@@ -112,6 +112,12 @@ void TestScreenSnapshot::sgrParameters_data()
                                    << QStringLiteral("\x1b[0;91;47m");
     QTest::newRow("bright background")
         << CellAttributes{Color(), Color::indexed(15), 0} << QStringLiteral("\x1b[0;107m");
+    for (CellStyle style : {CellStyle::DoubleUnderline, CellStyle::CurlyUnderline}) {
+        CellAttributes fancy;
+        fancy.set(style, true);
+        QTest::addRow("underline %d is still an underline", int(style))
+            << fancy << QStringLiteral("\x1b[0;4m");
+    }
     CellAttributes all;
     for (CellStyle style : {CellStyle::Bold, CellStyle::Dim, CellStyle::Italic,
                             CellStyle::Underline, CellStyle::Blink, CellStyle::Reverse,

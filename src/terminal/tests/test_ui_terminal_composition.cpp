@@ -225,9 +225,9 @@ void TestUiTerminalComposition::commitWhileSwitchingIsDroppedAndLoggedWithoutTex
     // The dropped commit leaves the composition as it was.
     QCOMPARE(fixture.widget.compositionText(), QStringLiteral("ひみつ"));
     QCOMPARE(logLines.size(), 3);
-    QVERIFY2(logLines.at(0).endsWith(QStringLiteral("len=6 ctl=[]")), qPrintable(logLines.at(0)));
-    QVERIFY(logLines.at(1).endsWith(QStringLiteral("len=6 ctl=[0d]")));
-    QVERIFY(logLines.at(2).endsWith(QStringLiteral("len=3 ctl=[09]")));
+    QCOMPARE(logLines.at(0), QStringLiteral("input-method text dropped while switching"));
+    QCOMPARE(logLines.at(1), QStringLiteral("dropped while switching the input source ctl=[0d]"));
+    QCOMPARE(logLines.at(2), QStringLiteral("send ctl=[09]"));
     const QString all = logLines.join(QLatin1Char('\n'));
     for (const QString &secret : {QStringLiteral("秘密"), QStringLiteral("typed"),
                                   QStringLiteral("ok"), QStringLiteral("ひみつ")})

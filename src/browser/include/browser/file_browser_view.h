@@ -2,6 +2,7 @@
 
 #include "browser/browser_services.h"
 #include "browser/folder_listings.h"
+#include "browser/view_mode_rules.h"
 #include "core/file_item.h"
 #include "core/file_sort_order.h"
 #include "core/view_mode.h"
@@ -104,6 +105,12 @@ public:
     QList<QUrl> selectedUrls() const;
     QList<QUrl> dragUrls(const Core::FileItem &item) const;
     void selectOnPress(const Core::FileItem &item);
+    // A click on a displayed item where the view keeps no selection of its own (icon
+    // grid, gallery, the current folder's column): see clickedSelection.
+    void clickSelect(const Core::FileItem &item, ClickKind kind);
+    // Printable text typed into a view of the items: selects the first displayed item
+    // whose name begins with what was typed since the last pause, if any.
+    void typeAhead(const QString &text);
     void selectPaths(const QStringList &paths);
 
     // Item actions.
@@ -214,8 +221,9 @@ public:
     std::optional<QString> highlightedPath(const QString &column) const;
     // The item the preview column shows: a selected file or package, never a folder.
     std::optional<Core::FileItem> columnPreviewItem() const;
-    // A single click on a row; a click with Ctrl held does nothing.
-    void columnRowClicked(const Core::FileItem &item, bool commandHeld);
+    // A single click on a row. Ctrl and Shift change the selection among the current
+    // folder's items and do nothing in an earlier column.
+    void columnRowClicked(const Core::FileItem &item, ClickKind kind);
 
     // The search field.
     FolderSearch &search() { return *m_search; }
@@ -238,6 +246,8 @@ public:
     // Drops: onto the background, and onto a folder's row. Each is taken only when at
     // least one item moved, so a drag source is never told its items moved otherwise.
     bool moveDroppedItems(const QList<QUrl> &urls);
+    // The same for the background of one column, whose folder takes the items.
+    bool moveDroppedItemsInto(const QList<QUrl> &urls, const QString &folder);
     bool acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder);
 
     // The confirmation before discarding a file's uncommitted changes: open while a
@@ -314,6 +324,8 @@ private:
 
     QList<Core::FileItem> m_items;
     QSet<QString> m_selection;
+    QString m_selectionAnchor;
+    TypeAhead m_typeAhead;
     Core::FileSortOrder m_sortOrder;
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;

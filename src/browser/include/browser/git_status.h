@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -54,33 +55,58 @@ struct GitChanges
     QSet<QString> dirtyDirs;
 };
 
-// Whether a command may take Git's optional locks. Commands that run only because a
-// folder is shown must not, so that they never get in the way of the user's own Git.
-enum class GitLocks
+// Why a Git command runs. An automatic one runs only because a folder is shown (status,
+// branch, ahead/behind, top level): it takes none of Git's optional locks, so that it
+// never gets in the way of the user's own Git, and it must run no program that the
+// repository names. An action is a change the user asked for.
+enum class GitCall
 {
-    Allowed,
-    Skipped
+    Automatic,
+    Action
 };
 
 // Runs Git with these arguments (the program is gitProgram) and gives its standard
-// output, or an error when it could not start or exited with a failure.
+// output, or an error when it could not start, exited with a failure or ran past its
+// time limit.
 using GitRunner = std::function<Core::Result<QByteArray>(const QStringList &arguments)>;
 
 inline const QString gitProgram = QStringLiteral("/usr/bin/git");
 
 // The full argument list of a Git command run in `folder`. A repository's own
-// configuration can name a file-system monitor program, which Git would start; merely
-// showing a folder must never run a program the repository chose, so it is turned off.
-QStringList gitArguments(const QString &folder, const QStringList &command, GitLocks locks);
+// configuration can name a file-system monitor program, which Git would start; it is
+// turned off for every call. Automatic calls also forbid every transport (a partial
+// clone would fetch missing objects through the repository's ssh command) and carry
+// `settings`, the "-c" pairs of GitParse::safetySettings.
+QStringList gitArguments(const QString &folder, const QStringList &command, GitCall call,
+                         const QStringList &settings = {});
+// Whether a full argument list is that of an automatic call.
+bool isAutomaticGitCall(const QStringList &arguments);
+
+// How long a Git call may run before it is killed. An automatic call gets seconds; an
+// action gets minutes, since a checkout killed half-way leaves the working tree in a
+// mess.
+struct GitTimeLimits
+{
+    std::chrono::milliseconds automatic{15'000};
+    std::chrono::milliseconds action{300'000};
+};
 
 // Pure readers of Git's output.
 namespace GitParse {
 
 // The top-level folder as "rev-parse --show-toplevel" prints it: only the final line
-// feed is dropped, since a folder name may end in spaces. None when empty.
-std::optional<QString> topLevel(const QString &output);
-// "status --porcelain -z" output under `root`.
-GitChanges porcelainStatus(const QString &output, const QString &root);
+// feed is dropped, since a folder name may end in spaces. None when empty. Names are
+// bytes on Linux; they are read through the path codec, like every listed path.
+std::optional<QString> topLevel(const QByteArray &output);
+// "status --porcelain -z" output under `root`. Each path is read through the path
+// codec, so a name that is not UTF-8 still matches its listed item.
+GitChanges porcelainStatus(const QByteArray &output, const QString &root);
+// The "-c" settings that keep an automatic call from running a program the
+// configuration names: every filter driver in `configNames` (the output of "config
+// --name-only -z --get-regexp" over the filter and protocol sections) gets empty
+// commands and is not required, every protocol it allows is forbidden again. None
+// when a name cannot be passed on the command line unchanged (then Git is not asked).
+std::optional<QStringList> safetySettings(const QByteArray &configNames);
 // "rev-list --left-right --count" output: (ahead, behind), or none.
 std::optional<std::pair<qint64, qint64>> aheadBehind(const QString &output);
 // "branch --format=%(refname:short)" output, in Git's order.
@@ -94,7 +120,9 @@ std::optional<QString> text(const QByteArray &output);
 // lies outside one or the status query fails. Blocks; runs off the main thread.
 std::optional<GitRepoStatus> fetchGitStatus(const GitRunner &run, const QString &folder);
 
-// The runner that starts gitProgram as a child process and waits for it.
-GitRunner processGitRunner();
+// The runner that starts `program` as a child process and waits for it within the
+// time limit of its kind of call; past it, the child and everything it started are
+// killed and the call fails.
+GitRunner processGitRunner(GitTimeLimits limits = {}, const QString &program = gitProgram);
 
 } // namespace Browser

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace Browser {
@@ -36,5 +37,51 @@ struct GridColumns
     bool operator==(const GridColumns &) const = default;
 };
 GridColumns gridColumns(int width, int minimumCell, int gap);
+
+// Rows joined into runs of neighbours, in ascending order, each row once: a selection
+// of 100,000 neighbouring rows is one range, not 100,000 that the view must merge.
+struct RowRange
+{
+    int first = 0;
+    int last = 0;
+    bool operator==(const RowRange &) const = default;
+};
+QList<RowRange> rowRanges(QList<int> rows);
+
+// How a click with the pointer changes the selection where the view draws it itself
+// (icon grid, gallery strip, columns): a plain click selects the item alone, Ctrl adds
+// or removes it, Shift selects the run of displayed items from the anchor to it. The
+// anchor is the item of the last plain or Ctrl click; a Shift click keeps it.
+enum class ClickKind
+{
+    Plain,
+    Toggle,
+    Extend
+};
+struct ClickedSelection
+{
+    QSet<QString> selection;
+    QString anchor;
+};
+// Letters typed into a view of items pick the first displayed item whose name begins
+// with them, ignoring case; after a pause the typing starts over.
+class TypeAhead
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto pause = std::chrono::seconds(1);
+
+    // Adds `text` typed at `now`; returns everything typed since the last pause.
+    QString type(const QString &text, Clock::time_point now);
+
+private:
+    QString m_typed;
+    std::optional<Clock::time_point> m_last;
+};
+std::optional<QString> typeAheadMatch(const QList<Core::FileItem> &displayed, const QString &typed);
+
+ClickedSelection clickedSelection(const QList<Core::FileItem> &displayed,
+                                  const QSet<QString> &selection, const QString &anchor,
+                                  const QString &clicked, ClickKind kind);
 
 } // namespace Browser

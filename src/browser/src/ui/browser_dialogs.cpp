@@ -4,9 +4,10 @@
 #include "browser/git_status_model.h"
 #include "core/localized_text.h"
 
+#include <QLabel>
 #include <QMessageBox>
-
 #include <QPushButton>
+
 #include <memory>
 
 namespace Browser::Ui {
@@ -52,6 +53,15 @@ void BrowserDialogs::presentationChanged(Presentation presentation)
 
 namespace {
 
+// Names, branches and Git's messages come from outside: every text of the box is shown
+// as it is, never read as markup.
+void showPlainText(QMessageBox *box)
+{
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 // A window-modal question with a destructive button and Cancel (the default). However
 // it closes, exactly one of the two actions runs: `confirmed` only for the button.
 QMessageBox *openConfirmation(QWidget *host, const QString &objectName, const QString &title,
@@ -64,6 +74,7 @@ QMessageBox *openConfirmation(QWidget *host, const QString &objectName, const QS
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setInformativeText(message);
+    showPlainText(box);
     QPushButton *act = box->addButton(destructive, QMessageBox::DestructiveRole);
     act->setObjectName(destructiveName);
     QPushButton *cancel =
@@ -149,6 +160,7 @@ void BrowserDialogs::gitErrorChanged()
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Git"), *error,
                                 QMessageBox::Ok, m_host);
     box->setObjectName(QStringLiteral("gitAlert"));
+    showPlainText(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::finished, this, [this] {

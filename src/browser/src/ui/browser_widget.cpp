@@ -10,6 +10,7 @@
 #include "ui/icon_grid_model.h"
 #include "ui/outline_view.h"
 #include "ui/path_bar.h"
+#include "ui/plain_text.h"
 #include "ui/save_search_alert.h"
 #include "ui/search_bar.h"
 
@@ -46,7 +47,7 @@ QFrame *divider()
 
 QLabel *barLabel(const QString &name)
 {
-    auto *label = new QLabel;
+    auto *label = plainLabel();
     label->setObjectName(name);
     label->setContentsMargins(8, 3, 8, 3);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -67,11 +68,22 @@ void ViewModeHost::setView(Core::ViewMode mode, QWidget *widget)
     addWidget(widget);
 }
 
+// The keyboard follows the shown view: focusing the host (or the browser) focuses it,
+// and a view that had the focus hands it on to the next.
 void ViewModeHost::showMode(Core::ViewMode mode)
 {
     QWidget *shown = m_views.value(mode, m_views.value(Core::ViewMode::List));
-    if (shown && shown != currentWidget())
-        setCurrentWidget(shown);
+    if (!shown)
+        return;
+    QWidget *before = currentWidget();
+    const bool hadFocus = before && (before == QApplication::focusWidget() ||
+                                     before->isAncestorOf(QApplication::focusWidget()));
+    setFocusProxy(shown);
+    if (shown == before)
+        return;
+    setCurrentWidget(shown);
+    if (hadFocus)
+        shown->setFocus();
 }
 
 bool ViewModeHost::holds(const QWidget *widget) const
@@ -111,6 +123,7 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     m_content->setObjectName(QStringLiteral("browserContent"));
     addModeViews(services);
     m_content->showMode(m_view->contentViewMode());
+    setFocusProxy(m_content);
     layout->addWidget(m_content, 1);
     m_pathBarDivider = divider();
     layout->addWidget(m_pathBarDivider);
@@ -130,7 +143,7 @@ void BrowserWidget::addModeViews(const BrowserServices &services)
     auto *table = new OutlineView(*m_view);
     table->setPictures(pictures);
     m_content->setView(Core::ViewMode::List, table);
-    m_content->setView(Core::ViewMode::Column, new ColumnView(*m_view));
+    m_content->setView(Core::ViewMode::Column, new ColumnView(*m_view, *pictures));
     m_content->setView(Core::ViewMode::Icon, new IconGrid(*m_view, *pictures));
     m_content->setView(Core::ViewMode::Gallery, new Gallery(*m_view, *pictures));
 }

@@ -2,7 +2,10 @@
 
 #include "browser/file_browser_view.h"
 #include "ui/file_drag_handle.h"
+#include "ui/icon_grid_model.h"
+#include "ui/plain_text.h"
 #include "ui/rename_field.h"
+#include "ui/type_ahead_key.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -19,6 +22,14 @@ namespace {
 bool commandHeld()
 {
     return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+ClickKind clickKind()
+{
+    const Qt::KeyboardModifiers held = QApplication::keyboardModifiers();
+    if (held & Qt::ControlModifier)
+        return ClickKind::Toggle;
+    return held & Qt::ShiftModifier ? ClickKind::Extend : ClickKind::Plain;
 }
 
 // A row: its icon, its name cut in the middle, and a chevron on folders; on the
@@ -44,8 +55,8 @@ public:
         const QColor text = highlighted ? option.palette.color(QPalette::HighlightedText)
                                         : option.palette.color(QPalette::Text);
         QRect content = row.adjusted(6, 0, -6, 0);
-        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
-        icon.paint(painter, QRect(content.left(), content.center().y() - 8, 16, 16));
+        drawFitted(*painter, index.data(Qt::DecorationRole).value<QPixmap>(),
+                   QRect(content.left(), content.center().y() - 8, 16, 16));
         content.setLeft(content.left() + 22);
         if (folder) {
             const QPointF c(content.right() - 3, content.center().y() + 0.5);
@@ -75,12 +86,16 @@ public:
 
 } // namespace
 
-ColumnModel::ColumnModel(FileBrowserView &view, QString folder, QObject *parent)
-    : QAbstractListModel(parent), m_view(view), m_folder(std::move(folder)),
-      m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
-      m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+ColumnModel::ColumnModel(FileBrowserView &view, ItemPicturesModel &pictures, QString folder,
+                         QObject *parent)
+    : QAbstractListModel(parent), m_view(view), m_pictures(pictures), m_folder(std::move(folder))
 {
     refresh();
+    connect(&pictures, &ItemPicturesModel::pictureArrived, this, [this](const QString &path) {
+        const int row = m_rows.rowOf(path);
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole});
+    });
 }
 
 // A new listing rebuilds the rows; a new highlight only repaints them, so the column
@@ -114,9 +129,9 @@ QVariant ColumnModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return file.name();
     case Qt::DecorationRole:
-        return file.isDirectory() ? m_folderIcon : m_fileIcon;
+        return m_pictures.picture(file, ColumnList::pictureSize, qApp->devicePixelRatio());
     case Qt::ToolTipRole:
-        return file.path();
+        return plainToolTip(file.path());
     case HighlightedRole:
         return m_view.selection().contains(file.id()) || m_highlighted == file.path();
     case PlainFolderRole:
@@ -126,8 +141,9 @@ QVariant ColumnModel::data(const QModelIndex &index, int role) const
     }
 }
 
-ColumnList::ColumnList(FileBrowserView &view, const QString &folder, QWidget *parent)
-    : QListView(parent), m_view(view), m_model(new ColumnModel(view, folder, this)),
+ColumnList::ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const QString &folder,
+                       QWidget *parent)
+    : QListView(parent), m_view(view), m_model(new ColumnModel(view, pictures, folder, this)),
       m_dropMarker(viewport())
 {
     setObjectName(QStringLiteral("column"));
@@ -144,7 +160,7 @@ ColumnList::ColumnList(FileBrowserView &view, const QString &folder, QWidget *pa
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        m_view.columnRowClicked(Core::FileItem(m_model->item(index.row())), commandHeld());
+        m_view.columnRowClicked(Core::FileItem(m_model->item(index.row())), clickKind());
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         m_view.open(Core::FileItem(m_model->item(index.row())), commandHeld());
@@ -198,12 +214,19 @@ void ColumnList::dragEnterEvent(QDragEnterEvent *event)
     event->acceptProposedAction();
 }
 
-// Only a folder's row takes files; elsewhere the column refuses them.
+// A folder's row takes files into that folder; a file's row refuses them; the rest of
+// the column takes them into the column's folder.
 void ColumnList::dragMoveEvent(QDragMoveEvent *event)
 {
-    const int row = event->mimeData()->hasUrls() ? folderRowAt(event->position().toPoint()) : -1;
+    if (!event->mimeData()->hasUrls())
+        return event->ignore();
+    const QPoint pos = event->position().toPoint();
+    const int row = folderRowAt(pos);
+    const bool background = !indexAt(pos).isValid();
     m_dropMarker.setRow(row);
-    if (row < 0)
+    if (std::exchange(m_backgroundDrop, background) != background)
+        viewport()->update();
+    if (row < 0 && !background)
         return event->ignore();
     event->setDropAction(Qt::MoveAction);
     event->accept();
@@ -212,17 +235,26 @@ void ColumnList::dragMoveEvent(QDragMoveEvent *event)
 void ColumnList::dragLeaveEvent(QDragLeaveEvent *event)
 {
     m_dropMarker.setRow(-1);
+    if (std::exchange(m_backgroundDrop, false))
+        viewport()->update();
     QListView::dragLeaveEvent(event);
 }
 
 // The source hears "moved" only when at least one item moved into the folder.
 void ColumnList::dropEvent(QDropEvent *event)
 {
-    const int row = folderRowAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    const int row = folderRowAt(pos);
+    const bool background = !indexAt(pos).isValid();
     m_dropMarker.setRow(-1);
+    m_backgroundDrop = false;
+    viewport()->update();
     const QList<QUrl> urls = event->mimeData()->urls();
     // The move changes the listing under the column; keep a copy of the target.
-    settleDrop(event, row >= 0 && m_view.acceptDrop(urls, Core::FileItem(m_model->item(row))));
+    if (row >= 0)
+        settleDrop(event, m_view.acceptDrop(urls, Core::FileItem(m_model->item(row))));
+    else
+        settleDrop(event, background && m_view.moveDroppedItemsInto(urls, m_model->folder()));
 }
 
 void ColumnList::paintEvent(QPaintEvent *event)
@@ -230,6 +262,17 @@ void ColumnList::paintEvent(QPaintEvent *event)
     QListView::paintEvent(event);
     if (m_dropMarker.row() >= 0)
         m_dropMarker.paint(visualRect(m_model->index(m_dropMarker.row())).adjusted(3, 1, -3, -1));
+    else if (m_backgroundDrop)
+        m_dropMarker.paint(viewport()->rect().adjusted(1, 1, -1, -1));
+}
+
+void ColumnList::keyPressEvent(QKeyEvent *event)
+{
+    if (const QString typed = typeAheadText(*event); !typed.isEmpty()) {
+        m_view.typeAhead(typed);
+        return event->accept();
+    }
+    QListView::keyPressEvent(event);
 }
 
 } // namespace Browser::Ui

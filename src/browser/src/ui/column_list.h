@@ -5,7 +5,6 @@
 #include "item_rows.h"
 
 #include <QAbstractListModel>
-#include <QIcon>
 #include <QListView>
 #include <QPointer>
 
@@ -16,6 +15,7 @@ class FileBrowserView;
 namespace Browser::Ui {
 
 class FileDragHandle;
+class ItemPicturesModel;
 class RenameField;
 
 // The rows of one column: the browser's listing of the column's folder, in its order,
@@ -30,7 +30,8 @@ public:
         PlainFolderRole
     };
 
-    ColumnModel(FileBrowserView &view, QString folder, QObject *parent);
+    ColumnModel(FileBrowserView &view, ItemPicturesModel &pictures, QString folder,
+                QObject *parent);
 
     const QString &folder() const { return m_folder; }
     const Core::FileItem &item(int row) const { return m_rows.at(row); }
@@ -43,23 +44,28 @@ public:
 
 private:
     FileBrowserView &m_view;
+    ItemPicturesModel &m_pictures;
     QString m_folder;
     ItemRows m_rows;
     std::optional<QString> m_highlighted;
-    QIcon m_folderIcon;
-    QIcon m_fileIcon;
 };
 
-// One column of the column view: a fixed-width list of a folder's items. A click on a
-// folder opens its column, a click on a file selects it, a double click opens; rows
-// drag out as files, and a folder's row takes dropped files into that folder.
+// One column of the column view: a fixed-width list of a folder's items with their
+// pictures. A click on a folder opens its column, a click on a file selects it, Ctrl and
+// Shift pick several in the current folder's column, a double click opens, typed
+// letters select by name; rows drag out as files, a folder's row takes dropped files
+// into that folder and the rest of the column into the column's folder.
 class ColumnList : public QListView
 {
     Q_OBJECT
 public:
     static constexpr int columnWidth = 240;
 
-    ColumnList(FileBrowserView &view, const QString &folder, QWidget *parent = nullptr);
+    // The row's picture is requested at twice its 16-point frame, as a sharp thumbnail.
+    static constexpr int pictureSize = 32;
+
+    ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const QString &folder,
+               QWidget *parent = nullptr);
 
     ColumnModel &columnModel() { return *m_model; }
     FileDragHandle &dragHandle() { return *m_dragHandle; }
@@ -71,6 +77,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int folderRowAt(const QPoint &pos) const;
@@ -81,6 +88,7 @@ private:
     FileDragHandle *m_dragHandle;
     QPointer<RenameField> m_renameField;
     DropRowMarker m_dropMarker;
+    bool m_backgroundDrop = false;
 };
 
 } // namespace Browser::Ui

@@ -4,6 +4,8 @@
 #include "core/byte_count.h"
 #include "core/localized_text.h"
 #include "ui/column_list.h"
+#include "ui/icon_grid_model.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -30,7 +32,7 @@ QFrame *verticalDivider()
 
 QLabel *factLabel(const QString &text)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setAlignment(Qt::AlignCenter);
     label->setForegroundRole(QPalette::PlaceholderText);
     QFont font = label->font();
@@ -39,8 +41,25 @@ QLabel *factLabel(const QString &text)
     return label;
 }
 
-// The preview column: a large icon, the name, kind, size and date, and Open.
-QWidget *makePreview(FileBrowserView &view, const Core::FileItem &item)
+// The preview's picture: the item's thumbnail, or its icon until the thumbnail is made
+// or when none can be, at most 180 points square.
+constexpr int previewPictureSize = 180;
+
+void showPreviewPicture(QLabel *label, ItemPicturesModel &pictures, const Core::FileItem &item)
+{
+    const qreal ratio = label->devicePixelRatioF();
+    QPixmap picture = pictures.picture(item, previewPictureSize, ratio);
+    const QSize shown = picture.deviceIndependentSize().toSize();
+    if (shown.width() > previewPictureSize || shown.height() > previewPictureSize) {
+        picture = picture.scaled(QSize(previewPictureSize, previewPictureSize) * ratio,
+                                 Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(ratio);
+    }
+    label->setPixmap(picture);
+}
+
+// The preview column: the item's picture, the name, kind, size and date, and Open.
+QWidget *makePreview(FileBrowserView &view, ItemPicturesModel &pictures, const Core::FileItem &item)
 {
     auto *preview = new QWidget;
     preview->setObjectName(QStringLiteral("columnPreview"));
@@ -49,13 +68,16 @@ QWidget *makePreview(FileBrowserView &view, const Core::FileItem &item)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     auto *icon = new QLabel;
+    icon->setObjectName(QStringLiteral("columnPreviewPicture"));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(
-        QApplication::style()
-            ->standardIcon(item.isDirectory() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon)
-            .pixmap(128, 128));
+    showPreviewPicture(icon, pictures, item);
+    QObject::connect(&pictures, &ItemPicturesModel::pictureArrived, icon,
+                     [icon, &pictures, item](const QString &path) {
+                         if (path == item.path())
+                             showPreviewPicture(icon, pictures, item);
+                     });
     layout->addWidget(icon);
-    auto *name = new QLabel(item.name());
+    auto *name = plainLabel(item.name());
     name->setObjectName(QStringLiteral("columnPreviewName"));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
@@ -84,8 +106,9 @@ QWidget *makePreview(FileBrowserView &view, const Core::FileItem &item)
 
 } // namespace
 
-ColumnView::ColumnView(FileBrowserView &view, QWidget *parent)
-    : QScrollArea(parent), m_view(view), m_row(new QWidget), m_layout(new QHBoxLayout(m_row))
+ColumnView::ColumnView(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *parent)
+    : QScrollArea(parent), m_view(view), m_pictures(pictures), m_row(new QWidget),
+      m_layout(new QHBoxLayout(m_row))
 {
     setObjectName(QStringLiteral("columnView"));
     setWidgetResizable(true);
@@ -129,7 +152,7 @@ void ColumnView::rebuildColumns()
         m_dividers.takeLast()->deleteLater();
     }
     for (qsizetype i = kept; i < folders.size(); ++i) {
-        auto *column = new ColumnList(m_view, folders.at(i));
+        auto *column = new ColumnList(m_view, m_pictures, folders.at(i));
         QWidget *divider = verticalDivider();
         // Before the preview (when there is one) and the trailing stretch.
         const int at = int(2 * i);
@@ -140,6 +163,13 @@ void ColumnView::rebuildColumns()
     }
     for (const QString &folder : folders)
         m_view.columnListings().load(folder);
+    // The keyboard works in the current folder's column, also before any click.
+    if (!m_columns.isEmpty()) {
+        const bool focused = hasFocus() || (focusProxy() && focusProxy()->hasFocus());
+        setFocusProxy(m_columns.last());
+        if (focused)
+            m_columns.last()->setFocus();
+    }
     refreshColumns();
     scrollToEndSoon();
 }
@@ -168,7 +198,7 @@ void ColumnView::rebuildPreview()
     m_previewId = id;
     if (!item)
         return;
-    m_preview = makePreview(m_view, *item);
+    m_preview = makePreview(m_view, m_pictures, *item);
     m_layout->insertWidget(int(2 * m_columns.size()), m_preview);
 }
 

@@ -12,16 +12,18 @@ class FileBrowserView;
 namespace Browser::Ui {
 
 class ColumnList;
+class ItemPicturesModel;
 
 // The column view mode: side by side, one column per folder from the tab's root (or
-// "/") down to the folder shown, and after them a preview of a selected file. Columns
+// "/") down to the folder shown, and after them a preview of a selected file, its
+// thumbnail large; the keyboard goes to the last column. Columns
 // load their listings through the browser and stay while their folder stays on the
 // path; the row scrolls to its end whenever the folder or the selection changes.
 class ColumnView : public QScrollArea
 {
     Q_OBJECT
 public:
-    explicit ColumnView(FileBrowserView &view, QWidget *parent = nullptr);
+    ColumnView(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *parent = nullptr);
 
     QList<ColumnList *> columns() const { return m_columns; }
     // The preview column, or null while none is shown.
@@ -37,6 +39,7 @@ private:
     void scrollToEndSoon();
 
     FileBrowserView &m_view;
+    ItemPicturesModel &m_pictures;
     QWidget *m_row;
     QHBoxLayout *m_layout;
     QList<ColumnList *> m_columns;

@@ -1,10 +1,10 @@
 #include "ui/file_drag_handle.h"
 
 #include "browser/file_drag.h"
+#include "ui/file_drag_session.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QDrag>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -40,9 +40,7 @@ QPixmap rowPicture(QWidget *viewport, const QRect &rect, qsizetype count)
 
 FileDragHandle::FileDragHandle(QAbstractScrollArea *view, RowAt rowAt, Urls urls, Press onPress)
     : QObject(view), m_view(view), m_rowAt(std::move(rowAt)), m_urls(std::move(urls)),
-      m_onPress(std::move(onPress)), m_runner([](QDrag &drag) {
-          drag.exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
-      })
+      m_onPress(std::move(onPress)), m_runner(FileDragSession::runModally)
 {
     view->viewport()->installEventFilter(this);
 }
@@ -68,7 +66,8 @@ bool FileDragHandle::eventFilter(QObject *watched, QEvent *event)
 bool FileDragHandle::pressed(QMouseEvent *event)
 {
     m_press.reset();
-    if (event->button() != Qt::LeftButton)
+    // While a drag runs, presses belong to it, not to a new one.
+    if (event->button() != Qt::LeftButton || FileDragSession::instance().isBusy())
         return false;
     m_row = m_rowAt(event->position().toPoint());
     if (!m_row)
@@ -109,16 +108,11 @@ bool FileDragHandle::released()
 
 void FileDragHandle::startDrag(const Row &row, QPoint hotSpot)
 {
-    const QList<QUrl> urls = m_urls(row.item);
-    std::unique_ptr<QMimeData> data = fileDragData(urls);
+    std::unique_ptr<QMimeData> data = fileDragData(m_urls(row.item));
     if (!data)
         return;
-    auto *drag = new QDrag(m_view);
-    drag->setMimeData(data.release());
-    drag->setPixmap(rowPicture(m_view->viewport(), row.rect, urls.size()));
-    drag->setHotSpot(hotSpot);
-    m_runner(*drag);
-    drag->deleteLater();
+    const QPixmap picture = rowPicture(m_view->viewport(), row.rect, data->urls().size());
+    FileDragSession::instance().start(std::move(data), picture, hotSpot, m_runner);
 }
 
 } // namespace Browser::Ui

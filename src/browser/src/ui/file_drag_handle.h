@@ -36,7 +36,8 @@ public:
     using RowAt = std::function<std::optional<Row>(const QPoint &)>;
     using Urls = std::function<QList<QUrl>(const Core::FileItem &)>;
     using Press = std::function<void(const Core::FileItem &)>;
-    // Runs a prepared drag; the application's runs it modally (QDrag::exec).
+    // Runs a prepared drag; the application's runs it modally (QDrag::exec) through the
+    // application's one drag session.
     using Runner = std::function<void(QDrag &)>;
 
     FileDragHandle(QAbstractScrollArea *view, RowAt rowAt, Urls urls, Press onPress = {});

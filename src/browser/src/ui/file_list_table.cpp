@@ -1,13 +1,15 @@
 #include "ui/file_list_table.h"
 
 #include "browser/file_browser_view.h"
+#include "browser/file_drag.h"
+#include "browser/view_mode_rules.h"
 #include "ui/drop_row_marker.h"
+#include "ui/file_drag_session.h"
 #include "ui/file_table_model.h"
 #include "ui/rename_field.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -215,13 +217,18 @@ void FileListTable::showSelection()
     if (m_syncing)
         return;
     m_syncing = true;
-    QItemSelection rows;
+    QList<int> selectedRows;
+    selectedRows.reserve(m_view.selection().size());
     for (const QString &id : m_view.selection()) {
         const int row = m_model->rowOf(id);
         if (row >= 0)
-            rows.select(m_model->index(row, 0),
-                        m_model->index(row, FileTableModel::ColumnCount - 1));
+            selectedRows.append(row);
     }
+    QItemSelection rows;
+    for (const RowRange &range : rowRanges(std::move(selectedRows)))
+        rows.append(
+            QItemSelectionRange(m_model->index(range.first, 0),
+                                m_model->index(range.last, FileTableModel::ColumnCount - 1)));
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
 }
@@ -236,6 +243,14 @@ void FileListTable::takeSelection()
     m_syncing = true;
     m_view.setSelection(ids);
     m_syncing = false;
+}
+
+void FileListTable::keyboardSearch(const QString &search)
+{
+    m_view.typeAhead(search);
+    if (const auto first = m_view.firstSelectedItem())
+        if (const int row = m_model->rowOf(first->id()); row >= 0)
+            scrollTo(m_model->index(row, FileTableModel::Name));
 }
 
 void FileListTable::showSortOrder()
@@ -303,12 +318,10 @@ void FileListTable::startDrag(Qt::DropActions supportedActions)
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return;
-    const QList<QUrl> urls = m_view.dragUrls(m_model->item(current.row()));
-    auto *mime = new QMimeData;
-    mime->setUrls(urls);
-    auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->exec(supportedActions & (Qt::CopyAction | Qt::MoveAction), Qt::MoveAction);
+    Q_UNUSED(supportedActions);
+    if (std::unique_ptr<QMimeData> mime =
+            fileDragData(m_view.dragUrls(m_model->item(current.row()))))
+        FileDragSession::instance().start(std::move(mime), {}, {});
 }
 
 int FileListTable::folderRowAt(const QPoint &pos) const

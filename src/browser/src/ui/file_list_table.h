@@ -41,6 +41,9 @@ public:
     // The header's menu of the optional columns.
     QMenu *columnMenu();
 
+    // Typed letters select through the browser's type-ahead, as in the other views.
+    void keyboardSearch(const QString &search) override;
+
 protected:
     // Where the inline rename field covers a row's name cell.
     virtual QRect nameEditRect(const QModelIndex &index) const { return visualRect(index); }

@@ -6,6 +6,7 @@
 #include "core/localized_text.h"
 #include "ui/icon_grid_model.h"
 #include "ui/name_badges.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -124,7 +125,7 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
             return QApplication::palette().color(QPalette::PlaceholderText);
         return {};
     case Qt::ToolTipRole:
-        return index.column() == Name ? file.name() : QVariant();
+        return index.column() == Name ? plainToolTip(file.name()) : QVariant();
     case BadgesRole:
         if (index.column() != Name)
             return {};

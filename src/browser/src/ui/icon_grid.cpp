@@ -69,6 +69,7 @@ IconGrid::IconGrid(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *
                    QSize(minimumCellWidth, cellHeight));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
+    setRubberBandSelection(true);
     connect(&view, &FileBrowserView::renameItemChanged, this, &IconGrid::showRenameField);
     connect(&pictures, &QAbstractItemModel::modelReset, this, &IconGrid::showRenameField);
     layoutColumns();

@@ -3,13 +3,16 @@
 #include "browser/file_browser_view.h"
 #include "browser/file_drag.h"
 #include "ui/drop_row_marker.h"
+#include "ui/file_drag_session.h"
 #include "ui/icon_grid_model.h"
+#include "ui/type_ahead_key.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QRubberBand>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace Browser::Ui {
@@ -134,7 +137,18 @@ void ItemPicturesView::mousePressEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(event->position().toPoint());
     m_pressRow = -1;
     if (!index.isValid()) {
-        m_view.setSelection({});
+        const bool adding = event->modifiers() & Qt::ControlModifier;
+        m_bandBase = adding ? m_view.selection() : QSet<QString>();
+        if (!adding)
+            m_view.setSelection({});
+        if (m_rubberBandSelection && event->button() == Qt::LeftButton) {
+            if (!m_band)
+                m_band = new QRubberBand(QRubberBand::Rectangle, viewport());
+            m_bandOrigin =
+                event->position().toPoint() + QPoint(horizontalOffset(), verticalOffset());
+            bandTo(event->position().toPoint());
+            m_band->show();
+        }
         return;
     }
     const Core::FileItem item = m_pictures.item(index.row());
@@ -149,6 +163,8 @@ void ItemPicturesView::mousePressEvent(QMouseEvent *event)
 
 void ItemPicturesView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_band && m_band->isVisible())
+        return bandTo(event->position().toPoint());
     if (m_pressRow < 0 || !(event->buttons() & Qt::LeftButton))
         return;
     if (!fileDragStarts(m_pressPos, event->position()))
@@ -159,10 +175,30 @@ void ItemPicturesView::mouseMoveEvent(QMouseEvent *event)
 
 void ItemPicturesView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_band)
+        m_band->hide();
     const int row = std::exchange(m_pressRow, -1);
     if (row < 0 || event->button() != Qt::LeftButton || row >= m_pictures.rowCount())
         return;
-    m_view.setSelection({m_pictures.item(row).id()});
+    const ClickKind kind = event->modifiers() & Qt::ControlModifier ? ClickKind::Toggle
+                           : event->modifiers() & Qt::ShiftModifier ? ClickKind::Extend
+                                                                    : ClickKind::Plain;
+    m_view.clickSelect(Core::FileItem(m_pictures.item(row)), kind);
+}
+
+// The band runs from where the press was to the pointer; the items it touches join
+// what was selected before it began.
+void ItemPicturesView::bandTo(const QPoint &pos)
+{
+    const QPoint offset(horizontalOffset(), verticalOffset());
+    const QRect band = QRect(m_bandOrigin - offset, pos).normalized();
+    m_band->setGeometry(band);
+    QSet<QString> selected = m_bandBase;
+    for (int row = 0; row < m_pictures.rowCount(); ++row)
+        if (visualRect(m_pictures.index(row)).intersects(band))
+            selected.insert(m_pictures.item(row).id());
+    if (selected != m_view.selection())
+        m_view.setSelection(selected);
 }
 
 void ItemPicturesView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -178,6 +214,13 @@ void ItemPicturesView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ItemPicturesView::keyPressEvent(QKeyEvent *event)
 {
+    if (const QString typed = typeAheadText(*event); !typed.isEmpty()) {
+        m_view.typeAhead(typed);
+        if (const auto first = m_view.firstSelectedItem())
+            if (const int row = m_pictures.rowOf(first->id()); row >= 0)
+                scrollTo(m_pictures.index(row));
+        return event->accept();
+    }
     if (!isCursorKey(event->key()) || m_pictures.rowCount() == 0)
         return QListView::keyPressEvent(event);
     const auto first = m_view.firstSelectedItem();
@@ -201,10 +244,10 @@ void ItemPicturesView::startItemDrag(int row)
     std::unique_ptr<QMimeData> mime = fileDragData(m_view.dragUrls(item));
     if (!mime)
         return;
-    auto *drag = new QDrag(this);
-    drag->setMimeData(mime.release());
-    drag->setPixmap(m_pictures.picture(item, 32, devicePixelRatioF()));
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    const QPixmap picture = m_pictures.picture(item, 32, devicePixelRatioF());
+    FileDragSession::instance().start(std::move(mime), picture,
+                                      QPoint(picture.width(), picture.height()) /
+                                          (2 * picture.devicePixelRatio()));
 }
 
 int ItemPicturesView::folderRowAt(const QPoint &pos) const

@@ -3,6 +3,9 @@
 #include "drop_row_marker.h"
 
 #include <QListView>
+#include <QSet>
+
+class QRubberBand;
 
 #include <functional>
 
@@ -20,10 +23,13 @@ class ItemPicturesModel;
 
 // What the icon grid and the gallery's strip share: their items behave alike. A press
 // selects an unselected item (without Shift, Alt or Ctrl), a click selects exactly the
-// item whatever keys are held, a click on the empty area clears the selection, a
-// double click opens (Ctrl: folders in a new tab), moving 4 points with the button down
-// drags the selection's files, and arrow keys select the neighbour. Selection is the
-// browser's and is drawn by the subclass's painter. Files dropped on the view move into
+// item, Ctrl-click adds or removes it and Shift-click selects the run from the last
+// clicked item; a click on the empty area clears the selection, or, where the view lets
+// it, drags out a rubber band that selects the items it touches (Ctrl: besides those
+// selected before). A double click opens (Ctrl: folders in a new tab), moving 4 points
+// with the button down drags the selection's files, arrow keys select the neighbour and
+// typed letters the first item whose name begins with them. Selection is the browser's
+// and is drawn by the subclass's painter. Files dropped on the view move into
 // the folder shown, or into a folder item when the view lets its items take drops; the
 // drag source hears "moved" only when something moved.
 class ItemPicturesView : public QListView
@@ -45,6 +51,8 @@ public:
     void setItemPainter(Painter painter, QSize itemSize);
     // To be called again after the view mode changes.
     void keepItemsInPlace();
+    // Lets a press on the empty area drag out a rubber band.
+    void setRubberBandSelection(bool on) { m_rubberBandSelection = on; }
     void setItemSize(QSize size);
     ItemPicturesModel &pictures() { return m_pictures; }
     FileBrowserView &browser() { return m_view; }
@@ -66,6 +74,7 @@ private:
     int folderRowAt(const QPoint &pos) const;
     void setDropTarget(bool hovering, int row);
     void startItemDrag(int row);
+    void bandTo(const QPoint &pos);
 
     FileBrowserView &m_view;
     ItemPicturesModel &m_pictures;
@@ -74,6 +83,10 @@ private:
     QPoint m_pressPos;
     bool m_dropHover = false;
     DropRowMarker m_dropMarker;
+    bool m_rubberBandSelection = false;
+    QRubberBand *m_band = nullptr;
+    QPoint m_bandOrigin; // in content coordinates, so the band survives scrolling
+    QSet<QString> m_bandBase;
 };
 
 } // namespace Browser::Ui

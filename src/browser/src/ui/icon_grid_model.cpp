@@ -3,6 +3,7 @@
 #include "browser/file_browser_view.h"
 #include "core/opening.h"
 #include "core/thumbnailer.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -59,8 +60,10 @@ QVariant ItemPicturesModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.count())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return m_rows.at(index.row()).name();
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(m_rows.at(index.row()).name());
     return {};
 }
 
@@ -121,7 +124,9 @@ void drawFitted(QPainter &painter, const QPixmap &pixmap, const QRect &frame)
 
 void ItemPicturesModel::thumbnailFinished(const QString &key)
 {
-    const int row = rowOf(pathOfKey(key));
+    const QString path = pathOfKey(key);
+    Q_EMIT pictureArrived(path);
+    const int row = rowOf(path);
     if (row < 0)
         return;
     const QModelIndex changed = index(row);

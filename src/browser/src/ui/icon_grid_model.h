@@ -44,6 +44,11 @@ public:
     // The same centred in a square, for views that line pictures up with text.
     QPixmap squarePicture(const Core::FileItem &item, int size, qreal devicePixelRatio);
 
+Q_SIGNALS:
+    // A thumbnail asked for through picture() is ready, also of an item not displayed
+    // (a column of an enclosing folder shows those).
+    void pictureArrived(const QString &path);
+
 private:
     void refresh();
     void thumbnailFinished(const QString &key);

@@ -4,6 +4,7 @@
 #include "browser/git_status_model.h"
 #include "core/localized_text.h"
 #include "core/opening.h"
+#include "ui/plain_text.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -79,7 +80,7 @@ void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
         button->setIcon(m_icons->icon(QFileInfo(path)));
         button->setIconSize(QSize(13, 13));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setToolTip(path);
+        button->setToolTip(plainToolTip(path));
     } else if (isCurrent) {
         QFont bold = button->font();
         bold.setBold(true);
@@ -119,9 +120,9 @@ void FollowTerminalButton::setFolder(const std::optional<QString> &folder)
 {
     setVisible(folder.has_value());
     if (folder)
-        setToolTip(Core::localizedText(
+        setToolTip(plainToolTip(Core::localizedText(
             QStringLiteral("ファイル一覧を、ターミナルがいる {0} へ移します"),
-            QStringLiteral("Moves the file list to {0}, where the terminal is"), *folder));
+            QStringLiteral("Moves the file list to {0}, where the terminal is"), *folder)));
 }
 
 PathBar::PathBar(FileBrowserView &view, QWidget *parent)

@@ -69,9 +69,13 @@ void RenameField::keyPressEvent(QKeyEvent *event)
     }
 }
 
+// Clicking elsewhere ends the edit. The field's own menu or another popup opening, or
+// the window going to the background, only lends the focus: it comes back to the field.
 void RenameField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
     finish(text());
 }
 

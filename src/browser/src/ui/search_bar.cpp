@@ -1,6 +1,7 @@
 #include "ui/search_bar.h"
 
 #include "browser/folder_search.h"
+#include "ui/plain_text.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -31,7 +32,7 @@ QToolButton *scopeButton(const QString &name)
 
 SearchBar::SearchBar(FolderSearch &search, QWidget *parent)
     : QWidget(parent), m_search(search), m_field(new QLineEdit), m_scopes(new QButtonGroup(this)),
-      m_status(new QLabel)
+      m_status(plainLabel())
 {
     setObjectName(QStringLiteral("searchBar"));
     auto *layout = new QHBoxLayout(this);

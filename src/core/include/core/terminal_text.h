@@ -13,9 +13,17 @@ namespace TerminalText {
 // Each path in single quotes (a quote inside written '\''), joined by single spaces.
 QString shellQuotedPaths(const QStringList &paths);
 
-// Whether a path can be typed as it is: no character below U+0020, no U+007F, none of
-// U+0080..U+009F, and only bytes that are valid UTF-8.
+// A character the line editor or the terminal acts on: below U+0020, U+007F, or one of
+// U+0080..U+009F.
+bool isControlCharacter(QChar character);
+
+// Whether a path can be typed as it is: no control character and only bytes that are
+// valid UTF-8.
 bool isTypeable(const QString &path);
+
+// Pasted text as it may reach the program: every control character removed (ESC and ^C
+// among them) apart from tabs and line ends, which belong to the text.
+QString pasteableText(const QString &text);
 
 } // namespace TerminalText
 } // namespace Core

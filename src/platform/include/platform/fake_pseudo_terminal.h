@@ -19,6 +19,8 @@ public:
 
     int start(const PseudoTerminalStart &start) override;
     void write(QByteArrayView bytes) override;
+    // The fake child reads nothing until the test says so.
+    qsizetype pendingWriteSize() const override { return m_unread; }
     void resize(int columns, int rows) override;
     qint64 childProcessId() const override { return m_running ? shellProcessId : 0; }
     int masterDescriptor() const override { return m_running ? 99 : -1; }
@@ -34,6 +36,7 @@ public:
 
     const QByteArray &written() const { return m_written; }
     void clearWritten() { m_written.clear(); }
+    void childReadsAll() { m_unread = 0; }
     const PseudoTerminalStart &lastStart() const { return m_start; }
     QList<QSize> resizes() const { return m_resizes; }
     std::optional<std::chrono::milliseconds> closeGrace() const { return m_closeGrace; }
@@ -41,6 +44,7 @@ public:
 private:
     PseudoTerminalStart m_start;
     QByteArray m_written;
+    qsizetype m_unread = 0;
     QList<QSize> m_resizes;
     std::optional<qint64> m_foreground = shellProcessId;
     std::optional<std::chrono::milliseconds> m_closeGrace;

@@ -51,6 +51,8 @@ public:
 
     // Queues bytes for the child; they are written as fast as it reads them.
     virtual void write(QByteArrayView bytes) = 0;
+    // The bytes queued that the child has not taken yet.
+    virtual qsizetype pendingWriteSize() const = 0;
     // Tells the child its new size (the kernel sends it SIGWINCH).
     virtual void resize(int columns, int rows) = 0;
 

@@ -20,6 +20,8 @@ template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
+// Compilers without class template argument deduction for aggregates need the guide.
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QString orCannotOpen(const QString &reason)
 {
@@ -95,7 +97,19 @@ void RemoteClient::openSocket()
         [self = QPointer<RemoteClient>(this), socket] {
             return self && self->m_socket.get() == socket;
         });
+    // The computer counts a direct connection as a device, and keeps it, only once a
+    // message sealed with the pairing's key came over it; say so at once.
+    if (!m_usingRelay) {
+        connect(socket, &QWebSocket::connected, this, [this, socket] {
+            if (m_socket.get() == socket)
+                send(RemoteOutbound::Ping{});
+        });
+    }
     socket->open(*url);
+    QTimer::singleShot(m_timing.requestTimeout, this, [this, guard = QPointer<QWebSocket>(socket)] {
+        if (guard)
+            checkOpened(guard);
+    });
     if (!m_usingRelay) {
         QTimer::singleShot(m_timing.answerWait, this, [this, guard = QPointer<QWebSocket>(socket)] {
             if (guard)
@@ -110,6 +124,15 @@ void RemoteClient::checkAnswered(QWebSocket *socket)
         return;
     if ((m_macName.isEmpty() || m_sessions.isEmpty()) && m_status.state != State::Connected)
         fallBackToRelay();
+}
+
+// A handshake that never finishes (a host that accepts the connection and then says
+// nothing) would otherwise hold the client in its connecting state for good.
+void RemoteClient::checkOpened(QWebSocket *socket)
+{
+    if (m_stopped || m_socket.get() != socket || socket->state() == QAbstractSocket::ConnectedState)
+        return;
+    socketFailed(socket);
 }
 
 void RemoteClient::fallBackToRelay()
@@ -149,7 +172,9 @@ void RemoteClient::dropSocket()
 
 void RemoteClient::handle(const QString &text)
 {
-    if (const auto hostOnline = RemoteRelay::clientEvent(text)) {
+    // Only the relay speaks of the computer's presence; on a direct socket such a text
+    // comes from whoever answers there and is no message.
+    if (const auto hostOnline = m_usingRelay ? RemoteRelay::clientEvent(text) : std::nullopt) {
         if (*hostOnline) {
             setStatus({State::Connected, false, {}});
         } else {
@@ -198,10 +223,12 @@ void RemoteClient::apply(const RemoteInbound &message)
                    },
                    [&](const RemoteInbound::Shelf &m) { m_shelf = m.sections; },
                    [&](const RemoteInbound::Listing &m) {
+                       remember(m.path);
                        m_listingErrors.remove(m.path);
-                       storeListing(m.path, m.entries);
+                       m_listings.insert(m.path, m.entries);
                    },
                    [&](const RemoteInbound::ListingFailed &m) {
+                       remember(m.path);
                        m_listings.remove(m.path);
                        m_listingErrors.insert(m.path, orCannotOpen(m.reason));
                    },
@@ -234,11 +261,13 @@ void RemoteClient::applyAddress(const RemoteInbound::Hello &hello)
     }
 }
 
-void RemoteClient::storeListing(const QString &path, const QList<RemoteEntry> &entries)
+// A folder keeps its place while it has a listing or a reason; a new one may push the
+// oldest out, with its listing or reason.
+void RemoteClient::remember(const QString &path)
 {
-    if (!m_listings.contains(path))
-        m_listingOrder.append(path);
-    m_listings.insert(path, entries);
+    if (m_listings.contains(path) || m_listingErrors.contains(path))
+        return;
+    m_listingOrder.append(path);
     while (m_listingOrder.size() > keptListings) {
         const QString oldest = m_listingOrder.takeFirst();
         m_listings.remove(oldest);

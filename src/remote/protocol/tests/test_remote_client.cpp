@@ -3,6 +3,7 @@
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -53,6 +54,9 @@ private Q_SLOTS:
     void unknownDestinationFails();
     void silentMacWithoutRelayFails();
     void keepsTheLatestListingsAndReasons();
+    void listingsAndFailuresShareOneBound();
+    void directSocketIgnoresRelayPresence();
+    void unansweredHandshakeTimesOut();
     void exitAndNewAddress();
 };
 
@@ -91,14 +95,79 @@ void TestRemoteClient::keepsTheLatestListingsAndReasons()
     mac.say(RemoteInbound::ListingFailed{QStringLiteral("/locked"), {}});
     mac.say(RemoteInbound::PreviewFailed{QStringLiteral("/x"), {}});
     QTRY_VERIFY(client.previews().contains(QStringLiteral("/x")));
+    // The failed folder took a place of its own too.
     QVERIFY(!client.listings().contains(QStringLiteral("/f0")));
     QVERIFY(!client.listings().contains(QStringLiteral("/f1")));
-    QVERIFY(client.listings().contains(QStringLiteral("/f2")));
+    QVERIFY(!client.listings().contains(QStringLiteral("/f2")));
+    QVERIFY(client.listings().contains(QStringLiteral("/f3")));
     QCOMPARE(client.listingErrors().value(QStringLiteral("/locked")), QStringLiteral("開けません"));
     QCOMPARE(client.previews().value(QStringLiteral("/x")),
              RemotePreview{RemotePreview::Failed{QStringLiteral("開けません")}});
     client.requestPreview(QStringLiteral("/x"));
     QVERIFY(!client.previews().contains(QStringLiteral("/x")));
+}
+
+void TestRemoteClient::listingsAndFailuresShareOneBound()
+{
+    FakeMac mac;
+    RemoteClient client;
+    client.connectTo(mac.pairing());
+    QTRY_VERIFY(mac.peer);
+    // A folder that fails once between two listings keeps one place.
+    const QString x = QStringLiteral("/x");
+    mac.say(RemoteInbound::Listing{x, {}});
+    mac.say(RemoteInbound::ListingFailed{x, QStringLiteral("gone")});
+    mac.say(RemoteInbound::Listing{x, {}});
+    for (int i = 0; i < 31; ++i)
+        mac.say(RemoteInbound::Listing{QStringLiteral("/f%1").arg(i), {}});
+    QTRY_VERIFY(client.listings().contains(QStringLiteral("/f30")));
+    QCOMPARE(client.listings().size(), 32);
+    QVERIFY(client.listings().contains(x));
+
+    // Failures of folders never listed push the oldest out like listings do.
+    for (int i = 0; i < 100; ++i)
+        mac.say(RemoteInbound::ListingFailed{QStringLiteral("/locked%1").arg(i), {}});
+    QTRY_VERIFY(client.listingErrors().contains(QStringLiteral("/locked99")));
+    QCOMPARE(client.listingErrors().size() + client.listings().size(), 32);
+    QVERIFY(client.listings().isEmpty());
+    QVERIFY(client.listingErrors().contains(QStringLiteral("/locked68")));
+    QVERIFY(!client.listingErrors().contains(QStringLiteral("/locked67")));
+}
+
+void TestRemoteClient::directSocketIgnoresRelayPresence()
+{
+    FakeMac mac;
+    RemoteClient client;
+    client.connectTo(mac.pairing());
+    QTRY_VERIFY(mac.peer);
+    RemoteSessionMeta a;
+    a.id = 1;
+    a.path = QStringLiteral("/a");
+    mac.say(RemoteInbound::Sessions{{a}});
+    QTRY_COMPARE(client.sessions().size(), 1);
+    // Whoever answers on the local network cannot pose as the relay.
+    mac.peer->sendTextMessage(QStringLiteral("{\"ev\":\"host\",\"on\":false}"));
+    mac.say(RemoteInbound::PreviewFailed{QStringLiteral("/sync"), {}});
+    QTRY_VERIFY(client.previews().contains(QStringLiteral("/sync")));
+    QCOMPARE(client.sessions().size(), 1);
+    QCOMPARE(client.status(), (RemoteClient::Status{RemoteClient::State::Connected, true, {}}));
+}
+
+void TestRemoteClient::unansweredHandshakeTimesOut()
+{
+    // A host that takes the connection and never answers the upgrade.
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    QObject::connect(&mute, &QTcpServer::newConnection, [&] {
+        while (mute.nextPendingConnection())
+            ++connections;
+    });
+    RemoteClient client({1h, 10ms, 100ms}, nullptr);
+    client.connectTo({QStringLiteral("127.0.0.1"), mute.serverPort(), token, {}, {}, {}});
+    // The stalled socket counts as failed, and the client tries again.
+    QTRY_VERIFY(connections >= 2);
+    QCOMPARE(client.status().state, RemoteClient::State::Connecting);
 }
 
 void TestRemoteClient::exitAndNewAddress()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/result.h"
-#include "remote_protocol/remote_limits.h"
 
 #include <QHostAddress>
 #include <QStringList>
@@ -26,14 +25,14 @@ struct RelayConfig
     // How long a room keeps its host key after the host left, so that nobody else can
     // take the room while the computer sleeps or restarts.
     std::chrono::milliseconds keyHold = std::chrono::hours(24);
+    // The most room names kept for their hosts at once; past it the oldest is let go.
+    qsizetype maxHeldNames = 8192;
     // The most bytes the relay holds for all peers together: parts of messages still
     // arriving and messages not yet taken by their receiver. A peer whose bytes would
     // pass it is dropped.
     qint64 bufferBudgetBytes = 256 * 1024 * 1024;
-    // Largest WebSocket frame; longer messages must come in several frames, as the
-    // desktop and the companion send them.
-    qint64 maxFrameBytes = Remote::Protocol::RemoteLimits::relayFrameBytes;
-    // Companions send keystrokes and short requests.
+    // Largest message, whether it comes in one WebSocket frame or in several. Companions
+    // send keystrokes and short requests.
     qint64 maxClientMessageBytes = 1024 * 1024;
     // The host sends listings and previews, the largest messages of the protocol.
     qint64 maxHostMessageBytes = 24 * 1024 * 1024;

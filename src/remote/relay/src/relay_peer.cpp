@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace Remote::Relay {
@@ -45,12 +46,6 @@ RelayPeer::~RelayPeer()
         ::close(m_fd);
 }
 
-void RelayPeer::setLimits(qint64 maxFrameBytes, qint64 maxMessageBytes)
-{
-    m_maxFrame = maxFrameBytes;
-    m_maxMessage = maxMessageBytes;
-}
-
 RelayPeer::ReadOutcome RelayPeer::readAvailable(Listener &listener)
 {
     ReadOutcome outcome;
@@ -69,9 +64,14 @@ RelayPeer::ReadOutcome RelayPeer::readAvailable(Listener &listener)
             break;
         }
         if (m_in.isEmpty()) {
+            m_frameBytes = 0;
             const qsizetype used = consume(s_readBuffer, got, listener, outcome);
-            if (!outcome.over && used < got)
-                m_in = QByteArray(s_readBuffer + used, got - used);
+            if (!outcome.over && used < got) {
+                // A large frame arrives in many reads; its whole size is known from its
+                // header, so it is held in one allocation.
+                m_in.reserve(std::max(m_frameBytes, got - used));
+                m_in.append(s_readBuffer + used, got - used);
+            }
         } else {
             m_in.append(s_readBuffer, got);
             const qsizetype used = consume(m_in.data(), m_in.size(), listener, outcome);
@@ -142,12 +142,16 @@ RelayPeer::Step RelayPeer::frame(char *data, qsizetype size, qsizetype &used, Li
     }
     if (!header.masked)
         return fail(CloseCode::ProtocolError, QStringLiteral("it sent an unmasked frame"), outcome);
-    if (header.length > quint64(m_maxFrame))
+    // Control frames carry at most 125 bytes (the header reader checks), so only data
+    // frames count against the message limit, together with the message's earlier frames.
+    if (!header.isControl() && header.length > quint64(m_maxMessage - m_message.size()))
         return fail(CloseCode::TooBig,
-                    QStringLiteral("it sent a frame over %1 bytes").arg(m_maxFrame), outcome);
+                    QStringLiteral("it sent a message over %1 bytes").arg(m_maxMessage), outcome);
     const auto length = qsizetype(header.length);
-    if (size - header.size < length)
+    if (size - header.size < length) {
+        m_frameBytes = header.size + length;
         return Step::NeedMore;
+    }
     char *payload = data + header.size;
     applyMask(payload, length, header.mask);
     used = header.size + length;
@@ -185,9 +189,6 @@ RelayPeer::Step RelayPeer::data(const FrameHeader &header, QByteArrayView payloa
     if (continuation != m_inMessage)
         return fail(CloseCode::ProtocolError,
                     QStringLiteral("it sent a frame out of its message's order"), outcome);
-    if (m_message.size() + payload.size() > m_maxMessage)
-        return fail(CloseCode::TooBig,
-                    QStringLiteral("it sent a message over %1 bytes").arg(m_maxMessage), outcome);
     if (!continuation)
         m_messageOpcode = header.opcode;
     QByteArray whole;

@@ -48,13 +48,14 @@ public:
 
     int descriptor() const { return m_fd; }
     State state() const { return m_state; }
-    // Frames longer than this end the connection; so do messages longer than the limit.
-    void setLimits(qint64 maxFrameBytes, qint64 maxMessageBytes);
+    // A message longer than this, in one frame or several, ends the connection. It is
+    // known from the frame's header, before its bytes are held.
+    void setMessageLimit(qint64 maxMessageBytes) { m_maxMessage = maxMessageBytes; }
 
     // Reads what the socket holds (a bounded amount, so that other peers get their turn).
     ReadOutcome readAvailable(Listener &listener);
     // Bytes of unfinished frames and messages held for the peer.
-    qint64 arrivingBytes() const { return m_in.size() + m_message.size(); }
+    qint64 arrivingBytes() const { return m_in.capacity() + m_message.capacity(); }
 
     // Sends one frame; false when the connection is broken.
     bool sendText(QByteArrayView text) { return sendFrame(WebSocket::Opcode::Text, text); }
@@ -92,12 +93,12 @@ private:
     bool m_broken = false;
     bool m_inMessage = false;
     WebSocket::Opcode m_messageOpcode = WebSocket::Opcode::Text;
-    qint64 m_maxFrame = 64 * 1024;
     qint64 m_maxMessage = 1024 * 1024;
-    QByteArray m_in;           // bytes of a frame (or the handshake) not yet whole
-    QByteArray m_message;      // the frames so far of a message in several frames
-    QList<QByteArray> m_out;   // empty, and unallocated, while the kernel keeps up
-    qsizetype m_outOffset = 0; // of the first queued piece, already written
+    QByteArray m_in;            // bytes of a frame (or the handshake) not yet whole
+    qsizetype m_frameBytes = 0; // the whole size of the frame begun in m_in, once known
+    QByteArray m_message;       // the frames so far of a message in several frames
+    QList<QByteArray> m_out;    // empty, and unallocated, while the kernel keeps up
+    qsizetype m_outOffset = 0;  // of the first queued piece, already written
     qint64 m_queued = 0;
 };
 

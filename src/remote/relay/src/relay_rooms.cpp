@@ -37,36 +37,51 @@ RelayRooms::RelayRooms(Limits limits, Send send, Close closeReplaced)
 {
 }
 
-// A room whose host stayed away longer than the hold lets its key go; clients still in
-// it go back to waiting.
+// Reserved names are held in the order they were made, and every hold lasts as long, so
+// the expired ones are at the front.
 void RelayRooms::forgetExpired(Clock::time_point now)
 {
-    for (auto it = m_rooms.begin(); it != m_rooms.end();) {
-        if (it->host || now < it->heldUntil) {
-            ++it;
-            continue;
-        }
-        if (!it->clients.byNumber.empty())
-            m_waiting.insert(it.key(), it->clients);
-        it = m_rooms.erase(it);
+    while (!m_heldOrder.empty()) {
+        const auto oldest = m_heldOrder.begin();
+        const auto held = m_held.constFind(oldest->second);
+        if (held != m_held.constEnd() && now < held->until)
+            return;
+        m_held.remove(oldest->second);
+        m_heldOrder.erase(oldest);
     }
 }
 
-RelayRooms::Refusal RelayRooms::makeRoom(const QString &name, const QString &address,
-                                         const QByteArray &digest)
+void RelayRooms::hold(const QString &name, const QByteArray &digest, Clock::time_point now)
+{
+    release(name);
+    const quint64 order = m_nextHold++;
+    m_held.insert(name, HeldName{digest, now + m_limits.keyHold, order});
+    m_heldOrder.emplace(order, name);
+    while (qsizetype(m_held.size()) > m_limits.maxHeldNames) {
+        const auto oldest = m_heldOrder.begin();
+        m_held.remove(oldest->second);
+        m_heldOrder.erase(oldest);
+    }
+}
+
+void RelayRooms::release(const QString &name)
+{
+    const auto held = m_held.constFind(name);
+    if (held == m_held.constEnd())
+        return;
+    m_heldOrder.erase(held->order);
+    m_held.erase(held);
+}
+
+RelayRooms::Refusal RelayRooms::checkRoomLimits(const QString &address) const
 {
     if (m_rooms.size() >= m_limits.maxRooms)
         return Refusal::TooManyRooms;
     qsizetype fromAddress = 0;
-    for (const Room &room : std::as_const(m_rooms))
+    for (const Room &room : m_rooms)
         fromAddress += room.address == address ? 1 : 0;
     if (fromAddress >= m_limits.maxRoomsPerAddress)
         return Refusal::TooManyRoomsFromAddress;
-    Room room;
-    room.keyDigest = digest;
-    room.address = address;
-    room.clients = m_waiting.take(name);
-    m_rooms.insert(name, room);
     return Refusal::None;
 }
 
@@ -75,27 +90,37 @@ RelayRooms::Refusal RelayRooms::addHost(PeerId peer, const QString &name, const 
 {
     forgetExpired(now);
     const QByteArray digest = digestOf(key);
-    if (const auto existing = m_rooms.constFind(name); existing != m_rooms.constEnd()) {
+    if (const auto existing = m_rooms.find(name); existing != m_rooms.end()) {
         if (!sameDigest(existing->keyDigest, digest))
             return Refusal::WrongKey;
-    } else if (const Refusal refusal = makeRoom(name, address, digest); refusal != Refusal::None) {
-        return refusal;
-    }
-    Room &room = m_rooms[name];
-    const bool wasOnline = room.host.has_value();
-    if (wasOnline) {
-        const PeerId old = *room.host;
+        // The computer reconnected before its old connection timed out: the room never
+        // lost its host, so its clients are not told anything.
+        const PeerId old = existing->host;
         m_peers.remove(old);
         m_closeReplaced(old, QStringLiteral("replaced by a new host connection"));
+        existing->host = peer;
+        existing->address = address;
+        m_peers.insert(peer, Peer{name, true, 0});
+        for (const auto &[number, client] : existing->clients.byNumber)
+            m_send(peer, Relay::clientPresenceFrame(number, true).toUtf8());
+        return Refusal::None;
     }
+    if (const auto held = m_held.constFind(name);
+        held != m_held.constEnd() && !sameDigest(held->keyDigest, digest))
+        return Refusal::WrongKey;
+    if (const Refusal refusal = checkRoomLimits(address); refusal != Refusal::None)
+        return refusal;
+    release(name);
+    Room &room = m_rooms[name];
+    room.keyDigest = digest;
+    room.address = address;
     room.host = peer;
+    room.clients = m_waiting.take(name);
     m_peers.insert(peer, Peer{name, true, 0});
-    // The new connection learns of every client already waiting; the clients learn that
-    // the host is back unless it never went away.
+    // The host learns of every client already waiting; the clients learn that it came.
     for (const auto &[number, client] : room.clients.byNumber) {
         m_send(peer, Relay::clientPresenceFrame(number, true).toUtf8());
-        if (!wasOnline)
-            m_send(client, Relay::hostPresenceFrame(true).toUtf8());
+        m_send(client, Relay::hostPresenceFrame(true).toUtf8());
     }
     return Refusal::None;
 }
@@ -121,10 +146,10 @@ RelayRooms::Refusal RelayRooms::addClient(PeerId peer, const QString &name, Cloc
     clients->byNumber.emplace(number, peer);
     m_peers.insert(peer, Peer{name, false, number});
     const auto room = m_rooms.constFind(name);
-    const bool hosted = room != m_rooms.constEnd() && room->host;
+    const bool hosted = room != m_rooms.constEnd();
     m_send(peer, Relay::hostPresenceFrame(hosted).toUtf8());
     if (hosted)
-        m_send(*room->host, Relay::clientPresenceFrame(number, true).toUtf8());
+        m_send(room->host, Relay::clientPresenceFrame(number, true).toUtf8());
     return Refusal::None;
 }
 
@@ -137,8 +162,7 @@ void RelayRooms::receive(PeerId peer, QByteArrayView text)
     if (r == m_rooms.constEnd())
         return;
     if (!p->isHost) {
-        if (r->host)
-            m_send(*r->host, hostFrameBytes(p->number, text));
+        m_send(r->host, hostFrameBytes(p->number, text));
         return;
     }
     const auto frame = readHostPayload(text);
@@ -158,18 +182,22 @@ void RelayRooms::remove(PeerId peer, Clock::time_point now)
     m_peers.erase(p);
     const auto r = m_rooms.find(gone.room);
     if (gone.isHost) {
-        if (r == m_rooms.end())
+        // A replaced host's connection is no longer the room's.
+        if (r == m_rooms.end() || r->host != peer)
             return;
-        r->host.reset();
-        r->heldUntil = now + m_limits.keyHold;
-        for (const auto &[number, client] : r->clients.byNumber)
+        const Room left = *r;
+        m_rooms.erase(r);
+        hold(gone.room, left.keyDigest, now);
+        if (left.clients.byNumber.empty())
+            return;
+        m_waiting.insert(gone.room, left.clients);
+        for (const auto &[number, client] : left.clients.byNumber)
             m_send(client, Relay::hostPresenceFrame(false).toUtf8());
         return;
     }
     if (r != m_rooms.end()) {
         r->clients.byNumber.erase(gone.number);
-        if (r->host)
-            m_send(*r->host, Relay::clientPresenceFrame(gone.number, false).toUtf8());
+        m_send(r->host, Relay::clientPresenceFrame(gone.number, false).toUtf8());
         return;
     }
     if (const auto w = m_waiting.find(gone.room); w != m_waiting.end()) {

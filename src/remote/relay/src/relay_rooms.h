@@ -18,15 +18,17 @@ using PeerId = quint64;
 // under which numbers, and which texts go where. The server feeds it connections, texts
 // and departures, with the time, and carries out the sends and closes it asks for.
 //
-// A room exists while it has a host, and for a while after its host left: it keeps the
-// digest of the host key it was first hosted with for `keyHold`, so that the computer can
-// come back (and nobody with another key can take its room) across a restart or a night
-// asleep. Keys are compared in constant time. A host with the right key replaces the
+// A room exists while it has a host. When its host leaves, the room's name stays
+// reserved for the digest of its host key for `keyHold`, so that the computer can come
+// back (and nobody with another key can take its room) across a restart or a night
+// asleep. A reserved name holds no room: it counts against neither the relay's nor the
+// address's room limit, so renewed pairings and several computers behind one router do
+// not lock anyone out. The reserved names have a bound of their own; past it the oldest
+// goes first. Keys are compared in constant time. A host with the right key replaces the
 // room's current host (a computer that reconnects before its old connection has timed
 // out). Clients joining a room that has no host wait without taking a room slot; the host
 // finds them when it comes. Clients are numbered from 1 in each room, and a number is
-// never given twice in a room. One address may host only a few rooms at a time, so one
-// peer cannot fill the relay's table.
+// never given twice in a room.
 class RelayRooms
 {
 public:
@@ -38,6 +40,7 @@ public:
         qsizetype maxClientsPerRoom = 32;
         qsizetype maxRoomsPerAddress = 8;
         std::chrono::milliseconds keyHold = std::chrono::hours(24);
+        qsizetype maxHeldNames = 8192;
     };
 
     enum class Refusal
@@ -66,8 +69,9 @@ public:
     // The peer's connection ended (nothing for a peer that is not known).
     void remove(PeerId peer, Clock::time_point now);
 
-    // Rooms with a host or a held key; waiting clients take none.
+    // Rooms with a host; waiting clients and reserved names take none.
     qsizetype roomCount() const { return m_rooms.size(); }
+    qsizetype heldNameCount() const { return m_held.size(); }
     qsizetype peerCount() const { return m_peers.size(); }
     std::optional<qint64> clientNumber(PeerId peer) const;
 
@@ -80,9 +84,8 @@ private:
     struct Room
     {
         QByteArray keyDigest;
-        QString address; // where its first host came from
-        std::optional<PeerId> host;
-        Clock::time_point heldUntil; // while there is no host
+        QString address; // where its host came from
+        PeerId host = 0;
         Clients clients;
     };
     struct Peer
@@ -91,16 +94,28 @@ private:
         bool isHost = false;
         qint64 number = 0;
     };
+    struct HeldName
+    {
+        QByteArray keyDigest;
+        Clock::time_point until;
+        quint64 order = 0; // the key of the name in m_heldOrder
+    };
 
     void forgetExpired(Clock::time_point now);
-    Refusal makeRoom(const QString &name, const QString &address, const QByteArray &digest);
+    void hold(const QString &name, const QByteArray &digest, Clock::time_point now);
+    void release(const QString &name);
+    Refusal checkRoomLimits(const QString &address) const;
     Clients *clientsOf(const QString &name);
 
     Limits m_limits;
     Send m_send;
     Close m_closeReplaced;
     QHash<QString, Room> m_rooms;
-    // Clients of rooms that have no host and no held key.
+    // Names of rooms whose host left, oldest first in m_heldOrder.
+    QHash<QString, HeldName> m_held;
+    std::map<quint64, QString> m_heldOrder;
+    quint64 m_nextHold = 0;
+    // Clients of rooms that have no host.
     QHash<QString, Clients> m_waiting;
     QHash<PeerId, Peer> m_peers;
 };

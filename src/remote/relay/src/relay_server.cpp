@@ -64,7 +64,7 @@ RelayServer::RelayServer(RelayConfig config, QObject *parent)
       m_poller([this](quint64 id, bool readable, bool writable) { ready(id, readable, writable); }),
       m_rooms(
           RelayRooms::Limits{config.maxRooms, config.maxClientsPerRoom, config.maxRoomsPerAddress,
-                             config.keyHold},
+                             config.keyHold, config.maxHeldNames},
           [this](PeerId peer, QByteArrayView text) { send(peer, text); },
           [this](PeerId peer, const QString &reason) { dropLater(peer, reason); })
 {
@@ -123,7 +123,7 @@ void RelayServer::acceptDescriptor(qintptr descriptor)
     const PeerId id = m_nextPeer++;
     auto connection = std::make_shared<Connection>();
     connection->peer = std::make_unique<RelayPeer>(fd);
-    connection->peer->setLimits(m_config.maxFrameBytes, m_config.maxClientMessageBytes);
+    connection->peer->setMessageLimit(m_config.maxClientMessageBytes);
     connection->address = address;
     connection->deadline = m_clock.elapsed() + m_config.handshakeTimeout.count();
     if (!m_poller.add(fd, id))
@@ -198,8 +198,8 @@ bool RelayServer::admits(Connection &connection)
 void RelayServer::admit(PeerId id, Connection &connection, const RelayRequest &request)
 {
     const bool isHost = request.role == RelayRequest::Role::Host;
-    connection.peer->setLimits(m_config.maxFrameBytes, isHost ? m_config.maxHostMessageBytes
-                                                              : m_config.maxClientMessageBytes);
+    connection.peer->setMessageLimit(isHost ? m_config.maxHostMessageBytes
+                                            : m_config.maxClientMessageBytes);
     // Admitted first, so that the rooms' greetings reach the new peer.
     connection.admitted = true;
     const auto now = RelayRooms::Clock::now();

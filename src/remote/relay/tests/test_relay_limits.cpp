@@ -35,9 +35,14 @@ struct RawPeer
     {
         return QTest::qWaitFor([this] { return upgraded; }, 5000);
     }
-    // One masked frame; opcode 1 starts a text message, 0 continues one.
+    // One masked frame of `size` letters; opcode 1 starts a text message, 0 continues one.
     void frame(int opcode, bool last, qsizetype size)
     {
+        frame(opcode, last, QByteArray(size, 'a'));
+    }
+    void frame(int opcode, bool last, const QByteArray &payload)
+    {
+        const qsizetype size = payload.size();
         QByteArray header;
         header.append(char((last ? 0x80 : 0) | opcode));
         if (size < 126) {
@@ -51,7 +56,7 @@ struct RawPeer
                 header.append(char((quint64(size) >> (8 * i)) & 0xff));
         }
         header.append(QByteArray(4, '\0')); // a zero mask leaves the payload as it is
-        socket.write(header + QByteArray(size, 'a'));
+        socket.write(header + payload);
     }
     bool isClosed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
 };
@@ -82,7 +87,8 @@ class TestRelayLimits : public QObject
 private Q_SLOTS:
     void connectionsPerAddressAreCapped();
     void unfinishedMessagesStayWithinTheBudget();
-    void oversizedFramesAreRefused();
+    void wholeMessagesComeInOneFrame_data();
+    void wholeMessagesComeInOneFrame();
     void unfinishedHandshakesAreCutOff();
 };
 
@@ -129,14 +135,61 @@ void TestRelayLimits::unfinishedMessagesStayWithinTheBudget()
     QVERIFY(relay.server.connectionCount() <= 3);
 }
 
-void TestRelayLimits::oversizedFramesAreRefused()
+void TestRelayLimits::wholeMessagesComeInOneFrame_data()
 {
+    // Peers may send a message of any allowed size as one frame; only the message limit
+    // of their role counts, and it is known from the frame's header.
+    QTest::addColumn<bool>("fromHost");
+    QTest::addColumn<qsizetype>("messageBytes");
+    QTest::addColumn<bool>("delivered");
+    const RelayConfig limits;
+    QTest::newRow("client, 1 MiB") << false << qsizetype(limits.maxClientMessageBytes) << true;
+    QTest::newRow("client, a byte over")
+        << false << qsizetype(limits.maxClientMessageBytes + 1) << false;
+    QTest::newRow("host, 24 MiB") << true << qsizetype(limits.maxHostMessageBytes) << true;
+    QTest::newRow("host, a byte over")
+        << true << qsizetype(limits.maxHostMessageBytes + 1) << false;
+}
+
+void TestRelayLimits::wholeMessagesComeInOneFrame()
+{
+    QFETCH(bool, fromHost);
+    QFETCH(qsizetype, messageBytes);
+    QFETCH(bool, delivered);
     Relay relay(Relay::config());
-    RawPeer peer(relay.server.port(), joinPath(1));
+    const QString base = QStringLiteral("/v1/room/big");
+    const QString hostPath = base + QStringLiteral("/host?key=k");
+    // The other end is a Qt WebSocket, as the desktop and the companion are.
+    QWebSocket other;
+    other.setMaxAllowedIncomingMessageSize(quint64(64 * 1024 * 1024));
+    QList<qsizetype> received;
+    QObject::connect(&other, &QWebSocket::textMessageReceived,
+                     [&](const QString &text) { received.append(text.size()); });
+    other.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2")
+                        .arg(relay.server.port())
+                        .arg(fromHost ? base + QStringLiteral("/join") : hostPath)));
+    QTRY_COMPARE(relay.server.connectionCount(), 1);
+    RawPeer peer(relay.server.port(), fromHost ? hostPath : base + QStringLiteral("/join"));
     QVERIFY(peer.waitUpgraded());
-    peer.frame(1, true, Remote::Protocol::RemoteLimits::relayFrameBytes + 1);
-    QTRY_VERIFY(peer.isClosed());
-    QTRY_COMPARE(relay.server.connectionCount(), 0);
+    // The presence frames: the host learns of the client; the client learns that there
+    // was no host, then that it came.
+    const qsizetype presence = fromHost ? 2 : 1;
+    QTRY_COMPARE(received.size(), presence);
+    const QByteArray head = "{\"c\":1,\"d\":\"";
+    const QByteArray tail = "\"}";
+    peer.frame(1, true,
+               fromHost ? head + QByteArray(messageBytes - head.size() - tail.size(), 'a') + tail
+                        : QByteArray(messageBytes, 'a'));
+    if (delivered) {
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), presence + 1, 20000);
+        QVERIFY(received.last() >= messageBytes - head.size() - tail.size());
+        QVERIFY(!peer.isClosed());
+    } else {
+        QTRY_VERIFY(peer.isClosed());
+        // Only the news of its departure reaches the other end.
+        QTRY_COMPARE(received.size(), presence + 1);
+        QVERIFY(received.last() < 100);
+    }
 }
 
 void TestRelayLimits::unfinishedHandshakesAreCutOff()

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void hostlessJoinsTakeNoRoomSlot();
     void hostKeyIsHeldAfterTheHostLeaves();
     void roomsPerAddress();
+    void heldNamesAreBoundedOldestFirst();
     void strayTextsAreDropped();
     void requests_data();
     void requests();
@@ -177,14 +178,19 @@ void TestRelayRooms::limits()
              RelayRooms::Refusal::None);
     QCOMPARE(rooms.addHost(6, QStringLiteral("d"), key, home, w.clock.now()),
              RelayRooms::Refusal::TooManyRooms);
-    // A room whose host left keeps its slot while its key is held, and lets it go after.
+    // A room whose host left gives its slot up at once; its name stays reserved.
     rooms.remove(4, w.clock.now());
-    QCOMPARE(rooms.addHost(6, QStringLiteral("d"), key, home, w.clock.now()),
-             RelayRooms::Refusal::TooManyRooms);
-    w.clock.advance(1h);
     QCOMPARE(rooms.addHost(6, QStringLiteral("d"), key, home, w.clock.now()),
              RelayRooms::Refusal::None);
     QCOMPARE(rooms.roomCount(), 2);
+    QCOMPARE(rooms.addHost(7, QStringLiteral("b"), QStringLiteral("other"), home, w.clock.now()),
+             RelayRooms::Refusal::WrongKey);
+    // Its host coming back needs a slot like any other.
+    QCOMPARE(rooms.addHost(8, QStringLiteral("b"), key, home, w.clock.now()),
+             RelayRooms::Refusal::TooManyRooms);
+    rooms.remove(6, w.clock.now());
+    QCOMPARE(rooms.addHost(8, QStringLiteral("b"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
 }
 
 void TestRelayRooms::hostlessJoinsTakeNoRoomSlot()
@@ -249,10 +255,49 @@ void TestRelayRooms::roomsPerAddress()
     // Coming back to one's own room is not a new room.
     QCOMPARE(rooms.addHost(6, QStringLiteral("own1"), key, home, w.clock.now()),
              RelayRooms::Refusal::None);
-    // Leaving and coming back under a new name does not get round the limit.
+    // Rooms whose host left count no more: a renewed pairing, or another computer behind
+    // the same router, gets a room.
     rooms.remove(3, w.clock.now());
     QCOMPARE(rooms.addHost(7, QStringLiteral("own5"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(8, QStringLiteral("own6"), key, home, w.clock.now()),
              RelayRooms::Refusal::TooManyRoomsFromAddress);
+    for (PeerId peer : {1, 2, 7})
+        rooms.remove(peer, w.clock.now());
+    QCOMPARE(rooms.addHost(8, QStringLiteral("own6"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    QCOMPARE(rooms.roomCount(), 3); // own6, theirs and own1 (hosted by 6)
+}
+
+void TestRelayRooms::heldNamesAreBoundedOldestFirst()
+{
+    Wire w;
+    RelayRooms rooms = w.make({4, 32, 8, 24h, 3});
+    for (PeerId peer = 1; peer <= 4; ++peer) {
+        QCOMPARE(rooms.addHost(peer, QStringLiteral("h%1").arg(peer), key, home, w.clock.now()),
+                 RelayRooms::Refusal::None);
+        rooms.remove(peer, w.clock.now());
+        w.clock.advance(1min);
+    }
+    QCOMPARE(rooms.heldNameCount(), 3);
+    QCOMPARE(rooms.roomCount(), 0);
+    // The oldest name went; the others still keep their key.
+    QCOMPARE(rooms.addHost(10, QStringLiteral("h1"), QStringLiteral("other"), home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addHost(11, QStringLiteral("h2"), QStringLiteral("other"), home, w.clock.now()),
+             RelayRooms::Refusal::WrongKey);
+    // A host that comes back takes its name out of the reserved ones.
+    QCOMPARE(rooms.addHost(12, QStringLiteral("h4"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    QCOMPARE(rooms.heldNameCount(), 2);
+    // Clients left in a room whose host went wait for it without a room slot.
+    QCOMPARE(rooms.addClient(13, QStringLiteral("h4"), w.clock.now()), RelayRooms::Refusal::None);
+    rooms.remove(12, w.clock.now());
+    QCOMPARE(rooms.roomCount(), 1);
+    QCOMPARE(w.takeFor(13), (QStringList{on, off}));
+    QCOMPARE(rooms.addHost(14, QStringLiteral("h4"), key, home, w.clock.now()),
+             RelayRooms::Refusal::None);
+    QCOMPARE(w.takeFor(13), QStringList{on});
 }
 
 void TestRelayRooms::strayTextsAreDropped()

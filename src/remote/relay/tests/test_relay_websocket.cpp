@@ -268,11 +268,12 @@ void TestRelayWebSocket::largeMessagesArriveIntactAndInOrder()
         QByteArray text(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i)
             text[i] = char('A' + (i * 7 + sent.size()) % 26);
-        stream += clientMessage(text, 64 * 1024);
+        // The largest message also comes whole, in one frame.
+        stream += clientMessage(text, size == 1024 * 1024 ? size : 64 * 1024);
         sent.append(text);
     }
     Pair pair;
-    pair.peer->setLimits(64 * 1024, 1024 * 1024);
+    pair.peer->setMessageLimit(1024 * 1024);
     // Pieces of odd sizes, so frames and headers are cut anywhere.
     auto *random = QRandomGenerator::global();
     for (qsizetype at = 0; at < stream.size() && !pair.outcome.over;) {
@@ -290,9 +291,9 @@ void TestRelayWebSocket::faultsCloseTheConnection_data()
 {
     QTest::addColumn<QByteArray>("frames");
     QTest::addColumn<int>("code");
-    QTest::newRow("frame over the limit")
-        << clientFrame(Opcode::Text, QByteArray(1025, 'a')) << int(CloseCode::TooBig);
-    QTest::newRow("message over the limit")
+    QTest::newRow("one frame over the message limit")
+        << clientFrame(Opcode::Text, QByteArray(4097, 'a')) << int(CloseCode::TooBig);
+    QTest::newRow("message over the limit in frames")
         << clientMessage(QByteArray(4097, 'a'), 1024) << int(CloseCode::TooBig);
     QTest::newRow("text that is not UTF-8")
         << clientFrame(Opcode::Text, "\xc3\x28") << int(CloseCode::InvalidText);
@@ -314,7 +315,7 @@ void TestRelayWebSocket::faultsCloseTheConnection()
     QFETCH(QByteArray, frames);
     QFETCH(int, code);
     Pair pair;
-    pair.peer->setLimits(1024, 4096);
+    pair.peer->setMessageLimit(4096);
     pair.feed(QByteArray(upgradeRequest + frames + clientFrame(Opcode::Text, "after")), 1 << 20);
     QVERIFY(pair.outcome.over);
     QVERIFY(pair.texts.isEmpty());

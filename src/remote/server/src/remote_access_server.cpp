@@ -152,8 +152,8 @@ void RemoteAccessServer::finishStart(quint64 generation, const QString &name)
     const QString relay = m_setup.relayEndpoint();
     m_relay =
         std::make_unique<RemoteRelayLink>(m_hub.get(), relay, m_identity.room, m_identity.hostKey);
-    connect(m_relay.get(), &RemoteRelayLink::onlineChanged, this, [this](bool online) {
-        m_relayOnline = online;
+    connect(m_relay.get(), &RemoteRelayLink::statusChanged, this, [this](RelayStatus status) {
+        m_relayStatus = status;
         Q_EMIT changed();
     });
     m_relay->connectToRelay();
@@ -209,7 +209,7 @@ void RemoteAccessServer::tearDown()
     m_hub.reset();
     m_running = false;
     m_clientCount = 0;
-    m_relayOnline = false;
+    m_relayStatus = RelayStatus::Offline;
     m_pairing.reset();
 }
 

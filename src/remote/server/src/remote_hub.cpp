@@ -23,6 +23,8 @@ template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
+// Compilers without class template argument deduction for aggregates need the guide.
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 } // namespace
 
@@ -84,28 +86,63 @@ void RemoteHub::broadcastSessions()
         broadcast(RemoteInbound::Sessions{sessionList()});
 }
 
-void RemoteHub::attach(RemoteClientKey client, Send send)
+void RemoteHub::attach(RemoteClientKey client, Send send, Counting counting)
 {
-    m_clients[client] = Client{std::move(send), std::nullopt};
-    Q_EMIT clientCountChanged(clientCount());
+    if (const auto old = m_clients.find(client); old != m_clients.end())
+        forget(old);
+    m_clients[client] = Client{std::move(send), std::nullopt, false};
+    if (counting == Counting::AtOnce)
+        count(client);
     const auto [host, port] = m_localAddress ? m_localAddress() : std::pair<QString, quint16>{};
     this->send(RemoteInbound::Hello{m_macName, protocolVersion, host, port}, client);
     this->send(RemoteInbound::Sessions{sessionList()}, client);
 }
 
+void RemoteHub::count(RemoteClientKey client)
+{
+    const auto it = m_clients.find(client);
+    if (it == m_clients.end() || it->second.counted)
+        return;
+    it->second.counted = true;
+    ++m_counted;
+    Q_EMIT clientCountChanged(m_counted);
+}
+
+void RemoteHub::forget(std::map<RemoteClientKey, Client>::iterator client)
+{
+    const bool counted = client->second.counted;
+    m_clients.erase(client);
+    if (!counted)
+        return;
+    --m_counted;
+    Q_EMIT clientCountChanged(m_counted);
+}
+
+bool RemoteHub::isCounted(RemoteClientKey client) const
+{
+    const auto it = m_clients.find(client);
+    return it != m_clients.end() && it->second.counted;
+}
+
 void RemoteHub::detach(RemoteClientKey client)
 {
-    if (m_clients.erase(client) > 0)
-        Q_EMIT clientCountChanged(clientCount());
+    if (const auto it = m_clients.find(client); it != m_clients.end())
+        forget(it);
 }
 
 void RemoteHub::detachAll(RemoteTransport transport)
 {
-    const auto before = m_clients.size();
-    std::erase_if(m_clients,
-                  [transport](const auto &entry) { return entry.first.transport == transport; });
-    if (m_clients.size() != before)
-        Q_EMIT clientCountChanged(clientCount());
+    const qsizetype before = m_counted;
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        if (it->first.transport != transport) {
+            ++it;
+            continue;
+        }
+        m_counted -= it->second.counted ? 1 : 0;
+        it = m_clients.erase(it);
+    }
+    if (m_counted != before)
+        Q_EMIT clientCountChanged(m_counted);
 }
 
 std::optional<qint64> RemoteHub::watching(RemoteClientKey client) const
@@ -119,6 +156,7 @@ void RemoteHub::receive(const QString &text, RemoteClientKey from)
     const auto opened = m_sealer.open(text);
     if (!opened)
         return;
+    count(from);
     if (const auto message = RemoteOutbound::decode(*opened))
         act(*message, from);
 }

@@ -2,15 +2,31 @@
 
 #include "remote_protocol/remote_limits.h"
 
+#include <QTimer>
 #include <QWebSocket>
+
+#include <memory>
+#include <utility>
 
 namespace Remote::Server {
 
-RemoteLANServer::RemoteLANServer(RemoteHub *hub, QObject *parent, qint64 backlogLimit)
-    : QObject(parent), m_hub(hub),
-      m_server(QStringLiteral("velmora"), QWebSocketServer::NonSecureMode),
-      m_backlogLimit(backlogLimit)
+namespace {
+
+// An IPv4 peer may show up in its IPv6-mapped form; both are one address.
+QString addressKey(const QHostAddress &address)
 {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+RemoteLANServer::RemoteLANServer(RemoteHub *hub, QObject *parent, Limits limits)
+    : QObject(parent), m_hub(hub),
+      m_server(QStringLiteral("velmora"), QWebSocketServer::NonSecureMode), m_limits(limits)
+{
+    m_server.setHandshakeTimeout(m_limits.proofTimeout);
     connect(&m_listener, &QTcpServer::newConnection, this, &RemoteLANServer::upgradePending);
     connect(&m_server, &QWebSocketServer::newConnection, this, &RemoteLANServer::acceptPending);
 }
@@ -39,12 +55,38 @@ void RemoteLANServer::stop()
 void RemoteLANServer::upgradePending()
 {
     while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
+        const QString address = addressKey(socket->peerAddress());
+        if (m_open >= m_limits.maxConnections ||
+            m_openPerAddress.value(address) >= m_limits.maxConnectionsPerAddress) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        track(socket, address);
         // Terminal output goes out as many small messages in a row; waiting for the
         // companion's acknowledgement before sending the next (Nagle's algorithm) would
         // hold some of them back by tens of milliseconds.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_server.handleConnection(socket);
     }
+}
+
+// The TCP connection is counted until it ends, whoever owns it by then (the WebSocket
+// server while the handshake runs, the upgraded socket after).
+void RemoteLANServer::track(QTcpSocket *socket, const QString &address)
+{
+    ++m_open;
+    ++m_openPerAddress[address];
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [this, ended, address] {
+        if (std::exchange(*ended, true))
+            return;
+        --m_open;
+        if (--m_openPerAddress[address] <= 0)
+            m_openPerAddress.remove(address);
+    };
+    connect(socket, &QAbstractSocket::disconnected, this, end);
+    connect(socket, &QObject::destroyed, this, end);
 }
 
 void RemoteLANServer::acceptPending()
@@ -81,11 +123,26 @@ void RemoteLANServer::accept(QWebSocket *socket)
             [this, number](QAbstractSocket::SocketError) { drop(number); });
 
     if (m_hub) {
-        m_hub->attach(key, [self = QPointer<RemoteLANServer>(this), number](const QString &text) {
-            if (self)
-                self->send(text, number);
-        });
+        m_hub->attach(
+            key,
+            [self = QPointer<RemoteLANServer>(this), number](const QString &text) {
+                if (self)
+                    self->send(text, number);
+            },
+            RemoteHub::Counting::AfterFirstMessage);
     }
+    // The timer goes with the socket, so a connection that ends early leaves nothing.
+    auto *proof = new QTimer(socket);
+    proof->setSingleShot(true);
+    connect(proof, &QTimer::timeout, this, [this, number] { dropUnproven(number); });
+    proof->start(m_limits.proofTimeout);
+}
+
+void RemoteLANServer::dropUnproven(qint64 number)
+{
+    if (m_hub && m_hub->isCounted({RemoteTransport::LocalNetwork, number}))
+        return;
+    drop(number);
 }
 
 void RemoteLANServer::send(const QString &text, qint64 number)
@@ -95,7 +152,7 @@ void RemoteLANServer::send(const QString &text, qint64 number)
         return;
     // Checked before queueing, so that one large message (a snapshot, a listing) still
     // goes to a companion that keeps up.
-    if (it->second->bytesToWrite() > m_backlogLimit) {
+    if (it->second->bytesToWrite() > m_limits.backlogBytes) {
         drop(number);
         return;
     }

@@ -6,10 +6,38 @@
 
 namespace Remote::Server {
 
+namespace {
+
+QString relayText(RelayStatus status)
+{
+    switch (status) {
+    case RelayStatus::Online:
+        return Core::localizedText(QStringLiteral("外出先からもつながります"),
+                                   QStringLiteral("Reachable from outside your network"));
+    case RelayStatus::Offline:
+        break;
+    case RelayStatus::Refused:
+        return Core::localizedText(
+            QStringLiteral("中継サーバにこの部屋を断られました（同じ Wi‑Fi からのみ）"),
+            QStringLiteral("The relay refused this computer's room (same Wi‑Fi only)"));
+    case RelayStatus::InsecureAddress:
+        return Core::localizedText(
+            QStringLiteral(
+                "中継サーバのアドレスが wss:// ではないため使いません（同じ Wi‑Fi からのみ）"),
+            QStringLiteral("The relay address does not start with wss://, so it is not used (same "
+                           "Wi‑Fi only)"));
+    }
+    return Core::localizedText(
+        QStringLiteral("中継サーバにつながっていません（同じ Wi‑Fi からのみ）"),
+        QStringLiteral("Not connected to the relay (same Wi‑Fi only)"));
+}
+
+} // namespace
+
 RemoteSettingsFacts RemoteSettingsFacts::of(const RemoteAccessServer &server)
 {
-    return {server.isEnabled(),     server.isRunning(), server.clientCount(),
-            server.isRelayOnline(), server.pairing(),   server.statusText()};
+    return {server.isEnabled(),   server.isRunning(), server.clientCount(),
+            server.relayStatus(), server.pairing(),   server.statusText()};
 }
 
 RemoteSettingsContent RemoteSettingsContent::from(const RemoteSettingsFacts &facts)
@@ -26,13 +54,7 @@ RemoteSettingsContent RemoteSettingsContent::from(const RemoteSettingsFacts &fac
                                   QStringLiteral("{0} device(s) connected"), facts.clientCount)
             : Core::localizedText(QStringLiteral("つながっている端末はありません"),
                                   QStringLiteral("No device connected"));
-    content.relay =
-        facts.relayOnline
-            ? Core::localizedText(QStringLiteral("外出先からもつながります"),
-                                  QStringLiteral("Reachable from outside your network"))
-            : Core::localizedText(
-                  QStringLiteral("中継サーバにつながっていません（同じ Wi‑Fi からのみ）"),
-                  QStringLiteral("Not connected to the relay (same Wi‑Fi only)"));
+    content.relay = relayText(facts.relay);
     if (facts.pairing) {
         content.localAddress = facts.pairing->host;
         content.pairingLink = facts.pairing->url();

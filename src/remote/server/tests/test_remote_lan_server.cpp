@@ -11,6 +11,7 @@
 #include <QWebSocket>
 
 using namespace Remote::Protocol;
+using namespace std::chrono_literals;
 using Remote::Server::RemoteClientKey;
 using Remote::Server::RemoteHub;
 using Remote::Server::RemoteLANServer;
@@ -20,18 +21,31 @@ namespace {
 
 const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
 
+enum class Proof
+{
+    Sent,    // sends a sealed message as soon as it is connected, as companions do
+    Withheld // has no token and says nothing
+};
+
 // A companion's socket that collects every text it is sent.
 struct Peer
 {
     QWebSocket socket;
     QStringList texts;
 
-    explicit Peer(quint16 port)
+    explicit Peer(quint16 port, Proof proof = Proof::Sent)
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
                          [this](const QString &t) { texts.append(t); });
+        if (proof == Proof::Sent) {
+            QObject::connect(&socket, &QWebSocket::connected, [this] {
+                socket.sendTextMessage(
+                    RemoteSealer(token).seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded()));
+            });
+        }
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
     }
+    bool isClosed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
     bool waitForTexts(qsizetype count)
     {
         return QTest::qWaitFor([&] { return texts.size() >= count; }, 5000);
@@ -77,6 +91,9 @@ private Q_SLOTS:
     void oversizedMessageEndsTheConnection();
     void stopDetachesEveryone();
     void companionThatStopsReadingIsDropped();
+    void connectionsAreCapped_data();
+    void connectionsAreCapped();
+    void onlyCompanionsWithTheKeyCountAndStay();
 };
 
 void TestRemoteLANServer::connectionsAreNumberedAndGreeted()
@@ -160,12 +177,12 @@ void TestRemoteLANServer::companionThatStopsReadingIsDropped()
     FakeTerminals terminals;
     FakeFiles files;
     RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, &files};
-    RemoteLANServer lan{&hub, nullptr, 1024 * 1024};
+    RemoteLANServer lan{&hub, nullptr, {1024 * 1024}};
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
     Peer reader(port);
     QVERIFY(reader.waitForTexts(2));
     StalledPeer stalled(port);
-    QTRY_COMPARE(hub.clientCount(), 2);
+    QTRY_COMPARE(lan.connectionCount(), 2);
 
     // Far more than the kernel buffers of both ends and the limit together; the reader
     // takes each message before the next goes out.
@@ -184,6 +201,62 @@ void TestRemoteLANServer::companionThatStopsReadingIsDropped()
     lan.send(QString(2 * 1024 * 1024, u'y'), 10000);
     QTRY_COMPARE(reader.texts.size(), 3 + sent);
     QCOMPARE(lan.connectionCount(), 1);
+}
+
+void TestRemoteLANServer::connectionsAreCapped_data()
+{
+    QTest::addColumn<qsizetype>("total");
+    QTest::addColumn<qsizetype>("perAddress");
+    QTest::newRow("in total") << qsizetype(3) << qsizetype(8);
+    QTest::newRow("from one address") << qsizetype(8) << qsizetype(3);
+}
+
+void TestRemoteLANServer::connectionsAreCapped()
+{
+    QFETCH(qsizetype, total);
+    QFETCH(qsizetype, perAddress);
+    FakeTerminals terminals;
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr};
+    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, total, perAddress, 1h}};
+    const quint16 port = lan.start(0, QHostAddress::LocalHost);
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 3; ++i) {
+        peers.push_back(std::make_unique<Peer>(port, Proof::Withheld));
+        QVERIFY(peers.back()->waitForTexts(2));
+    }
+    // One more is closed at once, whether it would prove itself or not.
+    Peer extra(port);
+    QTRY_VERIFY(extra.isClosed());
+    QCOMPARE(lan.connectionCount(), 3);
+    QCOMPARE(hub.clientCount(), 0);
+    // A place that frees up can be taken again.
+    peers.front()->socket.abort();
+    QTRY_COMPARE(lan.connectionCount(), 2);
+    Peer later(port);
+    QVERIFY(later.waitForTexts(2));
+    QTRY_COMPARE(hub.clientCount(), 1);
+}
+
+void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
+{
+    FakeTerminals terminals;
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr};
+    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 500ms}};
+    const quint16 port = lan.start(0, QHostAddress::LocalHost);
+    QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);
+    Peer stranger(port, Proof::Withheld);
+    Peer forger(port, Proof::Withheld);
+    Peer companion(port);
+    QVERIFY(stranger.waitForTexts(2) && forger.waitForTexts(2) && companion.waitForTexts(2));
+    forger.socket.sendTextMessage(RemoteSealer(QStringLiteral("not the pairing token"))
+                                      .seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded()));
+    QTRY_COMPARE(hub.clientCount(), 1);
+    // Those without a message that opens are closed after the time allowed.
+    QTRY_VERIFY(stranger.isClosed() && forger.isClosed());
+    QCOMPARE(lan.connectionCount(), 1);
+    QVERIFY(!companion.isClosed());
+    QCOMPARE(hub.clientCount(), 1);
+    QCOMPARE(counts.count(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteLANServer)

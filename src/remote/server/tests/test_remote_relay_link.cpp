@@ -7,9 +7,12 @@
 #include "testsupport/fake_clock.h"
 #include "testsupport/test_main.h"
 
+#include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -54,6 +57,8 @@ struct FakeRelay
     QWebSocket *host = nullptr;
     QUrl requested;
     QStringList frames;
+    bool refuses = false; // turns every host away right after the handshake, as relays do
+    int connections = 0;
 
     explicit FakeRelay(QWebSocketServer::SslMode mode = QWebSocketServer::NonSecureMode)
         : server(QStringLiteral("fake relay"), mode)
@@ -67,6 +72,12 @@ struct FakeRelay
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
             host = server.nextPendingConnection();
+            ++connections;
+            if (refuses) {
+                host->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                            QStringLiteral("wrong host key"));
+                return;
+            }
             requested = host->requestUrl();
             QObject::connect(host, &QWebSocket::textMessageReceived,
                              [this](const QString &t) { frames.append(t); });
@@ -96,6 +107,43 @@ struct FakeRelay
     }
 };
 
+// A relay that finishes the handshake by hand, tells of one client, and then never says
+// anything again, not even to a ping: a connection that went quiet on the way.
+struct QuietRelay
+{
+    QTcpServer server;
+    QTcpSocket *host = nullptr;
+
+    QuietRelay()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            host = server.nextPendingConnection();
+            QObject::connect(host, &QTcpSocket::readyRead, [this] {
+                const QByteArray request = host->peek(8192);
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                host->readAll();
+                QByteArray accept;
+                for (const QByteArray &line : request.split('\n')) {
+                    if (line.toLower().startsWith("sec-websocket-key:"))
+                        accept = QCryptographicHash::hash(
+                                     QByteArray(line.mid(18).trimmed() +
+                                                "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"),
+                                     QCryptographicHash::Sha1)
+                                     .toBase64();
+                }
+                const QByteArray event = RemoteRelay::clientPresenceFrame(3, true).toUtf8();
+                host->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+                            accept + "\r\n\r\n" + char(0x81) + char(event.size()) + event);
+                QObject::disconnect(host, &QTcpSocket::readyRead, nullptr, nullptr);
+            });
+        });
+    }
+    QString base() const { return QStringLiteral("ws://127.0.0.1:%1").arg(server.serverPort()); }
+};
+
 } // namespace
 
 class TestRemoteRelayLink : public QObject
@@ -109,6 +157,10 @@ private Q_SLOTS:
     void stoppedLinkPlansNothing();
     void unusableAddressNeverConnects();
     void unverifiedCertificateIsRefused();
+    void refusalFollowsTheBackoff();
+    void quietConnectionIsLost();
+    void hostKeyNeverTravelsInTheClear_data();
+    void hostKeyNeverTravelsInTheClear();
 };
 
 void TestRemoteRelayLink::backoffDoublesUpToThirtySeconds()
@@ -262,6 +314,88 @@ void TestRemoteRelayLink::unverifiedCertificateIsRefused()
     QSslConfiguration::setDefaultConfiguration(saved);
     QVERIFY(wentOnline);
     QVERIFY(link.isOnline());
+}
+
+void TestRemoteRelayLink::refusalFollowsTheBackoff()
+{
+    // A relay that completes every handshake and then refuses the host was once dialled
+    // every second, the link going online and offline each time.
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
+    TestSupport::FakeClock clock;
+    FakeRelay relay;
+    relay.refuses = true;
+    RemoteRelayLink link(&hub, relay.base(), room, hostKey, nullptr, [&] { return clock.now(); });
+    QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
+    QList<qint64> delays;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        link.connectToRelay();
+        QTRY_VERIFY(link.retryDue().has_value());
+        QCOMPARE(relay.connections, attempt);
+        delays.append(
+            std::chrono::duration_cast<std::chrono::seconds>(*link.retryDue() - clock.now())
+                .count());
+    }
+    QCOMPARE(delays, (QList<qint64>{1, 2, 4}));
+    QCOMPARE(link.status(), Remote::Server::RelayStatus::Refused);
+    QCOMPARE(online.count(), 0);
+
+    // Once the relay takes the host, it is online and the delays start over.
+    relay.refuses = false;
+    link.connectToRelay();
+    QTRY_VERIFY(link.isOnline());
+    relay.host->close();
+    QTRY_VERIFY(link.retryDue().has_value());
+    QCOMPARE(*link.retryDue(), clock.now() + 1s);
+    QCOMPARE(link.status(), Remote::Server::RelayStatus::Offline);
+}
+
+void TestRemoteRelayLink::quietConnectionIsLost()
+{
+    FakeTerminals terminals;
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr);
+    QuietRelay relay;
+    RemoteRelayLink link(&hub, relay.base(), room, hostKey, nullptr,
+                         &Remote::Server::RelayBackoff::Clock::now, {50ms, 300ms});
+    link.connectToRelay();
+    // The relay's event shows it took the host.
+    QTRY_VERIFY(link.isOnline());
+    QCOMPARE(hub.clientCount(), 1);
+    // Then nothing answers the pings: the connection is given up and tried again.
+    QTRY_VERIFY(!link.isOnline());
+    QVERIFY(link.retryDue().has_value());
+    QCOMPARE(hub.clientCount(), 0);
+}
+
+void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear_data()
+{
+    QTest::addColumn<QString>("relay");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("wss") << QStringLiteral("wss://relay.example.net") << true;
+    QTest::newRow("ws on loopback") << QStringLiteral("ws://127.0.0.1:8787") << true;
+    QTest::newRow("ws on localhost") << QStringLiteral("ws://LocalHost:8787") << true;
+    QTest::newRow("ws on IPv6 loopback") << QStringLiteral("ws://[::1]:8787") << true;
+    QTest::newRow("ws elsewhere") << QStringLiteral("ws://relay.invalid") << false;
+    QTest::newRow("ws on the local network") << QStringLiteral("ws://192.168.1.5:8787") << false;
+    QTest::newRow("ws on a name that starts like loopback")
+        << QStringLiteral("ws://127.0.0.1.relay.invalid") << false;
+    QTest::newRow("other scheme") << QStringLiteral("http://relay.invalid") << false;
+}
+
+void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear()
+{
+    QFETCH(QString, relay);
+    QFETCH(bool, safe);
+    QCOMPARE(RemoteRelayLink::isSafeAddress(*RemoteRelay::hostURL(relay, room, hostKey)), safe);
+    if (safe)
+        return;
+    // No connection is tried, none is planned, and the link says why.
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
+    RemoteRelayLink link(&hub, relay, room, hostKey);
+    QSignalSpy status(&link, &RemoteRelayLink::statusChanged);
+    link.connectToRelay();
+    QCOMPARE(link.status(), Remote::Server::RelayStatus::InsecureAddress);
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(link.retryDue(), std::nullopt);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteRelayLink)

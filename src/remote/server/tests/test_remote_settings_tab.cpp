@@ -98,19 +98,32 @@ void TestRemoteSettingsTab::contentFollowsTheServer_data()
     const QString offline =
         Core::localizedText(QStringLiteral("中継サーバにつながっていません（同じ Wi‑Fi からのみ）"),
                             QStringLiteral("Not connected to the relay (same Wi‑Fi only)"));
+    const QString refused = Core::localizedText(
+        QStringLiteral("中継サーバにこの部屋を断られました（同じ Wi‑Fi からのみ）"),
+        QStringLiteral("The relay refused this computer's room (same Wi‑Fi only)"));
+    const QString insecure = Core::localizedText(
+        QStringLiteral(
+            "中継サーバのアドレスが wss:// ではないため使いません（同じ Wi‑Fi からのみ）"),
+        QStringLiteral(
+            "The relay address does not start with wss://, so it is not used (same Wi‑Fi only)"));
     const QString held = QStringLiteral("kept stopped");
 
     QTest::addColumn<RemoteSettingsFacts>("facts");
     QTest::addColumn<RemoteSettingsContent>("content");
     QTest::newRow("switched off") << RemoteSettingsFacts{} << RemoteSettingsContent{};
     QTest::newRow("on, still starting")
-        << RemoteSettingsFacts{true, false, 0, false, std::nullopt, {}}
+        << RemoteSettingsFacts{true, false, 0, RelayStatus::Offline, std::nullopt, {}}
         << RemoteSettingsContent{true, {}, false, {}, {}, {}, {}};
     QTest::newRow("kept stopped: only the switch and the reason")
-        << RemoteSettingsFacts{true, false, 0, false, std::nullopt, held}
+        << RemoteSettingsFacts{true, false, 0, RelayStatus::Offline, std::nullopt, held}
         << RemoteSettingsContent{true, held, false, {}, {}, {}, {}};
     QTest::newRow("running, nobody, relay offline")
-        << RemoteSettingsFacts{true, true, 0, false, pairing(QStringLiteral("192.168.1.5")), {}}
+        << RemoteSettingsFacts{true,
+                               true,
+                               0,
+                               RelayStatus::Offline,
+                               pairing(QStringLiteral("192.168.1.5")),
+                               {}}
         << RemoteSettingsContent{true,
                                  {},
                                  true,
@@ -119,8 +132,14 @@ void TestRemoteSettingsTab::contentFollowsTheServer_data()
                                  QStringLiteral("192.168.1.5"),
                                  pairing(QStringLiteral("192.168.1.5")).url()};
     QTest::newRow("two devices, relay online, no listener")
-        << RemoteSettingsFacts{true, true, 2, true, pairing({}), {}}
+        << RemoteSettingsFacts{true, true, 2, RelayStatus::Online, pairing({}), {}}
         << RemoteSettingsContent{true, {}, true, two, online, {}, pairing({}).url()};
+    QTest::newRow("relay refused the room")
+        << RemoteSettingsFacts{true, true, 0, RelayStatus::Refused, pairing({}), {}}
+        << RemoteSettingsContent{true, {}, true, none, refused, {}, pairing({}).url()};
+    QTest::newRow("relay address in the clear")
+        << RemoteSettingsFacts{true, true, 0, RelayStatus::InsecureAddress, pairing({}), {}}
+        << RemoteSettingsContent{true, {}, true, none, insecure, {}, pairing({}).url()};
 }
 
 void TestRemoteSettingsTab::contentFollowsTheServer()

@@ -72,7 +72,10 @@ void TestRemoteSoak::thousandCompanionsLeaveNothingBehind()
     // fill keeps their count out of the measurement.
     const auto seen = std::make_shared<RemoteReplayMemory>(waves * waveSize);
     RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token, seen), &terminals, &files);
-    RemoteLANServer lan(&hub);
+    // Every companion comes from the loopback address, a whole wave at once.
+    Remote::Server::RemoteLANLimits limits;
+    limits.maxConnections = limits.maxConnectionsPerAddress = 2 * waveSize;
+    RemoteLANServer lan(&hub, nullptr, limits);
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
     QVERIFY(port != 0);
 

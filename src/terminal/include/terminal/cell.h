@@ -76,6 +76,7 @@ struct CellAttributes
     Color background;
     std::uint16_t styles = 0;
 
+    // Whether the flag, or any of several joined with |, is set.
     bool has(CellStyle style) const { return (styles & static_cast<std::uint16_t>(style)) != 0; }
     void set(CellStyle style, bool on)
     {

@@ -55,7 +55,8 @@ public:
 
     // Processes a block of the program's output.
     void feed(QByteArrayView bytes);
-    // A new size; lines are not rewrapped, the scroll-back is kept.
+    // A new size. Lines that ran on at the last column are rewrapped to the new width
+    // (on the primary screen and in the scroll-back); the scroll-back is kept.
     void resize(int columns, int rows);
 
     int columns() const { return m_screen.columns(); }
@@ -131,6 +132,10 @@ private:
     SequenceScanner m_scanner;
     std::unique_ptr<Events> m_events;
     CellAttributes m_parserPen;
+    // Dim and concealed text, which the parser does not keep: changed when the scanner
+    // reports their sequence, after every byte before it was drawn.
+    bool m_dim = false;
+    bool m_invisible = false;
     KeyboardFlagStack m_primaryKeyboardFlags;
     KeyboardFlagStack m_alternateKeyboardFlags;
     Selection m_selection;

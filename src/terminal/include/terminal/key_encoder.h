@@ -22,10 +22,10 @@ struct KeyPress
 // nothing (a lone modifier).
 QByteArray encodeKey(const KeyPress &press, const InputModes &modes);
 
-// The bytes a paste sends. With bracketed paste on, the text goes between ESC [ 200 ~
-// and ESC [ 201 ~, and any end marker inside it is removed so the text cannot end the
-// paste early and run as typed commands; without it, line feeds become carriage
-// returns, as if Return had been pressed.
+// The bytes a paste sends: the text without its control characters (tabs and line
+// ends stay). With bracketed paste on, it goes between ESC [ 200 ~ and ESC [ 201 ~, and
+// having no ESC it cannot end the paste early and run as typed commands; without it,
+// line feeds become carriage returns, as if Return had been pressed.
 QByteArray encodePaste(const QString &text, bool bracketed);
 
 // Whether a focused terminal keeps a key from the application's shortcuts: every

@@ -14,8 +14,9 @@ class Emulator;
 
 // Joins an emulator to the pseudo-terminal of its program: output goes into the
 // emulator, the emulator's answers and everything the user types go to the program.
-// Every byte sent on the user's behalf passes through send(), which logs only its length
-// and control characters. Owned by the terminal session, beside the two it joins.
+// Every byte sent on the user's behalf passes through send(), which logs the control
+// characters of a send that holds any, and nothing else. Owned by the terminal session, beside the
+// two it joins.
 class PtyBridge : public QObject
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ Q_SIGNALS:
 
 private:
     void receive(const QByteArray &bytes);
+    void reply(const QByteArray &bytes);
 
     Emulator &m_emulator;
     Platform::PseudoTerminal &m_terminal;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "terminal/screen_line.h"
+#include "terminal/scrollback_line.h"
 
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -14,6 +15,16 @@ struct CellRect
     int endRow = 0;
     int startColumn = 0;
     int endColumn = 0;
+};
+
+// How a resize moved the cursor, for the parser that keeps its own copy of it.
+struct CursorShift
+{
+    int rows = 0;
+    int columns = 0;
+    // The cursor stands where the next character continues the line above (its last
+    // row was full): a character arriving there makes that row a wrapped one.
+    bool continuesLine = false;
 };
 
 // Rows changed since the painter last looked.
@@ -31,6 +42,11 @@ struct Damage
 // Lines carry numbers that stay with their text: the oldest line ever kept is 0, and a
 // line keeps its number when it scrolls from the screen into the scroll-back. A
 // selection is held in these numbers, so it stays on its text while output scrolls.
+//
+// Lines that leave the screen are packed (ScrollbackLine); the few looked at again are
+// unpacked into a small cache, so a reference to a scroll-back line holds until some
+// dozens of other scroll-back lines have been asked for. A new width rewraps the lines
+// of the primary screen and the scroll-back that ran on at the last column.
 class Screen
 {
 public:
@@ -75,9 +91,15 @@ public:
     // the whole primary screen go into the scroll-back.
     void scrollRect(const CellRect &rect, int downward, int rightward);
     void setAlternate(bool alternate);
-    // New size without rewrapping. Returns how many rows the cursor moved (lines pushed
-    // into the scroll-back when the screen gets shorter, pulled back when it grows).
-    int resize(int rows, int columns);
+    void setWrapped(int row, bool wrapped);
+    // A new size. A new width rewraps the primary screen and the scroll-back; a new
+    // height alone pushes lines into the scroll-back or pulls them back. The shift is
+    // what the cursor moved, given whether it stood after a character written in the
+    // last column (`cursorAfterLastColumn`).
+    CursorShift resize(int rows, int columns, bool cursorAfterLastColumn = false);
+
+    // The bytes the packed scroll-back lines take, for measuring.
+    std::size_t scrollbackBytes() const;
 
     // Changed rows since the last call; rows that scrolled count as changed.
     Damage takeDamage();
@@ -96,22 +118,33 @@ private:
         return m_alternate ? m_alternateRows : m_primaryRows;
     }
     CellAttributes blank() const;
+    const ScreenLine &cachedScrollbackLine(int index) const;
+    void dropCache() const;
     CellRect clipped(const CellRect &rect) const;
     void touchRow(int row);
     void touchRows(int first, int last);
     void touchNumber(qint64 number);
-    void pushToScrollback(ScreenLine line);
+    void pushToScrollback(const ScreenLine &line);
     void dropOldestScrollback();
     void scrollLines(const CellRect &rect, int downward);
     void resizeRows(std::vector<ScreenLine> &rows, int newRows, bool keepsScrollback,
                     int *cursorDelta);
+    CursorShift reflow(int rows, int columns, bool cursorAfterLastColumn);
 
     int m_rows;
     int m_columns;
     std::vector<ScreenLine> m_primaryRows;
     std::vector<ScreenLine> m_alternateRows;
     bool m_alternate = false;
-    std::deque<ScreenLine> m_scrollback;
+    std::deque<ScrollbackLine> m_scrollback;
+    struct CachedLine
+    {
+        qint64 number = -1;
+        ScreenLine line;
+    };
+    static constexpr int cacheSize = 64;
+    mutable std::array<CachedLine, cacheSize> m_cache;
+    mutable int m_cacheNext = 0;
     int m_scrollbackLimit = defaultScrollbackLimit;
     qint64 m_firstRowNumber = 0;
     int m_cursorRow = 0;

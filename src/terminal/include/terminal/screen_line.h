@@ -31,21 +31,34 @@ public:
     // characters left out, and the empty cells at its end removed.
     QString text() const;
     // The columns from `first` up to `last` (inclusive) the same way, with trailing
-    // blanks (empty cells and spaces) removed.
-    QString textBetween(int first, int last) const;
+    // blanks (empty cells and spaces) removed, or only the empty cells.
+    enum class TrailingBlanks
+    {
+        Remove,
+        Keep,
+    };
+    QString textBetween(int first, int last,
+                        TrailingBlanks trailing = TrailingBlanks::Remove) const;
 
     // Writes a character of `width` cells (1 or 2) with its combining marks. Mends what
     // it overwrites: the other half of a two-cell character is emptied.
     void put(int column, const char32_t *codes, int count, int width,
              const CellAttributes &attributes);
-    // Empties the columns [first, last).
+    // Empties the columns [first, last). Emptying the last column ends a wrap.
     void erase(int first, int last, const CellAttributes &blank);
+    // The right half of a two-cell character whose left half was written before.
+    void setContinuation(int column, const CellAttributes &attributes);
+    void setAttributes(int column, const CellAttributes &attributes);
     // Copies the columns [first, last) of `source` to `destination` onwards.
     void copyCells(const ScreenLine &source, int first, int last, int destination);
     void resize(int columns, const CellAttributes &blank = {});
-    // A copy without the empty, uncoloured cells at the end: lines kept for scroll-back
-    // take only the room their text needs.
-    ScreenLine trimmedCopy() const;
+    // The cells up to the last one that holds a character or a colour of its own.
+    int keptLength() const;
+
+    // Whether the text ran on into the next line at the last column (a soft wrap), so
+    // that the two are one line of the program's output.
+    bool isWrapped() const { return m_wrapped; }
+    void setWrapped(bool wrapped) { m_wrapped = wrapped; }
 
 private:
     void clearMarks(int column);
@@ -55,6 +68,7 @@ private:
 
     std::vector<Cell> m_cells;
     std::vector<std::pair<int, std::u32string>> m_marks;
+    bool m_wrapped = false;
 };
 
 } // namespace Terminal

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Terminal {
 
@@ -38,6 +39,19 @@ public:
     virtual void passThrough(QByteArrayView bytes) = 0;
     // A sequence the emulator acts on; every byte up to its end was passed through.
     virtual void sequence(const ScannedSequence &sequence) = 0;
+    // A character whose width the parser library has wrong, passed through as a stand-in
+    // of the right width: what the library puts for the stand-in is `original`.
+    virtual void passThroughStandIn(char32_t original, QByteArrayView standIn) = 0;
+};
+
+// A character the parser library gives another width than the C library does: the
+// shell measures with the C library, so the screen must agree with it.
+struct WidthCorrection
+{
+    char32_t code;
+    int width;
+
+    friend bool operator<(const WidthCorrection &a, char32_t code) { return a.code < code; }
 };
 
 // Reads the output stream ahead of the parser library. The library loses the start of
@@ -56,9 +70,15 @@ public:
 
     void scan(QByteArrayView bytes, ScannerSink &sink);
 
-    // The SGR attributes the library does not keep, as the stream left them.
-    bool isDim() const { return m_dim; }
-    bool isInvisible() const { return m_invisible; }
+    // Sorted by code; only characters of four UTF-8 bytes are looked for.
+    void setWidthCorrections(const std::vector<WidthCorrection> *corrections)
+    {
+        m_corrections = corrections;
+    }
+    // The stand-ins the library is given: a wide and a narrow character no program
+    // prints.
+    static constexpr char32_t wideStandIn = 0x3FFFD;
+    static constexpr char32_t narrowStandIn = 0x10FFFD;
 
 private:
     enum class State : std::uint8_t
@@ -81,6 +101,9 @@ private:
     void stringEscapeByte(Cursor &cursor, unsigned char byte);
     void discardByte(Cursor &cursor, unsigned char byte);
     void finishChunk(Cursor &cursor);
+    qsizetype completePartialText(QByteArrayView bytes, ScannerSink &sink);
+    void groundText(Cursor &cursor, qsizetype end);
+    void holdIncompleteText(Cursor &cursor);
     void beginString();
     void resetCsi();
     void dispatchCsi(Cursor &cursor, unsigned char final);
@@ -94,12 +117,17 @@ private:
     // last write and may start one.
     QByteArray m_held;
     qsizetype m_stringLength = 0;
+    // The start of a UTF-8 character that the last write cut off.
+    QByteArray m_partialText;
+    const std::vector<WidthCorrection> *m_corrections = nullptr;
     char m_leader = 0;
     char m_intermediate = 0;
     bool m_csiInvalid = false;
     int m_parameterCount = 0;
     std::array<int, maxParameters> m_parameters{};
     std::array<bool, maxParameters> m_hasSubparameter{};
+    // The SGR attributes the library does not keep, as the stream has left them so
+    // far; reported as PenExtras when they change.
     bool m_dim = false;
     bool m_invisible = false;
 };

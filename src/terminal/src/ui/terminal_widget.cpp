@@ -4,7 +4,6 @@
 #include "core/logging.h"
 #include "row_painter.h"
 #include "terminal/emulator.h"
-#include "terminal/input_log.h"
 #include "terminal/key_encoder.h"
 #include "terminal/pty_bridge.h"
 
@@ -388,8 +387,7 @@ void TerminalWidget::inputMethodEvent(QInputMethodEvent *event)
         if (m_bridge && m_bridge->isDiscardingInput()) {
             // A key that switches the input source is being handed over: what the input
             // method commits for it is a by-product, and the composition stays as it is.
-            qCInfo(lcTerminalKeys).noquote() << "input-method text dropped while switching"
-                                             << describeInputForLog(commit.toUtf8());
+            qCInfo(lcTerminalKeys) << "input-method text dropped while switching";
             return;
         }
         setComposition({}, 0);

@@ -81,8 +81,12 @@ public:
         std::chrono::milliseconds answerWait = std::chrono::seconds(3);
         // A failed socket is opened again after this long.
         std::chrono::milliseconds reconnectDelay = std::chrono::seconds(2);
+        // A socket whose opening handshake has not finished by then has failed.
+        std::chrono::milliseconds requestTimeout = std::chrono::seconds(15);
     };
 
+    // Folders whose listing, or whose reason for having none, is kept; the oldest goes
+    // first.
     static constexpr qsizetype keptListings = 32;
 
     using Bytes = std::function<void(const QByteArray &)>;
@@ -144,10 +148,11 @@ private:
     void fallBackToRelay();
     void socketFailed(QWebSocket *socket);
     void checkAnswered(QWebSocket *socket);
+    void checkOpened(QWebSocket *socket);
     void handle(const QString &text);
     void apply(const RemoteInbound &message);
     void applyAddress(const RemoteInbound::Hello &hello);
-    void storeListing(const QString &path, const QList<RemoteEntry> &entries);
+    void remember(const QString &path);
     void setStatus(Status status);
 
     const Timing m_timing;
@@ -158,6 +163,7 @@ private:
     QHash<QString, QList<RemoteEntry>> m_listings;
     QHash<QString, QString> m_listingErrors;
     QHash<QString, RemotePreview> m_previews;
+    // The folders of m_listings and m_listingErrors together, each once, oldest first.
     QStringList m_listingOrder;
     QHash<QUuid, Listener> m_listeners;
     std::optional<qint64> m_watching;

@@ -28,9 +28,8 @@ inline constexpr qsizetype maxOutboundSealedTextBytes =
 // Largest relay frame: a host frame around the largest sealed text.
 inline constexpr qsizetype maxRelayFrameBytes = maxSealedTextBytes + 256;
 
-// Largest WebSocket frame a relay must accept. A relay cannot count a frame's bytes until
-// the frame is whole, so it keeps frames small; senders on a relay connection split
-// their messages into frames of at most this size.
+// The frame size senders on a relay connection split their messages into. Our relay
+// takes a message in one frame as well, but a relay that keeps frames small takes these.
 inline constexpr qsizetype relayFrameBytes = 64 * 1024;
 
 // Largest pairing link the reader accepts; real links are a few hundred bytes.

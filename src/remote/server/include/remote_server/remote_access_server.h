@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote_server/local_address.h"
+#include "remote_server/relay_status.h"
 #include "remote_server/remote_identity.h"
 #include "remote_server/remote_server.h"
 
@@ -70,7 +71,8 @@ public:
 
     bool isStarting() const { return m_starting; }
     qsizetype clientCount() const { return m_clientCount; }
-    bool isRelayOnline() const { return m_relayOnline; }
+    bool isRelayOnline() const { return m_relayStatus == RelayStatus::Online; }
+    RelayStatus relayStatus() const { return m_relayStatus; }
     // What the pairing code carries while running.
     std::optional<Protocol::RemotePairing> pairing() const { return m_pairing; }
     // Empty, or one line on why remote access stays stopped.
@@ -110,7 +112,7 @@ private:
     bool m_running = false;
     bool m_held = false;
     qsizetype m_clientCount = 0;
-    bool m_relayOnline = false;
+    RelayStatus m_relayStatus = RelayStatus::Offline;
     std::optional<Protocol::RemotePairing> m_pairing;
     QString m_statusText;
 };

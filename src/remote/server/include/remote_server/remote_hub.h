@@ -64,9 +64,18 @@ public:
     // The computer's address on the local network for the greeting; none by default.
     void setLocalAddress(LocalAddress localAddress) { m_localAddress = std::move(localAddress); }
 
+    // When an attached client counts as a device: at once (the relay admits only clients
+    // of this computer's room), or once a text of its own has opened, which shows that
+    // it holds the pairing (anyone on the local network can connect).
+    enum class Counting
+    {
+        AtOnce,
+        AfterFirstMessage
+    };
+
     // A new client: it is greeted and sent the session list at once. A key that is
     // attached already is replaced and watches nothing.
-    void attach(RemoteClientKey client, Send send);
+    void attach(RemoteClientKey client, Send send, Counting counting = Counting::AtOnce);
     void detach(RemoteClientKey client);
     // Every client of one transport, for when its connection is lost.
     void detachAll(RemoteTransport transport);
@@ -85,8 +94,10 @@ public:
     void broadcast(const Protocol::RemoteInbound &message);
     qint64 sessionID(const QString &path);
 
-    qsizetype clientCount() const { return qsizetype(m_clients.size()); }
+    // Attached clients that count as devices.
+    qsizetype clientCount() const { return m_counted; }
     bool hasClient(RemoteClientKey client) const { return m_clients.contains(client); }
+    bool isCounted(RemoteClientKey client) const;
     std::optional<qint64> watching(RemoteClientKey client) const;
 
 Q_SIGNALS:
@@ -97,9 +108,12 @@ private:
     {
         Send send;
         std::optional<qint64> watching;
+        bool counted = false;
     };
 
     void send(const Protocol::RemoteInbound &message, RemoteClientKey to);
+    void count(RemoteClientKey client);
+    void forget(std::map<RemoteClientKey, Client>::iterator client);
     void act(const Protocol::RemoteOutbound &message, RemoteClientKey from);
     void subscribe(qint64 id, RemoteClientKey from);
     void resize(const Protocol::RemoteOutbound::Resize &request, RemoteClientKey from);
@@ -115,6 +129,7 @@ private:
     Protocol::RemoteFileSource *const m_files;
     LocalAddress m_localAddress;
     std::map<RemoteClientKey, Client> m_clients;
+    qsizetype m_counted = 0;
     QHash<QString, qint64> m_ids;
     QHash<qint64, QString> m_paths;
     qint64 m_nextID = 1;

@@ -2,17 +2,34 @@
 
 #include "remote_server/remote_hub.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QWebSocketServer>
 
+#include <chrono>
 #include <map>
 
 class QWebSocket;
 
 namespace Remote::Server {
+
+// What the local-network listener allows its peers.
+struct RemoteLANLimits
+{
+    // Far more than a companion that reads falls behind by (a few seconds of a busy
+    // terminal, a large listing), small enough that a stalled one costs little.
+    qint64 backlogBytes = 8 * 1024 * 1024;
+    // A household's phones and tablets, each with a connection or two while it
+    // reconnects, fit many times over.
+    qsizetype maxConnections = 64;
+    qsizetype maxConnectionsPerAddress = 8;
+    // For the handshake and then for a first message that opens; a companion sends
+    // one as soon as its socket is open.
+    std::chrono::milliseconds proofTimeout = std::chrono::seconds(20);
+};
 
 // Lets a companion on the same network reach the hub directly: a plain WebSocket
 // listener (the messages are sealed end to end) that numbers every accepted connection
@@ -23,18 +40,20 @@ namespace Remote::Server {
 // A companion that stops reading would make its socket hold everything sent to it, so a
 // connection whose unsent bytes exceed the backlog limit is dropped; the companion
 // reconnects and starts over from a fresh snapshot.
+//
+// Anyone on the network can connect, so connections are capped in total and per address
+// (each costs a descriptor and a greeting), a connection counts as a device only once a
+// message of its own has opened, and one that sends no such message in time is closed.
 class RemoteLANServer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr qint64 firstClientNumber = 10000;
-    // Far more than a companion that reads falls behind by (a few seconds of a busy
-    // terminal, a large listing), small enough that a stalled one costs little.
-    static constexpr qint64 defaultBacklogLimit = 8 * 1024 * 1024;
 
-    explicit RemoteLANServer(RemoteHub *hub, QObject *parent = nullptr,
-                             qint64 backlogLimit = defaultBacklogLimit);
+    using Limits = RemoteLANLimits;
+
+    explicit RemoteLANServer(RemoteHub *hub, QObject *parent = nullptr, Limits limits = {});
     ~RemoteLANServer() override;
 
     // Listens on the port (0: any free port); the port obtained, or 0 when listening
@@ -51,8 +70,10 @@ public:
 
 private:
     void upgradePending();
+    void track(QTcpSocket *socket, const QString &address);
     void acceptPending();
     void accept(QWebSocket *socket);
+    void dropUnproven(qint64 number);
     void drop(qint64 number);
 
     QPointer<RemoteHub> m_hub;
@@ -61,7 +82,10 @@ private:
     QTcpServer m_listener;
     QWebSocketServer m_server;
     std::map<qint64, QWebSocket *> m_connections;
-    const qint64 m_backlogLimit;
+    const Limits m_limits;
+    // Open TCP connections, in their handshake or upgraded, in total and by address.
+    qsizetype m_open = 0;
+    QHash<QString, qsizetype> m_openPerAddress;
     qint64 m_nextID = firstClientNumber;
     quint16 m_port = 0;
 };

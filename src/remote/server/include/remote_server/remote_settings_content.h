@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote_protocol/remote_pairing.h"
+#include "remote_server/relay_status.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ struct RemoteSettingsFacts
     bool enabled = false;
     bool running = false;
     qsizetype clientCount = 0;
-    bool relayOnline = false;
+    RelayStatus relay = RelayStatus::Offline;
     std::optional<Protocol::RemotePairing> pairing;
     QString status;
 

@@ -1,0 +1,232 @@
+#include "terminal/scrollback_line.h"
+
+#include <QList>
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace Terminal {
+namespace {
+
+// The packed form: a header, the attribute runs, then one entry per cell that is not the
+// right half of a two-cell character: its code point in UTF-8, led by a marker byte
+// where it is not a plain one-cell character, and followed by its combining marks.
+struct Header
+{
+    std::uint16_t cells;
+    std::uint16_t runs;
+    std::uint8_t wrapped;
+};
+constexpr std::size_t headerSize = 6;
+
+struct Run
+{
+    std::uint16_t column;
+    std::uint16_t styles;
+    std::uint32_t foreground;
+    std::uint32_t background;
+};
+constexpr std::size_t runSize = 12;
+
+enum Marker : std::uint8_t
+{
+    EmptyCell = 0x00,
+    WideCharacter = 0x01,
+    ControlCharacter = 0x02,
+    MarksStart = 0x03,
+    MarksEnd = 0x04,
+    LoneContinuation = 0x05,
+};
+
+void appendUtf8(std::vector<std::uint8_t> &out, char32_t code)
+{
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    if (code < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<std::uint8_t>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<std::uint8_t>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<std::uint8_t>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x3F)));
+    }
+}
+
+// Reads one code point that appendUtf8 wrote.
+char32_t readUtf8(const std::uint8_t *&at)
+{
+    const std::uint8_t lead = *at++;
+    if (lead < 0x80)
+        return lead;
+    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t code = lead & (0x3F >> extra);
+    for (int index = 0; index < extra; ++index)
+        code = (code << 6) | (*at++ & 0x3F);
+    return code;
+}
+
+Run toRun(int column, const CellAttributes &attributes)
+{
+    return {static_cast<std::uint16_t>(column), attributes.styles,
+            std::bit_cast<std::uint32_t>(attributes.foreground),
+            std::bit_cast<std::uint32_t>(attributes.background)};
+}
+
+CellAttributes fromRun(const Run &run)
+{
+    CellAttributes attributes;
+    attributes.styles = run.styles;
+    attributes.foreground = std::bit_cast<Color>(run.foreground);
+    attributes.background = std::bit_cast<Color>(run.background);
+    return attributes;
+}
+
+} // namespace
+
+ScrollbackLine::ScrollbackLine(const ScreenLine &line)
+{
+    const int length = std::min(line.keptLength(), 0xFFFF);
+    std::vector<Run> runs;
+    std::vector<std::uint8_t> text;
+    text.reserve(static_cast<std::size_t>(length) + 4);
+    bool afterWide = false;
+    for (int column = 0; column < length; ++column) {
+        const Cell &cell = line.cell(column);
+        if (runs.empty() || fromRun(runs.back()) != cell.attributes)
+            runs.push_back(toRun(column, cell.attributes));
+        if (cell.isContinuation()) {
+            if (!afterWide)
+                text.push_back(LoneContinuation);
+            afterWide = false;
+            continue;
+        }
+        afterWide = cell.width == 2;
+        if (cell.isEmpty()) {
+            text.push_back(EmptyCell);
+        } else {
+            if (afterWide)
+                text.push_back(WideCharacter);
+            else if (cell.code < 0x20)
+                text.push_back(ControlCharacter);
+            appendUtf8(text, cell.code);
+        }
+        if (cell.hasMarks) {
+            text.push_back(MarksStart);
+            const QString character = line.characterText(column);
+            const QList<uint> codes = character.toUcs4();
+            for (qsizetype index = 1; index < codes.size(); ++index)
+                appendUtf8(text, codes.at(index));
+            text.push_back(MarksEnd);
+        }
+    }
+    const Header header{static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(runs.size()),
+                        static_cast<std::uint8_t>(line.isWrapped() ? 1 : 0)};
+    m_size = static_cast<std::uint32_t>(headerSize + runs.size() * runSize + text.size());
+    m_data = std::make_unique_for_overwrite<std::uint8_t[]>(m_size);
+    std::uint8_t *out = m_data.get();
+    std::memcpy(out, &header.cells, 2);
+    std::memcpy(out + 2, &header.runs, 2);
+    out[4] = header.wrapped;
+    out[5] = 0;
+    out += headerSize;
+    for (const Run &run : runs) {
+        std::memcpy(out, &run.column, 2);
+        std::memcpy(out + 2, &run.styles, 2);
+        std::memcpy(out + 4, &run.foreground, 4);
+        std::memcpy(out + 8, &run.background, 4);
+        out += runSize;
+    }
+    if (!text.empty())
+        std::memcpy(out, text.data(), text.size());
+}
+
+int ScrollbackLine::length() const
+{
+    if (!m_data)
+        return 0;
+    std::uint16_t cells = 0;
+    std::memcpy(&cells, m_data.get(), 2);
+    return cells;
+}
+
+bool ScrollbackLine::isWrapped() const
+{
+    return m_data && m_data[4] != 0;
+}
+
+ScreenLine ScrollbackLine::unpacked() const
+{
+    const int cells = length();
+    ScreenLine line(cells);
+    if (!m_data)
+        return line;
+    line.setWrapped(isWrapped());
+    std::uint16_t runCount = 0;
+    std::memcpy(&runCount, m_data.get() + 2, 2);
+    const std::uint8_t *at = m_data.get() + headerSize;
+    std::vector<Run> runs(runCount);
+    for (Run &run : runs) {
+        std::memcpy(&run.column, at, 2);
+        std::memcpy(&run.styles, at + 2, 2);
+        std::memcpy(&run.foreground, at + 4, 4);
+        std::memcpy(&run.background, at + 8, 4);
+        at += runSize;
+    }
+    const std::uint8_t *end = m_data.get() + m_size;
+    std::size_t nextRun = 0;
+    CellAttributes attributes;
+    const auto attributesAt = [&](int column) {
+        while (nextRun < runs.size() && runs[nextRun].column <= column)
+            attributes = fromRun(runs[nextRun++]);
+        return attributes;
+    };
+    int column = 0;
+    while (column < cells && at < end) {
+        const CellAttributes here = attributesAt(column);
+        const std::uint8_t marker = *at;
+        if (marker == EmptyCell) {
+            ++at;
+            line.erase(column, column + 1, here);
+            ++column;
+            continue;
+        }
+        if (marker == LoneContinuation) {
+            ++at;
+            line.setContinuation(column, here);
+            ++column;
+            continue;
+        }
+        int width = 1;
+        if (marker == WideCharacter || marker == ControlCharacter) {
+            width = marker == WideCharacter ? 2 : 1;
+            ++at;
+        }
+        char32_t codes[8];
+        int count = 0;
+        codes[count++] = readUtf8(at);
+        if (at < end && *at == MarksStart) {
+            ++at;
+            while (at < end && *at != MarksEnd) {
+                const char32_t mark = readUtf8(at);
+                if (count < 8)
+                    codes[count++] = mark;
+            }
+            ++at;
+        }
+        line.put(column, codes, count, width, here);
+        if (width == 2 && column + 1 < cells)
+            line.setAttributes(column + 1, attributesAt(column + 1));
+        column += width;
+    }
+    return line;
+}
+
+} // namespace Terminal
