@@ -214,7 +214,7 @@ int openAsChild(int argc, char **argv)
 void compareWithLs(const QString &folder, int rows, int pairs)
 {
     std::vector<Bench::PaintReport> opens;
-    const Bench::Pairs rounds = Bench::alternate(
+    const Bench::Pairs times = Bench::alternate(
         pairs,
         [&] {
             opens.push_back(Bench::readPaintReport(Bench::runProcess(
@@ -229,9 +229,9 @@ void compareWithLs(const QString &folder, int rows, int pairs)
                                     [](const Bench::PaintReport &r) { return !r.ok; });
     std::printf("whole processes, %zu alternating pairs%s: opening program %.1f ms (exec to rows "
                 "painted), ls -l %.1f ms (exec to exit)\n",
-                rounds.a.size(), failed ? " (some openings failed)" : "",
-                Bench::spreadOf(rounds.a).median, Bench::spreadOf(rounds.b).median);
-    std::printf("  opening / ls -l per round: %s\n", Bench::spreadText(rounds.ratio()).constData());
+                times.a.size(), failed ? " (some openings failed)" : "",
+                Bench::spreadOf(times.a).median, Bench::spreadOf(times.b).median);
+    std::printf("  opening / ls -l per round: %s\n", Bench::spreadText(times.ratio()).constData());
 }
 
 } // namespace

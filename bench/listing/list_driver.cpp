@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -52,18 +53,30 @@ char *putNumber(char *to, quint64 value, int minimumDigits = 1)
     return to;
 }
 
+// The path's bytes: the folder's, then the name's, written as they are when the name is
+// ASCII (as nearly every name is), else through the path codec.
+void appendPath(QByteArray &out, const QByteArray &folder, const Core::FileItem &item)
+{
+    const QStringView name = item.fileNameView();
+    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        out += folder;
+        const qsizetype at = out.size();
+        out.resize(at + name.size());
+        std::transform(name.begin(), name.end(), out.data() + at,
+                       [](QChar c) { return char(c.unicode()); });
+    } else {
+        out += Platform::PathCodec::encode(item.path());
+    }
+}
+
 // "size seconds.fraction path" as find's "%s %T@ %p" gives it (ten digits of fraction).
-void print(const QList<Core::FileItem> &items)
+void print(const QList<Core::FileItem> &items, const QByteArray &folder)
 {
     QByteArray out;
-    out.reserve(items.size() * 64);
-    QByteArray path;
+    out.reserve(items.size() * (folder.size() + 48));
+    char number[64];
     for (const Core::FileItem &item : items) {
-        path = Platform::PathCodec::encode(item.path());
-        const qsizetype at = out.size();
-        out.resize(at + path.size() + 48);
-        char *to = out.data() + at;
-        to = putNumber(to, quint64(std::max<qint64>(item.sizeForSort(), 0)));
+        char *to = putNumber(number, quint64(std::max<qint64>(item.sizeForSort(), 0)));
         *to++ = ' ';
         const qint64 modified = std::max<qint64>(item.modifiedForSort(), 0);
         to = putNumber(to, quint64(modified / 1000000000));
@@ -71,10 +84,9 @@ void print(const QList<Core::FileItem> &items)
         to = putNumber(to, quint64(modified % 1000000000), 9);
         *to++ = '0';
         *to++ = ' ';
-        std::memcpy(to, path.constData(), size_t(path.size()));
-        to += path.size();
-        *to++ = '\n';
-        out.resize(to - out.constData());
+        out.append(number, to - number);
+        appendPath(out, folder, item);
+        out += '\n';
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
 }
@@ -110,6 +122,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%.3f %.3f %ld %ld\n", first, second, firstFaults,
                      pageFaults() - faultsBefore);
     }
-    print(items);
+    // The folder as given, with one "/" before the names, as find writes it.
+    QByteArray prefix(argv[1]);
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    print(items, prefix);
     return items.isEmpty() ? 1 : 0;
 }

@@ -125,9 +125,8 @@ int main(int argc, char **argv)
                          driver,
                          {QString::fromUtf8(match), text, dir.path(), QString::number(threads)}};
     };
-    const auto tool = [&](const QString &program, const QStringList &arguments) {
-        return Contender{QFileInfo(program).fileName() + QLatin1Char(' ') + arguments.first(),
-                         program, arguments};
+    const auto tool = [](const char *label, const QString &program, const QStringList &arguments) {
+        return Contender{QString::fromUtf8(label), program, arguments};
     };
 
     // The tree is in the page cache for every contender.
