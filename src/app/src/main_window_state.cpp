@@ -45,7 +45,10 @@ std::optional<QUuid> MainWindowState::activeRootId() const
 
 void MainWindowState::selectFirstRegisteredFolderIfNeeded()
 {
-    if (activeRootId())
+    // Only an empty tab is given a folder: one that shows a folder stays where the
+    // user took it.
+    const BrowserTab *active = m_tabs.activeTab();
+    if (!active || active->hasRoot())
         return;
     if (const auto first = m_folders.firstDirectory())
         m_tabs.showRegisteredFolder(*first);
@@ -83,6 +86,14 @@ std::optional<QString> MainWindowState::shownFolder(const BrowserTab &tab) const
     if (!root)
         return std::nullopt;
     return tab.currentPath ? tab.currentPath : root->path;
+}
+
+std::optional<QString> MainWindowState::missingFolder(const BrowserTab &tab) const
+{
+    const auto folder = shownFolder(tab);
+    if (!folder || QFileInfo(*folder).isDir())
+        return std::nullopt;
+    return folder;
 }
 
 std::optional<QString> MainWindowState::dropFolder(const BrowserTab &tab) const

@@ -48,7 +48,7 @@ class TestMainWindowState : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void firstShowingRunsItsStepsInOrder();
-    void firstRegisteredFolderReplacesATemporaryRoot();
+    void firstRegisteredFolderFillsOnlyAnEmptyTab();
     void withoutRegisteredFoldersTheTabStaysEmpty();
     void openingFolders();
     void goToFolderEntries_data();
@@ -95,19 +95,22 @@ void TestMainWindowState::firstShowingRunsItsStepsInOrder()
     QCOMPARE(f.active().terminalPath, std::optional(f.work));
 }
 
-void TestMainWindowState::firstRegisteredFolderReplacesATemporaryRoot()
+void TestMainWindowState::firstRegisteredFolderFillsOnlyAnEmptyTab()
 {
     Fixture f;
     f.registerWork();
-    f.tabs.openTab(f.other);
+    f.tabs.newTab();
     f.state.selectFirstRegisteredFolderIfNeeded();
     QCOMPARE(f.active().rootId, std::optional(f.folders.folders.first().id));
     QCOMPARE(f.active().currentPath, std::optional(f.work));
-    QVERIFY(!f.active().temporaryRoot);
     QCOMPARE(f.active().terminalPath, std::optional(f.work));
 
-    // A tab that already has a registered root keeps it.
-    f.tabs.setCurrentPath(f.docs, f.active().id);
+    // A tab that shows a folder keeps it, under a temporary root or a registered one.
+    f.tabs.openTab(f.other);
+    const App::BrowserTab shown = f.active();
+    f.state.selectFirstRegisteredFolderIfNeeded();
+    QCOMPARE(f.active(), shown);
+    f.tabs.newTab(f.folders.folders.first().id, f.docs);
     f.state.selectFirstRegisteredFolderIfNeeded();
     QCOMPARE(f.active().currentPath, std::optional(f.docs));
 }

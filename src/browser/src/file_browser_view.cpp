@@ -63,8 +63,8 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
     if (m_services.watchHub)
-        m_watcher = std::make_unique<Core::DirectoryWatcher>(*m_services.watchHub,
-                                                             *m_services.center, m_services.clock);
+        m_watcher = std::make_unique<Core::DirectoryWatcher>(
+            *m_services.watchHub, *m_services.center, m_services.clock, m_services.fileSystem);
     m_lastSortColumn = Core::FileSortOrderStore::column(
                            Core::FileSortOrderStore::columnSetting.read(*m_services.defaults))
                            .value_or(Core::FileSortColumn::Name);

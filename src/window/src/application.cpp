@@ -9,6 +9,8 @@
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "core/move_destination_store.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "core/path_list_store.h"
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
@@ -102,6 +104,14 @@ void Application::makeStores()
     m_directories =
         std::make_unique<Sidebar::DirectoryStore>(Sidebar::DirectoryStore::defaultBaseDir());
     m_services.directories = m_directories.get();
+    // The registered folders follow folders moved or renamed on disk, once for all
+    // windows.
+    Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineItemsMoved, this,
+        [directories = m_directories.get()](const Core::Notification &n) {
+            if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object))
+                directories->followMoves(*moves);
+        });
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
     m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);

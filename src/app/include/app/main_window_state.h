@@ -49,8 +49,8 @@ public:
     QString activeFolder() const;
     std::optional<QUuid> activeRootId() const;
 
-    // An active tab without a registered root shows the first registered folder. A tab
-    // under a temporary root counts as one without a root here.
+    // An empty active tab (it shows the folder launcher) shows the first registered
+    // folder. A tab that shows a folder, registered or not, is left where it is.
     void selectFirstRegisteredFolderIfNeeded();
 
     enum class GoTo
@@ -71,6 +71,10 @@ public:
     // for a tab without a root (also one whose registered folder is gone): it shows the
     // folder launcher, whatever folder it still remembers.
     std::optional<QString> shownFolder(const BrowserTab &tab) const;
+    // The folder a tab shows when it is no longer an existing folder: the tab then says
+    // so instead of listing nothing. Nothing for a tab whose folder is there, and for an
+    // empty tab.
+    std::optional<QString> missingFolder(const BrowserTab &tab) const;
     // Where files dropped on a tab go: the folder it shows; nothing for an empty tab,
     // which refuses drops.
     std::optional<QString> dropFolder(const BrowserTab &tab) const;

@@ -4,6 +4,8 @@
 #include "browser/folder_listings.h"
 #include "browser/view_mode_rules.h"
 #include "core/file_item.h"
+#include "core/file_operation_queue.h"
+#include "core/file_ops.h"
 #include "core/file_sort_order.h"
 #include "core/view_mode.h"
 
@@ -244,7 +246,8 @@ public:
     QString galleryFacts(const Core::FileItem &item) const;
 
     // Drops: onto the background, and onto a folder's row. Each is taken only when at
-    // least one item moved, so a drag source is never told its items moved otherwise.
+    // least one item is to move (the move itself runs as a batch of the window), so a
+    // drag source is never told its items moved when none could.
     bool moveDroppedItems(const QList<QUrl> &urls);
     // The same for the background of one column, whose folder takes the items.
     bool moveDroppedItemsInto(const QList<QUrl> &urls, const QString &folder);
@@ -273,6 +276,8 @@ Q_SIGNALS:
     void clipboardWritten(QMimeData *contents);
     // The widget reads the clipboard and hands it to paste().
     void pasteRequested();
+    // Items cut elsewhere were moved here: the clipboard is emptied if it still holds them.
+    void cutItemsMoved(const QList<QUrl> &urls);
     // The file list should take the keyboard focus on the next turn.
     void focusFileListRequested();
     void barsChanged();
@@ -308,6 +313,18 @@ private:
     bool withSelection() const;
     void beep() const;
     QUndoStack *undoStack() const;
+    // The queue the file commands' batches run in: the window's, else the browser's own.
+    Core::FileOperationQueue &operations();
+    using PathBatchWork = std::function<Core::BatchOutcome<QString>(Core::OperationProgress &)>;
+    using PathBatchThen = std::function<void(const Core::BatchOutcome<QString> &)>;
+    // Runs a batch in the window's queue; a failure beeps when it is done, then `then`
+    // gets the outcome.
+    void runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work, PathBatchThen then);
+    // What selects a batch's results once the reload they cause has begun.
+    PathBatchThen selectingResults();
+    // Moves into a folder, as one batch, those of the items that can move there now;
+    // the beep follows a failure and `moved` gets the outcome. False when none can.
+    bool moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved = {});
 
     BrowserContext m_context;
     BrowserServices m_services;
@@ -318,6 +335,7 @@ private:
     bool m_outlineMode = true;
     FolderSearch *m_search;
     QPointer<QObject> m_window;
+    Core::FileOperationQueue *m_ownOperations = nullptr;
     std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;
     bool m_shownHidden = false;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -183,12 +184,15 @@ public:
     [[nodiscard]] virtual int readDirectory(const Directory &folder, DirectoryNames &names) = 0;
     [[nodiscard]] virtual int readLinkAt(const Directory &folder, const QByteArray &name,
                                          QByteArray &target) = 0;
+    // Told how many more bytes a copy wrote; answers false to stop it.
+    using CopyProgress = std::function<bool(qint64 bytes)>;
     // Copies the regular file `fromName` to the new file `toName`, which must not exist
     // yet. Keeps the permission bits, the modification time and the user attributes.
-    // Refuses anything but a regular file, without opening it for long. A failed copy
-    // leaves nothing at `toName`.
+    // Refuses anything but a regular file, without opening it for long. A failed or
+    // stopped copy (ECANCELED) leaves nothing at `toName`.
     [[nodiscard]] virtual int copyFileAt(const Directory &from, const QByteArray &fromName,
-                                         const Directory &to, const QByteArray &toName) = 0;
+                                         const Directory &to, const QByteArray &toName,
+                                         const CopyProgress &progress = {}) = 0;
     [[nodiscard]] virtual int makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                               mode_t mode) = 0;
     [[nodiscard]] virtual int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,

@@ -62,6 +62,16 @@ void ContentView::observeCommands()
             if (ref && isSessionWindow(ref->path))
                 activateTerminalSession(ref->path);
         });
+    // Every window's tabs follow folders moved or renamed on disk, and a tab whose
+    // folder went away says so.
+    Core::NotificationCenter::defaultCenter().observe(
+        Names::tessalineItemsMoved, this, [this](const Core::Notification &n) {
+            if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object))
+                m_tabs->followMoves(*moves);
+        });
+    for (const QString &name : {Names::tessalineFilesChanged, Names::tessalineWatchedFolderChanged})
+        Core::NotificationCenter::defaultCenter().observe(
+            name, this, [this](const Core::Notification &) { refreshTabContent(); });
     observeCommand(Names::tessalineSendTextToTerminal,
                    [this](const Core::Notification &n) { sendTextToTerminal(n.object); });
     observeCommand(Names::tessalineClearTerminal,

@@ -243,8 +243,8 @@ QWidget *FolderLauncher::makeEmptyPage()
     layout->addWidget(title);
 
     auto *text = new QLabel(Core::localizedText(
-        QStringLiteral("フォルダをサイドバーにドロップするか、下の＋から登録できます"),
-        QStringLiteral("Drop a folder onto the sidebar, or add one with the + button below.")));
+        QStringLiteral("フォルダをサイドバーにドロップするか、サイドバー下端の＋から登録できます"),
+        QStringLiteral("Drop a folder onto the sidebar, or use the + at the sidebar's foot.")));
     text->setForegroundRole(QPalette::PlaceholderText);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

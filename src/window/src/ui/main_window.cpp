@@ -45,6 +45,11 @@ void MainWindow::setContent(QWidget *content)
     setCentralWidget(content);
 }
 
+Core::FileOperationQueue *MainWindow::fileOperations() const
+{
+    return m_content ? &m_content->fileOperations() : nullptr;
+}
+
 void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
