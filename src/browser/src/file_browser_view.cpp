@@ -218,6 +218,7 @@ void FileBrowserView::reload(bool keepSelection)
     listing->showHidden = hidden;
     listing->sortOrder = m_sortOrder;
     listing->generation = ++m_reloadGeneration;
+    m_listingUnderWay = ListingUnderWay{folder, hidden};
     listing->cacheStart = m_services.cache->startListing();
     // Sorted by name as the new listing will be, the earlier one lends its records quickest.
     listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
@@ -312,6 +313,7 @@ void FileBrowserView::applyListing(const Listing &listing)
     m_columns->refreshCache(listing.columns);
     if (listing.generation != m_reloadGeneration)
         return;
+    m_listingUnderWay.reset();
     m_itemsLackTags = listing.tagsPending;
     if (listing.freeSpace != m_freeSpace) {
         m_freeSpace = listing.freeSpace;

@@ -172,8 +172,12 @@ public:
     // followTerminalChanged follows it and the tabs.
     std::optional<QString> followTerminalFolder() const;
     // The application became active again: relisted keeping the selection, watched,
-    // and Git read anew.
+    // and Git read anew. A listing or Git query of the folder under way since the
+    // application was last left already reads what activation asks for (so at start-up
+    // the folder is listed and asked about once); it is not started a second time.
     void applicationBecameActive();
+    // The user left the application: what is under way may miss changes made from now.
+    void applicationBecameInactive();
 
     // The sheets of later parts (browser_presentations.h), each open while its field
     // is set. showInfo sets infoItem to the first selected item or the folder shown.
@@ -353,6 +357,14 @@ private:
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;
     quint64 m_reloadGeneration = 0;
+    // The latest listing, while it is under way and started since the application was
+    // last left: the folder and the hidden-files setting it lists with.
+    struct ListingUnderWay
+    {
+        QString folder;
+        bool showHidden = false;
+    };
+    std::optional<ListingUnderWay> m_listingUnderWay;
     // The items shown are a listing whose tags are still being read.
     bool m_itemsLackTags = false;
     std::optional<Core::FileItem> m_renameItem;

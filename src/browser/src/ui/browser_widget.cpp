@@ -199,7 +199,9 @@ void BrowserWidget::connectView()
             &BrowserWidget::refreshFollowButton);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive && isVisible())
+                if (state != Qt::ApplicationActive)
+                    m_view->applicationBecameInactive();
+                else if (isVisible())
                     m_view->applicationBecameActive();
             });
     connect(m_view, &FileBrowserView::clipboardWritten, this,

@@ -82,6 +82,11 @@ public:
         const Span &span = m_spans[size_t(i)];
         return QByteArray::fromRawData(m_bytes.constData() + span.start, span.length);
     }
+    // Where the name at `i` starts in the buffer; names do not overlap, and each has as
+    // many bytes before the next as it is long, so these offsets give every name a place
+    // of its own in any buffer of byteCount() elements.
+    qsizetype offset(qsizetype i) const { return m_spans[size_t(i)].start; }
+    qsizetype byteCount() const { return m_bytes.size(); }
     void append(QByteArrayView name);
     // Keeps the names `keep` says yes to, in their order.
     template <typename Keep> void keepIf(Keep keep)
