@@ -25,7 +25,7 @@ vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app pla
 vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets
     LIBS PkgConfig::VTERM)
-vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app
+vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app DEPS platform
     PUBLIC_LIBS Qt6::Widgets)
 vel_module(tools           DIR src/tools           DEPS core browser
     LIBS Qt6::Widgets)

@@ -1,21 +1,26 @@
 // Opens a folder of 100,000 files (every tenth with a colour tag) in the browser's list
-// view, offscreen, from a cold listing cache until the sorted rows are painted, beside
-// `ls -l` of the same folder in the same run. While it opens, and on until the tags have
-// been read and shown, a 1 ms timer on the main thread measures the longest stretch
-// during which the event loop did not run (the longest stall a user would feel).
-// On a busy machine that stretch also holds time the scheduler gave to other programs,
-// so the longest piece of main-thread work (processor time of one event, which no other
-// program can add to) is printed beside it.
-// Usage: bench_browser_open [files]
+// view, offscreen, from a cold listing cache until the sorted rows are painted. While it
+// opens, and on until the tags have been read and shown, a 1 ms timer on the main
+// thread measures the longest stretch during which the event loop did not run (the
+// longest stall a user would feel). On a busy machine that stretch also holds time the
+// scheduler gave to other programs, so the longest piece of main-thread work
+// (processor time of one event, which no other program can add to) is printed beside
+// it. Then, as whole processes in alternating rounds, a program that opens the folder
+// in the browser (from its exec to the rows painted) against `ls -l` of the folder
+// (from its exec to its exit).
+// Usage: bench_browser_open [files] [pairs]
+//        bench_browser_open --child FOLDER ROWS   (the opening program)
 
 #include "../support/bench_folder.h"
 #include "../support/bench_measure.h"
+#include "../support/bench_paint_report.h"
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
 #include "core/file_list_cache.h"
 #include "core/file_tags.h"
 #include "core/notification_center.h"
+#include "core/selection_store.h"
 #include "core/user_defaults.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_system.h"
@@ -25,7 +30,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QItemSelectionModel>
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -46,6 +50,7 @@ struct Opening
     double longestStall = 0;
     double longestEvent = 0;
     double selectAll = 0;
+    double selectAllProcessor = 0;
 };
 
 qint64 threadCpuNanoseconds()
@@ -113,12 +118,14 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     Core::NotificationCenter center;
     Core::UserDefaults defaults(settingsFile);
     Core::FileListCache cache;
+    Core::FileSelectionStore selection; // as the application's browsers publish to
     Browser::BrowserServices services;
     services.fileSystem = fileSystem.get();
     services.attributes = attributes.get();
     services.center = &center;
     services.defaults = &defaults;
     services.cache = &cache;
+    services.selectionStore = &selection;
     Browser::BrowserContext context;
     context.root.path = folder;
     context.currentFolder = [folder] { return folder; };
@@ -166,9 +173,11 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     auto *view = browser->findChild<Browser::FileBrowserView *>();
     QElapsedTimer selecting;
     selecting.start();
+    const qint64 selectingCpu = threadCpuNanoseconds();
     view->selectAll();
     QCoreApplication::processEvents();
     opening.selectAll = double(selecting.nsecsElapsed()) / 1e6;
+    opening.selectAllProcessor = double(threadCpuNanoseconds() - selectingCpu) / 1e6;
     if (table->selectionModel()->selectedRows().size() != rows)
         std::printf("  select all left rows unselected\n");
     // Listings still running read the file system services made above.
@@ -177,14 +186,58 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     return opening;
 }
 
-double lsMilliseconds(const QString &folder)
+// The opening as a program of its own: the browser on `folder`, ending at the paint
+// of its rows.
+int openAsChild(int argc, char **argv)
 {
-    return Bench::bestMilliseconds(rounds, [&] {
-        QProcess ls;
-        ls.setStandardOutputFile(QProcess::nullDevice());
-        ls.start(QStringLiteral("ls"), {QStringLiteral("-l"), folder});
-        ls.waitForFinished(-1);
-    });
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const int rows = atoi(argv[3]);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    Bench::PaintReportingApplication app(
+        argc, argv, [rows](QObject *receiver) { return Bench::isListShowing(receiver, rows); });
+    QTemporaryDir settings;
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    const auto attributes = Platform::makeLinuxExtendedAttributes();
+    Core::NotificationCenter center;
+    Core::UserDefaults defaults(settings.filePath(QStringLiteral("settings.json")));
+    Core::FileListCache cache;
+    Browser::BrowserServices services;
+    services.fileSystem = fileSystem.get();
+    services.attributes = attributes.get();
+    services.center = &center;
+    services.defaults = &defaults;
+    services.cache = &cache;
+    Browser::BrowserContext context;
+    context.root.path = folder;
+    context.currentFolder = [folder] { return folder; };
+    std::unique_ptr<QWidget> browser(Browser::Ui::makeBrowserWidget(context, services));
+    browser->resize(1100, 760);
+    browser->show();
+    return QApplication::exec();
+}
+
+// Alternating rounds of the opening program and `ls -l`, each from its exec.
+void compareWithLs(const QString &folder, int rows, int pairs)
+{
+    std::vector<Bench::PaintReport> opens;
+    const Bench::Pairs times = Bench::alternate(
+        pairs,
+        [&] {
+            opens.push_back(Bench::readPaintReport(Bench::runProcess(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), folder, QString::number(rows)}, true)));
+            return opens.back().wallMs;
+        },
+        [&] {
+            return Bench::runProcess(QStringLiteral("ls"), {QStringLiteral("-l"), folder}).wallMs;
+        });
+    const bool failed = std::any_of(opens.cbegin(), opens.cend(),
+                                    [](const Bench::PaintReport &r) { return !r.ok; });
+    std::printf("whole processes, %zu alternating pairs%s: opening program %.1f ms (exec to rows "
+                "painted), ls -l %.1f ms (exec to exit)\n",
+                times.a.size(), failed ? " (some openings failed)" : "",
+                Bench::spreadOf(times.a).median, Bench::spreadOf(times.b).median);
+    std::printf("  opening / ls -l per round: %s\n", Bench::spreadText(times.ratio()).constData());
 }
 
 } // namespace
@@ -193,9 +246,13 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 3 && qstrcmp(argv[1], "--child") == 0)
+        return openAsChild(argc, argv);
+    Bench::startSpawner();
     QApplication::setStyle(QStringLiteral("Fusion"));
     TimedApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultCount;
+    const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : Bench::minimumPairs;
     QTemporaryDir dir;
     QTemporaryDir settings;
     const QString folder = dir.filePath(QStringLiteral("files"));
@@ -223,6 +280,7 @@ int main(int argc, char **argv)
     double worstStall = 0;
     double worstEvent = 0;
     double worstSelectAll = 0;
+    double worstSelectAllProcessor = 0;
     for (int i = 0; i < rounds; ++i) {
         const Opening opening =
             openOnce(app, folder, count, settings.filePath(QStringLiteral("settings.json")));
@@ -230,18 +288,19 @@ int main(int argc, char **argv)
         worstStall = std::max(worstStall, opening.longestStall);
         worstEvent = std::max(worstEvent, opening.longestEvent);
         worstSelectAll = std::max(worstSelectAll, opening.selectAll);
+        worstSelectAllProcessor = std::max(worstSelectAllProcessor, opening.selectAllProcessor);
         std::printf("  round %d: open %.1f ms, longest main-thread stall %.1f ms, longest "
                     "main-thread event %.1f ms of processor time\n",
                     i + 1, opening.milliseconds, opening.longestStall, opening.longestEvent);
     }
-    const double ls = lsMilliseconds(folder);
-    std::printf("velmora open (list view, sorted, painted): %8.1f ms\n", best.milliseconds);
-    std::printf("ls -l:                                     %8.1f ms   ratio velmora/ls = %.2f "
-                "(goal <= 1.0)\n",
-                ls, best.milliseconds / ls);
+    std::printf("velmora open in process (list view, sorted, painted): %8.1f ms (best of %d)\n",
+                best.milliseconds, rounds);
     std::printf("longest main-thread stall:                 %8.1f ms   (goal < 50)\n", worstStall);
     std::printf("longest main-thread event (processor):     %8.1f ms\n", worstEvent);
     std::printf("select all (slowest round):                %8.1f ms   (goal < 50)\n",
                 worstSelectAll);
+    std::printf("select all, main-thread processor time:    %8.1f ms\n", worstSelectAllProcessor);
+    compareWithLs(folder, count, pairs);
+    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
     return 0;
 }

@@ -1,13 +1,18 @@
 // The remote hub under load on loopback: 50 companions watch one session that prints
-// 20 MB in 4 KiB pieces, first over the local-network listener, then through a
-// velmora-relay. Reports sealed output messages delivered per second and the time from
-// the session's output to a companion's receive (opened and decoded), p50 and p99.
+// 20 MB in 4 KiB pieces over the local-network listener, against a plain WebSocket
+// fan-out on the same loopback that sends each of the same companions a text of the same
+// length per piece, without sealing or encoding it: what the transport alone costs. The
+// two run in alternating rounds (hub, plain, hub, plain, ...) and the ratio of their
+// times is taken round by round. Reports messages delivered per second and the time
+// from the session's output to a companion's receive (opened and decoded, for the hub),
+// p50 and p99; then the hub once more through a velmora-relay, without a peer.
 //
 // The companions run on threads of their own, each with its own sealer, so that their
 // opening does not slow the hub down. How many pieces may be on their way at once is
-// held fixed: with four pieces in flight the hub is kept busy; with one piece at a time
-// the figures are the hub's own delay.
+// held fixed: with four pieces in flight the sender is kept busy; with one piece at a
+// time the figures are its own delay.
 
+#include "../support/alternating_rounds.h"
 #include "../support/bench_measure.h"
 #include "core/remote_terminal_source.h"
 #include "remote_protocol/remote_messages.h"
@@ -20,10 +25,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <sys/resource.h>
 
@@ -48,6 +55,7 @@ QTextStream out(stdout);
 constexpr int companionCount = 50;
 constexpr qsizetype pieceBytes = 4096;
 constexpr qint64 printedBytes = 20 * 1000 * 1000;
+constexpr int roundPairs = 5;
 const QString sessionPath = QStringLiteral("/bench");
 
 qint64 nowNs()
@@ -109,12 +117,15 @@ public:
 
     std::vector<qint64> latencies; // touched on the group's thread only
 
-    void open(const QList<QUrl> &urls, const QString &token)
+    void open(const QList<QUrl> &urls, const QString &token, bool plain)
     {
+        m_plain = plain;
         for (const QUrl &url : urls) {
             auto socket = std::make_unique<QWebSocket>();
             QWebSocket *raw = socket.get();
             auto sealer = std::make_shared<RemoteSealer>(token);
+            if (plain)
+                connect(raw, &QWebSocket::connected, this, [this] { ++m_progress.watching; });
             connect(raw, &QWebSocket::textMessageReceived, this,
                     [this, raw, sealer](const QString &text) { handle(*raw, *sealer, text); });
             raw->open(url);
@@ -126,6 +137,11 @@ public:
 private:
     void handle(QWebSocket &socket, const RemoteSealer &sealer, const QString &text)
     {
+        if (m_plain) {
+            // The plain peer's text: the time it was printed, in decimal, then padding.
+            delivered(QStringView(text).sliced(1, 19).toLongLong());
+            return;
+        }
         if (RemoteRelay::clientEvent(text))
             return;
         const auto opened = sealer.openUtf8(text.toLatin1());
@@ -141,18 +157,24 @@ private:
         } else if (const auto *output = message->as<RemoteInbound::Output>()) {
             qint64 printed = 0;
             std::memcpy(&printed, output->data.constData(), sizeof printed);
-            if (m_progress.measuring)
-                latencies.push_back(nowNs() - printed);
-            // Exactly one receiver sees each multiple.
-            if ((m_progress.received.fetch_add(1) + 1) % companionCount == 0) {
-                if (QObject *waker = m_progress.waker.load())
-                    QMetaObject::invokeMethod(
-                        waker, [&progress = m_progress] { progress.wake(); }, Qt::QueuedConnection);
-            }
+            delivered(printed);
+        }
+    }
+
+    void delivered(qint64 printed)
+    {
+        if (m_progress.measuring)
+            latencies.push_back(nowNs() - printed);
+        // Exactly one receiver sees each multiple.
+        if ((m_progress.received.fetch_add(1) + 1) % companionCount == 0) {
+            if (QObject *waker = m_progress.waker.load())
+                QMetaObject::invokeMethod(
+                    waker, [&progress = m_progress] { progress.wake(); }, Qt::QueuedConnection);
         }
     }
 
     Progress &m_progress;
+    bool m_plain = false; // the peers are the plain fan-out's, not the hub's
     std::vector<std::unique_ptr<QWebSocket>> m_sockets;
 };
 
@@ -164,7 +186,7 @@ struct CompanionThreads
     std::vector<std::unique_ptr<QThread>> threads;
     std::vector<std::unique_ptr<Companions>> groups;
 
-    CompanionThreads(const QList<QUrl> &urls, const QString &token)
+    CompanionThreads(const QList<QUrl> &urls, const QString &token, bool plain = false)
     {
         for (int t = 0; t < threadCount; ++t) {
             threads.push_back(std::make_unique<QThread>());
@@ -175,7 +197,8 @@ struct CompanionThreads
             for (qsizetype i = t; i < urls.size(); i += threadCount)
                 mine.append(urls[i]);
             Companions *group = groups.back().get();
-            QMetaObject::invokeMethod(group, [group, mine, token] { group->open(mine, token); });
+            QMetaObject::invokeMethod(
+                group, [group, mine, token, plain] { group->open(mine, token, plain); });
         }
     }
     ~CompanionThreads()
@@ -199,12 +222,20 @@ struct CompanionThreads
     }
 };
 
+struct RoundFigures
+{
+    double seconds = 0;
+    double rate = 0; // messages delivered per second
+    double p50 = 0, p99 = 0;
+    bool complete = true;
+};
+
 // Prints `pieces` pieces with at most `inFlight` pieces not yet received by every
-// companion, and reports the rate and latencies. The main thread sleeps in its event
+// companion, and measures the rate and latencies. The main thread sleeps in its event
 // loop as the application's would, waking for the sockets and for the companions' news
 // that a piece has arrived everywhere.
-void run(RemoteHub &hub, CompanionThreads &companions, qint64 pieces, int inFlight,
-         const QString &what)
+RoundFigures run(const std::function<void()> &printOne, CompanionThreads &companions, qint64 pieces,
+                 int inFlight)
 {
     Progress &progress = companions.progress;
     QEventLoop loop;
@@ -216,7 +247,7 @@ void run(RemoteHub &hub, CompanionThreads &companions, qint64 pieces, int inFlig
         const qint64 got = progress.received.load();
         while (printed < pieces &&
                printed * companionCount - (got - start) < inFlight * companionCount) {
-            hub.output(sessionPath, piece());
+            printOne();
             ++printed;
         }
         if (got >= target) {
@@ -235,7 +266,8 @@ void run(RemoteHub &hub, CompanionThreads &companions, qint64 pieces, int inFlig
     QTimer::singleShot(0, &loop, [&] { progress.wake(); });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     loop.exec();
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    RoundFigures figures;
+    figures.seconds = double(clock.nsecsElapsed()) / 1e9;
     progress.waker = nullptr;
     progress.measuring = false;
     std::vector<qint64> latencies;
@@ -245,27 +277,74 @@ void run(RemoteHub &hub, CompanionThreads &companions, qint64 pieces, int inFlig
     // Wakes already on their way find nothing more to print.
     progress.wake = [] {};
     QCoreApplication::processEvents();
-    const qint64 delivered = progress.received.load() - start;
-    out << QStringLiteral("  %1: %2 sealed %3-byte messages/s, p50 %4 ms, p99 %5 ms%6\n")
-               .arg(what)
-               .arg(qRound64(double(delivered) / seconds))
+    figures.rate = double(progress.received.load() - start) / figures.seconds;
+    figures.p50 = percentile(latencies, 0.5);
+    figures.p99 = percentile(latencies, 0.99);
+    figures.complete = done;
+    return figures;
+}
+
+void report(const QString &who, const QString &what, const RoundFigures &f)
+{
+    out << QStringLiteral("  %1, %2: %3 %4-byte pieces/s delivered, p50 %5 ms, p99 %6 ms%7\n")
+               .arg(who, what)
+               .arg(qRound64(f.rate))
                .arg(pieceBytes)
-               .arg(percentile(latencies, 0.5), 0, 'f', 3)
-               .arg(percentile(latencies, 0.99), 0, 'f', 3)
-               .arg(done ? QString() : QStringLiteral(" (stopped early)"));
+               .arg(f.p50, 0, 'f', 3)
+               .arg(f.p99, 0, 'f', 3)
+               .arg(f.complete ? QString() : QStringLiteral(" (stopped early)"));
     out.flush();
 }
 
-// Connects the companions, runs both measurements and lets them go.
-void measure(RemoteHub &hub, const QList<QUrl> &urls, const QString &token)
+bool allWatching(CompanionThreads &companions)
 {
-    CompanionThreads companions(urls, token);
-    if (!waitFor([&] { return companions.progress.watching.load() == companionCount; }))
-        out << QStringLiteral("  only %1 companions got in\n")
-                   .arg(companions.progress.watching.load());
-    run(hub, companions, printedBytes / pieceBytes, 4,
-        QStringLiteral("20 MB, four pieces in flight"));
-    run(hub, companions, 1000, 1, QStringLiteral("one piece at a time"));
+    if (waitFor([&] { return companions.progress.watching.load() == companionCount; }))
+        return true;
+    out << QStringLiteral("  only %1 companions got in\n").arg(companions.progress.watching.load());
+    return false;
+}
+
+// A plain WebSocket server on the loopback that sends every connection the same text for
+// each piece, with the same socket options as the hub's listener.
+class PlainFanOut
+{
+public:
+    PlainFanOut()
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                m_server.handleConnection(socket);
+            }
+        });
+        QObject::connect(&m_server, &QWebSocketServer::newConnection, [this] {
+            while (QWebSocket *socket = m_server.nextPendingConnection())
+                m_sockets.push_back(socket);
+        });
+    }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_listener.serverPort()));
+    }
+    void send(const QString &text)
+    {
+        for (QWebSocket *socket : m_sockets)
+            socket->sendTextMessage(text);
+    }
+
+private:
+    QTcpServer m_listener;
+    QWebSocketServer m_server{QStringLiteral("plain"), QWebSocketServer::NonSecureMode};
+    std::vector<QWebSocket *> m_sockets;
+};
+
+// The plain text for a piece: as long as the hub's sealed output message for it.
+QString plainPiece(qsizetype length)
+{
+    QString text = QStringLiteral("T%1").arg(nowNs(), 19, 10, QLatin1Char('0'));
+    text.resize(length, QLatin1Char('A'));
+    return text;
 }
 
 QList<QUrl> times(const QUrl &url)
@@ -285,10 +364,56 @@ int main(int argc, char **argv)
     out << QStringLiteral("%1 companions watching one session\n").arg(companionCount);
     {
         RemoteHub hub(QStringLiteral("bench"), RemoteSealer(token), &session, nullptr);
-        Remote::Server::RemoteLANServer listener(&hub);
+        // Every companion of the benchmark comes from the loopback address.
+        Remote::Server::RemoteLANLimits limits;
+        limits.maxConnections = limits.maxConnectionsPerAddress = 2 * companionCount;
+        Remote::Server::RemoteLANServer listener(&hub, nullptr, limits);
         const quint16 port = listener.start(0, QHostAddress::LocalHost);
-        out << "local network:\n";
-        measure(hub, times(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port))), token);
+        const qsizetype sealedLength =
+            RemoteSealer(token)
+                .seal(RemoteInbound(RemoteInbound::Output{1, piece()}).encoded())
+                .size();
+        PlainFanOut plain;
+        CompanionThreads viaHub(times(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port))), token);
+        CompanionThreads viaPlain(times(plain.url()), token, true);
+        if (!allWatching(viaHub) || !allWatching(viaPlain))
+            return 1;
+        const auto hubPrints = [&] { hub.output(sessionPath, piece()); };
+        const auto plainPrints = [&] { plain.send(plainPiece(sealedLength)); };
+        out << QStringLiteral("local network, hub against a plain WebSocket fan-out of the same "
+                              "bytes (%1-character texts); hub/plain time:\n")
+                   .arg(sealedLength);
+        struct Job
+        {
+            QString what;
+            qint64 pieces;
+            int inFlight;
+        };
+        for (const Job &job :
+             {Job{QStringLiteral("20 MB, four pieces in flight"), printedBytes / pieceBytes, 4},
+              Job{QStringLiteral("one piece at a time"), 1000, 1}}) {
+            std::vector<RoundFigures> ours, theirs;
+            const auto ratio = Bench::alternate(
+                roundPairs,
+                [&] {
+                    ours.push_back(run(hubPrints, viaHub, job.pieces, job.inFlight));
+                    return ours.back().seconds;
+                },
+                [&] {
+                    theirs.push_back(run(plainPrints, viaPlain, job.pieces, job.inFlight));
+                    return theirs.back().seconds;
+                });
+            const auto middle = [](std::vector<RoundFigures> rounds) {
+                std::sort(rounds.begin(), rounds.end(),
+                          [](const auto &a, const auto &b) { return a.seconds < b.seconds; });
+                return rounds[rounds.size() / 2];
+            };
+            report(QStringLiteral("hub"), job.what, middle(ours));
+            report(QStringLiteral("plain"), job.what, middle(theirs));
+            out << QStringLiteral("  %1: hub/plain time %2\n")
+                       .arg(job.what, Bench::ratioText(ratio));
+            out.flush();
+        }
         listener.stop();
     }
 
@@ -314,8 +439,17 @@ int main(int argc, char **argv)
         out << "the relay link could not connect\n";
         return 1;
     }
-    out << "through velmora-relay:\n";
-    measure(hub, times(*RemoteRelay::joinURL(base, room)), token);
+    out << "through velmora-relay (no peer, figures only):\n";
+    {
+        CompanionThreads companions(times(*RemoteRelay::joinURL(base, room)), token);
+        if (allWatching(companions)) {
+            const auto hubPrints = [&] { hub.output(sessionPath, piece()); };
+            report(QStringLiteral("hub"), QStringLiteral("20 MB, four pieces in flight"),
+                   run(hubPrints, companions, printedBytes / pieceBytes, 4));
+            report(QStringLiteral("hub"), QStringLiteral("one piece at a time"),
+                   run(hubPrints, companions, 1000, 1));
+        }
+    }
     link.stop();
     relay.terminate();
     relay.waitForFinished();

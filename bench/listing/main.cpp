@@ -1,13 +1,17 @@
-// Lists a folder of 100,000 files into sorted records and compares the time with
-// `find -printf` (names, sizes and times), `ls -l`, and a C loop of readdir and
-// fstatat that does nothing else, the floor any listing stands on. Everything is
-// measured in one run: the first listing of the process (kinds not yet looked up),
-// the repeats, one thread against every thread, the second pass that reads the colour
-// tags, and the memory one record takes.
+// Lists a folder of 100,000 files and compares Velmora with `find -printf` (names, sizes
+// and times) as whole processes: bench_list_driver lists the folder into records as the
+// browser does and prints what find prints, and both are timed from exec to exit, in
+// alternating rounds, on one processor and on all of them, with their peak memory.
+// Then the first listing of a process against a repeat in the same process, and, in
+// process on one thread, the listing against a C loop of readdir and fstatat that does
+// nothing else (the floor any listing stands on), the colour-tag pass and the memory
+// one record takes.
+//
+// Usage: bench_listing [files] [pairs]
 
 #include "../support/bench_folder.h"
+#include "../support/bench_rounds.h"
 #include "core/file_item.h"
-#include "core/file_sort_order.h"
 #include "core/file_tags.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_system.h"
@@ -20,14 +24,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -35,84 +35,7 @@
 namespace {
 
 constexpr int defaultCount = 100000;
-constexpr int rounds = 9;
-
-double cpuMilliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Timing
-{
-    double wall = 1e18;
-    double cpu = 1e18;
-
-    void keepBest(double wallNow, double cpuNow)
-    {
-        wall = std::min(wall, wallNow);
-        cpu = std::min(cpu, cpuNow);
-    }
-};
-
-// One run of `run`, kept when it is the best so far. What it returns is freed after the
-// clock stops: letting go of a listing is no part of making it, and the tools it is
-// compared with never free theirs either.
-template <typename F> void measure(Timing &timing, F run)
-{
-    const double cpuBefore = cpuMilliseconds();
-    QElapsedTimer timer;
-    timer.start();
-    auto result = run();
-    const double wall = double(timer.nsecsElapsed()) / 1e6;
-    timing.keepBest(wall, cpuMilliseconds() - cpuBefore);
-    (void)result;
-}
-
-// The best of a few runs: the folder is in the page cache for every contender.
-template <typename F> Timing best(F run, int times = rounds)
-{
-    Timing result;
-    for (int i = 0; i < times; ++i)
-        measure(result, run);
-    return result;
-}
-
-double childCpuMilliseconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// Runs a tool with its output thrown away. posix_spawn starts it without copying this
-// process's memory map: after a fork every page of the heap would fault on its next
-// write, and the listing measured next would pay for that.
-void runTool(Timing &timing, const QString &program, const QStringList &arguments)
-{
-    QList<QByteArray> encoded{program.toLocal8Bit()};
-    for (const QString &argument : arguments)
-        encoded.append(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const double cpuBefore = childCpuMilliseconds();
-    QElapsedTimer timer;
-    timer.start();
-    pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    timing.keepBest(double(timer.nsecsElapsed()) / 1e6, childCpuMilliseconds() - cpuBefore);
-    posix_spawn_file_actions_destroy(&actions);
-}
+constexpr int defaultPairs = 7;
 
 // What any listing must do at the least: read the names and the status of each.
 long cFloor(const QByteArray &folder)
@@ -134,133 +57,205 @@ long cFloor(const QByteArray &folder)
     return count;
 }
 
-void row(const char *name, const Timing &t, const Timing &find)
+// The memory the process holds, with what the heap has freed given back first.
+double residentBytes()
 {
-    std::printf("%-34s %8.1f ms wall %8.1f ms cpu   %5.2fx find   %5.2fx find's cpu\n", name,
-                t.wall, t.cpu, t.wall / find.wall, t.cpu / find.cpu);
+    ::malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+template <typename F> double milliseconds(F run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto result = run();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    (void)result;
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    return Bench::spreadOf(std::move(values)).median;
+}
+
+struct Contender
+{
+    QString program;
+    QStringList arguments;
+};
+
+// Both print one line per entry: the same lines, in whatever order.
+bool sameLines(const Contender &a, const Contender &b)
+{
+    const auto lines = [](const Contender &c) {
+        QList<QByteArray> list = Bench::runProcess(c.program, c.arguments, true).output.split('\n');
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    return lines(a) == lines(b);
+}
+
+// Alternating whole-process rounds of Velmora and find; prints wall, processor time and
+// peak memory, each as the spread of the per-round ratio Velmora / find.
+void compareProcesses(const char *title, const Contender &velmora, const Contender &find, int pairs)
+{
+    std::vector<Bench::ProcessRun> ours;
+    std::vector<Bench::ProcessRun> theirs;
+    (void)Bench::alternate(
+        pairs,
+        [&] {
+            ours.push_back(Bench::runProcess(velmora.program, velmora.arguments));
+            return ours.back().wallMs;
+        },
+        [&] {
+            theirs.push_back(Bench::runProcess(find.program, find.arguments));
+            return theirs.back().wallMs;
+        });
+    const auto pairsOf = [&](double Bench::ProcessRun::*field) {
+        Bench::Pairs p;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            p.a.push_back(ours[i].*field);
+            p.b.push_back(theirs[i].*field);
+        }
+        return p;
+    };
+    const auto medianOf = [](const std::vector<Bench::ProcessRun> &runs,
+                             double Bench::ProcessRun::*field) {
+        std::vector<double> values;
+        for (const Bench::ProcessRun &run : runs)
+            values.push_back(run.*field);
+        return median(values);
+    };
+    const bool failed = std::any_of(ours.cbegin(), ours.cend(),
+                                    [](const Bench::ProcessRun &r) { return r.status != 0; });
+    std::printf("%s, %zu alternating pairs%s\n", title, ours.size(),
+                failed ? " (the driver failed in some rounds)" : "");
+    std::printf("  %-22s %9s %9s   %s\n", "median", "velmora", "find",
+                "velmora / find per round: min / median / max");
+    const struct
+    {
+        const char *name;
+        double Bench::ProcessRun::*field;
+        const char *unit;
+    } rows[] = {{"wall time", &Bench::ProcessRun::wallMs, "ms"},
+                {"processor time", &Bench::ProcessRun::cpuMs, "ms"},
+                {"peak memory", &Bench::ProcessRun::peakMiB, "MiB"}};
+    for (const auto &row : rows)
+        std::printf("  %-18s %-3s %9.1f %9.1f   %s\n", row.name, row.unit,
+                    medianOf(ours, row.field), medianOf(theirs, row.field),
+                    Bench::spreadText(pairsOf(row.field).ratio()).constData());
+}
+
+// The first listing of a driver process against its second, by processor time.
+void compareFirstListing(const Contender &velmora, int pairs)
+{
+    std::vector<double> ratios;
+    std::vector<double> firsts;
+    std::vector<double> seconds;
+    std::vector<double> faults;
+    std::vector<double> repeatFaults;
+    for (int i = 0; i < std::max(pairs, Bench::minimumPairs); ++i) {
+        QStringList arguments = velmora.arguments;
+        arguments.append(QStringLiteral("--twice"));
+        // The two times come on standard error; the listing itself is not wanted.
+        QTemporaryDir dir;
+        const QString errors = dir.filePath(QStringLiteral("times"));
+        (void)Bench::runProcess(velmora.program, arguments, false, QFile::encodeName(errors));
+        QFile file(errors);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> times = file.readAll().trimmed().split(' ');
+        if (times.size() != 4 || times[1].toDouble() <= 0)
+            continue;
+        faults.push_back(times[2].toDouble());
+        repeatFaults.push_back(times[3].toDouble());
+        firsts.push_back(times[0].toDouble());
+        seconds.push_back(times[1].toDouble());
+        ratios.push_back(firsts.back() / seconds.back());
+    }
+    std::printf("first listing of a process against a repeat (processor time, one processor, "
+                "%zu processes)\n",
+                ratios.size());
+    std::printf("  median first %.1f ms (%.0f page faults), repeat %.1f ms (%.0f page faults); "
+                "first / repeat per process: %s\n",
+                median(firsts), median(faults), median(seconds), median(repeatFaults),
+                Bench::spreadText(Bench::spreadOf(ratios)).constData());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    Bench::startSpawner();
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultCount;
+    const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : defaultPairs;
     QTemporaryDir dir;
-    if (argc <= 3) {
-        std::printf("creating %d files...\n", count);
-        Bench::fillFolder(dir.path(), count);
-    }
+    std::printf("creating %d files...\n", count);
+    Bench::fillFolder(dir.path(), count);
+    // The new entries reach the disk first, so that no listing waits on the writing.
+    ::sync();
     const QByteArray encoded = QFile::encodeName(dir.path());
 
+    const Contender velmora{QCoreApplication::applicationDirPath() +
+                                QStringLiteral("/bench_list_driver"),
+                            {dir.path()}};
+    const Contender find{QStringLiteral("find"),
+                         {dir.path(), QStringLiteral("-mindepth"), QStringLiteral("1"),
+                          QStringLiteral("-maxdepth"), QStringLiteral("1"),
+                          QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")}};
+    if (!sameLines(velmora, find))
+        std::printf("warning: the driver and find print different lines\n");
+
+    const int all = Bench::unpinProcessors();
+    Bench::pinProcessors(1);
+    compareProcesses("whole process on one processor", velmora, find, pairs);
+    compareFirstListing(velmora, pairs);
+    Bench::unpinProcessors();
+    compareProcesses(QByteArray("whole process on all " + QByteArray::number(all) +
+                                " processors (find uses one)")
+                         .constData(),
+                     velmora, find, pairs);
+
+    // In process, on one thread of the pool: the listing against the floor.
     const auto fileSystem = Platform::makeLocalFileSystem();
     const auto attributes = Platform::makeLinuxExtendedAttributes();
     const Core::FileItem::Services services{*fileSystem, *attributes};
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    const auto listEntries = [&](const QString &folder) {
-        return Core::FileItem::listEntries(services, folder, false);
+    const auto listEntries = [&] {
+        return Core::FileItem::listEntries(services, dir.path(), false);
     };
-    if (argc > 3 && QByteArray(argv[2]) == "first") {
-        // The first listing of the process against the second, on one thread.
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        const QString folder = QString::fromLocal8Bit(argv[3]);
-        const Timing once = best([&] { return listEntries(folder); }, 1);
-        const Timing twice = best([&] { return listEntries(folder); }, 1);
-        std::printf("first %.1f ms cpu, second %.1f ms cpu\n", once.cpu, twice.cpu);
-        return 0;
-    }
-    if (argc > 3 && QByteArray(argv[2]).startsWith("repeat")) {
-        // Only the one-thread listing of a folder made before, ten times, for a
-        // profiler or an instruction count; "repeat-all" on every thread.
-        if (QByteArray(argv[2]) == "repeat")
-            QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QList<Core::FileItem> items;
-        for (int i = 0; i < 10; ++i)
-            items = listEntries(QString::fromLocal8Bit(argv[3]));
-        const Timing sort = best([&] {
-            Core::sortFileItems(items, Core::FileSortComparator{});
-            return 0;
-        });
-        std::printf("sort by name: %.1f ms\n", sort.wall);
-        return 0;
-    }
-
-    // The new entries reach the disk first, so that no listing waits on the writing.
-    ::sync();
-    const QStringList findArguments{dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
-                                    QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")};
-    Timing find;
-    Timing ls;
-    Timing floor;
-    // The tools run once before the first listing, so the folder is as warm for it.
-    runTool(find, QStringLiteral("find"), findArguments);
-
-    // The tables a listing needs are made once per process, as the application does
-    // while its window is built; then the first listing of the process, on one thread.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    const Timing prepare = best(
-        [] {
-            Core::FileItem::prepareListing();
-            return 0;
-        },
-        1);
-    const Timing first = best([&] { return listEntries(dir.path()); }, 1);
-    const Timing second = best([&] { return listEntries(dir.path()); }, 1);
+    Core::FileItem::prepareListing();
+    (void)listEntries();
+    const QList<Core::FileItem> entries = listEntries();
+    std::vector<double> tagPass;
+    const Bench::Pairs floor = Bench::alternate(
+        pairs, [&] { return milliseconds(listEntries); },
+        [&] {
+            QList<Core::FileItem> copy = entries;
+            tagPass.push_back(milliseconds([&] {
+                Core::FileTags::readTagsInto(copy, *attributes, {});
+                return 0;
+            }));
+            return milliseconds([&] { return cFloor(encoded); });
+        });
+    std::printf("in process, one thread, %zu alternating pairs\n", floor.a.size());
+    std::printf("  listing %.1f ms, C floor (readdir + fstatat) %.1f ms; listing / floor per "
+                "round: %s\n",
+                median(floor.a), median(floor.b), Bench::spreadText(floor.ratio()).constData());
+    std::printf("  colour-tag pass %.1f ms (median)\n", median(tagPass));
 
-    // The contenders take turns round by round, so a busy moment of the machine
-    // weighs on all of them alike.
-    const QList<Core::FileItem> entries = listEntries(dir.path());
-    Timing repeat;
-    Timing shown;
-    Timing tags;
-    Timing carried;
-    for (int round = 0; round < rounds; ++round) {
-        runTool(find, QStringLiteral("find"), findArguments);
-        runTool(ls, QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
-        measure(floor, [&] { return cFloor(encoded); });
-        measure(repeat, [&] { return listEntries(dir.path()); });
-        // What a browser showing the folder already shows on a relisting: the entries
-        // with the tags the earlier listing lends (the rest follow in the tag pass).
-        measure(shown, [&] {
-            QList<Core::FileItem> listed = listEntries(dir.path());
-            (void)Core::FileTags::lendTagsInto(listed, entries);
-            return listed;
-        });
-        QList<Core::FileItem> copy = entries;
-        measure(tags, [&] {
-            Core::FileTags::readTagsInto(copy, *attributes, {});
-            return 0;
-        });
-        copy = entries;
-        measure(carried, [&] {
-            Core::FileTags::readTagsInto(copy, *attributes, entries);
-            return 0;
-        });
-    }
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
-    const Timing parallel = best([&] { return listEntries(dir.path()); });
-    const Timing whole = best([&] { return Core::FileItem::list(services, dir.path(), false); });
-
-    const size_t heapBefore = mallinfo2().uordblks;
+    // What a kept listing adds to the memory the process holds.
+    const double before = residentBytes();
     QList<Core::FileItem> kept = Core::FileItem::list(services, dir.path(), false);
-    const size_t heapAfter = mallinfo2().uordblks;
-
-    std::printf("listed %lld records, %d threads\n", static_cast<long long>(kept.size()), threads);
-    row("find -printf", find, find);
-    row("ls -l", ls, find);
-    row("C floor (readdir + fstatat)", floor, find);
-    row("velmora tables made at start", prepare, find);
-    row("velmora first listing, 1 thread", first, find);
-    row("velmora second listing, 1 thread", second, find);
-    row("velmora repeat listing, 1 thread", repeat, find);
-    row("velmora relisting shown, 1 thread", shown, find);
-    row("velmora tag pass, 1 thread", tags, find);
-    row("velmora tag pass, tags carried over", carried, find);
-    row("velmora listing, all threads", parallel, find);
-    row("velmora listing with tags, all thr.", whole, find);
-    std::printf("repeat / C floor: %.2f   first / second (cpu): %.2f\n", repeat.wall / floor.wall,
-                first.cpu / second.cpu);
-    std::printf("memory per record: %.0f bytes (target < 250)\n",
-                double(heapAfter - heapBefore) / double(kept.size()));
+    std::printf("  memory per record: %.0f bytes (%lld records)\n",
+                (residentBytes() - before) / double(kept.size()),
+                static_cast<long long>(kept.size()));
+    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
     return 0;
 }

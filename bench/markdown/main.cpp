@@ -62,7 +62,7 @@ double instructions(const QString &valgrind, const QStringList &command)
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 9;
+    const int rounds = argc > 1 ? std::max(Bench::minimumPairs, std::atoi(argv[1])) : 9;
     const QString cmark = QStandardPaths::findExecutable(QStringLiteral("cmark"));
     if (cmark.isEmpty()) {
         std::printf("cmark is not installed (scripts/install-deps installs it)\n");
@@ -73,32 +73,33 @@ int main(int argc, char **argv)
     const QByteArray markdown = sampleDocument(5 * 1000 * 1000);
     if (!writeFile(document, markdown))
         return 1;
-    const std::vector<std::string> ours{VELMORA_MARKDOWN_DRIVER, document.toStdString()};
-    const std::vector<std::string> theirs{cmark.toStdString(), document.toStdString()};
+    const QString ours = QStringLiteral(VELMORA_MARKDOWN_DRIVER);
+    const QStringList arguments{document};
     std::printf("Markdown to HTML, %.1f MB document, whole processes, %d alternating rounds\n",
                 double(markdown.size()) / 1e6, rounds);
 
     // One run of each first, so that both find their libraries in the page cache.
-    if (Bench::runProcess(ours).exitStatus != 0 || Bench::runProcess(theirs).exitStatus != 0) {
+    if (Bench::runProcess(ours, arguments).status != 0 ||
+        Bench::runProcess(cmark, arguments).status != 0) {
         std::printf("a converter failed\n");
         return 1;
     }
     std::vector<double> wall, processor;
     std::vector<double> ourPeak, theirPeak, ourWall, theirWall;
     for (int i = 0; i < rounds; ++i) {
-        const Bench::ProcessRun a = Bench::runProcess(ours);
-        const Bench::ProcessRun b = Bench::runProcess(theirs);
-        wall.push_back(a.wallSeconds / b.wallSeconds);
-        processor.push_back(a.processorSeconds / b.processorSeconds);
-        ourWall.push_back(a.wallSeconds * 1e3);
-        theirWall.push_back(b.wallSeconds * 1e3);
-        ourPeak.push_back(double(a.peakKilobytes) / 1024);
-        theirPeak.push_back(double(b.peakKilobytes) / 1024);
+        const Bench::ProcessRun a = Bench::runProcess(ours, arguments);
+        const Bench::ProcessRun b = Bench::runProcess(cmark, arguments);
+        wall.push_back(a.wallMs / b.wallMs);
+        processor.push_back(a.cpuMs / b.cpuMs);
+        ourWall.push_back(a.wallMs);
+        theirWall.push_back(b.wallMs);
+        ourPeak.push_back(a.peakMiB);
+        theirPeak.push_back(b.peakMiB);
     }
-    std::printf("  wall time, ours / cmark:      %s\n",
-                Bench::format(Bench::spreadOf(wall)).c_str());
-    std::printf("  processor time, ours / cmark: %s\n",
-                Bench::format(Bench::spreadOf(processor)).c_str());
+    std::printf("  wall time, ours / cmark:      %s (min / median / max)\n",
+                Bench::spreadText(Bench::spreadOf(wall)).constData());
+    std::printf("  processor time, ours / cmark: %s (min / median / max)\n",
+                Bench::spreadText(Bench::spreadOf(processor)).constData());
     std::printf("  wall time, median: ours %.1f ms, cmark %.1f ms\n",
                 Bench::spreadOf(ourWall).median, Bench::spreadOf(theirWall).median);
     std::printf("  peak memory, median: ours %.1f MiB, cmark %.1f MiB\n",

@@ -1,13 +1,16 @@
 // velmora-relay under load on loopback, next to a small relay of the same protocol
-// written for node with the `ws` module (the usual way to stand up such a relay): one
-// host and 50 clients exchanging messages of 256 bytes, 4 KiB and 64 KiB (each client
-// message is echoed by the host), single 64 KiB and 1 MiB messages one at a time, then
-// 1,000 idle clients held in 20 rooms whose hosts are present (measured first, on a
-// fresh process), with each relay's resident memory. The node peer runs when `node` and the `ws`
-// module are found (the module's folder in VELMORA_BENCH_WS, else
-// velmora-relay-bench-node/node_modules/ws in the temporary folder); otherwise it is skipped with a
-// note.
+// written for node with the `ws` module (the usual way to stand up such a relay), both as
+// processes of their own, timed in alternating rounds (velmora, node, velmora, node, ...)
+// with the same clients on the same machine: one host and 50 clients exchanging messages
+// of 256 bytes, 4 KiB and 64 KiB (each client message is echoed by the host), single
+// 64 KiB and 1 MiB messages one at a time, and 1,000 idle clients held in 20 rooms whose
+// hosts are present (measured first, on fresh processes), with each relay's resident
+// memory. Ratios are velmora's time over node's, round by round: below 1 is faster. The
+// node peer runs when `node` and the `ws` module are found (the module's folder in
+// VELMORA_BENCH_WS, else velmora-relay-bench-node/node_modules/ws in the temporary
+// folder); otherwise only velmora-relay's own figures are printed.
 
+#include "../support/alternating_rounds.h"
 #include "../support/bench_measure.h"
 #include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
@@ -49,6 +52,8 @@ constexpr int idleClients = 1000;
 constexpr qsizetype messageSizes[] = {256, 4096, 64 * 1024};
 constexpr qsizetype singleSizes[] = {64 * 1024, 1024 * 1024};
 constexpr int idleRooms = 20;
+constexpr int roundPairs = 5;
+constexpr int loadMs = 2000;
 
 // The node relay: rooms with one host and numbered clients, the frames of the protocol.
 constexpr char nodeRelay[] = R"JS(
@@ -241,7 +246,7 @@ Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int cl
             for (int i = 0; i < window; ++i)
                 sendNext(client);
         }
-        waitFor([&] { return run.elapsed() >= 3000; }, 4000);
+        waitFor([&] { return run.elapsed() >= loadMs; }, loadMs + 1000);
         measuring = false;
         const double seconds = double(run.nsecsElapsed()) / 1e9;
         figures.rate = 2.0 * double(latencies.size()) / seconds;
@@ -314,53 +319,50 @@ double idleMemoryPerClient(const QString &base, qint64 pid, int &joined)
     return double(withIdle - withHosts) / qMax(1, joined);
 }
 
-struct Measured
+struct Relays
 {
-    std::vector<Figures> exchanges;
-    std::vector<double> single; // ms, by singleSizes
-    double idleKiB = 0;
-    int idleJoined = 0;
-    qint64 startRss = 0, busyRss = 0;
+    RelayProcess ours;
+    std::unique_ptr<RelayProcess> theirs; // absent without node and ws
 };
 
-Measured measure(RelayProcess &relay)
+// Rounds of one job on both relays, alternating; prints each side's median figure and
+// the per-round ratios. Without the peer, velmora-relay's rounds alone.
+void compare(Relays &relays, const QString &job, const QString &unit,
+             const std::function<double(RelayProcess &)> &round)
 {
-    Measured m;
-    m.startRss = residentKiB(relay.pid());
-    // Idle clients first, while the relay's heap holds nothing from earlier work.
-    m.idleKiB = idleMemoryPerClient(relay.base, relay.pid(), m.idleJoined);
-    for (const qsizetype size : messageSizes) {
-        m.exchanges.push_back(exchange(relay.base, relay.pid(), size));
-        m.busyRss = std::max(m.busyRss, residentKiB(relay.pid()));
-        const Figures &f = m.exchanges.back();
-        out << QStringLiteral("  %1: %2-byte messages: %3 relayed/s (%4 us of relay CPU each), "
-                              "round trip p50 %5 ms, p99 %6 ms; alone %7 ms\n")
-                   .arg(relay.name)
-                   .arg(size)
-                   .arg(qRound64(f.rate))
-                   .arg(f.cpuMicrosPerMessage, 0, 'f', 1)
-                   .arg(f.p50, 0, 'f', 2)
-                   .arg(f.p99, 0, 'f', 2)
-                   .arg(f.singleP50, 0, 'f', 3);
+    std::vector<double> ours, theirs;
+    if (!relays.theirs) {
+        for (int i = 0; i < roundPairs; ++i)
+            ours.push_back(round(relays.ours));
+        out << QStringLiteral("  %1: velmora-relay %2 %3\n")
+                   .arg(job)
+                   .arg(Bench::median(ours), 0, 'f', 3)
+                   .arg(unit);
         out.flush();
+        return;
     }
-    for (const qsizetype size : singleSizes) {
-        m.single.push_back(exchange(relay.base, relay.pid(), size, 1).singleP50);
-        out << QStringLiteral("  %1: one %2-byte message there and back: %3 ms\n")
-                   .arg(relay.name)
-                   .arg(size)
-                   .arg(m.single.back(), 0, 'f', 2);
-    }
-    out << QStringLiteral("  %1: memory %2 MiB at start, %3 MiB under load; %4 idle clients in "
-                          "%5 rooms: %6 KiB per client\n")
-               .arg(relay.name)
-               .arg(double(m.startRss) / 1024, 0, 'f', 1)
-               .arg(double(m.busyRss) / 1024, 0, 'f', 1)
-               .arg(m.idleJoined)
-               .arg(idleRooms)
-               .arg(m.idleKiB, 0, 'f', 1);
+    const auto ratio = Bench::alternate(
+        roundPairs, [&] { return round(relays.ours); }, [&] { return round(*relays.theirs); },
+        &ours, &theirs);
+    out << QStringLiteral("  %1: velmora-relay %2 %3, node ws %4 %3; velmora/node time %5\n")
+               .arg(job)
+               .arg(Bench::median(ours), 0, 'f', 3)
+               .arg(unit)
+               .arg(Bench::median(theirs), 0, 'f', 3)
+               .arg(Bench::ratioText(ratio));
     out.flush();
-    return m;
+}
+
+void memory(RelayProcess &relay, qint64 startRss, qint64 busyRss, double idleKiB, int joined)
+{
+    out << QStringLiteral("  %1: memory %2 MiB at start, %3 MiB after the load; %4 idle clients "
+                          "in %5 rooms: %6 KiB per client\n")
+               .arg(relay.name)
+               .arg(double(startRss) / 1024, 0, 'f', 1)
+               .arg(double(busyRss) / 1024, 0, 'f', 1)
+               .arg(joined)
+               .arg(idleRooms)
+               .arg(idleKiB, 0, 'f', 1);
 }
 
 std::optional<QString> wsModule()
@@ -381,57 +383,69 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     raiseDescriptorLimit();
 
-    RelayProcess relay;
-    relay.name = QStringLiteral("velmora-relay");
-    if (!relay.start(QStringLiteral(VELMORA_RELAY_EXECUTABLE),
-                     {QStringLiteral("--port"), QStringLiteral("0"),
-                      QStringLiteral("--max-clients-per-room"), QStringLiteral("2000"),
-                      QStringLiteral("--max-rooms"), QStringLiteral("64"),
-                      QStringLiteral("--max-rooms-per-address"), QStringLiteral("64"),
-                      // Every peer of the benchmark comes from the loopback address.
-                      QStringLiteral("--max-connections-per-address"), QStringLiteral("100000")}))
+    Relays relays;
+    relays.ours.name = QStringLiteral("velmora-relay");
+    if (!relays.ours.start(QStringLiteral(VELMORA_RELAY_EXECUTABLE),
+                           {QStringLiteral("--port"), QStringLiteral("0"),
+                            QStringLiteral("--max-clients-per-room"), QStringLiteral("2000"),
+                            QStringLiteral("--max-rooms"), QStringLiteral("64"),
+                            QStringLiteral("--max-rooms-per-address"), QStringLiteral("64"),
+                            // Every peer of the benchmark comes from the loopback address.
+                            QStringLiteral("--max-connections-per-address"),
+                            QStringLiteral("100000")}))
         qFatal("velmora-relay did not start");
-    out << QStringLiteral("1 host and %1 clients, %2 messages in flight per client; "
-                          "a message relayed is one way\n")
-               .arg(clientCount)
-               .arg(window);
-    const Measured ours = measure(relay);
 
-    const auto module = wsModule();
-    if (!module) {
+    QTemporaryDir scripts;
+    if (const auto module = wsModule()) {
+        const QString script = scripts.filePath(QStringLiteral("relay.js"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write(nodeRelay) < 0)
+            qFatal("cannot write the node relay");
+        file.close();
+        relays.theirs = std::make_unique<RelayProcess>();
+        relays.theirs->name = QStringLiteral("node ws");
+        if (!relays.theirs->start(QStandardPaths::findExecutable(QStringLiteral("node")),
+                                  {script, *module})) {
+            out << "node ws relay: did not start; velmora-relay alone\n";
+            relays.theirs.reset();
+        }
+    } else {
         out << QStringLiteral("node ws relay: skipped (needs node and the ws module: npm install "
                               "ws --prefix %1/velmora-relay-bench-node, or VELMORA_BENCH_WS)\n")
                    .arg(QDir::tempPath());
-        return 0;
     }
-    QTemporaryDir scripts;
-    const QString script = scripts.filePath(QStringLiteral("relay.js"));
-    QFile file(script);
-    if (!file.open(QIODevice::WriteOnly) || file.write(nodeRelay) < 0)
-        qFatal("cannot write the node relay");
-    file.close();
-    RelayProcess peer;
-    peer.name = QStringLiteral("node ws");
-    if (!peer.start(QStandardPaths::findExecutable(QStringLiteral("node")), {script, *module})) {
-        out << "node ws relay: skipped (it did not start)\n";
-        return 0;
-    }
-    const Measured theirs = measure(peer);
 
-    out << "velmora-relay against node ws (above 1 is better for velmora-relay):\n";
-    for (size_t i = 0; i < std::size(messageSizes); ++i)
-        out << QStringLiteral("  %1-byte messages: %2x the rate, %3x less CPU per message\n")
-                   .arg(messageSizes[i])
-                   .arg(ours.exchanges[i].rate / qMax(1.0, theirs.exchanges[i].rate), 0, 'f', 2)
-                   .arg(theirs.exchanges[i].cpuMicrosPerMessage /
-                            qMax(0.01, ours.exchanges[i].cpuMicrosPerMessage),
-                        0, 'f', 2);
-    for (size_t i = 0; i < std::size(singleSizes); ++i)
-        out << QStringLiteral("  one %1-byte message: %2x as fast\n")
-                   .arg(singleSizes[i])
-                   .arg(theirs.single[i] / qMax(0.001, ours.single[i]), 0, 'f', 2);
-    out << QStringLiteral("  idle client memory: %1 KiB against %2 KiB\n")
-               .arg(ours.idleKiB, 0, 'f', 1)
-               .arg(theirs.idleKiB, 0, 'f', 1);
+    // Idle clients first, while each relay's heap holds nothing from other work.
+    std::vector<RelayProcess *> each{&relays.ours};
+    if (relays.theirs)
+        each.push_back(relays.theirs.get());
+    std::vector<qint64> startRss;
+    std::vector<double> idleKiB;
+    std::vector<int> joined(each.size());
+    for (size_t i = 0; i < each.size(); ++i) {
+        startRss.push_back(residentKiB(each[i]->pid()));
+        idleKiB.push_back(idleMemoryPerClient(each[i]->base, each[i]->pid(), joined[i]));
+    }
+
+    out << QStringLiteral("1 host and %1 clients, %2 messages in flight per client, %3 s per "
+                          "round; a message relayed is one way\n")
+               .arg(clientCount)
+               .arg(window)
+               .arg(loadMs / 1000.0);
+    for (const qsizetype size : messageSizes) {
+        compare(relays, QStringLiteral("%1-byte messages").arg(size),
+                QStringLiteral("us per message relayed"), [&](RelayProcess &relay) {
+                    const Figures f = exchange(relay.base, relay.pid(), size);
+                    return 1e6 / qMax(1.0, f.rate);
+                });
+    }
+    for (const qsizetype size : singleSizes) {
+        compare(relays, QStringLiteral("one %1-byte message there and back").arg(size),
+                QStringLiteral("ms"), [&](RelayProcess &relay) {
+                    return exchange(relay.base, relay.pid(), size, 1).singleP50;
+                });
+    }
+    for (size_t i = 0; i < each.size(); ++i)
+        memory(*each[i], startRss[i], residentKiB(each[i]->pid()), idleKiB[i], joined[i]);
     return 0;
 }

@@ -17,12 +17,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 using namespace Remote::Protocol;
 
 namespace {
 
 constexpr int pairs = 9;
+
+// Processor time of the calling thread, in seconds.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // About this many bytes of messages per round, so that each round takes a few
 // milliseconds whatever the size.
@@ -71,9 +80,9 @@ struct RawCipher
 
 template <typename F> double timed(F work)
 {
-    const double start = Bench::threadSeconds();
+    const double start = threadSeconds();
     work();
-    return Bench::threadSeconds() - start;
+    return threadSeconds() - start;
 }
 
 void compare(const QString &token, qsizetype size)
@@ -136,10 +145,10 @@ void compare(const QString &token, qsizetype size)
     }
     std::printf("%6lld bytes, %lld messages a round\n", static_cast<long long>(size),
                 static_cast<long long>(count));
-    std::printf("  seal, sealer / raw OpenSSL: %s\n",
-                Bench::format(Bench::spreadOf(sealRatio)).c_str());
-    std::printf("  open, sealer / raw OpenSSL: %s\n",
-                Bench::format(Bench::spreadOf(openRatio)).c_str());
+    std::printf("  seal, sealer / raw OpenSSL: %s (min / median / max)\n",
+                Bench::spreadText(Bench::spreadOf(sealRatio)).constData());
+    std::printf("  open, sealer / raw OpenSSL: %s (min / median / max)\n",
+                Bench::spreadText(Bench::spreadOf(openRatio)).constData());
 }
 
 } // namespace

@@ -1,22 +1,23 @@
 // Searches a generated tree of 200,000 files by name and by content and compares the
-// times with `find -iname` and `grep -rl`, the tools a user would otherwise reach for.
-// Every contender runs on the same processors (the affinity is set before anything
-// starts, and the tools inherit it) with the tree in the page cache. Prints times,
-// match counts and ratios.
+// times with `find -iname`, `grep -rli` and `rg -il` (where installed), the tools a user
+// would otherwise reach for. Velmora runs as a whole process too (bench_search_driver
+// prints the paths it finds, as the tools do), each timed from exec to exit in
+// alternating rounds, first all on one processor, then all on every processor, with
+// the tree in the page cache. Prints times, match counts and the spread of the ratios.
+//
+// Usage: bench_search [files] [pairs]
 
-#include "../support/bench_measure.h"
+#include "../support/bench_rounds.h"
 #include "core/file_search.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ namespace {
 constexpr int defaultFiles = 200000;
 constexpr int filesPerFolder = 100;
 constexpr int foldersPerGroup = 20;
-constexpr int rounds = 3;
+constexpr int defaultPairs = 5;
 
 const char *const words[] = {"alpha", "budget", "summary", "draft",  "notes", "invoice",
                              "photo", "backup", "config",  "readme", "todo",  "minutes"};
@@ -76,96 +77,98 @@ void fillTree(const QByteArray &root, int count)
     }
 }
 
-template <typename F> double bestMilliseconds(F run)
+struct Contender
 {
-    run(); // warm-up: the tree is in the page cache for every contender
-    return Bench::bestMilliseconds(rounds, run);
-}
-
-struct ToolRun
-{
-    double milliseconds = 0;
-    qsizetype lines = 0;
+    QString label;
+    QString program;
+    QStringList arguments;
 };
 
-ToolRun tool(const QString &program, const QStringList &arguments)
+// How many lines a contender prints: the matches it found.
+qsizetype matches(const Contender &c)
 {
-    ToolRun run;
-    run.milliseconds = bestMilliseconds([&] {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(-1);
-        run.lines = process.readAllStandardOutput().count('\n');
-    });
-    return run;
+    return Bench::runProcess(c.program, c.arguments, true).output.count('\n');
 }
 
-int pinProcessors(int wanted)
+// Alternating whole-process rounds of Velmora and a tool doing the same search on the
+// same processors; prints the medians and the spread of the per-round ratio.
+void compare(const Contender &velmora, const Contender &tool, int pairs)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof allowed, &allowed);
-    cpu_set_t chosen;
-    CPU_ZERO(&chosen);
-    int count = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && count < wanted; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &chosen);
-            ++count;
-        }
-    sched_setaffinity(0, sizeof chosen, &chosen);
-    return count;
-}
-
-void report(const char *what, double ours, qsizetype ourCount, const char *toolName,
-            const ToolRun &other, double goal)
-{
-    std::printf("%-16s velmora %8.1f ms (%lld found)   %-10s %8.1f ms (%lld found)   "
-                "ratio %.2f (goal <= %.1f)\n",
-                what, ours, static_cast<long long>(ourCount), toolName, other.milliseconds,
-                static_cast<long long>(other.lines), ours / other.milliseconds, goal);
+    const Bench::Pairs rounds = Bench::alternate(
+        pairs, [&] { return Bench::runProcess(velmora.program, velmora.arguments).wallMs; },
+        [&] { return Bench::runProcess(tool.program, tool.arguments).wallMs; });
+    std::printf("  %-26s %8.1f ms (%lld found)  %-14s %8.1f ms (%lld found)  ratio %s\n",
+                velmora.label.toUtf8().constData(), Bench::spreadOf(rounds.a).median,
+                static_cast<long long>(matches(velmora)), tool.label.toUtf8().constData(),
+                Bench::spreadOf(rounds.b).median, static_cast<long long>(matches(tool)),
+                Bench::spreadText(rounds.ratio()).constData());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    Bench::startSpawner();
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultFiles;
-    const int processors = pinProcessors(argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+    const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : defaultPairs;
     QTemporaryDir dir;
     const QByteArray root = QFile::encodeName(dir.path());
     std::printf("creating %d files...\n", count);
     fillTree(root, count);
-    std::printf("%d processors for every contender\n", processors);
+    const QString driver =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_search_driver");
+    const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
+    const auto velmora = [&](const char *label, const char *match, const QString &text,
+                             int threads) {
+        return Contender{QString::fromUtf8(label),
+                         driver,
+                         {QString::fromUtf8(match), text, dir.path(), QString::number(threads)}};
+    };
+    const auto tool = [](const char *label, const QString &program, const QStringList &arguments) {
+        return Contender{QString::fromUtf8(label), program, arguments};
+    };
 
-    Core::FileSearchQuery query;
-    query.roots = {dir.path()};
-    query.limit = count; // the tools list every match, so ours does too
-    query.threads = processors;
-
-    qsizetype found = 0;
-    query.text = QStringLiteral("report");
-    const double name = bestMilliseconds([&] { found = Core::searchFiles(query).paths.size(); });
-    const ToolRun find = tool(QStringLiteral("find"),
-                              {dir.path(), QStringLiteral("-iname"), QStringLiteral("*report*")});
-    report("name search", name, found, "find -iname", find, 1.2);
-
-    query.text = QStringLiteral("quarterly");
-    query.match = Core::FileSearchMatch::NameOrContent;
-    const double content = bestMilliseconds([&] { found = Core::searchFiles(query).paths.size(); });
-    const ToolRun grep = tool(QStringLiteral("grep"),
-                              {QStringLiteral("-rl"), QStringLiteral("quarterly"), dir.path()});
-    report("content search", content, found, "grep -rl", grep, 1.5);
-    const ToolRun grepCaseless = tool(
-        QStringLiteral("grep"), {QStringLiteral("-rli"), QStringLiteral("quarterly"), dir.path()});
-    report("", content, found, "grep -rli", grepCaseless, 1.5);
-
-    query.text = QStringLiteral("会議");
-    const double japanese =
-        bestMilliseconds([&] { found = Core::searchFiles(query).paths.size(); });
-    const ToolRun grepJapanese =
-        tool(QStringLiteral("grep"), {QStringLiteral("-rl"), QStringLiteral("会議"), dir.path()});
-    report("Japanese text", japanese, found, "grep -rl", grepJapanese, 1.5);
+    // The tree is in the page cache for every contender.
+    (void)matches(velmora("", "content", QStringLiteral("quarterly"), 0));
+    std::printf("whole processes, %d alternating pairs each; ratio = velmora / tool per round, "
+                "min / median / max\n",
+                std::max(pairs, Bench::minimumPairs));
+    const int all = Bench::unpinProcessors();
+    for (const int processors : {1, all}) {
+        if (processors == 1)
+            Bench::pinProcessors(1);
+        else
+            Bench::unpinProcessors();
+        const int threads = processors;
+        std::printf("%d processor%s, velmora on %d thread%s%s\n", processors,
+                    processors == 1 ? "" : "s", threads, threads == 1 ? "" : "s",
+                    processors == 1 ? "" : " (find and grep use one)");
+        compare(velmora("name search", "name", QStringLiteral("report"), threads),
+                tool("find -iname", QStringLiteral("find"),
+                     {dir.path(), QStringLiteral("-iname"), QStringLiteral("*report*")}),
+                pairs);
+        const Contender content =
+            velmora("content search", "content", QStringLiteral("quarterly"), threads);
+        compare(content,
+                tool("grep -rli", QStringLiteral("grep"),
+                     {QStringLiteral("-rli"), QStringLiteral("quarterly"), dir.path()}),
+                pairs);
+        if (!rg.isEmpty())
+            compare(content,
+                    tool("rg -il", rg,
+                         {QStringLiteral("-il"), QStringLiteral("-j%1").arg(threads),
+                          QStringLiteral("quarterly"), dir.path()}),
+                    pairs);
+        const Contender japanese =
+            velmora("Japanese content search", "content", QStringLiteral("会議"), threads);
+        compare(japanese,
+                tool("grep -rli", QStringLiteral("grep"),
+                     {QStringLiteral("-rli"), QStringLiteral("会議"), dir.path()}),
+                pairs);
+    }
+    if (rg.isEmpty())
+        std::printf("rg is not installed: no rows for it\n");
+    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
     return 0;
 }

@@ -1,102 +1,122 @@
-// Start-up time to the first painted main window, beside a bare Qt window with a menu
-// bar and a label (what any Qt program pays for the toolkit, its fonts and the display
-// connection) in the same run. Each start runs in a fresh child process with a fresh settings
-// folder. Usage: bench_startup [runs]   (uses $DISPLAY when set, else the offscreen platform)
+// Start-up as a user meets it: from the exec of the program to the rows of the shown
+// folder painted, with ten saved tabs and a folder of 10,000 files in the active one,
+// beside a bare Qt window (a menu bar and a label, linking nothing but Qt Widgets) from
+// its exec to its first paint. Each start is a fresh process with the same settings
+// folder; the two take turns round by round. Prints wall time, processor time and
+// peak memory up to that paint, with the spread of the per-round ratios.
+// Usage: bench_startup [pairs] [files]   (uses $DISPLAY when set, else offscreen)
 
+#include "../support/bench_folder.h"
+#include "../support/bench_paint_report.h"
+#include "app/saved_tabs.h"
 #include "core/user_defaults.h"
-#include "platform/locale_codeset.h"
-#include "platform/services.h"
-#include "window/application.h"
-#include "window/main_window.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QProcess>
+#include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <QTimer>
 
-#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
-QTextStream out(stdout);
+constexpr int defaultPairs = 7;
+constexpr int defaultFiles = 10000;
+constexpr int savedTabs = 10;
 
-// Runs inside the child: builds the window, waits for its first paint, prints the
-// milliseconds since the process's own clock started.
-int child(int argc, char **argv, bool bare, QElapsedTimer &clock)
+Bench::PaintReport start(const QString &program)
 {
-    Platform::ensureUtf8CharacterType();
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    std::unique_ptr<QMainWindow> plain;
-    std::unique_ptr<Window::Application> velmora;
-    QWidget *window = nullptr;
-    if (bare) {
-        plain = std::make_unique<QMainWindow>();
-        plain->resize(1200, 760);
-        plain->menuBar()->addMenu(QStringLiteral("ファイル"))->addAction(QStringLiteral("開く"));
-        plain->setCentralWidget(new QLabel(QStringLiteral("Velmora")));
-        plain->show();
-        window = plain.get();
-    } else {
-        velmora = std::make_unique<Window::Application>(Platform::makeDesktopServices(),
-                                                        Core::UserDefaults::standard());
-        velmora->start({QStringLiteral("velmora"), QStringLiteral("--lang"), QStringLiteral("ja")});
-        window = velmora->windows().first();
-    }
-    // The first turn of the event loop after show() paints the window.
-    QTimer::singleShot(0, [&] {
-        window->repaint();
-        out << clock.elapsed() << Qt::endl;
-        QCoreApplication::exit(0);
-    });
-    return QApplication::exec();
+    return Bench::readPaintReport(Bench::runProcess(program, {}, true));
 }
 
-double medianOfRuns(const QString &mode, int runs)
+// Ten tabs, each on a folder of its own; the last one, active, on the large folder.
+void saveTabs(const QString &settingsFile, const QString &base, int files)
 {
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        if (!env.contains(QStringLiteral("DISPLAY")))
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath(), {mode});
-        process.waitForFinished(30000);
-        times.append(process.readAllStandardOutput().trimmed().toDouble());
+    App::SavedTabsState state;
+    for (int i = 0; i < savedTabs; ++i) {
+        const QString folder = base + QStringLiteral("/tab-%1").arg(i);
+        QDir().mkpath(folder);
+        const bool shown = i == savedTabs - 1;
+        Bench::fillFolder(folder, shown ? files : 20);
+        App::SavedTab tab;
+        tab.rootPath = folder;
+        tab.currentPath = folder;
+        state.tabs.append(tab);
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    state.activeIndex = savedTabs - 1;
+    Core::UserDefaults defaults(settingsFile);
+    defaults.setValue(QString::fromLatin1(App::savedTabsKey), App::encodeSavedTabs(state));
+    (void)defaults.flush();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QElapsedTimer clock;
-    clock.start();
-    if (argc > 1 && (qstrcmp(argv[1], "--velmora") == 0 || qstrcmp(argv[1], "--bare") == 0))
-        return child(argc, argv, qstrcmp(argv[1], "--bare") == 0, clock);
-
+    Bench::startSpawner();
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
-    const double bare = medianOfRuns(QStringLiteral("--bare"), runs);
-    const double velmora = medianOfRuns(QStringLiteral("--velmora"), runs);
-    out << "start-up to first painted window, median of " << runs << " runs ("
-        << (qEnvironmentVariableIsSet("DISPLAY") ? "display" : "offscreen") << ")\n";
-    out << "  bare Qt window  " << bare << " ms\n";
-    out << "  velmora         " << velmora << " ms\n";
-    out << "  ratio           " << QString::number(velmora / std::max(bare, 1.0), 'f', 2)
-        << Qt::endl;
+    const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : defaultPairs;
+    const int files = argc > 2 ? std::max(1, atoi(argv[2])) : defaultFiles;
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    saveTabs(config + QStringLiteral("/Velmora/settings.json"),
+             home.filePath(QStringLiteral("folders")), files);
+    // Both children start in the same surroundings, away from the real home.
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    qputenv("BENCH_STARTUP_ROWS", QByteArray::number(files));
+    const bool display = qEnvironmentVariableIsSet("DISPLAY");
+    if (!display)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString velmora = dir + QStringLiteral("/bench_startup_app");
+    const QString bare = dir + QStringLiteral("/bench_startup_bare");
+    // Each program once first, so that both find their libraries in the page cache.
+    (void)start(velmora);
+    (void)start(bare);
+    std::vector<Bench::PaintReport> ours;
+    std::vector<Bench::PaintReport> theirs;
+    (void)Bench::alternate(
+        pairs,
+        [&] {
+            ours.push_back(start(velmora));
+            return 0.0;
+        },
+        [&] {
+            theirs.push_back(start(bare));
+            return 0.0;
+        });
+    const bool failed = std::any_of(ours.cbegin(), ours.cend(),
+                                    [](const Bench::PaintReport &s) { return !s.ok; }) ||
+                        std::any_of(theirs.cbegin(), theirs.cend(),
+                                    [](const Bench::PaintReport &s) { return !s.ok; });
+    std::printf("start-up from exec to painted, %d saved tabs, %d files shown, %zu alternating "
+                "pairs (%s)%s\n",
+                savedTabs, files, ours.size(), display ? "display" : "offscreen",
+                failed ? "; some starts failed" : "");
+    std::printf("  %-22s %9s %9s   %s\n", "median", "velmora", "bare Qt",
+                "velmora / bare per round: min / median / max");
+    const struct
+    {
+        const char *name;
+        double Bench::PaintReport::*field;
+        const char *unit;
+    } rows[] = {{"wall time", &Bench::PaintReport::wallMs, "ms"},
+                {"processor time", &Bench::PaintReport::cpuMs, "ms"},
+                {"peak memory", &Bench::PaintReport::peakMiB, "MiB"}};
+    for (const auto &row : rows) {
+        Bench::Pairs p;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            p.a.push_back(ours[i].*row.field);
+            p.b.push_back(theirs[i].*row.field);
+        }
+        std::printf("  %-18s %-3s %9.1f %9.1f   %s\n", row.name, row.unit,
+                    Bench::spreadOf(p.a).median, Bench::spreadOf(p.b).median,
+                    Bench::spreadText(p.ratio()).constData());
+    }
+    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
     return 0;
 }

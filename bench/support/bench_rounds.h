@@ -1,42 +1,252 @@
 #pragma once
 
-// Alternating rounds of two contenders and what a round of each cost, for benchmarks
-// that print a ratio: both sides run the same work in turn (A, B, A, B ...), and the
-// ratio of each round is reported as its minimum, median and maximum, never as the
-// best of one side against the best of the other.
+// Fair comparisons for the benchmarks that print a ratio: the contenders take turns
+// (A, B, A, B, ...) so that a busy moment of the machine weighs on both alike, each
+// round gives one ratio, and the spread of those ratios is printed, never the best run
+// of one side against the best run of the other. Programs are timed as whole processes
+// from exec to exit, with their processor time and peak memory.
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <fcntl.h>
+#include <optional>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-
-extern char **environ;
+#include <unistd.h>
+#include <vector>
 
 namespace Bench {
 
-// Processor time of the calling thread, in seconds.
-inline double threadSeconds()
+// At least this many pairs of rounds for any printed ratio.
+constexpr int minimumPairs = 5;
+
+// The monotonic clock, which every process of the machine reads alike.
+inline qint64 monotonicNanoseconds()
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-inline double monotonicSeconds()
+// One whole run of a program.
+struct ProcessRun
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    qint64 startedAtNs = 0; // the monotonic clock just before the exec, for clocks the child reads
+    double wallMs = 0;
+    double cpuMs = 0; // user and system time of the process
+    double peakMiB = 0;
+    int status = -1;   // the exit code, or -1 when it did not start or end normally
+    QByteArray output; // standard output, when asked for
+};
+
+namespace Detail {
+
+// Runs `program` from this process (see runProcess).
+inline ProcessRun spawn(const QByteArray &program, const QList<QByteArray> &arguments,
+                        bool keepOutput, const QByteArray &errorFile, char **environment)
+{
+    QList<QByteArray> encoded{program};
+    encoded += arguments;
+    std::vector<char *> argv;
+    for (QByteArray &argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (keepOutput && ::pipe2(pipeEnds, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    } else {
+        keepOutput = false;
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    if (!errorFile.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ProcessRun run;
+    QElapsedTimer timer;
+    timer.start();
+    run.startedAtNs = monotonicNanoseconds();
+    pid_t child = 0;
+    const int started =
+        ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environment);
+    posix_spawn_file_actions_destroy(&actions);
+    if (keepOutput) {
+        ::close(pipeEnds[1]);
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            run.output.append(buffer, got);
+        ::close(pipeEnds[0]);
+    }
+    if (started != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.wallMs = double(timer.nsecsElapsed()) / 1e6;
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
-// Minimum, median and maximum of per-round values.
+inline bool writeMessage(int fd, const QByteArray &message)
+{
+    const quint64 size = quint64(message.size());
+    QByteArray whole(reinterpret_cast<const char *>(&size), sizeof size);
+    whole += message;
+    for (qsizetype done = 0; done < whole.size();) {
+        const ssize_t wrote = ::write(fd, whole.constData() + done, size_t(whole.size() - done));
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
+inline bool readExactly(int fd, char *to, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t got = ::read(fd, to + done, size - done);
+        if (got <= 0)
+            return false;
+        done += size_t(got);
+    }
+    return true;
+}
+
+inline std::optional<QByteArray> readMessage(int fd)
+{
+    quint64 size = 0;
+    if (!readExactly(fd, reinterpret_cast<char *>(&size), sizeof size))
+        return std::nullopt;
+    QByteArray message(qsizetype(size), Qt::Uninitialized);
+    if (!readExactly(fd, message.data(), size))
+        return std::nullopt;
+    return message;
+}
+
+struct Spawner
+{
+    int requests = -1;
+    int answers = -1;
+};
+
+inline Spawner &spawner()
+{
+    static Spawner s;
+    return s;
+}
+
+// The spawner's loop: one request, one run, one answer, until the benchmark ends.
+[[noreturn]] inline void serve(int requests, int answers)
+{
+    while (const auto message = readMessage(requests)) {
+        QDataStream in(*message);
+        QByteArray program;
+        QList<QByteArray> arguments;
+        bool keepOutput = false;
+        QByteArray errorFile;
+        QList<QByteArray> environment;
+        QByteArray affinity;
+        in >> program >> arguments >> keepOutput >> errorFile >> environment >> affinity;
+        if (affinity.size() == sizeof(cpu_set_t))
+            sched_setaffinity(0, sizeof(cpu_set_t),
+                              reinterpret_cast<const cpu_set_t *>(affinity.constData()));
+        std::vector<char *> env;
+        for (QByteArray &entry : environment)
+            env.push_back(entry.data());
+        env.push_back(nullptr);
+        const ProcessRun run = spawn(program, arguments, keepOutput, errorFile, env.data());
+        QByteArray answer;
+        QDataStream out(&answer, QIODevice::WriteOnly);
+        out << run.startedAtNs << run.wallMs << run.cpuMs << run.peakMiB << run.status
+            << run.output;
+        if (!writeMessage(answers, answer))
+            break;
+    }
+    ::_exit(0);
+}
+
+} // namespace Detail
+
+// Starts the small process that runProcess starts programs from; call it first thing
+// in main, while this process is still small. A child's peak memory as the system
+// counts it includes the memory of the process it was started from up to its exec, so
+// programs started from a benchmark that holds large listings would all seem to peak
+// at the benchmark's size.
+inline void startSpawner()
+{
+    int requests[2];
+    int answers[2];
+    if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(requests[1]);
+        ::close(answers[0]);
+        Detail::serve(requests[0], answers[1]);
+    }
+    ::close(requests[0]);
+    ::close(answers[1]);
+    if (pid < 0) {
+        ::close(requests[1]);
+        ::close(answers[0]);
+        return;
+    }
+    Detail::spawner() = {requests[1], answers[0]};
+}
+
+// Runs `program` with `arguments` from exec to exit, with this process's environment
+// and processor affinity as they are now. posix_spawn starts it without copying a
+// memory map (after a fork every written page would fault again). Standard output goes
+// to /dev/null unless `keepOutput`, in which case a pipe collects it; standard error
+// goes to `errorFile` when one is named. Goes through the spawner when one was started.
+inline ProcessRun runProcess(const QString &program, const QStringList &arguments,
+                             bool keepOutput = false, const QByteArray &errorFile = {})
+{
+    QList<QByteArray> encoded;
+    for (const QString &argument : arguments)
+        encoded.append(argument.toLocal8Bit());
+    const Detail::Spawner &spawner = Detail::spawner();
+    if (spawner.requests < 0)
+        return Detail::spawn(program.toLocal8Bit(), encoded, keepOutput, errorFile, environ);
+    QList<QByteArray> environment;
+    for (char **entry = environ; *entry; ++entry)
+        environment.append(QByteArray(*entry));
+    cpu_set_t affinity;
+    CPU_ZERO(&affinity);
+    sched_getaffinity(0, sizeof affinity, &affinity);
+    QByteArray request;
+    QDataStream out(&request, QIODevice::WriteOnly);
+    out << program.toLocal8Bit() << encoded << keepOutput << errorFile << environment
+        << QByteArray(reinterpret_cast<const char *>(&affinity), sizeof affinity);
+    ProcessRun run;
+    if (!Detail::writeMessage(spawner.requests, request))
+        return run;
+    const auto answer = Detail::readMessage(spawner.answers);
+    if (!answer)
+        return run;
+    QDataStream in(*answer);
+    in >> run.startedAtNs >> run.wallMs >> run.cpuMs >> run.peakMiB >> run.status >> run.output;
+    return run;
+}
+
+// The smallest, middle and largest of a set of per-round figures.
 struct Spread
 {
     double min = 0;
@@ -49,54 +259,86 @@ inline Spread spreadOf(std::vector<double> values)
     if (values.empty())
         return {};
     std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    return {values.front(), median, values.back()};
 }
 
-inline std::string format(const Spread &s, const char *unit = "x")
+// The figures of two contenders over alternating rounds; ratios are A over B, round by
+// round.
+struct Pairs
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.2f%s / %.2f%s / %.2f%s (min / median / max)", s.min, unit,
-                  s.median, unit, s.max, unit);
-    return text;
-}
+    std::vector<double> a;
+    std::vector<double> b;
 
-// One whole process, from its start to its exit: wall time, processor time (user and
-// system) and peak resident memory.
-struct ProcessRun
-{
-    double wallSeconds = 0;
-    double processorSeconds = 0;
-    long peakKilobytes = 0;
-    int exitStatus = -1;
+    Spread ratio() const
+    {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            ratios.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+        return spreadOf(ratios);
+    }
 };
 
-// Runs `argv` (argv[0] a path) with its output thrown away; its standard error stays.
-inline ProcessRun runProcess(const std::vector<std::string> &argv)
+// Runs `a` then `b`, `pairs` times; each returns its figure for the round.
+template <typename A, typename B> Pairs alternate(int pairs, A a, B b)
 {
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ProcessRun run;
-    const double start = monotonicSeconds();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return run;
+    Pairs result;
+    for (int i = 0; i < std::max(pairs, minimumPairs); ++i) {
+        result.a.push_back(a());
+        result.b.push_back(b());
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.wallSeconds = monotonicSeconds() - start;
-    posix_spawn_file_actions_destroy(&actions);
-    run.processorSeconds = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
-                           double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-    run.peakKilobytes = usage.ru_maxrss;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return result;
+}
+
+// "min / median / max" of a spread, each with `decimals` places.
+inline QByteArray spreadText(const Spread &s, int decimals = 2)
+{
+    return QByteArray::number(s.min, 'f', decimals) + " / " +
+           QByteArray::number(s.median, 'f', decimals) + " / " +
+           QByteArray::number(s.max, 'f', decimals);
+}
+
+// Keeps this process, and every process it starts from now on, on the first `wanted`
+// processors it may use; returns how many it got.
+inline int pinProcessors(int wanted)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int count = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && count < wanted; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++count;
+        }
+    sched_setaffinity(0, sizeof chosen, &chosen);
+    return count;
+}
+
+// Every processor of the machine again, after pinProcessors.
+inline int unpinProcessors()
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    for (long cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu)
+        CPU_SET(int(cpu), &all);
+    sched_setaffinity(0, sizeof all, &all);
+    return int(online);
+}
+
+// The load averages of the machine (1, 5 and 15 minutes), printed with the figures:
+// other programs running at the same time make every figure less certain.
+inline QByteArray loadAverage()
+{
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) != 3)
+        return "unknown";
+    return QByteArray::number(load[0], 'f', 2) + ' ' + QByteArray::number(load[1], 'f', 2) + ' ' +
+           QByteArray::number(load[2], 'f', 2);
 }
 
 } // namespace Bench

@@ -1,7 +1,8 @@
 // Time from opening a terminal pane on a folder to the shell's first prompt on screen,
 // with /bin/sh and with the user's own shell. Beside it, as the floor, the same shell
 // started on a bare pseudo-terminal until its first output, with no session store,
-// emulator or view. Prints the median and the slowest of several runs; no pass or fail.
+// emulator or view; the two take turns run by run. Prints the median and the slowest of
+// several runs; no pass or fail.
 
 #include "platform/fake_sound.h"
 #include "platform/process_table.h"
@@ -72,60 +73,65 @@ bool atPrompt(const Terminal::ShellSession &session)
                        [](const QString &line) { return !line.trimmed().isEmpty(); });
 }
 
-Figures paneToPrompt(const QString &shell, const QString &folder)
+// One pane opened on the folder until the prompt shows; the milliseconds, or a negative
+// number on timeout.
+double paneToPrompt(const QString &folder, Platform::ProcProcessTable &processes,
+                    Platform::FakeSound &sound)
+{
+    Terminal::TerminalSessionStore::Services services;
+    services.makeSession = &Terminal::TerminalSessionStore::startLoginShell;
+    services.processes = &processes;
+    Terminal::TerminalSessionStore store(services);
+    Terminal::Ui::TerminalPane pane({&store, &sound, nullptr, nullptr, nullptr, {}, {}});
+    pane.resize(600, 400);
+    pane.show();
+    QElapsedTimer clock;
+    clock.start();
+    pane.display(QUuid::createUuid(), folder, folder);
+    const Terminal::ShellSession *session = store.existingSession(folder);
+    return waitFor(clock, [session] { return session && atPrompt(*session); });
+}
+
+// The shell on a bare pseudo-terminal until its first output.
+double bareFirstOutput(const QString &shell, const QString &folder)
+{
+    std::unique_ptr<Platform::PseudoTerminal> terminal = Platform::makePseudoTerminal();
+    bool received = false;
+    QObject::connect(terminal.get(), &Platform::PseudoTerminal::bytesReceived,
+                     [&received](const QByteArray &) { received = true; });
+    Platform::PseudoTerminalStart start;
+    start.program = shell;
+    start.workingDirectory = folder;
+    QElapsedTimer clock;
+    clock.start();
+    if (terminal->start(start) != 0)
+        return -1;
+    const double ms = waitFor(clock, [&received] { return received; });
+    terminal->close(std::chrono::milliseconds(500));
+    return ms;
+}
+
+// The two take turns, run by run, so that a busy moment weighs on both alike.
+std::pair<Figures, Figures> paneAndBare(const QString &shell, const QString &folder)
 {
     qputenv("SHELL", shell.toUtf8());
     Platform::ProcProcessTable processes;
     Platform::FakeSound sound;
-    QList<double> times;
-    int failed = 0;
-    for (int run = 0; run < runs; ++run) {
-        Terminal::TerminalSessionStore::Services services;
-        services.makeSession = &Terminal::TerminalSessionStore::startLoginShell;
-        services.processes = &processes;
-        Terminal::TerminalSessionStore store(services);
-        Terminal::Ui::TerminalPane pane({&store, &sound, nullptr, nullptr, nullptr, {}, {}});
-        pane.resize(600, 400);
-        pane.show();
-        QElapsedTimer clock;
-        clock.start();
-        pane.display(QUuid::createUuid(), folder, folder);
-        const Terminal::ShellSession *session = store.existingSession(folder);
-        const double ms = waitFor(clock, [session] { return session && atPrompt(*session); });
+    QList<double> pane;
+    QList<double> bare;
+    int paneFailed = 0;
+    int bareFailed = 0;
+    const auto keep = [](double ms, QList<double> &times, int &failed) {
         if (ms < 0)
             ++failed;
         else
             times.append(ms);
-    }
-    return figures(times, failed);
-}
-
-Figures bareFirstOutput(const QString &shell, const QString &folder)
-{
-    QList<double> times;
-    int failed = 0;
+    };
     for (int run = 0; run < runs; ++run) {
-        std::unique_ptr<Platform::PseudoTerminal> terminal = Platform::makePseudoTerminal();
-        bool received = false;
-        QObject::connect(terminal.get(), &Platform::PseudoTerminal::bytesReceived,
-                         [&received](const QByteArray &) { received = true; });
-        Platform::PseudoTerminalStart start;
-        start.program = shell;
-        start.workingDirectory = folder;
-        QElapsedTimer clock;
-        clock.start();
-        if (terminal->start(start) != 0) {
-            ++failed;
-            continue;
-        }
-        const double ms = waitFor(clock, [&received] { return received; });
-        if (ms < 0)
-            ++failed;
-        else
-            times.append(ms);
-        terminal->close(std::chrono::milliseconds(500));
+        keep(paneToPrompt(folder, processes, sound), pane, paneFailed);
+        keep(bareFirstOutput(shell, folder), bare, bareFailed);
     }
-    return figures(times, failed);
+    return {figures(pane, paneFailed), figures(bare, bareFailed)};
 }
 
 void report(const QString &what, const Figures &f)
@@ -149,10 +155,9 @@ int main(int argc, char **argv)
         Platform::chooseLoginShell(qEnvironmentVariable("SHELL"), Platform::accountShell());
     out << "terminal start, " << runs << " runs each, folder " << path << '\n';
     for (const QString &shell : {QStringLiteral("/bin/sh"), userShell}) {
-        report(QStringLiteral("pane opened to first prompt, %1").arg(shell),
-               paneToPrompt(shell, path));
-        report(QStringLiteral("bare pseudo-terminal to first output, %1").arg(shell),
-               bareFirstOutput(shell, path));
+        const auto [pane, bare] = paneAndBare(shell, path);
+        report(QStringLiteral("pane opened to first prompt, %1").arg(shell), pane);
+        report(QStringLiteral("bare pseudo-terminal to first output, %1").arg(shell), bare);
     }
     return 0;
 }

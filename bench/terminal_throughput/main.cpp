@@ -1,67 +1,141 @@
-// Output throughput of the terminal emulator (scanner, parser, our screen and scroll-back,
-// damage) beside the parsing library's own screen layer fed the same bytes in the same
-// process, at two screen sizes. Also the memory one emulator takes with a full
-// scroll-back. Prints rates and ratios; no pass or fail.
+// Output throughput of the terminal, in two comparisons that each do the same work on
+// both sides, in alternating rounds (A, B, A, B ...), reporting the per-round ratio:
+//
+// 1. In one process: our emulator (scanner, parser, screen, packed scroll-back, damage)
+//    against the parsing library's own screen layer, which is given the same
+//    scroll-back work (every line that leaves the screen is copied out and kept, up to
+//    the same limit).
+// 2. Whole processes: `cat` of the file on a pseudo-terminal read by our emulator (this
+//    program started again in its "--cat" mode) against the same `cat` inside a
+//    detached tmux session of the same size and history limit. Skipped when tmux is
+//    not installed.
+//
+// Three outputs of the given size: mixed text, colour-dense text and Japanese text, at
+// 80 x 24. First, the memory one scroll-back line of 70 characters takes. Prints ratios
+// and sizes; no pass or fail.
+//
+// Usage: bench_terminal_throughput [--megabytes N] [--pairs N]
 
+#include "platform/pseudo_terminal.h"
 #include "terminal/emulator.h"
+#include "terminal/shell_session.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSize>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <vterm.h>
 
-#include <limits>
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <vector>
 
 namespace {
 
 QTextStream out(stdout);
 
-constexpr qsizetype totalBytes = 50 * 1000 * 1000;
+constexpr int columns = 80;
+constexpr int rows = 24;
+constexpr int scrollbackLimit = 10000;
 // A pseudo-terminal hands over output in pieces of about this size.
 constexpr qsizetype readSize = 4096;
 
-// What a busy terminal shows: plain lines, colour runs (named, 256 and 24-bit),
-// Japanese text, and enough line feeds to keep the screen scrolling.
-QByteArray sampleOutput()
+using Generator = std::function<QByteArray(int line)>;
+
+QByteArray fill(qsizetype total, const Generator &line)
 {
     QByteArray unit;
-    for (int line = 0; unit.size() < 1000 * 1000; ++line) {
-        switch (line % 4) {
-        case 0:
-            unit += "drwxr-xr-x  2 user user  4096 Jun 11 10:2" + QByteArray::number(line % 10) +
-                    " some-folder-name-" + QByteArray::number(line) + "\r\n";
-            break;
-        case 1:
-            unit += "\x1b[1;32mok\x1b[0m \x1b[38;5;" + QByteArray::number(line % 256) +
-                    "mcompiling\x1b[0m \x1b[38;2;200;" + QByteArray::number(line % 256) +
-                    ";40msrc/file_" + QByteArray::number(line) + ".cpp\x1b[0m\r\n";
-            break;
-        case 2:
-            unit += "日本語の出力行です。漢字とかなが混ざっています " + QByteArray::number(line) +
-                    "\r\n";
-            break;
-        default:
-            unit += "\x1b[33mwarning:\x1b[0m unused variable 'value' [-Wunused-variable]\r\n";
-            break;
-        }
-    }
+    for (int index = 0; unit.size() < 1000 * 1000; ++index)
+        unit += line(index);
     QByteArray all;
-    all.reserve(totalBytes + unit.size());
-    while (all.size() < totalBytes)
+    all.reserve(total + unit.size());
+    while (all.size() < total)
         all += unit;
     return all;
 }
 
-double megabytesPerSecond(qint64 nanoseconds, qsizetype bytes)
+// What a busy terminal shows: plain lines, colour runs, Japanese and compiler warnings.
+QByteArray mixedLine(int line)
 {
-    return (double(bytes) / 1e6) / (double(nanoseconds) / 1e9);
+    switch (line % 4) {
+    case 0:
+        return "drwxr-xr-x  2 user user  4096 Jun 11 10:2" + QByteArray::number(line % 10) +
+               " some-folder-name-" + QByteArray::number(line) + "\r\n";
+    case 1:
+        return "\x1b[1;32mok\x1b[0m \x1b[38;5;" + QByteArray::number(line % 256) +
+               "mcompiling\x1b[0m \x1b[38;2;200;" + QByteArray::number(line % 256) +
+               ";40msrc/file_" + QByteArray::number(line) + ".cpp\x1b[0m\r\n";
+    case 2:
+        return "日本語の出力行です。漢字とかなが混ざっています " + QByteArray::number(line) +
+               "\r\n";
+    default:
+        return "\x1b[33mwarning:\x1b[0m unused variable 'value' [-Wunused-variable]\r\n";
+    }
 }
 
-qint64 timeEmulator(const QByteArray &bytes, int columns, int rows)
+// A colour change every few characters, as syntax highlighting and colour tests print.
+QByteArray colourLine(int line)
+{
+    QByteArray text;
+    for (int word = 0; word < 10; ++word) {
+        const int colour = (line * 7 + word * 13) % 256;
+        text += "\x1b[38;5;" + QByteArray::number(colour) + ";48;2;" + QByteArray::number(colour) +
+                ";20;40m" + "word" + QByteArray::number(word) + ' ';
+    }
+    return text + "\x1b[0m\r\n";
+}
+
+QByteArray japaneseLine(int line)
+{
+    return "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。" +
+           QByteArray::number(line % 1000) + "\r\n";
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Runs A and B in turns and prints the ratio A / B of each round as min, median, max.
+void compare(const QString &label, int pairs, const std::function<qint64()> &a,
+             const std::function<qint64()> &b)
+{
+    std::vector<double> ratios;
+    std::vector<double> aTimes;
+    std::vector<double> bTimes;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const qint64 first = a();
+        const qint64 second = b();
+        if (first <= 0 || second <= 0) {
+            out << label << QStringLiteral(": a run failed\n");
+            return;
+        }
+        aTimes.push_back(double(first) / 1e6);
+        bTimes.push_back(double(second) / 1e6);
+        ratios.push_back(double(first) / double(second));
+    }
+    out << QStringLiteral("%1: median %2 ms against %3 ms; ratio per round min %4, median %5, "
+                          "max %6\n")
+               .arg(label)
+               .arg(median(aTimes), 0, 'f', 0)
+               .arg(median(bTimes), 0, 'f', 0)
+               .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
+               .arg(median(ratios), 0, 'f', 2)
+               .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
+    out.flush();
+}
+
+qint64 timeEmulator(const QByteArray &bytes)
 {
     Terminal::Emulator emulator(columns, rows);
+    emulator.setScrollbackLimit(scrollbackLimit);
     QElapsedTimer timer;
     timer.start();
     for (qsizetype offset = 0; offset < bytes.size(); offset += readSize) {
@@ -73,21 +147,33 @@ qint64 timeEmulator(const QByteArray &bytes, int columns, int rows)
     return timer.nsecsElapsed();
 }
 
-int keepLine(int, const VTermScreenCell *, void *)
+// The library's screen with a scroll-back of its own: each line leaving the screen is
+// copied out, as our emulator keeps its lines.
+struct LibraryScrollback
 {
-    return 1;
-}
+    std::deque<std::vector<VTermScreenCell>> lines;
 
-qint64 timeLibraryScreen(const QByteArray &bytes, int columns, int rows)
+    static int push(int cols, const VTermScreenCell *cells, void *user)
+    {
+        auto &self = *static_cast<LibraryScrollback *>(user);
+        self.lines.emplace_back(cells, cells + cols);
+        if (self.lines.size() > size_t(scrollbackLimit))
+            self.lines.pop_front();
+        return 1;
+    }
+};
+
+qint64 timeLibraryScreen(const QByteArray &bytes)
 {
     VTerm *vt = vterm_new(rows, columns);
-    vterm_set_utf8(vt, 1);
     VTermScreen *screen = vterm_obtain_screen(vt);
+    LibraryScrollback scrollback;
     static VTermScreenCallbacks callbacks = {};
-    callbacks.sb_pushline = keepLine;
-    vterm_screen_set_callbacks(screen, &callbacks, nullptr);
+    callbacks.sb_pushline = LibraryScrollback::push;
+    vterm_screen_set_callbacks(screen, &callbacks, &scrollback);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
+    vterm_set_utf8(vt, 1);
     QElapsedTimer timer;
     timer.start();
     for (qsizetype offset = 0; offset < bytes.size(); offset += readSize) {
@@ -97,6 +183,56 @@ qint64 timeLibraryScreen(const QByteArray &bytes, int columns, int rows)
     }
     const qint64 elapsed = timer.nsecsElapsed();
     vterm_free(vt);
+    return elapsed;
+}
+
+// "--cat FILE": cat the file on a pseudo-terminal into our emulator, until cat ends.
+int catIntoEmulator(const QString &file)
+{
+    Terminal::ShellSession session(Platform::makePseudoTerminal(), columns, rows);
+    session.emulator().setScrollbackLimit(scrollbackLimit);
+    QObject::connect(&session.terminal(), &Platform::PseudoTerminal::exited,
+                     QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    session.onOutput = [&session] { (void)session.emulator().takeDamage(); };
+    Platform::PseudoTerminalStart start;
+    start.program = QStringLiteral("/bin/cat");
+    start.argumentZero = QStringLiteral("cat");
+    start.arguments = {file};
+    if (session.start(start) != 0)
+        return 1;
+    return QCoreApplication::exec();
+}
+
+qint64 timeProcess(const QString &program, const QStringList &arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10 * 60 * 1000) || process.exitCode() != 0)
+        return -1;
+    return timer.nsecsElapsed();
+}
+
+qint64 timeTmux(const QString &tmux, const QString &config, const QString &file)
+{
+    const QString socket =
+        QStringLiteral("velmora-bench-%1").arg(QCoreApplication::applicationPid());
+    const QString command =
+        QStringLiteral("cat '%1'; tmux -L %2 wait-for -S done").arg(file, socket);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute(tmux, {QStringLiteral("-L"), socket, QStringLiteral("-f"), config,
+                             QStringLiteral("new-session"), QStringLiteral("-d"),
+                             QStringLiteral("-x"), QString::number(columns), QStringLiteral("-y"),
+                             QString::number(rows), command});
+    QProcess::execute(
+        tmux, {QStringLiteral("-L"), socket, QStringLiteral("wait-for"), QStringLiteral("done")});
+    const qint64 elapsed = timer.nsecsElapsed();
+    // The server has usually ended with its one session; this only makes sure.
+    QProcess cleanup;
+    cleanup.start(tmux, {QStringLiteral("-L"), socket, QStringLiteral("kill-server")});
+    cleanup.waitForFinished();
     return elapsed;
 }
 
@@ -112,49 +248,92 @@ qint64 residentKilobytes()
     return 0;
 }
 
-template <typename Run> qint64 best(Run run)
+void measureScrollbackMemory()
 {
-    qint64 fastest = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 3; ++round)
-        fastest = std::min(fastest, run());
-    return fastest;
+    constexpr int lines = 100000;
+    const qint64 before = residentKilobytes();
+    Terminal::Emulator emulator(columns, rows);
+    emulator.setScrollbackLimit(lines);
+    QByteArray chunk;
+    for (int line = 0; line < lines + rows; ++line) {
+        QByteArray text = "scroll-back line " + QByteArray::number(line) + ' ';
+        while (text.size() < 70)
+            text += char('a' + text.size() % 26);
+        chunk += text + "\r\n";
+        if (chunk.size() > 1 << 20) {
+            emulator.feed(chunk);
+            chunk.clear();
+        }
+    }
+    emulator.feed(chunk);
+    const qint64 after = residentKilobytes();
+    out << QStringLiteral("scroll-back of %1 lines of 70 characters: %2 bytes a line packed, "
+                          "%3 bytes a line of resident memory\n")
+               .arg(emulator.scrollbackCount())
+               .arg(double(emulator.screen().scrollbackBytes()) / emulator.scrollbackCount(), 0,
+                    'f', 0)
+               .arg(double(after - before) * 1024.0 / emulator.scrollbackCount(), 0, 'f', 0);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
-    const QByteArray bytes = sampleOutput();
-    out << QStringLiteral("output: %1 MB of mixed text, colour runs and Japanese, read in %2-byte "
-                          "pieces\n")
-               .arg(double(bytes.size()) / 1e6, 0, 'f', 1)
-               .arg(readSize);
-    for (const QSize size : {QSize(80, 24), QSize(200, 50)}) {
-        const qint64 ours = best([&] { return timeEmulator(bytes, size.width(), size.height()); });
-        const qint64 library =
-            best([&] { return timeLibraryScreen(bytes, size.width(), size.height()); });
-        const double oursRate = megabytesPerSecond(ours, bytes.size());
-        const double libraryRate = megabytesPerSecond(library, bytes.size());
-        out << QStringLiteral("%1x%2: emulator %3 MB/s, libvterm screen %4 MB/s, ratio %5\n")
-                   .arg(size.width())
-                   .arg(size.height())
-                   .arg(oursRate, 0, 'f', 1)
-                   .arg(libraryRate, 0, 'f', 1)
-                   .arg(oursRate / libraryRate, 0, 'f', 2);
-        out.flush();
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--cat"))
+        return catIntoEmulator(arguments.at(2));
+    const auto option = [&](const QString &name, int fallback) {
+        const qsizetype at = arguments.indexOf(name);
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
+    };
+    const qsizetype bytes = qsizetype(option(QStringLiteral("--megabytes"), 50)) * 1000 * 1000;
+    const int pairs = std::max(option(QStringLiteral("--pairs"), 5), 1);
+    const QString tmux = QStandardPaths::findExecutable(QStringLiteral("tmux"));
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("tmux.conf"));
+    {
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write("set -g history-limit " + QByteArray::number(scrollbackLimit) + "\n");
     }
 
-    const qint64 before = residentKilobytes();
-    {
-        Terminal::Emulator emulator(80, 24);
-        QByteArray lines;
-        for (int line = 0; line < 10000 + 24; ++line)
-            lines += "a line of scroll-back text that fills most of an eighty-column row " +
-                     QByteArray::number(line) + "\r\n";
-        emulator.feed(lines);
-        out << QStringLiteral("memory with %1 lines of scroll-back (80 columns): %2 MB\n")
-                   .arg(emulator.scrollbackCount())
-                   .arg(double(residentKilobytes() - before) / 1024.0, 0, 'f', 1);
+    // First, while the process holds nothing else that freed memory could be reused from.
+    measureScrollbackMemory();
+    const std::vector<std::pair<QString, Generator>> outputs{
+        {QStringLiteral("mixed"), mixedLine},
+        {QStringLiteral("colour-dense"), colourLine},
+        {QStringLiteral("Japanese"), japaneseLine},
+    };
+    out << QStringLiteral("%1 MB of each output at %2x%3, read in %4-byte pieces, %5 pairs of "
+                          "rounds\n")
+               .arg(bytes / 1000 / 1000)
+               .arg(columns)
+               .arg(rows)
+               .arg(readSize)
+               .arg(pairs);
+    for (const auto &[name, generator] : outputs) {
+        const QByteArray data = fill(bytes, generator);
+        compare(
+            name + QStringLiteral(", emulator / library screen"), pairs,
+            [&] { return timeEmulator(data); }, [&] { return timeLibraryScreen(data); });
+        if (tmux.isEmpty()) {
+            out << name << QStringLiteral(", cat in Velmora / in tmux: tmux is not installed\n");
+            continue;
+        }
+        const QString file = folder.filePath(name + QStringLiteral(".txt"));
+        QFile written(file);
+        if (!written.open(QIODevice::WriteOnly) || written.write(data) != data.size())
+            return 1;
+        written.close();
+        const QString self = QCoreApplication::applicationFilePath();
+        compare(
+            name + QStringLiteral(", cat in Velmora / in tmux"), pairs,
+            [&] {
+                return timeProcess(self, {QStringLiteral("--cat"), file});
+            },
+            [&] { return timeTmux(tmux, config, file); });
     }
     return 0;
 }

@@ -82,6 +82,7 @@ class TestBrowser : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void copyThenPasteCopiesTheFile();
+    void cutFromAnotherFileManagerPastesAsAMove();
     void trashIsUndoneByTheWindowsUndo();
     void inlineRenameCommitsExactlyOnce();
     void dropOnAFolderRowMoves();
@@ -107,10 +108,36 @@ void TestBrowser::copyThenPasteCopiesTheFile()
     QCOMPARE(clip->urls().size(), 1);
     QVERIFY(clip->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
     b.post(Core::Names::tessalinePaste);
-    QVERIFY(f.tree.exists(QStringLiteral("docs/a 2.txt")));
+    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/a 2.txt")));
     QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("a 2.txt"), QStringLiteral("a.txt")}));
     QTRY_COMPARE(b.table->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(b.table->selectionModel()->selectedRows().first().row(), 0);
+}
+
+// Another file manager's cut moves the files here, never over a taken name, and the
+// used-up cut leaves the clipboard.
+void TestBrowser::cutFromAnotherFileManagerPastesAsAMove()
+{
+    WindowFixture f;
+    f.tree.file(QStringLiteral("docs/a.txt"), "here");
+    const QString cut = f.tree.file(QStringLiteral("elsewhere/a.txt"), "cut");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QVERIFY(WindowFixture::activate(b.window.get()));
+    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
+    auto *clip = new QMimeData;
+    clip->setData(QStringLiteral("x-special/gnome-copied-files"),
+                  "cut\n" + QUrl::fromLocalFile(cut).toEncoded());
+    QGuiApplication::clipboard()->setMimeData(clip);
+    b.select(QStringLiteral("a.txt"));
+    b.post(Core::Names::tessalinePaste);
+    QTRY_COMPARE(f.tree.read(QStringLiteral("docs/a 2.txt")), QByteArray("cut"));
+    QCOMPARE(f.tree.read(QStringLiteral("docs/a.txt")), QByteArray("here"));
+    QVERIFY(!f.tree.exists(QStringLiteral("elsewhere/a.txt")));
+    const auto holdsTheCut = [] {
+        const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+        return now && now->hasFormat(QStringLiteral("x-special/gnome-copied-files"));
+    };
+    QTRY_VERIFY(!holdsTheCut());
 }
 
 void TestBrowser::trashIsUndoneByTheWindowsUndo()
@@ -121,10 +148,10 @@ void TestBrowser::trashIsUndoneByTheWindowsUndo()
     QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
     b.select(QStringLiteral("a.txt"));
     b.post(Core::Names::tessalineTrash);
-    QVERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
+    QTRY_VERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
     QTRY_VERIFY(b.names().isEmpty());
     QUndoStack *undo = b.window->undoStack();
-    QCOMPARE(undo->undoText(), QStringLiteral("Move to Trash"));
+    QTRY_COMPARE(undo->undoText(), QStringLiteral("Move to Trash"));
     undo->undo();
     QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
     QCOMPARE(f.tree.read(QStringLiteral("docs/a.txt")), QByteArray("a"));
@@ -176,7 +203,7 @@ void TestBrowser::dropOnAFolderRowMoves()
     };
     const Qt::DropAction first = drop(outside);
     QCOMPARE(first, Qt::MoveAction);
-    QVERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
+    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("elsewhere/letter.txt")));
     // Nothing moved: the source must not hear that its item moved.
     QCOMPARE(drop(f.tree.path(QStringLiteral("elsewhere/gone.txt"))), Qt::IgnoreAction);
@@ -237,7 +264,7 @@ void TestBrowser::deleteImmediatelyAsksFirst()
     b.post(Core::Names::tessalineDeletePermanently);
     QTRY_VERIFY(confirmation() && confirmation()->isVisible());
     confirmation()->findChild<QPushButton *>(QStringLiteral("deleteImmediately"))->click();
-    QVERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
+    QTRY_VERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
     QTRY_VERIFY(b.names().isEmpty());
 }
 
@@ -295,7 +322,7 @@ void TestBrowser::dropAmongSearchResultsIsRefused()
     QVERIFY(f.tree.exists(QStringLiteral("elsewhere/letter.txt")));
     field->clear();
     QCOMPARE(dropOn(b.table->viewport(), below, outside), Qt::MoveAction);
-    QVERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
 }
 
 // In the column view the empty part of a column takes files into that column's folder,
@@ -320,7 +347,7 @@ void TestBrowser::dropOnAColumnsEmptyPartMovesIntoItsFolder()
             docs = list->viewport();
     QVERIFY(docs);
     QCOMPARE(dropOn(docs, QPoint(20, docs->height() - 6), outside), Qt::MoveAction);
-    QVERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
 }
 

@@ -1,9 +1,14 @@
 // What a window brings back after the program is restarted: its tabs, the active tab
 // and the terminal pane's width.
 #include "app/saved_tabs.h"
+#include "core/notification_names.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
+#include "window/application.h"
+#include "window/browser_part.h"
+#include "window/window_tabs.h"
 
+#include <QPointer>
 #include <QSplitter>
 #include <QTest>
 
@@ -15,6 +20,8 @@ class TestRestart : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void tabsActiveTabAndPaneWidthComeBack();
+    void tabsOnOtherFoldersComeBackWhereTheyWere();
+    void aClosedWindowLeavesTheOpenWindowsTabs();
 };
 
 void TestRestart::tabsActiveTabAndPaneWidthComeBack()
@@ -62,6 +69,76 @@ void TestRestart::tabsActiveTabAndPaneWidthComeBack()
     auto *pane = window.findChild<QWidget *>(QStringLiteral("terminalPane"));
     QVERIFY(pane && pane->isVisible());
     QCOMPARE(pane->width(), chosenWidth);
+}
+
+// Tabs opened on folders that are not registered come back in those folders, named
+// after them, restart after restart, while a registered folder exists that an empty
+// tab would show.
+void TestRestart::tabsOnOtherFoldersComeBackWhereTheyWere()
+{
+    WindowFixture fixture;
+    fixture.store->addDirectory(fixture.tree.folder(QStringLiteral("work")));
+    const QString demo = fixture.tree.folder(QStringLiteral("Projects/demo"));
+    const QString pictures = fixture.tree.folder(QStringLiteral("Pictures"));
+    const auto showWindow = [&fixture] {
+        fixture.services.parts.makeBrowserView = Window::browserMaker(fixture.services);
+        auto window = fixture.makeWindow();
+        window->show();
+        return window;
+    };
+    {
+        auto window = showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
+        tabs.showUnregisteredFolder(demo);
+        tabs.newTab();
+        tabs.showUnregisteredFolder(pictures);
+        tabs.setActiveTabId(tabs.tabs().first().id);
+    }
+    for (int restart = 1; restart <= 2; ++restart) {
+        fixture.restart();
+        auto window = showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
+        App::MainWindowState &state = window->tabs()->state();
+        QCOMPARE(tabs.tabs().size(), 2);
+        QCOMPARE(tabs.activeIndex(), 0);
+        QCOMPARE(state.shownFolder(tabs.tabs().at(0)), std::optional(demo));
+        QCOMPARE(state.shownFolder(tabs.tabs().at(1)), std::optional(pictures));
+        QCOMPARE(state.tabTitle(tabs.tabs().at(0)), std::optional(QStringLiteral("demo")));
+        QCOMPARE(state.tabTitle(tabs.tabs().at(1)), std::optional(QStringLiteral("Pictures")));
+        QCOMPARE(window->windowTitle(), QStringLiteral("demo"));
+    }
+}
+
+// Window A is changed last and closed by closing its last tab; window B stays open
+// until the program quits. B's tabs come back.
+void TestRestart::aClosedWindowLeavesTheOpenWindowsTabs()
+{
+    WindowFixture fixture;
+    const QString kept = fixture.tree.folder(QStringLiteral("kept"));
+    const QString gone = fixture.tree.folder(QStringLiteral("gone"));
+    {
+        Window::Application &app = fixture.startApplication();
+        QPointer<MainWindow> a = app.windows().first();
+        app.newWindow();
+        MainWindow *b = app.windows().last();
+        WindowFixture::tabsOf(b).showUnregisteredFolder(kept);
+        WindowFixture::tabsOf(a).showUnregisteredFolder(gone);
+        WindowFixture::post(Core::Names::tessalineCloseTab, static_cast<QObject *>(a.data()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!a);
+        QCOMPARE(app.windows().size(), 1);
+        app.quit();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fixture.app.reset();
+    }
+    fixture.restart();
+    auto window = fixture.makeWindow();
+    const App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
+    QCOMPARE(tabs.tabs().size(), 1);
+    QCOMPARE(tabs.tabs().first().currentPath, std::optional(kept));
 }
 
 VEL_TEST_MAIN(TestRestart)

@@ -97,8 +97,8 @@ void TestTabDrop::droppingMovesIntoTheTabsFolderAndReportsACopy()
     QVERIFY(drop.isAccepted());
     // The source must not delete its original: the move already happened here.
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QTRY_COMPARE(s->fixture.tree.read(QStringLiteral("photos/report 2.pdf")), QByteArray("new"));
     QCOMPARE(s->fixture.tree.read(QStringLiteral("photos/report.pdf")), QByteArray("old"));
-    QCOMPARE(s->fixture.tree.read(QStringLiteral("photos/report 2.pdf")), QByteArray("new"));
     QVERIFY(!s->fixture.tree.exists(QStringLiteral("elsewhere/report.pdf")));
     // The window stays on (or returns to) the tab of before the drag.
     App::BrowserTabsModel &tabs = s->window->tabs()->model();

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void focusingTheTerminalTriesSixTimes();
     void theSideWithoutTheFocusIsDimmed();
     void mouseFollowLogsEachStep();
+    void ctrlGraveClosesTheTerminalFromInsideIt();
 
 private:
     QWidget *pane() const { return m_window->findChild<QWidget *>(QStringLiteral("terminalPane")); }
@@ -174,6 +175,21 @@ void TestTerminalPane::mouseFollowLogsEachStep()
     QCOMPARE(s_log.value(0), QStringLiteral("mouse-follow: 見送り（設定=false アプリ前面=true "
                                             "キーウインドウ=true 入力中=false "
                                             "現在のフォーカス=TerminalView）"));
+}
+
+void TestTerminalPane::ctrlGraveClosesTheTerminalFromInsideIt()
+{
+    m_window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    QVERIFY(WindowFixture::activate(m_window.get()));
+    WindowFixture::post(Core::Names::tessalineToggleTerminal, m_window.get());
+    QVERIFY(pane()->isVisible());
+    const auto *close = pane()->findChild<QWidget *>(QStringLiteral("terminalClose"));
+    QVERIFY(close);
+    QCOMPARE(close->toolTip(), QStringLiteral("Close the terminal (Ctrl+`)"));
+    WindowFixture::post(Core::Names::tessalineFocusRightPane, m_window.get());
+    QTRY_VERIFY(terminalFocused());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_QuoteLeft, Qt::ControlModifier);
+    QTRY_VERIFY(!pane()->isVisible());
 }
 
 VEL_TEST_MAIN(TestTerminalPane)

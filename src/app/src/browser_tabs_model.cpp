@@ -124,6 +124,8 @@ template <typename Edit> void BrowserTabsModel::editTab(qsizetype index, Edit ed
 
 void BrowserTabsModel::save()
 {
+    if (!m_saving)
+        return;
     m_defaults.setValue(QString::fromLatin1(savedTabsKey),
                         encodeSavedTabs(savedStateOf(m_tabs, activeIndex())));
 }
@@ -268,6 +270,45 @@ void BrowserTabsModel::rootsChanged(const RegisteredFolders &folders)
             continue;
         tab.rootId.reset();
         tab.currentPath.reset();
+    }
+    if (tabs != m_tabs)
+        assignTabs(std::move(tabs), m_activeTabId);
+}
+
+void BrowserTabsModel::followMoves(const Core::ItemMoves &moves)
+{
+    auto follow = [&](std::optional<QString> &path) {
+        if (!path)
+            return false;
+        auto moved = Core::movedPath(*path, moves);
+        if (moved)
+            path = std::move(moved);
+        return moved.has_value();
+    };
+    auto followAll = [&](QStringList &paths) {
+        for (QString &path : paths) {
+            if (auto moved = Core::movedPath(path, moves))
+                path = *moved;
+        }
+    };
+    QList<BrowserTab> tabs = m_tabs;
+    for (BrowserTab &tab : tabs) {
+        const bool shownMoved = follow(tab.currentPath);
+        if (tab.temporaryRoot) {
+            std::optional<QString> root = tab.temporaryRoot->path;
+            if (follow(root))
+                tab.temporaryRoot->path = *root;
+        }
+        // A program running in the old terminal folder runs on in the moved folder;
+        // the tab keeps showing it until it ends.
+        if (tab.terminalPath && !(m_isFolderBusy && m_isFolderBusy(*tab.terminalPath)))
+            follow(tab.terminalPath);
+        follow(tab.duplicateScope);
+        follow(tab.folderSizeScope);
+        followAll(tab.history.back);
+        followAll(tab.history.forward);
+        if (shownMoved && tab.id == m_activeTabId)
+            tab.isHistoryNavigation = true;
     }
     if (tabs != m_tabs)
         assignTabs(std::move(tabs), m_activeTabId);

@@ -67,6 +67,21 @@ MenuEntry post(const char *id, TextPair title, QList<QKeySequence> shortcuts,
     return entry(std::move(c));
 }
 
+// A command that acts on the browser's items or folder: its keys belong to the file
+// list, and it does nothing while the terminal or a text field has the focus.
+MenuEntry forBrowser(MenuEntry e)
+{
+    e.command.scope = CommandScope::Browser;
+    return e;
+}
+
+// A clipboard command: it acts on whatever has the focus.
+MenuEntry forFocusedPane(MenuEntry e)
+{
+    e.command.scope = CommandScope::FocusedPane;
+    return e;
+}
+
 MenuEntry direct(const char *id, TextPair title, QList<QKeySequence> shortcuts, DirectAction action)
 {
     Command c = makeCommand(id, title, std::move(shortcuts), CommandKind::Direct);
@@ -117,34 +132,38 @@ MenuDefinition fileMenu()
             direct("window.new", {u"新規ウインドウ", u"New Window"}, keys({Ctrl | Qt::Key_N}),
                    DirectAction::NewWindow),
             separator(),
-            post("file.open", {u"開く", u"Open"}, keys({Ctrl | Qt::Key_O}), Names::tessalineOpen),
+            forBrowser(post("file.open", {u"開く", u"Open"}, keys({Ctrl | Qt::Key_O}),
+                            Names::tessalineOpen)),
             separator(),
-            post("file.newFolder", {u"新規フォルダ", u"New Folder"},
-                 keys({Ctrl | Shift | Qt::Key_N}), Names::tessalineNewFolder),
-            post("file.duplicate", {u"複製", u"Duplicate"}, keys({Ctrl | Qt::Key_D}),
-                 Names::tessalineDuplicate),
-            post("file.trash", {u"ゴミ箱に入れる", u"Move to Trash"}, keys({Qt::Key_Delete}),
-                 Names::tessalineTrash),
-            post("file.deleteImmediately", {u"すぐに削除…", u"Delete Immediately…"},
-                 keys({Shift | Qt::Key_Delete}), Names::tessalineDeletePermanently),
+            forBrowser(post("file.newFolder", {u"新規フォルダ", u"New Folder"},
+                            keys({Ctrl | Shift | Qt::Key_N}), Names::tessalineNewFolder)),
+            forBrowser(post("file.duplicate", {u"複製", u"Duplicate"}, keys({Ctrl | Qt::Key_D}),
+                            Names::tessalineDuplicate)),
+            forBrowser(post("file.trash", {u"ゴミ箱に入れる", u"Move to Trash"},
+                            keys({Qt::Key_Delete}), Names::tessalineTrash)),
+            forBrowser(post("file.deleteImmediately", {u"すぐに削除…", u"Delete Immediately…"},
+                            keys({Shift | Qt::Key_Delete}), Names::tessalineDeletePermanently)),
             separator(),
             post("tab.new", {u"新規タブ", u"New Tab"},
                  keys({Ctrl | Qt::Key_T, Ctrl | Shift | Qt::Key_T}), Names::tessalineNewTab),
             post("tab.close", {u"タブを閉じる", u"Close Tab"},
                  keys({Ctrl | Qt::Key_W, Ctrl | Shift | Qt::Key_W}), Names::tessalineCloseTab),
             separator(),
-            post("file.rename", {u"名前を変更…", u"Rename…"}, keys({Qt::Key_F2}),
-                 Names::tessalineRename),
+            forBrowser(post("file.rename", {u"名前を変更…", u"Rename…"}, keys({Qt::Key_F2}),
+                            Names::tessalineRename)),
             separator(),
-            post("file.getInfo", {u"情報を見る", u"Get Info"},
-                 keys({Ctrl | Qt::Key_I, Ctrl | Shift | Qt::Key_I}), Names::tessalineShowInfo),
-            post("file.quickLook", {u"クイックルック", u"Quick Look"},
-                 keys({Ctrl | Qt::Key_Y, Ctrl | Shift | Qt::Key_Y}), Names::tessalineQuickLook),
-            post("file.copyPath", {u"パスをコピー", u"Copy Path"}, keys({Ctrl | Alt | Qt::Key_C}),
-                 Names::tessalineCopyPath),
-            post("file.insertPath", {u"パスをターミナルへ挿入", u"Insert Path into Terminal"},
-                 keys({Ctrl | Qt::Key_Return, Ctrl | Shift | Qt::Key_Return}),
-                 Names::tessalineInsertPathToTerminal),
+            forBrowser(post("file.getInfo", {u"情報を見る", u"Get Info"},
+                            keys({Ctrl | Qt::Key_I, Ctrl | Shift | Qt::Key_I}),
+                            Names::tessalineShowInfo)),
+            forBrowser(post("file.quickLook", {u"クイックルック", u"Quick Look"},
+                            keys({Ctrl | Qt::Key_Y, Ctrl | Shift | Qt::Key_Y}),
+                            Names::tessalineQuickLook)),
+            forBrowser(post("file.copyPath", {u"パスをコピー", u"Copy Path"},
+                            keys({Ctrl | Alt | Qt::Key_C}), Names::tessalineCopyPath)),
+            forBrowser(post("file.insertPath",
+                            {u"パスをターミナルへ挿入", u"Insert Path into Terminal"},
+                            keys({Ctrl | Qt::Key_Return, Ctrl | Shift | Qt::Key_Return}),
+                            Names::tessalineInsertPathToTerminal)),
             post("palette.show", {u"コマンド…", u"Commands…"}, keys({Ctrl | Shift | Qt::Key_P}),
                  Names::tessalineCommandPalette),
             post("search.focus", {u"検索", u"Search"},
@@ -167,12 +186,15 @@ MenuDefinition editMenu()
                 direct("edit.redo", {u"やり直す", u"Redo"}, keys({Ctrl | Shift | Qt::Key_Z}),
                        DirectAction::Redo),
                 separator(),
-                post("edit.copy", {u"コピー", u"Copy"},
-                     keys({Ctrl | Qt::Key_C, Ctrl | Shift | Qt::Key_C}), Names::tessalineCopy),
-                post("edit.paste", {u"ペースト", u"Paste"},
-                     keys({Ctrl | Qt::Key_V, Ctrl | Shift | Qt::Key_V}), Names::tessalinePaste),
-                post("edit.selectAll", {u"すべてを選択", u"Select All"},
-                     keys({Ctrl | Qt::Key_A, Ctrl | Shift | Qt::Key_A}), Names::tessalineSelectAll),
+                forFocusedPane(post("edit.copy", {u"コピー", u"Copy"},
+                                    keys({Ctrl | Qt::Key_C, Ctrl | Shift | Qt::Key_C}),
+                                    Names::tessalineCopy)),
+                forFocusedPane(post("edit.paste", {u"ペースト", u"Paste"},
+                                    keys({Ctrl | Qt::Key_V, Ctrl | Shift | Qt::Key_V}),
+                                    Names::tessalinePaste)),
+                forFocusedPane(post("edit.selectAll", {u"すべてを選択", u"Select All"},
+                                    keys({Ctrl | Qt::Key_A, Ctrl | Shift | Qt::Key_A}),
+                                    Names::tessalineSelectAll)),
             }};
 }
 
@@ -233,7 +255,8 @@ MenuDefinition viewMenu()
         post("view.toggleSidebar", {u"サイドバーを表示/隠す", u"Show/Hide Sidebar"},
              keys({Ctrl | Alt | Qt::Key_S}), Names::tessalineToggleSidebar),
         post("terminal.toggle", {u"ターミナルを表示/隠す", u"Show/Hide Terminal"},
-             keys({Ctrl | Qt::Key_J, Ctrl | Shift | Qt::Key_J}), Names::tessalineToggleTerminal),
+             keys({Ctrl | Qt::Key_J, Ctrl | Shift | Qt::Key_J, Ctrl | Qt::Key_QuoteLeft}),
+             Names::tessalineToggleTerminal),
         post("terminal.clear", {u"ターミナルをクリア", u"Clear Terminal"},
              keys({Ctrl | Qt::Key_K, Ctrl | Shift | Qt::Key_K}), Names::tessalineClearTerminal),
         post("terminal.toggleFocus",
@@ -261,6 +284,10 @@ MenuDefinition viewMenu()
         toggle("view.statusBar", {u"ステータスバーを非表示", u"Hide Status Bar"},
                {u"ステータスバーを表示", u"Show Status Bar"}, keys({Ctrl | Qt::Key_Slash}),
                Settings::showStatusBar.key),
+        toggle("view.hiddenFiles", {u"隠しファイルを非表示", u"Hide Hidden Files"},
+               {u"隠しファイルを表示", u"Show Hidden Files"}, keys({Ctrl | Qt::Key_H}),
+               Settings::showHiddenFiles.key),
+        direct("view.reload", {u"再読み込み", u"Reload"}, keys({Qt::Key_F5}), DirectAction::Reload),
         separator(),
         post("view.toggleRecentFiles",
              {u"最近開いたファイルの開閉", u"Expand/Collapse Recent Files"},
@@ -316,8 +343,8 @@ MenuDefinition goMenu(const PlaceFilter &placeExists)
         post("go.back", {u"戻る", u"Back"}, keys({Alt | Qt::Key_Left}), Names::tessalineBack),
         post("go.forward", {u"進む", u"Forward"}, keys({Alt | Qt::Key_Right}),
              Names::tessalineForward),
-        post("go.up", {u"上の階層へ", u"Enclosing Folder"}, keys({Alt | Qt::Key_Up}),
-             Names::tessalineGoUp),
+        post("go.up", {u"上の階層へ", u"Enclosing Folder"},
+             keys({Alt | Qt::Key_Up, Qt::Key_Backspace}), Names::tessalineGoUp),
         separator(),
     };
     for (const Place &place : standardPlaces()) {

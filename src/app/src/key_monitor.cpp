@@ -23,7 +23,8 @@ bool hasModifier(const KeyPress &press)
 
 KeyAction arrowAction(const KeyPress &press)
 {
-    if (press.previewVisible || !press.hasWindow || press.focus != KeyTarget::Table)
+    if (press.previewVisible || !press.hasWindow || press.focus != KeyTarget::Table ||
+        !press.inFileList)
         return KeyAction::Pass;
     if (press.key == Qt::Key_Right)
         return KeyAction::ExpandSelection;
@@ -40,8 +41,9 @@ KeyAction handleMonitoredKey(const KeyPress &press)
         return KeyAction::Pass;
     if (press.key == Qt::Key_Space)
         return press.previewVisible ? KeyAction::ClosePreview : KeyAction::Preview;
-    if (press.key == Qt::Key_Return && !press.previewVisible && press.focus == KeyTarget::Table)
-        return KeyAction::Rename;
+    if ((press.key == Qt::Key_Return || press.key == Qt::Key_Enter) && !press.previewVisible &&
+        press.inFileList)
+        return KeyAction::Open;
     return arrowAction(press);
 }
 
@@ -50,8 +52,8 @@ QString notificationFor(KeyAction action)
     switch (action) {
     case KeyAction::Preview:
         return Core::Names::tessalineQuickLook;
-    case KeyAction::Rename:
-        return Core::Names::tessalineRename;
+    case KeyAction::Open:
+        return Core::Names::tessalineOpen;
     case KeyAction::ExpandSelection:
         return Core::Names::tessalineExpandSelection;
     case KeyAction::CollapseSelection:

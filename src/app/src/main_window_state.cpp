@@ -43,9 +43,12 @@ std::optional<QUuid> MainWindowState::activeRootId() const
     return active ? active->rootId : std::nullopt;
 }
 
+// Only a tab that shows no folder (the launcher) takes the first registered folder: a
+// restored tab, or one opened on another folder, keeps the folder it shows.
 void MainWindowState::selectFirstRegisteredFolderIfNeeded()
 {
-    if (activeRootId())
+    const BrowserTab *active = m_tabs.activeTab();
+    if (!active || rootOf(*active))
         return;
     if (const auto first = m_folders.firstDirectory())
         m_tabs.showRegisteredFolder(*first);
@@ -85,6 +88,14 @@ std::optional<QString> MainWindowState::shownFolder(const BrowserTab &tab) const
     return tab.currentPath ? tab.currentPath : root->path;
 }
 
+std::optional<QString> MainWindowState::missingFolder(const BrowserTab &tab) const
+{
+    const auto folder = shownFolder(tab);
+    if (!folder || QFileInfo(*folder).isDir())
+        return std::nullopt;
+    return folder;
+}
+
 std::optional<QString> MainWindowState::dropFolder(const BrowserTab &tab) const
 {
     return shownFolder(tab);
@@ -104,14 +115,16 @@ ToolbarState MainWindowState::toolbarState() const
     return state;
 }
 
+// A tab is named after the folder it shows, whether it came from the sidebar, the
+// launcher or "Go to Folder": its root's name at the root, the folder's own below it.
 std::optional<QString> MainWindowState::tabTitle(const BrowserTab &tab) const
 {
-    const auto registered = tab.rootId ? m_folders.directory(*tab.rootId) : std::nullopt;
-    if (!registered)
+    const auto root = rootOf(tab);
+    if (!root)
         return std::nullopt;
-    if (tab.currentPath && *tab.currentPath != registered->path)
+    if (tab.currentPath && *tab.currentPath != root->path)
         return m_displayName(*tab.currentPath);
-    return registered->name();
+    return root->name();
 }
 
 QString MainWindowState::tabHelp(const BrowserTab &tab)
@@ -128,15 +141,11 @@ std::optional<QString> MainWindowState::terminalKey(const BrowserTab &tab) const
     return root ? std::optional(Core::standardizedPath(root->path)) : std::nullopt;
 }
 
+// The window says which folder it shows, as its active tab does.
 std::optional<QString> MainWindowState::windowTitle() const
 {
     const BrowserTab *active = m_tabs.activeTab();
-    if (!active)
-        return std::nullopt;
-    const auto root = rootOf(*active);
-    if (!root)
-        return std::nullopt;
-    return root->name();
+    return active ? tabTitle(*active) : std::nullopt;
 }
 
 MainWindowState::CloseOutcome MainWindowState::closeTab(const QUuid &id)

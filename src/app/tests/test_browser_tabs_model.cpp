@@ -97,6 +97,7 @@ private Q_SLOTS:
     void terminalFolderStaysWhileBusy();
     void removedRootsEmptyTheirTabs();
     void historyMovesAreNotVisits();
+    void tabsFollowMovedFolders();
     void showingFoldersInTheActiveTab();
     void oneActionIsOneWholeChange_data();
     void oneActionIsOneWholeChange();
@@ -258,6 +259,42 @@ void TestBrowserTabsModel::removedRootsEmptyTheirTabs()
     QVERIFY(tabs[2].temporaryRoot);
 }
 
+// A moved folder takes along every folder a tab names inside it; a terminal busy in the
+// old place stays with its program, and the active tab's move is no visit.
+void TestBrowserTabsModel::tabsFollowMovedFolders()
+{
+    Fixture f;
+    QStringList busy;
+    f.model->setFolderBusyPredicate([&](const QString &folder) { return busy.contains(folder); });
+    f.model->openTab(QStringLiteral("/p/b/x"));
+    const QUuid background = f.model->activeTab()->id;
+    f.model->recordVisit(QStringLiteral("/p/b"), QStringLiteral("/p/b/x"), background);
+    f.model->newTab({}, QStringLiteral("/p/b"), QStringLiteral("/p/b"));
+    const QUuid scope = f.model->activeTab()->id;
+    f.model->openTab(QStringLiteral("/p/bc"));
+    f.model->openTab(QStringLiteral("/p/b/busy"));
+    const QUuid active = f.model->activeTab()->id;
+    busy = {QStringLiteral("/p/b/busy")};
+
+    f.model->followMoves({{QStringLiteral("/p/b"), QStringLiteral("/q/c")}});
+    const BrowserTab *moved = f.model->tab(background);
+    QCOMPARE(moved->currentPath, std::optional<QString>(QStringLiteral("/q/c/x")));
+    QCOMPARE(moved->temporaryRoot->path, QStringLiteral("/q/c/x"));
+    QCOMPARE(moved->terminalFolder(), std::optional<QString>(QStringLiteral("/q/c/x")));
+    QCOMPARE(moved->history.back, QStringList{QStringLiteral("/q/c")});
+    QVERIFY(!moved->isHistoryNavigation);
+    QCOMPARE(f.model->tab(scope)->duplicateScope, std::optional<QString>(QStringLiteral("/q/c")));
+    QCOMPARE(f.model->tabs().at(3).currentPath, std::optional<QString>(QStringLiteral("/p/bc")));
+    const BrowserTab *shown = f.model->tab(active);
+    QCOMPARE(shown->currentPath, std::optional<QString>(QStringLiteral("/q/c/busy")));
+    QCOMPARE(shown->terminalPath, std::optional<QString>(QStringLiteral("/p/b/busy")));
+    QVERIFY(f.model->consumeHistoryNavigation(active));
+
+    QSignalSpy changes(f.model.get(), &BrowserTabsModel::tabsChanged);
+    f.model->followMoves({{QStringLiteral("/elsewhere"), QStringLiteral("/x")}});
+    QCOMPARE(changes.count(), 0);
+}
+
 void TestBrowserTabsModel::historyMovesAreNotVisits()
 {
     Fixture f;
@@ -337,6 +374,10 @@ void TestBrowserTabsModel::oneActionIsOneWholeChange_data()
         f.folders.folders = {f.docs};
     }) << Action([](ActionFixture &f) { f.model->rootsChanged(f.folders); })
                                                        << true;
+    QTest::newRow("folders of two tabs moved") << nothing << Action([](ActionFixture &f) {
+        f.model->followMoves({{QStringLiteral("/w"), QStringLiteral("/v")},
+                              {QStringLiteral("/t"), QStringLiteral("/u")}});
+    }) << true;
     QTest::newRow("new tab") << nothing << Action([](ActionFixture &f) { f.model->newTab(); })
                              << true;
     QTest::newRow("open a folder in a new tab")

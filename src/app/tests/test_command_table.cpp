@@ -119,6 +119,8 @@ void TestCommandTable::shortcutsFollowTheLinuxMapping_data()
                                   << QStringLiteral("Ctrl+R");
     QTest::newRow("list view") << QStringLiteral("view.mode.list") << QStringLiteral("Ctrl+2");
     QTest::newRow("rename") << QStringLiteral("file.rename") << QStringLiteral("F2");
+    QTest::newRow("the terminal closes with the key its close button names")
+        << QStringLiteral("terminal.toggle") << QStringLiteral("Ctrl+J, Ctrl+Shift+J, Ctrl+`");
 }
 
 void TestCommandTable::shortcutsFollowTheLinuxMapping()

@@ -48,7 +48,7 @@ class TestMainWindowState : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void firstShowingRunsItsStepsInOrder();
-    void firstRegisteredFolderReplacesATemporaryRoot();
+    void firstRegisteredFolderFillsOnlyAnEmptyTab();
     void withoutRegisteredFoldersTheTabStaysEmpty();
     void openingFolders();
     void goToFolderEntries_data();
@@ -95,19 +95,28 @@ void TestMainWindowState::firstShowingRunsItsStepsInOrder()
     QCOMPARE(f.active().terminalPath, std::optional(f.work));
 }
 
-void TestMainWindowState::firstRegisteredFolderReplacesATemporaryRoot()
+void TestMainWindowState::firstRegisteredFolderFillsOnlyAnEmptyTab()
 {
     Fixture f;
     f.registerWork();
+    // A tab on another folder (restored, or from "Go to Folder") keeps it.
     f.tabs.openTab(f.other);
+    f.state.selectFirstRegisteredFolderIfNeeded();
+    QCOMPARE(f.active().temporaryRoot->path, f.other);
+    QCOMPARE(f.active().currentPath, std::optional(f.other));
+
+    f.tabs.newTab();
     f.state.selectFirstRegisteredFolderIfNeeded();
     QCOMPARE(f.active().rootId, std::optional(f.folders.folders.first().id));
     QCOMPARE(f.active().currentPath, std::optional(f.work));
-    QVERIFY(!f.active().temporaryRoot);
     QCOMPARE(f.active().terminalPath, std::optional(f.work));
 
-    // A tab that already has a registered root keeps it.
-    f.tabs.setCurrentPath(f.docs, f.active().id);
+    // A tab that shows a folder keeps it, under a temporary root or a registered one.
+    f.tabs.openTab(f.other);
+    const App::BrowserTab shown = f.active();
+    f.state.selectFirstRegisteredFolderIfNeeded();
+    QCOMPARE(f.active(), shown);
+    f.tabs.newTab(f.folders.folders.first().id, f.docs);
     f.state.selectFirstRegisteredFolderIfNeeded();
     QCOMPARE(f.active().currentPath, std::optional(f.docs));
 }
@@ -190,10 +199,17 @@ void TestMainWindowState::tabTitlesAndFolders()
     f.tabs.setActiveTerminalPath(f.other);
     QCOMPARE(f.state.terminalKey(f.active()), std::optional(f.other));
 
-    f.tabs.openTab(f.other); // a temporary root is titled "New Tab" whatever it shows
-    QCOMPARE(f.state.tabTitle(f.active()), std::nullopt);
+    // The window is titled after the folder shown, not after the root above it.
+    QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("«deep»")));
+
+    // A tab on an unregistered folder is named after it, and after the folder it moves to.
+    f.tabs.openTab(f.other);
+    QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("other")));
     QCOMPARE(MainWindowState::tabHelp(f.active()), f.other);
     QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("other")));
+    f.tabs.setCurrentPath(f.deep, f.active().id);
+    QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("«deep»")));
+    QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("«deep»")));
 
     BrowserTab atRoot;
     atRoot.rootId = f.folders.folders.first().id;

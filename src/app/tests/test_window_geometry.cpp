@@ -17,6 +17,8 @@ private Q_SLOTS:
     void narrowing();
     void showingThenHidingRestoresTheWidth();
     void widthIsHeldForASecondAfterShowOrHide();
+    void settingsWindowOpensCentredOnScreen_data();
+    void settingsWindowOpensCentredOnScreen();
 };
 
 void TestWindowGeometry::paneWidthFallsBackToTheDefault_data()
@@ -97,6 +99,34 @@ void TestWindowGeometry::widthIsHeldForASecondAfterShowOrHide()
     clock.advance(std::chrono::milliseconds(1));
     QVERIFY(hold.mayStoreWidth(300, clock.now()));
     QVERIFY(!hold.mayStoreWidth(259, clock.now()));
+}
+
+void TestWindowGeometry::settingsWindowOpensCentredOnScreen_data()
+{
+    QTest::addColumn<QRect>("over");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("frame");
+    const QRect screen(0, 0, 1600, 1000);
+    QTest::newRow("centred on its window")
+        << QRect(200, 100, 1200, 760) << QSize(520, 360) << QRect(540, 300, 520, 360);
+    QTest::newRow("window low on the screen: moved up")
+        << QRect(100, 600, 1200, 760) << QSize(520, 600) << QRect(440, 400, 520, 600);
+    QTest::newRow("window off the left edge: moved right")
+        << QRect(-900, 100, 1000, 700) << QSize(520, 360) << QRect(0, 270, 520, 360);
+    QTest::newRow("taller than the screen: cut, at its top")
+        << QRect(0, 0, 1600, 1000) << QSize(520, 1400) << QRect(540, 0, 520, 1000);
+    QTest::newRow("a second screen to the right")
+        << QRect(1700, 100, 800, 600) << QSize(520, 360) << QRect(1840, 220, 520, 360);
+}
+
+void TestWindowGeometry::settingsWindowOpensCentredOnScreen()
+{
+    QFETCH(QRect, over);
+    QFETCH(QSize, size);
+    QFETCH(QRect, frame);
+    const QRect visible =
+        over.left() >= 1600 ? QRect(1600, 0, 1920, 1080) : QRect(0, 0, 1600, 1000);
+    QCOMPARE(centredWindowFrame(size, over, visible), frame);
 }
 
 VEL_TEST_MAIN_CORE(TestWindowGeometry)

@@ -3,17 +3,20 @@
 #include "app/browser_tabs_model.h"
 #include "browser/file_clipboard.h"
 #include "browser/folder_search.h"
+#include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/path_list_store.h"
+#include "core/selection_store.h"
 #include "core/terminal_text.h"
 #include "core/url_path.h"
 
 #include <QMimeData>
 #include <QTimer>
+#include <QUndoStack>
 
 namespace Browser {
 
@@ -109,15 +112,49 @@ void FileBrowserView::goUp()
         setCurrentFolder(*parent);
 }
 
+Core::FileOperationQueue &FileBrowserView::operations()
+{
+    if (m_services.operationQueueOf)
+        if (Core::FileOperationQueue *queue = m_services.operationQueueOf(m_window))
+            return *queue;
+    if (!m_ownOperations)
+        m_ownOperations = new Core::FileOperationQueue(
+            m_services.runInBackground, [] { return std::chrono::steady_clock::now(); }, this);
+    return *m_ownOperations;
+}
+
 void FileBrowserView::duplicateSelection()
 {
     const QStringList paths = pathsOf(selectedItems());
     if (paths.isEmpty())
         return beep();
-    const auto outcome = m_services.fileOps->duplicateItems(paths);
-    if (outcome.hasFailures())
-        beep();
-    selectLater(outcome.done);
+    runPathBatch(
+        Core::FileOperationQueue::Kind::Copy,
+        [ops = m_services.fileOps, paths](Core::OperationProgress &progress) {
+            return ops->duplicateItems(paths, &progress);
+        },
+        selectingResults());
+}
+
+void FileBrowserView::runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work,
+                                   PathBatchThen then)
+{
+    Core::enqueueBatch<QString>(operations(), kind, std::move(work),
+                                [beep = m_services.beep, then = std::move(then)](
+                                    const Core::BatchOutcome<QString> &outcome) {
+                                    if (outcome.hasFailures() && beep)
+                                        beep();
+                                    if (then)
+                                        then(outcome);
+                                });
+}
+
+FileBrowserView::PathBatchThen FileBrowserView::selectingResults()
+{
+    return [self = QPointer(this)](const Core::BatchOutcome<QString> &outcome) {
+        if (self)
+            self->selectLater(outcome.done);
+    };
 }
 
 void FileBrowserView::trashSelection()
@@ -125,12 +162,37 @@ void FileBrowserView::trashSelection()
     const QStringList paths = pathsOf(selectedItems());
     if (paths.isEmpty())
         return beep();
-    const auto outcome = m_services.fileOps->trashItems(paths);
-    if (outcome.hasFailures())
-        beep();
-    if (m_services.undoCoordinator)
-        m_services.undoCoordinator->registerTrash(outcome.done, undoStack());
+    // The undo step belongs to the window, which may outlive this browser.
+    Core::enqueueBatch<Core::TrashRecord>(
+        operations(), Core::FileOperationQueue::Kind::Trash,
+        [ops = m_services.fileOps, paths](Core::OperationProgress &progress) {
+            return ops->trashItems(paths, &progress);
+        },
+        [undo = m_services.undoCoordinator, stack = QPointer(undoStack()),
+         beep = m_services.beep](const Core::BatchOutcome<Core::TrashRecord> &outcome) {
+            if (outcome.hasFailures() && beep)
+                beep();
+            if (undo)
+                undo->registerTrash(outcome.done, stack);
+        });
     setSelection({});
+}
+
+bool FileBrowserView::moveInBatch(const QStringList &paths, const QString &folder,
+                                  PathBatchThen moved)
+{
+    if (paths.isEmpty())
+        return false;
+    const QStringList movable = m_services.fileOps->movableItems(paths, folder);
+    if (movable.isEmpty())
+        return false;
+    runPathBatch(
+        Core::FileOperationQueue::Kind::Move,
+        [ops = m_services.fileOps, movable, folder](Core::OperationProgress &progress) {
+            return ops->moveItems(movable, folder, &progress);
+        },
+        std::move(moved));
+    return true;
 }
 
 void FileBrowserView::newFolder()
@@ -164,20 +226,49 @@ void FileBrowserView::paste(const QMimeData *pasteboard)
     const QList<QUrl> urls = FileClipboard::fileUrls(pasteboard);
     if (urls.isEmpty())
         return;
-    QMimeData files;
-    files.setUrls(urls);
-    const auto outcome = m_services.fileOps->pasteItems(currentFolder(), &files);
-    if (outcome.hasFailures())
-        beep();
-    selectLater(outcome.done);
+    const QString folder = currentFolder();
+    if (FileClipboard::isCut(pasteboard)) {
+        // Items cut in another file manager move here; once all of them did, the cut
+        // is used up.
+        moveInBatch(pathsOf(urls), folder,
+                    [self = QPointer(this), urls](const Core::BatchOutcome<QString> &outcome) {
+                        if (!self)
+                            return;
+                        self->selectLater(outcome.done);
+                        if (!outcome.done.isEmpty() && !outcome.hasFailures() && !outcome.cancelled)
+                            Q_EMIT self->cutItemsMoved(urls);
+                    });
+        return;
+    }
+    runPathBatch(
+        Core::FileOperationQueue::Kind::Copy,
+        [ops = m_services.fileOps, sources = pathsOf(urls),
+         folder](Core::OperationProgress &progress) {
+            return ops->copyItems(sources, folder, &progress);
+        },
+        selectingResults());
 }
 
+// Every displayed item, in one pass: the selection and the paths published for it are
+// made together, since looking each item up again costs as much as selecting it.
 void FileBrowserView::selectAll()
 {
+    const QList<Core::FileItem> &items = displayedItems();
     QSet<QString> all;
-    for (const Core::FileItem &item : displayedItems())
+    all.reserve(items.size());
+    QStringList paths;
+    paths.reserve(items.size());
+    for (const Core::FileItem &item : items) {
         all.insert(item.id());
-    setSelection(all);
+        paths.append(item.path());
+    }
+    if (all == m_selection)
+        return;
+    m_selection = std::move(all);
+    m_everythingSelected = true;
+    if (m_services.selectionStore)
+        m_services.selectionStore->setPaths(paths);
+    Q_EMIT selectionChanged();
 }
 
 void FileBrowserView::renameCommand()
@@ -243,8 +334,11 @@ void FileBrowserView::deleteImmediately()
     cancelDelete();
     if (paths.isEmpty())
         return;
-    if (m_services.fileOps->deleteItemsPermanently(paths).hasFailures())
-        beep();
+    runPathBatch(Core::FileOperationQueue::Kind::Delete,
+                 [ops = m_services.fileOps, paths](Core::OperationProgress &progress) {
+                     return ops->deleteItemsPermanently(paths, &progress);
+                 },
+                 {});
     setSelection({});
 }
 
@@ -276,22 +370,14 @@ bool FileBrowserView::moveDroppedItemsInto(const QList<QUrl> &urls, const QStrin
     for (const QString &path : pathsOf(urls))
         if (Core::UrlPath::parentFolder(path).value_or(QString()) != folder)
             outside.append(path);
-    if (outside.isEmpty())
-        return false;
-    const auto outcome = m_services.fileOps->moveItems(outside, folder);
-    if (outcome.hasFailures())
-        beep();
-    return !outcome.done.isEmpty();
+    return moveInBatch(outside, folder);
 }
 
 bool FileBrowserView::acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder)
 {
     if (!folder.isDirectory() || folder.isPackage() || urls.isEmpty())
         return false;
-    const auto outcome = m_services.fileOps->moveItems(pathsOf(urls), folder.path());
-    if (outcome.hasFailures())
-        beep();
-    return !outcome.done.isEmpty();
+    return moveInBatch(pathsOf(urls), Core::UrlPath::standardized(folder.path()));
 }
 
 } // namespace Browser

@@ -97,9 +97,20 @@ void FileBrowserView::observeBarSettings()
 
 void FileBrowserView::applicationBecameActive()
 {
-    reload(true);
+    const QString folder = currentFolder();
+    const bool listing = m_listingUnderWay && m_listingUnderWay->folder == folder &&
+                         m_listingUnderWay->showHidden == showHidden();
+    if (!listing)
+        reload(true);
     startWatching();
-    m_git->refresh(currentFolder(), true);
+    if (!m_git->isUnderWay(folder))
+        m_git->refresh(folder, true);
+}
+
+void FileBrowserView::applicationBecameInactive()
+{
+    m_listingUnderWay.reset();
+    m_git->forgetUnderWay();
 }
 
 QString FileBrowserView::statusBarText() const

@@ -1,6 +1,7 @@
 #include "browser/file_browser_view.h"
 
 #include "app/browser_tabs_model.h"
+#include "app/key_routing.h"
 #include "browser/folder_search.h"
 #include "browser/git_status_model.h"
 #include "core/notification_center.h"
@@ -84,14 +85,32 @@ void FileBrowserView::observeCommands()
     observeBound(tessalineGoUp, [this] { goUp(); });
 }
 
+// The file commands also check where the keyboard focus is: chosen from a menu while
+// the user types in the terminal or a field, they leave the files alone.
 void FileBrowserView::observeBound(const QString &name, std::function<void()> act)
 {
     Q_ASSERT(isWindowTargeted(name));
+    const App::CommandScope scope = App::notificationScope(name);
     m_services.center->observe(name, this,
-                               [this, act = std::move(act)](const Core::Notification &n) {
-                                   if (actsOn(n))
+                               [this, scope, act = std::move(act)](const Core::Notification &n) {
+                                   if (actsOn(n) && App::commandActs(scope, commandFocus()))
                                        act();
                                });
+}
+
+App::KeyFocus FileBrowserView::commandFocus() const
+{
+    if (!m_focusProbe)
+        return App::KeyFocus::FileList;
+    switch (m_focusProbe()) {
+    case CommandFocus::Text:
+        return App::KeyFocus::TextField;
+    case CommandFocus::FileList:
+        return App::KeyFocus::FileList;
+    case CommandFocus::Elsewhere:
+        break;
+    }
+    return App::KeyFocus::Elsewhere;
 }
 
 bool FileBrowserView::actsOn(const Core::Notification &notification) const

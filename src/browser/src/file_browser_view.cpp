@@ -63,13 +63,15 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
     if (m_services.watchHub)
-        m_watcher = std::make_unique<Core::DirectoryWatcher>(*m_services.watchHub,
-                                                             *m_services.center, m_services.clock);
+        m_watcher = std::make_unique<Core::DirectoryWatcher>(
+            *m_services.watchHub, *m_services.center, m_services.clock, m_services.fileSystem);
     m_lastSortColumn = Core::FileSortOrderStore::column(
                            Core::FileSortOrderStore::columnSetting.read(*m_services.defaults))
                            .value_or(Core::FileSortColumn::Name);
     m_shownFolder = currentFolder();
     m_shownHidden = showHidden();
+    // Connected before any view hears of new items, so none sees a stale answer.
+    connect(this, &FileBrowserView::itemsChanged, this, [this] { m_everythingSelected = false; });
     if (m_context.tabs)
         connect(m_context.tabs, &App::BrowserTabsModel::tabsChanged, this,
                 &FileBrowserView::folderMoved);
@@ -216,6 +218,7 @@ void FileBrowserView::reload(bool keepSelection)
     listing->showHidden = hidden;
     listing->sortOrder = m_sortOrder;
     listing->generation = ++m_reloadGeneration;
+    m_listingUnderWay = ListingUnderWay{folder, hidden};
     listing->cacheStart = m_services.cache->startListing();
     // Sorted by name as the new listing will be, the earlier one lends its records quickest.
     listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
@@ -310,6 +313,7 @@ void FileBrowserView::applyListing(const Listing &listing)
     m_columns->refreshCache(listing.columns);
     if (listing.generation != m_reloadGeneration)
         return;
+    m_listingUnderWay.reset();
     m_itemsLackTags = listing.tagsPending;
     if (listing.freeSpace != m_freeSpace) {
         m_freeSpace = listing.freeSpace;
@@ -361,6 +365,7 @@ void FileBrowserView::pruneSelection(bool keep)
     }
     if (kept == m_selection)
         return;
+    m_everythingSelected = false;
     m_selection = std::move(kept);
     publishSelection();
     Q_EMIT selectionChanged();
@@ -370,6 +375,7 @@ void FileBrowserView::setSelection(const QSet<QString> &ids)
 {
     if (ids == m_selection)
         return;
+    m_everythingSelected = false;
     m_selection = ids;
     publishSelection();
     Q_EMIT selectionChanged();
@@ -421,8 +427,12 @@ QList<QUrl> FileBrowserView::selectedUrls() const
 
 void FileBrowserView::publishSelection()
 {
-    if (m_services.selectionStore)
-        m_services.selectionStore->setUrls(selectedUrls());
+    if (!m_services.selectionStore)
+        return;
+    QStringList paths;
+    for (const Core::FileItem &item : selectedItems())
+        paths.append(item.path());
+    m_services.selectionStore->setPaths(paths);
 }
 
 QList<QUrl> FileBrowserView::dragUrls(const Core::FileItem &item) const

@@ -7,13 +7,21 @@ namespace Browser::FileClipboard {
 namespace {
 
 const QString gnomeFormat = QStringLiteral("x-special/gnome-copied-files");
+const QString kdeCutFormat = QStringLiteral("application/x-kde-cutselection");
+
+// The first line: "copy" or "cut".
+QByteArray gnomeVerb(const QByteArray &data)
+{
+    const qsizetype end = data.indexOf('\n');
+    return (end < 0 ? data : data.left(end)).trimmed();
+}
 
 QList<QUrl> gnomeUrls(const QByteArray &data)
 {
     QList<QByteArray> lines = data.split('\n');
     if (lines.isEmpty())
         return {};
-    const QByteArray verb = lines.takeFirst().trimmed();
+    const QByteArray verb = gnomeVerb(lines.takeFirst());
     if (verb != "copy" && verb != "cut")
         return {};
     QList<QUrl> urls;
@@ -48,6 +56,15 @@ QList<QUrl> fileUrls(const QMimeData *pasteboard)
         if (!url.isValid() || !url.isLocalFile())
             return {};
     return urls;
+}
+
+bool isCut(const QMimeData *pasteboard)
+{
+    if (!pasteboard)
+        return false;
+    if (pasteboard->hasFormat(gnomeFormat))
+        return gnomeVerb(pasteboard->data(gnomeFormat)) == "cut";
+    return pasteboard->data(kdeCutFormat).trimmed() == "1";
 }
 
 } // namespace Browser::FileClipboard

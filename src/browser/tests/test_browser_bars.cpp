@@ -207,6 +207,47 @@ private Q_SLOTS:
         QVERIFY(asked > 0);
         view->disappear();
     }
+
+    // At start-up the application becomes active while the window's first listing and
+    // Git query are still under way: they already read what activation asks for. Once
+    // the user has left the application, what is under way may miss changes, so coming
+    // back reads again.
+    void activationWhileReadingReadsOnceUnlessLeft_data()
+    {
+        QTest::addColumn<bool>("leftFirst");
+        QTest::addColumn<int>("listings");
+        QTest::addColumn<int>("gitQueries");
+        QTest::newRow("start-up: becomes active while reading") << false << 1 << 1;
+        QTest::newRow("left and came back while reading") << true << 2 << 2;
+    }
+    void activationWhileReadingReadsOnceUnlessLeft()
+    {
+        QFETCH(bool, leftFirst);
+        QFETCH(int, listings);
+        QFETCH(int, gitQueries);
+        Fixture f;
+        int asked = 0;
+        f.git = [&asked](const QStringList &) -> Core::Result<QByteArray> {
+            ++asked;
+            return Core::fail(u"not a repository"_s, 128);
+        };
+        f.disk[u"/a"_s] = {item(u"/a/1"_s)};
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->appear();
+        if (leftFirst)
+            view->applicationBecameInactive();
+        view->applicationBecameActive();
+        f.queue.finishAll();
+        QCOMPARE(f.listings, listings);
+        QCOMPARE(asked, gitQueries);
+        QCOMPARE(view->items().size(), 1);
+        // Once the listing is shown, activation reads the folder again.
+        view->applicationBecameActive();
+        f.queue.finishAll();
+        QCOMPARE(f.listings, listings + 1);
+        QCOMPARE(asked, gitQueries + 1);
+        view->disappear();
+    }
 };
 
 VEL_TEST_MAIN_CORE(TestBrowserBars)

@@ -111,6 +111,8 @@ void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
             QCOMPARE(label->textFormat(), Qt::PlainText);
         }
         QVERIFY2(seen, name);
+        // The window manager would cut the name short in the title bar.
+        QVERIFY(!box->windowTitle().contains(hostile));
         box->reject();
         QTRY_VERIFY(!s.widget->findChild<QMessageBox *>(QString::fromUtf8(name)));
     };

@@ -6,6 +6,7 @@
 #include "browser_fixture.h"
 #include "core/file_tags.h"
 #include "core/localized_text.h"
+#include "core/monospaced_font.h"
 
 #include "testsupport/test_main.h"
 
@@ -246,8 +247,7 @@ void TestUiListBadges::lettersAndColoursOfEveryBadge()
         QCOMPARE(NameBadges::color(c.badge), c.color);
     }
     QVERIFY(NameBadges::letterFont().bold());
-    QVERIFY(NameBadges::letterFont().fixedPitch() ||
-            QFontInfo(NameBadges::letterFont()).fixedPitch());
+    QVERIFY(Core::isMonospaced(NameBadges::letterFont()));
 }
 
 VEL_TEST_MAIN(TestUiListBadges)

@@ -8,6 +8,9 @@ namespace Core {
 
 QString formatByteCount(qint64 bytes, const QLocale &locale)
 {
+    if (bytes == 1)
+        return localizedText(QStringLiteral("{0} バイト"), QStringLiteral("{0} byte"),
+                             locale.toString(bytes));
     if (bytes < 1000)
         return localizedText(QStringLiteral("{0} バイト"), QStringLiteral("{0} bytes"),
                              locale.toString(bytes));

@@ -1,13 +1,16 @@
 #include "core/file_item.h"
 
+#include "core/interface_locale.h"
 #include "core/url_path.h"
 
-#include "file_item_reader.h"
+#include "file_item_block.h"
 
 #include <QHashFunctions>
 #include <QMutex>
 
 #include <set>
+#include <sys/mman.h>
+#include <type_traits>
 
 namespace Core {
 
@@ -36,48 +39,113 @@ const QString *FileItem::sharedKind(const QString &kind)
     return kind.isNull() ? nullptr : internKind(kind);
 }
 
-FileItem::FileItem()
+FileItem::Block::Block(QString folderPath, qsizetype count, qsizetype tailUnits)
+    : references(int(count)), folder(std::move(folderPath))
 {
-    static const QExplicitlySharedDataPointer<const Data> empty(new Data);
-    d = empty;
+    static_assert(alignof(Record) >= alignof(char16_t));
+    // Below this the heap serves quicker than a mapping of its own.
+    constexpr size_t mapFrom = 256 * 1024;
+    const size_t recordBytes = sizeof(Record) * size_t(count);
+    storageBytes = recordBytes + sizeof(char16_t) * size_t(std::max<qsizetype>(tailUnits, 1));
+    void *storage = nullptr;
+    if (storageBytes >= mapFrom) {
+        storage = ::mmap(nullptr, storageBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        mapped = storage != MAP_FAILED;
+    }
+    if (!mapped)
+        storage = ::operator new(storageBytes);
+    records = static_cast<Record *>(storage);
+    tails = reinterpret_cast<char16_t *>(static_cast<char *>(storage) + recordBytes);
 }
 
-FileItem::FileItem(Fields fields)
+FileItem::Block::~Block()
 {
-    auto *data = new Data;
-    data->flags = (fields.isDirectory ? IsDirectory : 0) | (fields.isPackage ? IsPackage : 0) |
-                  (fields.isSymbolicLink ? IsSymbolicLink : 0) |
-                  (fields.isUbiquitous ? IsUbiquitous : 0) |
-                  (fields.notDownloaded ? NotDownloaded : 0);
-    data->size = fields.size;
-    data->modified = fields.modified;
-    data->created = fields.created;
-    data->changed = fields.changed;
-    data->inode = fields.inode;
-    data->kind = sharedKind(fields.kind);
+    // Records and tails are plain values: nothing to destroy in them.
+    static_assert(std::is_trivially_destructible_v<Record>);
+    if (mapped)
+        ::munmap(records, storageBytes);
+    else
+        ::operator delete(records);
+}
+
+const FileItem::Record *FileItem::emptyRecord()
+{
+    static Block *const block = [] {
+        auto *made = new Block(QString(), 1, 0);
+        made->immortal = true;
+        made->records[0] = Record{};
+        made->records[0].block = made;
+        made->records[0].tail = made->tails;
+        return made;
+    }();
+    return &block->records[0];
+}
+
+void FileItem::retain() const
+{
+    if (!r->block->immortal)
+        r->block->references.ref();
+}
+
+void FileItem::release() const
+{
+    // The record lives inside its block: once the block goes, it must not be read.
+    Block *const block = r->block;
+    if (!block->immortal && !block->references.deref())
+        delete block;
+}
+
+FileItem::FileItem() : r(emptyRecord()) {}
+
+FileItem FileItem::single(const Record &fields, const QString &path, qsizetype folderLength,
+                          std::optional<Extra> extra)
+{
+    const QStringView tail = QStringView(path).sliced(folderLength);
+    auto *block = new Block(path.left(folderLength), 1, tail.size());
+    std::copy_n(tail.utf16(), tail.size(), block->tails);
+    Record &record = block->records[0];
+    record = fields;
+    record.block = block;
+    record.tail = block->tails;
+    record.tailLength = quint32(tail.size());
+    record.extra = extra ? block->keep(std::move(*extra)) : nullptr;
+    return FileItem(&record);
+}
+
+FileItem::FileItem(Fields fields) : r(emptyRecord())
+{
+    Record record;
+    record.flags = (fields.isDirectory ? IsDirectory : 0) | (fields.isPackage ? IsPackage : 0) |
+                   (fields.isSymbolicLink ? IsSymbolicLink : 0) |
+                   (fields.isUbiquitous ? IsUbiquitous : 0) |
+                   (fields.notDownloaded ? NotDownloaded : 0);
+    record.size = fields.size;
+    record.modified = fields.modified;
+    record.created = fields.created;
+    record.changed = fields.changed;
+    record.inode = fields.inode;
+    record.kind = sharedKind(fields.kind);
     const qsizetype start = fields.path.size() - fields.fileName.size();
-    const bool namesFromPath = start >= 0 && start <= 0xFFFF &&
+    const bool namesFromPath = start >= 0 &&
                                QStringView(fields.path).sliced(start) == fields.fileName &&
                                fields.name == fields.fileName;
-    data->path = std::move(fields.path);
-    auto extra = std::make_unique<Extra>();
-    if (namesFromPath) {
-        data->nameStart = quint16(start);
-    } else {
-        data->flags |= NamesApart;
-        extra->fileName = std::move(fields.fileName);
-        extra->name = std::move(fields.name);
+    std::optional<Extra> extra;
+    if (!namesFromPath) {
+        record.flags |= NamesApart;
+        extra =
+            Extra{std::move(fields.tagNames), std::move(fields.fileName), std::move(fields.name)};
+    } else if (!fields.tagNames.isEmpty()) {
+        extra = Extra{std::move(fields.tagNames), {}, {}};
     }
-    extra->tagNames = std::move(fields.tagNames);
-    if (!namesFromPath || !extra->tagNames.isEmpty())
-        data->extra = std::move(extra);
-    d = QExplicitlySharedDataPointer<const Data>(data);
+    *this =
+        single(record, fields.path, namesFromPath ? start : fields.path.size(), std::move(extra));
 }
 
 FileItem::Fields FileItem::fields() const
 {
     Fields f;
-    f.path = d->path;
+    f.path = path();
     f.fileName = fileName();
     f.name = name();
     f.isDirectory = isDirectory();
@@ -85,41 +153,56 @@ FileItem::Fields FileItem::fields() const
     f.isSymbolicLink = isSymbolicLink();
     f.isUbiquitous = isUbiquitous();
     f.notDownloaded = notDownloaded();
-    f.size = d->size;
-    f.modified = d->modified;
-    f.created = d->created;
-    f.kind = d->kind ? *d->kind : QString();
+    f.size = r->size;
+    f.modified = r->modified;
+    f.created = r->created;
+    f.kind = r->kind ? *r->kind : QString();
     f.tagNames = tagNames();
-    f.changed = d->changed;
-    f.inode = d->inode;
+    f.changed = r->changed;
+    f.inode = r->inode;
     return f;
+}
+
+QString FileItem::path() const
+{
+    return r->block->folder + r->tailView();
+}
+
+bool FileItem::hasSamePath(const FileItem &other) const
+{
+    const QString &folder = r->block->folder;
+    const QString &otherFolder = other.r->block->folder;
+    if (folder.size() + r->tailLength != otherFolder.size() + other.r->tailLength)
+        return false;
+    // Records of one folder split their paths alike; others are rare enough to join.
+    if (folder.size() == otherFolder.size())
+        return r->tailView() == other.r->tailView() && folder == otherFolder;
+    return path() == other.path();
 }
 
 QStringView FileItem::nameView() const
 {
-    return (d->flags & NamesApart) ? QStringView(d->extra->name)
-                                   : QStringView(d->path).sliced(d->nameStart);
+    return (r->flags & NamesApart) ? QStringView(r->extra->name) : r->tailView();
 }
 
 QStringView FileItem::fileNameView() const
 {
-    return (d->flags & NamesApart) ? QStringView(d->extra->fileName)
-                                   : QStringView(d->path).sliced(d->nameStart);
+    return (r->flags & NamesApart) ? QStringView(r->extra->fileName) : r->tailView();
 }
 
 QString FileItem::name() const
 {
-    return (d->flags & NamesApart) ? d->extra->name : nameView().toString();
+    return (r->flags & NamesApart) ? r->extra->name : r->tailView().toString();
 }
 
 QString FileItem::fileName() const
 {
-    return (d->flags & NamesApart) ? d->extra->fileName : fileNameView().toString();
+    return (r->flags & NamesApart) ? r->extra->fileName : r->tailView().toString();
 }
 
 const QStringList &FileItem::tagNames() const
 {
-    return d->extra ? d->extra->tagNames : noTags();
+    return r->extra ? r->extra->tagNames : noTags();
 }
 
 FileItem FileItem::withTagNames(const QStringList &tagNames) const
@@ -133,40 +216,42 @@ FileItem FileItem::withTagNames(const QStringList &tagNames) const
 
 bool FileItem::operator==(const FileItem &other) const
 {
-    if (d == other.d)
+    if (r == other.r)
         return true;
-    const Data &a = *d;
-    const Data &b = *other.d;
+    const Record &a = *r;
+    const Record &b = *other.r;
     return a.flags == b.flags && a.size == b.size && a.modified == b.modified &&
            a.created == b.created && a.changed == b.changed && a.inode == b.inode &&
-           a.kind == b.kind && a.path == b.path && nameView() == other.nameView() &&
+           a.kind == b.kind && hasSamePath(other) && nameView() == other.nameView() &&
            fileNameView() == other.fileNameView() && tagNames() == other.tagNames();
 }
 
 QUrl FileItem::url() const
 {
-    return UrlPath::toUrl(d->path);
+    return UrlPath::toUrl(path());
 }
 
 QString FileItem::kindText() const
 {
-    return d->kind ? *d->kind : QStringLiteral("--");
+    return r->kind ? *r->kind : QStringLiteral("--");
 }
 
 QString FileItem::modifiedText() const
 {
-    return dateText(d->modified);
+    return dateText(r->modified);
 }
 
 QString FileItem::createdText() const
 {
-    return dateText(d->created);
+    return dateText(r->created);
 }
 
 QString FileItem::dateText(qint64 nanoseconds)
 {
     const std::optional<QDateTime> date = dateOf(nanoseconds);
-    return date ? date->toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QStringLiteral("--");
+    // One pattern everywhere, written with the interface language's digits.
+    return date ? interfaceLocale().toString(*date, QStringLiteral("yyyy/MM/dd HH:mm"))
+                : QStringLiteral("--");
 }
 
 std::optional<QDateTime> FileItem::dateOf(qint64 nanoseconds)
@@ -183,8 +268,9 @@ std::optional<QDateTime> FileItem::dateOf(qint64 nanoseconds)
 size_t qHash(const FileItem &item, size_t seed)
 {
     // Equal records agree on these; the rest only narrows what is already rare.
-    return qHashMulti(seed, item.path(), item.sizeForSort(), item.modifiedForSort(),
-                      item.createdForSort(), item.isDirectory(), item.tagNames());
+    return qHashMulti(seed, item.fileNameView(), item.inode(), item.sizeForSort(),
+                      item.modifiedForSort(), item.createdForSort(), item.isDirectory(),
+                      item.tagNames());
 }
 
 } // namespace Core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/file_item.h"
+#include "file_item_block.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,7 +13,8 @@
 
 namespace Platform {
 class Directory;
-}
+class DirectoryNames;
+} // namespace Platform
 
 namespace Core {
 
@@ -42,17 +43,23 @@ public:
     explicit FileItemReader(Platform::FileSystem &fileSystem, SharedKinds *shared = nullptr);
 
     FileItem read(const QString &path);
-    // The entry `name` of the open folder `folder`, whose path with a final "/" is
-    // `prefix`.
-    FileItem readEntry(const Platform::Directory &folder, const QByteArray &name,
-                       const QString &prefix);
+    // Records of the named entries of the open folder `folder`, whose path with a final
+    // "/" is `prefix`, in the order of the names, all in one block.
+    static QList<FileItem> readEntries(Platform::FileSystem &fileSystem,
+                                       const Platform::Directory &folder, const QString &prefix,
+                                       const Platform::DirectoryNames &names);
 
 private:
+    // Fills `record` of `block` with the entry `name` of `folder`; its name goes to
+    // `tail`, which has room for as many characters as the name has bytes.
+    void readEntry(const Platform::Directory &folder, const QByteArray &name,
+                   FileItem::Block &block, FileItem::Record &record, char16_t *tail);
+
     // Reads the status of the entry (through a link to what it points to) into the
     // record's fields, with the kind its name gives.
     template <typename Status>
     void readStatus(Status status, QStringView fileName, const QByteArray &rawName,
-                    FileItem::Data &data);
+                    FileItem::Record &record);
     const QString *kindFor(QStringView fileName, const QByteArray &rawName, bool isDirectory);
 
     // What the names of one ending (from the first dot on) share: their kind, once a

@@ -1,11 +1,13 @@
 #include "core/file_ops.h"
 
 #include "core/logging.h"
+#include "core/main_thread.h"
 #include "core/move_destination_store.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/url_path.h"
 
+#include "batch_walk.h"
 #include "file_tree.h"
 
 #include "platform/file_system.h"
@@ -33,8 +35,12 @@ FileOps::FileOps(Services services)
 {
 }
 
-void FileOps::announceChange() const
+void FileOps::announceChange(const ItemMoves &moves) const
 {
+    // Tabs and registered folders follow the moves before the browsers list again.
+    if (!moves.isEmpty())
+        NotificationCenter::defaultCenter().post(Names::tessalineItemsMoved,
+                                                 QVariant::fromValue(moves));
     NotificationCenter::defaultCenter().post(Names::tessalineFilesChanged);
 }
 
@@ -47,27 +53,57 @@ bool FileOps::canMoveItems(const QStringList &items, const QString &destination)
     return true;
 }
 
-BatchOutcome<QString> FileOps::moveItems(const QStringList &items, const QString &destination)
+QStringList FileOps::movableItems(const QStringList &items, const QString &destination) const
+{
+    const QString target = UrlPath::standardized(destination);
+    QStringList movable;
+    for (const QString &path : items) {
+        const QString item = UrlPath::standardized(path);
+        if (UrlPath::parentFolder(item) != target && FileTree::exists(m_fileSystem, item) &&
+            canMoveItems({item}, target))
+            movable.append(path);
+    }
+    return movable;
+}
+
+BatchOutcome<QString> FileOps::moveItems(const QStringList &items, const QString &destination,
+                                         OperationProgress *progress)
 {
     const QString target = UrlPath::standardized(destination);
     BatchOutcome<QString> outcome;
-    m_movedInPart = false;
-    for (const QString &item : items) {
-        const auto moved = moveOne(UrlPath::standardized(item), target);
-        if (const auto *failure = std::get_if<ItemFailure>(&moved))
-            outcome.failures.append(*failure);
-        else if (const std::optional<QString> &path = std::get<0>(moved))
+    ItemMoves moves;
+    MoveTrace trace{progress};
+    forEachItem(items, progress, outcome, [&](const QString &item) {
+        const QString from = UrlPath::standardized(item);
+        auto moved = moveOne(from, target, trace);
+        if (auto *failure = std::get_if<ItemFailure>(&moved)) {
+            addFailure(outcome, std::move(*failure));
+        } else if (const std::optional<QString> &path = std::get<0>(moved)) {
             outcome.done.append(*path);
-    }
-    if (!outcome.done.isEmpty() && m_destinations)
-        m_destinations->recordMove(target);
-    if (!outcome.done.isEmpty() || m_movedInPart)
-        announceChange();
+            moves.append({from, UrlPath::standardized(*path)});
+        }
+    });
+    if (!outcome.done.isEmpty())
+        recordDestination(target);
+    if (!outcome.done.isEmpty() || trace.movedInPart)
+        announceChange(moves);
     return outcome;
 }
 
-FileOps::ItemOutcome<std::optional<QString>> FileOps::moveOne(const QString &item,
-                                                              const QString &destination)
+void FileOps::recordDestination(const QString &destination) const
+{
+    if (!m_destinations)
+        return;
+    // The counts are settings of the main thread; a batch run elsewhere hands them over.
+    if (isMainThread())
+        m_destinations->recordMove(destination);
+    else
+        postToMainThread(nullptr,
+                         [store = m_destinations, destination] { store->recordMove(destination); });
+}
+
+FileOps::ItemOutcome<std::optional<QString>>
+FileOps::moveOne(const QString &item, const QString &destination, MoveTrace &trace)
 {
     if (UrlPath::parentFolder(item) == destination)
         return std::nullopt;
@@ -84,18 +120,21 @@ FileOps::ItemOutcome<std::optional<QString>> FileOps::moveOne(const QString &ite
         if (error == 0)
             return std::optional(target);
         if (error == EXDEV)
-            return moveAcrossDevices(item, target);
+            return moveAcrossDevices(item, target, trace);
     }
     qCInfo(lcFiles) << "move failed, errno" << error;
     return ItemFailure{item, error, {}};
 }
 
-FileOps::ItemOutcome<std::optional<QString>> FileOps::moveAcrossDevices(const QString &item,
-                                                                        const QString &target)
+FileOps::ItemOutcome<std::optional<QString>>
+FileOps::moveAcrossDevices(const QString &item, const QString &target, MoveTrace &trace)
 {
+    if (trace.progress)
+        trace.progress->addBytesTotal(FileTree::treeSize(m_fileSystem, item));
     // The source goes only after the whole copy exists; a failed copy is removed
     // again and the source stays untouched.
-    const FileTree::CopyOutcome copy = FileTree::copyTree(m_fileSystem, item, target);
+    const FileTree::CopyOutcome copy =
+        FileTree::copyTree(m_fileSystem, item, target, trace.progress);
     if (copy.failure) {
         if (copy.createdTarget)
             (void)FileTree::removeTree(m_fileSystem, target);
@@ -106,7 +145,7 @@ FileOps::ItemOutcome<std::optional<QString>> FileOps::moveAcrossDevices(const QS
     // during the copy stays, and the move is reported as not complete.
     if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copy.copied)) {
         qCInfo(lcFiles) << "a moved source was kept in part, errno" << left.error;
-        m_movedInPart = true;
+        trace.movedInPart = true;
         return ItemFailure{item, left.error, left.path};
     }
     return std::optional(target);
@@ -126,6 +165,7 @@ int FileOps::renameToFreeName(const QString &item, const QString &folder, const 
 BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> &renames)
 {
     BatchOutcome<QString> outcome;
+    ItemMoves moves;
     for (const auto &[path, newName] : renames) {
         const QString name = newName.trimmed();
         if (!isValidFileName(name))
@@ -138,13 +178,15 @@ BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> 
         const std::optional<QString> parent = UrlPath::parentFolder(item);
         QString renamed;
         const int error = parent ? renameToFreeName(item, *parent, name, renamed) : EINVAL;
-        if (error == 0)
+        if (error == 0) {
             outcome.done.append(renamed);
-        else
+            moves.append({item, UrlPath::standardized(renamed)});
+        } else {
             outcome.failures.append({path, error, {}});
+        }
     }
     if (!outcome.done.isEmpty())
-        announceChange();
+        announceChange(moves);
     return outcome;
 }
 
@@ -163,7 +205,7 @@ Result<QString> FileOps::renameItem(const QString &path, const QString &newName)
                           : m_fileSystem.renameNoReplace(item, target);
     if (error != 0)
         return failFromErrno(QStringLiteral("rename"), error);
-    announceChange();
+    announceChange({{item, target}});
     return target;
 }
 

@@ -1,7 +1,9 @@
 #include "core/file_ops.h"
 
+#include "core/logging.h"
 #include "core/url_path.h"
 
+#include "batch_walk.h"
 #include "file_tree.h"
 
 #include "platform/file_system.h"
@@ -23,31 +25,42 @@ QString lastComponent(const QString &path)
 }
 
 // Makes one copy per source; what could not be copied is reported, not beeped.
-template <typename Sources, typename CopyOne>
-BatchOutcome<QString> copyEach(const Sources &sources, CopyOne copyOne)
+template <typename CopyOne>
+BatchOutcome<QString> copyEach(const QStringList &sources, OperationProgress *progress,
+                               CopyOne copyOne)
 {
     BatchOutcome<QString> outcome;
-    for (const auto &source : sources) {
+    forEachItem(sources, progress, outcome, [&](const QString &source) {
         auto copy = copyOne(source);
         if (auto *failure = std::get_if<ItemFailure>(&copy))
-            outcome.failures.append(std::move(*failure));
+            addFailure(outcome, std::move(*failure));
         else
             outcome.done.append(std::get<QString>(std::move(copy)));
-    }
+    });
     return outcome;
+}
+
+// The bytes a batch of copies will write, for its progress.
+void countBytes(Platform::FileSystem &fileSystem, const QStringList &sources,
+                OperationProgress *progress)
+{
+    if (!progress)
+        return;
+    for (const QString &source : sources)
+        progress->addBytesTotal(FileTree::treeSize(fileSystem, source));
 }
 
 } // namespace
 
 FileOps::ItemOutcome<QString> FileOps::copyToFreeName(const QString &source, const QString &folder,
-                                                      NameRule rule)
+                                                      NameRule rule, OperationProgress *progress)
 {
     const QString name = lastComponent(source);
     FileTree::CopyOutcome copy;
     for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
         const QString target =
             rule == NameRule::FreeName ? uniquePath(name, folder) : duplicatePath(name, folder);
-        copy = FileTree::copyTree(m_fileSystem, source, target);
+        copy = FileTree::copyTree(m_fileSystem, source, target, progress);
         if (!copy.failure)
             return target;
         if (copy.createdTarget)
@@ -58,17 +71,18 @@ FileOps::ItemOutcome<QString> FileOps::copyToFreeName(const QString &source, con
     return ItemFailure{source, copy.failure.error, copy.failure.path};
 }
 
-BatchOutcome<QString> FileOps::duplicateItems(const QStringList &items)
+BatchOutcome<QString> FileOps::duplicateItems(const QStringList &items, OperationProgress *progress)
 {
+    countBytes(m_fileSystem, items, progress);
     const BatchOutcome<QString> outcome =
-        copyEach(items, [this](const QString &path) -> ItemOutcome<QString> {
+        copyEach(items, progress, [&](const QString &path) -> ItemOutcome<QString> {
             const QString item = UrlPath::standardized(path);
             const std::optional<QString> parent = UrlPath::parentFolder(item);
             if (!parent)
                 return ItemFailure{path, EINVAL, {}};
             if (!FileTree::exists(m_fileSystem, item))
                 return ItemFailure{path, ENOENT, {}};
-            return copyToFreeName(item, *parent, NameRule::CopyName);
+            return copyToFreeName(item, *parent, NameRule::CopyName, progress);
         });
     if (!outcome.done.isEmpty())
         announceChange();
@@ -79,42 +93,51 @@ BatchOutcome<QString> FileOps::pasteItems(const QString &folder, const QMimeData
 {
     if (!pasteboard || !pasteboard->hasUrls())
         return {};
-    const QList<QUrl> urls = pasteboard->urls();
-    for (const QUrl &url : urls)
+    QStringList sources;
+    for (const QUrl &url : pasteboard->urls()) {
         if (!url.isLocalFile())
             return {};
+        sources.append(UrlPath::fromUrl(url));
+    }
+    return copyItems(sources, folder);
+}
+
+BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString &folder,
+                                         OperationProgress *progress)
+{
     const QString destination = UrlPath::standardized(folder);
+    countBytes(m_fileSystem, items, progress);
     const BatchOutcome<QString> outcome =
-        copyEach(urls, [&](const QUrl &url) -> ItemOutcome<QString> {
-            const QString source = UrlPath::fromUrl(url);
+        copyEach(items, progress, [&](const QString &source) -> ItemOutcome<QString> {
             // A folder pasted into itself would copy its own copy without end.
             if (FileTree::isFolder(m_fileSystem, source) &&
                 FileTree::isSameOrInside(m_fileSystem, destination, source))
                 return ItemFailure{source, EINVAL, {}};
             if (!FileTree::exists(m_fileSystem, source))
                 return ItemFailure{source, ENOENT, {}};
-            return copyToFreeName(source, destination, NameRule::FreeName);
+            return copyToFreeName(source, destination, NameRule::FreeName, progress);
         });
     if (!outcome.done.isEmpty())
         announceChange();
     return outcome;
 }
 
-BatchOutcome<TrashRecord> FileOps::trashItems(const QStringList &items)
+BatchOutcome<TrashRecord> FileOps::trashItems(const QStringList &items, OperationProgress *progress)
 {
     BatchOutcome<TrashRecord> outcome;
     bool trashed = false;
-    for (const QString &path : items) {
+    forEachItem(items, progress, outcome, [&](const QString &path) {
         const QString item = UrlPath::standardized(path);
         const Platform::TrashOutcome result = m_trash.moveToTrash(item);
         if (result.error != 0) {
+            qCInfo(lcFiles) << "trash failed, errno" << result.error;
             outcome.failures.append({path, result.error, {}});
-            continue;
+            return;
         }
         trashed = true;
         if (result.location)
             outcome.done.append({item, *result.location});
-    }
+    });
     if (trashed)
         announceChange();
     return outcome;
@@ -134,17 +157,18 @@ BatchOutcome<TrashRecord> FileOps::restoreItems(const QList<TrashRecord> &record
     return outcome;
 }
 
-BatchOutcome<QString> FileOps::deleteItemsPermanently(const QStringList &items)
+BatchOutcome<QString> FileOps::deleteItemsPermanently(const QStringList &items,
+                                                      OperationProgress *progress)
 {
     BatchOutcome<QString> outcome;
-    for (const QString &path : items) {
+    forEachItem(items, progress, outcome, [&](const QString &path) {
         const QString item = UrlPath::standardized(path);
         const FileTree::WalkError error = FileTree::removeTree(m_fileSystem, item);
         if (error)
             outcome.failures.append({path, error.error, error.path});
         else
             outcome.done.append(item);
-    }
+    });
     // A failed delete may still have removed part of a folder.
     if (!outcome.done.isEmpty() || outcome.hasFailures())
         announceChange();

@@ -192,7 +192,7 @@ namespace {
 bool isUntouched(const FileItem &before, const FileItem &item)
 {
     return before.inode() == item.inode() &&
-           before.changedForCompare() == item.changedForCompare() && before.path() == item.path();
+           before.changedForCompare() == item.changedForCompare() && before.hasSamePath(item);
 }
 
 // Finds the record of an earlier listing for the same entry, untouched since.
@@ -221,7 +221,6 @@ public:
         if (item.changedForCompare() == 0)
             return nullptr;
         if (!m_indexed) {
-            prefetch();
             constexpr qsizetype lookAhead = 4;
             const qsizetype end = std::min(m_next + lookAhead, m_previous.size());
             for (qsizetype i = m_next; i < end; ++i) {
@@ -242,18 +241,6 @@ public:
     }
 
     bool isIndexed() const { return m_indexed; }
-
-    // The earlier records lie all over the heap and are met in turn: asking for the ones
-    // a few steps ahead, and their paths, keeps the walk from waiting on memory.
-    void prefetch() const
-    {
-        constexpr qsizetype recordsAhead = 16;
-        constexpr qsizetype pathsAhead = 8;
-        if (m_next + recordsAhead < m_previous.size())
-            __builtin_prefetch(&m_previous[m_next + recordsAhead].path());
-        if (m_next + pathsAhead < m_previous.size())
-            __builtin_prefetch(m_previous[m_next + pathsAhead].path().constData());
-    }
 
     void index()
     {

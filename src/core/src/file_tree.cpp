@@ -55,13 +55,18 @@ int openSameFolder(FileSystem &fileSystem, const Directory &parent, const QByteA
 class Copier
 {
 public:
-    explicit Copier(FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
+    Copier(FileSystem &fileSystem, OperationProgress *progress)
+        : m_fileSystem(fileSystem), m_progress(progress)
+    {
+    }
 
     CopyOutcome copy(const Directory &from, const QByteArray &fromName, const Directory &to,
                      const QByteArray &toName, const QString &path)
     {
         CopyOutcome outcome;
         outcome.copied.name = fromName;
+        if (m_progress && m_progress->isCancelled())
+            return failed(outcome, ECANCELED, path);
         EntryStatus &status = outcome.copied.status;
         if (const int error = m_fileSystem.statusAt(from, fromName, Links::DontFollow, status))
             return failed(outcome, error, path);
@@ -69,7 +74,7 @@ public:
             return copyFolder(std::move(outcome), from, to, toName, path);
         int error = EOPNOTSUPP;
         if (status.isRegularFile())
-            error = m_fileSystem.copyFileAt(from, fromName, to, toName);
+            error = m_fileSystem.copyFileAt(from, fromName, to, toName, counter());
         else if (status.isSymbolicLink())
             error = copyLink(from, fromName, to, toName);
         else if (status.isFifo())
@@ -79,6 +84,16 @@ public:
     }
 
 private:
+    Platform::FileSystem::CopyProgress counter() const
+    {
+        if (!m_progress)
+            return {};
+        return [progress = m_progress](qint64 bytes) {
+            progress->addBytesDone(bytes);
+            return !progress->isCancelled();
+        };
+    }
+
     static CopyOutcome failed(CopyOutcome &outcome, int error, const QString &path)
     {
         outcome.failure = {error, path};
@@ -128,6 +143,7 @@ private:
     }
 
     FileSystem &m_fileSystem;
+    OperationProgress *m_progress;
 };
 
 class Remover
@@ -220,7 +236,8 @@ bool isSameOrInside(FileSystem &fileSystem, const QString &path, const QString &
     return UrlPath::isDescendant(realTarget, realFolder);
 }
 
-CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QString &target)
+CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QString &target,
+                     OperationProgress *progress)
 {
     Place from;
     Place to;
@@ -231,9 +248,39 @@ CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QStrin
         outcome.failure = {targetError, target};
     else
         outcome =
-            Copier(fileSystem)
+            Copier(fileSystem, progress)
                 .copy(from.folder, from.name, to.folder, to.name, UrlPath::standardized(source));
     return outcome;
+}
+
+namespace {
+
+qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArray &name)
+{
+    EntryStatus status;
+    if (fileSystem.statusAt(parent, name, Links::DontFollow, status) != 0)
+        return 0;
+    if (!status.isDirectory())
+        return status.isRegularFile() ? status.size : 0;
+    Directory folder;
+    DirectoryNames names;
+    if (openSameFolder(fileSystem, parent, name, status, folder) != 0 ||
+        fileSystem.readDirectory(folder, names) != 0)
+        return 0;
+    qint64 total = 0;
+    for (const QByteArray &inner : names)
+        total += sizeBelow(fileSystem, folder, inner);
+    return total;
+}
+
+} // namespace
+
+qint64 treeSize(FileSystem &fileSystem, const QString &path)
+{
+    Place place;
+    if (openPlace(fileSystem, path, place) != 0)
+        return 0;
+    return sizeBelow(fileSystem, place.folder, place.name);
 }
 
 WalkError removeTree(FileSystem &fileSystem, const QString &path)

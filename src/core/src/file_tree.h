@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/operation_progress.h"
 #include "platform/file_system.h"
 
 #include <QByteArray>
@@ -47,8 +48,14 @@ struct CopyOutcome
 // entry is created exclusively. The walk goes from open folder to open folder and
 // never follows a link, whatever is renamed during it. A folder's entries are read
 // before any is copied.
-CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source,
-                     const QString &target);
+// With `progress`, the bytes copied are counted there, and a cancel stops the copy with
+// ECANCELED (the caller removes what it made).
+CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, const QString &target,
+                     OperationProgress *progress = nullptr);
+
+// The bytes of the regular files in an entry and below it, links not followed; what
+// cannot be read counts nothing.
+qint64 treeSize(Platform::FileSystem &fileSystem, const QString &path);
 
 // Removes an entry with everything below it, never following links and never leaving
 // the file system the entry is on: what is mounted below stays and counts as a

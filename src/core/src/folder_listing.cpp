@@ -362,27 +362,27 @@ FileItemReader::FileItemReader(Platform::FileSystem &fileSystem, SharedKinds *sh
 
 template <typename Status>
 void FileItemReader::readStatus(Status status, QStringView fileName, const QByteArray &rawName,
-                                FileItem::Data &data)
+                                FileItem::Record &record)
 {
     Platform::EntryStatus info;
     if (status(Links::DontFollow, info) != 0)
         return;
     if (info.isSymbolicLink()) {
-        data.flags |= FileItem::IsSymbolicLink;
+        record.flags |= FileItem::IsSymbolicLink;
         Platform::EntryStatus resolved;
         if (status(Links::Follow, resolved) == 0)
             info = resolved;
     }
     const bool isDirectory = info.isDirectory();
     if (isDirectory)
-        data.flags |= FileItem::IsDirectory;
+        record.flags |= FileItem::IsDirectory;
     else
-        data.size = info.size;
-    data.modified = info.modified;
-    data.created = info.created.value_or(FileItem::absentTime);
-    data.changed = info.changed;
-    data.inode = info.inode;
-    data.kind = kindFor(fileName, rawName, isDirectory);
+        record.size = info.size;
+    record.modified = info.modified;
+    record.created = info.created.value_or(FileItem::absentTime);
+    record.changed = info.changed;
+    record.inode = info.inode;
+    record.kind = kindFor(fileName, rawName, isDirectory);
 }
 
 FileItem FileItemReader::read(const QString &path)
@@ -392,44 +392,65 @@ FileItem FileItemReader::read(const QString &path)
     names.fileName = lastComponent(path);
     names.name = PathCodec::displayText(names.fileName);
     const FileItem named(std::move(names));
-    auto *data = new FileItem::Data;
-    data->flags = named.d->flags;
-    data->nameStart = named.d->nameStart;
-    data->path = path;
-    if (named.d->extra)
-        data->extra = std::make_unique<FileItem::Extra>(*named.d->extra);
+    FileItem::Record record = *named.r;
     readStatus([&](Links links,
                    Platform::EntryStatus &info) { return m_fileSystem.status(path, links, info); },
-               named.fileNameView(), PathCodec::encode(named.fileName()), *data);
-    return FileItem(data);
+               named.fileNameView(), PathCodec::encode(named.fileName()), record);
+    std::optional<FileItem::Extra> extra;
+    if (record.extra)
+        extra = *record.extra;
+    return FileItem::single(record, path, named.r->block->folder.size(), std::move(extra));
 }
 
-FileItem FileItemReader::readEntry(const Platform::Directory &folder, const QByteArray &name,
-                                   const QString &prefix)
+void FileItemReader::readEntry(const Platform::Directory &folder, const QByteArray &name,
+                               FileItem::Block &block, FileItem::Record &record, char16_t *tail)
 {
-    auto *data = new FileItem::Data;
-    const bool ascii = isAscii(name);
-    if (ascii)
-        data->path = prefix + QLatin1StringView(name);
-    else
-        data->path = prefix + PathCodec::decode(name);
-    const qsizetype start = prefix.size();
-    const QStringView fileName = QStringView(data->path).sliced(start);
-    if (start > 0xFFFF || (!ascii && PathCodec::hasUndecodableBytes(fileName.toString()))) {
-        data->flags |= FileItem::NamesApart;
-        auto extra = std::make_unique<FileItem::Extra>();
-        extra->fileName = fileName.toString();
-        extra->name = PathCodec::displayText(extra->fileName);
-        data->extra = std::move(extra);
+    record = FileItem::Record{};
+    record.block = &block;
+    record.tail = tail;
+    if (isAscii(name)) {
+        std::copy(name.cbegin(), name.cend(), tail);
+        record.tailLength = quint32(name.size());
     } else {
-        data->nameStart = quint16(start);
+        const QString decoded = PathCodec::decode(name);
+        // Each byte decodes to at most one character: the room given is enough.
+        Q_ASSERT(decoded.size() <= name.size());
+        std::copy_n(decoded.utf16(), decoded.size(), tail);
+        record.tailLength = quint32(decoded.size());
+        if (PathCodec::hasUndecodableBytes(decoded)) {
+            record.flags |= FileItem::NamesApart;
+            record.extra = block.keep({{}, decoded, PathCodec::displayText(decoded)});
+        }
     }
     readStatus(
         [&](Links links, Platform::EntryStatus &info) {
             return m_fileSystem.statusAt(folder, name, links, info);
         },
-        fileName, name, *data);
-    return FileItem(data);
+        record.tailView(), name, record);
+}
+
+// Records of the named entries of one open folder, in the order of the names, all in
+// one block. Each range of names fills its own part of the block.
+QList<FileItem> FileItemReader::readEntries(Platform::FileSystem &fileSystem,
+                                            const Platform::Directory &folder,
+                                            const QString &prefix,
+                                            const Platform::DirectoryNames &names)
+{
+    if (names.isEmpty())
+        return {};
+    auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
+    FileItemReader::SharedKinds kinds;
+    inParallelRanges(names.size(), [&](qsizetype begin, qsizetype end) {
+        FileItemReader reader(fileSystem, &kinds);
+        for (qsizetype i = begin; i < end; ++i)
+            reader.readEntry(folder, names.shared(i), *block, block->records[size_t(i)],
+                             block->tails + names.offset(i));
+    });
+    QList<FileItem> items;
+    items.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        items.append(FileItem(&block->records[size_t(i)]));
+    return items;
 }
 
 const QString *FileItemReader::kindFor(QStringView fileName, const QByteArray &rawName,
@@ -517,33 +538,6 @@ FileItem FileItem::fromPath(const Services &services, const QString &path)
 
 namespace {
 
-// Records of the named entries of one open folder, in the order of the names. Each
-// range of names fills a list of its own: records made in place of empty ones would
-// all touch the one shared empty record, and threads would queue for it.
-QList<FileItem> readEntries(Platform::FileSystem &fileSystem, const Platform::Directory &folder,
-                            const QString &prefix, const Platform::DirectoryNames &names)
-{
-    QMutex mutex;
-    std::map<qsizetype, QList<FileItem>> parts;
-    FileItemReader::SharedKinds kinds;
-    inParallelRanges(names.size(), [&](qsizetype begin, qsizetype end) {
-        FileItemReader reader(fileSystem, &kinds);
-        QList<FileItem> part;
-        part.reserve(end - begin);
-        for (qsizetype i = begin; i < end; ++i)
-            part.append(reader.readEntry(folder, names.shared(i), prefix));
-        const QMutexLocker lock(&mutex);
-        parts.emplace(begin, std::move(part));
-    });
-    if (parts.size() == 1)
-        return std::move(parts.begin()->second);
-    QList<FileItem> items;
-    items.reserve(names.size());
-    for (auto &[begin, part] : parts)
-        items.append(std::move(part));
-    return items;
-}
-
 bool isListed(QByteArrayView name, bool showHidden)
 {
     return showHidden || !name.startsWith('.');
@@ -569,7 +563,8 @@ QList<FileItem> FileItem::listEntries(const Services &services, const QString &f
         names.keepIf([&](QByteArrayView name) { return isListed(name, showHidden); });
         const QString prefix =
             source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/');
-        QList<FileItem> items = readEntries(services.fileSystem, directory, prefix, names);
+        QList<FileItem> items =
+            FileItemReader::readEntries(services.fileSystem, directory, prefix, names);
         if (!merging && result.isEmpty()) {
             result = std::move(items);
             continue;

@@ -4,9 +4,20 @@
 #include "core/notification_names.h"
 #include "core/url_path.h"
 
+#include "platform/file_system.h"
+#include "platform/path_codec.h"
+
 #include <algorithm>
 
 namespace Core {
+
+namespace {
+
+// The parent folder is searched on the main thread, one status an entry: beyond this
+// many entries the folder counts as gone rather than stall the window.
+constexpr qsizetype largestParentSearched = 20000;
+
+} // namespace
 
 WatchBurst::TimePoint WatchBurst::eventArrived(TimePoint now)
 {
@@ -26,13 +37,14 @@ WatchBurst::TimePoint WatchBurst::eventArrived(TimePoint now)
 DirectoryWatcher::DirectoryWatcher(FolderWatchHub &hub, QObject *parent)
     : DirectoryWatcher(
           hub, NotificationCenter::defaultCenter(), [] { return std::chrono::steady_clock::now(); },
-          parent)
+          nullptr, parent)
 {
 }
 
 DirectoryWatcher::DirectoryWatcher(FolderWatchHub &hub, NotificationCenter &center, Clock clock,
-                                   QObject *parent)
-    : QObject(parent), m_hub(hub), m_center(center), m_clock(std::move(clock))
+                                   Platform::FileSystem *fileSystem, QObject *parent)
+    : QObject(parent), m_hub(hub), m_center(center), m_clock(std::move(clock)),
+      m_fileSystem(fileSystem)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -54,6 +66,10 @@ Result<void> DirectoryWatcher::watch(const QString &folder)
         return Unexpected{subscription.error()};
     m_subscription = *subscription;
     m_path = path;
+    Platform::EntryStatus status;
+    if (m_fileSystem && m_fileSystem->status(path, Platform::Links::DontFollow, status) == 0 &&
+        status.isDirectory())
+        m_identity = std::pair<quint64, quint64>(status.device, status.inode);
     return {};
 }
 
@@ -62,6 +78,7 @@ void DirectoryWatcher::stop()
     m_timer.stop();
     m_burst.reported();
     m_path.clear();
+    m_identity.reset();
     if (m_subscription)
         m_hub.unsubscribe(*m_subscription);
     m_subscription.reset();
@@ -85,8 +102,41 @@ void DirectoryWatcher::report()
 {
     m_burst.reported();
     const QString path = m_path;
+    if (const auto renamed = renamedPath()) {
+        // Reported once: whoever follows the move watches the folder at its new path.
+        m_identity.reset();
+        m_center.post(Names::tessalineItemsMoved, QVariant::fromValue(ItemMoves{{path, *renamed}}));
+    }
     m_center.post(Names::tessalineWatchedFolderChanged, path);
     Q_EMIT folderChanged(path);
+}
+
+std::optional<QString> DirectoryWatcher::renamedPath() const
+{
+    if (!m_fileSystem || !m_identity)
+        return std::nullopt;
+    Platform::EntryStatus status;
+    const auto isWatched = [&] {
+        return status.isDirectory() &&
+               std::pair<quint64, quint64>(status.device, status.inode) == *m_identity;
+    };
+    if (m_fileSystem->status(m_path, Platform::Links::DontFollow, status) == 0 && isWatched())
+        return std::nullopt;
+    const std::optional<QString> parent = UrlPath::parentFolder(m_path);
+    Platform::Directory folder;
+    Platform::DirectoryNames names;
+    if (!parent || m_fileSystem->openDirectory(*parent, folder) != 0 ||
+        m_fileSystem->readDirectory(folder, names) != 0 || names.size() > largestParentSearched)
+        return std::nullopt;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray name = names.shared(i);
+        if (m_fileSystem->statusAt(folder, name, Platform::Links::DontFollow, status) == 0 &&
+            isWatched()) {
+            const QString base = *parent == QLatin1String("/") ? QString() : *parent;
+            return base + QLatin1Char('/') + Platform::PathCodec::decode(name);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace Core

@@ -33,7 +33,7 @@ void LocaleSettings::apply(AppLanguage choice)
     if (resolved != AppLanguage::Ja && resolved != AppLanguage::En)
         table = loadTranslations(rawValue(resolved)).value_or(TranslationTable{});
     Detail::setLookupState(std::move(table), resolved == AppLanguage::Ja,
-                           isRightToLeftLanguage(resolved));
+                           isRightToLeftLanguage(resolved), QLocale(rawValue(resolved)));
     m_applied = resolved;
     Q_EMIT applied();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QLocale>
 #include <QString>
 
 namespace Core::Detail {
 
 // Replaces the process-wide lookup state as a whole. Only LocaleSettings::apply()
 // calls it.
-void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft);
+void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft,
+                    const QLocale &locale);
 
 } // namespace Core::Detail

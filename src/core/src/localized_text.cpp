@@ -1,8 +1,11 @@
 #include "core/localized_text.h"
 
+#include "core/interface_locale.h"
 #include "localization_state.h"
 
 #include <QHash>
+
+#include <optional>
 
 namespace Core {
 namespace {
@@ -13,6 +16,7 @@ struct LookupState
     QHash<QString, QString> table;
     bool japanese = false;
     bool rightToLeft = false;
+    std::optional<QLocale> locale;
 };
 
 LookupState &state()
@@ -25,9 +29,10 @@ LookupState &state()
 
 namespace Detail {
 
-void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft)
+void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft,
+                    const QLocale &locale)
 {
-    state() = LookupState{std::move(table), japanese, rightToLeft};
+    state() = LookupState{std::move(table), japanese, rightToLeft, locale};
 }
 
 } // namespace Detail
@@ -92,6 +97,11 @@ bool isJapaneseApplied()
 bool isRightToLeftApplied()
 {
     return state().rightToLeft;
+}
+
+QLocale interfaceLocale()
+{
+    return state().locale.value_or(QLocale());
 }
 
 } // namespace Core

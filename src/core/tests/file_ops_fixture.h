@@ -37,12 +37,19 @@ struct FileOpsFixture
     Core::FileOps ops{{fileSystem, trash, &destinations}};
     QObject context;
     int posts = 0;
+    // Every tessalineItemsMoved, joined in order.
+    Core::ItemMoves moves;
 
     FileOpsFixture()
     {
         Core::NotificationCenter::defaultCenter().observe(
             Core::Names::tessalineFilesChanged, &context,
             [this](const Core::Notification &) { ++posts; });
+        Core::NotificationCenter::defaultCenter().observe(
+            Core::Names::tessalineItemsMoved, &context, [this](const Core::Notification &n) {
+                moves +=
+                    Core::notificationObject<Core::ItemMoves>(n.object).value_or(Core::ItemMoves{});
+            });
     }
 
     // The items of an outcome that failed, as paths.

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void kindIsDecidedPerWholeName();
     void namesThatAreNotUtf8ListAsTheirOwnFiles();
     void largeFolderListsEveryEntryOnce();
+    void recordsOutliveTheirListing();
     void recordsKeepEveryFieldAsGiven_data();
     void recordsKeepEveryFieldAsGiven();
 };
@@ -271,6 +272,37 @@ void TestFileItem::largeFolderListsEveryEntryOnce()
     for (const FileItem &item : items)
         paths.insert(item.path());
     QCOMPARE(paths.size(), count);
+}
+
+// The records of a listing share one block; any record kept after the listing is gone
+// keeps the block, with its names and its path, alive.
+void TestFileItem::recordsOutliveTheirListing()
+{
+    TestSupport::TempTree tree;
+    const int count = 9000;
+    for (int i = 0; i < count; ++i)
+        QFile(tree.path(QStringLiteral("f%1").arg(i))).open(QIODevice::WriteOnly);
+    const QString odd = RawFiles::make(tree.root(), "odd\xff", "x");
+    QList<FileItem> items = FileItem::list(services(), tree.root(), false);
+    QCOMPARE(items.size(), count + 1);
+    const FileItem kept = items[5];
+    const FileItem oddKept = items.last();
+    const FileItem tagged = items[7].withTagNames({QStringLiteral("Red")});
+    const FileItem rebuilt(kept.fields());
+    QCOMPARE(rebuilt, kept);
+    QCOMPARE(qHash(rebuilt), qHash(kept));
+    const QString keptPath = kept.path();
+    items = {};
+    // What the freed listing's memory is given to next must not show through.
+    QList<FileItem> other = FileItem::list(services(), tree.root(), true);
+    QCOMPARE(kept.path(), keptPath);
+    QCOMPARE(kept.fileName(), keptPath.section(QLatin1Char('/'), -1));
+    QCOMPARE(oddKept.path(), odd);
+    QCOMPARE(oddKept.name(), QStringLiteral("odd\uFFFD"));
+    QCOMPARE(tagged.tagNames(), QStringList{QStringLiteral("Red")});
+    QCOMPARE(tagged.path(), tree.path(tagged.fileName()));
+    QCOMPARE(rebuilt, kept);
+    QVERIFY(kept.hasSamePath(rebuilt) && !kept.hasSamePath(tagged));
 }
 
 // Records keep their names inside the path where they can; what cannot be had from it

@@ -147,6 +147,7 @@ void TestFileOps::moveNumbersTakenNamesAndCountsTheDestination()
     QCOMPARE(f.tree.read(QStringLiteral("dest/x.txt")), QByteArray("old"));
     QCOMPARE(f.tree.read(QStringLiteral("dest/x 2.txt")), QByteArray("old2"));
     QCOMPARE(f.posts, 1);
+    QCOMPARE(f.moves, (ItemMoves{{moving, f.tree.path(QStringLiteral("dest/x 3.txt"))}}));
     QCOMPARE(f.destinations.topDestinations({}, {}, 8), QStringList{dest});
 }
 
@@ -164,6 +165,8 @@ void TestFileOps::batchRenameSkipsInvalidAndNumbersTaken()
     QVERIFY(!result.hasFailures());
     QVERIFY(f.tree.exists(QStringLiteral("a.txt")));
     QCOMPARE(f.posts, 1);
+    // Only what got another name moved.
+    QCOMPARE(f.moves, (ItemMoves{{c, f.tree.path(QStringLiteral("taken 2.txt"))}}));
 }
 
 void TestFileOps::singleRename_data()
@@ -191,10 +194,12 @@ void TestFileOps::singleRename()
         QVERIFY(result.error().code != 0);
         QCOMPARE(f.tree.read(QStringLiteral("item.txt")), QByteArray("mine"));
         QCOMPARE(f.tree.read(QStringLiteral("other.txt")), QByteArray("theirs"));
+        QVERIFY(f.moves.isEmpty());
     } else {
         QCOMPARE(result.value_or(QString()), f.tree.path(expected));
         QCOMPARE(f.tree.read(expected), QByteArray("mine"));
         QCOMPARE(f.posts, 1);
+        QCOMPARE(f.moves, (ItemMoves{{item, f.tree.path(expected)}}));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/notification_names.h"
 
 #include "platform/fake_folder_events.h"
+#include "platform/file_system.h"
 #include "platform/folder_events.h"
 
 #include "testsupport/fake_clock.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void refusedWatchIsReported_data();
     void refusedWatchIsReported();
     void renamedFolderIsStillReportedUnderItsOldPath();
+    void folderRenamedInItsParentIsFoundAgain_data();
+    void folderRenamedInItsParentIsFoundAgain();
     void removedFolderIsReportedOnceAndItsWatchEnds();
     void watchingAnotherFolderDropsThePendingReport();
     void kernelWatchesShareOneDescriptor();
@@ -220,6 +223,60 @@ void TestFolderWatcher::renamedFolderIsStillReportedUnderItsOldPath()
     QCOMPARE(spy.takeFirst().first().toString(), folderA);
     f.events.send(folderB, {Kind::Entries});
     QVERIFY(other->hasPendingReport());
+}
+
+void TestFolderWatcher::folderRenamedInItsParentIsFoundAgain_data()
+{
+    QTest::addColumn<QString>("change");  // what another program does to the folder
+    QTest::addColumn<QString>("foundAt"); // relative to the tree; empty: not found
+    QTest::newRow("renamed in its parent") << QStringLiteral("rename") << QStringLiteral("p/new");
+    QTest::newRow("moved to another folder") << QStringLiteral("move") << QString();
+    QTest::newRow("removed, a folder made under its name")
+        << QStringLiteral("replace") << QString();
+    QTest::newRow("only its entries changed") << QStringLiteral("entries") << QString();
+}
+
+// The watch stays on the renamed folder itself; the watcher tells where it went, once,
+// when the folder is still in the same parent folder.
+void TestFolderWatcher::folderRenamedInItsParentIsFoundAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, foundAt);
+    TestSupport::TempTree tree;
+    const QString old = tree.folder(QStringLiteral("p/old"));
+    tree.folder(QStringLiteral("p/sibling"));
+    tree.folder(QStringLiteral("elsewhere"));
+    auto fileSystem = Platform::makeLocalFileSystem();
+    Fixture f;
+    DirectoryWatcher watcher(
+        f.hub, NotificationCenter::defaultCenter(), [&] { return f.clock.now(); },
+        fileSystem.get());
+    QVERIFY(watcher.watch(old));
+    QList<ItemMoves> moves;
+    QObject context;
+    NotificationCenter::defaultCenter().observe(
+        Names::tessalineItemsMoved, &context, [&](const Notification &n) {
+            moves.append(notificationObject<ItemMoves>(n.object).value_or(ItemMoves{}));
+        });
+
+    if (change == QLatin1String("rename"))
+        QVERIFY(QDir().rename(old, tree.path(QStringLiteral("p/new"))));
+    else if (change == QLatin1String("move"))
+        QVERIFY(QDir().rename(old, tree.path(QStringLiteral("elsewhere/old"))));
+    else if (change == QLatin1String("replace"))
+        QVERIFY(QDir(old).removeRecursively() && QDir().mkdir(old));
+    else
+        tree.file(QStringLiteral("p/old/entry"), "x");
+    QSignalSpy reports(&watcher, &DirectoryWatcher::folderChanged);
+    f.events.send(old, {change == QLatin1String("entries") ? Kind::Entries : Kind::FolderMoved});
+    QVERIFY(reports.wait());
+    const QList<ItemMoves> expected =
+        foundAt.isEmpty() ? QList<ItemMoves>{} : QList<ItemMoves>{{{old, tree.path(foundAt)}}};
+    QCOMPARE(moves, expected);
+
+    f.events.send(old, {Kind::Entries});
+    QVERIFY(reports.wait());
+    QCOMPARE(moves, expected);
 }
 
 void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()

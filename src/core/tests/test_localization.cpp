@@ -1,4 +1,7 @@
 #include "core/app_language.h"
+#include "core/byte_count.h"
+#include "core/file_item.h"
+#include "core/interface_locale.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "core/translation_tables.h"
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void placeholders();
     void sourceCountAndCompleteness();
     void workingFolderIsReadOnlyInDevelopmentBuilds();
+    void sizesAndDatesFollowTheLanguage_data();
+    void sizesAndDatesFollowTheLanguage();
 
 private:
     std::unique_ptr<TestSupport::TempSettings> m_settings;
@@ -310,6 +315,39 @@ void TestLocalization::workingFolderIsReadOnlyInDevelopmentBuilds()
 
     // The bundled tables come first wherever the program was started.
     QVERIFY(countSourceEntries(translationFolders(WorkingFolderTables::Searched)) > 0);
+}
+
+void TestLocalization::sizesAndDatesFollowTheLanguage_data()
+{
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("one byte") << AppLanguage::En << qint64(1) << QStringLiteral("1 byte");
+    QTest::newRow("no bytes") << AppLanguage::En << qint64(0) << QStringLiteral("0 bytes");
+    QTest::newRow("bytes") << AppLanguage::En << qint64(12) << QStringLiteral("12 bytes");
+    QTest::newRow("megabytes") << AppLanguage::En << qint64(1234567) << QStringLiteral("1.2 MB");
+    QTest::newRow("japanese") << AppLanguage::Ja << qint64(1) << QStringLiteral("1 バイト");
+    QTest::newRow("german decimal comma")
+        << AppLanguage::De << qint64(1234567) << QStringLiteral("1,2 MB");
+    QTest::newRow("arabic digits")
+        << AppLanguage::Ar << qint64(12) << QStringLiteral("\u0661\u0662 bytes");
+}
+
+void TestLocalization::sizesAndDatesFollowTheLanguage()
+{
+    QFETCH(AppLanguage, language);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, size);
+    LocaleSettings(*m_defaults, [] { return QStringList{}; }).apply(language);
+    QCOMPARE(formatByteCount(bytes), size);
+    // Dates keep one pattern and take the language's digits.
+    const QDateTime noon(QDate(2024, 3, 9), QTime(12, 5));
+    const QString date = FileItem::dateText(noon.toMSecsSinceEpoch() * 1000000);
+    QCOMPARE(date, interfaceLocale().toString(noon, QStringLiteral("yyyy/MM/dd HH:mm")));
+    if (language == AppLanguage::Ar)
+        QVERIFY(!date.contains(QLatin1Char('2')));
+    else
+        QCOMPARE(date, QStringLiteral("2024/03/09 12:05"));
 }
 
 VEL_TEST_MAIN_CORE(TestLocalization)

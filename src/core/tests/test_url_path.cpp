@@ -91,6 +91,13 @@ void TestUrlPath::selectionAnnouncesRealChangesOnly()
     store.setUrls({urls[1], urls[0]});
     QCOMPARE(changes, 2);
     QCOMPARE(store.urls().first(), urls[1]);
+    // Paths read back as the same URLs; the same paths again change nothing.
+    store.setPaths({QStringLiteral("/a"), QStringLiteral("/b")});
+    store.setPaths({QStringLiteral("/a"), QStringLiteral("/b")});
+    QCOMPARE(changes, 3);
+    QCOMPARE(store.urls(), urls);
+    store.setUrls(urls);
+    QCOMPARE(changes, 3);
 }
 
 VEL_TEST_MAIN_CORE(TestUrlPath)

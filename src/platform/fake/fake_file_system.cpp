@@ -131,11 +131,12 @@ int FakeFileSystem::readLinkAt(const Directory &folder, const QByteArray &name, 
 }
 
 int FakeFileSystem::copyFileAt(const Directory &from, const QByteArray &fromName,
-                               const Directory &to, const QByteArray &toName)
+                               const Directory &to, const QByteArray &toName,
+                               const CopyProgress &progress)
 {
     if (const int error = intercept(FileSystemCall::CopyFile, pathOf(from, fromName)))
         return error;
-    return m_real->copyFileAt(from, fromName, to, toName);
+    return m_real->copyFileAt(from, fromName, to, toName, progress);
 }
 
 int FakeFileSystem::makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode)

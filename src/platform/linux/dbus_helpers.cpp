@@ -19,6 +19,9 @@ std::optional<QList<QVariant>> callAndWait(const QDBusConnection &bus, const QSt
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
+    // Asking must never start the service: an input method framework the user does not
+    // run is not started by looking for it.
+    message.setAutoStartService(false);
     const QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::nullopt;

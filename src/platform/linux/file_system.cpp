@@ -39,16 +39,23 @@ private:
     int m_fd;
 };
 
-int copyContents(int from, int to)
+// A chunk small enough that progress shows and a stop is heard within a moment.
+constexpr size_t copyChunk = 8 << 20;
+
+int copyContents(int from, int to, const FileSystem::CopyProgress &progress)
 {
+    const auto goOn = [&](qint64 bytes) { return !progress || progress(bytes); };
     // copy_file_range shares extents where the file system can; plain reads and writes
     // are the fallback for file systems and kernels that refuse it.
     for (;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, copyChunk, 0);
         if (copied == 0)
             return 0;
-        if (copied > 0)
+        if (copied > 0) {
+            if (!goOn(copied))
+                return ECANCELED;
             continue;
+        }
         if (errno == EINTR)
             continue;
         if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
@@ -74,6 +81,8 @@ int copyContents(int from, int to)
             }
             written += put;
         }
+        if (!goOn(got))
+            return ECANCELED;
     }
 }
 
@@ -303,7 +312,7 @@ public:
     }
 
     int copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
-                   const QByteArray &toName) override
+                   const QByteArray &toName, const CopyProgress &progress = {}) override
     {
         // O_NONBLOCK keeps a FIFO from blocking the open; fstat then refuses it.
         FileDescriptor in(::openat(from.fd(), fromName.constData(),
@@ -321,7 +330,7 @@ public:
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0)
             return errno;
-        int error = copyContents(in.get(), out.get());
+        int error = copyContents(in.get(), out.get(), progress);
         if (error == 0) {
             copyAttributes(in.get(), out.get());
             if (::fchmod(out.get(), info.st_mode & 0777) != 0)

@@ -1,3 +1,5 @@
+#include <gio/gio.h>
+
 #include "dbus_input_sources.h"
 
 #include "dbus_helpers.h"
@@ -105,6 +107,26 @@ QString displayTag()
     return host + QLatin1Char('-') + number;
 }
 
+// The engines of an "av" value (the daemon's engine lists), in their order.
+QList<InputSource> enginesOf(const QVariant &value)
+{
+    if (value.userType() != qMetaTypeId<QDBusArgument>())
+        return {};
+    const auto list = value.value<QDBusArgument>();
+    if (list.currentSignature() != QLatin1String("av"))
+        return {};
+    QList<InputSource> sources;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QDBusVariant item;
+        list >> item;
+        if (const auto engine = readEngine(item.variant()); engine && !engine->name.isEmpty())
+            sources.append(sourceFor(*engine));
+    }
+    list.endArray();
+    return sources;
+}
+
 } // namespace
 
 QString ibusAddress()
@@ -130,7 +152,31 @@ QString ibusAddress()
     return {};
 }
 
-IBusInputSources::IBusInputSources(QDBusConnection bus) : m_bus(std::move(bus)) {}
+IBusInputSources::IBusInputSources(QDBusConnection bus, PreloadSetting preloadSetting)
+    : m_bus(std::move(bus)), m_preloadSetting(std::move(preloadSetting))
+{
+}
+
+QStringList IBusInputSources::ibusPreloadSetting()
+{
+    GSettingsSchemaSource *schemas = g_settings_schema_source_get_default();
+    GSettingsSchema *schema =
+        schemas ? g_settings_schema_source_lookup(schemas, "org.freedesktop.ibus.general", TRUE)
+                : nullptr;
+    if (!schema)
+        return {};
+    QStringList names;
+    if (g_settings_schema_has_key(schema, "preload-engines")) {
+        GSettings *settings = g_settings_new_full(schema, nullptr, nullptr);
+        gchar **values = g_settings_get_strv(settings, "preload-engines");
+        for (gchar **value = values; value && *value; ++value)
+            names.append(QString::fromUtf8(*value));
+        g_strfreev(values);
+        g_object_unref(settings);
+    }
+    g_settings_schema_unref(schema);
+    return names;
+}
 
 bool IBusInputSources::isAvailable() const
 {
@@ -150,27 +196,18 @@ std::optional<InputSource> IBusInputSources::currentSource() const
 
 QList<InputSource> IBusInputSources::enabledSources() const
 {
-    const auto preload = property(m_bus, QStringLiteral("PreloadEngines"));
-    const QStringList names = preload ? DBus::unwrapped(*preload).toStringList() : QStringList();
+    if (const auto active = property(m_bus, QStringLiteral("ActiveEngines"))) {
+        if (QList<InputSource> sources = enginesOf(DBus::unwrapped(*active)); !sources.isEmpty())
+            return sources;
+    }
+    const QStringList names = m_preloadSetting ? m_preloadSetting() : QStringList();
     if (names.isEmpty())
         return {};
     const auto reply =
         call(m_bus, ibusService, QStringLiteral("GetEnginesByNames"), {QVariant(names)});
-    if (!reply || reply->isEmpty() || reply->first().userType() != qMetaTypeId<QDBusArgument>())
+    if (!reply || reply->isEmpty())
         return {};
-    const auto list = reply->first().value<QDBusArgument>();
-    if (list.currentSignature() != QLatin1String("av"))
-        return {};
-    QList<InputSource> sources;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QDBusVariant item;
-        list >> item;
-        if (const auto engine = readEngine(item.variant()); engine && !engine->name.isEmpty())
-            sources.append(sourceFor(*engine));
-    }
-    list.endArray();
-    return sources;
+    return enginesOf(reply->first());
 }
 
 bool IBusInputSources::selectSource(const QString &id)

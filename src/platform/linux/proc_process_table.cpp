@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace Platform {
 namespace {
 
@@ -60,6 +62,14 @@ QStringList parseCommandLine(QByteArrayView block)
     return arguments;
 }
 
+bool ProcessTable::hasOtherSessionProcesses(qint64 sessionLeader) const
+{
+    const QList<ProcessRecord> records = processes();
+    return std::any_of(records.cbegin(), records.cend(), [sessionLeader](const auto &record) {
+        return record.session == sessionLeader && record.pid != sessionLeader;
+    });
+}
+
 ProcProcessTable::ProcProcessTable(QString root) : m_root(std::move(root)) {}
 
 QList<ProcessRecord> ProcProcessTable::processes() const
@@ -78,6 +88,18 @@ QList<ProcessRecord> ProcProcessTable::processes() const
             records.append(std::move(*record));
     }
     return records;
+}
+
+// A shell's jobs are its children; a process the shell no longer knows of (a child of
+// a subshell that ended) is in a group of its own and does not end with the shell.
+bool ProcProcessTable::hasOtherSessionProcesses(qint64 sessionLeader) const
+{
+    const QString leader = QString::number(sessionLeader);
+    const std::optional<QByteArray> children =
+        readWhole(m_root + u'/' + leader + u"/task/" + leader + u"/children");
+    if (!children)
+        return ProcessTable::hasOtherSessionProcesses(sessionLeader);
+    return !children->trimmed().isEmpty();
 }
 
 std::optional<QStringList> ProcProcessTable::arguments(qint64 pid) const

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pty.h>
+#include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -32,8 +34,7 @@ constexpr auto reapInterval = 1s;
 // While closing, the child is looked for more often so that exited() follows soon.
 constexpr auto closingReapInterval = 20ms;
 
-// Everything the child needs, built before fork: after fork only async-signal-safe
-// calls may run, so nothing may allocate there.
+// Everything the child needs, built before it is started.
 struct ChildPlan
 {
     std::vector<std::string> argumentStorage;
@@ -42,7 +43,6 @@ struct ChildPlan
     std::vector<char *> envp;
     std::string program;
     std::string workingDirectory;
-    long highestDescriptor = 1024;
 };
 
 QStringList childEnvironment(const QStringList &additions)
@@ -79,33 +79,42 @@ ChildPlan makePlan(const PseudoTerminalStart &start)
         plan.envp.push_back(entry.data());
     plan.envp.push_back(nullptr);
     plan.workingDirectory = QFile::encodeName(start.workingDirectory).toStdString();
-    const long limit = sysconf(_SC_OPEN_MAX);
-    if (limit > 0)
-        plan.highestDescriptor = limit;
     return plan;
 }
 
-// Runs in the child between fork and exec.
-[[noreturn]] void execChild(const ChildPlan &plan)
+// Starts the program on the terminal whose slave side is at `terminal`. posix_spawn
+// starts the child without copying the application's memory (a fork of a large
+// process takes tens of milliseconds, and a shell starts on the main thread each time a
+// tab's terminal moves to another folder). In the child: a new session, the terminal
+// opened as its controlling terminal and standard streams, every other descriptor
+// closed, the default signal dispositions and an empty signal mask.
+int spawnChild(const ChildPlan &plan, const char *terminal, const char *folder, pid_t &pid)
 {
-    // The parent's signal handlers and mask must not leak into the shell.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction defaults = {};
-    defaults.sa_handler = SIG_DFL;
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
-        sigaction(signalNumber, &defaults, nullptr);
-    // Descriptors the application holds (sockets, files, other terminals) are not the
-    // shell's business.
-    if (close_range(3, ~0U, 0) != 0) {
-        for (long descriptor = 3; descriptor < plan.highestDescriptor; ++descriptor)
-            ::close(static_cast<int>(descriptor));
-    }
-    if (!plan.workingDirectory.empty() && chdir(plan.workingDirectory.c_str()) != 0)
-        (void)chdir("/");
-    execve(plan.program.c_str(), plan.argv.data(), plan.envp.data());
-    _exit(127);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Opened once the new session has begun, the terminal becomes the session's
+    // controlling terminal.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (folder && *folder)
+        posix_spawn_file_actions_addchdir_np(&actions, folder);
+    const int error = posix_spawn(&pid, plan.program.c_str(), &actions, &attributes,
+                                  plan.argv.data(), plan.envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error;
 }
 
 class LinuxPseudoTerminal final : public PseudoTerminal
@@ -140,14 +149,32 @@ public:
         const ChildPlan plan = makePlan(start);
         winsize size = windowSize(start.columns, start.rows);
         int master = -1;
-        const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid < 0)
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
             return errno;
-        if (pid == 0)
-            execChild(plan);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        char terminal[64] = {};
+        pid_t pid = 0;
+        int error = ptsname_r(master, terminal, sizeof terminal);
+        if (error == 0) {
+            error = spawnChild(plan, terminal, plan.workingDirectory.c_str(), pid);
+            // A folder that cannot be entered leaves the shell at the root.
+            if (error != 0 && !plan.workingDirectory.empty())
+                error = spawnChild(plan, terminal, "/", pid);
+        }
+        ::close(slave);
+        if (error != 0) {
+            ::close(master);
+            // As a shell reports it: a program that cannot be run ends at once, with 127
+            // when it is missing and 126 when it cannot be executed.
+            PseudoTerminalExit exit;
+            exit.exitCode = error == ENOENT ? 127 : 126;
+            m_reaped = true;
+            QTimer::singleShot(0, this, [this, exit] { Q_EMIT exited(exit); });
+            return 0;
+        }
         m_pid = pid;
         m_master = master;
-        fcntl(master, F_SETFD, FD_CLOEXEC);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
         connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });

@@ -1,10 +1,13 @@
 #include "platform/fake_input_sources.h"
 
+#include "../linux/dbus_input_sources.h"
+
 #include "testsupport/test_main.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDir>
@@ -148,9 +151,12 @@ class FakeIBus : public QObject
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.IBus")
     Q_PROPERTY(QDBusVariant GlobalEngine READ globalEngine)
-    Q_PROPERTY(QStringList PreloadEngines READ preloadEngines)
+    // As the daemon does: the preloaded engines a panel wrote are readable only as the
+    // engines it holds; "PreloadEngines" itself can be written and never read.
+    Q_PROPERTY(QVariantList ActiveEngines READ activeEngines)
 public:
     std::atomic<bool> malformed = false;
+    std::atomic<bool> panelPreloaded = true;
     QString global() const
     {
         const QMutexLocker lock(&m_mutex);
@@ -163,10 +169,12 @@ public:
             return QDBusVariant(QVariant(QStringLiteral("not an engine")));
         return QDBusVariant(engineValue(global()));
     }
-    QStringList preloadEngines() const
+    QVariantList activeEngines()
     {
-        return {QStringLiteral("xkb:ru::rus"), QStringLiteral("mozc-jp"),
-                QStringLiteral("xkb:us::eng")};
+        if (!panelPreloaded)
+            return {};
+        return GetEnginesByNames({QStringLiteral("xkb:ru::rus"), QStringLiteral("mozc-jp"),
+                                  QStringLiteral("xkb:us::eng")});
     }
 
 public Q_SLOTS:
@@ -202,6 +210,7 @@ private Q_SLOTS:
     void latinLayouts();
     void fcitx5ControllerIsReadAndSwitched();
     void ibusDaemonIsReadAndSwitched();
+    void ibusWithoutAPanelReadsItsSettings();
     void nullBackendIsHarmless();
 };
 
@@ -334,33 +343,50 @@ void TestInputSources::fcitx5ControllerIsReadAndSwitched()
     QVERIFY(!sources.switchToASCII());
 }
 
-void TestInputSources::ibusDaemonIsReadAndSwitched()
+// A private bus with the fake daemon on it, served from a thread of its own.
+struct FakeIBusBus
 {
     QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                  QStringLiteral("--print-address=1")});
-    if (!daemon.waitForStarted() || !daemon.waitForReadyRead(5000))
-        QSKIP("no dbus-daemon to stand in for IBus's bus");
-    const QString address = QString::fromUtf8(daemon.readLine().trimmed());
-    const QString name = QStringLiteral("test-ibus-daemon");
     FakeIBus ibus;
     QThread thread;
-    ibus.moveToThread(&thread);
-    thread.start();
-    const auto stop = qScopeGuard([&] {
+    QString address;
+    const QString name = QStringLiteral("test-ibus-daemon");
+
+    bool start()
+    {
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")});
+        if (!daemon.waitForStarted() || !daemon.waitForReadyRead(5000))
+            return false;
+        address = QString::fromUtf8(daemon.readLine().trimmed());
+        ibus.moveToThread(&thread);
+        thread.start();
+        QDBusConnection side = QDBusConnection::connectToBus(address, name);
+        return side.isConnected() &&
+               side.registerObject(QStringLiteral("/org/freedesktop/IBus"), &ibus,
+                                   QDBusConnection::ExportAllSlots |
+                                       QDBusConnection::ExportAllProperties) &&
+               side.registerService(QStringLiteral("org.freedesktop.IBus"));
+    }
+
+    ~FakeIBusBus()
+    {
         QDBusConnection::disconnectFromBus(name);
         thread.quit();
         thread.wait();
         daemon.terminate();
         daemon.waitForFinished();
-    });
-    QDBusConnection side = QDBusConnection::connectToBus(address, name);
-    QVERIFY(side.isConnected());
-    QVERIFY(side.registerObject(QStringLiteral("/org/freedesktop/IBus"), &ibus,
-                                QDBusConnection::ExportAllSlots |
-                                    QDBusConnection::ExportAllProperties));
-    QVERIFY(side.registerService(QStringLiteral("org.freedesktop.IBus")));
+    }
+};
+
+void TestInputSources::ibusDaemonIsReadAndSwitched()
+{
+    FakeIBusBus bus;
+    if (!bus.start())
+        QSKIP("no dbus-daemon to stand in for IBus's bus");
+    const QString address = bus.address;
+    FakeIBus &ibus = bus.ibus;
 
     // The daemon of display :7 writes its address into a file named after the machine
     // and the display.
@@ -411,6 +437,35 @@ void TestInputSources::ibusDaemonIsReadAndSwitched()
     QCOMPARE(chosen->currentSource(), std::nullopt);
     QVERIFY(!chosen->switchToASCII());
     QCOMPARE(ibus.global(), QStringLiteral("mozc-jp"));
+}
+
+void TestInputSources::ibusWithoutAPanelReadsItsSettings()
+{
+    FakeIBusBus bus;
+    if (!bus.start())
+        QSKIP("no dbus-daemon to stand in for IBus's bus");
+    bus.ibus.panelPreloaded = false;
+    const QString connection = QStringLiteral("test-ibus-client");
+    const auto disconnect = qScopeGuard([&] { QDBusConnection::disconnectFromBus(connection); });
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, connection);
+    // Like the daemon, the fake does not let the preloaded list be read.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.IBus") << QStringLiteral("PreloadEngines");
+    QCOMPARE(client.call(get).type(), QDBusMessage::ErrorMessage);
+
+    IBusInputSources sources(client, [] {
+        return QStringList{QStringLiteral("mozc-jp"), QStringLiteral("xkb:us::eng")};
+    });
+    const QList<InputSource> enabled = sources.enabledSources();
+    QCOMPARE(enabled.size(), 2);
+    QCOMPARE(enabled.at(0), mode(QStringLiteral("mozc-jp")));
+    QVERIFY(sources.switchToASCII());
+    QCOMPARE(bus.ibus.global(), QStringLiteral("xkb:us::eng"));
+
+    IBusInputSources unset(client, [] { return QStringList(); });
+    QVERIFY(unset.enabledSources().isEmpty());
 }
 
 void TestInputSources::nullBackendIsHarmless()

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void commandLines();
     void readsAFolderLaidOutLikeProc();
     void readsThisProcessFromProc();
+    void aShellsJobsAreItsChildren();
 };
 
 void TestProcessTable::statLines_data()
@@ -107,6 +110,38 @@ void TestProcessTable::readsThisProcessFromProc()
     const std::optional<QStringList> arguments = table.arguments(self);
     QVERIFY(arguments);
     QCOMPARE(QFileInfo(arguments->value(0)).fileName(), name);
+}
+
+// The kernel's list of a shell's children answers whether jobs run in its session;
+// without that list the whole table is read.
+void TestProcessTable::aShellsJobsAreItsChildren()
+{
+    TestSupport::TempTree proc;
+    proc.file(u"10/stat"_s, "10 (sh) S 1 10 10 0");
+    proc.file(u"10/task/10/children"_s, "");
+    proc.file(u"12/stat"_s, "12 (sleep) S 1 12 10 0");
+    proc.file(u"20/stat"_s, "20 (zsh) S 1 20 20 0");
+    proc.file(u"20/task/20/children"_s, "21 ");
+    proc.file(u"30/stat"_s, "30 (sh) S 1 30 30 0");
+    proc.file(u"31/stat"_s, "31 (vim) S 30 31 30 0");
+    const ProcProcessTable table(proc.root());
+    QVERIFY(!table.hasOtherSessionProcesses(10)); // an orphan of a subshell is no job
+    QVERIFY(table.hasOtherSessionProcesses(20));
+    QVERIFY(table.hasOtherSessionProcesses(30)); // no list of children: the table
+    QVERIFY(!table.hasOtherSessionProcesses(12));
+
+    // This process has a child while one runs.
+    const ProcProcessTable live;
+    const pid_t child = fork();
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    QVERIFY(child > 0);
+    const bool seen = live.hasOtherSessionProcesses(getpid());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    QVERIFY(seen);
 }
 
 VEL_TEST_MAIN_CORE(TestProcessTable)

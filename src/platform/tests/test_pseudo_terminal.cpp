@@ -53,6 +53,7 @@ private Q_SLOTS:
     void exitIsReportedWithItsCode();
     void missingProgramEndsWith127();
     void closeKillsWhatIgnoresTheHangUp();
+    void theShellHoldsItsTerminalWhenStartReturns();
 };
 
 void TestPseudoTerminal::loginShellChoice_data()
@@ -175,6 +176,20 @@ void TestPseudoTerminal::closeKillsWhatIgnoresTheHangUp()
     shell.terminal->close(100ms);
     QTRY_COMPARE_WITH_TIMEOUT(exited.count(), 1, 15000);
     QCOMPARE(exited.at(0).at(0).value<Platform::PseudoTerminalExit>().signalNumber, SIGKILL);
+}
+
+// The child leads its own session with the terminal as its controlling terminal before
+// start() returns: a tab's terminal that moves never sees a shell without its terminal,
+// which would count as one running a program.
+void TestPseudoTerminal::theShellHoldsItsTerminalWhenStartReturns()
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ShellFixture shell;
+        QCOMPARE(shell.start(), 0);
+        QCOMPARE(shell.terminal->foregroundProcessGroup(), shell.terminal->childProcessId());
+        QCOMPARE(qint64(getsid(pid_t(shell.terminal->childProcessId()))),
+                 shell.terminal->childProcessId());
+    }
 }
 
 VEL_TEST_MAIN_CORE(TestPseudoTerminal)

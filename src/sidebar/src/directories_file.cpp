@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 
 #include <cmath>
 
@@ -231,7 +232,43 @@ bool migrateDirectories(QList<RegisteredDirectory> &directories)
     return changed;
 }
 
+bool renewIn(QList<RegisteredDirectory> &directories, QSet<QUuid> &seen)
+{
+    bool changed = false;
+    for (auto &directory : directories) {
+        if (seen.contains(directory.id)) {
+            directory.id = QUuid::createUuid();
+            changed = true;
+        }
+        seen.insert(directory.id);
+        changed |= renewIn(directory.children, seen);
+    }
+    return changed;
+}
+
 } // namespace
+
+bool renewDuplicateIds(QList<SidebarCategory> &categories)
+{
+    bool changed = false;
+    QSet<QUuid> categoryIds;
+    QSet<QUuid> folderIds;
+    for (auto &category : categories) {
+        if (categoryIds.contains(category.id)) {
+            category.id = QUuid::createUuid();
+            changed = true;
+        }
+        categoryIds.insert(category.id);
+        changed |= renewIn(category.directories, folderIds);
+    }
+    return changed;
+}
+
+bool renewDuplicateIds(QList<RegisteredDirectory> &directories)
+{
+    QSet<QUuid> seen;
+    return renewIn(directories, seen);
+}
 
 SidebarCategory SidebarCategory::make(const QString &categoryName)
 {

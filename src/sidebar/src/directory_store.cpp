@@ -5,11 +5,14 @@
 #include "core/logging.h"
 #include "sidebar/directories_file.h"
 
+#include "platform/private_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cstring>
 
 #include <algorithm>
 
@@ -63,13 +66,15 @@ QString fallbackCategoryName()
 
 DirectoryStore::DirectoryStore(const QString &baseDir, DefaultCategoryName defaultCategoryName,
                                QObject *parent)
-    : QObject(parent), m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json"))),
+    : QObject(parent), m_baseDir(baseDir),
+      m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json"))),
       m_iconsDir(QDir(baseDir).filePath(QStringLiteral("Icons"))),
       m_defaultCategoryName(defaultCategoryName ? std::move(defaultCategoryName)
                                                 : DefaultCategoryName(fallbackCategoryName))
 {
+    // The file lists the user's folders, so it lives in a folder of this user's alone.
     // A folder that cannot be made shows up as a failed save, which is logged.
-    QDir().mkpath(baseDir);
+    (void)Platform::ensurePrivateFolder(baseDir);
     QDir().mkpath(m_iconsDir);
     load();
 }
@@ -95,12 +100,15 @@ void DirectoryStore::load()
     const QByteArray content = file.readAll();
     if (auto categories = decodeCategories(content)) {
         m_categories = std::move(*categories);
+        // Repeated ids are renewed in memory only; the next save stores the new ones.
+        renewDuplicateIds(m_categories);
         if (migrateSymbolNames(m_categories))
             (void)save();
         return;
     }
     if (auto directories = decodeFlatDirectories(content)) {
         SidebarCategory general = defaultCategory();
+        renewDuplicateIds(*directories);
         general.directories = std::move(*directories);
         m_categories = {general};
         (void)save();
@@ -138,12 +146,14 @@ Core::Result<void> DirectoryStore::save()
     auto written = [this]() -> Core::Result<void> {
         if (auto aside = keepUnreadableFileAside(); !aside)
             return aside;
-        QSaveFile file(m_filePath);
-        if (!file.open(QIODevice::WriteOnly))
-            return Core::fail(file.errorString());
-        const QByteArray content = encodeCategories(m_categories);
-        if (file.write(content) != content.size() || !file.commit())
-            return Core::fail(file.errorString());
+        // Created 0600 in a 0700 folder from the start: never readable by others, not
+        // even while being written.
+        int error = Platform::ensurePrivateFolder(m_baseDir);
+        if (error == 0)
+            error = Platform::writePrivateFile(m_baseDir, QStringLiteral("directories.json"),
+                                               encodeCategories(m_categories));
+        if (error != 0)
+            return Core::fail(QString::fromLocal8Bit(std::strerror(error)), error);
         return {};
     }();
     if (!written)
@@ -358,6 +368,27 @@ void DirectoryStore::setDisplayName(const QUuid &id, const QString &name)
     updateDirectory(id, [&](RegisteredDirectory &directory) {
         directory.displayName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     });
+}
+
+void DirectoryStore::followMoves(const Core::ItemMoves &moves)
+{
+    std::function<bool(Directories &)> follow = [&](Directories &directories) {
+        bool changed = false;
+        for (auto &directory : directories) {
+            if (auto moved = Core::movedPath(directory.path, moves)) {
+                directory.path = *moved;
+                changed = true;
+            }
+            changed |= follow(directory.children);
+        }
+        return changed;
+    };
+    QList<SidebarCategory> followed = m_categories;
+    bool changed = false;
+    for (auto &category : followed)
+        changed |= follow(category.directories);
+    if (changed)
+        (void)change([&] { m_categories = std::move(followed); });
 }
 
 void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &intoId)

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <optional>
 
 namespace Sidebar {
 
@@ -15,12 +16,13 @@ namespace {
 // The list is a few kilobytes; anything far larger is not the notes application's.
 constexpr qint64 maximumListSize = 4 * 1024 * 1024;
 
-QList<ObsidianVault> vaultsIn(const QByteArray &content)
+// Nothing when the content is not a vault list at all.
+std::optional<QList<ObsidianVault>> vaultsIn(const QByteArray &content)
 {
     const QJsonDocument document = QJsonDocument::fromJson(content);
     const QJsonValue vaults = document.object().value(QStringLiteral("vaults"));
     if (!document.isObject() || !vaults.isObject())
-        return {};
+        return std::nullopt;
     QList<ObsidianVault> result;
     const QJsonObject entries = vaults.toObject();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -45,7 +47,9 @@ QList<ObsidianVault> loadVaults(const QStringList &candidateFiles)
         if (!QFileInfo(candidate).isFile() || file.size() > maximumListSize ||
             !file.open(QIODevice::ReadOnly))
             continue;
-        return vaultsIn(file.readAll());
+        // A list that does not decode may be a stale one left by another install.
+        if (auto vaults = vaultsIn(file.readAll()))
+            return *vaults;
     }
     return {};
 }

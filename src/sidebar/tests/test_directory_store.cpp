@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QSet>
+
 #include <QSignalSpy>
+#include <sys/stat.h>
 
 using Core::RegisteredDirectory;
 using Sidebar::DirectoryStore;
@@ -114,6 +116,9 @@ private Q_SLOTS:
     void emptyListStaysEmptyUntilAFolderIsRegistered();
     void olderFlatListIsConvertedAtOnce();
     void oldSymbolNamesAreRewrittenAtOnce();
+    void fileIsPrivateFromTheStart_data();
+    void fileIsPrivateFromTheStart();
+    void repeatedIdsAreRenewedInMemoryOnly();
     void unreadableFileIsKeptAsideBeforeTheFirstSave_data();
     void unreadableFileIsKeptAsideBeforeTheFirstSave();
     void registeringRefusesNonFoldersAndDuplicates();
@@ -123,6 +128,7 @@ private Q_SLOTS:
     void foldersNeverMoveIntoThemselves();
     void moveToCategory();
     void pathLookupStopsAtDirectChildren();
+    void registeredFoldersFollowMovedFolders();
     void deletingRemovesIconsAtEveryDepthButNothingOutside();
     void displayNamesAreTrimmed();
     void everyEditIsAnnounced();
@@ -227,6 +233,77 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
     QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
 }
 
+void TestDirectoryStore::fileIsPrivateFromTheStart_data()
+{
+    QTest::addColumn<bool>("folderExisted");
+    QTest::newRow("new folder") << false;
+    QTest::newRow("existing open folder and file") << true;
+}
+
+// The file lists the user's folders: nobody else may read it, not even for a moment.
+void TestDirectoryStore::fileIsPrivateFromTheStart()
+{
+    QFETCH(bool, folderExisted);
+    TempTree tree;
+    tree.folder(QStringLiteral("f"));
+    const QString base = tree.path(QStringLiteral("base"));
+    const QString file = tree.path(fileName);
+    if (folderExisted) {
+        tree.file(fileName, "[]");
+        QFile::setPermissions(base, QFileDevice::Permissions(0x7755));
+        QFile::setPermissions(file, QFileDevice::Permissions(0x6644));
+    }
+    const mode_t oldMask = ::umask(022);
+    DirectoryStore store(base);
+    QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    ::umask(oldMask);
+
+    struct stat folderStat
+    {
+    };
+    struct stat fileStat
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(base).constData(), &folderStat), 0);
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &fileStat), 0);
+    QCOMPARE(folderStat.st_mode & 07777, mode_t(0700));
+    QCOMPARE(fileStat.st_mode & 07777, mode_t(0600));
+    QCOMPARE(DirectoryStore(base).categories(), store.categories());
+}
+
+// Ids repeated by a hand-edited file: the first keeps its id, the later ones get fresh
+// ids for this run, and the file is left as it is until the next edit saves.
+void TestDirectoryStore::repeatedIdsAreRenewedInMemoryOnly()
+{
+    const QByteArray file = R"([
+        {"id":"6F9619FF-8B86-D011-B42D-00CF4FC964C1","name":"A","directories":[
+            {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/a","children":[
+                {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/a/self"},
+                {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96402","path":"/a/b"}]},
+            {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96402","path":"/b"}]},
+        {"id":"6F9619FF-8B86-D011-B42D-00CF4FC964C1","name":"B","directories":[
+            {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/c"}]}])";
+    TempTree tree;
+    tree.folder(QStringLiteral("f"));
+    tree.file(fileName, file);
+    DirectoryStore store(tree.path(QStringLiteral("base")));
+
+    const auto &categories = store.categories();
+    QCOMPARE(categories.size(), 2);
+    QCOMPARE(Core::uuidText(categories[0].id),
+             QStringLiteral("6F9619FF-8B86-D011-B42D-00CF4FC964C1"));
+    QVERIFY(categories[1].id != categories[0].id);
+    const RegisteredDirectory a = categories[0].directories[0];
+    QCOMPARE(Core::uuidText(a.id), QStringLiteral("6F9619FF-8B86-D011-B42D-00CF4FC96401"));
+    QCOMPARE(store.directory(a.id)->path, QStringLiteral("/a"));
+    QCOMPARE(allIds(categories).size(), 5);
+    QVERIFY(!a.contains(a.id));
+    QCOMPARE(tree.read(fileName), file);
+
+    QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    QCOMPARE(DirectoryStore(tree.path(QStringLiteral("base"))).categories(), categories);
+}
+
 void TestDirectoryStore::registeringRefusesNonFoldersAndDuplicates()
 {
     Fixture f;
@@ -329,6 +406,30 @@ void TestDirectoryStore::pathLookupStopsAtDirectChildren()
     QVERIFY(!f.store->topLevelDirectory(f.id("one/x/deep")));
     QVERIFY(!f.store->directory(QUuid()));
     QCOMPARE(f.store->firstDirectory()->id, f.id("one"));
+}
+
+// A folder moved on disk takes its registered folders along at every depth, in one
+// announced and saved edit; a move that concerns none changes nothing.
+void TestDirectoryStore::registeredFoldersFollowMovedFolders()
+{
+    Fixture f;
+    const QUuid one = f.id("one");
+    const QUuid deep = f.id("one/x/deep");
+    const QUuid two = f.id("two");
+    const QString moved = f.path("moved");
+    QVERIFY(QDir().rename(f.path("one"), moved));
+    Announcements seen(*f.store);
+
+    f.store->followMoves({{f.path("one"), moved}});
+    QCOMPARE(seen.trees.size(), 1);
+    QCOMPARE(f.store->directory(one)->path, moved);
+    QCOMPARE(f.store->directory(deep)->path, moved + QStringLiteral("/x/deep"));
+    QCOMPARE(f.store->directory(two)->path, f.path("two"));
+    QCOMPARE(DirectoryStore(f.tree.path(QStringLiteral("base"))).categories(),
+             f.store->categories());
+
+    f.store->followMoves({{f.path("other"), f.path("else")}});
+    QCOMPARE(seen.trees.size(), 1);
 }
 
 void TestDirectoryStore::deletingRemovesIconsAtEveryDepthButNothingOutside()

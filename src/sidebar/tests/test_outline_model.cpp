@@ -3,6 +3,7 @@
 
 #include "core/uuid_text.h"
 #include "sidebar_fixture.h"
+#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QAbstractItemModelTester>
@@ -17,6 +18,7 @@ class TestOutlineModel : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void rowsFollowTheTree();
+    void repeatedIdsGiveAFiniteOutline();
     void indexesOutOfRangeAreInvalid_data();
     void indexesOutOfRangeAreInvalid();
     void modelIsToldAroundEveryStoreChange();
@@ -57,6 +59,34 @@ void TestOutlineModel::rowsFollowTheTree()
     std::unique_ptr<QMimeData> data(model.mimeData({x}));
     QCOMPARE(QString::fromUtf8(data->data(OutlineModel::rowMimeType)),
              Core::uuidText(f.id("one/x")));
+}
+
+// A folder that repeats the id of its own parent used to be its own child, without end.
+void TestOutlineModel::repeatedIdsGiveAFiniteOutline()
+{
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("base/directories.json"), R"([
+        {"id":"6F9619FF-8B86-D011-B42D-00CF4FC964C1","name":"A","directories":[
+            {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/a","children":[
+                {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/a/self","children":[
+                    {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/a/self/self"}]}]},
+            {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/b"}]}])");
+    Sidebar::DirectoryStore store(tree.path(QStringLiteral("base")));
+    OutlineModel model(store);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList shown;
+    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {
+        QVERIFY(depth < 8);
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            QCOMPARE(index.parent(), parent);
+            shown << index.data(Qt::ToolTipRole).toString();
+            walk(index, depth + 1);
+        }
+    };
+    walk(model.index(0, 0), 0);
+    QCOMPARE(shown, (QStringList{QStringLiteral("/a"), QStringLiteral("/a/self"),
+                                 QStringLiteral("/a/self/self"), QStringLiteral("/b")}));
 }
 
 void TestOutlineModel::indexesOutOfRangeAreInvalid_data()

@@ -133,20 +133,26 @@ void TestSidebarSections::vaultLists_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QStringList>("vaults"); // ids in order
+    // Whether a later candidate file is read instead: only when this one does not decode.
+    QTest::addColumn<bool>("nextTried");
     const QByteArray two = R"({"vaults":{"a":{"path":"@/old","ts":100},
                                          "b":{"path":"@/new","ts":200}}})";
-    QTest::newRow("newest first") << two << QStringList{QStringLiteral("b"), QStringLiteral("a")};
+    QTest::newRow("newest first") << two << QStringList{QStringLiteral("b"), QStringLiteral("a")}
+                                  << false;
     QTest::newRow("no timestamp sorts last")
         << QByteArray(R"({"vaults":{"a":{"path":"@/old"},"b":{"path":"@/new","ts":5}}})")
-        << QStringList{QStringLiteral("b"), QStringLiteral("a")};
+        << QStringList{QStringLiteral("b"), QStringLiteral("a")} << false;
     QTest::newRow("a file or a missing folder is left out")
         << QByteArray(R"({"vaults":{"f":{"path":"@/file.md","ts":9},"m":{"path":"@/gone"},
                         "n":{"path":5},"s":"x","a":{"path":"@/old"}}})")
-        << QStringList{QStringLiteral("a")};
-    QTest::newRow("top level array") << QByteArray(R"([{"vaults":{}}])") << QStringList();
-    QTest::newRow("vaults not an object") << QByteArray(R"({"vaults":[]})") << QStringList();
-    QTest::newRow("not JSON") << QByteArray("{") << QStringList();
-    QTest::newRow("empty file") << QByteArray() << QStringList();
+        << QStringList{QStringLiteral("a")} << false;
+    QTest::newRow("no vault left")
+        << QByteArray(R"({"vaults":{"m":{"path":"@/gone"}}})") << QStringList() << false;
+    QTest::newRow("top level array") << QByteArray(R"([{"vaults":{}}])") << QStringList() << true;
+    QTest::newRow("vaults not an object")
+        << QByteArray(R"({"vaults":[]})") << QStringList() << true;
+    QTest::newRow("not JSON") << QByteArray("{") << QStringList() << true;
+    QTest::newRow("empty file") << QByteArray() << QStringList() << true;
 }
 
 void TestSidebarSections::vaultLists()
@@ -171,6 +177,16 @@ void TestSidebarSections::vaultLists()
     QCOMPARE(store.vaults().size(), ids.size());
     QVERIFY(!store.isObsidianInstalled());
     QVERIFY(loadVaults({tree.path(QStringLiteral("missing.json"))}).isEmpty());
+
+    // The Flatpak install's list comes next.
+    QFETCH(bool, nextTried);
+    tree.file(QStringLiteral("home/.var/app/md.obsidian.Obsidian/config/obsidian/obsidian.json"),
+              R"({"vaults":{"flat":{"path":")" + tree.path(QStringLiteral("new")).toUtf8() +
+                  R"("}}})");
+    QStringList after;
+    for (const ObsidianVault &vault : loadVaults(files))
+        after << vault.id;
+    QCOMPARE(after, nextTried ? QStringList{QStringLiteral("flat")} : ids);
 }
 
 void TestSidebarSections::columnParts_data()
@@ -239,10 +255,15 @@ void TestSidebarSections::removalKeepsDontAskOnlyOnRemove()
 void TestSidebarSections::registeringBindsAnEmptyTab()
 {
     SidebarFixture f;
-    // The active tab shows an unregistered folder under a temporary root.
+    // A tab that shows an unregistered folder under a temporary root stays there.
     f.tabs.showUnregisteredFolder(f.path("loose"));
+    const App::BrowserTab shown = *f.tabs.activeTab();
     registerFolders(*f.store, f.tabs, {f.path("loose2"), f.path("file.txt")}, f.category(1));
     QCOMPARE(f.topNames(1), (QStringList{QStringLiteral("three"), QStringLiteral("loose2")}));
+    QCOMPARE(*f.tabs.activeTab(), shown);
+    // The folder launcher's empty tab is given the first registered folder.
+    f.tabs.newTab();
+    registerFolders(*f.store, f.tabs, {f.path("loose")}, f.category(1));
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("one")));
 
     nestFolders(*f.store, f.id("two"), {f.path("loose"), f.path("loose"), f.path("file.txt")});

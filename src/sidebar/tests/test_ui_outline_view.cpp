@@ -11,6 +11,8 @@
 #include "testsupport/test_main.h"
 
 #include <QDragMoveEvent>
+#include <QFontMetrics>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -149,6 +151,8 @@ private Q_SLOTS:
     void filesDroppedOnAFolderRowMoveIntoIt();
     void springLoadingOpensTheRowAndReturnsAfterTheDrag();
     void eachRowKindHasItsMenu();
+    void onlyPickingARowMovesTheTab();
+    void rowsDrawTitlesBesideAnIconSlot();
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
     void removalAsksAndKeepsDontAskOnlyOnRemove();
     void recentFolderRowsFollowTheirHeader();
@@ -236,6 +240,82 @@ void TestUiOutlineView::eachRowKindHasItsMenu()
     const QStringList nested = titles(*f.outline().menuAt(f.rowRect(f.row("one/x")).center()));
     QVERIFY(nested.contains(QStringLiteral("Move Out of Parent")));
     QCOMPARE(nested.last(), QStringLiteral("Remove from Sidebar"));
+}
+
+// Showing a row's menu, or registering a folder by a drop, leaves the active tab where
+// it is; a left click on a row moves it.
+void TestUiOutlineView::onlyPickingARowMovesTheTab()
+{
+    ViewFixture f;
+    f.tabs.showUnregisteredFolder(f.path("loose"));
+    const App::BrowserTab before = *f.tabs.activeTab();
+
+    QTest::mouseClick(f.outline().viewport(), Qt::RightButton, {},
+                      f.rowRect(f.row("two")).center());
+    QTest::mouseClick(f.outline().viewport(), Qt::MiddleButton, {},
+                      f.rowRect(f.row("two")).center());
+    QCOMPARE(*f.tabs.activeTab(), before);
+
+    auto folder = ViewFixture::fileData({f.path("loose2")});
+    const QPoint below(10, f.outline().contentHeight() + 6);
+    QVERIFY(f.dragAndDrop(*folder, below).first);
+    QCOMPARE(f.topNames(0).last(), QStringLiteral("loose2"));
+    QCOMPARE(*f.tabs.activeTab(), before);
+
+    QTest::mouseClick(f.outline().viewport(), Qt::LeftButton, {}, f.rowRect(f.row("two")).center());
+    QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("two")));
+    QCOMPARE(f.tabs.activeTab()->currentPath, std::optional(f.path("two")));
+
+    // An empty tab, the folder launcher, is still given the first registered folder.
+    f.tabs.newTab();
+    auto another = ViewFixture::fileData({f.path("one/y")});
+    QVERIFY(f.dragAndDrop(*another, QPoint(10, f.outline().contentHeight() + 6)).first);
+    QVERIFY(QFileInfo(f.path("one/y")).isDir());
+    QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("one")));
+}
+
+// Titles: categories 16 pt bold, folders 13 pt, after a 20 by 16 icon slot that stays
+// empty when a category has no icon.
+void TestUiOutlineView::rowsDrawTitlesBesideAnIconSlot()
+{
+    ViewFixture f;
+    f.store->setDisplayName(f.id("two"), QStringLiteral("H"));
+    f.store->renameCategory(f.category(0), QStringLiteral("H"));
+    f.outline().expandAll();
+    QWidget *viewport = f.outline().viewport();
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    viewport->render(&image, {}, {}, QWidget::DrawChildren);
+
+    // The rows of ink in a part of a row.
+    auto inkRows = [&](const QRect &area) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 96) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const QRect category = f.rowRect(f.categoryRow(0));
+    const QRect folder = f.rowRect(f.row("two"));
+    QCOMPARE(inkRows(category.adjusted(0, 0, -(category.width() - 22), 0)), 0);
+    const auto capHeight = [&](int points, bool bold) {
+        QFont font = f.outline().font();
+        font.setPointSize(points);
+        font.setBold(bold);
+        return QFontMetrics(font).capHeight();
+    };
+    const int categoryInk = inkRows(category.adjusted(22, 0, 0, 0));
+    const int folderInk = inkRows(folder.adjusted(22, 0, 0, 0));
+    QVERIFY2(qAbs(categoryInk - capHeight(16, true)) <= 2,
+             qPrintable(QString::number(categoryInk)));
+    QVERIFY2(qAbs(folderInk - capHeight(13, false)) <= 2, qPrintable(QString::number(folderInk)));
 }
 
 void TestUiOutlineView::clickingACategoryFoldsItAndTheFoldIsRemembered()

@@ -1,6 +1,7 @@
 #include "terminal/bell_scheduler.h"
 
 #include "app/app_settings.h"
+#include "core/user_defaults.h"
 #include "terminal/screen_text.h"
 
 #include <chrono>
@@ -35,13 +36,26 @@ NotifyDelaySchedule::TimePoint later(NotifyDelaySchedule::TimePoint now, Seconds
     return now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(by);
 }
 
+// A stored delay that is not a number (a text, a Boolean) counts as no delay, not as the
+// default.
+double storedDelay(const Core::UserDefaults &defaults)
+{
+    const auto &setting = App::Settings::terminalNotifyDelay;
+    if (defaults.hasStoredValue(setting.name())) {
+        const auto kind = Core::UserDefaults::kindOf(defaults.value(setting.name()));
+        if (kind != Core::UserDefaults::Kind::Integer && kind != Core::UserDefaults::Kind::Real)
+            return 0.0;
+    }
+    return setting.read(defaults);
+}
+
 } // namespace
 
 NotifySettings NotifySettings::read(const Core::UserDefaults &defaults)
 {
     NotifySettings settings;
     settings.enabled = App::Settings::terminalNotifyEnabled.read(defaults);
-    settings.delay = nonNegative(App::Settings::terminalNotifyDelay.read(defaults));
+    settings.delay = nonNegative(storedDelay(defaults));
     settings.idleThreshold = nonNegative(App::Settings::terminalNotifyIdleThreshold.read(defaults));
     return settings;
 }
@@ -61,7 +75,8 @@ void BellScheduler::bellReceived(const QString &key, TimePoint now, const Notify
     // rings for reasons of its own.
     if (!m_state.typed.contains(key) || m_state.preciseSignaler.contains(key))
         return;
-    handleBell(key, TerminalNotifyKind::Ask, std::nullopt, now, settings);
+    handleBell(key, TerminalNotifyKind::Ask, TerminalNoticeEvent::Bell, std::nullopt, now,
+               settings);
 }
 
 void BellScheduler::notifyRequestReceived(const QString &key, const TerminalNotifyRequest &request,
@@ -70,12 +85,15 @@ void BellScheduler::notifyRequestReceived(const QString &key, const TerminalNoti
     m_state.preciseSignaler.insert(key);
     const std::optional<QString> body =
         request.body.isEmpty() ? std::nullopt : std::optional(request.body);
-    handleBell(key, request.kind, body, now, settings);
+    const TerminalNoticeEvent event = request.kind == TerminalNotifyKind::Done
+                                          ? TerminalNoticeEvent::Finished
+                                          : TerminalNoticeEvent::Question;
+    handleBell(key, request.kind, event, body, now, settings);
 }
 
 void BellScheduler::handleBell(const QString &key, TerminalNotifyKind kind,
-                               const std::optional<QString> &body, TimePoint now,
-                               const NotifySettings &settings)
+                               TerminalNoticeEvent event, const std::optional<QString> &body,
+                               TimePoint now, const NotifySettings &settings)
 {
     if (body && isRecapLine(body))
         return;
@@ -91,8 +109,10 @@ void BellScheduler::handleBell(const QString &key, TerminalNotifyKind kind,
         return;
     const auto pending = m_pending.find(key);
     if (pending != m_pending.end() && pending->kind == kind) {
-        if (body)
+        if (body) {
             pending->body = body;
+            pending->event = event;
+        }
         return;
     }
     const auto lastBell = m_state.lastBellAt.constFind(key);
@@ -100,14 +120,14 @@ void BellScheduler::handleBell(const QString &key, TerminalNotifyKind kind,
         now - *lastBell < bellBurst)
         return;
     m_state.lastBellAt.insert(key, now);
-    schedule(key, kind, body, now, settings);
+    schedule(key, kind, event, body, now, settings);
 }
 
-void BellScheduler::schedule(const QString &key, TerminalNotifyKind kind,
+void BellScheduler::schedule(const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
                              const std::optional<QString> &body, TimePoint now,
                              const NotifySettings &settings)
 {
-    PendingBell pending{{now, now}, kind, body, !body};
+    PendingBell pending{{now, now}, kind, body, !body, event};
     if (!body) {
         const Seconds delay{settings.delay};
         const Seconds limit = std::max(delay, std::min(2 * delay, longestPlainBellDelay));
@@ -190,7 +210,7 @@ void BellScheduler::fire(const QString &key, const PendingBell &pending)
         clearUnread(key);
         return;
     }
-    postNotification(key, pending.kind, body);
+    postNotification(key, pending.kind, pending.event, body);
 }
 
 std::optional<BellScheduler::TimePoint> BellScheduler::nextDue() const
@@ -237,7 +257,7 @@ void BellScheduler::notifyIdle(const QString &key)
         if (!body)
             body = lastMeaningfulLine(*lines, summaryLines, bodyLength);
     }
-    postNotification(key, TerminalNotifyKind::Ask, body);
+    postNotification(key, TerminalNotifyKind::Ask, TerminalNoticeEvent::Silence, body);
 }
 
 std::optional<QString> BellScheduler::notificationBody(const QString &key,
@@ -256,10 +276,10 @@ std::optional<QString> BellScheduler::notificationBody(const QString &key,
 }
 
 void BellScheduler::postNotification(const QString &key, TerminalNotifyKind kind,
-                                     const std::optional<QString> &body)
+                                     TerminalNoticeEvent event, const std::optional<QString> &body)
 {
     if (m_state.shouldNotify(key, kind, body))
-        m_hooks.post(key, kind, body);
+        m_hooks.post(key, kind, event, body);
 }
 
 void BellScheduler::setUnread(const QString &key, TerminalNotifyKind kind)

@@ -251,6 +251,9 @@ bool terminalKeepsKey(int key, Qt::KeyboardModifiers modifiers)
     if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
         key == Qt::Key_Backspace)
         return true;
+    // Ctrl+` closes the terminal from inside it (its NUL is Ctrl+Space's as well).
+    if (key == Qt::Key_QuoteLeft && modifiers == Qt::ControlModifier)
+        return false;
     return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier);
 }
 

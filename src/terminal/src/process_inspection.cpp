@@ -151,10 +151,7 @@ QHash<qint64, QStringList> foregroundCommands(const Platform::ProcessTable &tabl
 
 bool hasOtherSessionProcesses(const Platform::ProcessTable &table, qint64 shellProcessId)
 {
-    const QList<Platform::ProcessRecord> records = table.processes();
-    return std::any_of(records.cbegin(), records.cend(), [shellProcessId](const auto &record) {
-        return record.session == shellProcessId && record.pid != shellProcessId;
-    });
+    return table.hasOtherSessionProcesses(shellProcessId);
 }
 
 } // namespace Terminal

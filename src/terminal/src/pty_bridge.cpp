@@ -58,6 +58,7 @@ void PtyBridge::resize(int columns, int rows)
 {
     m_emulator.resize(columns, rows);
     m_terminal.resize(m_emulator.columns(), m_emulator.rows());
+    Q_EMIT resized();
 }
 
 void PtyBridge::receive(const QByteArray &bytes)

@@ -26,6 +26,8 @@ constexpr auto pollInterval = 2s;
 constexpr auto recentOutputWindow = 3s;
 // A hung-up shell gets this long to end its jobs before they are killed.
 constexpr auto closeGrace = 2s;
+// A new shell waits this long for the view that shows it to give it its size.
+constexpr auto shellSizeWait = 1s;
 
 QString notificationTitle(const QString &key)
 {
@@ -41,11 +43,12 @@ TerminalSessionStore::TerminalSessionStore(Services services, QObject *parent)
           [this](const QString &key) { return isOnScreen(key); },
           [this](const QString &key) -> std::optional<QStringList> {
               if (const ShellSession *found = existingSession(key))
-                  return found->liveLines();
+                  return found->noticeLines();
               return std::nullopt;
           },
-          [this](const QString &key, TerminalNotifyKind kind, const std::optional<QString> &body) {
-              Q_EMIT notificationDue(key, notificationTitle(key), kind, body);
+          [this](const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
+                 const std::optional<QString> &body) {
+              Q_EMIT notificationDue(key, notificationTitle(key), kind, event, body);
           },
           [this](const QString &key) { Q_EMIT notificationsObsolete(key); },
           [this] { m_unreadDirty = true; },
@@ -105,7 +108,7 @@ std::unique_ptr<ShellSession> TerminalSessionStore::startLoginShell(const QStrin
         Platform::chooseLoginShell(qEnvironmentVariable("SHELL"), Platform::accountShell());
     start.workingDirectory = folder;
     // A shell that cannot start stays as an ended session the user can see and close.
-    (void)session->start(start);
+    session->startWhenSized(start, shellSizeWait);
     return session;
 }
 
@@ -329,8 +332,9 @@ QHash<QString, qint64> TerminalSessionStore::foregroundJobs() const
         const Platform::PseudoTerminal &terminal = session->terminal();
         if (!terminal.isRunning() || terminal.masterDescriptor() < 0)
             continue;
+        // A terminal whose shell has not yet taken it reports group 0: no job runs.
         const std::optional<qint64> group = terminal.foregroundProcessGroup();
-        if (group && *group >= 0 && *group != terminal.childProcessId())
+        if (group && *group > 0 && *group != terminal.childProcessId())
             jobs.insert(key, *group);
     }
     return jobs;
@@ -407,10 +411,11 @@ void TerminalSessionStore::updateBadge()
 
 void connectToNotifier(TerminalSessionStore &store, TerminalNotifier &notifier)
 {
-    QObject::connect(
-        &store, &TerminalSessionStore::notificationDue, &notifier,
-        [&notifier](const QString &key, const QString &title, TerminalNotifyKind kind,
-                    const std::optional<QString> &body) { notifier.post(key, title, body, kind); });
+    QObject::connect(&store, &TerminalSessionStore::notificationDue, &notifier,
+                     [&notifier](const QString &key, const QString &title, TerminalNotifyKind kind,
+                                 TerminalNoticeEvent event, const std::optional<QString> &body) {
+                         notifier.post(key, title, body, kind, event);
+                     });
     QObject::connect(&store, &TerminalSessionStore::notificationsObsolete, &notifier,
                      &TerminalNotifier::removeDelivered);
 }

@@ -20,6 +20,8 @@ ShellSession::ShellSession(std::unique_ptr<Platform::PseudoTerminal> terminal, i
     Q_ASSERT(m_terminal);
     m_bridge = std::make_unique<PtyBridge>(m_emulator, *m_terminal);
     connect(&m_emulator, &Emulator::bellRang, this, [this] {
+        m_lastBell = BellMark{m_emulator.screen().firstRowNumber() + m_emulator.cursorRow(),
+                              m_emulator.cursorColumn()};
         if (onBell)
             onBell();
     });
@@ -35,6 +37,9 @@ ShellSession::ShellSession(std::unique_ptr<Platform::PseudoTerminal> terminal, i
     });
     m_emulator.setOscHandler(notifyCommand,
                              [this](QByteArrayView payload) { handleNotifyPayload(payload); });
+    m_startDeadline.setSingleShot(true);
+    connect(&m_startDeadline, &QTimer::timeout, this, &ShellSession::startPending);
+    connect(m_bridge.get(), &PtyBridge::resized, this, &ShellSession::startPending);
 }
 
 ShellSession::~ShellSession()
@@ -49,6 +54,44 @@ int ShellSession::start(const Platform::PseudoTerminalStart &start)
     sized.columns = m_emulator.columns();
     sized.rows = m_emulator.rows();
     return m_terminal->start(sized);
+}
+
+QStringList ShellSession::noticeLines() const
+{
+    const Screen &screen = m_emulator.screen();
+    std::optional<BellMark> stop;
+    if (m_lastBell && m_lastBell->line >= screen.firstRowNumber() && isShellInForeground())
+        stop = m_lastBell;
+    QStringList lines;
+    QString current;
+    for (int row = 0; row < screen.rows(); ++row) {
+        const ScreenLine &line = screen.line(row);
+        if (stop && screen.firstRowNumber() + row == stop->line) {
+            lines.append(current + line.textBetween(0, stop->column - 1));
+            return lines;
+        }
+        if (line.isWrapped() && row + 1 < screen.rows()) {
+            current += line.textBetween(0, line.size() - 1, ScreenLine::TrailingBlanks::Keep);
+            continue;
+        }
+        lines.append(current + line.text());
+        current.clear();
+    }
+    return lines;
+}
+
+void ShellSession::startWhenSized(const Platform::PseudoTerminalStart &start,
+                                  std::chrono::milliseconds wait)
+{
+    m_pendingStart = std::make_unique<Platform::PseudoTerminalStart>(start);
+    m_startDeadline.start(wait);
+}
+
+void ShellSession::startPending()
+{
+    m_startDeadline.stop();
+    if (const std::unique_ptr<Platform::PseudoTerminalStart> start = std::move(m_pendingStart))
+        (void)this->start(*start);
 }
 
 bool ShellSession::isShellInForeground() const

@@ -1,6 +1,7 @@
 #include "terminal/terminal_font.h"
 
 #include "app/app_settings.h"
+#include "core/monospaced_font.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
@@ -58,7 +59,7 @@ void TerminalFont::setLineSpacing(double lineSpacing)
 
 QFont TerminalFont::font() const
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = Core::monospacedFont();
     if (m_family != Settings::systemFontFamily && QFontDatabase::hasFamily(m_family))
         font = QFont(m_family);
     font.setPointSizeF(positiveOr(m_size, defaultSize));

@@ -22,13 +22,23 @@ bool isControl(char32_t codePoint)
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
 
-QString subtitle(TerminalNotifyKind kind)
+QString subtitle(TerminalNoticeEvent event)
 {
-    return kind == TerminalNotifyKind::Ask
-               ? Core::localizedText(QStringLiteral("確認をお待ちしています"),
-                                     QStringLiteral("Waiting for your confirmation"))
-               : Core::localizedText(QStringLiteral("処理が終わりました"),
-                                     QStringLiteral("Finished"));
+    switch (event) {
+    case TerminalNoticeEvent::Bell:
+        return Core::localizedText(QStringLiteral("ベルが鳴りました"),
+                                   QStringLiteral("The terminal rang the bell"));
+    case TerminalNoticeEvent::Question:
+        return Core::localizedText(QStringLiteral("確認をお待ちしています"),
+                                   QStringLiteral("Waiting for your confirmation"));
+    case TerminalNoticeEvent::Finished:
+        return Core::localizedText(QStringLiteral("処理が終わりました"),
+                                   QStringLiteral("Finished"));
+    case TerminalNoticeEvent::Silence:
+        break;
+    }
+    return Core::localizedText(QStringLiteral("出力が止まっています"),
+                               QStringLiteral("No output for a while"));
 }
 
 bool readsMarkup(const Platform::DesktopNotifications &notifications)
@@ -168,9 +178,10 @@ TerminalNotifier::TerminalNotifier(Platform::DesktopNotifications &notifications
 }
 
 void TerminalNotifier::post(const QString &folderPath, const QString &title,
-                            const std::optional<QString> &body, TerminalNotifyKind kind)
+                            const std::optional<QString> &body, TerminalNotifyKind kind,
+                            TerminalNoticeEvent event)
 {
-    const QString heading = subtitle(kind);
+    const QString heading = subtitle(event);
     Platform::DesktopNotice notice;
     notice.title = plainNotificationText(title) + QStringLiteral(" — ") + heading;
     notice.body = notificationBodyText(body.value_or(heading), readsMarkup(m_notifications));

@@ -1,6 +1,10 @@
 #include "terminal/bell_scheduler.h"
 
+#include "app/app_settings.h"
+#include "core/user_defaults.h"
 #include "testsupport/test_main.h"
+
+#include <QTemporaryDir>
 
 using namespace Terminal;
 using namespace Qt::StringLiterals;
@@ -29,13 +33,16 @@ struct Timeline
     bool onScreen = false;
     NotifySettings settings;
     QStringList posted;
+    QList<TerminalNoticeEvent> noticeEvents;
     int removals = 0;
     int unreadChanges = 0;
     BellScheduler scheduler{{
         [this](const QString &) { return onScreen; },
         [this](const QString &) { return std::optional(QStringList{u"output at "_s + stamp()}); },
-        [this](const QString &, TerminalNotifyKind kind, const std::optional<QString> &body) {
+        [this](const QString &, TerminalNotifyKind kind, TerminalNoticeEvent event,
+               const std::optional<QString> &body) {
             posted.append(stamp() + u' ' + rawValue(kind) + u':' + body.value_or(u"-"_s));
+            noticeEvents.append(event);
         },
         [this](const QString &) { ++removals; },
         [this] { ++unreadChanges; },
@@ -103,6 +110,7 @@ QList<Event> outputEvery100msUntil(int from, int until)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Event>)
+Q_DECLARE_METATYPE(QList<Terminal::TerminalNoticeEvent>)
 
 class TestBellScheduler : public QObject
 {
@@ -112,6 +120,10 @@ private Q_SLOTS:
     void schedulesNotifications();
     void delaysFollowTheSetting_data();
     void delaysFollowTheSetting();
+    void eachNoticeNamesItsEvent_data();
+    void eachNoticeNamesItsEvent();
+    void storedDelayIsRead_data();
+    void storedDelayIsRead();
     void lookingAtTheSessionClearsInsteadOfPosting();
     void disabledNotificationsStillMarkUnread();
     void idleIsAnnouncedOncePerSilence();
@@ -194,6 +206,52 @@ void TestBellScheduler::delaysFollowTheSetting()
     }
 }
 
+void TestBellScheduler::eachNoticeNamesItsEvent_data()
+{
+    QTest::addColumn<QList<Event>>("events");
+    QTest::addColumn<QList<TerminalNoticeEvent>>("expected");
+    using E = TerminalNoticeEvent;
+    QTest::newRow("a plain bell is a bell, not a question")
+        << QList<Event>{{0, u"type"_s}, {0, u"bell"_s}} << QList<E>{E::Bell};
+    QTest::newRow("a question") << QList<Event>{{0, u"ask:Allow?"_s}} << QList<E>{E::Question};
+    QTest::newRow("a bell whose body a question gave")
+        << QList<Event>{{0, u"type"_s}, {0, u"bell"_s}, {100, u"ask:Allow?"_s}}
+        << QList<E>{E::Question};
+    QTest::newRow("finished") << QList<Event>{{0, u"done:Built"_s}} << QList<E>{E::Finished};
+}
+
+void TestBellScheduler::eachNoticeNamesItsEvent()
+{
+    QFETCH(QList<Event>, events);
+    QFETCH(QList<TerminalNoticeEvent>, expected);
+    Timeline timeline;
+    timeline.play(events, 3000);
+    QCOMPARE(timeline.noticeEvents, expected);
+}
+
+void TestBellScheduler::storedDelayIsRead_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("delay");
+    QTest::newRow("nothing stored: the default") << QVariant() << 0.5;
+    QTest::newRow("a number") << QVariant(1.5) << 1.5;
+    QTest::newRow("a whole number") << QVariant(qint64(2)) << 2.0;
+    QTest::newRow("negative counts as 0") << QVariant(-3.0) << 0.0;
+    QTest::newRow("a text counts as 0") << QVariant(u"1.5"_s) << 0.0;
+    QTest::newRow("a Boolean counts as 0") << QVariant(true) << 0.0;
+}
+
+void TestBellScheduler::storedDelayIsRead()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(double, delay);
+    QTemporaryDir folder;
+    Core::UserDefaults defaults(folder.filePath(u"settings.json"_s));
+    defaults.registerDefaults(App::Settings::registeredDefaults());
+    defaults.setValue(App::Settings::terminalNotifyDelay.name(), stored);
+    QCOMPARE(NotifySettings::read(defaults).delay, delay);
+}
+
 void TestBellScheduler::lookingAtTheSessionClearsInsteadOfPosting()
 {
     Timeline timeline;
@@ -230,6 +288,7 @@ void TestBellScheduler::idleIsAnnouncedOncePerSilence()
     timeline.scheduler.outputArrived(key, timeline.now, timeline.settings);
     checkEvery2sUntil(30000);
     QCOMPARE(timeline.posted, QStringList{u"10000 ask:output at 10000"_s});
+    QCOMPARE(timeline.noticeEvents, QList{TerminalNoticeEvent::Silence});
 
     // Output while the notice stands does not arm a second one.
     timeline.scheduler.outputArrived(key, timeline.now, timeline.settings);

@@ -2,6 +2,7 @@
 
 #include "platform/fake_pseudo_terminal.h"
 #include "platform/pseudo_terminal.h"
+#include "terminal/screen_text.h"
 
 #include "testsupport/test_main.h"
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void notifySequencesBecomeRequests();
     void droppedPathsAreTypedOrRefused();
     void liveLinesIgnoreTheViewsScrollPosition();
+    void noticeLinesKeepCommandsWholeAndLeaveOutThePrompt();
     void realShellRunsAsLoginShellInItsFolder();
     void foregroundFollowsTheRunningJob();
 };
@@ -92,6 +94,22 @@ void TestShellSession::hooksFollowTheScreen()
     QCOMPARE(fixture.log.events,
              QStringList({u"bell"_s, u"output:hi"_s, u"bytes:hi\a"_s, u"input"_s}));
     QCOMPARE(fixture.terminal->written(), QByteArray("ls"));
+}
+
+void TestShellSession::noticeLinesKeepCommandsWholeAndLeaveOutThePrompt()
+{
+    FakeSession fixture;
+    // The command wraps at 40 columns; its output has no line end, so the next prompt
+    // follows on the same row.
+    fixture.terminal->pushOutput("root@vm:~/Documents# printf 'bell rings here\\a'\r\n"
+                                 "bell rings here\aroot@vm:~/Documents# ");
+    const QString command = u"root@vm:~/Documents# printf 'bell rings here\\a'"_s;
+    QCOMPARE(fixture.session.noticeLines().mid(0, 2), QStringList({command, u"bell rings here"_s}));
+    QCOMPARE(lastMeaningfulLine(fixture.session.noticeLines(), 2, 180),
+             command + u" bell rings here"_s);
+    // While a job runs, what follows the bell is the job's and stays.
+    fixture.terminal->setForegroundProcessGroup(77);
+    QCOMPARE(fixture.session.noticeLines().at(1), u"bell rings hereroot@vm:~/Documents# "_s);
 }
 
 void TestShellSession::notifySequencesBecomeRequests_data()

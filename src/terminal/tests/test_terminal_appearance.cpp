@@ -1,3 +1,4 @@
+#include "core/monospaced_font.h"
 #include "terminal/emulator.h"
 #include "terminal/terminal_font.h"
 #include "terminal/terminal_theme.h"
@@ -79,7 +80,7 @@ void TestTerminalAppearance::fontChangesAreStoredAndAnnounced()
     QTRY_COMPARE(fixture.posted, 1);
     QCOMPARE(fixture.settings.defaults.value(u"terminalFontSize"_s), QVariant(15.0));
     font.setFamily(u"No Such Family Anywhere"_s);
-    QVERIFY(QFontInfo(font.font()).fixedPitch());
+    QVERIFY(Core::isMonospaced(font.font()));
     QCOMPARE(font.font().pointSizeF(), 15.0);
 }
 

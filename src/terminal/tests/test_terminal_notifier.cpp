@@ -19,7 +19,7 @@ private Q_SLOTS:
     void makesBodiesSafe();
     void mapsSoundSettings_data();
     void mapsSoundSettings();
-    void postsWithTheKindsTextAndSound();
+    void summaryFollowsTheEventAndSoundTheKind();
     void escapesWhileTheServerHasNotAnswered();
     void aClickBringsItsFolder();
     void removesOnlyTheFoldersNotifications();
@@ -74,23 +74,34 @@ void TestTerminalNotifier::mapsSoundSettings()
     QCOMPARE(notificationSoundName(setting), expected);
 }
 
-void TestTerminalNotifier::postsWithTheKindsTextAndSound()
+void TestTerminalNotifier::summaryFollowsTheEventAndSoundTheKind()
 {
     TestSupport::TempSettings settings;
     settings.defaults.setValue(u"terminalNotifySound"_s, u"none"_s);
     Platform::FakeDesktopNotifications desktop;
     TerminalNotifier notifier(desktop, settings.defaults);
 
-    notifier.post(u"/w/app"_s, u"app\n"_s, std::nullopt, TerminalNotifyKind::Ask);
-    notifier.post(u"/w/app"_s, u"app"_s, u"Tests <passed>"_s, TerminalNotifyKind::Done);
-    QCOMPARE(desktop.notices().size(), 2);
+    notifier.post(u"/w/app"_s, u"app\n"_s, std::nullopt, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Question);
+    notifier.post(u"/w/app"_s, u"app"_s, u"Tests <passed>"_s, TerminalNotifyKind::Done,
+                  TerminalNoticeEvent::Finished);
+    notifier.post(u"/w/app"_s, u"app"_s, u"make\x0e done"_s, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Bell);
+    notifier.post(u"/w/app"_s, u"app"_s, std::nullopt, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Silence);
+    QCOMPARE(desktop.notices().size(), 4);
     const Platform::DesktopNotice ask = desktop.notices().at(0);
     QCOMPARE(ask.title, u"app  — Waiting for your confirmation"_s);
     QCOMPARE(ask.body, u"Waiting for your confirmation"_s);
     QCOMPARE(ask.soundName, QString());
     const Platform::DesktopNotice done = desktop.notices().at(1);
+    QCOMPARE(done.title, u"app — Finished"_s);
     QCOMPARE(done.body, u"Tests &lt;passed&gt;"_s);
     QCOMPARE(done.soundName, u"complete"_s);
+    // A plain bell is no question, and silence is neither.
+    QCOMPARE(desktop.notices().at(2).title, u"app — The terminal rang the bell"_s);
+    QCOMPARE(desktop.notices().at(2).body, u"make done"_s);
+    QCOMPARE(desktop.notices().at(3).title, u"app — No output for a while"_s);
 }
 
 void TestTerminalNotifier::escapesWhileTheServerHasNotAnswered()
@@ -99,9 +110,11 @@ void TestTerminalNotifier::escapesWhileTheServerHasNotAnswered()
     Platform::FakeDesktopNotifications desktop;
     TerminalNotifier notifier(desktop, settings.defaults);
     desktop.setCapabilities(std::nullopt);
-    notifier.post(u"/w"_s, u"w"_s, u"<b>"_s, TerminalNotifyKind::Ask);
+    notifier.post(u"/w"_s, u"w"_s, u"<b>"_s, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Question);
     desktop.setCapabilities(QStringList{u"body"_s});
-    notifier.post(u"/w"_s, u"w"_s, u"<b>"_s, TerminalNotifyKind::Ask);
+    notifier.post(u"/w"_s, u"w"_s, u"<b>"_s, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Question);
     QCOMPARE(desktop.notices().at(0).body, u"&lt;b&gt;"_s);
     QCOMPARE(desktop.notices().at(1).body, u"<b>"_s);
 }
@@ -112,8 +125,10 @@ void TestTerminalNotifier::aClickBringsItsFolder()
     Platform::FakeDesktopNotifications desktop;
     TerminalNotifier notifier(desktop, settings.defaults);
     QSignalSpy activated(&notifier, &TerminalNotifier::sessionActivated);
-    notifier.post(u"/w/a"_s, u"a"_s, std::nullopt, TerminalNotifyKind::Ask);
-    notifier.post(u"/w/b"_s, u"b"_s, std::nullopt, TerminalNotifyKind::Done);
+    notifier.post(u"/w/a"_s, u"a"_s, std::nullopt, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Question);
+    notifier.post(u"/w/b"_s, u"b"_s, std::nullopt, TerminalNotifyKind::Done,
+                  TerminalNoticeEvent::Finished);
     desktop.click(2);
     QCOMPARE(activated.size(), 1);
     QCOMPARE(activated.first().first().toString(), u"/w/b"_s);
@@ -128,9 +143,12 @@ void TestTerminalNotifier::removesOnlyTheFoldersNotifications()
     Platform::FakeDesktopNotifications desktop;
     TerminalNotifier notifier(desktop, settings.defaults);
     QSignalSpy activated(&notifier, &TerminalNotifier::sessionActivated);
-    notifier.post(u"/w/a"_s, u"a"_s, std::nullopt, TerminalNotifyKind::Ask);
-    notifier.post(u"/w/ab"_s, u"ab"_s, std::nullopt, TerminalNotifyKind::Ask);
-    notifier.post(u"/w/a"_s, u"a"_s, u"again"_s, TerminalNotifyKind::Ask);
+    notifier.post(u"/w/a"_s, u"a"_s, std::nullopt, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Question);
+    notifier.post(u"/w/ab"_s, u"ab"_s, std::nullopt, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Question);
+    notifier.post(u"/w/a"_s, u"a"_s, u"again"_s, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Question);
     notifier.removeDelivered(u"/w/a"_s);
     desktop.click(1);
     desktop.click(3);

@@ -43,17 +43,20 @@ struct CompositionFixture : WidgetFixture
     QColor cornerColour(const QImage &image, int column, int row) const
     {
         const QSizeF cell = widget.cellSize();
+        const qreal margin = Terminal::Ui::TerminalWidget::textMargin;
         return image.pixelColor(
-            QPointF(column * cell.width() + 1.5, row * cell.height() + 1.5).toPoint());
+            QPointF(margin + column * cell.width() + 1.5, margin + row * cell.height() + 1.5)
+                .toPoint());
     }
 
     // Whether anything but the background is drawn in a cell.
     bool cellHasInk(const QImage &image, int column, int row) const
     {
         const QSizeF cell = widget.cellSize();
-        const QRect area =
-            QRectF(column * cell.width(), row * cell.height(), cell.width(), cell.height() - 3)
-                .toRect();
+        const qreal margin = Terminal::Ui::TerminalWidget::textMargin;
+        const QRect area = QRectF(margin + column * cell.width(), margin + row * cell.height(),
+                                  cell.width(), cell.height() - 3)
+                               .toRect();
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
                 if (image.pixelColor(x, y) != emulator.colors().background)
@@ -98,12 +101,13 @@ void TestUiTerminalComposition::preeditIsShownAndNotSent()
     QVERIFY(!fixture.cellHasInk(image, 2, 1));
     // The underline runs under the six cells used and not beyond.
     const QSizeF cell = fixture.widget.cellSize();
-    const int underlineY = int(cell.height()) - 1;
-    QCOMPARE(image.pixelColor(int(2.5 * cell.width()), underlineY),
+    const int margin = Terminal::Ui::TerminalWidget::textMargin;
+    const int underlineY = margin + int(cell.height()) - 1;
+    QCOMPARE(image.pixelColor(margin + int(2.5 * cell.width()), underlineY),
              fixture.emulator.colors().foreground);
-    QCOMPARE(image.pixelColor(int(7.5 * cell.width()), underlineY),
+    QCOMPARE(image.pixelColor(margin + int(7.5 * cell.width()), underlineY),
              fixture.emulator.colors().foreground);
-    QCOMPARE(image.pixelColor(int(8.5 * cell.width()), underlineY),
+    QCOMPARE(image.pixelColor(margin + int(8.5 * cell.width()), underlineY),
              fixture.emulator.colors().background);
 }
 
@@ -161,7 +165,9 @@ void TestUiTerminalComposition::candidateWindowFollowsTheCaret()
     const auto caretRect = [&] {
         return fixture.widget.inputMethodQuery(Qt::ImCursorRectangle).toRect();
     };
-    const auto columnLeft = [&](int column) { return int(std::floor(column * cell.width())); };
+    const auto columnLeft = [&](int column) {
+        return int(std::floor(Terminal::Ui::TerminalWidget::textMargin + column * cell.width()));
+    };
     QCOMPARE(caretRect().left(), columnLeft(2));
     fixture.preedit(QStringLiteral("にほん"), 1);
     QCOMPARE(caretRect().left(), columnLeft(4));
@@ -174,7 +180,8 @@ void TestUiTerminalComposition::candidateWindowFollowsTheCaret()
     fixture.terminal.pushOutput("\r\nx");
     QCOMPARE(moves.count(), 1);
     QCOMPARE(caretRect().left(), columnLeft(1));
-    QCOMPARE(caretRect().top(), int(std::floor(cell.height())));
+    QCOMPARE(caretRect().top(),
+             int(std::floor(Terminal::Ui::TerminalWidget::textMargin + cell.height())));
     fixture.terminal.pushOutput("\x1b[31m");
     QCOMPARE(moves.count(), 1);
 }

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void inputModeKeysSwitchAndNeverReachTheProgram();
     void focusAtThePromptSwitchesToASCII();
     void focusWhileAProgramRunsWaitsForThePrompt();
+    void aMethodRestoredRightAfterTheFocusIsSwitchedToo();
     void noSwitchWhenTurnedOffOrWithoutBackend();
 };
 
@@ -170,6 +171,19 @@ void TestUiTerminalKeyboard::focusAtThePromptSwitchesToASCII()
     fixture.focus();
     QCOMPARE(fixture.sources.current(), QStringLiteral("keyboard-us"));
     QCOMPARE(fixture.sources.previousSourceID(), QStringLiteral("mozc"));
+}
+
+void TestUiTerminalKeyboard::aMethodRestoredRightAfterTheFocusIsSwitchedToo()
+{
+    KeyboardFixture fixture;
+    // The framework first answers with the state of the widget that had the focus ...
+    fixture.sources.setCurrent(QStringLiteral("keyboard-us"));
+    fixture.focus();
+    QVERIFY(fixture.sources.selections().isEmpty());
+    // ... and then restores the method it remembers for the terminal.
+    fixture.sources.setCurrent(QStringLiteral("mozc"));
+    QTRY_COMPARE(fixture.sources.current(), QStringLiteral("keyboard-us"));
+    QCOMPARE(fixture.sources.selections(), QStringList{QStringLiteral("keyboard-us")});
 }
 
 void TestUiTerminalKeyboard::focusWhileAProgramRunsWaitsForThePrompt()

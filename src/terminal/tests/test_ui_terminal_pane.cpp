@@ -234,7 +234,7 @@ void TestUiTerminalPane::aNotificationReadsTheLiveScreenWhereverTheViewIsScrolle
 
     QList<std::optional<QString>> bodies;
     connect(&f.store, &TerminalSessionStore::notificationDue, this,
-            [&bodies](const QString &, const QString &, TerminalNotifyKind,
+            [&bodies](const QString &, const QString &, TerminalNotifyKind, TerminalNoticeEvent,
                       const std::optional<QString> &body) { bodies.append(body); });
     f.terminals.value(u"/w/b"_s)->pushOutput("\x1b]777;notify;tool;\x07");
     QTRY_COMPARE(bodies.size(), 1);

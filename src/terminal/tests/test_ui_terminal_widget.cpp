@@ -1,25 +1,30 @@
 #include "terminal/ui/terminal_widget.h"
 
+#include "terminal/shell_session.h"
 #include "widget_fixture.h"
 
 #include "testsupport/test_main.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScopeGuard>
 
 using namespace Terminal;
+using Terminal::Ui::TerminalWidget;
 
 class TestUiTerminalWidget : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void sizeFollowsTheWidget();
+    void theShellStartsAtTheSizeItIsShownAt();
     void keysGoToTheProgram();
     void copyAndPasteUseControlShift();
     void mouseSelectsCharactersWordsAndLines();
     void wheelScrollsBackOnlyOnThePrimaryScreen();
     void committedInputMethodTextIsSent();
     void cellsArePaintedInTheirColours();
+    void rowsRunLeftToRightInsideTheMargin();
 };
 
 void TestUiTerminalWidget::sizeFollowsTheWidget()
@@ -28,6 +33,36 @@ void TestUiTerminalWidget::sizeFollowsTheWidget()
     QCOMPARE(fixture.emulator.columns(), 40);
     QCOMPARE(fixture.emulator.rows(), 6);
     QCOMPARE(fixture.terminal.resizes().last(), QSize(40, 6));
+}
+
+void TestUiTerminalWidget::theShellStartsAtTheSizeItIsShownAt()
+{
+    auto *terminal = new Platform::FakePseudoTerminal;
+    ShellSession session{std::unique_ptr<Platform::PseudoTerminal>(terminal)};
+    session.startWhenSized({}, std::chrono::hours(1));
+    QVERIFY(!terminal->isRunning());
+    // A new widget and its font, before any layout gave it a size: nothing reaches the
+    // program, which has not started.
+    TerminalWidget widget(session.emulator(), &session.bridge());
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    widget.setTerminalFont(font);
+    QVERIFY(!terminal->isRunning());
+    QVERIFY(terminal->resizes().isEmpty());
+
+    const QSizeF cell = widget.cellSize();
+    widget.resize(QSizeF(57 * cell.width(), 13 * cell.height()).toSize() + QSize(1, 1));
+    widget.show();
+    QVERIFY(terminal->isRunning());
+    QCOMPARE(terminal->lastStart().columns, 57);
+    QCOMPARE(terminal->lastStart().rows, 13);
+
+    // Nobody shows it: the shell starts all the same, at the size it has.
+    auto *unseen = new Platform::FakePseudoTerminal;
+    ShellSession alone{std::unique_ptr<Platform::PseudoTerminal>(unseen)};
+    alone.startWhenSized({}, std::chrono::milliseconds(10));
+    QTRY_VERIFY(unseen->isRunning());
+    QCOMPARE(unseen->lastStart().columns, 80);
 }
 
 void TestUiTerminalWidget::keysGoToTheProgram()
@@ -109,11 +144,31 @@ void TestUiTerminalWidget::cellsArePaintedInTheirColours()
     const QSizeF cell = fixture.widget.cellSize();
     const auto pixel = [&](int column) {
         return image.pixelColor(
-            QPointF((column + 0.5) * cell.width(), cell.height() / 2).toPoint());
+            QPointF(Ui::TerminalWidget::textMargin + (column + 0.5) * cell.width(),
+                    Ui::TerminalWidget::textMargin + cell.height() / 2)
+                .toPoint());
     };
     QCOMPARE(pixel(1), fixture.emulator.colors().palette[1]);
     QCOMPARE(pixel(3), QColor(10, 200, 30));
     QCOMPARE(pixel(10), fixture.emulator.colors().background);
+}
+
+// In a right-to-left interface the terminal still starts its rows at the left, a few
+// pixels in from the edge.
+void TestUiTerminalWidget::rowsRunLeftToRightInsideTheMargin()
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    WidgetFixture fixture;
+    QCOMPARE(fixture.widget.layoutDirection(), Qt::LeftToRight);
+    fixture.terminal.pushOutput("\x1b[41m \x1b[0m");
+    const QImage image = fixture.widget.grab().toImage();
+    const QPoint firstCell = fixture.cellCentre(0, 0);
+    QCOMPARE(image.pixelColor(firstCell), fixture.emulator.colors().palette[1]);
+    QCOMPARE(image.pixelColor(1, firstCell.y()), fixture.emulator.colors().background);
+    QCOMPARE(image.pixelColor(firstCell.x(), 1), fixture.emulator.colors().background);
+    const QPoint lastCell = fixture.cellCentre(39, 0);
+    QCOMPARE(image.pixelColor(lastCell), fixture.emulator.colors().background);
 }
 
 VEL_TEST_MAIN(TestUiTerminalWidget)

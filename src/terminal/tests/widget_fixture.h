@@ -22,13 +22,17 @@ struct WidgetFixture
         font.setPixelSize(14);
         widget.setTerminalFont(font);
         const QSizeF cell = widget.cellSize();
-        widget.resize(QSizeF(40 * cell.width(), 6 * cell.height()).toSize() + QSize(1, 1));
+        const int margins = 2 * Terminal::Ui::TerminalWidget::textMargin;
+        widget.resize(QSizeF(40 * cell.width(), 6 * cell.height()).toSize() +
+                      QSize(margins + 1, margins + 1));
         widget.show();
     }
 
     QPoint cellCentre(int column, int row) const
     {
         const QSizeF cell = widget.cellSize();
-        return QPointF((column + 0.5) * cell.width(), (row + 0.5) * cell.height()).toPoint();
+        const qreal margin = Terminal::Ui::TerminalWidget::textMargin;
+        return QPointF(margin + (column + 0.5) * cell.width(), margin + (row + 0.5) * cell.height())
+            .toPoint();
     }
 };

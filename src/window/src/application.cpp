@@ -3,12 +3,15 @@
 #include "app/app_info.h"
 #include "app/app_settings.h"
 #include "app/relaunch.h"
+#include "app/window_geometry.h"
 #include "core/app_theme.h"
 #include "core/file_item.h"
 #include "core/folder_watch_hub.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "core/move_destination_store.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "core/path_list_store.h"
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
@@ -21,15 +24,18 @@
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
 #include "ui/content_view.h"
+#include "ui/key_window.h"
 #include "ui/settings_window.h"
 #include "ui/theme_palette.h"
 #include "window/browser_part.h"
 #include "window/main_window.h"
 #include "window/terminal_part.h"
+#include "window/window_tabs.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThreadPool>
@@ -102,6 +108,14 @@ void Application::makeStores()
     m_directories =
         std::make_unique<Sidebar::DirectoryStore>(Sidebar::DirectoryStore::defaultBaseDir());
     m_services.directories = m_directories.get();
+    // The registered folders follow folders moved or renamed on disk, once for all
+    // windows.
+    Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineItemsMoved, this,
+        [directories = m_directories.get()](const Core::Notification &n) {
+            if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object))
+                directories->followMoves(*moves);
+        });
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
     m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);
@@ -177,9 +191,27 @@ Ui::MainWindow *Application::openMainWindow()
                            m_windows.isEmpty() ? App::BrowserTabsModel::Restore::SavedTabs
                                                : App::BrowserTabsModel::Restore::Nothing);
     m_windows.append(window);
+    connect(window, &QObject::destroyed, this, &Application::windowClosed);
     window->show();
     windowShown();
     return window;
+}
+
+// The tabs are one value for the whole application. A window that goes while others
+// stay open hands that value back to the open window the user used last, so that its
+// tabs, not the closed window's, come back at the next start. Quitting changes nothing:
+// the window changed last decides.
+void Application::windowClosed(QObject *gone)
+{
+    if (m_quitting)
+        return;
+    QList<Ui::MainWindow *> open = windows();
+    open.removeIf([gone](const Ui::MainWindow *window) { return window == gone; });
+    if (open.isEmpty())
+        return;
+    auto *last = qobject_cast<Ui::MainWindow *>(Ui::commandWindow());
+    Ui::MainWindow *keeper = open.contains(last) ? last : open.last();
+    keeper->tabs()->model().save();
 }
 
 void Application::windowShown()
@@ -223,9 +255,28 @@ void Application::openSettings()
         m_settings = settings;
     }
     m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    placeSettingsWindow();
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
+}
+
+// The settings window opens over the window it was asked from, wholly on its screen.
+void Application::placeSettingsWindow()
+{
+    if (m_settings->isVisible())
+        return;
+    QWidget *over = Ui::commandWindow();
+    const QRect overFrame = over ? over->frameGeometry() : QRect();
+    QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    m_settings->adjustSize();
+    const QRect visible = screen->availableGeometry();
+    const QRect frame =
+        App::centredWindowFrame(m_settings->size(), over ? overFrame : visible, visible);
+    m_settings->resize(frame.size());
+    m_settings->move(frame.topLeft());
 }
 
 void Application::newWindow()
@@ -243,6 +294,7 @@ void Application::quit()
 {
     // Closing every window first lets each one finish its work as its close button
     // would; the application then quits.
+    m_quitting = true;
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }

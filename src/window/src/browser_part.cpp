@@ -91,6 +91,10 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         auto *main = qobject_cast<Ui::MainWindow *>(window);
         return main ? main->undoStack() : nullptr;
     };
+    b.operationQueueOf = [](QObject *window) -> Core::FileOperationQueue * {
+        auto *main = qobject_cast<Ui::MainWindow *>(window);
+        return main ? main->fileOperations() : nullptr;
+    };
     b.clock = s.windowClock();
     return b;
 }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTabWidget>
 #include <QUndoStack>
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void notificationRequestFollowsTheSetting();
     void aTerminationSignalQuitsLikeTheQuitCommand();
     void remoteAccessStartsWhenSwitchedOn();
+    void settingsOpenCentredOnTheirWindow();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")});
@@ -300,6 +302,21 @@ void TestUiApplication::remoteAccessStartsWhenSwitchedOn()
     QVERIFY(code);
     QTRY_VERIFY(code->isVisible());
     QTRY_VERIFY(code->height() >= code->pixmap().deviceIndependentSize().height());
+}
+
+void TestUiApplication::settingsOpenCentredOnTheirWindow()
+{
+    start();
+    Ui::MainWindow *window = m_app->windows().first();
+    window->setGeometry(40, 90, 720, 440);
+    commandAction(window, QStringLiteral("app.settings"))->trigger();
+    QWidget *settings = m_app->settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY(screen.contains(settings->frameGeometry()));
+    const QPoint offset = settings->frameGeometry().center() - window->frameGeometry().center();
+    // Within a few pixels: the window may still grow to fit its page's wrapped text.
+    QVERIFY2(offset.manhattanLength() <= 8, qPrintable(QString::number(offset.manhattanLength())));
 }
 
 VEL_TEST_MAIN(TestUiApplication)

@@ -169,12 +169,14 @@ void TestUiIconGrid::clickSelectsExactlyTheItemAndBackgroundClears()
     f.open();
     QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, f.centreOf(u"a.txt"_s));
     QCOMPARE(f.selectedNames(), QStringList{u"a.txt"_s});
-    // Modifier keys do not extend the selection.
+    // Ctrl-click adds an item and takes it away again; a plain click picks one.
     QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       f.centreOf(u"b.txt"_s));
-    QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
-    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+    QCOMPARE(f.selectedNames(), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       f.centreOf(u"a.txt"_s));
+    QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
+    QTest::mouseClick(f.grid()->viewport(), Qt::LeftButton, {}, f.centreOf(u"a.txt"_s));
     QCOMPARE(f.selectedNames(), QStringList{u"a.txt"_s});
     QTest::keyClick(f.grid(), Qt::Key_Right);
     QCOMPARE(f.selectedNames(), QStringList{u"b.txt"_s});
@@ -200,7 +202,7 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     f.open();
     const QString outside = f.tree.file(u"elsewhere/c.txt"_s, "c");
     QVERIFY(f.drop({outside}, f.centreOf(u"inbox"_s)));
-    QVERIFY(QFileInfo::exists(f.folder + u"/inbox/c.txt"_s));
+    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/c.txt"_s));
     QVERIFY(!QFileInfo::exists(outside));
 
     // Nothing moved (the item is gone): the source must not hear "moved" and delete.
@@ -208,7 +210,7 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     // Onto a file cell: into the folder shown; from the folder shown itself: refused.
     const QString second = f.tree.file(u"elsewhere/d.txt"_s, "d");
     QVERIFY(f.drop({second}, f.centreOf(u"a.txt"_s)));
-    QVERIFY(QFileInfo::exists(f.folder + u"/d.txt"_s));
+    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/d.txt"_s));
     QVERIFY(!f.drop({f.folder + u"/a.txt"_s}, f.centreOf(u"b.txt"_s)));
     QVERIFY(QFileInfo::exists(f.folder + u"/a.txt"_s));
 }
@@ -235,7 +237,7 @@ void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()
     // A drop on a folder's thumbnail goes into the folder shown, not into that folder.
     const QString outside = f.tree.file(u"elsewhere/e.txt"_s, "e");
     QVERIFY(f.drop({outside}, centre(rowOf(u"inbox"_s)), strip));
-    QVERIFY(QFileInfo::exists(f.folder + u"/e.txt"_s));
+    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/e.txt"_s));
 
     QTest::mouseDClick(strip->viewport(), Qt::LeftButton, Qt::ControlModifier,
                        centre(rowOf(u"inbox"_s)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser_tab.h"
+#include "core/item_moves.h"
 
 #include <QList>
 #include <QObject>
@@ -82,6 +83,10 @@ public:
     void setCurrentPath(const QString &folder, const QUuid &tabId);
     // Tabs whose registered root left the store become empty tabs.
     void rootsChanged(const RegisteredFolders &folders);
+    // Folders were moved or renamed on disk: every folder a tab names inside one of
+    // them goes along, its terminal folder too unless that folder's terminal is busy.
+    // The active tab's new folder is not a visit of its history.
+    void followMoves(const Core::ItemMoves &moves);
     // Shows a registered folder, or an unregistered one under a new temporary root, in
     // the active tab, moving its terminal folder along.
     void showRegisteredFolder(const Core::RegisteredDirectory &folder);
@@ -102,6 +107,9 @@ public:
 
     // Writes the whole state; run after every change.
     void save();
+    // A closing window's tabs are saved no more: what its views do while they go must
+    // not replace what the windows still open saved.
+    void stopSaving() { m_saving = false; }
 
 Q_SIGNALS:
     void tabsChanged();
@@ -123,6 +131,7 @@ private:
     QList<BrowserTab> m_tabs;
     std::optional<QUuid> m_activeTabId;
     FolderBusyPredicate m_isFolderBusy;
+    bool m_saving = true;
 };
 
 } // namespace App

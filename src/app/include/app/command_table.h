@@ -38,7 +38,19 @@ enum class DirectAction
     NewWindow,
     CloseWindow,
     Undo,
-    Redo
+    Redo,
+    Reload,
+};
+
+// What a command acts on. The browser's file commands act on the selected items or
+// the folder shown, so they belong to the file list; the clipboard commands act on
+// whatever has the focus (the file list, the terminal or a text field); every other
+// command concerns the window.
+enum class CommandScope
+{
+    Window,
+    Browser,
+    FocusedPane,
 };
 
 // One entry of the menu bar: its id, its title pair, its shortcuts and what it does.
@@ -56,6 +68,7 @@ struct Command
     QString fixedTitle;
     QList<QKeySequence> shortcuts;
     CommandKind kind = CommandKind::Post;
+    CommandScope scope = CommandScope::Window;
     QString notification;
     DirectAction action = DirectAction::Settings;
     QString settingKey;

@@ -8,9 +8,10 @@
 namespace App {
 
 // The single-key commands of the file list, decided from the facts of one key press:
-// Space opens or closes the preview, Return renames, Right and Left expand and collapse
-// the selected folders. Anything typed into a terminal or a text field, and any key
-// with a modifier, goes on to its normal handling.
+// Space opens or closes the preview, Return opens the selection (folders in the tab,
+// files in their application, as Linux file managers do; F2 renames), Right and Left
+// expand and collapse the selected folders of the list. Anything typed into a terminal or a text
+// field, and any key with a modifier, goes on to its normal handling.
 
 enum class KeyTarget
 {
@@ -29,6 +30,9 @@ struct KeyPress
     bool capsLock = false;
     bool hasWindow = true;
     KeyTarget focus = KeyTarget::Nothing;
+    // The focus is in the browser's file list, not in the sidebar's outline or
+    // another table of the window.
+    bool inFileList = false;
     bool previewVisible = false;
 };
 
@@ -37,7 +41,7 @@ enum class KeyAction
     Pass,
     ClosePreview,
     Preview,           // posts tessalineQuickLook with the window
-    Rename,            // posts tessalineRename with the window
+    Open,              // posts tessalineOpen with the window
     ExpandSelection,   // posts tessalineExpandSelection with the window
     CollapseSelection, // posts tessalineCollapseSelection with the window
 };

@@ -49,8 +49,8 @@ public:
     QString activeFolder() const;
     std::optional<QUuid> activeRootId() const;
 
-    // An active tab without a registered root shows the first registered folder. A tab
-    // under a temporary root counts as one without a root here.
+    // An active tab that shows no folder (no registered root, no temporary root) shows
+    // the first registered folder.
     void selectFirstRegisteredFolderIfNeeded();
 
     enum class GoTo
@@ -71,20 +71,24 @@ public:
     // for a tab without a root (also one whose registered folder is gone): it shows the
     // folder launcher, whatever folder it still remembers.
     std::optional<QString> shownFolder(const BrowserTab &tab) const;
+    // The folder a tab shows when it is no longer an existing folder: the tab then says
+    // so instead of listing nothing. Nothing for a tab whose folder is there, and for an
+    // empty tab.
+    std::optional<QString> missingFolder(const BrowserTab &tab) const;
     // Where files dropped on a tab go: the folder it shows; nothing for an empty tab,
     // which refuses drops.
     std::optional<QString> dropFolder(const BrowserTab &tab) const;
     // The toolbar for the active tab: only a folder that is shown can be revealed or
     // left for its parent, and only a shown folder has a history to move through.
     ToolbarState toolbarState() const;
-    // A tab's title; nothing means the localised "New Tab" (an empty tab, and a tab
-    // under a temporary root whatever it shows).
+    // A tab's title, the name of the folder it shows; nothing means the localised "New
+    // Tab" (a tab that shows no folder).
     std::optional<QString> tabTitle(const BrowserTab &tab) const;
     // A tab's hover help: its current folder, or nothing shown.
     static QString tabHelp(const BrowserTab &tab);
     // The folder whose terminal activity a tab shows, standardized.
     std::optional<QString> terminalKey(const BrowserTab &tab) const;
-    // The window title: the active tab's root name; nothing means the application name.
+    // The window title: the active tab's title; nothing means the application name.
     std::optional<QString> windowTitle() const;
 
     enum class CloseOutcome

@@ -26,6 +26,7 @@ namespace Core {
 class FileIconCache;
 struct CustomAction;
 class FileListCache;
+class FileOperationQueue;
 class FileOps;
 class FileUndoCoordinator;
 class FileSelectionStore;
@@ -122,6 +123,9 @@ struct BrowserServices
     std::function<QObject *()> keyWindow;
     // The undo stack of the window that shows a browser (may be null).
     std::function<QUndoStack *(QObject *window)> undoStackOf;
+    // The file operations of the window that shows a browser, run one batch at a time
+    // (may be null: the browser then runs its batches through runInBackground itself).
+    std::function<Core::FileOperationQueue *(QObject *window)> operationQueueOf;
     // The time the folder watcher measures its bursts in.
     std::function<std::chrono::steady_clock::time_point()> clock;
     // Defaults: the steady clock, FileItem::list over the file system, the volume's free bytes,

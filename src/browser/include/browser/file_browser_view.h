@@ -4,6 +4,8 @@
 #include "browser/folder_listings.h"
 #include "browser/view_mode_rules.h"
 #include "core/file_item.h"
+#include "core/file_operation_queue.h"
+#include "core/file_ops.h"
 #include "core/file_sort_order.h"
 #include "core/view_mode.h"
 
@@ -19,6 +21,10 @@
 #include <optional>
 
 class QMimeData;
+
+namespace App {
+enum class KeyFocus;
+}
 
 namespace Browser {
 class FolderSearch;
@@ -105,6 +111,9 @@ public:
     QList<QUrl> selectedUrls() const;
     QList<QUrl> dragUrls(const Core::FileItem &item) const;
     void selectOnPress(const Core::FileItem &item);
+    // Whether the selection is every displayed item, as Select All left it; views can then
+    // select all their rows without looking each up.
+    bool isEverythingSelected() const { return m_everythingSelected; }
     // A click on a displayed item where the view keeps no selection of its own (icon
     // grid, gallery, the current folder's column): see clickedSelection.
     void clickSelect(const Core::FileItem &item, ClickKind kind);
@@ -163,8 +172,12 @@ public:
     // followTerminalChanged follows it and the tabs.
     std::optional<QString> followTerminalFolder() const;
     // The application became active again: relisted keeping the selection, watched,
-    // and Git read anew.
+    // and Git read anew. A listing or Git query of the folder under way since the
+    // application was last left already reads what activation asks for (so at start-up
+    // the folder is listed and asked about once); it is not started a second time.
     void applicationBecameActive();
+    // The user left the application: what is under way may miss changes made from now.
+    void applicationBecameInactive();
 
     // The sheets of later parts (browser_presentations.h), each open while its field
     // is set. showInfo sets infoItem to the first selected item or the folder shown.
@@ -240,7 +253,8 @@ public:
     QString galleryFacts(const Core::FileItem &item) const;
 
     // Drops: onto the background, and onto a folder's row. Each is taken only when at
-    // least one item moved, so a drag source is never told its items moved otherwise.
+    // least one item is to move (the move itself runs as a batch of the window), so a
+    // drag source is never told its items moved when none could.
     bool moveDroppedItems(const QList<QUrl> &urls);
     // The same for the background of one column, whose folder takes the items.
     bool moveDroppedItemsInto(const QList<QUrl> &urls, const QString &folder);
@@ -269,6 +283,8 @@ Q_SIGNALS:
     void clipboardWritten(QMimeData *contents);
     // The widget reads the clipboard and hands it to paste().
     void pasteRequested();
+    // Items cut elsewhere were moved here: the clipboard is emptied if it still holds them.
+    void cutItemsMoved(const QList<QUrl> &urls);
     // The file list should take the keyboard focus on the next turn.
     void focusFileListRequested();
     void barsChanged();
@@ -285,6 +301,7 @@ private:
     void present(Presentation presentation);
     void observeBound(const QString &name, std::function<void()> act);
     bool actsOn(const Core::Notification &notification) const;
+    App::KeyFocus commandFocus() const;
     void folderMoved();
     void startWatching();
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
@@ -304,6 +321,18 @@ private:
     bool withSelection() const;
     void beep() const;
     QUndoStack *undoStack() const;
+    // The queue the file commands' batches run in: the window's, else the browser's own.
+    Core::FileOperationQueue &operations();
+    using PathBatchWork = std::function<Core::BatchOutcome<QString>(Core::OperationProgress &)>;
+    using PathBatchThen = std::function<void(const Core::BatchOutcome<QString> &)>;
+    // Runs a batch in the window's queue; a failure beeps when it is done, then `then`
+    // gets the outcome.
+    void runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work, PathBatchThen then);
+    // What selects a batch's results once the reload they cause has begun.
+    PathBatchThen selectingResults();
+    // Moves into a folder, as one batch, those of the items that can move there now;
+    // the beep follows a failure and `moved` gets the outcome. False when none can.
+    bool moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved = {});
 
     BrowserContext m_context;
     BrowserServices m_services;
@@ -314,6 +343,7 @@ private:
     bool m_outlineMode = true;
     FolderSearch *m_search;
     QPointer<QObject> m_window;
+    Core::FileOperationQueue *m_ownOperations = nullptr;
     std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;
     bool m_shownHidden = false;
@@ -321,11 +351,20 @@ private:
     QList<Core::FileItem> m_items;
     QSet<QString> m_selection;
     QString m_selectionAnchor;
+    bool m_everythingSelected = false;
     TypeAhead m_typeAhead;
     Core::FileSortOrder m_sortOrder;
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;
     quint64 m_reloadGeneration = 0;
+    // The latest listing, while it is under way and started since the application was
+    // last left: the folder and the hidden-files setting it lists with.
+    struct ListingUnderWay
+    {
+        QString folder;
+        bool showHidden = false;
+    };
+    std::optional<ListingUnderWay> m_listingUnderWay;
     // The items shown are a listing whose tags are still being read.
     bool m_itemsLackTags = false;
     std::optional<Core::FileItem> m_renameItem;

@@ -69,12 +69,20 @@ QMessageBox *openConfirmation(QWidget *host, const QString &objectName, const QS
                               const QString &destructiveName, std::function<void()> confirmed,
                               std::function<void()> cancelled)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, host);
+    // The window manager cuts a long window title short, and the question names the
+    // items: the question is the box's text, in bold, and the title names the action.
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, destructive, title, QMessageBox::NoButton, host);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setInformativeText(message);
     showPlainText(box);
+    if (auto *question = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = question->font();
+        bold.setBold(true);
+        question->setFont(bold);
+    }
     QPushButton *act = box->addButton(destructive, QMessageBox::DestructiveRole);
     act->setObjectName(destructiveName);
     QPushButton *cancel =

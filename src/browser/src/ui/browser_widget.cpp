@@ -1,6 +1,8 @@
 #include "ui/browser_widget.h"
 
 #include "browser/browser_widget.h"
+
+#include "browser/file_clipboard.h"
 #include "browser/folder_search.h"
 #include "ui/browser_dialogs.h"
 #include "ui/column_view.h"
@@ -197,13 +199,23 @@ void BrowserWidget::connectView()
             &BrowserWidget::refreshFollowButton);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive && isVisible())
+                if (state != Qt::ApplicationActive)
+                    m_view->applicationBecameInactive();
+                else if (isVisible())
                     m_view->applicationBecameActive();
             });
     connect(m_view, &FileBrowserView::clipboardWritten, this,
             [](QMimeData *contents) { QGuiApplication::clipboard()->setMimeData(contents); });
     connect(m_view, &FileBrowserView::pasteRequested, this,
             [this] { m_view->paste(QGuiApplication::clipboard()->mimeData()); });
+    // A cut is used up by its paste, unless something else was put on the clipboard
+    // while the items moved.
+    connect(m_view, &FileBrowserView::cutItemsMoved, this, [](const QList<QUrl> &urls) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (FileClipboard::isCut(clipboard->mimeData()) &&
+            FileClipboard::fileUrls(clipboard->mimeData()) == urls)
+            clipboard->clear();
+    });
     connect(m_view, &FileBrowserView::focusFileListRequested, this, [this] {
         QTimer::singleShot(0, m_content, [content = m_content] {
             if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()) && content->currentWidget())

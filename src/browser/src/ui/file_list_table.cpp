@@ -217,20 +217,35 @@ void FileListTable::showSelection()
     if (m_syncing)
         return;
     m_syncing = true;
-    QList<int> selectedRows;
-    selectedRows.reserve(m_view.selection().size());
-    for (const QString &id : m_view.selection()) {
-        const int row = m_model->rowOf(id);
-        if (row >= 0)
-            selectedRows.append(row);
-    }
     QItemSelection rows;
-    for (const RowRange &range : rowRanges(std::move(selectedRows)))
+    for (const RowRange &range : selectedRanges())
         rows.append(
             QItemSelectionRange(m_model->index(range.first, 0),
                                 m_model->index(range.last, FileTableModel::ColumnCount - 1)));
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
+}
+
+// Select All is one range at once; a few selected items are looked up; many are found
+// by one pass over the rows.
+QList<RowRange> FileListTable::selectedRanges() const
+{
+    const QSet<QString> &selection = m_view.selection();
+    const int count = m_model->rowCount();
+    if (m_view.isEverythingSelected() && count == m_view.displayedItems().size())
+        return count > 0 ? QList<RowRange>{{0, count - 1}} : QList<RowRange>{};
+    QList<int> selectedRows;
+    selectedRows.reserve(std::min<qsizetype>(selection.size(), count));
+    if (selection.size() * 8 < count) {
+        for (const QString &id : selection)
+            if (const int row = m_model->rowOf(id); row >= 0)
+                selectedRows.append(row);
+    } else {
+        for (int row = 0; row < count; ++row)
+            if (selection.contains(m_model->item(row).id()))
+                selectedRows.append(row);
+    }
+    return rowRanges(std::move(selectedRows));
 }
 
 void FileListTable::takeSelection()

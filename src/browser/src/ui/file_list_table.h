@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/view_mode_rules.h"
 #include "drop_row_marker.h"
 #include "table_column_layout.h"
 
@@ -59,6 +60,7 @@ protected:
 
 private:
     void showSelection();
+    QList<RowRange> selectedRanges() const;
     void takeSelection();
     void showSortOrder();
     void headerClicked(int section);

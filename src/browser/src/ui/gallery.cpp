@@ -200,8 +200,9 @@ void Gallery::showEvent(QShowEvent *event)
 // The strip brings one selected thumbnail to its middle (with one selected item, that one).
 void Gallery::scrollToSelection()
 {
+    // A hidden gallery catches up when shown.
     const QSet<QString> &selection = m_view.selection();
-    if (selection.isEmpty())
+    if (selection.isEmpty() || !isVisible())
         return;
     const int row = m_strip->pictures().rowOf(*selection.cbegin());
     if (row >= 0)

@@ -19,7 +19,7 @@ bool ItemRows::takeDetails(const QList<Core::FileItem> &items)
     const bool sameRows = !m_items.isEmpty() && m_items.size() == items.size() &&
                           std::equal(m_items.cbegin(), m_items.cend(), items.cbegin(),
                                      [](const Core::FileItem &x, const Core::FileItem &y) {
-                                         return x.id() == y.id();
+                                         return x.hasSamePath(y);
                                      });
     if (sameRows)
         m_items = items;

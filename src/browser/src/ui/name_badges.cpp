@@ -4,6 +4,7 @@
 #include "core/file_item.h"
 #include "core/file_tags.h"
 #include "core/localized_text.h"
+#include "core/monospaced_font.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -67,7 +68,7 @@ QColor NameBadges::changesColor()
 
 QFont NameBadges::letterFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = Core::monospacedFont();
     font.setPointSizeF(9);
     font.setBold(true);
     return font;

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QDateTime>
-#include <QExplicitlySharedDataPointer>
 #include <QList>
-#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -11,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Platform {
 class ExtendedAttributes;
@@ -23,9 +22,12 @@ namespace Core {
 // drag. An immutable value; two records of the same path are the same item (same id)
 // but compare unequal as soon as any metadata differs. A record is one pointer to
 // shared, never-changing fields, so listings of many thousand records copy and sort
-// cheaply. Folders hold a hundred thousand of them, so a record keeps one text of its
-// own (the path; the names are read out of it), shares its kind text with every record
-// of the same kind, and keeps tags and unusual names apart, only where there are any.
+// cheaply. Folders hold a hundred thousand of them, so the records of one listing live
+// together in one block that holds their fields, their names end to end and the folder
+// path they share: a listing costs a few allocations, not two per entry, and the block
+// goes when the last record of it goes. The path is the folder's path and the name,
+// put together when asked for. Kind texts are shared by every record of the kind; tags
+// and unusual names are kept apart, only where there are any.
 class FileItem
 {
 public:
@@ -66,12 +68,29 @@ public:
 
     FileItem();
     explicit FileItem(Fields fields);
+    FileItem(const FileItem &other) noexcept : r(other.r) { retain(); }
+    FileItem(FileItem &&other) noexcept : r(std::exchange(other.r, emptyRecord())) {}
+    FileItem &operator=(const FileItem &other) noexcept
+    {
+        FileItem(other).swap(*this);
+        return *this;
+    }
+    FileItem &operator=(FileItem &&other) noexcept
+    {
+        FileItem(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~FileItem() { release(); }
+    void swap(FileItem &other) noexcept { std::swap(r, other.r); }
 
     // Reads the item at `path` from disk. Never fails: what cannot be read is absent.
     static FileItem fromPath(const Services &services, const QString &path);
 
-    const QString &id() const { return d->path; }
-    const QString &path() const { return d->path; }
+    // The path: the folder's path and the name, put together on each call. Loops over
+    // many records that only compare paths use hasSamePath.
+    QString id() const { return path(); }
+    QString path() const;
+    bool hasSamePath(const FileItem &other) const;
     // The file URL; a name that is not UTF-8 keeps its bytes in it.
     QUrl url() const;
     // The name for people: bytes that are not UTF-8 show as replacement characters.
@@ -81,24 +100,24 @@ public:
     QString fileName() const;
     QStringView fileNameView() const;
     // Symbolic links answer for what they point to; isSymbolicLink tells them apart.
-    bool isDirectory() const { return d->flags & IsDirectory; }
+    bool isDirectory() const { return r->flags & IsDirectory; }
     // Linux has no bundles that list as one item, so this stays false here.
-    bool isPackage() const { return d->flags & IsPackage; }
+    bool isPackage() const { return r->flags & IsPackage; }
     // A folder the browser goes into, expands and drops into: a package lists as one item.
     bool isPlainFolder() const { return isDirectory() && !isPackage(); }
-    bool isSymbolicLink() const { return d->flags & IsSymbolicLink; }
-    bool isUbiquitous() const { return d->flags & IsUbiquitous; }
-    bool notDownloaded() const { return d->flags & NotDownloaded; }
+    bool isSymbolicLink() const { return r->flags & IsSymbolicLink; }
+    bool isUbiquitous() const { return r->flags & IsUbiquitous; }
+    bool notDownloaded() const { return r->flags & NotDownloaded; }
     std::optional<qint64> size() const
     {
-        return d->size >= 0 ? std::optional(d->size) : std::nullopt;
+        return r->size >= 0 ? std::optional(r->size) : std::nullopt;
     }
-    std::optional<QDateTime> modified() const { return dateOf(d->modified); }
-    std::optional<QDateTime> created() const { return dateOf(d->created); }
-    std::optional<QString> kind() const { return d->kind ? std::optional(*d->kind) : std::nullopt; }
+    std::optional<QDateTime> modified() const { return dateOf(r->modified); }
+    std::optional<QDateTime> created() const { return dateOf(r->created); }
+    std::optional<QString> kind() const { return r->kind ? std::optional(*r->kind) : std::nullopt; }
     const QStringList &tagNames() const;
-    qint64 changedForCompare() const { return d->changed; }
-    quint64 inode() const { return d->inode; }
+    qint64 changedForCompare() const { return r->changed; }
+    quint64 inode() const { return r->inode; }
     Fields fields() const;
 
     // Texts for the list's columns; "--" where the value is absent.
@@ -108,9 +127,9 @@ public:
 
     // Sort keys: the distant past for absent dates, -1 for an absent size, "--" for an
     // absent kind.
-    qint64 modifiedForSort() const { return d->modified; }
-    qint64 createdForSort() const { return d->created; }
-    qint64 sizeForSort() const { return d->size; }
+    qint64 modifiedForSort() const { return r->modified; }
+    qint64 createdForSort() const { return r->created; }
+    qint64 sizeForSort() const { return r->size; }
     QString kindForSort() const { return kindText(); }
 
     // The same record with other tag names (the second pass of a listing adds them).
@@ -165,25 +184,42 @@ private:
         QString name;
     };
 
-    struct Data : QSharedData
+    struct Block;
+
+    // The fields of one record, inside the block of its listing. The path is the
+    // block's folder followed by `tail` (the name as on disk, for a listed entry).
+    struct Record
     {
-        quint16 flags = 0;
-        quint16 nameStart = 0;
+        Block *block = nullptr;
+        const QString *kind = nullptr; // shared by every record of the kind
+        const Extra *extra = nullptr;  // owned by the block
+        const char16_t *tail = nullptr;
         qint64 size = -1;
         qint64 modified = absentTime;
         qint64 created = absentTime;
         qint64 changed = 0;
         quint64 inode = 0;
-        QString path;
-        const QString *kind = nullptr; // shared by every record of the kind
-        std::unique_ptr<const Extra> extra;
+        quint32 tailLength = 0;
+        quint16 flags = 0;
+
+        QStringView tailView() const { return {tail, qsizetype(tailLength)}; }
     };
 
-    explicit FileItem(const Data *data) : d(data) {}
+    static const Record *emptyRecord();
+    // A block of one record with these fields and `path` split after `folderLength`
+    // characters.
+    static FileItem single(const Record &fields, const QString &path, qsizetype folderLength,
+                           std::optional<Extra> extra);
+    void retain() const;
+    void release() const;
 
-    QExplicitlySharedDataPointer<const Data> d;
+    explicit FileItem(const Record *record) : r(record) {}
+
+    const Record *r;
 };
 
 size_t qHash(const FileItem &item, size_t seed = 0);
 
 } // namespace Core
+
+Q_DECLARE_TYPEINFO(Core::FileItem, Q_RELOCATABLE_TYPE);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/item_moves.h"
 #include "core/result.h"
 
 #include <QList>
@@ -20,6 +21,7 @@ class Trash;
 namespace Core {
 
 class MoveDestinationStore;
+class OperationProgress;
 
 // An item moved to the Trash: where it was, and where it is inside the Trash.
 struct TrashRecord
@@ -45,6 +47,7 @@ template <typename T> struct BatchOutcome
 {
     QList<T> done;
     QList<ItemFailure> failures;
+    bool cancelled = false; // stopped on request before every item was tried
 
     bool hasFailures() const { return !failures.isEmpty(); }
 };
@@ -53,13 +56,19 @@ template <typename T> struct BatchOutcome
 // renaming, new folders, duplicating, pasting, the Trash and deleting. Each works item
 // by item and never stops early: an item that fails is reported in the outcome and the
 // batch goes on. Nothing here sounds or shows anything; the caller decides. An
-// operation that changed the disk posts tessalineFilesChanged once after the batch.
+// operation that changed the disk posts tessalineFilesChanged once after the batch;
+// moves and renames first post tessalineItemsMoved with where each item went.
 //
 // Nothing is ever overwritten: renames refuse taken names at the moment they happen,
 // moves across file systems copy fully before removing the source (and then only what
 // was copied unchanged), copies create every entry exclusively and never follow links
 // or read FIFOs and devices, and a folder never goes into itself or below itself
 // (decided from the file system).
+//
+// The batches that can take long (moves, copies, the Trash, deleting) may run on any
+// thread, one instance serving several at once. Given a progress, they count their
+// items and copied bytes there and stop when it is cancelled: a copy in flight is
+// removed again and its source stays, anything else finishes its current item.
 class FileOps
 {
 public:
@@ -84,22 +93,33 @@ public:
 
     // `done` holds the new paths of the moved items. Items already in the destination,
     // and folders asked to go into themselves, are skipped: neither done nor failed.
-    BatchOutcome<QString> moveItems(const QStringList &items, const QString &destination);
+    BatchOutcome<QString> moveItems(const QStringList &items, const QString &destination,
+                                    OperationProgress *progress = nullptr);
     // `done` holds the new paths; invalid names are skipped.
     BatchOutcome<QString> renameItems(const QList<QPair<QString, QString>> &renames);
     Result<QString> renameItem(const QString &item, const QString &newName);
     Result<QString> newFolder(const QString &folder, const QString &name);
-    BatchOutcome<QString> duplicateItems(const QStringList &items);
+    BatchOutcome<QString> duplicateItems(const QStringList &items,
+                                         OperationProgress *progress = nullptr);
     // Copies the file URLs on the pasteboard into the folder; anything else on it
-    // (or a list that is not all file URLs) pastes nothing.
+    // (or a list that is not all file URLs) pastes nothing. Main thread only.
     BatchOutcome<QString> pasteItems(const QString &folder, const QMimeData *pasteboard);
+    // Copies items into the folder under free names (what a paste does).
+    BatchOutcome<QString> copyItems(const QStringList &items, const QString &folder,
+                                    OperationProgress *progress = nullptr);
     // `done` holds the records of trashed items whose place in the Trash is known.
-    BatchOutcome<TrashRecord> trashItems(const QStringList &items);
+    BatchOutcome<TrashRecord> trashItems(const QStringList &items,
+                                         OperationProgress *progress = nullptr);
     BatchOutcome<TrashRecord> restoreItems(const QList<TrashRecord> &records);
     // `done` holds the removed paths.
-    BatchOutcome<QString> deleteItemsPermanently(const QStringList &items);
+    BatchOutcome<QString> deleteItemsPermanently(const QStringList &items,
+                                                 OperationProgress *progress = nullptr);
     // False when a folder among the items is the destination or contains it.
     bool canMoveItems(const QStringList &items, const QString &destination) const;
+    // The items a move into `destination` would move now: those that exist, are not
+    // there already and are not folders asked into themselves. Decides whether a drop
+    // is taken before its move runs.
+    QStringList movableItems(const QStringList &items, const QString &destination) const;
 
 private:
     enum class NameRule
@@ -111,20 +131,29 @@ private:
     // One item's result, or why it failed.
     template <typename T> using ItemOutcome = std::variant<T, ItemFailure>;
 
+    // What one move left behind besides its outcome.
+    struct MoveTrace
+    {
+        OperationProgress *progress = nullptr;
+        bool movedInPart = false; // a move left part of its source behind
+    };
+
     // The new path, or nothing when the item is skipped.
-    ItemOutcome<std::optional<QString>> moveOne(const QString &item, const QString &destination);
+    ItemOutcome<std::optional<QString>> moveOne(const QString &item, const QString &destination,
+                                                MoveTrace &trace);
     ItemOutcome<std::optional<QString>> moveAcrossDevices(const QString &item,
-                                                          const QString &target);
-    ItemOutcome<QString> copyToFreeName(const QString &source, const QString &folder,
-                                        NameRule rule);
+                                                          const QString &target, MoveTrace &trace);
+    ItemOutcome<QString> copyToFreeName(const QString &source, const QString &folder, NameRule rule,
+                                        OperationProgress *progress);
+    void recordDestination(const QString &destination) const;
     int renameToFreeName(const QString &item, const QString &folder, const QString &name,
                          QString &renamed);
-    void announceChange() const;
+    // Posts tessalineFilesChanged, after tessalineItemsMoved when items moved.
+    void announceChange(const ItemMoves &moves = {}) const;
 
     Platform::FileSystem &m_fileSystem;
     Platform::Trash &m_trash;
     MoveDestinationStore *m_destinations;
-    bool m_movedInPart = false; // the last move left part of a source behind
 };
 
 } // namespace Core

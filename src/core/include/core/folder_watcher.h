@@ -10,6 +10,11 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
+
+namespace Platform {
+class FileSystem;
+}
 
 namespace Core {
 
@@ -44,9 +49,12 @@ private:
 // FolderWatchHub.
 //
 // A folder that was renamed or moved is still watched, and its changes are still
-// reported under the old path, until the owner watches another folder or stops. A
-// folder that was removed is reported once more; its watch then ends and the watcher
-// stops watching on its own.
+// reported under the old path, until the owner watches another folder or stops. When
+// it was given the file system, a watcher whose folder got another name in the same
+// parent folder finds it there again (the same entry on the same device) and, before
+// its report, posts tessalineItemsMoved with the move, so that what shows the folder
+// can follow it. A folder that was removed is reported once more; its watch then ends
+// and the watcher stops watching on its own.
 class DirectoryWatcher : public QObject
 {
     Q_OBJECT
@@ -55,7 +63,7 @@ public:
 
     explicit DirectoryWatcher(FolderWatchHub &hub, QObject *parent = nullptr);
     DirectoryWatcher(FolderWatchHub &hub, NotificationCenter &center, Clock clock,
-                     QObject *parent = nullptr);
+                     Platform::FileSystem *fileSystem = nullptr, QObject *parent = nullptr);
     ~DirectoryWatcher() override;
 
     // Watches the folder, replacing what was watched before (its pending report is
@@ -74,6 +82,8 @@ Q_SIGNALS:
 private:
     void eventArrived(FolderWatchHub::Event event);
     void report();
+    // Where the watched folder is now when it was renamed inside its parent folder.
+    std::optional<QString> renamedPath() const;
 
     FolderWatchHub &m_hub;
     NotificationCenter &m_center;
@@ -81,6 +91,9 @@ private:
     WatchBurst m_burst;
     QTimer m_timer;
     QString m_path;
+    Platform::FileSystem *m_fileSystem = nullptr;
+    // The watched folder's device and entry number when watching began.
+    std::optional<std::pair<quint64, quint64>> m_identity;
     std::optional<FolderWatchHub::Subscription> m_subscription;
 };
 

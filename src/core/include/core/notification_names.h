@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/item_moves.h"
 #include "core/notification_center.h"
 
 #include <QMetaType>
@@ -59,6 +60,7 @@ enum class Receiver
     X(tessalineFocusSearch, Anyone)                                                                \
     X(tessalineRunCustomAction, Anyone) /* user info "action" = CustomAction */                    \
     X(tessalineFilesChanged, Anyone)                                                               \
+    X(tessalineItemsMoved, Anyone)           /* the moves (Core::ItemMoves) */                     \
     X(tessalineWatchedFolderChanged, Anyone) /* the watched folder's path (QString) */             \
     X(tessalineSendTextToTerminal, Anyone)   /* the text (QString) */                              \
     X(tessalineClearTerminal, Anyone)                                                              \

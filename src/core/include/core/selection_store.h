@@ -18,14 +18,19 @@ public:
 
     static FileSelectionStore &shared();
 
-    const QList<QUrl> &urls() const { return m_urls; }
+    const QList<QUrl> &urls() const;
     void setUrls(const QList<QUrl> &urls);
+    // The same given as paths. Their URLs are made when first asked for: selecting every
+    // item of a large folder must not make a URL for each on the spot.
+    void setPaths(const QStringList &paths);
 
 Q_SIGNALS:
     void urlsChanged();
 
 private:
-    QList<QUrl> m_urls;
+    mutable QList<QUrl> m_urls;
+    QStringList m_paths;
+    mutable bool m_urlsMade = true;
 };
 
 } // namespace Core

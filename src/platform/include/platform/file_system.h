@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,11 @@ public:
         const Span &span = m_spans[size_t(i)];
         return QByteArray::fromRawData(m_bytes.constData() + span.start, span.length);
     }
+    // Where the name at `i` starts in the buffer; names do not overlap, and each has as
+    // many bytes before the next as it is long, so these offsets give every name a place
+    // of its own in any buffer of byteCount() elements.
+    qsizetype offset(qsizetype i) const { return m_spans[size_t(i)].start; }
+    qsizetype byteCount() const { return m_bytes.size(); }
     void append(QByteArrayView name);
     // Keeps the names `keep` says yes to, in their order.
     template <typename Keep> void keepIf(Keep keep)
@@ -178,12 +184,15 @@ public:
     [[nodiscard]] virtual int readDirectory(const Directory &folder, DirectoryNames &names) = 0;
     [[nodiscard]] virtual int readLinkAt(const Directory &folder, const QByteArray &name,
                                          QByteArray &target) = 0;
+    // Told how many more bytes a copy wrote; answers false to stop it.
+    using CopyProgress = std::function<bool(qint64 bytes)>;
     // Copies the regular file `fromName` to the new file `toName`, which must not exist
     // yet. Keeps the permission bits, the modification time and the user attributes.
-    // Refuses anything but a regular file, without opening it for long. A failed copy
-    // leaves nothing at `toName`.
+    // Refuses anything but a regular file, without opening it for long. A failed or
+    // stopped copy (ECANCELED) leaves nothing at `toName`.
     [[nodiscard]] virtual int copyFileAt(const Directory &from, const QByteArray &fromName,
-                                         const Directory &to, const QByteArray &toName) = 0;
+                                         const Directory &to, const QByteArray &toName,
+                                         const CopyProgress &progress = {}) = 0;
     [[nodiscard]] virtual int makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                               mode_t mode) = 0;
     [[nodiscard]] virtual int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,

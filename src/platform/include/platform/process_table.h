@@ -35,6 +35,9 @@ public:
     virtual std::optional<QStringList> arguments(qint64 pid) const = 0;
     // The foreground process group of the terminal behind the descriptor.
     virtual std::optional<qint64> foregroundProcessGroup(int terminalDescriptor) const = 0;
+    // Whether a process other than the leader runs in the session a shell leads: its
+    // jobs, which would end with it. Lists the whole table unless a table knows better.
+    virtual bool hasOtherSessionProcesses(qint64 sessionLeader) const;
 };
 
 // Reads /proc (or a folder laid out like it, for tests). Processes that end while the
@@ -47,6 +50,10 @@ public:
     QList<ProcessRecord> processes() const override;
     std::optional<QStringList> arguments(qint64 pid) const override;
     std::optional<qint64> foregroundProcessGroup(int terminalDescriptor) const override;
+    // Reads only the leader's list of children, where the kernel keeps one: listing
+    // every process of the machine takes tens of milliseconds, and the question is
+    // asked on the main thread each time a tab moves its terminal.
+    bool hasOtherSessionProcesses(qint64 sessionLeader) const override;
 
 private:
     QString m_root;

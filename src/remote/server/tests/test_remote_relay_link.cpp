@@ -152,6 +152,7 @@ class TestRemoteRelayLink : public QObject
 
 private Q_SLOTS:
     void backoffDoublesUpToThirtySeconds();
+    void heartbeatPingsThenGivesUp();
     void relayClientsComeAndGo();
     void lossDetachesOnlyRelayClients();
     void stoppedLinkPlansNothing();
@@ -180,6 +181,27 @@ void TestRemoteRelayLink::backoffDoublesUpToThirtySeconds()
     QCOMPARE(gaps, (QList<qint64>{1, 2, 4, 8, 16, 30, 30, 30}));
     backoff.opened();
     QCOMPARE(backoff.lost(clock.now()) - clock.now(), RelayBackoff::Clock::duration(1s));
+}
+
+void TestRemoteRelayLink::heartbeatPingsThenGivesUp()
+{
+    using Due = Remote::Server::RelayHeartbeat::Due;
+    TestSupport::FakeClock clock;
+    Remote::Server::RelayHeartbeat beat(15s, 30s);
+    beat.heard(clock.now());
+    QCOMPARE(beat.check(clock.now() + 14s), Due::Nothing);
+    QCOMPARE(beat.next(), clock.now() + 15s);
+    clock.advance(15s);
+    QCOMPARE(beat.check(clock.now()), Due::Ping);
+    // An answer puts the next ping an interval away.
+    clock.advance(10s);
+    beat.heard(clock.now());
+    QCOMPARE(beat.check(clock.now() + 14s), Due::Nothing);
+    clock.advance(15s);
+    QCOMPARE(beat.check(clock.now()), Due::Ping);
+    // No answer: nothing more until the time-out, then the connection is lost.
+    QCOMPARE(beat.check(clock.now() + 29s), Due::Nothing);
+    QCOMPARE(beat.check(clock.now() + 30s), Due::Lost);
 }
 
 void TestRemoteRelayLink::relayClientsComeAndGo()
@@ -379,6 +401,7 @@ void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear_data()
     QTest::newRow("ws on a name that starts like loopback")
         << QStringLiteral("ws://127.0.0.1.relay.invalid") << false;
     QTest::newRow("other scheme") << QStringLiteral("http://relay.invalid") << false;
+    QTest::newRow("ws on the unspecified address") << QStringLiteral("ws://0.0.0.0:9") << false;
 }
 
 void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear()
@@ -388,9 +411,11 @@ void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear()
     QCOMPARE(RemoteRelayLink::isSafeAddress(*RemoteRelay::hostURL(relay, room, hostKey)), safe);
     if (safe)
         return;
-    // No connection is tried, none is planned, and the link says why.
+    // No connection is tried, none is planned, and the link says why. (The address the
+    // link is given is this computer's own, so that a link that did try reaches nobody
+    // else.)
     RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
-    RemoteRelayLink link(&hub, relay, room, hostKey);
+    RemoteRelayLink link(&hub, QStringLiteral("ws://0.0.0.0:9"), room, hostKey);
     QSignalSpy status(&link, &RemoteRelayLink::statusChanged);
     link.connectToRelay();
     QCOMPARE(link.status(), Remote::Server::RelayStatus::InsecureAddress);

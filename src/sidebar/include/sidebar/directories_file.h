@@ -26,6 +26,13 @@ std::optional<QList<Core::RegisteredDirectory>> decodeFlatDirectories(const QByt
 // any name changed; running it again changes nothing.
 bool migrateSymbolNames(QList<SidebarCategory> &categories);
 
+// Gives every category and every folder whose id an earlier one of its kind already
+// has, in sidebar order, a fresh id. A file edited by hand may repeat ids, and a folder
+// sharing its id with one of its own ancestors would make the outline endless. Returns
+// whether any id changed.
+bool renewDuplicateIds(QList<SidebarCategory> &categories);
+bool renewDuplicateIds(QList<Core::RegisteredDirectory> &directories);
+
 // PNG data of the image scaled down (never up) so that its longer side is at most
 // maxDimension pixels; nothing for an image without a usable size.
 std::optional<QByteArray> scaledPNGData(const QImage &image, int maxDimension);

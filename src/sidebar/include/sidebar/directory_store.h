@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/registered_folders.h"
+#include "core/item_moves.h"
 #include "core/result.h"
 #include "sidebar/sidebar_category.h"
 
@@ -38,7 +39,8 @@ public:
     QString filePath() const { return m_filePath; }
     QString iconsDir() const { return m_iconsDir; }
 
-    // Writes the whole tree atomically. A file that could not be read at start-up is
+    // Writes the whole tree atomically, as a file of this user's alone (0600 in a 0700
+    // folder). A file that could not be read at start-up is
     // first kept aside under a ".broken" name, so the user's folders are never lost to
     // the fallback tree; when that fails, nothing is written.
     Core::Result<void> save();
@@ -72,6 +74,11 @@ public:
     bool updateDirectory(const QUuid &id,
                          const std::function<void(Core::RegisteredDirectory &)> &edit);
     void setDisplayName(const QUuid &id, const QString &name);
+
+    // Folders were moved or renamed on disk: every registered folder that is one of
+    // them, or lies inside one, takes its new path. One edit, saved once; nothing when
+    // no registered folder is concerned.
+    void followMoves(const Core::ItemMoves &moves);
 
     void moveDirectory(const QUuid &id, const QUuid &intoId);
     void moveDirectory(const QUuid &id, const QUuid &parentId, qsizetype index);
@@ -129,6 +136,7 @@ private:
     bool editCategoryAppearance(const QUuid &id,
                                 const std::function<void(SidebarCategory &)> &edit);
 
+    QString m_baseDir;
     QString m_filePath;
     QString m_iconsDir;
     DefaultCategoryName m_defaultCategoryName;

@@ -20,8 +20,8 @@ struct ObsidianVault
 };
 
 // Reads the notes application's vault list, read only: the first of the given files
-// that can be read. Vaults whose folder exists, newest first; an empty list for a
-// missing, unreadable or malformed file.
+// that can be read and decodes as a vault list. Vaults whose folder exists, newest
+// first; an empty list when no file gives one.
 QList<ObsidianVault> loadVaults(const QStringList &candidateFiles);
 // Where the notes application keeps its list: under $XDG_CONFIG_HOME, then in the
 // Flatpak and snap installs' own folders.

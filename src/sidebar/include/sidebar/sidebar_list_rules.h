@@ -50,11 +50,11 @@ QList<AddMenuItem> addMenuItems(const DirectoryStore &store, bool suppressRemova
 // top-level folder.
 bool showsEmptyNote(const DirectoryStore &store);
 
-// An active tab without a registered root (the folder launcher, or a folder under a
-// temporary root) is bound to the store's first registered folder.
+// An empty active tab (the folder launcher) is bound to the store's first registered
+// folder; a tab that shows a folder stays there.
 void ensureActiveTabRoot(const DirectoryStore &store, App::BrowserTabsModel &tabs);
-// Registers the folders at the end of a category, then binds an active tab without a
-// registered root to the first registered folder.
+// Registers the folders at the end of a category, then binds an empty active tab to
+// the first registered folder.
 void registerFolders(DirectoryStore &store, App::BrowserTabsModel &tabs, const QStringList &folders,
                      std::optional<QUuid> category);
 // Nests existing folders under a registered folder (only in the sidebar; they need not

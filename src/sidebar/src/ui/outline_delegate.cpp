@@ -12,6 +12,10 @@ namespace Sidebar::Ui {
 
 namespace {
 
+constexpr QSize iconSlot(20, 16);
+constexpr int categoryPointSize = 16;
+constexpr int folderPointSize = 13;
+
 bool imageLoads(const QString &path)
 {
     return QImageReader(path).canRead();
@@ -80,17 +84,18 @@ void OutlineDelegate::initStyleOption(QStyleOptionViewItem *option, const QModel
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const bool category = index.data(OutlineModel::IsCategoryRole).toBool();
+    // The decoration keeps its slot even without an icon, so titles stay in line; a
+    // null icon leaves the slot empty.
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->icon = iconFor(index, option->palette);
-    // An empty slot keeps category titles in line whether or not they have an icon.
-    if (option->icon.isNull())
-        option->icon = QIcon(QPixmap(1, 1));
-    option->decorationSize = QSize(18, 16);
+    option->decorationSize = iconSlot;
     option->textElideMode = Qt::ElideMiddle;
     if (category) {
         option->font.setBold(true);
-        option->font.setPixelSize(13);
+        option->font.setPointSize(categoryPointSize);
         option->palette.setColor(QPalette::Text, option->palette.color(QPalette::PlaceholderText));
+    } else {
+        option->font.setPointSize(folderPointSize);
     }
 }
 

@@ -148,14 +148,20 @@ QSize OutlineView::sizeHint() const
 
 void OutlineView::mousePressEvent(QMouseEvent *event)
 {
+    // Selecting a folder row opens it in the active tab, so only the left button may
+    // select; the secondary click opens the row's menu and nothing else.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     const QModelIndex index = indexAt(event->pos());
     const auto node = m_model->node(index);
-    if (event->button() == Qt::LeftButton && node && node->isCategory) {
+    if (node && node->isCategory) {
         m_pressedCategory = index;
         m_pressPos = event->pos();
         return;
     }
-    if (!index.isValid() && event->button() == Qt::LeftButton) {
+    if (!index.isValid()) {
         m_applyingSelection = true;
         clearSelection();
         m_applyingSelection = false;

@@ -54,6 +54,7 @@ struct PendingBell
     std::optional<QString> body;
     // Only notifications without a body of their own wait for the screen to settle.
     bool waitsForOutput = false;
+    TerminalNoticeEvent event = TerminalNoticeEvent::Bell;
 };
 
 // Turns bells, notification requests and silence into unread marks and at most one
@@ -71,7 +72,7 @@ public:
         std::function<bool(const QString &key)> isOnScreen;
         // The live screen of the session, top to bottom, or none when it has no screen.
         std::function<std::optional<QStringList>(const QString &key)> screenLines;
-        std::function<void(const QString &key, TerminalNotifyKind kind,
+        std::function<void(const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
                            const std::optional<QString> &body)>
             post;
         // Takes the session's shown notifications away.
@@ -109,14 +110,16 @@ public:
     const TerminalNotifyState &notifyState() const { return m_state; }
 
 private:
-    void handleBell(const QString &key, TerminalNotifyKind kind, const std::optional<QString> &body,
-                    TimePoint now, const NotifySettings &settings);
-    void schedule(const QString &key, TerminalNotifyKind kind, const std::optional<QString> &body,
-                  TimePoint now, const NotifySettings &settings);
+    void handleBell(const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
+                    const std::optional<QString> &body, TimePoint now,
+                    const NotifySettings &settings);
+    void schedule(const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
+                  const std::optional<QString> &body, TimePoint now,
+                  const NotifySettings &settings);
     void fire(const QString &key, const PendingBell &pending);
     void notifyIdle(const QString &key);
     std::optional<QString> notificationBody(const QString &key, const PendingBell &pending) const;
-    void postNotification(const QString &key, TerminalNotifyKind kind,
+    void postNotification(const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
                           const std::optional<QString> &body);
     void setUnread(const QString &key, TerminalNotifyKind kind);
     void clearUnread(const QString &key);

@@ -30,7 +30,8 @@ QByteArray encodePaste(const QString &text, bool bracketed);
 
 // Whether a focused terminal keeps a key from the application's shortcuts: every
 // Control key without Shift belongs to the shell (Control-Shift forms are the
-// application's), and so do Escape, Tab and Backspace.
+// application's), and so do Escape, Tab and Backspace; Control-` alone is left to the
+// application, which closes the terminal with it.
 bool terminalKeepsKey(int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace Terminal

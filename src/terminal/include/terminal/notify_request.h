@@ -14,6 +14,16 @@ enum class TerminalNotifyKind
     Done,
 };
 
+// What happened in the session, which the notification's summary names: a plain bell,
+// a program's question or report of being done (a notification request), or silence.
+enum class TerminalNoticeEvent
+{
+    Bell,
+    Question,
+    Finished,
+    Silence,
+};
+
 QString rawValue(TerminalNotifyKind kind);
 // Exactly "ask" or "done"; anything else is no kind.
 std::optional<TerminalNotifyKind> notifyKindFromRaw(const QString &raw);

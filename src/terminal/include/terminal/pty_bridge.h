@@ -46,6 +46,8 @@ Q_SIGNALS:
     void outputProcessed(const QByteArray &bytes);
     // After bytes went to the program on the user's behalf.
     void inputSent();
+    // After a view gave the screen a size.
+    void resized();
 
 private:
     void receive(const QByteArray &bytes);

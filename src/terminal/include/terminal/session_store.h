@@ -134,7 +134,7 @@ Q_SIGNALS:
     void sessionClosed(const QString &key);
     // A notification is due; the notifier shows it.
     void notificationDue(const QString &key, const QString &title, TerminalNotifyKind kind,
-                         const std::optional<QString> &body);
+                         TerminalNoticeEvent event, const std::optional<QString> &body);
     // The session's shown notifications are stale.
     void notificationsObsolete(const QString &key);
 

@@ -7,9 +7,13 @@
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Platform {
 class PseudoTerminal;
@@ -40,6 +44,10 @@ public:
 
     // Starts the shell; 0 or the errno value of what failed.
     [[nodiscard]] int start(const Platform::PseudoTerminalStart &start);
+    // Starts the shell once a view has given the screen its size, so that the shell
+    // draws its first prompt for the width it is shown at; when no view does within
+    // `wait` (a session nobody looks at), at the size the screen has then.
+    void startWhenSized(const Platform::PseudoTerminalStart &start, std::chrono::milliseconds wait);
 
     Emulator &emulator() { return m_emulator; }
     const Emulator &emulator() const { return m_emulator; }
@@ -49,6 +57,10 @@ public:
     // The rows of the live screen, whatever part of the scroll-back a view shows: what
     // notifications and saved screens quote.
     QStringList liveLines() const { return m_emulator.visibleLines(0); }
+    // The live screen as notices quote it: a row that ran on into the next is one line
+    // with it, and when the shell is back at its prompt, what came after the last bell
+    // (the prompt it printed) is left out.
+    QStringList noticeLines() const;
     // True while the shell itself waits at its prompt; false while a job runs, after
     // the shell ended, or when the terminal cannot be asked.
     bool isShellInForeground() const;
@@ -60,10 +72,22 @@ public:
 
 private:
     void handleNotifyPayload(QByteArrayView payload);
+    void startPending();
+
+    // Where the cursor stood when the program last rang the bell: a line number of the
+    // screen and a column.
+    struct BellMark
+    {
+        qint64 line = 0;
+        int column = 0;
+    };
 
     std::unique_ptr<Platform::PseudoTerminal> m_terminal;
     Emulator m_emulator;
     std::unique_ptr<PtyBridge> m_bridge;
+    std::optional<BellMark> m_lastBell;
+    std::unique_ptr<Platform::PseudoTerminalStart> m_pendingStart;
+    QTimer m_startDeadline;
 };
 
 } // namespace Terminal

@@ -51,8 +51,9 @@ public:
     TerminalNotifier(Platform::DesktopNotifications &notifications,
                      const Core::UserDefaults &defaults, QObject *parent = nullptr);
 
+    // The summary names the event; the kind chooses the sound.
     void post(const QString &folderPath, const QString &title, const std::optional<QString> &body,
-              TerminalNotifyKind kind);
+              TerminalNotifyKind kind, TerminalNoticeEvent event);
     // Takes the folder's notifications away once its terminal has been seen.
     void removeDelivered(const QString &folderPath);
     // Opens the desktop's settings of notifications, for the settings window.

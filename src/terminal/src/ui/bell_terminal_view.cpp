@@ -25,6 +25,10 @@ using namespace std::chrono_literals;
 // program that keeps running does not: 20 retries, 0.1 seconds apart.
 constexpr int asciiSwitchAttempts = 20;
 constexpr auto asciiRetryInterval = 100ms;
+// An input method framework answers for the widget that had the focus until it has
+// taken the focus itself, and then restores the method it remembers for this one
+// (fcitx5 does so about 20 ms later): a first answer of direct input is asked again.
+constexpr auto frameworkFocusSettle = 150ms;
 
 // Sets the bridge's discarding flag for one scope.
 class DiscardingInput
@@ -67,6 +71,9 @@ BellTerminalView::BellTerminalView(ShellSession &session, Platform::Sound &sound
     m_asciiRetry.setInterval(asciiRetryInterval);
     connect(&m_asciiRetry, &QTimer::timeout, this,
             [this] { scheduleASCIISwitch(m_asciiAttemptsLeft); });
+    m_asciiRecheck.setSingleShot(true);
+    m_asciiRecheck.setInterval(frameworkFocusSettle);
+    connect(&m_asciiRecheck, &QTimer::timeout, this, [this] { scheduleASCIISwitch(0); });
 }
 
 QStringList BellTerminalView::visibleLines() const
@@ -141,6 +148,7 @@ void BellTerminalView::keyPressEvent(QKeyEvent *event)
 void BellTerminalView::routeInputModeKey(InputModeKey key)
 {
     m_asciiRetry.stop();
+    m_asciiRecheck.stop();
     // The input method saw the key before the view did, so the user's own assignments
     // keep working; the source is then selected explicitly, once the key is handled.
     qCInfo(lcTerminalKeys) << "input-source key, ASCII now:"
@@ -193,18 +201,21 @@ bool BellTerminalView::handleReturnKey(QKeyEvent *event)
 void BellTerminalView::focusInEvent(QFocusEvent *event)
 {
     TerminalWidget::focusInEvent(event);
+    m_mayRecheck = true;
     scheduleASCIISwitch(asciiSwitchAttempts);
 }
 
 void BellTerminalView::focusOutEvent(QFocusEvent *event)
 {
     m_asciiRetry.stop();
+    m_asciiRecheck.stop();
     TerminalWidget::focusOutEvent(event);
 }
 
 void BellTerminalView::hideEvent(QHideEvent *event)
 {
     m_asciiRetry.stop();
+    m_asciiRecheck.stop();
     TerminalWidget::hideEvent(event);
 }
 
@@ -220,8 +231,12 @@ void BellTerminalView::scheduleASCIISwitch(int attempts)
     case ASCIISwitchStep::Stop:
         return;
     case ASCIISwitchStep::SwitchNow:
-        if (m_keyboard.inputSources)
-            m_keyboard.inputSources->switchToASCII();
+        if (!m_keyboard.inputSources)
+            return;
+        if (!m_keyboard.inputSources->switchToASCII() &&
+            m_keyboard.inputSources->isCurrentASCIICapable() && m_mayRecheck)
+            m_asciiRecheck.start();
+        m_mayRecheck = false;
         return;
     case ASCIISwitchStep::RetryLater:
         m_asciiAttemptsLeft = attempts - 1;

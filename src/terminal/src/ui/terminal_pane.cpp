@@ -218,8 +218,8 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
     close->setFocusPolicy(Qt::NoFocus);
     close->setIcon(
         symbol(QStringLiteral("xmark"), palette().color(QPalette::WindowText), 11, this));
-    close->setToolTip(Core::localizedText(QStringLiteral("ターミナルを閉じる（⌃`）"),
-                                          QStringLiteral("Close the terminal (⌃`)")));
+    close->setToolTip(Core::localizedText(QStringLiteral("ターミナルを閉じる（Ctrl+`）"),
+                                          QStringLiteral("Close the terminal (Ctrl+`)")));
     connect(close, &QToolButton::clicked, this, [] {
         Core::NotificationCenter::defaultCenter().post(Core::Names::tessalineToggleTerminal);
     });

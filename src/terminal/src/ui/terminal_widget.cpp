@@ -2,6 +2,7 @@
 
 #include "composition_painter.h"
 #include "core/logging.h"
+#include "core/monospaced_font.h"
 #include "row_painter.h"
 #include "terminal/emulator.h"
 #include "terminal/key_encoder.h"
@@ -31,6 +32,9 @@ constexpr int angleUnitsPerNotch = 120;
 
 } // namespace
 
+// As in other terminals, the text keeps a few pixels from the pane's edges.
+constexpr qreal textMargin = TerminalWidget::textMargin;
+
 TerminalWidget::TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *parent)
     : QWidget(parent), m_emulator(emulator), m_bridge(bridge)
 {
@@ -38,8 +42,10 @@ TerminalWidget::TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *p
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::IBeamCursor);
-    m_metrics = std::make_unique<CellMetrics>(
-        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0));
+    // A terminal's rows are laid out from the left whatever the interface language:
+    // the screen's columns are the program's, not text to be mirrored.
+    setLayoutDirection(Qt::LeftToRight);
+    m_metrics = std::make_unique<CellMetrics>(CellMetrics::forFont(Core::monospacedFont(), 1.0));
     m_blinkTimer.setInterval(blinkInterval);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinkPhaseOn = !m_blinkPhaseOn;
@@ -95,7 +101,9 @@ void TerminalWidget::pasteClipboard()
 
 QSize TerminalWidget::sizeHint() const
 {
-    return QSizeF(80 * m_metrics->cellWidth, 24 * m_metrics->cellHeight).toSize();
+    return QSizeF(80 * m_metrics->cellWidth + 2 * textMargin,
+                  24 * m_metrics->cellHeight + 2 * textMargin)
+        .toSize();
 }
 
 QVariant TerminalWidget::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -108,6 +116,7 @@ QVariant TerminalWidget::inputMethodQuery(Qt::InputMethodQuery query) const
         if (isComposing())
             return compositionLayout()
                 .caretRect(m_compositionCaret, m_metrics->cellWidth, m_metrics->cellHeight)
+                .translated(textMargin, textMargin)
                 .toAlignedRect();
         return cursorRect().toAlignedRect();
     case Qt::ImFont:
@@ -140,8 +149,11 @@ bool TerminalWidget::event(QEvent *event)
 void TerminalWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight);
     const TerminalColors &colors = m_emulator.colors();
     painter.fillRect(rect(), colors.background);
+    painter.save();
+    painter.translate(textMargin, textMargin);
     const int offset = scrollOffset();
     const Screen &screen = m_emulator.screen();
     const qint64 topLine = screen.firstRowNumber() - offset;
@@ -154,7 +166,7 @@ void TerminalWidget::paintEvent(QPaintEvent *event)
     }
     for (int row = 0; row < m_emulator.rows(); ++row) {
         const qreal top = row * m_metrics->cellHeight;
-        const QRectF rowRect(0, top, width(), m_metrics->cellHeight);
+        const QRectF rowRect(0, textMargin + top, width(), m_metrics->cellHeight);
         if (!event->region().intersects(rowRect.toAlignedRect()))
             continue;
         const qint64 number = topLine + row;
@@ -166,9 +178,11 @@ void TerminalWidget::paintEvent(QPaintEvent *event)
         paintRow(painter, m_emulator.visibleLine(row, offset), m_emulator.columns(), top,
                  *m_metrics, colors, m_emulator.isReverseVideo(), selected);
     }
-    if (isComposing())
+    const bool composing = isComposing();
+    if (composing)
         paintComposition(painter, compositionLayout(), *m_metrics, colors, devicePixelRatioF());
-    else
+    painter.restore();
+    if (!composing)
         paintCursor(painter);
 }
 
@@ -176,7 +190,7 @@ CompositionLayout TerminalWidget::compositionLayout() const
 {
     const int row = m_emulator.cursorRow() + scrollOffset();
     return layoutComposition(m_composition, m_emulator.cursorColumn(), row * m_metrics->cellHeight,
-                             m_emulator.columns(), height(), m_metrics->cellWidth,
+                             m_emulator.columns(), height() - 2 * textMargin, m_metrics->cellWidth,
                              m_metrics->cellHeight);
 }
 
@@ -223,7 +237,7 @@ QRectF TerminalWidget::cursorRect() const
     const int row = m_emulator.cursorRow() + scrollOffset();
     const int cells =
         m_emulator.screen().line(m_emulator.cursorRow()).cell(column).width == 2 ? 2 : 1;
-    return {column * m_metrics->cellWidth, row * m_metrics->cellHeight,
+    return {textMargin + column * m_metrics->cellWidth, textMargin + row * m_metrics->cellHeight,
             cells * m_metrics->cellWidth, m_metrics->cellHeight};
 }
 
@@ -233,10 +247,22 @@ void TerminalWidget::resizeEvent(QResizeEvent *event)
     fitScreenToSize();
 }
 
+void TerminalWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitScreenToSize();
+}
+
 void TerminalWidget::fitScreenToSize()
 {
-    const int columns = std::max(1, static_cast<int>(width() / m_metrics->cellWidth));
-    const int rows = std::max(1, static_cast<int>(height() / m_metrics->cellHeight));
+    // Until it is shown a widget has no size of its own (a new one is 100 by 30 pixels):
+    // a program told that size would draw its prompt for a dozen columns.
+    if (!isVisible())
+        return;
+    const int columns =
+        std::max(1, static_cast<int>((width() - 2 * textMargin) / m_metrics->cellWidth));
+    const int rows =
+        std::max(1, static_cast<int>((height() - 2 * textMargin) / m_metrics->cellHeight));
     if (m_bridge)
         m_bridge->resize(columns, rows);
     else
@@ -256,8 +282,9 @@ void TerminalWidget::contentsChanged()
     QRegion region;
     const auto addRow = [&](int row) {
         if (row >= 0)
-            region += QRectF(0, row * m_metrics->cellHeight, width(), m_metrics->cellHeight)
-                          .toAlignedRect();
+            region +=
+                QRectF(0, textMargin + row * m_metrics->cellHeight, width(), m_metrics->cellHeight)
+                    .toAlignedRect();
     };
     for (int row = 0; row < static_cast<int>(damage.rows.size()); ++row) {
         if (damage.rows[row])
@@ -311,8 +338,9 @@ void TerminalWidget::scrollBy(int lines)
     update();
 }
 
-LinePosition TerminalWidget::positionAt(const QPointF &point) const
+LinePosition TerminalWidget::positionAt(const QPointF &widgetPoint) const
 {
+    const QPointF point = widgetPoint - QPointF(textMargin, textMargin);
     const int row = std::clamp(static_cast<int>(std::floor(point.y() / m_metrics->cellHeight)), 0,
                                m_emulator.rows() - 1);
     const int column = std::clamp(static_cast<int>(std::floor(point.x() / m_metrics->cellWidth)), 0,

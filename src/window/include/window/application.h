@@ -63,6 +63,8 @@ private:
     void applyLanguageToWidgets();
     void applyTheme();
     void windowShown();
+    void windowClosed(QObject *gone);
+    void placeSettingsWindow();
 
     Platform::Services m_platform;
     DialogFolderChooser m_folderChooser;
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<Core::FolderWatchHub> m_watchHub;
     AppServices m_services;
     QList<QPointer<Ui::MainWindow>> m_windows;
+    bool m_quitting = false;
     QPointer<QWidget> m_settings;
 };
 

@@ -7,6 +7,10 @@
 
 class QUndoStack;
 
+namespace Core {
+class FileOperationQueue;
+}
+
 namespace Window {
 
 class WindowController;
@@ -33,6 +37,8 @@ public:
 
     const AppServices &services() const { return m_services; }
     QUndoStack *undoStack() const { return m_undoStack; }
+    // The window's file operations (copies, moves, the Trash), one batch at a time.
+    Core::FileOperationQueue *fileOperations() const;
     MenuBar *menus() const { return m_menus; }
     WindowTabs *tabs() const { return m_tabs; }
 
@@ -43,6 +49,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void retranslate();

@@ -2,6 +2,7 @@
 
 #include "app/window_geometry.h"
 #include "core/app_theme.h"
+#include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/localized_text.h"
 #include "core/opening.h"
@@ -18,8 +19,11 @@
 #include "sidebar/obsidian_vaults.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_view.h"
+#include "ui/edit_commands.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
+#include "ui/missing_folder_page.h"
+#include "ui/operation_row.h"
 #include "ui/sidebar_column.h"
 #include "ui/tab_drops.h"
 #include "ui/tab_strip.h"
@@ -50,8 +54,11 @@ QString newTabTitle()
 } // namespace
 
 ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QWidget *parent)
-    : QWidget(parent), m_services(services), m_tabs(&windowTabs.model()),
-      m_state(&windowTabs.state()), m_sessions(services.parts.makeTerminalSessions())
+    : QWidget(parent), m_services(services),
+      m_operations(new Core::FileOperationQueue(Core::FileOperationQueue::threadRunner(),
+                                                services.windowClock(), this)),
+      m_tabs(&windowTabs.model()), m_state(&windowTabs.state()),
+      m_sessions(services.parts.makeTerminalSessions())
 {
     Q_ASSERT(services.defaults && services.directories && services.parts.makeTerminalPane);
     setObjectName(QStringLiteral("contentView"));
@@ -66,6 +73,7 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     makeTabDrops();
     connectModels();
     observeCommands();
+    new EditCommands(*this, this);
     refreshTabs();
     refreshTabContent();
     refreshToolbarAndTitle();
@@ -133,13 +141,9 @@ void ContentView::makeSidebar()
         Core::FileOps ops({*services.fileSystem, *services.trash, services.moveDestinations});
         return ops.canMoveItems(items, folder);
     };
-    // Each item moves on its own; the rest go on past one that fails, which beeps.
-    env.mover.move = [services = m_services](const QStringList &items, const QString &folder) {
-        Core::FileOps ops({*services.fileSystem, *services.trash, services.moveDestinations});
-        const Core::BatchOutcome<QString> outcome = ops.moveItems(items, folder);
-        if (outcome.hasFailures())
-            services.sound->beep();
-        return int(outcome.done.size());
+    // The items move as one batch of the window; a failure beeps when it is done.
+    env.mover.move = [this](const QStringList &items, const QString &folder) {
+        return moveInBatch(items, folder);
     };
     env.clock = m_services.windowClock();
     env.chooseFolders = [this](QWidget *parent, const Sidebar::FolderRequest &request) {
@@ -206,18 +210,33 @@ void ContentView::makePaneController()
         *m_services.defaults, m_services.windowClock(), std::move(hooks), this);
 }
 
+int ContentView::moveInBatch(const QStringList &paths, const QString &destination)
+{
+    // Each item moves on its own; the rest go on past one that fails, which beeps.
+    auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
+        *m_services.fileSystem, *m_services.trash, m_services.moveDestinations});
+    const QStringList movable = ops->movableItems(paths, destination);
+    if (movable.isEmpty())
+        return 0;
+    Core::enqueueBatch<QString>(
+        *m_operations, Core::FileOperationQueue::Kind::Move,
+        [ops, movable, destination](Core::OperationProgress &progress) {
+            return ops->moveItems(movable, destination, &progress);
+        },
+        [sound = m_services.sound](const Core::BatchOutcome<QString> &outcome) {
+            if (outcome.hasFailures() && sound)
+                sound->beep();
+        });
+    return int(movable.size());
+}
+
 void ContentView::makeTabDrops()
 {
     auto dropFolder = [state = m_state](const App::BrowserTab &tab) {
         return state->dropFolder(tab);
     };
-    // Each item moves on its own; the rest go on past one that fails, which beeps.
-    auto moveItems = [services = m_services](const QStringList &paths, const QString &destination) {
-        Core::FileOps ops({*services.fileSystem, *services.trash, services.moveDestinations});
-        const Core::BatchOutcome<QString> outcome = ops.moveItems(paths, destination);
-        if (outcome.hasFailures())
-            services.sound->beep();
-        return int(outcome.done.size());
+    auto moveItems = [this](const QStringList &paths, const QString &destination) {
+        return moveInBatch(paths, destination);
     };
     m_drops = new TabDrops(*m_tabs, std::move(dropFolder), std::move(moveItems),
                            m_services.windowClock(), this);
@@ -243,7 +262,10 @@ QWidget *ContentView::buildBrowserColumn()
     m_tabContent = new QStackedWidget;
     m_launcher = new FolderLauncher(*m_services.directories, *m_services.workspace);
     m_tabContent->addWidget(m_launcher);
+    m_missingFolder = new MissingFolderPage;
+    m_tabContent->addWidget(m_missingFolder);
     layout->addWidget(m_tabContent, 1);
+    layout->addWidget(new OperationRow(*m_operations, m_services.windowClock()));
     return column;
 }
 
@@ -379,23 +401,42 @@ void ContentView::refreshTabContent()
 {
     const App::BrowserTab *active = m_tabs->activeTab();
     const auto root = active ? m_state->rootOf(*active) : std::nullopt;
-    if (!root) {
-        delete m_browser;
+    const auto missing = active ? m_state->missingFolder(*active) : std::nullopt;
+    if (!root || missing) {
+        dropBrowser();
         m_browserTabId.reset();
         m_browserRootId.reset();
-        m_tabContent->setCurrentWidget(m_launcher);
+        if (missing)
+            m_missingFolder->setFolder(*missing);
+        m_tabContent->setCurrentWidget(missing ? static_cast<QWidget *>(m_missingFolder)
+                                               : m_launcher);
         return;
     }
     // Another tab or another root gets a fresh browser.
-    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id)
+    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id &&
+        m_browserRootPath == root->path)
         return;
-    delete m_browser;
+    dropBrowser();
     const BrowserViewContext context = browserContext(*active, *root);
     m_browser = m_services.parts.makeBrowserView(context, m_tabContent);
+    markFileList(m_browser);
     m_browserTabId = active->id;
     m_browserRootId = root->id;
+    m_browserRootPath = root->path;
     m_tabContent->addWidget(m_browser);
     m_tabContent->setCurrentWidget(m_browser);
+}
+
+// The browser may be the one whose call led here (a rename of its own root, its
+// watcher's report), so it goes once control is back in the event loop.
+void ContentView::dropBrowser()
+{
+    if (!m_browser)
+        return;
+    m_tabContent->removeWidget(m_browser);
+    m_browser->hide();
+    m_browser->deleteLater();
+    m_browser = nullptr;
 }
 
 BrowserViewContext ContentView::browserContext(const App::BrowserTab &tab,

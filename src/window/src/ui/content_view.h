@@ -18,6 +18,7 @@ class QFrame;
 
 namespace Core {
 class FileIconCache;
+class FileOperationQueue;
 struct Notification;
 struct SmartFolder;
 } // namespace Core
@@ -32,6 +33,7 @@ class SidebarView;
 namespace Window::Ui {
 
 class FolderLauncher;
+class MissingFolderPage;
 class SidebarColumn;
 class TabDrops;
 class TabStrip;
@@ -63,6 +65,8 @@ public:
     QWidget *tabContent() const;
     TerminalPaneController &terminalPaneController() { return *m_pane; }
     TabDrops &tabDrops() { return *m_drops; }
+    // The window's file operations, run one batch at a time off the main thread.
+    Core::FileOperationQueue &fileOperations() { return *m_operations; }
 
     // Shows a folder in the active tab; beeps for a path that is not a folder.
     void openDirectory(const QString &path);
@@ -70,6 +74,8 @@ public:
     void showTerminal();
     void toggleTerminal();
     void promptGoToFolder();
+    // Lists the active tab's folder again, as if the folder watcher had reported it.
+    void reloadFolder();
     void toggleSidebar();
     void refreshVolumes();
     // The cloud locations and the notes vaults are read again when the window is first
@@ -103,10 +109,13 @@ private:
     void applyThemeColors();
     void refreshTabs();
     void refreshTabContent();
+    void dropBrowser();
     void refreshToolbarAndTitle();
     void refreshTerminalPane();
     void makePaneController();
     void makeTabDrops();
+    // Queues a move of dropped items; answers how many items are to move.
+    int moveInBatch(const QStringList &paths, const QString &destination);
     void makeSidebar();
     BrowserViewContext browserContext(const App::BrowserTab &tab,
                                       const Core::RegisteredDirectory &root);
@@ -124,6 +133,7 @@ private:
     bool isSessionWindow(const QString &path) const;
 
     AppServices m_services;
+    Core::FileOperationQueue *m_operations;
     App::BrowserTabsModel *m_tabs;
     App::MainWindowState *m_state;
     std::unique_ptr<App::TerminalActivitySource> m_sessions;
@@ -141,9 +151,12 @@ private:
     QFrame *m_tabDivider = nullptr;
     QStackedWidget *m_tabContent = nullptr;
     FolderLauncher *m_launcher = nullptr;
+    MissingFolderPage *m_missingFolder = nullptr;
     QPointer<QWidget> m_browser;
     std::optional<QUuid> m_browserTabId;
     std::optional<QUuid> m_browserRootId;
+    // The root's path the browser was made for: a renamed root gets a fresh browser.
+    QString m_browserRootPath;
     QWidget *m_terminalPane = nullptr;
     TerminalPaneHandle m_terminal;
     // The tab list the session store last heard of.

@@ -62,6 +62,16 @@ void ContentView::observeCommands()
             if (ref && isSessionWindow(ref->path))
                 activateTerminalSession(ref->path);
         });
+    // Every window's tabs follow folders moved or renamed on disk, and a tab whose
+    // folder went away says so.
+    Core::NotificationCenter::defaultCenter().observe(
+        Names::tessalineItemsMoved, this, [this](const Core::Notification &n) {
+            if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object))
+                m_tabs->followMoves(*moves);
+        });
+    for (const QString &name : {Names::tessalineFilesChanged, Names::tessalineWatchedFolderChanged})
+        Core::NotificationCenter::defaultCenter().observe(
+            name, this, [this](const Core::Notification &) { refreshTabContent(); });
     observeCommand(Names::tessalineSendTextToTerminal,
                    [this](const Core::Notification &n) { sendTextToTerminal(n.object); });
     observeCommand(Names::tessalineClearTerminal,
@@ -97,6 +107,14 @@ void ContentView::promptGoToFolder()
             m_services.sound->beep();
     });
     dialog->open();
+}
+
+void ContentView::reloadFolder()
+{
+    const App::BrowserTab *active = m_tabs->activeTab();
+    if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
+        Core::NotificationCenter::defaultCenter().post(Names::tessalineWatchedFolderChanged,
+                                                       Core::standardizedPath(*folder));
 }
 
 // The active tab's terminal folder, else the home folder.

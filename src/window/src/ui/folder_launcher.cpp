@@ -1,5 +1,6 @@
 #include "ui/folder_launcher.h"
 
+#include "app/command_table.h"
 #include "core/localized_text.h"
 #include "platform/workspace.h"
 #include "sidebar/directory_store.h"
@@ -218,6 +219,32 @@ QWidget *FolderLauncher::makeGridPage()
     return scroll;
 }
 
+// The terminal starts hidden; the first page a new user sees says where it is.
+QLabel *FolderLauncher::makeTerminalHint()
+{
+    QString menu;
+    QString item;
+    QString keys;
+    for (const App::MenuDefinition &definition : App::menuBarLayout()) {
+        for (const App::Command &command : App::allCommands({definition})) {
+            if (command.id != QLatin1String("terminal.toggle"))
+                continue;
+            menu = App::menuTitle(definition);
+            item = command.title.text();
+            keys = command.shortcuts.value(0).toString(QKeySequence::NativeText);
+        }
+    }
+    auto *hint = new QLabel(Core::localizedText(
+        QStringLiteral("ターミナルは「{0}」メニューの「{1}」（{2}）で表示できます"),
+        QStringLiteral("Show the terminal with {0} ▸ {1} ({2})."), menu, item, keys));
+    hint->setObjectName(QStringLiteral("launcherTerminalHint"));
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setTextFormat(Qt::PlainText);
+    return hint;
+}
+
 QWidget *FolderLauncher::makeEmptyPage()
 {
     auto *page = new QWidget;
@@ -242,16 +269,24 @@ QWidget *FolderLauncher::makeEmptyPage()
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
-    auto *text = new QLabel(Core::localizedText(
-        QStringLiteral("フォルダをサイドバーにドロップするか、下の＋から登録できます"),
-        QStringLiteral("Drop a folder onto the sidebar, or add one with the + button below.")));
+    // Without any category there is nowhere to register a folder from here; the
+    // sidebar's + makes one.
+    const bool canAdd = !m_store.categories().isEmpty();
+    const QString withButton = Core::localizedText(
+        QStringLiteral("サイドバーへのドロップか下のボタンで登録できます"),
+        QStringLiteral("Drop a folder onto the sidebar, or use the button below."));
+    const QString withPlus = Core::localizedText(
+        QStringLiteral("サイドバーへのドロップかサイドバー下端の＋で登録できます"),
+        QStringLiteral("Drop a folder onto the sidebar, or use the + at its foot."));
+    const QString invitation = canAdd ? withButton : withPlus;
+    auto *text = new QLabel(invitation);
     text->setForegroundRole(QPalette::PlaceholderText);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     layout->addWidget(text);
+    layout->addWidget(makeTerminalHint());
 
-    // Without any category there is nowhere to register a folder.
-    if (!m_store.categories().isEmpty()) {
+    if (canAdd) {
         const QUuid first = m_store.categories().first().id;
         auto *add = new QPushButton(Core::localizedText(QStringLiteral("ディレクトリを登録…"),
                                                         QStringLiteral("Add Folder…")));

@@ -18,6 +18,8 @@ namespace Sidebar {
 class DirectoryStore;
 }
 
+class QLabel;
+
 namespace Window::Ui {
 
 // One registered folder as a large tile: its icon and name, dimmed when the folder is
@@ -82,6 +84,7 @@ Q_SIGNALS:
 private:
     QWidget *makeGridPage();
     QWidget *makeEmptyPage();
+    QLabel *makeTerminalHint();
 
     Sidebar::DirectoryStore &m_store;
     Platform::Workspace &m_workspace;

@@ -1,6 +1,7 @@
 #include "ui/key_monitor_filter.h"
 
 #include "app/key_monitor.h"
+#include "app/key_routing.h"
 #include "core/notification_center.h"
 #include "platform/keyboard_state.h"
 #include "window/main_window.h"
@@ -22,15 +23,23 @@ namespace Window::Ui {
 namespace {
 
 const char *const terminalViewProperty = "velmoraTerminalView";
+const char *const fileListProperty = "velmoraFileList";
+
+bool isInside(const QWidget *widget, bool (*marked)(const QWidget *))
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (marked(w))
+            return true;
+    }
+    return false;
+}
 
 App::KeyTarget keyTarget(const QWidget *focus)
 {
     if (!focus)
         return App::KeyTarget::Nothing;
-    for (const QWidget *w = focus; w; w = w->parentWidget()) {
-        if (isTerminalView(w))
-            return App::KeyTarget::Terminal;
-    }
+    if (isInside(focus, isTerminalView))
+        return App::KeyTarget::Terminal;
     if (const auto *edit = qobject_cast<const QTextEdit *>(focus); edit && !edit->isReadOnly())
         return App::KeyTarget::EditableText;
     if (const auto *plain = qobject_cast<const QPlainTextEdit *>(focus);
@@ -43,6 +52,19 @@ App::KeyTarget keyTarget(const QWidget *focus)
     if (qobject_cast<const QTableView *>(focus) || qobject_cast<const QTreeView *>(focus))
         return App::KeyTarget::Table;
     return App::KeyTarget::Other;
+}
+
+App::KeyFocus keyFocus(const QWidget *focus)
+{
+    switch (keyTarget(focus)) {
+    case App::KeyTarget::Terminal:
+        return App::KeyFocus::Terminal;
+    case App::KeyTarget::EditableText:
+    case App::KeyTarget::TextField:
+        return App::KeyFocus::TextField;
+    default:
+        return isInside(focus, isFileList) ? App::KeyFocus::FileList : App::KeyFocus::Elsewhere;
+    }
 }
 
 // The monitor acts for the main windows only; a dialog's Space presses its button.
@@ -77,6 +99,24 @@ bool isTerminalView(const QWidget *widget)
     return widget && widget->property(terminalViewProperty).toBool();
 }
 
+void markFileList(QWidget *widget)
+{
+    widget->setProperty(fileListProperty, true);
+}
+
+bool isFileList(const QWidget *widget)
+{
+    return widget && widget->property(fileListProperty).toBool();
+}
+
+App::KeyFocus focusOfWindow(const QWidget *window)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window)
+        return App::KeyFocus::Elsewhere;
+    return keyFocus(focus);
+}
+
 void KeyMonitorFilter::install(Preview preview)
 {
     static KeyMonitorFilter *installed = nullptr;
@@ -92,11 +132,37 @@ bool KeyMonitorFilter::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType())
         return false;
     auto *receiver = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::ShortcutOverride)
+        return routeShortcut(receiver, static_cast<QKeyEvent *>(event));
     if (event->type() == QEvent::KeyPress)
         return handleKey(receiver, event);
     if (event->type() == QEvent::MouseButtonPress)
         return handleMouse(receiver, event);
     return false;
+}
+
+// Before a key can trigger a shortcut, the focused widget is asked whether it wants
+// the key itself. The routing table answers for the main windows: the terminal and text
+// fields get every key they can use, and the browser's file keys stay with the file list.
+bool KeyMonitorFilter::routeShortcut(QWidget *receiver, QKeyEvent *event)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || receiver != focus || !mainWindowOf(receiver))
+        return false;
+    const auto scope = App::shortcutScope(event->keyCombination());
+    if (!scope)
+        return false;
+    const App::KeyFocus where = keyFocus(focus);
+    if (App::routeKey(where, event->keyCombination(), *scope) == App::KeyRoute::FocusedWidget) {
+        event->accept();
+        return true;
+    }
+    // A terminal would keep its Ctrl+Alt keys; the window's commands take them. Other
+    // widgets still answer for the shortcuts they know (a field's Ctrl+K).
+    if (where != App::KeyFocus::Terminal)
+        return false;
+    event->ignore();
+    return true;
 }
 
 bool KeyMonitorFilter::handleKey(QWidget *receiver, QEvent *event)
@@ -116,6 +182,7 @@ bool KeyMonitorFilter::handleKey(QWidget *receiver, QEvent *event)
     press.capsLock = isCapsLockOn(window);
     press.hasWindow = true;
     press.focus = keyTarget(focus);
+    press.inFileList = keyFocus(focus) == App::KeyFocus::FileList;
     press.previewVisible = m_preview.isVisible && m_preview.isVisible();
     const App::KeyAction action = App::handleMonitoredKey(press);
     switch (action) {

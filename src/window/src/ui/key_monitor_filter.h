@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/key_routing.h"
+
 #include <QObject>
 
 #include <functional>
+
+class QKeyEvent;
 
 namespace Window::Ui {
 
@@ -31,6 +35,7 @@ protected:
 
 private:
     using QObject::QObject;
+    bool routeShortcut(QWidget *receiver, QKeyEvent *event);
     bool handleKey(QWidget *receiver, QEvent *event);
     bool handleMouse(QWidget *receiver, QEvent *event);
 
@@ -41,5 +46,12 @@ private:
 // has the focus, and the pane focus rule recognises it.
 void markTerminalView(QWidget *widget);
 bool isTerminalView(const QWidget *widget);
+// Marks the browser of a tab: a focus inside it, outside its text fields, is the file
+// list's.
+void markFileList(QWidget *widget);
+bool isFileList(const QWidget *widget);
+// Where the keyboard focus of a window is, for the key routing and the commands that
+// check it.
+App::KeyFocus focusOfWindow(const QWidget *window);
 
 } // namespace Window::Ui

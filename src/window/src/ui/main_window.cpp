@@ -6,6 +6,7 @@
 #include "window/window_controller.h"
 #include "window/window_tabs.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QShowEvent>
 #include <QUndoStack>
@@ -45,6 +46,11 @@ void MainWindow::setContent(QWidget *content)
     setCentralWidget(content);
 }
 
+Core::FileOperationQueue *MainWindow::fileOperations() const
+{
+    return m_content ? &m_content->fileOperations() : nullptr;
+}
+
 void MainWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -57,6 +63,13 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         m_tabs->windowFirstShown(m_content->firstShownSteps());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        m_tabs->model().stopSaving();
 }
 
 void MainWindow::retranslate()

@@ -1,6 +1,7 @@
 #include "menu_bar.h"
 
 #include "key_window.h"
+#include "ui/content_view.h"
 
 #include "app/app_settings.h"
 #include "core/app_theme.h"
@@ -23,7 +24,8 @@ bool affectsMenus(const QString &key)
 {
     return key == App::Settings::showPathBar.name() || key == App::Settings::showStatusBar.name() ||
            key == App::Settings::showRecentFiles.name() || key == App::Settings::viewMode.name() ||
-           key == App::Settings::recentFilesLimit.name();
+           key == App::Settings::recentFilesLimit.name() ||
+           key == App::Settings::showHiddenFiles.name();
 }
 
 } // namespace
@@ -150,6 +152,10 @@ void MenuBar::trigger(const App::Command &command)
             break;
         case App::DirectAction::Redo:
             m_undoStack.redo();
+            break;
+        case App::DirectAction::Reload:
+            if (auto *content = m_window.findChild<ContentView *>())
+                content->reloadFolder();
             break;
         }
         break;

@@ -52,6 +52,8 @@ WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowContr
         connect(services.directories, &Sidebar::DirectoryStore::categoriesChanged, this, [this] {
             if (m_shown)
                 m_state->registeredFoldersChanged();
+            // A renamed folder renames the window.
+            Q_EMIT changed();
         });
     }
     observe(Core::Names::tessalineNewTab, &WindowTabs::newTab);

@@ -73,6 +73,9 @@ private:
     KeyboardServices m_keyboard;
     QTimer m_asciiRetry;
     int m_asciiAttemptsLeft = 0;
+    QTimer m_asciiRecheck;
+    // The first check after the focus came may be asked once more.
+    bool m_mayRecheck = false;
 };
 
 // The local paths of the file URLs of a drop, in their order; empty when any item is

@@ -27,6 +27,9 @@ class TerminalWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The empty border between the cells and the widget's edges, in pixels.
+    static constexpr int textMargin = 4;
+
     TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *parent = nullptr);
     ~TerminalWidget() override;
 
@@ -55,6 +58,7 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -1,0 +1,139 @@
+// Main-thread time of moving a tab between two small folders in the assembled window,
+// with the terminal pane shown (each folder has its own login shell) and with it
+// hidden, in alternating rounds of the same moves in one process. For every move it
+// takes the processor time the main thread spent in the move itself and in each event
+// the loop delivered until the window settled, and prints the median and the slowest
+// move of each kind. A move that takes the main thread longer than one frame (16 ms)
+// is felt as a stall. Usage: bench_folder_change [moves per round]
+
+#include "app/browser_tabs_model.h"
+#include "core/user_defaults.h"
+#include "platform/locale_codeset.h"
+#include "platform/services.h"
+#include "window/application.h"
+#include "window/main_window.h"
+#include "window/window_tabs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+constexpr int rounds = 4;
+constexpr int defaultMoves = 10;
+// The window counts as settled once no event has come for this long.
+constexpr qint64 settleMs = 300;
+
+qint64 threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Adds up the main thread's time in the events the loop delivers.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    qint64 busy = 0;
+    qint64 lastEvent = 0;
+    QElapsedTimer clock;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        const qint64 start = threadCpuNanoseconds();
+        const bool handled = QApplication::notify(receiver, event);
+        busy += threadCpuNanoseconds() - start;
+        // Timers that only tick (the pane's focus poll, the cursor) do not delay the
+        // settling.
+        if (event->type() != QEvent::Timer)
+            lastEvent = clock.elapsed();
+        --m_depth;
+        return handled;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+// One move of the active tab: the processor time of the main thread, in milliseconds,
+// from the call until the window has settled.
+double moveOnce(TimedApplication &app, App::BrowserTabsModel &tabs, const QString &folder)
+{
+    app.busy = 0;
+    const qint64 start = threadCpuNanoseconds();
+    tabs.setCurrentPath(folder, *tabs.activeTabId());
+    app.busy += threadCpuNanoseconds() - start;
+    app.lastEvent = app.clock.elapsed();
+    while (app.clock.elapsed() - app.lastEvent < settleMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return double(app.busy) / 1e6;
+}
+
+void print(const char *label, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 16; });
+    out << label << ": median " << times[times.size() / 2] << " ms, slowest " << times.back()
+        << " ms, " << over << " of " << times.size() << " moves over 16 ms" << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.path().toUtf8());
+    qputenv("ZDOTDIR", home.path().toUtf8());
+    qputenv("HISTFILE", "");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Platform::ensureUtf8CharacterType();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    TimedApplication app(argc, argv);
+    app.clock.start();
+    const int moves = argc > 1 ? std::max(1, atoi(argv[1])) : defaultMoves;
+    QDir(home.path()).mkpath(QStringLiteral("one"));
+    QDir(home.path()).mkpath(QStringLiteral("two"));
+    const QString folders[] = {home.filePath(QStringLiteral("one")),
+                               home.filePath(QStringLiteral("two"))};
+
+    Core::UserDefaults defaults(home.filePath(QStringLiteral("settings.json")));
+    Window::Application velmora(Platform::makeDesktopServices(), defaults);
+    velmora.start({});
+    Window::Ui::MainWindow *window = velmora.windows().first();
+    window->resize(1400, 800);
+    App::BrowserTabsModel &tabs = window->tabs()->model();
+    tabs.showUnregisteredFolder(folders[0]);
+
+    std::vector<double> shown;
+    std::vector<double> hidden;
+    for (int round = 0; round < rounds; ++round) {
+        for (bool paneShown : {true, false}) {
+            defaults.setValue(QStringLiteral("terminalEnabled"), paneShown);
+            moveOnce(app, tabs, folders[0]);
+            for (int i = 0; i < moves; ++i)
+                (paneShown ? shown : hidden).push_back(moveOnce(app, tabs, folders[(i + 1) % 2]));
+        }
+    }
+    print("terminal pane shown ", shown);
+    print("terminal pane hidden", hidden);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Velmora's own start-up (the steps of its main), ending once a file list has painted
+// the number of rows given in BENCH_STARTUP_ROWS: the shown folder's rows on screen.
+
+#include "../support/bench_paint_report.h"
+
+#include "core/user_defaults.h"
+#include "platform/locale_codeset.h"
+#include "platform/services.h"
+#include "window/application.h"
+
+int main(int argc, char **argv)
+{
+    const int rows = qEnvironmentVariableIntValue("BENCH_STARTUP_ROWS");
+    Platform::ensureUtf8CharacterType();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    Bench::PaintReportingApplication app(
+        argc, argv, [rows](QObject *receiver) { return Bench::isListShowing(receiver, rows); });
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setDesktopFileName(QStringLiteral("velmora"));
+
+    Window::Application velmora(Platform::makeDesktopServices(), Core::UserDefaults::standard());
+    velmora.start(QCoreApplication::arguments());
+    return QApplication::exec();
+}

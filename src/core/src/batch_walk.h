@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/file_ops.h"
+#include "core/operation_progress.h"
+
+#include <cerrno>
+
+namespace Core {
+
+// Walks a batch item by item, counting each item in the progress, and stops before the
+// next item once the progress is cancelled.
+template <typename Items, typename T, typename Each>
+void forEachItem(const Items &items, OperationProgress *progress, BatchOutcome<T> &outcome,
+                 Each each)
+{
+    if (progress)
+        progress->setItemCount(items.size());
+    for (const auto &item : items) {
+        if (progress && progress->isCancelled()) {
+            outcome.cancelled = true;
+            return;
+        }
+        each(item);
+        if (progress)
+            progress->finishItem();
+    }
+}
+
+// A copy stopped on request is no failure: nothing of it is left, and the user asked.
+template <typename T> void addFailure(BatchOutcome<T> &outcome, ItemFailure failure)
+{
+    if (failure.error == ECANCELED)
+        outcome.cancelled = true;
+    else
+        outcome.failures.append(std::move(failure));
+}
+
+} // namespace Core

@@ -1,0 +1,114 @@
+#include "window/application.h"
+
+#include "core/file_ops.h"
+#include "core/notification_names.h"
+#include "sidebar/outline_menus.h"
+#include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
+#include "window/main_window.h"
+#include "window/window_tabs.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
+
+using TestSupport::WindowFixture;
+using Window::Ui::MainWindow;
+
+namespace {
+
+// What the active tab's content area shows now: the launcher, the page of a missing
+// folder, or else the browser.
+QString shownContent(MainWindow *window)
+{
+    auto *launcher = window->findChild<QWidget *>(QStringLiteral("folderLauncher"));
+    const QWidget *current =
+        qobject_cast<QStackedWidget *>(launcher->parentWidget())->currentWidget();
+    const QString name = current->objectName();
+    return name == QLatin1String("folderLauncher") || name == QLatin1String("missingFolderPage")
+               ? name
+               : QStringLiteral("browser");
+}
+
+} // namespace
+
+class TestUiMovedFolders : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tabsAndRegisteredFoldersFollowARename();
+    void aTabWhoseFolderIsGoneSaysSo();
+};
+
+// A folder renamed by the application's own file operations: every tab inside it, in
+// every window, and its registered folder take the new path, and a tab opened from
+// the registered row afterwards starts its terminal there.
+void TestUiMovedFolders::tabsAndRegisteredFoldersFollowARename()
+{
+    WindowFixture f;
+    const QString pictures = f.tree.folder(QStringLiteral("Pictures"));
+    const QString newB = f.tree.folder(QStringLiteral("Pictures/newB/inner"))
+                             .chopped(int(QStringLiteral("/inner").size()));
+    f.startApplication();
+    Sidebar::DirectoryStore &store = *f.app->services().directories;
+    QVERIFY(store.addDirectory(newB));
+    const QUuid registered = store.firstDirectory()->id;
+    f.app->newWindow();
+    MainWindow *first = f.app->windows().at(0);
+    MainWindow *second = f.app->windows().at(1);
+    App::BrowserTabsModel &tabs = WindowFixture::tabsOf(first);
+    tabs.showUnregisteredFolder(pictures);
+    tabs.openTab(newB + QStringLiteral("/inner"));
+    tabs.newTab(registered, newB);
+    WindowFixture::tabsOf(second).showUnregisteredFolder(newB);
+
+    Core::FileOps ops({*f.app->services().fileSystem, *f.app->services().trash});
+    QVERIFY(ops.renameItem(newB, QStringLiteral("renamed")));
+    QCoreApplication::processEvents();
+
+    const QString renamed = pictures + QStringLiteral("/renamed");
+    QCOMPARE(tabs.tabs().at(0).currentPath, std::optional(pictures));
+    QCOMPARE(tabs.tabs().at(1).currentPath, std::optional(renamed + QStringLiteral("/inner")));
+    QCOMPARE(tabs.tabs().at(1).temporaryRoot->path, renamed + QStringLiteral("/inner"));
+    QCOMPARE(tabs.tabs().at(2).currentPath, std::optional(renamed));
+    QCOMPARE(tabs.tabs().at(2).terminalFolder(), std::optional(renamed));
+    QCOMPARE(WindowFixture::tabsOf(second).activeTab()->currentPath, std::optional(renamed));
+    QCOMPARE(store.directory(registered)->path, renamed);
+    QVERIFY(first->windowTitle().startsWith(QStringLiteral("renamed")));
+
+    const QList<Sidebar::MenuEntry> menu = Sidebar::directoryMenu(store, registered, false);
+    const auto openInNewTab =
+        std::find_if(menu.cbegin(), menu.cend(), [](const Sidebar::MenuEntry &entry) {
+            return entry.title == QLatin1String("Open in New Tab");
+        });
+    QVERIFY(openInNewTab != menu.cend());
+    Sidebar::performOutlineCommand(*openInNewTab, store, tabs, {});
+    QCOMPARE(tabs.activeTab()->terminalFolder(), std::optional(renamed));
+    QCOMPARE(shownContent(first), QStringLiteral("browser"));
+}
+
+// The folder a tab shows went away: the tab says which folder is gone instead of
+// showing an empty list, and shows the folder again once it is back.
+void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
+{
+    WindowFixture f;
+    const QString gone = f.tree.folder(QStringLiteral("<b>gone"));
+    auto window = f.windowOn(gone);
+    QCOMPARE(shownContent(window.get()), QStringLiteral("browser"));
+
+    QVERIFY(QDir(gone).removeRecursively());
+    WindowFixture::post(Core::Names::tessalineFilesChanged);
+    QCOMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
+    auto *page = window->findChild<QWidget *>(QStringLiteral("missingFolderPage"));
+    const auto *title = page->findChild<QLabel *>(QStringLiteral("missingFolderTitle"));
+    QVERIFY(title->text().contains(QStringLiteral("<b>gone")));
+    QCOMPARE(title->textFormat(), Qt::PlainText);
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("missingFolderPath"))->text(), gone);
+
+    QVERIFY(QDir().mkdir(gone));
+    WindowFixture::post(Core::Names::tessalineWatchedFolderChanged, gone);
+    QCOMPARE(shownContent(window.get()), QStringLiteral("browser"));
+}
+
+VEL_TEST_MAIN(TestUiMovedFolders)
+#include "test_ui_moved_folders.moc"

@@ -1,0 +1,59 @@
+// The row that shows the window's running file operation.
+
+#include "../src/ui/operation_row.h"
+
+#include "testsupport/fake_clock.h"
+#include "testsupport/test_main.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using Kind = Core::FileOperationQueue::Kind;
+
+class TestUiOperationRow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Hidden for a batch's first half second, then its figures and a Cancel that
+    // reaches the batch; hidden again once the queue is idle.
+    void showsALongBatchAndCancelsIt()
+    {
+        TestSupport::FakeClock clock;
+        std::function<void()> finishWork;
+        Core::FileOperationQueue queue(
+            [&](QObject *, std::function<void()> work, std::function<void()> done) {
+                finishWork = [work, done] {
+                    work();
+                    done();
+                };
+            },
+            [&] { return clock.now(); });
+        QWidget window;
+        auto *row = new Window::Ui::OperationRow(
+            queue, [&] { return clock.now(); }, &window);
+        window.show();
+        bool sawCancel = false;
+        queue.enqueue(
+            {Kind::Copy,
+             [&](Core::OperationProgress &progress) { sawCancel = progress.isCancelled(); },
+             {}});
+        QVERIFY(!row->isVisible());
+
+        clock.advance(std::chrono::milliseconds(500));
+        QTRY_VERIFY(row->isVisible());
+        QVERIFY(row->findChild<QLabel *>()->text().startsWith(QStringLiteral("Copying")));
+        auto *cancel = row->findChild<QPushButton *>(QStringLiteral("cancelOperation"));
+        cancel->click();
+        QTRY_COMPARE(row->findChild<QLabel *>()->text(), QStringLiteral("Stopping…"));
+        QVERIFY(!cancel->isEnabled());
+
+        finishWork();
+        QVERIFY(sawCancel);
+        QTRY_VERIFY(!row->isVisible());
+    }
+};
+
+VEL_TEST_MAIN(TestUiOperationRow)
+#include "test_ui_operation_row.moc"
