@@ -1,22 +1,24 @@
-// Markdown-to-HTML speed on a 5 MB document, beside cmark (the reference C
-// implementation a user would otherwise run) on the same file in the same run.
+// Markdown to HTML as whole processes beside cmark, the reference C implementation a user
+// would otherwise run: the same file, each program started, converting and exiting in
+// alternating rounds. Prints the per-round ratios of wall and processor time, the peak
+// memory of both, the ratio of instructions under callgrind (when valgrind is
+// installed), and how many bytes the converter allocates for its input.
 
-#include "remote_protocol/markdown_to_html.h"
+#include "../support/bench_rounds.h"
 
-#include <QElapsedTimer>
+#include <QByteArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
-#include <QTextStream>
+#include <QString>
+#include <QTemporaryDir>
 
-using namespace Remote::Protocol;
+#include <cstdio>
 
 namespace {
 
-QTextStream out(stdout);
-
-// A document of the kinds of blocks notes and READMEs are made of, repeated to 5 MB.
-QString sampleDocument(qsizetype bytes)
+// A document of the kinds of blocks notes and READMEs are made of, repeated to `bytes`.
+QByteArray sampleDocument(qsizetype bytes)
 {
     const QString unit = QStringLiteral(
         "# Heading %1\n\n"
@@ -32,56 +34,106 @@ QString sampleDocument(qsizetype bytes)
     QString text;
     for (int i = 0; text.size() < bytes; ++i)
         text += unit.arg(i);
-    return text;
+    return text.toUtf8();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Instructions a whole process executes, counted by callgrind; 0 when it cannot run.
+double instructions(const QString &valgrind, const QStringList &command)
+{
+    QProcess process;
+    process.start(valgrind, QStringList{QStringLiteral("--tool=callgrind"),
+                                        QStringLiteral("--callgrind-out-file=/dev/null")} +
+                                command);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(600000))
+        return 0;
+    const QString log = QString::fromLocal8Bit(process.readAllStandardError());
+    const auto match = QRegularExpression(QStringLiteral("Collected : ([0-9]+)")).match(log);
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    const QString markdown = sampleDocument(5 * 1000 * 1000);
-    const QByteArray utf8 = markdown.toUtf8();
-    const double megabytes = double(utf8.size()) / 1e6;
-
-    qint64 best = std::numeric_limits<qint64>::max();
-    qsizetype htmlSize = 0;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const QString html = MarkdownToHTML::body(QString::fromUtf8(utf8));
-        best = qMin(best, timer.nsecsElapsed());
-        htmlSize = html.size();
-    }
-    const double ours = megabytes / (double(best) / 1e9);
-    out << QStringLiteral("document: %1 MB, HTML: %2 characters\n")
-               .arg(megabytes, 0, 'f', 2)
-               .arg(htmlSize);
-    out << QStringLiteral("MarkdownToHTML: %1 MB/s\n").arg(ours, 0, 'f', 1);
-
+    const int rounds = argc > 1 ? std::max(Bench::minimumPairs, std::atoi(argv[1])) : 9;
     const QString cmark = QStandardPaths::findExecutable(QStringLiteral("cmark"));
     if (cmark.isEmpty()) {
-        out << "cmark: not installed (scripts/install-deps installs it)\n";
+        std::printf("cmark is not installed (scripts/install-deps installs it)\n");
         return 0;
     }
-    QTemporaryFile file;
-    if (!file.open() || file.write(utf8) != utf8.size() || !file.flush())
-        qFatal("cannot write the sample document");
-    qint64 cmarkBest = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 3; ++round) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(cmark, {file.fileName()});
-        if (!process.waitForFinished(120000) || process.exitCode() != 0)
-            qFatal("cmark failed");
-        cmarkBest = qMin(cmarkBest, timer.nsecsElapsed());
+    QTemporaryDir scratch;
+    const QString document = scratch.filePath(QStringLiteral("sample.md"));
+    const QByteArray markdown = sampleDocument(5 * 1000 * 1000);
+    if (!writeFile(document, markdown))
+        return 1;
+    const QString ours = QStringLiteral(VELMORA_MARKDOWN_DRIVER);
+    const QStringList arguments{document};
+    std::printf("Markdown to HTML, %.1f MB document, whole processes, %d alternating rounds\n",
+                double(markdown.size()) / 1e6, rounds);
+
+    // One run of each first, so that both find their libraries in the page cache.
+    if (Bench::runProcess(ours, arguments).status != 0 ||
+        Bench::runProcess(cmark, arguments).status != 0) {
+        std::printf("a converter failed\n");
+        return 1;
     }
-    const double theirs = megabytes / (double(cmarkBest) / 1e9);
-    out << QStringLiteral("cmark:          %1 MB/s (whole process)\n").arg(theirs, 0, 'f', 1);
-    out << QStringLiteral("ratio: MarkdownToHTML runs at %1x the speed of cmark\n")
-               .arg(ours / theirs, 0, 'f', 2);
+    std::vector<double> wall, processor;
+    std::vector<double> ourPeak, theirPeak, ourWall, theirWall;
+    for (int i = 0; i < rounds; ++i) {
+        const Bench::ProcessRun a = Bench::runProcess(ours, arguments);
+        const Bench::ProcessRun b = Bench::runProcess(cmark, arguments);
+        wall.push_back(a.wallMs / b.wallMs);
+        processor.push_back(a.cpuMs / b.cpuMs);
+        ourWall.push_back(a.wallMs);
+        theirWall.push_back(b.wallMs);
+        ourPeak.push_back(a.peakMiB);
+        theirPeak.push_back(b.peakMiB);
+    }
+    std::printf("  wall time, ours / cmark:      %s (min / median / max)\n",
+                Bench::spreadText(Bench::spreadOf(wall)).constData());
+    std::printf("  processor time, ours / cmark: %s (min / median / max)\n",
+                Bench::spreadText(Bench::spreadOf(processor)).constData());
+    std::printf("  wall time, median: ours %.1f ms, cmark %.1f ms\n",
+                Bench::spreadOf(ourWall).median, Bench::spreadOf(theirWall).median);
+    std::printf("  peak memory, median: ours %.1f MiB, cmark %.1f MiB\n",
+                Bench::spreadOf(ourPeak).median, Bench::spreadOf(theirPeak).median);
+
+    // Allocations: the driver that counts them prints the sum on standard error.
+    QProcess counting;
+    counting.setStandardOutputFile(QProcess::nullDevice());
+    counting.start(QStringLiteral(VELMORA_MARKDOWN_ALLOCATIONS), {document});
+    if (counting.waitForFinished(120000)) {
+        const QString line = QString::fromLocal8Bit(counting.readAllStandardError());
+        const auto match =
+            QRegularExpression(QStringLiteral("allocated ([0-9]+) bytes")).match(line);
+        if (match.hasMatch())
+            std::printf("  allocated: %.2f x the input's size\n",
+                        match.captured(1).toDouble() / double(markdown.size()));
+    }
+
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty() || qEnvironmentVariableIsSet("BENCH_NO_CALLGRIND")) {
+        std::printf("  instructions: valgrind not run\n");
+        return 0;
+    }
+    // A smaller document keeps callgrind's run short; start-up weighs a little more.
+    const QString small = scratch.filePath(QStringLiteral("small.md"));
+    if (!writeFile(small, sampleDocument(1000 * 1000)))
+        return 1;
+    const double ourInstructions =
+        instructions(valgrind, {QStringLiteral(VELMORA_MARKDOWN_DRIVER), small});
+    const double theirInstructions = instructions(valgrind, {cmark, small});
+    if (ourInstructions > 0 && theirInstructions > 0)
+        std::printf("  instructions (callgrind, 1 MB, whole process), ours / cmark: %.2fx "
+                    "(%.0f M against %.0f M)\n",
+                    ourInstructions / theirInstructions, ourInstructions / 1e6,
+                    theirInstructions / 1e6);
     return 0;
 }

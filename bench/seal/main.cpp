@@ -1,116 +1,154 @@
-// Seal and open rates of remote messages beside raw OpenSSL ChaCha20-Poly1305 on the same
-// machine in the same run. The raw cipher, with one reused context and no encoding, is the
-// physical limit; the sealer adds a fresh nonce, base64, UTF-8 checks and the replay check.
+// Sealing and opening remote messages beside raw OpenSSL ChaCha20-Poly1305 on the same
+// thread, in alternating rounds timed by the thread's processor time. The raw cipher,
+// with one reused context, a fixed nonce and no encoding, is the physical limit; the
+// sealer adds a fresh random nonce, base64, the UTF-8 check and the replay check. Each
+// round gives both sides the same number of messages of the same size.
+
+#include "../support/bench_rounds.h"
 
 #include "remote_protocol/remote_crypto.h"
 #include "remote_protocol/remote_sealer.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
-#include <QTextStream>
 
 #include <openssl/evp.h>
 
-#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 using namespace Remote::Protocol;
 
 namespace {
 
-QTextStream out(stdout);
+constexpr int pairs = 9;
 
-// Runs `once` repeatedly for about `budgetMs` and answers operations per second.
-double rate(const std::function<void()> &once, qint64 budgetMs = 400)
+// Processor time of the calling thread, in seconds.
+double threadSeconds()
 {
-    QElapsedTimer timer;
-    timer.start();
-    qint64 count = 0;
-    while (timer.elapsed() < budgetMs) {
-        for (int i = 0; i < 16; ++i)
-            once();
-        count += 16;
-    }
-    return double(count) * 1e9 / double(timer.nsecsElapsed());
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double rawSealRate(const QByteArray &key, const QByteArray &message)
+// About this many bytes of messages per round, so that each round takes a few
+// milliseconds whatever the size.
+constexpr qsizetype bytesPerRound = 2 << 20;
+
+struct RawCipher
 {
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_chacha20_poly1305(), nullptr,
-                       reinterpret_cast<const unsigned char *>(key.constData()), nullptr);
-    QByteArray outBuffer(message.size() + 16, Qt::Uninitialized);
-    unsigned char nonce[12] = {};
-    const double r = rate([&] {
-        ++nonce[0];
+    EVP_CIPHER_CTX *seal = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX *open = EVP_CIPHER_CTX_new();
+
+    explicit RawCipher(const QByteArray &key)
+    {
+        const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+        EVP_EncryptInit_ex(seal, EVP_chacha20_poly1305(), nullptr, k, nullptr);
+        EVP_DecryptInit_ex(open, EVP_chacha20_poly1305(), nullptr, k, nullptr);
+    }
+    ~RawCipher()
+    {
+        EVP_CIPHER_CTX_free(seal);
+        EVP_CIPHER_CTX_free(open);
+    }
+
+    void sealOnce(const QByteArray &message, unsigned char *out, const unsigned char *nonce)
+    {
         int len = 0;
-        auto *o = reinterpret_cast<unsigned char *>(outBuffer.data());
-        EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce);
-        EVP_EncryptUpdate(ctx, o, &len,
+        EVP_EncryptInit_ex(seal, nullptr, nullptr, nullptr, nonce);
+        EVP_EncryptUpdate(seal, out, &len,
                           reinterpret_cast<const unsigned char *>(message.constData()),
                           int(message.size()));
-        EVP_EncryptFinal_ex(ctx, o + len, &len);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, o + message.size());
-    });
-    EVP_CIPHER_CTX_free(ctx);
-    return r;
-}
-
-double rawOpenRate(const QByteArray &key, const QByteArray &message)
-{
-    const QByteArray nonce(12, '\x07');
-    const QByteArray sealed = Crypto::chachaPolySeal(key, nonce, message);
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    EVP_DecryptInit_ex(ctx, EVP_chacha20_poly1305(), nullptr,
-                       reinterpret_cast<const unsigned char *>(key.constData()), nullptr);
-    QByteArray plain(message.size(), Qt::Uninitialized);
-    bool ok = true;
-    const double r = rate([&] {
-        int len = 0;
-        auto *o = reinterpret_cast<unsigned char *>(plain.data());
-        EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr,
-                           reinterpret_cast<const unsigned char *>(nonce.constData()));
-        EVP_DecryptUpdate(ctx, o, &len, reinterpret_cast<const unsigned char *>(sealed.constData()),
-                          int(message.size()));
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, 16,
-                            const_cast<char *>(sealed.constData() + message.size()));
-        ok = ok && EVP_DecryptFinal_ex(ctx, o + len, &len) == 1;
-    });
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
-        qFatal("raw open failed");
-    return r;
-}
-
-// Opening the same box twice is refused, so the boxes are sealed beforehand and each
-// round opens every one of them once with a fresh sealer. The set is kept to about 1 MiB
-// so that, like the raw loop's single buffer, it stays in the cache.
-double sealerOpenRate(const QString &token, const QByteArray &message)
-{
-    const RemoteSealer sealer(token);
-    const qsizetype count = qMax<qsizetype>(16, 1024 * 1024 / (message.size() + 64));
-    QList<QByteArray> boxes;
-    for (qsizetype i = 0; i < count; ++i)
-        boxes.append(sealer.sealUtf8(message));
-    QElapsedTimer timer;
-    timer.start();
-    qint64 opened = 0;
-    while (timer.elapsed() < 400) {
-        const RemoteSealer receiver(token);
-        for (const QByteArray &box : std::as_const(boxes)) {
-            if (!receiver.openUtf8(box))
-                qFatal("sealer open failed");
-        }
-        opened += boxes.size();
+        EVP_EncryptFinal_ex(seal, out + len, &len);
+        EVP_CIPHER_CTX_ctrl(seal, EVP_CTRL_AEAD_GET_TAG, 16, out + message.size());
     }
-    return double(opened) * 1e9 / double(timer.nsecsElapsed());
+
+    bool openOnce(const QByteArray &sealed, qsizetype size, unsigned char *out,
+                  const unsigned char *nonce)
+    {
+        int len = 0;
+        EVP_DecryptInit_ex(open, nullptr, nullptr, nullptr, nonce);
+        EVP_DecryptUpdate(open, out, &len,
+                          reinterpret_cast<const unsigned char *>(sealed.constData()), int(size));
+        EVP_CIPHER_CTX_ctrl(open, EVP_CTRL_AEAD_SET_TAG, 16,
+                            const_cast<char *>(sealed.constData() + size));
+        return EVP_DecryptFinal_ex(open, out + len, &len) == 1;
+    }
+};
+
+template <typename F> double timed(F work)
+{
+    const double start = threadSeconds();
+    work();
+    return threadSeconds() - start;
 }
 
-QString perSecond(double ops, qsizetype bytes)
+void compare(const QString &token, qsizetype size)
 {
-    return QStringLiteral("%1/s %2 MB/s")
-        .arg(qRound64(ops), 9)
-        .arg(ops * double(bytes) / 1e6, 8, 'f', 1);
+    QByteArray message(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        message[i] = char('a' + i % 26);
+    const qsizetype count = std::max<qsizetype>(64, bytesPerRound / size);
+    const RemoteSealer sealer(token);
+    // The raw side uses the same key as the sealer would; any 32 bytes serve.
+    const QByteArray key = Crypto::randomBytes(Crypto::keyBytes);
+    RawCipher raw(key);
+    QByteArray out(size + Crypto::tagBytes, Qt::Uninitialized);
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    const unsigned char nonce[12] = {7};
+
+    // Boxes to open, as many on each side and each opened once a round, so that both read
+    // the same amount of memory: the raw side opens boxes under nonces it numbered, the
+    // sealer boxes it sealed (it refuses a box it has opened, so every round opens them
+    // with a fresh receiver made before the clock starts).
+    QList<QByteArray> rawBoxes, rawNonces, boxes;
+    for (qsizetype i = 0; i < count; ++i) {
+        QByteArray numbered(12, '\0');
+        std::memcpy(numbered.data(), &i, sizeof i);
+        rawNonces.append(numbered);
+        rawBoxes.append(Crypto::chachaPolySeal(key, numbered, message));
+        boxes.append(sealer.sealUtf8(message));
+    }
+
+    std::vector<double> sealRatio, openRatio;
+    for (int round = 0; round < pairs; ++round) {
+        const double rawSeal = timed([&] {
+            for (qsizetype i = 0; i < count; ++i)
+                raw.sealOnce(message, o, nonce);
+        });
+        const double ourSeal = timed([&] {
+            for (qsizetype i = 0; i < count; ++i)
+                (void)sealer.sealUtf8(message);
+        });
+        sealRatio.push_back(ourSeal / rawSeal);
+
+        bool ok = true;
+        const double rawOpen = timed([&] {
+            for (qsizetype i = 0; i < count; ++i)
+                ok = raw.openOnce(
+                         rawBoxes[i], size, o,
+                         reinterpret_cast<const unsigned char *>(rawNonces[i].constData())) &&
+                     ok;
+        });
+        const RemoteSealer receiver(token);
+        const double ourOpen = timed([&] {
+            for (const QByteArray &box : std::as_const(boxes))
+                ok = receiver.openUtf8(box).has_value() && ok;
+        });
+        if (!ok) {
+            std::printf("opening failed\n");
+            std::exit(1);
+        }
+        openRatio.push_back(ourOpen / rawOpen);
+    }
+    std::printf("%6lld bytes, %lld messages a round\n", static_cast<long long>(size),
+                static_cast<long long>(count));
+    std::printf("  seal, sealer / raw OpenSSL: %s (min / median / max)\n",
+                Bench::spreadText(Bench::spreadOf(sealRatio)).constData());
+    std::printf("  open, sealer / raw OpenSSL: %s (min / median / max)\n",
+                Bench::spreadText(Bench::spreadOf(openRatio)).constData());
 }
 
 } // namespace
@@ -118,34 +156,10 @@ QString perSecond(double ops, qsizetype bytes)
 int main()
 {
     const QString token = RemoteSealer::makeToken();
-    const QByteArray key = Crypto::hkdfSha256(token.toUtf8(), "salt", "info", 32);
-    out << "Seal and open of remote messages (higher is better)\n";
-    double ratio64 = 0;
-    for (const qsizetype size : {qsizetype(256), qsizetype(4096), qsizetype(65536)}) {
-        QByteArray message(size, 'x');
-        for (qsizetype i = 0; i < size; ++i)
-            message[i] = char('a' + i % 26);
-        const RemoteSealer sealer(token);
-        const QString text = QString::fromLatin1(message);
-        const double rawSeal = rawSealRate(key, message);
-        const double rawOpen = rawOpenRate(key, message);
-        const double seal = rate([&] { (void)sealer.sealUtf8(message); });
-        const double sealText = rate([&] { (void)sealer.seal(text); });
-        const double open = sealerOpenRate(token, message);
-        out << QStringLiteral("%1 bytes\n").arg(size);
-        out << "  raw OpenSSL seal        " << perSecond(rawSeal, size) << '\n';
-        out << "  RemoteSealer::sealUtf8  " << perSecond(seal, size)
-            << QStringLiteral("  (%1x the raw time)").arg(rawSeal / seal, 0, 'f', 2) << '\n';
-        out << "  RemoteSealer::seal      " << perSecond(sealText, size)
-            << QStringLiteral("  (%1x, with QString)").arg(rawSeal / sealText, 0, 'f', 2) << '\n';
-        out << "  raw OpenSSL open        " << perSecond(rawOpen, size) << '\n';
-        out << "  RemoteSealer::openUtf8  " << perSecond(open, size)
-            << QStringLiteral("  (%1x the raw time)").arg(rawOpen / open, 0, 'f', 2) << '\n';
-        if (size == 65536)
-            ratio64 = qMax(rawSeal / seal, rawOpen / open);
-    }
-    out << QStringLiteral(
-               "64 KiB: the sealer takes %1x the raw cipher's time (target: within 1.5x)\n")
-               .arg(ratio64, 0, 'f', 2);
+    std::printf("Sealing remote messages against raw ChaCha20-Poly1305, thread processor time, "
+                "%d alternating rounds (goal: within 2x at 256 bytes, 1.3x at 4 and 64 KiB)\n",
+                pairs);
+    for (const qsizetype size : {qsizetype(256), qsizetype(4096), qsizetype(65536)})
+        compare(token, size);
     return 0;
 }

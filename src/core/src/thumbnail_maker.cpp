@@ -1,9 +1,11 @@
 #include "core/thumbnail_maker.h"
 
+#include "picture_cost.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
@@ -11,6 +13,7 @@
 
 #include <poppler/qt6/poppler-qt6.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -39,25 +42,11 @@ QImage fitInto(QImage image, int edge)
     return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// What decoding takes at most: JPEG decodes at 1/2, 1/4 or 1/8 of its size when that
-// still covers the edge; other formats decode whole before they are scaled, and the
-// toolkit's own limit looks only at the scaled result.
-qint64 decodedBytes(QSize full, const QByteArray &format, int edge)
-{
-    int reduction = 1;
-    if (format == "jpeg") {
-        while (reduction < 8 && full.width() / (reduction * 2) >= edge &&
-               full.height() / (reduction * 2) >= edge)
-            reduction *= 2;
-    }
-    return qint64(full.width() / reduction + 1) * (full.height() / reduction + 1) * 4;
-}
-
 // Drawings are parsed whole before their size is known; a larger one is no drawing
 // worth a thumbnail.
 constexpr qint64 largestDrawingBytes = 16 << 20;
 
-Result<QImage> readPicture(QIODevice &device, int edge, int allocationLimit)
+Result<QImage> readPicture(QIODevice &device, int edge, qint64 memoryBudget)
 {
     const QByteArray format = QImageReader::imageFormat(&device);
     if (format.isEmpty())
@@ -65,16 +54,21 @@ Result<QImage> readPicture(QIODevice &device, int edge, int allocationLimit)
     if (format.startsWith("svg") && device.size() > largestDrawingBytes)
         return fail(QStringLiteral("the drawing is too large"));
     QImageReader reader(&device, format);
-    reader.setAllocationLimit(allocationLimit);
+    // The toolkit's own check, for what a decoder allocates in one piece.
+    reader.setAllocationLimit(int(std::clamp<qint64>(memoryBudget >> 20, 1, 1 << 20)));
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (!full.isValid() || full.isEmpty())
         return fail(QStringLiteral("not a picture"));
-    if (decodedBytes(full, reader.format(), edge) > qint64(allocationLimit) << 20)
+    const QSize scaled = full.width() > edge || full.height() > edge
+                             ? full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo({1, 1})
+                             : full;
+    if (Detail::decodingCost(device, reader.format(), full, scaled) > memoryBudget)
         return fail(QStringLiteral("the picture is too large to decode"));
-    // Formats that can decode at a smaller size (JPEG) then never hold the whole picture.
-    if (full.width() > edge || full.height() > edge)
-        reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    // Formats that can decode at a smaller size (JPEG, most PNG) then never hold the whole
+    // picture.
+    if (scaled != full)
+        reader.setScaledSize(scaled);
     QImage image = reader.read();
     if (image.isNull())
         return fail(reader.errorString());
@@ -88,7 +82,22 @@ void silencePoppler()
         once, [] { Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, {}); });
 }
 
-Result<QImage> renderFirstPage(QIODevice &device, int edge)
+// When a page's drawing must stop. Poppler asks between drawing operations, on the
+// thread that draws.
+struct PageDeadline
+{
+    QDeadlineTimer deadline;
+    bool expired = false;
+};
+
+bool pageDeadlinePassed(const QVariant &payload)
+{
+    auto *deadline = reinterpret_cast<PageDeadline *>(payload.value<quintptr>());
+    deadline->expired = deadline->expired || deadline->deadline.hasExpired();
+    return deadline->expired;
+}
+
+Result<QImage> renderFirstPage(QIODevice &device, int edge, std::chrono::milliseconds budget)
 {
     silencePoppler();
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&device);
@@ -102,7 +111,12 @@ Result<QImage> renderFirstPage(QIODevice &device, int edge)
     document->setRenderHint(Poppler::Document::TextAntialiasing);
     // A PDF point is 1/72 inch: this resolution makes the longer side `edge` pixels.
     const double dpi = 72.0 * edge / std::max(points.width(), points.height());
-    QImage image = page->renderToImage(dpi, dpi);
+    PageDeadline deadline{QDeadlineTimer(budget)};
+    QImage image =
+        page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                            pageDeadlinePassed, QVariant::fromValue(quintptr(&deadline)));
+    if (deadline.expired)
+        return fail(QStringLiteral("the page took too long to draw"));
     if (image.isNull())
         return fail(QStringLiteral("the first page did not render"));
     return fitInto(std::move(image), edge);
@@ -177,7 +191,7 @@ QHash<QByteArray, QByteArray> pngTextEntries(QIODevice &device)
 }
 
 // Shared thumbnails are small; this only guards against a damaged one.
-constexpr int sharedThumbnailAllocationLimit = 64;
+constexpr qint64 sharedThumbnailBudget = qint64(64) << 20;
 
 } // namespace
 
@@ -213,11 +227,8 @@ Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QStri
         if (text.value("Thumb::URI") != uri || text.value("Thumb::MTime") != mtime ||
             !(*thumb)->seek(0))
             continue;
-        QImageReader reader(thumb->get(), "png");
-        reader.setAllocationLimit(sharedThumbnailAllocationLimit);
-        QImage image = reader.read();
-        if (!image.isNull())
-            return fitInto(std::move(image), edge);
+        if (auto image = readPicture(**thumb, edge, sharedThumbnailBudget))
+            return image;
     }
     return fail(QStringLiteral("no shared thumbnail"));
 }
@@ -235,8 +246,8 @@ Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &pa
     if (!opened)
         return Unexpected{opened.error()};
     if (looksLikePdf(**opened))
-        return renderFirstPage(**opened, edge);
-    return readPicture(**opened, edge, options.allocationLimitMegabytes);
+        return renderFirstPage(**opened, edge, options.pageBudget);
+    return readPicture(**opened, edge, options.memoryBudget);
 }
 
 } // namespace Core

@@ -6,12 +6,14 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QtEndian>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -58,6 +60,157 @@ qint64 mtimeOf(const QString &path)
     return status.st_mtim.tv_sec;
 }
 
+// A tiny JPEG whose frame header claims `declared` pixels; the data that follows is
+// that of 16 x 16 pixels.
+QByteArray jpegDeclaring(QSize declared, bool progressive)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(10);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    const qsizetype frame = bytes.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+    Q_ASSERT(frame > 0);
+    qToBigEndian<quint16>(quint16(declared.height()), bytes.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(declared.width()), bytes.data() + frame + 7);
+    return bytes;
+}
+
+// Writes bits the way deflate packs them: each value from its lowest bit, Huffman codes
+// from their highest.
+class BitWriter
+{
+public:
+    void bits(quint32 value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bit((value >> i) & 1);
+    }
+    void code(quint32 value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    QByteArray finish() { return m_filled ? m_bytes + char(m_current) : m_bytes; }
+
+private:
+    void bit(quint32 b)
+    {
+        m_current |= quint8(b << m_filled);
+        if (++m_filled == 8) {
+            m_bytes += char(m_current);
+            m_current = 0;
+            m_filled = 0;
+        }
+    }
+    QByteArray m_bytes;
+    quint8 m_current = 0;
+    int m_filled = 0;
+};
+
+// A zlib stream of `count` zero bytes in deflate's fixed codes: one literal zero, then
+// copies of 258 bytes from one byte back; a few hundred kilobytes for 150 MB.
+QByteArray zlibZeros(qint64 count)
+{
+    BitWriter out;
+    out.bits(1, 1); // the last block
+    out.bits(1, 2); // fixed codes
+    qint64 left = count;
+    if (left > 0) {
+        out.code(0x30, 8); // literal 0
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        out.code(0xC5, 8); // length 258
+        out.code(0, 5);    // distance 1
+    }
+    for (; left > 0; --left)
+        out.code(0x30, 8);
+    out.code(0, 7); // end of block
+    QByteArray stream = QByteArray("\x78\x01", 2) + out.finish();
+    // Adler-32 of zeros: the first sum stays 1, the second grows by 1 a byte.
+    const quint32 adler = (quint32(count % 65521) << 16) | 1;
+    char tail[4];
+    qToBigEndian(adler, tail);
+    return stream + QByteArray(tail, 4);
+}
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    char length[4];
+    qToBigEndian<quint32>(quint32(data.size()), length);
+    const QByteArray typed = QByteArray(type) + data;
+    char crc[4];
+    qToBigEndian<quint32>(crc32Of(typed), crc);
+    return QByteArray(length, 4) + typed + QByteArray(crc, 4);
+}
+
+enum class PngColour
+{
+    Grey = 0,
+    Rgb = 2
+};
+
+// A black 8-bit PNG of `size` pixels, its rows in Adam7's seven passes when interlaced.
+QByteArray blankPng(QSize size, PngColour colour, bool interlaced)
+{
+    const int channels = colour == PngColour::Rgb ? 3 : 1;
+    const auto rowsBytes = [&](qint64 w, qint64 h) { return w > 0 ? h * (1 + w * channels) : 0; };
+    qint64 raw = 0;
+    if (!interlaced) {
+        raw = rowsBytes(size.width(), size.height());
+    } else {
+        static constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto &[x0, y0, dx, dy] : passes)
+            raw += rowsBytes((size.width() - x0 + dx - 1) / dx, (size.height() - y0 + dy - 1) / dy);
+    }
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(size.width()), header.data());
+    qToBigEndian<quint32>(quint32(size.height()), header.data() + 4);
+    header[8] = 8;
+    header[9] = char(colour);
+    header[12] = interlaced ? 1 : 0;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", zlibZeros(raw)) + pngChunk("IEND", {});
+}
+
+// A one-page PDF (US Letter) whose page draws `content`, compressed as writers do.
+QByteArray pdfWithPage(const QByteArray &content)
+{
+    const QByteArray stream = qCompress(content, 9).mid(4); // without Qt's length prefix
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Filter /FlateDecode /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" +
+            stream + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray table = "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(pdf.size());
+    return pdf + table + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
+
 Platform::FileSystem *fileSystem()
 {
     static const std::unique_ptr<Platform::FileSystem> local = Platform::makeLocalFileSystem();
@@ -72,8 +225,11 @@ class TestThumbnailMaker : public QObject
 private Q_SLOTS:
     void picturesAreScaledToFit_data();
     void picturesAreScaledToFit();
-    void allocationLimitRefusesHugePictures();
+    void pictureBombsAreRefusedBeforeDecoding_data();
+    void pictureBombsAreRefusedBeforeDecoding();
+    void memoryBudgetIsTheCallers();
     void firstPdfPageIsRendered();
+    void slowPdfPageIsGivenUp();
     void refusesWhatIsNoPicture_data();
     void refusesWhatIsNoPicture();
     void sharedThumbnailIsReadWhenFresh();
@@ -106,15 +262,47 @@ void TestThumbnailMaker::picturesAreScaledToFit()
     QVERIFY(qRed(thumb->pixel(thumb->width() / 2, thumb->height() / 2)) > 200);
 }
 
-void TestThumbnailMaker::allocationLimitRefusesHugePictures()
+void TestThumbnailMaker::pictureBombsAreRefusedBeforeDecoding_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("made");
+    // Every row is a small file; decoded whole, each would take hundreds of megabytes.
+    QTest::newRow("JPEG declaring 65,500 x 65,500")
+        << jpegDeclaring(QSize(65500, 65500), false) << false;
+    QTest::newRow("progressive JPEG declaring 6,000 x 6,000 keeps every coefficient")
+        << jpegDeclaring(QSize(6000, 6000), true) << false;
+    QTest::newRow("PNG 7,000 x 7,000 in colour is read row by row")
+        << blankPng(QSize(7000, 7000), PngColour::Rgb, false) << true;
+    QTest::newRow("PNG 7,000 x 7,000 in grey is read whole")
+        << blankPng(QSize(7000, 7000), PngColour::Grey, false) << false;
+    QTest::newRow("interlaced PNG 7,000 x 7,000 is read whole")
+        << blankPng(QSize(7000, 7000), PngColour::Rgb, true) << false;
+}
+
+void TestThumbnailMaker::pictureBombsAreRefusedBeforeDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, made);
     TestSupport::TempTree tree;
-    // 3000 x 3000 pixels take 36 MB once decoded; PNG cannot decode at a smaller size.
-    const QString path = writePicture(tree, u"big.png"_s, QSize(3000, 3000), "png");
+    const QString path = tree.file(u"picture"_s, bytes);
+    const auto thumb = makeThumbnail(*fileSystem(), path, 256, {});
+    QCOMPARE(bool(thumb), made);
+    if (made)
+        QCOMPARE(thumb->size(), QSize(256, 256));
+    else
+        QCOMPARE(thumb.error().message, u"the picture is too large to decode"_s);
+}
+
+void TestThumbnailMaker::memoryBudgetIsTheCallers()
+{
+    // 3000 x 3000 grey pixels are read whole: about 54 MB.
+    TestSupport::TempTree tree;
+    const QString path =
+        tree.file(u"grey.png"_s, blankPng(QSize(3000, 3000), PngColour::Grey, false));
     ThumbnailOptions options;
-    options.allocationLimitMegabytes = 8;
+    options.memoryBudget = qint64(32) << 20;
     QVERIFY(!makeThumbnail(*fileSystem(), path, 64, options));
-    options.allocationLimitMegabytes = 64;
+    options.memoryBudget = qint64(64) << 20;
     QVERIFY(makeThumbnail(*fileSystem(), path, 64, options));
 }
 
@@ -136,6 +324,25 @@ void TestThumbnailMaker::firstPdfPageIsRendered()
     QVERIFY(qAbs(thumb->width() - 181) <= 1);
     const QRgb middle = thumb->pixel(thumb->width() / 2, thumb->height() / 2);
     QVERIFY(qBlue(middle) > 200 && qGreen(middle) < 60);
+}
+
+void TestThumbnailMaker::slowPdfPageIsGivenUp()
+{
+    // 1.3 KB that take seconds to draw: 20,000 rectangles each covering the page.
+    QByteArray content;
+    for (int i = 0; i < 20000; ++i)
+        content += QByteArray::number(i % 2) + " 0 1 rg 0 0 612 792 re f\n";
+    TestSupport::TempTree tree;
+    const QString path = tree.file(u"slow.pdf"_s, pdfWithPage(content));
+    ThumbnailOptions options;
+    options.pageBudget = std::chrono::milliseconds(0);
+    const auto thumb = makeThumbnail(*fileSystem(), path, 256, options);
+    QVERIFY(!thumb);
+    QCOMPARE(thumb.error().message, u"the page took too long to draw"_s);
+
+    // A page within its budget is drawn as usual.
+    const QString quick = tree.file(u"quick.pdf"_s, pdfWithPage("0 0 1 rg 0 0 612 792 re f\n"));
+    QVERIFY(makeThumbnail(*fileSystem(), quick, 256, {}));
 }
 
 void TestThumbnailMaker::refusesWhatIsNoPicture_data()

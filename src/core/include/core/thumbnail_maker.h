@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
+
 namespace Platform {
 class FileSystem;
 }
@@ -13,15 +15,19 @@ class FileSystem;
 namespace Core {
 
 // How a thumbnail is made from a file. Pictures are decoded straight at the size asked
-// for where the format allows it, and never allowed more memory than the limit, so a
-// hostile image that claims huge dimensions is refused before it is decoded.
+// for where the format allows it, and what decoding would cost is judged from the
+// declared size before anything is decoded, so a small file that claims a huge picture
+// is refused. A PDF page that takes too long to draw is given up, so that a hostile
+// page cannot hold a worker.
 struct ThumbnailOptions
 {
     // The desktop's shared thumbnail folder ($XDG_CACHE_HOME/thumbnails), read but never
     // written; empty: it is not consulted.
     QString sharedCacheFolder;
-    // The largest decoded picture, in megabytes (the format's own full-size decode).
-    int allocationLimitMegabytes = 256;
+    // The most memory one thumbnail may take while it is made, in bytes.
+    qint64 memoryBudget = qint64(64) << 20;
+    // The longest a PDF page may take to draw.
+    std::chrono::milliseconds pageBudget = std::chrono::seconds(2);
 };
 
 // The link the desktop's shared thumbnails are filed under: "file://" and the path's

@@ -6,51 +6,69 @@ namespace Remote::Protocol::MarkdownToHTML::Detail {
 
 namespace {
 
-// A block's text while the inline rules run. Each unit is either a character of the
-// Markdown text or a stand-in for markup that an earlier rule produced: a whole image or
-// code span, or the opening or closing tag around a link's or an emphasis's content. A
-// stand-in is none of the characters the rules look for, and a rule that writes an
-// attribute refuses a stand-in in its value, so no rule can match into markup another
-// rule made. The HTML is written only at the end, each text encoded exactly once.
-class InlineText
+// Where markup an earlier rule produced stands in the text: one character that none of
+// the rules looks for, a noncharacter that text hardly ever holds. Where the text does
+// hold it, it is turned into a stand-in for itself first, so every such character in
+// the working text is a stand-in.
+constexpr QChar standInMark = QChar(0xFDD0);
+
+// A block's text while the inline rules run: its characters, with a stand-in mark for
+// each piece of markup (a whole image or code span, or the opening or closing tag around
+// a link's or an emphasis's content), and the pieces of those marks in text order. A
+// rule that writes an attribute refuses a stand-in in its value, so no rule can match
+// into markup another rule made. The HTML is written only at the end, each text encoded
+// exactly once.
+struct InlineText
+{
+    QString chars;
+    QList<qsizetype> pieces;
+};
+
+// Copies ranges of one text into another in increasing order, carrying the pieces of the
+// stand-ins they hold: a rule walks its text once from left to right, so the next
+// stand-in and its place among the pieces are remembered instead of counted again.
+class RangeCopier
 {
 public:
-    InlineText() = default;
-    explicit InlineText(QStringView plain)
-        : m_chars(plain.toString()), m_pieces(plain.size(), noPiece)
+    explicit RangeCopier(const InlineText &from)
+        : m_from(from), m_next(from.pieces.isEmpty() ? -1 : from.chars.indexOf(standInMark))
     {
     }
 
-    qsizetype size() const { return m_chars.size(); }
-    QStringView chars() const { return m_chars; }
-    bool isStandIn(qsizetype i) const { return m_pieces[i] != noPiece; }
-    qsizetype piece(qsizetype i) const { return m_pieces[i]; }
-
-    void append(const InlineText &from, qsizetype start, qsizetype length)
+    void copy(InlineText &to, qsizetype start, qsizetype length)
     {
-        m_chars.append(from.m_chars.sliced(start, length));
-        m_pieces.append(from.m_pieces.sliced(start, length));
+        const qsizetype end = start + length;
+        skipTo(start);
+        to.chars.append(QStringView(m_from.chars).sliced(start, length));
+        while (m_next >= 0 && m_next < end) {
+            to.pieces.append(m_from.pieces[m_ordinal]);
+            advance();
+        }
     }
 
-    // The stand-in's character is NUL only to keep the character positions aligned;
-    // the piece index is what marks it.
-    void appendStandIn(qsizetype piece)
-    {
-        m_chars.append(QChar(0));
-        m_pieces.append(piece);
-    }
-
-    InlineText sliced(qsizetype start, qsizetype length) const
+    InlineText sliced(qsizetype start, qsizetype length)
     {
         InlineText out;
-        out.append(*this, start, length);
+        copy(out, start, length);
         return out;
     }
 
 private:
-    static constexpr qsizetype noPiece = -1;
-    QString m_chars;
-    QList<qsizetype> m_pieces;
+    void skipTo(qsizetype position)
+    {
+        while (m_next >= 0 && m_next < position)
+            advance();
+    }
+    void advance()
+    {
+        ++m_ordinal;
+        m_next =
+            m_ordinal == m_from.pieces.size() ? -1 : m_from.chars.indexOf(standInMark, m_next + 1);
+    }
+
+    const InlineText &m_from;
+    qsizetype m_next;
+    qsizetype m_ordinal = 0;
 };
 
 // Markup behind a stand-in: its HTML, ready to be written, and the text it contributes
@@ -103,6 +121,30 @@ template <typename Predicate> NextFinder<Predicate> finder(qsizetype size, Predi
     return NextFinder<Predicate>(size, predicate);
 }
 
+// The next occurrence of one character, found with the string search.
+class NextChar
+{
+public:
+    NextChar(QStringView text, QChar c) : m_text(text), m_char(c) {}
+
+    qsizetype find(qsizetype from)
+    {
+        if (m_searched && from >= m_from && (m_found < 0 || m_found >= from))
+            return m_found;
+        m_searched = true;
+        m_from = from;
+        m_found = from < m_text.size() ? m_text.indexOf(m_char, from) : -1;
+        return m_found;
+    }
+
+private:
+    QStringView m_text;
+    QChar m_char;
+    bool m_searched = false;
+    qsizetype m_from = 0;
+    qsizetype m_found = -1;
+};
+
 struct Span
 {
     qsizetype start = 0;
@@ -118,31 +160,35 @@ struct Match
 
 // Replaces every non-overlapping match, left to right. Attempts start only at the
 // pattern's first character. `tryAt` answers a failed Match, or one with end == -2 when
-// no later position can match either.
+// no later position can match either. `build` adds the replacement, copying what it
+// keeps of the match through the copier.
 template <typename TryAt, typename Build>
 InlineText replaceAll(const InlineText &text, QChar trigger, TryAt tryAt, Build build)
 {
+    const QStringView chars = text.chars;
+    qsizetype p = chars.indexOf(trigger);
+    if (p < 0)
+        return text;
     InlineText out;
+    out.chars.reserve(chars.size() + 16);
+    RangeCopier copier(text);
     qsizetype copied = 0;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype p = text.chars().indexOf(trigger, from);
-        if (p < 0)
-            break;
+    while (p >= 0) {
         const Match m = tryAt(p);
         if (m.end == -2)
             break;
         if (m.end < 0) {
-            from = p + 1;
+            p = chars.indexOf(trigger, p + 1);
             continue;
         }
-        out.append(text, copied, p - copied);
-        build(out, m);
-        copied = from = m.end;
+        copier.copy(out, copied, p - copied);
+        build(out, copier, m);
+        copied = m.end;
+        p = copied < chars.size() ? chars.indexOf(trigger, copied) : -1;
     }
     if (copied == 0)
         return text;
-    out.append(text, copied, text.size() - copied);
+    copier.copy(out, copied, chars.size() - copied);
     return out;
 }
 
@@ -150,8 +196,8 @@ InlineText replaceAll(const InlineText &text, QChar trigger, TryAt tryAt, Build 
 // (link): the bracketed part, then the parenthesised target without spaces. The target
 // becomes an attribute value, so it must be plain text: `target` also stops at a
 // stand-in, which then fails the match.
-template <typename Close, typename Target>
-Match bracketThenTarget(QStringView s, qsizetype open, bool allowEmptyFirst, Close &close,
+template <typename Target>
+Match bracketThenTarget(QStringView s, qsizetype open, bool allowEmptyFirst, NextChar &close,
                         Target &target)
 {
     const qsizetype q = close.find(open + 1);
@@ -166,8 +212,7 @@ Match bracketThenTarget(QStringView s, qsizetype open, bool allowEmptyFirst, Clo
 }
 
 // "XX([^X]+)XX" for the doubled markers, "X([^X]+)X" for the single one.
-template <typename Next>
-Match delimited(QStringView s, qsizetype p, QChar marker, bool doubled, Next &next)
+Match delimited(QStringView s, qsizetype p, QChar marker, bool doubled, NextChar &next)
 {
     const qsizetype width = doubled ? 2 : 1;
     if (doubled && (p + 1 >= s.size() || s[p + 1] != marker))
@@ -184,11 +229,11 @@ Match delimited(QStringView s, qsizetype p, QChar marker, bool doubled, Next &ne
 
 // Where a link target or image source ends: at ")", a space, or markup, which an
 // attribute value may not hold.
-auto targetFinder(const InlineText &text)
+auto targetFinder(QStringView s)
 {
-    return finder(text.size(), [&text](qsizetype i) {
-        const QChar c = text.chars()[i];
-        return c == QLatin1Char(')') || c.isSpace() || text.isStandIn(i);
+    return finder(s.size(), [s](qsizetype i) {
+        const QChar c = s[i];
+        return c == QLatin1Char(')') || c.isSpace() || c == standInMark;
     });
 }
 
@@ -212,16 +257,36 @@ QString safeTarget(QStringView target)
     return QStringLiteral("#");
 }
 
+// Whether any inline rule could match in the text, or it holds a stand-in mark.
+bool mayHoldMarkup(QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '`':
+        case '!':
+        case '[':
+        case '*':
+        case '_':
+        case '~':
+        case standInMark.unicode():
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // Runs the inline rules over one block's text and keeps the markup they produce.
 class InlineConverter
 {
 public:
-    QString html(QStringView input)
+    void appendHtml(TextBuffer &out, QStringView input)
     {
-        InlineText text = codeSpans(InlineText(input));
+        InlineText text = codeSpans(marked(input));
         text = images(text);
         text = links(text);
-        return toHtml(emphasis(text));
+        writeHtml(out, emphasis(text));
     }
 
 private:
@@ -231,27 +296,45 @@ private:
         return m_pieces.size() - 1;
     }
 
+    static void appendStandIn(InlineText &out, qsizetype piece)
+    {
+        out.chars.append(standInMark);
+        out.pieces.append(piece);
+    }
+
+    // The input, with each stand-in mark it holds already a stand-in for itself.
+    InlineText marked(QStringView input)
+    {
+        InlineText text{input.toString(), {}};
+        for (qsizetype i = text.chars.indexOf(standInMark); i >= 0;
+             i = text.chars.indexOf(standInMark, i + 1))
+            text.pieces.append(add(QString(standInMark), QString(standInMark)));
+        return text;
+    }
+
     // Code spans first, so that no other rule sees their text.
     InlineText codeSpans(const InlineText &text)
     {
-        const QStringView s = text.chars();
-        auto next = finder(s.size(), [s](qsizetype i) { return s[i] == QLatin1Char('`'); });
+        const QStringView s = text.chars;
+        NextChar next(s, QLatin1Char('`'));
         return replaceAll(
             text, QLatin1Char('`'),
             [&](qsizetype p) { return delimited(s, p, QLatin1Char('`'), false, next); },
-            [&](InlineText &out, const Match &m) {
+            [&](InlineText &out, RangeCopier &, const Match &m) {
                 const QStringView code = s.sliced(m.first.start, m.first.length);
-                out.appendStandIn(
-                    add(QLatin1String("<code>") + encoded(code) + QLatin1String("</code>"),
-                        code.toString()));
+                TextBuffer html(code.size() + 16);
+                html.append(QStringView(u"<code>"));
+                appendEncoded(html, code);
+                html.append(QStringView(u"</code>"));
+                appendStandIn(out, add(html.take(), code.toString()));
             });
     }
 
     InlineText images(const InlineText &text)
     {
-        const QStringView s = text.chars();
-        auto close = finder(s.size(), [s](qsizetype i) { return s[i] == QLatin1Char(']'); });
-        auto target = targetFinder(text);
+        const QStringView s = text.chars;
+        NextChar close(s, QLatin1Char(']'));
+        auto target = targetFinder(s);
         return replaceAll(
             text, QLatin1Char('!'),
             [&](qsizetype p) {
@@ -259,77 +342,86 @@ private:
                     return Match{};
                 return bracketThenTarget(s, p + 1, true, close, target);
             },
-            [&](InlineText &out, const Match &m) {
+            [&](InlineText &out, RangeCopier &copier, const Match &m) {
                 const QString src = safeTarget(s.sliced(m.second.start, m.second.length));
-                const QString alt = plainText(emphasis(text.sliced(m.first.start, m.first.length)));
-                out.appendStandIn(add(QLatin1String("<img src=\"") + encodedAttribute(src) +
-                                      QLatin1String("\" alt=\"") + encodedAttribute(alt) +
-                                      QLatin1String("\">")));
+                const QString alt =
+                    plainText(emphasis(copier.sliced(m.first.start, m.first.length)));
+                appendStandIn(out, add(QLatin1String("<img src=\"") + encodedAttribute(src) +
+                                       QLatin1String("\" alt=\"") + encodedAttribute(alt) +
+                                       QLatin1String("\">")));
             });
     }
 
     InlineText links(const InlineText &text)
     {
-        const QStringView s = text.chars();
-        auto close = finder(s.size(), [s](qsizetype i) { return s[i] == QLatin1Char(']'); });
-        auto target = targetFinder(text);
+        const QStringView s = text.chars;
+        NextChar close(s, QLatin1Char(']'));
+        auto target = targetFinder(s);
         return replaceAll(
             text, QLatin1Char('['),
             [&](qsizetype p) { return bracketThenTarget(s, p, false, close, target); },
-            [&](InlineText &out, const Match &m) {
+            [&](InlineText &out, RangeCopier &copier, const Match &m) {
                 const QString href = safeTarget(s.sliced(m.second.start, m.second.length));
-                out.appendStandIn(add(QLatin1String("<a href=\"") + encodedAttribute(href) +
-                                      QLatin1String("\">")));
-                out.append(text, m.first.start, m.first.length);
-                out.appendStandIn(add(QStringLiteral("</a>")));
+                appendStandIn(out, add(QLatin1String("<a href=\"") + encodedAttribute(href) +
+                                       QLatin1String("\">")));
+                copier.copy(out, m.first.start, m.first.length);
+                appendStandIn(out, add(QStringLiteral("</a>")));
             });
     }
 
     InlineText emphasis(const InlineText &text)
     {
-        InlineText out = delimitedRule(text, QLatin1Char('*'), true, QLatin1String("strong"));
-        out = delimitedRule(out, QLatin1Char('_'), true, QLatin1String("strong"));
-        out = delimitedRule(out, QLatin1Char('*'), false, QLatin1String("em"));
-        return delimitedRule(out, QLatin1Char('~'), true, QLatin1String("del"));
+        static const QString strong[2] = {QStringLiteral("<strong>"), QStringLiteral("</strong>")};
+        static const QString em[2] = {QStringLiteral("<em>"), QStringLiteral("</em>")};
+        static const QString del[2] = {QStringLiteral("<del>"), QStringLiteral("</del>")};
+        InlineText out = delimitedRule(text, QLatin1Char('*'), true, strong);
+        out = delimitedRule(out, QLatin1Char('_'), true, strong);
+        out = delimitedRule(out, QLatin1Char('*'), false, em);
+        return delimitedRule(out, QLatin1Char('~'), true, del);
     }
 
-    InlineText delimitedRule(const InlineText &text, QChar marker, bool doubled, QLatin1String tag)
+    InlineText delimitedRule(const InlineText &text, QChar marker, bool doubled,
+                             const QString (&tags)[2])
     {
-        const QStringView s = text.chars();
-        auto next = finder(s.size(), [s, marker](qsizetype i) { return s[i] == marker; });
+        const QStringView s = text.chars;
+        NextChar next(s, marker);
         return replaceAll(
             text, marker, [&](qsizetype p) { return delimited(s, p, marker, doubled, next); },
-            [&](InlineText &out, const Match &m) {
-                out.appendStandIn(add(QLatin1Char('<') + tag + QLatin1Char('>')));
-                out.append(text, m.first.start, m.first.length);
-                out.appendStandIn(add(QLatin1String("</") + tag + QLatin1Char('>')));
+            [&](InlineText &out, RangeCopier &copier, const Match &m) {
+                // The tags are shared texts: no piece of their own is written.
+                appendStandIn(out, add(tags[0]));
+                copier.copy(out, m.first.start, m.first.length);
+                appendStandIn(out, add(tags[1]));
             });
     }
 
-    QString toHtml(const InlineText &text) const
+    void writeHtml(TextBuffer &out, const InlineText &text) const
     {
-        QString out;
+        const QStringView chars = text.chars;
         qsizetype plainStart = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (!text.isStandIn(i))
-                continue;
-            out.append(encoded(text.chars().sliced(plainStart, i - plainStart)));
-            out.append(m_pieces.at(text.piece(i)).html);
+        qsizetype ordinal = 0;
+        for (qsizetype i = text.pieces.isEmpty() ? -1 : chars.indexOf(standInMark); i >= 0;
+             i = ordinal == text.pieces.size() ? -1 : chars.indexOf(standInMark, i + 1)) {
+            appendEncoded(out, chars.sliced(plainStart, i - plainStart));
+            out.append(m_pieces.at(text.pieces.at(ordinal++)).html);
             plainStart = i + 1;
         }
-        out.append(encoded(text.chars().sliced(plainStart)));
-        return out;
+        appendEncoded(out, chars.sliced(plainStart));
     }
 
     QString plainText(const InlineText &text) const
     {
         QString out;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.isStandIn(i))
-                out.append(m_pieces.at(text.piece(i)).plain);
-            else
-                out.append(text.chars()[i]);
+        const QStringView chars = text.chars;
+        qsizetype plainStart = 0;
+        qsizetype ordinal = 0;
+        for (qsizetype i = text.pieces.isEmpty() ? -1 : chars.indexOf(standInMark); i >= 0;
+             i = ordinal == text.pieces.size() ? -1 : chars.indexOf(standInMark, i + 1)) {
+            out.append(chars.sliced(plainStart, i - plainStart));
+            out.append(m_pieces.at(text.pieces.at(ordinal++)).plain);
+            plainStart = i + 1;
         }
+        out.append(chars.sliced(plainStart));
         return out;
     }
 
@@ -338,26 +430,26 @@ private:
 
 } // namespace
 
+void appendEncoded(TextBuffer &out, QStringView text)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u != '&' && u != '<' && u != '>')
+            continue;
+        out.append(text.sliced(run, i - run));
+        out.append(u == '&' ? QStringView(u"&amp;")
+                            : (u == '<' ? QStringView(u"&lt;") : QStringView(u"&gt;")));
+        run = i + 1;
+    }
+    out.append(text.sliced(run));
+}
+
 QString encoded(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out.append(QLatin1String("&amp;"));
-            break;
-        case '<':
-            out.append(QLatin1String("&lt;"));
-            break;
-        case '>':
-            out.append(QLatin1String("&gt;"));
-            break;
-        default:
-            out.append(c);
-        }
-    }
-    return out;
+    TextBuffer out(text.size() + 16);
+    appendEncoded(out, text);
+    return out.take();
 }
 
 QString encodedAttribute(QStringView text)
@@ -365,9 +457,21 @@ QString encodedAttribute(QStringView text)
     return encoded(text).replace(QLatin1Char('"'), QLatin1String("&quot;"));
 }
 
+void appendInlineHtml(TextBuffer &out, QStringView input)
+{
+    // Most text holds no markup at all: it only needs encoding.
+    if (!mayHoldMarkup(input)) {
+        appendEncoded(out, input);
+        return;
+    }
+    InlineConverter().appendHtml(out, input);
+}
+
 QString inlineHtml(QStringView input)
 {
-    return InlineConverter().html(input);
+    TextBuffer out(input.size() + input.size() / 8 + 16);
+    appendInlineHtml(out, input);
+    return out.take();
 }
 
 } // namespace Remote::Protocol::MarkdownToHTML::Detail

@@ -9,16 +9,19 @@
 
 namespace Remote::Protocol::MarkdownToHTML {
 
+using Detail::appendEncoded;
+using Detail::appendInlineHtml;
 using Detail::encoded;
 using Detail::encodedAttribute;
-using Detail::inlineHtml;
 
 namespace {
 
 // Tabs and the Unicode space separators; never line breaks.
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    if (c.unicode() < 0x80)
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c.category() == QChar::Separator_Space;
 }
 
 QStringView trimmed(QStringView text)
@@ -33,20 +36,47 @@ QStringView trimmed(QStringView text)
 
 bool startsWithFence(QStringView line)
 {
-    return line.startsWith(QLatin1String("```"));
+    return line.size() >= 3 && line[0] == QLatin1Char('`') && line[1] == QLatin1Char('`') &&
+           line[2] == QLatin1Char('`');
+}
+
+// `line` starts with `c` followed by a space.
+bool startsWithMarker(QStringView line, char c)
+{
+    return line.size() >= 2 && line[0] == QLatin1Char(c) && line[1] == QLatin1Char(' ');
+}
+
+// The text split at every occurrence of `separator`, empty parts kept.
+QList<QStringView> splitAt(QStringView text, QChar separator)
+{
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, start)) {
+        parts.append(text.sliced(start, at - start));
+        start = at + 1;
+    }
+    parts.append(text.sliced(start));
+    return parts;
 }
 
 bool isHorizontalRule(QStringView line)
 {
-    QString compact = line.toString();
-    compact.remove(QLatin1Char(' '));
-    if (compact.size() <= 2)
-        return false;
-    for (const QChar marker : {QLatin1Char('-'), QLatin1Char('*'), QLatin1Char('_')}) {
-        if (compact.count(marker) == compact.size())
-            return true;
+    // More than two characters besides spaces, all the same rule character.
+    QChar marker;
+    qsizetype count = 0;
+    for (const QChar c : line) {
+        if (c == QLatin1Char(' '))
+            continue;
+        if (count == 0) {
+            if (c != QLatin1Char('-') && c != QLatin1Char('*') && c != QLatin1Char('_'))
+                return false;
+            marker = c;
+        } else if (c != marker) {
+            return false;
+        }
+        ++count;
     }
-    return false;
+    return count > 2;
 }
 
 struct ListItem
@@ -57,10 +87,8 @@ struct ListItem
 
 std::optional<ListItem> listItem(QStringView line)
 {
-    for (const char *marker : {"- ", "* ", "+ "}) {
-        if (line.startsWith(QLatin1String(marker)))
-            return ListItem{false, line.sliced(2)};
-    }
+    if (startsWithMarker(line, '-') || startsWithMarker(line, '*') || startsWithMarker(line, '+'))
+        return ListItem{false, line.sliced(2)};
     if (line.startsWith(QChar(0x30FB)))
         return ListItem{false, line.sliced(1)};
     // A run of number characters (any script, full-width digits too), then ". " or ") ".
@@ -79,7 +107,7 @@ std::optional<ListItem> listItem(QStringView line)
     if (i == 0)
         return std::nullopt;
     const QStringView rest = line.sliced(i);
-    if (rest.startsWith(QLatin1String(". ")) || rest.startsWith(QLatin1String(") ")))
+    if (startsWithMarker(rest, '.') || startsWithMarker(rest, ')'))
         return ListItem{true, rest.sliced(2)};
     return std::nullopt;
 }
@@ -103,24 +131,27 @@ QList<QStringView> tableCells(QStringView line)
         t = t.sliced(1);
     if (t.endsWith(QLatin1Char('|')))
         t = t.chopped(1);
-    QList<QStringView> cells = t.split(QLatin1Char('|'));
+    QList<QStringView> cells = splitAt(t, QLatin1Char('|'));
     for (auto &cell : cells)
         cell = trimmed(cell);
     return cells;
 }
 
-// Walks the lines and emits one HTML block per Markdown block.
+// Walks the lines and writes one HTML block per Markdown block, the blocks separated by
+// line breaks, into one text.
 class BlockWriter
 {
 public:
-    explicit BlockWriter(const QList<QStringView> &lines) : m_lines(lines) {}
+    BlockWriter(const QList<QStringView> &lines, Detail::TextBuffer &out)
+        : m_lines(lines), m_out(out)
+    {
+    }
 
-    QString run()
+    void run()
     {
         qsizetype i = 0;
         while (i < m_lines.size())
             i = block(i);
-        return m_blocks.join(QLatin1Char('\n'));
     }
 
 private:
@@ -132,7 +163,8 @@ private:
         if (line.isEmpty())
             return i + 1;
         if (isHorizontalRule(line)) {
-            m_blocks.append(QStringLiteral("<hr>"));
+            startBlock();
+            m_out.append(QStringView(u"<hr>"));
             return i + 1;
         }
         if (line.startsWith(QLatin1Char('#')))
@@ -147,24 +179,32 @@ private:
         return paragraph(i);
     }
 
+    void startBlock()
+    {
+        if (m_started)
+            m_out.append(QLatin1Char('\n'));
+        m_started = true;
+    }
+
     qsizetype fencedCode(qsizetype i, QStringView fence)
     {
         const QStringView language = trimmed(fence.sliced(3));
-        QStringList code;
-        qsizetype j = i + 1;
-        while (j < m_lines.size() && !startsWithFence(trimmed(m_lines[j]))) {
-            code.append(m_lines[j].toString());
-            ++j;
+        startBlock();
+        m_out.append(QStringView(u"<pre><code"));
+        if (!language.isEmpty()) {
+            m_out.append(QStringView(u" class=\"language-"));
+            m_out.append(encodedAttribute(language));
+            m_out.append(QLatin1Char('"'));
         }
-        ++j; // the closing fence
-        QString html = QStringLiteral("<pre><code");
-        if (!language.isEmpty())
-            html += QStringLiteral(" class=\"language-") + encodedAttribute(language) +
-                    QLatin1Char('"');
-        html += QLatin1Char('>') + encoded(code.join(QLatin1Char('\n'))) +
-                QStringLiteral("</code></pre>");
-        m_blocks.append(html);
-        return j;
+        m_out.append(QLatin1Char('>'));
+        qsizetype j = i + 1;
+        for (; j < m_lines.size() && !startsWithFence(trimmed(m_lines[j])); ++j) {
+            if (j > i + 1)
+                m_out.append(QLatin1Char('\n'));
+            appendEncoded(m_out, m_lines[j]);
+        }
+        m_out.append(QStringView(u"</code></pre>"));
+        return j + 1; // after the closing fence
     }
 
     qsizetype heading(qsizetype i, QStringView line)
@@ -172,88 +212,104 @@ private:
         qsizetype level = 0;
         while (level < 6 && level < line.size() && line[level] == QLatin1Char('#'))
             ++level;
-        const QString tag = QString::number(level);
-        m_blocks.append(QStringLiteral("<h") + tag + QLatin1Char('>') +
-                        inlineHtml(trimmed(line.sliced(level))) + QStringLiteral("</h") + tag +
-                        QLatin1Char('>'));
+        const QChar digit(char16_t('0' + level));
+        startBlock();
+        m_out.append(QStringView(u"<h")).append(digit).append(QLatin1Char('>'));
+        appendInlineHtml(m_out, trimmed(line.sliced(level)));
+        m_out.append(QStringView(u"</h")).append(digit).append(QLatin1Char('>'));
         return i + 1;
     }
 
-    static QString tableRow(QStringView line, QLatin1String cellTag)
+    void tableRow(QStringView line, QStringView cellTag)
     {
-        QString html = QStringLiteral("<tr>");
-        for (const QStringView cell : tableCells(line))
-            html += QLatin1Char('<') + cellTag + QLatin1Char('>') + inlineHtml(cell) +
-                    QStringLiteral("</") + cellTag + QLatin1Char('>');
-        return html + QStringLiteral("</tr>");
+        m_out.append(QStringView(u"<tr>"));
+        for (const QStringView cell : tableCells(line)) {
+            m_out.append(QLatin1Char('<')).append(cellTag).append(QLatin1Char('>'));
+            appendInlineHtml(m_out, cell);
+            m_out.append(QStringView(u"</")).append(cellTag).append(QLatin1Char('>'));
+        }
+        m_out.append(QStringView(u"</tr>"));
     }
 
     qsizetype table(qsizetype i, QStringView header)
     {
-        QString html = QStringLiteral("<table><thead>") + tableRow(header, QLatin1String("th")) +
-                       QStringLiteral("</thead><tbody>");
+        startBlock();
+        m_out.append(QStringView(u"<table><thead>"));
+        tableRow(header, u"th");
+        m_out.append(QStringView(u"</thead><tbody>"));
         qsizetype j = i + 2;
         while (j < m_lines.size() && m_lines[j].contains(QLatin1Char('|')) &&
                !trimmed(m_lines[j]).isEmpty()) {
-            html += tableRow(m_lines[j], QLatin1String("td"));
+            tableRow(m_lines[j], u"td");
             ++j;
         }
-        html += QStringLiteral("</tbody></table>");
-        m_blocks.append(html);
+        m_out.append(QStringView(u"</tbody></table>"));
         return j;
     }
 
     qsizetype quote(qsizetype i)
     {
-        QStringList parts;
+        m_joined.clear();
         qsizetype j = i;
         for (; j < m_lines.size(); ++j) {
             const QStringView line = trimmed(m_lines[j]);
             if (!line.startsWith(QLatin1Char('>')))
                 break;
-            parts.append(trimmed(line.sliced(1)).toString());
+            if (j > i)
+                m_joined.append(QLatin1Char(' '));
+            m_joined.append(trimmed(line.sliced(1)));
         }
-        m_blocks.append(QStringLiteral("<blockquote><p>") +
-                        inlineHtml(parts.join(QLatin1Char(' '))) +
-                        QStringLiteral("</p></blockquote>"));
+        startBlock();
+        m_out.append(QStringView(u"<blockquote><p>"));
+        appendInlineHtml(m_out, m_joined);
+        m_out.append(QStringView(u"</p></blockquote>"));
         return j;
     }
 
     qsizetype list(qsizetype i, bool ordered)
     {
-        const QString tag = ordered ? QStringLiteral("ol") : QStringLiteral("ul");
-        QString html = QLatin1Char('<') + tag + QLatin1Char('>');
+        const QStringView tag = ordered ? QStringView(u"ol") : QStringView(u"ul");
+        startBlock();
+        m_out.append(QLatin1Char('<')).append(tag).append(QLatin1Char('>'));
         qsizetype j = i;
         for (; j < m_lines.size(); ++j) {
             const auto item = listItem(trimmed(m_lines[j]));
             if (!item || item->ordered != ordered)
                 break;
-            html += QStringLiteral("<li>") + inlineHtml(item->text) + QStringLiteral("</li>");
+            m_out.append(QStringView(u"<li>"));
+            appendInlineHtml(m_out, item->text);
+            m_out.append(QStringView(u"</li>"));
         }
-        html += QStringLiteral("</") + tag + QLatin1Char('>');
-        m_blocks.append(html);
+        m_out.append(QStringView(u"</")).append(tag).append(QLatin1Char('>'));
         return j;
     }
 
     qsizetype paragraph(qsizetype i)
     {
-        QStringList parts;
+        m_joined.clear();
         qsizetype j = i;
         for (; j < m_lines.size(); ++j) {
             const QStringView line = trimmed(m_lines[j]);
-            if (j > i &&
-                (line.isEmpty() || isHorizontalRule(line) || line.startsWith(QLatin1Char('#')) ||
-                 listItem(line) || line.startsWith(QLatin1Char('>')) || startsWithFence(line)))
-                break;
-            parts.append(line.toString());
+            if (j > i) {
+                if (line.isEmpty() || isHorizontalRule(line) || line.startsWith(QLatin1Char('#')) ||
+                    listItem(line) || line.startsWith(QLatin1Char('>')) || startsWithFence(line))
+                    break;
+                m_joined.append(QLatin1Char(' '));
+            }
+            m_joined.append(line);
         }
-        m_blocks.append(QStringLiteral("<p>") + inlineHtml(parts.join(QLatin1Char(' '))) +
-                        QStringLiteral("</p>"));
+        startBlock();
+        m_out.append(QStringView(u"<p>"));
+        appendInlineHtml(m_out, m_joined);
+        m_out.append(QStringView(u"</p>"));
         return j;
     }
 
     const QList<QStringView> &m_lines;
-    QStringList m_blocks;
+    Detail::TextBuffer &m_out;
+    // The lines of a paragraph or quote joined by spaces; kept to reuse its memory.
+    QString m_joined;
+    bool m_started = false;
 };
 
 } // namespace
@@ -278,14 +334,19 @@ bool isMarkdown(const QUrl &fileUrl)
 QString body(const QString &markdown)
 {
     QString text = markdown;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    QList<QStringView> lines = splitAt(text, QLatin1Char('\n'));
     while (!lines.isEmpty() && trimmed(lines.last()).isEmpty())
         lines.removeLast();
     if (lines.isEmpty())
         return {};
-    return BlockWriter(lines).run();
+    // HTML is a little longer than its Markdown; one allocation serves most documents.
+    Detail::TextBuffer html(text.size() + text.size() / 4 + 64);
+    BlockWriter(lines, html).run();
+    return html.take();
 }
 
 QString page(const QString &title, const QString &markdown, const QString &extraStyle)

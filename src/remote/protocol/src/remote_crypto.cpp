@@ -8,10 +8,12 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <pthread.h>
 
 namespace Remote::Protocol::Crypto {
 
@@ -74,29 +76,57 @@ QByteArray hkdfSha256(QByteArrayView inputKey, QByteArrayView salt, QByteArrayVi
 namespace {
 
 // One cipher context per thread and direction, with the cipher fetched once: creating a
-// context and looking the cipher up again costs more than sealing a short message.
+// context and looking the cipher up again costs more than sealing a short message. Each
+// context remembers the key it was last given, so that a message under the same key
+// (every message of one pairing) only sets its nonce.
 class CipherContexts
 {
 public:
-    CipherContexts()
-        : m_cipher(EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr)),
-          m_seal(EVP_CIPHER_CTX_new()), m_open(EVP_CIPHER_CTX_new())
+    struct Keyed
     {
-        m_ready = m_cipher && m_seal && m_open &&
-                  EVP_EncryptInit_ex(m_seal.get(), m_cipher, nullptr, nullptr, nullptr) == 1 &&
-                  EVP_DecryptInit_ex(m_open.get(), m_cipher, nullptr, nullptr, nullptr) == 1;
+        CipherContext context{EVP_CIPHER_CTX_new()};
+        std::array<unsigned char, keyBytes> key{};
+        bool hasKey = false;
+
+        // Makes the context ready for one message under `key` and `nonce`.
+        bool start(QByteArrayView newKey, QByteArrayView nonce, bool encrypt)
+        {
+            const bool sameKey =
+                hasKey && std::memcmp(key.data(), newKey.data(), size_t(keyBytes)) == 0;
+            const unsigned char *k = sameKey ? nullptr : bytes(newKey);
+            const int ok =
+                encrypt ? EVP_EncryptInit_ex(context.get(), nullptr, nullptr, k, bytes(nonce))
+                        : EVP_DecryptInit_ex(context.get(), nullptr, nullptr, k, bytes(nonce));
+            hasKey = ok == 1;
+            if (hasKey && !sameKey)
+                std::memcpy(key.data(), newKey.data(), size_t(keyBytes));
+            return hasKey;
+        }
+    };
+
+    CipherContexts() : m_cipher(EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr))
+    {
+        m_ready =
+            m_cipher && m_seal.context && m_open.context &&
+            EVP_EncryptInit_ex(m_seal.context.get(), m_cipher, nullptr, nullptr, nullptr) == 1 &&
+            EVP_DecryptInit_ex(m_open.context.get(), m_cipher, nullptr, nullptr, nullptr) == 1;
     }
-    ~CipherContexts() { EVP_CIPHER_free(m_cipher); }
+    ~CipherContexts()
+    {
+        OPENSSL_cleanse(m_seal.key.data(), m_seal.key.size());
+        OPENSSL_cleanse(m_open.key.data(), m_open.key.size());
+        EVP_CIPHER_free(m_cipher);
+    }
     CipherContexts(const CipherContexts &) = delete;
     CipherContexts &operator=(const CipherContexts &) = delete;
 
-    EVP_CIPHER_CTX *seal() const { return m_ready ? m_seal.get() : nullptr; }
-    EVP_CIPHER_CTX *open() const { return m_ready ? m_open.get() : nullptr; }
+    Keyed *seal() { return m_ready ? &m_seal : nullptr; }
+    Keyed *open() { return m_ready ? &m_open : nullptr; }
 
 private:
     EVP_CIPHER *m_cipher;
-    CipherContext m_seal;
-    CipherContext m_open;
+    Keyed m_seal;
+    Keyed m_open;
     bool m_ready = false;
 };
 
@@ -114,10 +144,10 @@ bool validSizes(QByteArrayView key, QByteArrayView nonce, QByteArrayView data, Q
 bool sealInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
               QByteArrayView aad, char *out)
 {
-    EVP_CIPHER_CTX *ctx = contexts().seal();
-    if (!ctx || !validSizes(key, nonce, plaintext, aad) ||
-        EVP_EncryptInit_ex(ctx, nullptr, nullptr, bytes(key), bytes(nonce)) != 1)
+    CipherContexts::Keyed *keyed = contexts().seal();
+    if (!keyed || !validSizes(key, nonce, plaintext, aad) || !keyed->start(key, nonce, true))
         return false;
+    EVP_CIPHER_CTX *ctx = keyed->context.get();
     int len = 0;
     if (!aad.isEmpty() && EVP_EncryptUpdate(ctx, nullptr, &len, bytes(aad), int(aad.size())) != 1)
         return false;
@@ -134,10 +164,11 @@ bool sealInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext
 bool openInto(QByteArrayView key, QByteArrayView nonce, QByteArrayView sealed, QByteArrayView aad,
               char *out)
 {
-    EVP_CIPHER_CTX *ctx = contexts().open();
-    if (!ctx || sealed.size() < tagBytes || !validSizes(key, nonce, sealed, aad) ||
-        EVP_DecryptInit_ex(ctx, nullptr, nullptr, bytes(key), bytes(nonce)) != 1)
+    CipherContexts::Keyed *keyed = contexts().open();
+    if (!keyed || sealed.size() < tagBytes || !validSizes(key, nonce, sealed, aad) ||
+        !keyed->start(key, nonce, false))
         return false;
+    EVP_CIPHER_CTX *ctx = keyed->context.get();
     const qsizetype n = sealed.size() - tagBytes;
     // The tag is read before the plaintext may overwrite the ciphertext in place; the
     // control call takes a non-const pointer but only reads it.
@@ -189,24 +220,41 @@ std::optional<QByteArray> chachaPolyOpen(QByteArrayView key, QByteArrayView nonc
     return out;
 }
 
+namespace {
+
+// Bumped in a forked child, so that no thread's pool of random bytes is used by two
+// processes. Asking for the process id on every nonce instead costs a system call per
+// message.
+std::atomic<unsigned> forkGeneration{0};
+
+void countFork()
+{
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+const bool forkCounted = pthread_atfork(nullptr, nullptr, countFork) == 0;
+
+} // namespace
+
 void nonce(char *out)
 {
     // A nonce is drawn for every message; asking the generator for 4 KiB at a time keeps
-    // its locking off that path. A forked child must not reuse its parent's bytes, so
-    // the buffer belongs to one process.
+    // its locking off that path.
     struct Pool
     {
         unsigned char bytes[4096];
         qsizetype used = sizeof bytes;
-        pid_t owner = 0;
+        unsigned generation = 0;
     };
     thread_local Pool pool;
-    const pid_t self = getpid();
-    if (pool.owner != self || pool.used + nonceBytes > qsizetype(sizeof pool.bytes)) {
+    // Without the fork handler the pool is refilled for every nonce, which is always safe.
+    const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+    if (!forkCounted || pool.generation != generation ||
+        pool.used + nonceBytes > qsizetype(sizeof pool.bytes)) {
         if (RAND_bytes(pool.bytes, int(sizeof pool.bytes)) != 1)
             qFatal("The cryptographic random generator failed");
         pool.used = 0;
-        pool.owner = self;
+        pool.generation = generation;
     }
     std::memcpy(out, pool.bytes + pool.used, size_t(nonceBytes));
     // Handed-out bytes do not stay behind in memory.

@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Remote::Protocol;
 
 namespace {
@@ -42,6 +45,8 @@ private Q_SLOTS:
     void rfc5869Vectors_data();
     void rfc5869Vectors();
     void sealAndOpen();
+    void sealersOfTwoKeysTakeTurns();
+    void forkedChildDrawsOtherNonces();
     void tokenIsTrimmed();
     void surroundingWhiteSpace();
     void boxSizeBoundary();
@@ -129,6 +134,48 @@ void TestRemoteSealer::sealAndOpen()
     const QString withEmpty = RemoteSealer(QString()).seal(message);
     QCOMPARE(RemoteSealer(QStringLiteral("  ")).open(withEmpty), std::optional(message));
     QVERIFY(!RemoteSealer(token).open(withEmpty));
+}
+
+void TestRemoteSealer::sealersOfTwoKeysTakeTurns()
+{
+    // One thread seals and opens under two keys in turn: neither may use the other's.
+    const RemoteSealer a(token), b(QStringLiteral("another token"));
+    const RemoteSealer aReceiver(token), bReceiver(QStringLiteral("another token"));
+    for (int i = 0; i < 3; ++i) {
+        const QString message = QString::number(i);
+        QCOMPARE(aReceiver.open(a.seal(message)), std::optional(message));
+        QCOMPARE(bReceiver.open(b.seal(message)), std::optional(message));
+        QVERIFY(!aReceiver.open(b.seal(message)));
+        QVERIFY(!bReceiver.open(a.seal(message)));
+    }
+}
+
+void TestRemoteSealer::forkedChildDrawsOtherNonces()
+{
+    // The parent has drawn a nonce, so its thread holds a pool of random bytes that a
+    // forked child inherits; the child must not hand out the parent's next nonce.
+    char first[Crypto::nonceBytes];
+    Crypto::nonce(first);
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        char drawn[Crypto::nonceBytes];
+        Crypto::nonce(drawn);
+        const bool written = ::write(pipeEnds[1], drawn, sizeof drawn) == sizeof drawn;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    char fromChild[Crypto::nonceBytes];
+    const ssize_t read = ::read(pipeEnds[0], fromChild, sizeof fromChild);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QCOMPARE(read, ssize_t(sizeof fromChild));
+    char next[Crypto::nonceBytes];
+    Crypto::nonce(next);
+    QVERIFY(QByteArrayView(fromChild, sizeof fromChild) != QByteArrayView(next, sizeof next));
 }
 
 void TestRemoteSealer::tokenIsTrimmed()

@@ -24,6 +24,10 @@ namespace {
 // Worker threads for previews: enough for a companion paging through a folder, few
 // enough that one cannot crowd the disk.
 constexpr int previewThreads = 2;
+// Previews waiting or being made. A companion asking for more at once gets "no preview"
+// for the rest at once, rather than a queue that grows without end; each preview is
+// itself bounded in memory and time, so the waiting ones are soon through.
+constexpr int previewQueueLimit = 32;
 
 QString lastComponent(const QString &path)
 {
@@ -191,12 +195,18 @@ void RemoteFileProvider::reveal(const QString &path)
 
 void RemoteFileProvider::preview(const QString &path, PreviewReply reply)
 {
+    if (m_previewsUnderway >= previewQueueLimit) {
+        reply(replyFor(path, {RemotePreviewOutcome::Kind::NoPreview, {}, false, {}}));
+        return;
+    }
+    ++m_previewsUnderway;
     // The file system service makes plain system calls and keeps no state, so workers
     // may share it.
     QtConcurrent::run(&m_pool, [&fileSystem = m_files.fileSystem, path,
                                 thumbnailer = m_thumbnailer] {
         return makeRemotePreview(fileSystem, path, thumbnailer);
-    }).then(this, [path, reply = std::move(reply)](const RemotePreviewOutcome &outcome) {
+    }).then(this, [this, path, reply = std::move(reply)](const RemotePreviewOutcome &outcome) {
+        --m_previewsUnderway;
         reply(replyFor(path, outcome));
     });
 }

@@ -263,10 +263,13 @@ void RemoteHub::output(const QString &path, const QByteArray &data)
     }
     if (watchers.empty())
         return;
-    // Each client gets its own box, under its own nonce.
-    const QByteArray json = RemoteInbound(RemoteInbound::Output{id, data}).encodedUtf8();
+    // One box for all watchers: they hold the same key, and each remembers the nonces it
+    // opened on its own, so sharing the box costs no safety and saves a cipher pass and
+    // an encoding per watcher.
+    const QString sealed = QString::fromLatin1(
+        m_sealer.sealUtf8(RemoteInbound(RemoteInbound::Output{id, data}).encodedUtf8()));
     for (const Send &send : watchers)
-        send(QString::fromLatin1(m_sealer.sealUtf8(json)));
+        send(sealed);
 }
 
 void RemoteHub::sessionClosed(const QString &path)

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -131,6 +132,7 @@ private Q_SLOTS:
     void imagePreviewIsAJpegOnWhite();
     void pdfPreviewShowsTheFirstPage();
     void largeImagePreviewKeepsWithinTheLimit();
+    void previewsWaitingAreBounded();
 };
 
 void TestRemoteFileProvider::shelfTurnsStoresIntoSections()
@@ -418,6 +420,31 @@ void TestRemoteFileProvider::largeImagePreviewKeepsWithinTheLimit()
     const QImage decoded = QImage::fromData(image->data, "JPEG");
     QVERIFY(decoded.width() < 1400);
     QVERIFY(decoded.width() >= 64);
+}
+
+void TestRemoteFileProvider::previewsWaitingAreBounded()
+{
+    // Thumbnails that hang until the test lets them go, as hostile files would.
+    auto gate = std::make_shared<QSemaphore>();
+    Fixture f([gate](const QString &, QSize) {
+        gate->acquire();
+        return squareImage(10);
+    });
+    const QString path = f.tree.file(QStringLiteral("photo.png"), "x");
+    constexpr int asked = 100;
+    QList<RemoteInbound> replies;
+    for (int i = 0; i < asked; ++i)
+        f.provider.preview(path, [&](const RemoteInbound &reply) { replies.append(reply); });
+    // Beyond those that wait, each is answered at once, without a thread.
+    const qsizetype refused = replies.size();
+    QVERIFY(refused > 0 && refused < asked);
+    for (const RemoteInbound &reply : std::as_const(replies))
+        QCOMPARE(reply, RemoteInbound(RemoteInbound::PreviewFailed{path, noPreview()}));
+    gate->release(asked);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), asked, 10000);
+    QVERIFY(replies.last().as<RemoteInbound::PreviewImage>());
+    // Once through, the queue takes new previews again.
+    QVERIFY(f.previewOf(path).as<RemoteInbound::PreviewImage>());
 }
 
 VEL_TEST_MAIN(TestRemoteFileProvider)

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void greetsWithHelloThenSessions();
     void sessionNumbersAreNeverGivenTwice();
     void subscribeGivesSnapshotThenLiveOutput();
+    void outputIsSealedOnceForAllWatchers();
     void inputGoesToTheSourceOnly();
     void resizeBounds_data();
     void resizeBounds();
@@ -138,6 +139,21 @@ void TestRemoteHub::subscribeGivesSnapshotThenLiveOutput()
     f.hub->output(QStringLiteral("/a"), "old");
     f.hub->output(QStringLiteral("/b"), "new");
     QCOMPARE(f.take(lan1), (QList<RemoteInbound>{RemoteInbound::Output{2, "new"}}));
+}
+
+void TestRemoteHub::outputIsSealedOnceForAllWatchers()
+{
+    Fixture f;
+    for (const RemoteClientKey key : {lan1, lan2}) {
+        f.attach(key);
+        f.request(RemoteOutbound::Subscribe{1}, key);
+        f.wire[key].clear();
+    }
+    f.hub->output(QStringLiteral("/a"), "live");
+    // One box for every watcher: the same sealed text, opened by each.
+    QCOMPARE(f.wire[lan1].size(), 1);
+    QCOMPARE(f.wire[lan1], f.wire[lan2]);
+    QCOMPARE(f.take(lan2), (QList<RemoteInbound>{RemoteInbound::Output{1, "live"}}));
 }
 
 void TestRemoteHub::inputGoesToTheSourceOnly()

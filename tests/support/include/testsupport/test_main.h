@@ -6,11 +6,17 @@
 #include <QCoreApplication>
 #include <QTest>
 
+// The test's entry point: main, unless the build puts several test files into one
+// program, which then calls each under the name it gives in VEL_TEST_ENTRY.
+#ifndef VEL_TEST_ENTRY
+#define VEL_TEST_ENTRY main
+#endif
+
 // Like QTEST_MAIN, but the environment is made hermetic before the application object
 // exists. VEL_TEST_MAIN gives a QApplication (offscreen), VEL_TEST_MAIN_CORE a
 // QCoreApplication for tests that need no GUI at all.
 #define VEL_TEST_MAIN_WITH(AppType, TestObject)                                                    \
-    int main(int argc, char **argv)                                                                \
+    int VEL_TEST_ENTRY(int argc, char **argv)                                                      \
     {                                                                                              \
         TestSupport::makeEnvironmentHermetic();                                                    \
         AppType app(argc, argv);                                                                   \

@@ -78,8 +78,9 @@ private:
     Reveal m_onReveal;
     RemoteThumbnailer m_thumbnailer;
     // Previews of their own: a companion asking for many cannot hold up the rest of the
-    // application's background work.
+    // application's background work, nor the browser's thumbnails.
     QThreadPool m_pool;
+    int m_previewsUnderway = 0;
 };
 
 } // namespace Remote::Server

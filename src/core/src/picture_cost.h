@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+class QIODevice;
+
+namespace Core::Detail {
+
+// What the toolkit's decoders hold at their peak while a picture of `declared` pixels
+// becomes a thumbnail of `scaled` pixels, in bytes, judged from the file's header alone
+// so that a small file claiming a huge picture is refused before anything is decoded.
+// JPEG decodes at 1/2, 1/4 or 1/8 of its size, except that a progressive one keeps all
+// of its coefficients; PNG decodes row by row into the smaller size when it reads as
+// 8-bit colour without interlacing, and whole otherwise; other formats decode whole.
+// The device's position is left as it was.
+qint64 decodingCost(QIODevice &device, const QByteArray &format, QSize declared, QSize scaled);
+
+} // namespace Core::Detail
