@@ -85,6 +85,9 @@ bool terminalUsesKey(QKeyCombination key)
         return false;
     if (modifiers == Qt::ControlModifier && (code == Qt::Key_PageUp || code == Qt::Key_PageDown))
         return false;
+    // Ctrl+` closes the terminal from inside it, as its close button says.
+    if (modifiers == Qt::ControlModifier && code == Qt::Key_QuoteLeft)
+        return false;
     return !(modifiers & Qt::MetaModifier);
 }
 

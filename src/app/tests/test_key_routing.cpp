@@ -78,6 +78,7 @@ void TestKeyRouting::eachKeyReachesTheFocusedPane_data()
     row("terminal: alt left moves a word", terminal, "Alt+Left", "widget");
     row("terminal: ctrl shift T opens a tab", terminal, "Ctrl+Shift+T", "tab.new");
     row("terminal: ctrl shift J hides the pane", terminal, "Ctrl+Shift+J", "terminal.toggle");
+    row("terminal: ctrl grave closes the pane", terminal, "Ctrl+`", "terminal.toggle");
     row("terminal: ctrl alt left goes to the files", terminal, "Ctrl+Alt+Left", "pane.left");
     row("terminal: ctrl alt grave switches panes", terminal, "Ctrl+Alt+`", "terminal.toggleFocus");
     row("terminal: ctrl page down switches tabs", terminal, "Ctrl+PgDown", "tab.next");

@@ -51,7 +51,9 @@ void TestUiTerminalWidget::theShellStartsAtTheSizeItIsShownAt()
     QVERIFY(terminal->resizes().isEmpty());
 
     const QSizeF cell = widget.cellSize();
-    widget.resize(QSizeF(57 * cell.width(), 13 * cell.height()).toSize() + QSize(1, 1));
+    const qreal margins = 2 * TerminalWidget::textMargin;
+    widget.resize(QSizeF(57 * cell.width() + margins, 13 * cell.height() + margins).toSize() +
+                  QSize(1, 1));
     widget.show();
     QVERIFY(terminal->isRunning());
     QCOMPARE(terminal->lastStart().columns, 57);
