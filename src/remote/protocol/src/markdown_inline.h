@@ -17,6 +17,9 @@ public:
 
     TextBuffer &append(QStringView text)
     {
+        // An empty view may carry no data at all, which memcpy must not be given.
+        if (text.isEmpty())
+            return *this;
         ensure(text.size());
         std::memcpy(m_data + m_size, text.data(), size_t(text.size()) * sizeof(QChar));
         m_size += text.size();
