@@ -12,8 +12,8 @@
 // held fixed: with four pieces in flight the sender is kept busy; with one piece at a
 // time the figures are its own delay.
 
-#include "../support/alternating_rounds.h"
 #include "../support/bench_measure.h"
+#include "../support/bench_rounds.h"
 #include "core/remote_terminal_source.h"
 #include "remote_protocol/remote_messages.h"
 #include "remote_protocol/remote_relay.h"
@@ -393,7 +393,7 @@ int main(int argc, char **argv)
              {Job{QStringLiteral("20 MB, four pieces in flight"), printedBytes / pieceBytes, 4},
               Job{QStringLiteral("one piece at a time"), 1000, 1}}) {
             std::vector<RoundFigures> ours, theirs;
-            const auto ratio = Bench::alternate(
+            const Bench::Pairs rounds = Bench::alternate(
                 roundPairs,
                 [&] {
                     ours.push_back(run(hubPrints, viaHub, job.pieces, job.inFlight));
@@ -410,8 +410,8 @@ int main(int argc, char **argv)
             };
             report(QStringLiteral("hub"), job.what, middle(ours));
             report(QStringLiteral("plain"), job.what, middle(theirs));
-            out << QStringLiteral("  %1: hub/plain time %2\n")
-                       .arg(job.what, Bench::ratioText(ratio));
+            out << QStringLiteral("  %1: hub/plain time, per round min / median / max %2\n")
+                       .arg(job.what, QString::fromLatin1(Bench::spreadText(rounds.ratio())));
             out.flush();
         }
         listener.stop();

@@ -10,8 +10,8 @@
 // VELMORA_BENCH_WS, else velmora-relay-bench-node/node_modules/ws in the temporary
 // folder); otherwise only velmora-relay's own figures are printed.
 
-#include "../support/alternating_rounds.h"
 #include "../support/bench_measure.h"
+#include "../support/bench_rounds.h"
 #include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_sealer.h"
@@ -336,20 +336,22 @@ void compare(Relays &relays, const QString &job, const QString &unit,
             ours.push_back(round(relays.ours));
         out << QStringLiteral("  %1: velmora-relay %2 %3\n")
                    .arg(job)
-                   .arg(Bench::median(ours), 0, 'f', 3)
+                   .arg(Bench::spreadOf(ours).median, 0, 'f', 3)
                    .arg(unit);
         out.flush();
         return;
     }
-    const auto ratio = Bench::alternate(
-        roundPairs, [&] { return round(relays.ours); }, [&] { return round(*relays.theirs); },
-        &ours, &theirs);
-    out << QStringLiteral("  %1: velmora-relay %2 %3, node ws %4 %3; velmora/node time %5\n")
+    const Bench::Pairs rounds = Bench::alternate(
+        roundPairs, [&] { return round(relays.ours); }, [&] { return round(*relays.theirs); });
+    ours = rounds.a;
+    theirs = rounds.b;
+    out << QStringLiteral("  %1: velmora-relay %2 %3, node ws %4 %3; velmora/node time per round "
+                          "min / median / max %5\n")
                .arg(job)
-               .arg(Bench::median(ours), 0, 'f', 3)
+               .arg(Bench::spreadOf(ours).median, 0, 'f', 3)
                .arg(unit)
-               .arg(Bench::median(theirs), 0, 'f', 3)
-               .arg(Bench::ratioText(ratio));
+               .arg(Bench::spreadOf(theirs).median, 0, 'f', 3)
+               .arg(QString::fromLatin1(Bench::spreadText(rounds.ratio())));
     out.flush();
 }
 
