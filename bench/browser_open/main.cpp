@@ -53,13 +53,6 @@ struct Opening
     double selectAllProcessor = 0;
 };
 
-qint64 threadCpuNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // Times the main thread's handling of every event that the event loop delivers.
 class TimedApplication : public QApplication
 {
@@ -75,9 +68,9 @@ public:
             --m_depth;
             return handled;
         }
-        const qint64 start = threadCpuNanoseconds();
+        const qint64 start = Bench::threadCpuNanoseconds();
         const bool handled = QApplication::notify(receiver, event);
-        longestEvent = std::max(longestEvent, threadCpuNanoseconds() - start);
+        longestEvent = std::max(longestEvent, Bench::threadCpuNanoseconds() - start);
         --m_depth;
         return handled;
     }
@@ -131,7 +124,7 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     context.currentFolder = [folder] { return folder; };
 
     app.longestEvent = 0;
-    const qint64 cpuAtStart = threadCpuNanoseconds();
+    const qint64 cpuAtStart = Bench::threadCpuNanoseconds();
     QElapsedTimer clock;
     clock.start();
     qint64 lastTick = 0;
@@ -153,7 +146,7 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     PaintWatch watch(table, rows, loop);
     browser->show();
     // Building and showing the widgets happens outside any event: it counts as one.
-    app.longestEvent = std::max(app.longestEvent, threadCpuNanoseconds() - cpuAtStart);
+    app.longestEvent = std::max(app.longestEvent, Bench::threadCpuNanoseconds() - cpuAtStart);
     loop.exec();
     Opening opening;
     opening.milliseconds = double(clock.nsecsElapsed()) / 1e6;
@@ -173,11 +166,11 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     auto *view = browser->findChild<Browser::FileBrowserView *>();
     QElapsedTimer selecting;
     selecting.start();
-    const qint64 selectingCpu = threadCpuNanoseconds();
+    const qint64 selectingCpu = Bench::threadCpuNanoseconds();
     view->selectAll();
     QCoreApplication::processEvents();
     opening.selectAll = double(selecting.nsecsElapsed()) / 1e6;
-    opening.selectAllProcessor = double(threadCpuNanoseconds() - selectingCpu) / 1e6;
+    opening.selectAllProcessor = double(Bench::threadCpuNanoseconds() - selectingCpu) / 1e6;
     if (table->selectionModel()->selectedRows().size() != rows)
         std::printf("  select all left rows unselected\n");
     // Listings still running read the file system services made above.

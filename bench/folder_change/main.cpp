@@ -6,6 +6,7 @@
 // move of each kind. A move that takes the main thread longer than one frame (16 ms)
 // is felt as a stall. Usage: bench_folder_change [moves per round]
 
+#include "../support/bench_measure.h"
 #include "app/browser_tabs_model.h"
 #include "core/user_defaults.h"
 #include "platform/locale_codeset.h"
@@ -33,13 +34,6 @@ constexpr int defaultMoves = 10;
 // The window counts as settled once no event has come for this long.
 constexpr qint64 settleMs = 300;
 
-qint64 threadCpuNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // Adds up the main thread's time in the events the loop delivers.
 class TimedApplication : public QApplication
 {
@@ -57,9 +51,9 @@ public:
             --m_depth;
             return handled;
         }
-        const qint64 start = threadCpuNanoseconds();
+        const qint64 start = Bench::threadCpuNanoseconds();
         const bool handled = QApplication::notify(receiver, event);
-        busy += threadCpuNanoseconds() - start;
+        busy += Bench::threadCpuNanoseconds() - start;
         // Timers that only tick (the pane's focus poll, the cursor) do not delay the
         // settling.
         if (event->type() != QEvent::Timer)
@@ -77,9 +71,9 @@ private:
 double moveOnce(TimedApplication &app, App::BrowserTabsModel &tabs, const QString &folder)
 {
     app.busy = 0;
-    const qint64 start = threadCpuNanoseconds();
+    const qint64 start = Bench::threadCpuNanoseconds();
     tabs.setCurrentPath(folder, *tabs.activeTabId());
-    app.busy += threadCpuNanoseconds() - start;
+    app.busy += Bench::threadCpuNanoseconds() - start;
     app.lastEvent = app.clock.elapsed();
     while (app.clock.elapsed() - app.lastEvent < settleMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

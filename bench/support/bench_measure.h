@@ -6,12 +6,21 @@
 #include <QElapsedTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
 
 namespace Bench {
+
+// Processor time of the calling thread, in nanoseconds.
+inline qint64 threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // The quickest of `rounds` runs of `run`, in milliseconds.
 template <typename F> double bestMilliseconds(int rounds, F run)
