@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,11 +59,12 @@ BatchRenameSheet::BatchRenameSheet(QList<Core::FileItem> items, QWidget *parent)
     layout->addWidget(m_title);
     layout->addWidget(buildMethodPicker());
 
-    m_fields = new QStackedWidget(this);
-    m_fields->addWidget(buildSequentialFields());
-    m_fields->addWidget(buildFindReplaceFields());
-    m_fields->addWidget(buildRegexFields());
-    layout->addWidget(m_fields);
+    // Only the chosen method's fields are in the layout, so the sheet is as tall as they
+    // are and no taller.
+    m_fields = {buildSequentialFields(), buildFindReplaceFields(), buildRegexFields()};
+    for (QWidget *fields : m_fields)
+        layout->addWidget(fields);
+    showFields(m_model.mode());
 
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -115,7 +115,6 @@ BatchRenameSheet::BatchRenameSheet(QList<Core::FileItem> items, QWidget *parent)
     connect(&m_model, &BatchRenameModel::previewChanged, this, &BatchRenameSheet::refresh);
     retranslate();
     refresh();
-    m_base->setFocus();
 }
 
 QWidget *BatchRenameSheet::buildMethodPicker()
@@ -134,7 +133,7 @@ QWidget *BatchRenameSheet::buildMethodPicker()
     }
     connect(m_methods, &QButtonGroup::idClicked, this, [this](int id) {
         m_model.setMode(BatchRenameMode(id));
-        m_fields->setCurrentIndex(id);
+        showFields(BatchRenameMode(id));
     });
     return picker;
 }
@@ -203,6 +202,15 @@ QWidget *BatchRenameSheet::buildRegexFields()
     m_note->setFont(caption);
     column->addWidget(m_note);
     return fields;
+}
+
+void BatchRenameSheet::showFields(BatchRenameMode mode)
+{
+    for (QWidget *fields : m_fields)
+        fields->setVisible(fields == m_fields[std::size_t(mode)]);
+    QLineEdit *first[] = {m_base, m_find, m_pattern};
+    first[std::size_t(mode)]->setFocus();
+    adjustSize();
 }
 
 void BatchRenameSheet::changeEvent(QEvent *event)

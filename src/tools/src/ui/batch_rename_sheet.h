@@ -6,13 +6,14 @@
 #include <QList>
 #include <QPair>
 
+#include <array>
+
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QStackedWidget;
 class QTableView;
 
 namespace Tools::Ui {
@@ -44,6 +45,7 @@ private:
     QWidget *buildRegexFields();
     QLineEdit *addField(const QString &objectName, const QString &text,
                         void (BatchRenameModel::*set)(const QString &));
+    void showFields(BatchRenameMode mode);
     void retranslate();
     void refresh();
     void apply();
@@ -51,7 +53,7 @@ private:
     BatchRenameModel m_model;
     QLabel *m_title = nullptr;
     QButtonGroup *m_methods = nullptr;
-    QStackedWidget *m_fields = nullptr;
+    std::array<QWidget *, 3> m_fields{}; // by mode
     QLineEdit *m_base = nullptr;
     QSpinBox *m_start = nullptr;
     QLineEdit *m_find = nullptr;

@@ -53,6 +53,8 @@ protected:
     }
 };
 
+// The help texts are a little smaller than the body text: 12 and 11 points beside a body
+// of 13 in the desktop's own proportions.
 QLabel *helpLabel(QWidget *parent, qreal pointSize)
 {
     auto *label = new QLabel(parent);
@@ -60,7 +62,7 @@ QLabel *helpLabel(QWidget *parent, qreal pointSize)
     label->setTextFormat(Qt::PlainText);
     label->setForegroundRole(QPalette::PlaceholderText);
     QFont font = label->font();
-    font.setPointSizeF(pointSize);
+    font.setPointSizeF(font.pointSizeF() * pointSize / 13.0);
     label->setFont(font);
     return label;
 }
@@ -88,12 +90,15 @@ CustomActionsSettings::CustomActionsSettings(CustomActionsStore &store, QWidget 
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The cards lie on the page itself, not on a ground of the scroll area's own.
+    scroll->viewport()->setAutoFillBackground(false);
     m_cardList = new QWidget(scroll);
     m_cardLayout = new QVBoxLayout(m_cardList);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(10);
-    m_cardLayout->addStretch();
+    m_cardLayout->addStretch(1);
     scroll->setWidget(m_cardList);
+    m_cardList->setAutoFillBackground(false); // setWidget turned it on
     m_body->addWidget(scroll);
     m_empty = new QLabel(m_body);
     m_empty->setObjectName(QStringLiteral("customActionsEmpty"));
@@ -170,6 +175,7 @@ CustomActionsSettings::Card CustomActionsSettings::makeCard(const QString &id)
     card.id = id;
     card.frame = new CardFrame(m_cardList);
     card.frame->setObjectName(QStringLiteral("customActionCard"));
+    card.frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(card.frame);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(5);
@@ -187,6 +193,10 @@ CustomActionsSettings::Card CustomActionsSettings::makeCard(const QString &id)
     card.command->setObjectName(QStringLiteral("customActionCommand"));
     card.command->setFont(Core::monospacedFont());
     column->addWidget(card.command);
+    // Tab goes from the name to the command; the delete button comes last, so that typing
+    // on from the name never lands on it.
+    setTabOrder(card.name, card.command);
+    setTabOrder(card.command, card.remove);
 
     connect(card.name, &QLineEdit::textEdited, this,
             [this, id](const QString &text) { m_store.setName(id, text); });
