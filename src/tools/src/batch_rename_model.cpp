@@ -31,59 +31,37 @@ BatchRenameModel::BatchRenameModel(QList<Core::FileItem> items, QObject *parent)
 
 void BatchRenameModel::setMode(BatchRenameMode mode)
 {
-    if (mode == m_mode)
-        return;
-    m_mode = mode;
-    recompute();
+    update(m_mode, mode);
 }
 
 void BatchRenameModel::setBase(const QString &base)
 {
-    if (base == m_base)
-        return;
-    m_base = base;
-    recompute();
+    update(m_base, base);
 }
 
 void BatchRenameModel::setStart(qint64 start)
 {
-    start = std::clamp(start, minimumStart, maximumStart);
-    if (start == m_start)
-        return;
-    m_start = start;
-    recompute();
+    update(m_start, std::clamp(start, minimumStart, maximumStart));
 }
 
 void BatchRenameModel::setFind(const QString &find)
 {
-    if (find == m_find)
-        return;
-    m_find = find;
-    recompute();
+    update(m_find, find);
 }
 
 void BatchRenameModel::setReplace(const QString &replace)
 {
-    if (replace == m_replace)
-        return;
-    m_replace = replace;
-    recompute();
+    update(m_replace, replace);
 }
 
 void BatchRenameModel::setPattern(const QString &pattern)
 {
-    if (pattern == m_pattern)
-        return;
-    m_pattern = pattern;
-    recompute();
+    update(m_pattern, pattern);
 }
 
 void BatchRenameModel::setReplacementTemplate(const QString &replacementTemplate)
 {
-    if (replacementTemplate == m_template)
-        return;
-    m_template = replacementTemplate;
-    recompute();
+    update(m_template, replacementTemplate);
 }
 
 bool BatchRenameModel::canApply() const

@@ -263,11 +263,11 @@ void Application::openSettings()
 {
     if (!m_settings) {
         auto *settings = new Ui::SettingsWindow(m_services);
+        settings->addPage(Tools::makeCustomActionsSettings(*m_services.customActions),
+                          {u"アクション", u"Actions"});
         settings->addPage(
             new Remote::Server::Ui::RemoteSettingsTab(*m_remoteServer, App::appDisplayName()),
             {u"iPhone・iPad", u"iPhone & iPad"});
-        settings->addPage(Tools::makeCustomActionsSettings(*m_services.customActions),
-                          {u"アクション", u"Actions"});
         m_settings = settings;
     }
     m_settings->setAttribute(Qt::WA_DeleteOnClose);

@@ -69,6 +69,14 @@ Q_SIGNALS:
     void previewChanged();
 
 private:
+    // Sets a field; a change recomputes the preview and announces it once.
+    template <typename T> void update(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        recompute();
+    }
     void recompute();
 
     QList<Core::FileItem> m_items;
