@@ -3,7 +3,7 @@
 # be written. Third-party libraries a module links are named after PUBLIC_LIBS and LIBS.
 # PUBLIC only for what the module's public headers include; the lint test
 # lint_module_walls checks every source against this table.
-vel_pkg(GIO gio-2.0)
+vel_pkg(GIO gio-2.0 gio-unix-2.0)
 vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
 vel_pkg(LIBCRYPTO libcrypto)
