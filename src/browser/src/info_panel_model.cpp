@@ -1,4 +1,4 @@
-#include "browser/info_panel_model.h"
+#include "info_panel_model.h"
 
 #include "core/byte_count.h"
 #include "core/localized_text.h"

@@ -1,6 +1,6 @@
 // The Get Info panel's facts, its folder size, and changing the default application.
 
-#include "browser/info_panel_model.h"
+#include "../src/info_panel_model.h"
 #include "browser_fixture.h"
 #include "core/byte_count.h"
 #include "platform/fake_applications.h"

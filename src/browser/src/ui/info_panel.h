@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/info_panel_model.h"
+#include "info_panel_model.h"
 
 #include <QDialog>
 
