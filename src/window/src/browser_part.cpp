@@ -14,6 +14,9 @@
 #include "platform/sound.h"
 #include "platform/workspace.h"
 #include "sidebar/directory_store.h"
+#include "tools/batch_rename_presenter.h"
+#include "tools/custom_action_runner.h"
+#include "tools/custom_actions_store.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
@@ -101,6 +104,8 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
                 id, [path](Core::RegisteredDirectory &folder) { folder.addChild(path); });
         };
     }
+    if (Tools::CustomActionsStore *actions = s.customActions)
+        items.customActions = [actions] { return actions->actions(); };
     items.isSiblingAppInstalled = &Core::SiblingApp::isInstalled;
     items.openInSiblingApp = &Core::SiblingApp::openFolder;
     return items;
@@ -138,6 +143,11 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         return main ? main->fileOperations() : nullptr;
     };
     b.clock = s.windowClock();
+    b.presenters.insert(Browser::Presentation::BatchRename,
+                        Tools::batchRenamePresenter({&shared.ops, b.beep}));
+    if (Tools::CustomActionRunner *runner = s.customActionRunner)
+        b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
+                                     const QString &folder) { runner->run(action, files, folder); };
     b.items = itemActionServices(s);
     return b;
 }
