@@ -35,7 +35,7 @@ vel_module(remote_protocol DIR src/remote/protocol DEPS core
 vel_module(commands        DIR src/commands        DEPS core browser sidebar tools remote_protocol
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         DEPS core app browser terminal sidebar tools commands
-    LIBS Qt6::Widgets)
+    LIBS Qt6::Widgets Qt6::Concurrent)
 vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_protocol
     DEPS platform terminal sidebar
     PUBLIC_LIBS Qt6::Widgets
