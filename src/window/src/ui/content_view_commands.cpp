@@ -41,6 +41,8 @@ void ContentView::observeCommands()
 {
     observeCommand(Names::tessalineGoToFolderPrompt,
                    [this](const Core::Notification &) { promptGoToFolder(); });
+    observeCommand(Names::tessalineCommandPalette,
+                   [this](const Core::Notification &) { showPalette(); });
     observeCommand(Names::tessalineToggleSidebar,
                    [this](const Core::Notification &) { toggleSidebar(); });
     observeCommand(Names::tessalineToggleTerminal,
