@@ -2,7 +2,9 @@
 
 #include "platform/path_codec.h"
 
-#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,43 +23,52 @@ class FolderWalk
 public:
     FolderWalk(std::stop_token stop, const std::function<void(quint32, QStringView)> &visit,
                dev_t device)
-        : m_stop(std::move(stop)), m_visit(visit), m_device(device)
+        : m_stop(std::move(stop)), m_visit(visit), m_device(device), m_buffer(bufferSize)
     {
     }
 
-    // Takes the descriptor and closes it.
+    // Takes the descriptor and closes it. The folder's entries are read whole with one
+    // buffer for the walk (a directory stream per folder would allocate and free its
+    // own each time), and its subfolders entered after, relative to it.
     void walk(int fd, quint32 number, int depth)
     {
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return;
-        }
-        while (const dirent *entry = ::readdir(dir)) {
-            if (m_stop.stop_requested()) {
-                m_stopped = true;
-                break;
+        std::vector<std::pair<quint32, std::string>> subfolders;
+        for (ssize_t got;
+             !m_stopped && (got = ::getdents64(fd, m_buffer.data(), bufferSize)) > 0;) {
+            for (ssize_t offset = 0; offset < got;) {
+                const auto *entry = reinterpret_cast<const dirent64 *>(m_buffer.data() + offset);
+                offset += entry->d_reclen;
+                if (m_stop.stop_requested()) {
+                    m_stopped = true;
+                    break;
+                }
+                if (entry->d_name[0] == '.' || !isFolder(fd, *entry))
+                    continue;
+                const quint32 child = ++m_count;
+                m_visit(number, PathCodec::decode(QByteArrayView(entry->d_name)));
+                if (depth < maximumDepth)
+                    subfolders.emplace_back(child, entry->d_name);
             }
-            if (entry->d_name[0] == '.' || !isFolder(::dirfd(dir), entry))
-                continue;
-            const quint32 child = ++m_count;
-            const QString name = PathCodec::decode(QByteArrayView(entry->d_name));
-            m_visit(number, name);
-            if (depth < maximumDepth)
-                enter(::dirfd(dir), entry->d_name, child, depth + 1);
         }
-        ::closedir(dir);
+        for (const auto &[child, name] : subfolders) {
+            if (m_stopped)
+                break;
+            enter(fd, name.c_str(), child, depth + 1);
+        }
+        ::close(fd);
     }
 
     bool stopped() const { return m_stopped; }
 
 private:
-    static bool isFolder(int parent, const dirent *entry)
+    static constexpr size_t bufferSize = 64 * 1024;
+
+    static bool isFolder(int parent, const dirent64 &entry)
     {
-        if (entry->d_type != DT_UNKNOWN)
-            return entry->d_type == DT_DIR;
+        if (entry.d_type != DT_UNKNOWN)
+            return entry.d_type == DT_DIR;
         struct stat st;
-        return ::fstatat(parent, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        return ::fstatat(parent, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                S_ISDIR(st.st_mode);
     }
 
@@ -80,6 +91,7 @@ private:
     std::stop_token m_stop;
     const std::function<void(quint32, QStringView)> &m_visit;
     dev_t m_device;
+    std::vector<char> m_buffer;
     quint32 m_count = 0;
     bool m_stopped = false;
 };
