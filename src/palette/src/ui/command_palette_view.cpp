@@ -73,8 +73,8 @@ QWidget *hint(const QString &key, const QString &label)
     text->setTextFormat(Qt::PlainText);
     text->setFont(sizedFont(text->font(), 8.5));
     text->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(cap);
-    layout->addWidget(text);
+    layout->addWidget(cap, 0, Qt::AlignVCenter);
+    layout->addWidget(text, 0, Qt::AlignVCenter);
     return box;
 }
 
