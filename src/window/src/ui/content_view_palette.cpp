@@ -22,6 +22,7 @@
 #include "platform/workspace.h"
 #include "sidebar/cloud_status.h"
 #include "sidebar/directory_store.h"
+#include "tools/custom_actions_store.h"
 #include "ui/key_window.h"
 #include "ui/pane_focus.h"
 #include "ui/terminal_pane_controller.h"
@@ -112,6 +113,8 @@ void ContentView::showPalette()
     in.activeFolder = m_state->activeFolder();
     in.activeRootId = m_state->activeRootId();
     in.selection = Core::FileSelectionStore::shared().urls();
+    if (m_services.customActions)
+        in.customActions = m_services.customActions->actions();
     in.categories = m_services.directories->categories();
     in.cloudLocations = Sidebar::CloudStatus::locations(QDir::homePath());
     for (const Platform::Volume &volume : m_services.volumes->mountedVolumes())
