@@ -37,8 +37,10 @@ vel_module(remote_protocol DIR src/remote/protocol DEPS core
     LIBS PkgConfig::LIBCRYPTO)
 vel_module(commands        DIR src/commands        DEPS core browser sidebar tools remote_protocol
     LIBS Qt6::Widgets)
-vel_module(palette         DIR src/palette         DEPS core app browser terminal sidebar tools commands
-    LIBS Qt6::Widgets)
+vel_module(palette         DIR src/palette         PUBLIC_DEPS core sidebar
+    DEPS app browser terminal tools commands
+    PUBLIC_LIBS Qt6::Widgets
+    LIBS Qt6::Concurrent)
 vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_protocol
     DEPS platform terminal sidebar
     PUBLIC_LIBS Qt6::Widgets

@@ -74,6 +74,9 @@ private:
         return pane ? pane->currentView() : nullptr;
     }
 
+    // The text sent on the user's behalf stops short of Return; the user presses it.
+    static void pressReturn(MainWindow *window) { viewOf(window)->session().bridge().send("\r"); }
+
     std::unique_ptr<WindowFixture> m_fixture;
 };
 
@@ -108,7 +111,8 @@ void TestTerminalShell::paneShowsTheShellOfTheTabsFolder()
 
     // The shell works in the tab's folder.
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QStringLiteral("pwd; echo \"h\"\"i\"\r"));
+                        QStringLiteral("pwd; echo \"h\"\"i\""));
+    pressReturn(window.get());
     QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("hi")), shellTimeoutMs);
     QVERIFY(printed(viewOf(window.get()), folder));
 }
@@ -122,10 +126,12 @@ void TestTerminalShell::sentTextReachesOneWindowOnly()
     // The text is the object, so the key window types it.
     QVERIFY(WindowFixture::activate(first.get()));
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QStringLiteral("echo \"fi\"\"rst\"\r"));
+                        QStringLiteral("echo \"fi\"\"rst\""));
+    pressReturn(first.get());
     QVERIFY(WindowFixture::activate(second.get()));
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QStringLiteral("echo \"se\"\"cond\"\r"));
+                        QStringLiteral("echo \"se\"\"cond\""));
+    pressReturn(second.get());
     QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(first.get()), QStringLiteral("first")), shellTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(second.get()), QStringLiteral("second")),
                              shellTimeoutMs);
@@ -141,7 +147,8 @@ void TestTerminalShell::clearWipesTheScreenWhileAProgramRuns()
     QVERIFY(WindowFixture::activate(window.get()));
     QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(window.get())), shellTimeoutMs);
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QStringLiteral("echo \"ma\"\"rk\"; cat\r"));
+                        QStringLiteral("echo \"ma\"\"rk\"; cat"));
+    pressReturn(window.get());
     QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("mark")), shellTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window.get())->isShellInForeground(), shellTimeoutMs);
 

@@ -233,6 +233,15 @@ QByteArray encodeKey(const KeyPress &press, const InputModes &modes)
     return bytes;
 }
 
+namespace {
+
+QByteArray inPasteMarkers(const QByteArray &bytes)
+{
+    return QByteArrayLiteral("\x1b[200~") + bytes + QByteArrayLiteral("\x1b[201~");
+}
+
+} // namespace
+
 QByteArray encodePaste(const QString &text, bool bracketed)
 {
     // Without ESC no end marker can hide in the text, so the program cannot be tricked
@@ -243,7 +252,14 @@ QByteArray encodePaste(const QString &text, bool bracketed)
         bytes.replace('\n', '\r');
         return bytes;
     }
-    return QByteArrayLiteral("\x1b[200~") + bytes + QByteArrayLiteral("\x1b[201~");
+    return inPasteMarkers(bytes);
+}
+
+QByteArray encodeTypedText(const QString &text, bool bracketed)
+{
+    Q_ASSERT(Core::TerminalText::isTypeable(text));
+    const QByteArray bytes = text.toUtf8();
+    return bracketed && !bytes.isEmpty() ? inPasteMarkers(bytes) : bytes;
 }
 
 bool terminalKeepsKey(int key, Qt::KeyboardModifiers modifiers)

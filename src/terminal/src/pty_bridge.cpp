@@ -1,6 +1,7 @@
 #include "terminal/pty_bridge.h"
 
 #include "core/logging.h"
+#include "core/terminal_text.h"
 #include "platform/pseudo_terminal.h"
 #include "terminal/emulator.h"
 #include "terminal/input_log.h"
@@ -52,6 +53,14 @@ void PtyBridge::paste(const QString &text)
 {
     if (!text.isEmpty())
         send(encodePaste(text, m_emulator.isBracketedPaste()));
+}
+
+bool PtyBridge::typeText(const QString &text)
+{
+    if (!Core::TerminalText::isTypeable(text))
+        return false;
+    send(encodeTypedText(text, m_emulator.isBracketedPaste()));
+    return true;
 }
 
 void PtyBridge::resize(int columns, int rows)

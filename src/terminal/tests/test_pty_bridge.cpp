@@ -32,6 +32,8 @@ private Q_SLOTS:
     void answersAProgramDoesNotReadAreCapped();
     void typedInputIsSentAndLoggedWithoutItsText();
     void pasteFollowsTheProgramsMode();
+    void typedTextIsRefusedWithControlsAndMarkedWhenAsked_data();
+    void typedTextIsRefusedWithControlsAndMarkedWhenAsked();
     void resizeReachesScreenAndProgram();
 };
 
@@ -107,6 +109,38 @@ void TestPtyBridge::pasteFollowsTheProgramsMode()
     fixture.terminal.pushOutput("\x1b[?2004h");
     fixture.bridge.paste(QStringLiteral("a\nb"));
     QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~a\nb\x1b[201~"));
+}
+
+void TestPtyBridge::typedTextIsRefusedWithControlsAndMarkedWhenAsked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bracketed");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("plain") << QStringLiteral("fix the build") << false
+                           << QByteArray("fix the build");
+    QTest::newRow("marked as pasted when asked")
+        << QStringLiteral("'/tmp/a b' ") << true << QByteArray("\x1b[200~'/tmp/a b' \x1b[201~");
+    QTest::newRow("a line feed would run it")
+        << QStringLiteral("ls\nrm -rf x") << false << QByteArray();
+    QTest::newRow("a carriage return") << QStringLiteral("ls\r") << true << QByteArray();
+    QTest::newRow("ESC could end the paste")
+        << QStringLiteral("a\x1b[201~b") << true << QByteArray();
+    QTest::newRow("DEL") << QStringLiteral("ab\x7f") << false << QByteArray();
+    QTest::newRow("a C1 control") << QString(QStringLiteral("a") + QChar(0x9b) +
+                                             QStringLiteral("b"))
+                                  << false << QByteArray();
+}
+
+void TestPtyBridge::typedTextIsRefusedWithControlsAndMarkedWhenAsked()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bracketed);
+    QFETCH(QByteArray, sent);
+    BridgeFixture fixture;
+    if (bracketed)
+        fixture.terminal.pushOutput("\x1b[?2004h");
+    QCOMPARE(fixture.bridge.typeText(text), !sent.isEmpty());
+    QCOMPARE(fixture.terminal.written(), sent);
 }
 
 void TestPtyBridge::resizeReachesScreenAndProgram()

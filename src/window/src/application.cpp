@@ -34,6 +34,7 @@
 #include "ui/theme_palette.h"
 #include "window/browser_part.h"
 #include "window/main_window.h"
+#include "window/palette_part.h"
 #include "window/terminal_part.h"
 #include "window/window_tabs.h"
 
@@ -150,6 +151,7 @@ void Application::makeStores()
     // The remote server first: every window's terminals report to it.
     makeRemoteAccess();
     plugInTerminals(m_services.parts, m_services);
+    plugInPalette(m_services, this);
 }
 
 // One server for the process; each window adds its terminals when first shown and

@@ -269,8 +269,8 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
         pane->display(state.tabId, state.folder, state.browserFolder);
     };
     handle.sendText = [pane](const TerminalPaneState &state, const QString &text) {
-        if (auto *view = shownView(*pane, state))
-            view->session().bridge().sendText(text);
+        auto *view = shownView(*pane, state);
+        return !view || view->session().bridge().typeText(text);
     };
     handle.clear = [pane](const TerminalPaneState &state) {
         if (auto *view = shownView(*pane, state))

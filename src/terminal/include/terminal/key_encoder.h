@@ -28,6 +28,10 @@ QByteArray encodeKey(const KeyPress &press, const InputModes &modes);
 // line feeds become carriage returns, as if Return had been pressed.
 QByteArray encodePaste(const QString &text, bool bracketed);
 
+// The bytes of text typed on the user's behalf, which holds no control character: as
+// it is, or between the bracketed-paste markers when the program asked for them.
+QByteArray encodeTypedText(const QString &text, bool bracketed);
+
 // Whether a focused terminal keeps a key from the application's shortcuts: every
 // Control key without Shift belongs to the shell (Control-Shift forms are the
 // application's), and so do Escape, Tab and Backspace; Control-` alone is left to the

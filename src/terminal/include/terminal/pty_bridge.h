@@ -29,6 +29,11 @@ public:
     // Bytes for the program, sent as typed.
     void send(QByteArrayView bytes);
     void sendText(const QString &text) { send(text.toUtf8()); }
+    // Text typed at the prompt on the user's behalf (an inserted path, the palette's
+    // text): refused whole when it holds a control character the line editor would act
+    // on, and marked as pasted when the program asked for bracketed paste, so that it
+    // never runs anything by itself. False when refused; the caller beeps.
+    [[nodiscard]] bool typeText(const QString &text);
     void sendKey(const KeyPress &press);
     void paste(const QString &text);
     // Resizes the screen and tells the program.

@@ -30,6 +30,11 @@ class Trash;
 class Workspace;
 } // namespace Platform
 
+namespace Palette {
+class FolderSearcher;
+class PaletteUsageStore;
+} // namespace Palette
+
 namespace Remote::Server {
 class RemoteServer;
 }
@@ -100,6 +105,10 @@ struct AppServices
     WindowClock clock;
     // Remote access: each window makes its sources the server's when first shown.
     Remote::Server::RemoteServer *remoteServer = nullptr;
+    // The palette's usage counts and its index of the home folder's folders, one each for
+    // the process. Absent, each window makes its own when its palette first opens.
+    Palette::PaletteUsageStore *paletteUsage = nullptr;
+    Palette::FolderSearcher *folderSearcher = nullptr;
     // The browser, the terminal pane and the terminal sessions of each window.
     WindowParts parts;
 

@@ -53,7 +53,8 @@ struct TerminalPaneHandle
 {
     QWidget *widget = nullptr;
     std::function<void(const TerminalPaneState &)> show;
-    std::function<void(const TerminalPaneState &, const QString &text)> sendText;
+    // False when the text was refused (it holds a control character).
+    std::function<bool(const TerminalPaneState &, const QString &text)> sendText;
     std::function<void(const TerminalPaneState &)> clear;
     std::function<bool(const QString &path)> holdsSession;
     std::function<void(const QSet<QUuid> &tabs)> keepTabs;

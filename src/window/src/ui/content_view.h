@@ -23,6 +23,15 @@ struct Notification;
 struct SmartFolder;
 } // namespace Core
 
+namespace Palette {
+class FolderSearcher;
+class PaletteUsageStore;
+struct PaletteActions;
+namespace Ui {
+class PaletteOverlay;
+}
+} // namespace Palette
+
 namespace Sidebar {
 class SidebarDialogs;
 namespace Ui {
@@ -74,6 +83,8 @@ public:
     void showTerminal();
     void toggleTerminal();
     void promptGoToFolder();
+    // Opens the command palette over this window's content; nothing while it is open.
+    void showPalette();
     // Lists the active tab's folder again, as if the folder watcher had reported it.
     void reloadFolder();
     void toggleSidebar();
@@ -119,6 +130,9 @@ private:
     void makeSidebar();
     BrowserViewContext browserContext(const App::BrowserTab &tab,
                                       const Core::RegisteredDirectory &root);
+
+    Palette::PaletteActions paletteActions();
+    void typeIntoTerminal(const QString &text);
 
     void activateTerminalSession(const QString &path);
     void bringResumedFolderOnScreen(const QString &path);
@@ -167,6 +181,10 @@ private:
     std::unique_ptr<FolderChooser> m_ownFolderChooser;
 
     bool m_sidebarHidden = false;
+
+    QPointer<Palette::Ui::PaletteOverlay> m_palette;
+    std::unique_ptr<Palette::PaletteUsageStore> m_ownPaletteUsage;
+    std::unique_ptr<Palette::FolderSearcher> m_ownFolderSearcher;
 };
 
 } // namespace Window::Ui

@@ -41,6 +41,8 @@ void ContentView::observeCommands()
 {
     observeCommand(Names::tessalineGoToFolderPrompt,
                    [this](const Core::Notification &) { promptGoToFolder(); });
+    observeCommand(Names::tessalineCommandPalette,
+                   [this](const Core::Notification &) { showPalette(); });
     observeCommand(Names::tessalineToggleSidebar,
                    [this](const Core::Notification &) { toggleSidebar(); });
     observeCommand(Names::tessalineToggleTerminal,
@@ -177,15 +179,16 @@ TerminalPaneState ContentView::terminalPaneState() const
 }
 
 // Typing into the terminal needs the pane: it opens first. The text goes in as typed,
-// without a line feed, so nothing runs before the user presses Return.
+// without a line feed, so nothing runs before the user presses Return; text holding a
+// control character is refused with a beep.
 void ContentView::sendTextToTerminal(const QVariant &object)
 {
     if (object.metaType() != QMetaType::fromType<QString>() || !m_tabs->activeTab())
         return;
     if (!Settings::terminalEnabled.read(*m_services.defaults))
         showTerminal();
-    if (m_terminal.sendText)
-        m_terminal.sendText(terminalPaneState(), object.toString());
+    if (m_terminal.sendText && !m_terminal.sendText(terminalPaneState(), object.toString()))
+        m_services.sound->beep();
 }
 
 void ContentView::clearTerminal()

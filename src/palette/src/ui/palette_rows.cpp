@@ -1,0 +1,123 @@
+#include "ui/palette_rows.h"
+
+#include "core/opening.h"
+#include "palette/palette_model.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Palette::Ui {
+namespace {
+
+constexpr int rowHeight = 44;
+constexpr int sidePadding = 10;
+constexpr int symbolWidth = 20;
+constexpr int gap = 10;
+
+} // namespace
+
+QFont sizedFont(QFont font, qreal points, QFont::Weight weight)
+{
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+PaletteListModel::PaletteListModel(PaletteModel &model, QObject *parent)
+    : QAbstractListModel(parent), m_model(model)
+{
+    connect(&model, &PaletteModel::resultsChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&model, &PaletteModel::selectedChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
+    });
+}
+
+int PaletteListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_model.results().size());
+}
+
+QVariant PaletteListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_model.results().size())
+        return {};
+    const PaletteCommand &entry = m_model.results().at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return entry.title;
+    case SubtitleRole:
+        return entry.subtitle ? QVariant(*entry.subtitle) : QVariant();
+    case SymbolRole:
+        return entry.symbol;
+    case SelectedRole:
+        return index.row() == m_model.selected();
+    default:
+        return {};
+    }
+}
+
+void PaletteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    const bool selected = index.data(PaletteListModel::SelectedRole).toBool();
+    const QPalette &pal = option.palette;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (selected) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(option.rect), 7, 7);
+        painter->fillPath(shape, accent.isValid() ? accent : pal.color(QPalette::Highlight));
+    }
+    const QColor primary = selected ? QColor(Qt::white) : pal.color(QPalette::Text);
+    QColor secondary = pal.color(QPalette::PlaceholderText);
+    if (selected) {
+        secondary = Qt::white;
+        secondary.setAlphaF(0.8f);
+    }
+    QRect content = option.rect.adjusted(sidePadding, 0, -sidePadding, 0);
+    const QRect symbolBox(content.left(), content.top(), symbolWidth, content.height());
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QImage symbol = Core::symbolImage(index.data(PaletteListModel::SymbolRole).toString(),
+                                      selected ? primary : secondary, QSize(16, 16) * ratio);
+    if (!symbol.isNull()) {
+        symbol.setDevicePixelRatio(ratio);
+        const QSizeF size = symbol.deviceIndependentSize();
+        painter->drawImage(QPointF(symbolBox.center().x() - size.width() / 2 + 1,
+                                   symbolBox.center().y() - size.height() / 2 + 1),
+                           symbol);
+    }
+    content.setLeft(symbolBox.right() + gap);
+    const QString subtitle = index.data(PaletteListModel::SubtitleRole).toString();
+    const QFont titleFont = sizedFont(option.font, 11);
+    const QFont subtitleFont = sizedFont(option.font, 8.5);
+    const int titleHeight = QFontMetrics(titleFont).height();
+    const int subtitleHeight = subtitle.isEmpty() ? 0 : QFontMetrics(subtitleFont).height() + 1;
+    int y = content.top() + (content.height() - titleHeight - subtitleHeight) / 2;
+    painter->setFont(titleFont);
+    painter->setPen(primary);
+    const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                             Qt::ElideRight, content.width());
+    painter->drawText(QRect(content.left(), y, content.width(), titleHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    if (!subtitle.isEmpty()) {
+        y += titleHeight + 1;
+        painter->setFont(subtitleFont);
+        painter->setPen(secondary);
+        const QString shown =
+            QFontMetrics(subtitleFont).elidedText(subtitle, Qt::ElideMiddle, content.width());
+        painter->drawText(QRect(content.left(), y, content.width(), subtitleHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+    painter->restore();
+}
+
+QSize PaletteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), rowHeight};
+}
+
+} // namespace Palette::Ui

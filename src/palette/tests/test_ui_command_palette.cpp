@@ -1,0 +1,207 @@
+// The palette panel's keys and hints, and the overlay that closes once.
+#include "palette/palette_model.h"
+#include "palette/palette_usage_store.h"
+#include "palette/ui/command_palette_view.h"
+#include "palette/ui/palette_overlay.h"
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Palette::PaletteCommand;
+using Palette::PaletteModel;
+using Palette::Ui::PaletteOverlay;
+
+namespace {
+
+struct Fixture
+{
+    TestSupport::TempSettings settings;
+    Palette::PaletteUsageStore usage{settings.defaults};
+    QWidget host;
+    QStringList events;
+    QPointer<PaletteOverlay> overlay;
+
+    PaletteCommand entry(const QString &id, bool secondary = false, bool folder = false)
+    {
+        PaletteCommand c;
+        c.id = id;
+        c.title = id;
+        c.primaryLabel = u"Run"_s;
+        c.action = [this, id] { events.append(id); };
+        if (secondary) {
+            c.secondaryLabel = u"New Tab"_s;
+            c.secondaryAction = [this, id] { events.append(id + u" second"_s); };
+        }
+        if (folder)
+            c.folderURL = QUrl::fromLocalFile(u"/f/"_s + id);
+        return c;
+    }
+
+    void open(Palette::PaletteCommands commands)
+    {
+        host.resize(900, 700);
+        auto model = std::make_unique<PaletteModel>(std::move(commands), nullptr, nullptr, usage);
+        overlay = new PaletteOverlay(std::move(model), &host);
+        QObject::connect(overlay, &PaletteOverlay::closed, [this] { events.append(u"closed"_s); });
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QTRY_VERIFY(field()->hasFocus());
+    }
+
+    QLineEdit *field() const { return overlay->view().field(); }
+    PaletteModel &model() const { return overlay->model(); }
+
+    QStringList hints() const
+    {
+        QStringList texts;
+        const auto labels =
+            overlay->view().findChild<QWidget *>(u"paletteHints"_s)->findChildren<QLabel *>();
+        for (const QLabel *label : labels)
+            texts.append(label->text());
+        return texts;
+    }
+};
+
+} // namespace
+
+class TestUiCommandPalette : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void keysRunMoveAndClose_data();
+    void keysRunMoveAndClose();
+    void keysGoToTheInputMethodWhileItComposes();
+    void hintsFollowTheSelection();
+    void escapeLeavesMoveModeThenCloses();
+    void moveHereClosesOnceAndMovesOnce();
+};
+
+void TestUiCommandPalette::keysRunMoveAndClose_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<Qt::KeyboardModifiers>("lastModifiers");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("Return runs the first entry")
+        << QList<int>{Qt::Key_Return} << Qt::KeyboardModifiers()
+        << QStringList{u"closed"_s, u"a"_s};
+    QTest::newRow("Down then Enter runs the second")
+        << QList<int>{Qt::Key_Down, Qt::Key_Enter} << Qt::KeyboardModifiers()
+        << QStringList{u"closed"_s, u"b"_s};
+    QTest::newRow("Up wraps to the last")
+        << QList<int>{Qt::Key_Up, Qt::Key_Return} << Qt::KeyboardModifiers()
+        << QStringList{u"closed"_s, u"c"_s};
+    QTest::newRow("Ctrl+Return runs the second action")
+        << QList<int>{Qt::Key_Return} << Qt::KeyboardModifiers(Qt::ControlModifier)
+        << QStringList{u"closed"_s, u"a second"_s};
+    QTest::newRow("Escape closes")
+        << QList<int>{Qt::Key_Escape} << Qt::KeyboardModifiers() << QStringList{u"closed"_s};
+}
+
+void TestUiCommandPalette::keysRunMoveAndClose()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(Qt::KeyboardModifiers, lastModifiers);
+    QFETCH(QStringList, events);
+    Fixture f;
+    f.open({f.entry(u"a"_s, true), f.entry(u"b"_s), f.entry(u"c"_s)});
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        QTest::keyClick(f.field(), Qt::Key(keys.at(i)),
+                        i + 1 == keys.size() ? lastModifiers : Qt::NoModifier);
+    QCOMPARE(f.events, events);
+    // The caret stayed in the field: the arrows went to the palette alone.
+    QTRY_VERIFY(!f.overlay);
+}
+
+void TestUiCommandPalette::keysGoToTheInputMethodWhileItComposes()
+{
+    Fixture f;
+    f.open({f.entry(u"a"_s), f.entry(u"b"_s)});
+    QInputMethodEvent composing(u"かな"_s, {});
+    QCoreApplication::sendEvent(f.field(), &composing);
+    QTest::keyClick(f.field(), Qt::Key_Down);
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QTest::keyClick(f.field(), Qt::Key_Escape);
+    QCOMPARE(f.model().selected(), 0);
+    QVERIFY(f.events.isEmpty());
+
+    QInputMethodEvent committed;
+    committed.setCommitString(u"かな"_s);
+    QCoreApplication::sendEvent(f.field(), &committed);
+    QCOMPARE(f.field()->text(), u"かな"_s);
+    QCOMPARE(f.model().query(), u"かな"_s);
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QCOMPARE(f.events, QStringList{u"closed"_s}); // nothing matches: Return only closes
+}
+
+void TestUiCommandPalette::hintsFollowTheSelection()
+{
+    Fixture f;
+    f.open({f.entry(u"a"_s, true), f.entry(u"b"_s)});
+    QCOMPARE(f.hints(), (QStringList{u"↵"_s, u"Run"_s, u"Ctrl+↵"_s, u"New Tab"_s}));
+    QTest::keyClick(f.field(), Qt::Key_Down);
+    QCOMPARE(f.hints(), (QStringList{u"↵"_s, u"Run"_s}));
+    auto *empty = f.overlay->view().findChild<QLabel *>(u"paletteEmptyText"_s);
+    QVERIFY(!empty->isVisible());
+    QTest::keyClicks(f.field(), u"zzz"_s);
+    QVERIFY(f.hints().isEmpty());
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->text(), u"No matching commands"_s);
+}
+
+void TestUiCommandPalette::escapeLeavesMoveModeThenCloses()
+{
+    Fixture f;
+    PaletteCommand move = f.entry(u"move"_s);
+    move.keepsPaletteOpen = true;
+    f.open({move, f.entry(u"Work"_s, false, true)});
+    const QList<QUrl> files{QUrl::fromLocalFile(u"/h/a.txt"_s), QUrl::fromLocalFile(u"/h/b"_s),
+                            QUrl::fromLocalFile(u"/h/c"_s)};
+    f.model().onBeginMove = [files] { return files; };
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QVERIFY(f.model().isMoving());
+    auto *moving = f.overlay->view().findChild<QLabel *>(u"paletteMovingText"_s);
+    QCOMPARE(moving->text(), u"3 items"_s);
+    QCOMPARE(f.field()->placeholderText(), u"Search for a destination folder"_s);
+    QTest::keyClicks(f.field(), u"wo"_s);
+    QTest::keyClick(f.field(), Qt::Key_Escape);
+    QVERIFY(!f.model().isMoving());
+    QCOMPARE(f.field()->text(), QString());
+    QCOMPARE(f.model().selected(), 0);
+    QVERIFY(f.overlay && !f.overlay->isClosing());
+    QTest::keyClick(f.field(), Qt::Key_Escape);
+    QCOMPARE(f.events, (QStringList{u"move"_s, u"closed"_s}));
+}
+
+void TestUiCommandPalette::moveHereClosesOnceAndMovesOnce()
+{
+    Fixture f;
+    PaletteCommand move = f.entry(u"move"_s);
+    move.keepsPaletteOpen = true;
+    f.open({move, f.entry(u"Work"_s, false, true)});
+    const QList<QUrl> files{QUrl::fromLocalFile(u"/h/a.txt"_s)};
+    f.model().onBeginMove = [files] { return files; };
+    int moves = 0;
+    f.model().onMove = [&](const QList<QUrl> &moved, const QUrl &to) {
+        ++moves;
+        QCOMPARE(moved, files);
+        QCOMPARE(to, QUrl::fromLocalFile(u"/f/Work"_s));
+    };
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QCOMPARE(f.overlay->view().findChild<QLabel *>(u"paletteMovingText"_s)->text(), u"a.txt"_s);
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QCOMPARE(moves, 1);
+    QCOMPARE(f.events, (QStringList{u"move"_s, u"closed"_s}));
+    QTRY_VERIFY(!f.overlay);
+}
+
+VEL_TEST_MAIN(TestUiCommandPalette)
+#include "test_ui_command_palette.moc"

@@ -1,0 +1,157 @@
+// The command palette of the window: what its list is made from and what its entries
+// do here.
+#include "ui/content_view.h"
+
+#include "app/app_settings.h"
+#include "core/app_theme.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/path_list_store.h"
+#include "core/selection_store.h"
+#include "core/url_path.h"
+#include "core/user_defaults.h"
+#include "palette/folder_searcher.h"
+#include "palette/palette_command_list.h"
+#include "palette/palette_model.h"
+#include "palette/palette_usage_store.h"
+#include "palette/ui/command_palette_view.h"
+#include "palette/ui/palette_overlay.h"
+#include "platform/folder_walk.h"
+#include "platform/sound.h"
+#include "platform/volumes.h"
+#include "platform/workspace.h"
+#include "sidebar/cloud_status.h"
+#include "sidebar/directory_store.h"
+#include "tools/custom_actions_store.h"
+#include "ui/key_window.h"
+#include "ui/pane_focus.h"
+#include "ui/terminal_pane_controller.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+namespace Window::Ui {
+
+namespace Names = Core::Names;
+
+namespace {
+
+// The Ask AI entry gives the terminal the focus; its view may only be made on a later
+// turn of the event loop.
+constexpr int terminalFocusRetries = 5;
+
+void postIn(QWidget *window, const QString &name, const QVariant &object = {},
+            const QVariantMap &userInfo = {})
+{
+    const CommandWindowScope scope(window);
+    Core::NotificationCenter::defaultCenter().post(name, object, userInfo);
+}
+
+} // namespace
+
+Palette::PaletteActions ContentView::paletteActions()
+{
+    Palette::PaletteActions a;
+    a.post = [this](const QString &name) { postIn(window(), name); };
+    a.runCustomAction = [this](const Core::CustomAction &action) {
+        postIn(window(), Names::tessalineRunCustomAction, {},
+               {{Core::customActionKey, QVariant::fromValue(action)}});
+    };
+    a.newTab = [this] { m_tabs->newTab(); };
+    a.analyzeFolder = [this](std::optional<QUuid> root, const QString &folder) {
+        m_tabs->newTab(root, folder, std::nullopt, folder);
+    };
+    a.findDuplicates = [this](std::optional<QUuid> root, const QString &folder) {
+        m_tabs->newTab(root, folder, folder, std::nullopt);
+    };
+    a.setViewMode = [this](const QString &mode) {
+        App::Settings::viewMode.write(*m_services.defaults, mode);
+    };
+    a.openFolder = [this](const QString &folder) { openDirectory(folder); };
+    // A registered folder opens as itself; any other folder under a root of its own.
+    a.openFolderInNewTab = [this](const QString &folder) {
+        if (const auto registered = m_services.directories->directoryForPath(folder))
+            m_tabs->newTab(registered->id, registered->path);
+        else
+            m_tabs->openTab(folder);
+    };
+    a.showInFileManager = [this](const QString &folder) { m_services.workspace->reveal({folder}); };
+    a.openFile = [this](const QString &file) {
+        if (m_services.recentFiles)
+            m_services.recentFiles->add(file);
+        if (!m_services.workspace->openUrl(Core::UrlPath::toUrl(file)))
+            m_services.sound->beep();
+    };
+    a.typeIntoTerminal = [this](const QString &text) { typeIntoTerminal(text); };
+    return a;
+}
+
+void ContentView::typeIntoTerminal(const QString &text)
+{
+    postIn(window(), Names::tessalineSendTextToTerminal, text);
+    m_pane->focus().focusTerminal(terminalFocusRetries);
+}
+
+void ContentView::showPalette()
+{
+    if (m_palette) {
+        m_palette->view().field()->setFocus();
+        return;
+    }
+    if (!m_services.paletteUsage && !m_ownPaletteUsage)
+        m_ownPaletteUsage = std::make_unique<Palette::PaletteUsageStore>(*m_services.defaults);
+    if (!m_services.folderSearcher && !m_ownFolderSearcher)
+        m_ownFolderSearcher =
+            std::make_unique<Palette::FolderSearcher>(QDir::homePath(), &Platform::walkFolders);
+    Palette::PaletteUsageStore &usage =
+        m_services.paletteUsage ? *m_services.paletteUsage : *m_ownPaletteUsage;
+    Palette::FolderSearcher *searcher =
+        m_services.folderSearcher ? m_services.folderSearcher : m_ownFolderSearcher.get();
+    searcher->prepare();
+
+    Palette::PaletteInputs in;
+    in.activeFolder = m_state->activeFolder();
+    in.activeRootId = m_state->activeRootId();
+    in.selection = Core::FileSelectionStore::shared().urls();
+    if (m_services.customActions)
+        in.customActions = m_services.customActions->actions();
+    in.categories = m_services.directories->categories();
+    in.cloudLocations = Sidebar::CloudStatus::locations(QDir::homePath());
+    for (const Platform::Volume &volume : m_services.volumes->mountedVolumes())
+        in.volumes.append({volume.rootPath, volume.name});
+    if (m_services.pinnedFiles)
+        in.pinnedFiles = m_services.pinnedFiles->paths();
+    if (m_services.recentFiles)
+        in.recentFiles = m_services.recentFiles->paths();
+
+    const Palette::PaletteActions actions = paletteActions();
+    auto folders = [searcher, actions](const QString &query,
+                                       Palette::PaletteModel::FolderCompletion complete) {
+        searcher->search(query, [actions, complete](const QStringList &paths) {
+            complete(Palette::folderCommands(paths, actions));
+        });
+    };
+    auto fallback = [actions](const QString &query) {
+        return std::optional(Palette::askAICommand(query, actions));
+    };
+    auto model = std::make_unique<Palette::PaletteModel>(
+        Palette::staticPaletteCommands(in, actions, Palette::PaletteFileFacts::fromDisk()),
+        std::move(folders), std::move(fallback), usage);
+    model->onBeginMove = [] { return Core::FileSelectionStore::shared().urls(); };
+    model->onMove = [this](const QList<QUrl> &files, const QUrl &folder) {
+        QStringList paths;
+        for (const QUrl &url : files)
+            paths.append(Core::UrlPath::fromUrl(url));
+        if (moveInBatch(paths, Core::UrlPath::fromUrl(folder)) == 0)
+            m_services.sound->beep();
+    };
+    m_palette = new Palette::Ui::PaletteOverlay(std::move(model), this);
+    const auto preset = m_services.theme ? m_services.theme->preset() : std::nullopt;
+    m_palette->view().setAccentColor(preset ? preset->accent
+                                            : palette().color(QPalette::Highlight));
+    m_palette->show();
+    m_palette->raise();
+    m_palette->view().field()->setFocus();
+}
+
+} // namespace Window::Ui
