@@ -26,8 +26,8 @@ QString connectionKey(const QHostAddress &address, quint16 port)
     return addressKey(address) + QLatin1Char(' ') + QString::number(port);
 }
 
-// Writes one whole text frame, unmasked as a server's frames are (RFC 6455, 5.2).
-void writeTextFrame(QTcpSocket &wire, const QByteArray &text)
+// One whole text frame, unmasked as a server's frames are (RFC 6455, 5.2).
+QByteArray textFrame(const QByteArray &text)
 {
     char header[10];
     qsizetype size = 2;
@@ -46,8 +46,10 @@ void writeTextFrame(QTcpSocket &wire, const QByteArray &text)
             header[2 + i] = char(length >> (8 * (7 - i)));
         size = 10;
     }
-    wire.write(header, size);
-    wire.write(text);
+    QByteArray frame;
+    frame.reserve(size + text.size());
+    frame.append(header, size).append(text);
+    return frame;
 }
 
 } // namespace
@@ -192,13 +194,23 @@ void RemoteLANServer::send(const QByteArray &text, qint64 number)
         drop(number);
         return;
     }
+    if (!connection.wire) {
+        connection.socket->sendTextMessage(QString::fromUtf8(text));
+        return;
+    }
     // The WebSocket would take the text only as wide text and convert it back to UTF-8
     // for every connection. Its frames go whole into the TCP socket's buffer, so a frame
-    // written there directly cannot come between the bytes of one of its own.
-    if (connection.wire)
-        writeTextFrame(*connection.wire, text);
-    else
-        connection.socket->sendTextMessage(QString::fromUtf8(text));
+    // written there directly cannot come between the bytes of one of its own. The hub
+    // gives every client of a message the same bytes: they are framed once, and each
+    // socket's buffer shares that one frame.
+    if (!m_framedText.isSharedWith(text) || m_frame.isEmpty()) {
+        m_framedText = text;
+        m_frame = textFrame(text);
+    }
+    // Written at once: the socket would otherwise send one frame per turn of the event
+    // loop.
+    connection.wire->write(m_frame);
+    connection.wire->flush();
 }
 
 void RemoteLANServer::drop(qint64 number)

@@ -95,6 +95,9 @@ private:
     // The TCP sockets in their handshake, by peer address and port, until their
     // WebSocket is accepted.
     QHash<QString, QPointer<QTcpSocket>> m_handshaking;
+    // The last text sent and its frame, for the next client the same text goes to.
+    QByteArray m_framedText;
+    QByteArray m_frame;
     const Limits m_limits;
     // Open TCP connections, in their handshake or upgraded, in total and by address.
     qsizetype m_open = 0;
