@@ -2,6 +2,7 @@
 
 #include "markdown_bytes.h"
 #include "markdown_inline.h"
+#include "utf8_check.h"
 
 #include <QChar>
 #include <QFileInfo>
@@ -463,7 +464,7 @@ qsizetype expectedHtmlBytes(QByteArrayView markdown)
 // inline rules use for their markup.
 QByteArrayView readable(QByteArrayView markdown, QByteArray &repaired)
 {
-    if (!markdown.isValidUtf8()) {
+    if (!Remote::Protocol::Detail::isValidUtf8(markdown)) {
         repaired = QString::fromUtf8(markdown).toUtf8();
         return repaired;
     }
