@@ -447,8 +447,8 @@ constexpr std::array<quint8, 256> makeGrowth()
 }
 
 // A generous estimate of the HTML's size, so that the page is written into one
-// allocation: growing it would allocate (and copy) the whole page again. Pages that are
-// never written to cost no memory.
+// allocation: growing it would allocate (and copy) the whole page again. The part of a
+// large allocation that is never written to takes no memory.
 qsizetype expectedHtmlBytes(QByteArrayView markdown)
 {
     static constexpr auto growth = makeGrowth();
