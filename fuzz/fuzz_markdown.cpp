@@ -1,4 +1,4 @@
-// Markdown files of any content through the converter.
+// Markdown files of any content through the converter, as bytes that need not be UTF-8.
 
 #include "remote_protocol/markdown_to_html.h"
 
@@ -7,7 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    (void)Remote::Protocol::MarkdownToHTML::page(text.left(64), text);
+    const QByteArrayView bytes(data, qsizetype(size));
+    const QString title = QString::fromUtf8(bytes.first(qMin<qsizetype>(64, bytes.size())));
+    const QByteArray html = Remote::Protocol::MarkdownToHTML::pageUtf8(title, bytes);
+    if (!QByteArrayView(html).isValidUtf8())
+        __builtin_trap();
     return 0;
 }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     qsizetype sent = 0;
     Relay::RelayRooms rooms(
-        {4, 4}, [&](Relay::PeerId, QByteArrayView) { ++sent; },
+        {4, 4}, [&](Relay::PeerId, const Relay::TextPieces &text) { sent += text.size(); },
         [](Relay::PeerId, const QString &) {});
     const auto now = Relay::RelayRooms::Clock::now();
     (void)rooms.addHost(1, QStringLiteral("room"), QStringLiteral("key"),

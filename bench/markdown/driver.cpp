@@ -5,6 +5,7 @@
 #include "remote_protocol/markdown_to_html.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -21,8 +22,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const QByteArray html =
-        Remote::Protocol::MarkdownToHTML::body(QString::fromUtf8(file.readAll())).toUtf8();
+    // The file is read where the system maps it, as a reader of large files would.
+    QByteArray read;
+    QByteArrayView markdown;
+    if (const uchar *mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
+        markdown = QByteArrayView(mapped, file.size());
+    } else {
+        read = file.readAll();
+        markdown = read;
+    }
+    const QByteArray html = Remote::Protocol::MarkdownToHTML::bodyUtf8(markdown);
     const bool written =
         std::fwrite(html.constData(), 1, size_t(html.size()), stdout) == size_t(html.size()) &&
         std::fputc('\n', stdout) != EOF;

@@ -75,8 +75,9 @@ int main(int argc, char **argv)
         return 1;
     const QString ours = QStringLiteral(VELMORA_MARKDOWN_DRIVER);
     const QStringList arguments{document};
-    std::printf("Markdown to HTML, %.1f MB document, whole processes, %d alternating rounds\n",
-                double(markdown.size()) / 1e6, rounds);
+    std::printf("Markdown to HTML, %.1f MB document, whole processes, %d alternating rounds, "
+                "load %s\n",
+                double(markdown.size()) / 1e6, rounds, Bench::loadAverage().constData());
 
     // One run of each first, so that both find their libraries in the page cache.
     if (Bench::runProcess(ours, arguments).status != 0 ||

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 using namespace Remote::Protocol;
 
@@ -153,13 +154,20 @@ void compare(const QString &token, qsizetype size)
 
 } // namespace
 
-int main()
+// Message sizes may be named on the command line (for a profiler's run of one size).
+int main(int argc, char **argv)
 {
     const QString token = RemoteSealer::makeToken();
     std::printf("Sealing remote messages against raw ChaCha20-Poly1305, thread processor time, "
-                "%d alternating rounds (goal: within 2x at 256 bytes, 1.3x at 4 and 64 KiB)\n",
-                pairs);
-    for (const qsizetype size : {qsizetype(256), qsizetype(4096), qsizetype(65536)})
+                "%d alternating rounds (goal: within 2x at 256 bytes, 1.3x at 4 and 64 KiB); "
+                "load %s\n",
+                pairs, Bench::loadAverage().constData());
+    std::vector<qsizetype> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::max<qsizetype>(1, std::atoll(argv[i])));
+    if (sizes.empty())
+        sizes = {256, 4096, 65536};
+    for (const qsizetype size : sizes)
         compare(token, size);
     return 0;
 }

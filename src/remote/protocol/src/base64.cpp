@@ -108,6 +108,97 @@ __attribute__((target("avx2"))) qsizetype decodeAvx2(const unsigned char *in, qs
     return i;
 }
 
+// With AVX-512 VBMI a byte permutation over a whole register does the table lookups, 48
+// bytes become 64 characters per step and back (the same authors' AVX-512 method).
+
+// GCC 12's own permutation intrinsics start from an undefined register, which its
+// uninitialised-use warning then reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+bool hasAvx512Vbmi()
+{
+    static const bool available = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return available;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) qsizetype
+encodeAvx512(const unsigned char *in, qsizetype n, char *out)
+{
+    // Each group of three bytes a, b, c is spread over four bytes as b a c b, from which
+    // one multishift takes the four 6-bit fields.
+    const __m512i spread =
+        _mm512_setr_epi32(0x01020001, 0x04050304, 0x07080607, 0x0a0b090a, 0x0d0e0c0d, 0x10110f10,
+                          0x13141213, 0x16171516, 0x191a1819, 0x1c1d1b1c, 0x1f201e1f, 0x22232122,
+                          0x25262425, 0x28292728, 0x2b2c2a2b, 0x2e2f2d2e);
+    const __m512i shifts = _mm512_set1_epi64(0x3036242a1016040a);
+    const __m512i letters = _mm512_loadu_si512(alphabet);
+    qsizetype i = 0;
+    // Each step reads 64 bytes and uses 48.
+    for (; n - i >= 64; i += 48, out += 64) {
+        const __m512i v = _mm512_loadu_si512(in + i);
+        const __m512i fields =
+            _mm512_multishift_epi64_epi8(shifts, _mm512_permutexvar_epi8(spread, v));
+        _mm512_storeu_si512(out, _mm512_permutexvar_epi8(fields, letters));
+    }
+    return i;
+}
+
+constexpr std::array<qint8, 128> makeSevenBitTable()
+{
+    std::array<qint8, 128> table{};
+    for (auto &entry : table)
+        entry = qint8(-128);
+    for (int i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(alphabet[i])] = static_cast<qint8>(i);
+    return table;
+}
+
+constexpr auto sevenBitTable = makeSevenBitTable();
+
+// After the multiply-adds each 32-bit lane holds three decoded bytes, last first; this
+// puts the 48 bytes of the 16 lanes in order.
+constexpr std::array<char, 64> makePackOrder()
+{
+    std::array<char, 64> order{};
+    for (int lane = 0; lane < 16; ++lane) {
+        for (int j = 0; j < 3; ++j)
+            order[size_t(3 * lane + j)] = char(4 * lane + 2 - j);
+    }
+    return order;
+}
+
+constexpr auto packOrder = makePackOrder();
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) qsizetype
+decodeAvx512(const unsigned char *in, qsizetype n, char *out)
+{
+    // The lookup uses the low seven bits of each character; characters with the high bit
+    // set, and those outside the alphabet (which look up a value with it set), fail.
+    const __m512i low = _mm512_loadu_si512(sevenBitTable.data());
+    const __m512i high = _mm512_loadu_si512(sevenBitTable.data() + 64);
+    const __m512i pack = _mm512_loadu_si512(packOrder.data());
+    qsizetype i = 0;
+    for (; n - i >= 64; i += 64, out += 48) {
+        const __m512i v = _mm512_loadu_si512(in + i);
+        const __m512i values = _mm512_permutex2var_epi8(low, v, high);
+        if (_mm512_movepi8_mask(_mm512_or_si512(values, v)) != 0)
+            break; // a character outside the alphabet: the code after this refuses it
+        const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+        const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+        _mm512_mask_storeu_epi8(out, 0x0000FFFFFFFFFFFFull, _mm512_permutexvar_epi8(pack, groups));
+    }
+    return i;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 #endif
 
 void encodeScalar(const unsigned char *in, qsizetype n, char *o)
@@ -160,8 +251,10 @@ void toBase64Into(QByteArrayView bytes, char *out)
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     qsizetype used = 0;
 #ifdef VEL_BASE64_AVX2
+    if (hasAvx512Vbmi())
+        used = encodeAvx512(in, bytes.size(), out);
     if (hasAvx2())
-        used = encodeAvx2(in, bytes.size(), out);
+        used += encodeAvx2(in + used, bytes.size() - used, out + used / 3 * 4);
 #endif
     encodeScalar(in + used, bytes.size() - used, out + used / 3 * 4);
 }
@@ -199,8 +292,10 @@ bool fromBase64StrictInto(QByteArrayView text, char *out)
     const qsizetype fullEnd = padding ? n - 4 : n;
     qsizetype used = 0;
 #ifdef VEL_BASE64_AVX2
+    if (hasAvx512Vbmi())
+        used = decodeAvx512(in, fullEnd, out);
     if (hasAvx2())
-        used = decodeAvx2(in, fullEnd, out);
+        used += decodeAvx2(in + used, fullEnd - used, out + used / 4 * 3);
 #endif
     if (!decodeGroupsScalar(in + used, fullEnd - used, out + used / 4 * 3))
         return false;

@@ -1,28 +1,82 @@
 #include "markdown_inline.h"
 
-#include <QList>
+#include "markdown_bytes.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringDecoder>
+
+#include <array>
 
 namespace Remote::Protocol::MarkdownToHTML::Detail {
 
 namespace {
 
-// Where markup an earlier rule produced stands in the text: one character that none of
-// the rules looks for, a noncharacter that text hardly ever holds. Where the text does
-// hold it, it is turned into a stand-in for itself first, so every such character in
-// the working text is a stand-in.
-constexpr QChar standInMark = QChar(0xFDD0);
+// Where markup an earlier rule produced stands in the text: a byte that valid UTF-8
+// never holds, so that no rule looks for it and no text can forge it.
+constexpr char standIn = '\xFF';
 
-// A block's text while the inline rules run: its characters, with a stand-in mark for
-// each piece of markup (a whole image or code span, or the opening or closing tag around
-// a link's or an emphasis's content), and the pieces of those marks in text order. A
-// rule that writes an attribute refuses a stand-in in its value, so no rule can match
-// into markup another rule made. The HTML is written only at the end, each text encoded
-// exactly once.
-struct InlineText
+// What a byte means to the writers: one of the three characters every text encodes, the
+// double quote that attribute values also encode, or a character an inline rule starts
+// with.
+enum : quint8
 {
-    QString chars;
-    QList<qsizetype> pieces;
+    Encoded = 1,
+    Quote = 2,
+    Trigger = 4
 };
+
+constexpr std::array<quint8, 256> makeByteClasses()
+{
+    std::array<quint8, 256> classes{};
+    classes['&'] = classes['<'] = classes['>'] = Encoded;
+    classes['"'] = Quote;
+    for (const unsigned char c : {'`', '!', '[', '*', '_', '~'})
+        classes[c] = Trigger;
+    return classes;
+}
+
+constexpr auto byteClasses = makeByteClasses();
+
+QByteArrayView entity(char c)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    default:
+        return "&quot;";
+    }
+}
+
+// Copies `text` with every byte of the classes in `mask` written as its entity.
+void appendEscaped(ByteBuffer &out, QByteArrayView text, quint8 mask)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(byteClasses[s[i]] & mask))
+            continue;
+        out.append(text.data() + run, i - run);
+        out.append(entity(char(s[i])));
+        run = i + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+}
+
+QByteArrayView viewOf(const std::string &text)
+{
+    return QByteArrayView(text.data(), qsizetype(text.size()));
+}
+
+void appendStandIn(InlineText &out, qsizetype piece)
+{
+    out.chars.push_back(standIn);
+    out.pieces.push_back(piece);
+}
 
 // Copies ranges of one text into another in increasing order, carrying the pieces of the
 // stand-ins they hold: a rule walks its text once from left to right, so the next
@@ -31,7 +85,7 @@ class RangeCopier
 {
 public:
     explicit RangeCopier(const InlineText &from)
-        : m_from(from), m_next(from.pieces.isEmpty() ? -1 : from.chars.indexOf(standInMark))
+        : m_from(from), m_next(from.pieces.empty() ? -1 : find(viewOf(from.chars), standIn, 0))
     {
     }
 
@@ -39,9 +93,9 @@ public:
     {
         const qsizetype end = start + length;
         skipTo(start);
-        to.chars.append(QStringView(m_from.chars).sliced(start, length));
+        to.chars.append(m_from.chars, size_t(start), size_t(length));
         while (m_next >= 0 && m_next < end) {
-            to.pieces.append(m_from.pieces[m_ordinal]);
+            to.pieces.push_back(m_from.pieces[size_t(m_ordinal)]);
             advance();
         }
     }
@@ -62,21 +116,14 @@ private:
     void advance()
     {
         ++m_ordinal;
-        m_next =
-            m_ordinal == m_from.pieces.size() ? -1 : m_from.chars.indexOf(standInMark, m_next + 1);
+        m_next = m_ordinal == qsizetype(m_from.pieces.size())
+                     ? -1
+                     : find(viewOf(m_from.chars), standIn, m_next + 1);
     }
 
     const InlineText &m_from;
     qsizetype m_next;
     qsizetype m_ordinal = 0;
-};
-
-// Markup behind a stand-in: its HTML, ready to be written, and the text it contributes
-// where markup is stripped (an alt text).
-struct Piece
-{
-    QString html;
-    QString plain;
 };
 
 // The inline rules are fixed patterns whose every part is a run of "anything but X"
@@ -121,11 +168,11 @@ template <typename Predicate> NextFinder<Predicate> finder(qsizetype size, Predi
     return NextFinder<Predicate>(size, predicate);
 }
 
-// The next occurrence of one character, found with the string search.
+// The next occurrence of one byte.
 class NextChar
 {
 public:
-    NextChar(QStringView text, QChar c) : m_text(text), m_char(c) {}
+    NextChar(QByteArrayView text, char c) : m_text(text), m_char(c) {}
 
     qsizetype find(qsizetype from)
     {
@@ -133,13 +180,13 @@ public:
             return m_found;
         m_searched = true;
         m_from = from;
-        m_found = from < m_text.size() ? m_text.indexOf(m_char, from) : -1;
+        m_found = Detail::find(m_text, m_char, from);
         return m_found;
     }
 
 private:
-    QStringView m_text;
-    QChar m_char;
+    QByteArrayView m_text;
+    char m_char;
     bool m_searched = false;
     qsizetype m_from = 0;
     qsizetype m_found = -1;
@@ -158,19 +205,19 @@ struct Match
     Span second;
 };
 
-// Replaces every non-overlapping match, left to right. Attempts start only at the
-// pattern's first character. `tryAt` answers a failed Match, or one with end == -2 when
-// no later position can match either. `build` adds the replacement, copying what it
-// keeps of the match through the copier.
+// Writes `text` with every non-overlapping match replaced, left to right, into `out`, and
+// answers whether anything matched (when nothing did, `out` is left unused). Attempts
+// start only at the pattern's first character. `tryAt` answers a failed Match, or one
+// with end == -2 when no later position can match either. `build` adds the replacement,
+// copying what it keeps of the match through the copier.
 template <typename TryAt, typename Build>
-InlineText replaceAll(const InlineText &text, QChar trigger, TryAt tryAt, Build build)
+bool replaceAll(const InlineText &text, InlineText &out, char trigger, TryAt tryAt, Build build)
 {
-    const QStringView chars = text.chars;
-    qsizetype p = chars.indexOf(trigger);
+    const QByteArrayView chars = viewOf(text.chars);
+    qsizetype p = find(chars, trigger, 0);
     if (p < 0)
-        return text;
-    InlineText out;
-    out.chars.reserve(chars.size() + 16);
+        return false;
+    out.chars.reserve(size_t(chars.size() + 16));
     RangeCopier copier(text);
     qsizetype copied = 0;
     while (p >= 0) {
@@ -178,18 +225,18 @@ InlineText replaceAll(const InlineText &text, QChar trigger, TryAt tryAt, Build 
         if (m.end == -2)
             break;
         if (m.end < 0) {
-            p = chars.indexOf(trigger, p + 1);
+            p = find(chars, trigger, p + 1);
             continue;
         }
         copier.copy(out, copied, p - copied);
         build(out, copier, m);
         copied = m.end;
-        p = copied < chars.size() ? chars.indexOf(trigger, copied) : -1;
+        p = find(chars, trigger, copied);
     }
     if (copied == 0)
-        return text;
+        return false;
     copier.copy(out, copied, chars.size() - copied);
-    return out;
+    return true;
 }
 
 // "!\[([^\]]*)\]\(([^)\s]+)\)" (image, allowEmptyFirst) and "\[([^\]]+)\]\(([^)\s]+)\)"
@@ -197,22 +244,22 @@ InlineText replaceAll(const InlineText &text, QChar trigger, TryAt tryAt, Build 
 // becomes an attribute value, so it must be plain text: `target` also stops at a
 // stand-in, which then fails the match.
 template <typename Target>
-Match bracketThenTarget(QStringView s, qsizetype open, bool allowEmptyFirst, NextChar &close,
+Match bracketThenTarget(QByteArrayView s, qsizetype open, bool allowEmptyFirst, NextChar &close,
                         Target &target)
 {
     const qsizetype q = close.find(open + 1);
     if (q < 0)
         return {-2, {}, {}};
-    if ((!allowEmptyFirst && q == open + 1) || q + 1 >= s.size() || s[q + 1] != QLatin1Char('('))
+    if ((!allowEmptyFirst && q == open + 1) || q + 1 >= s.size() || s[q + 1] != '(')
         return {};
     const qsizetype r = target.find(q + 2);
-    if (r < 0 || r == q + 2 || s[r] != QLatin1Char(')'))
+    if (r < 0 || r == q + 2 || s[r] != ')')
         return {};
     return {r + 1, {open + 1, q - open - 1}, {q + 2, r - q - 2}};
 }
 
 // "XX([^X]+)XX" for the doubled markers, "X([^X]+)X" for the single one.
-Match delimited(QStringView s, qsizetype p, QChar marker, bool doubled, NextChar &next)
+Match delimited(QByteArrayView s, qsizetype p, char marker, bool doubled, NextChar &next)
 {
     const qsizetype width = doubled ? 2 : 1;
     if (doubled && (p + 1 >= s.size() || s[p + 1] != marker))
@@ -227,251 +274,266 @@ Match delimited(QStringView s, qsizetype p, QChar marker, bool doubled, NextChar
     return {q + width, {p + width, q - p - width}, {}};
 }
 
-// Where a link target or image source ends: at ")", a space, or markup, which an
-// attribute value may not hold.
-auto targetFinder(QStringView s)
+// Where a link target or image source ends: at ")", a space of any script, or markup,
+// which an attribute value may not hold.
+auto targetFinder(QByteArrayView s)
 {
     return finder(s.size(), [s](qsizetype i) {
-        const QChar c = s[i];
-        return c == QLatin1Char(')') || c.isSpace() || c == standInMark;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80)
+            return c == ')' || c == ' ' || (c >= '\t' && c <= '\r');
+        if (c == static_cast<unsigned char>(standIn))
+            return true;
+        // Continuation bytes are read with the character they belong to.
+        return c >= 0xC0 && QChar::isSpace(codePointAt(s, i));
     });
+}
+
+bool equalsIgnoringAsciiCase(QByteArrayView text, QByteArrayView lowerCase)
+{
+    if (text.size() != lowerCase.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != lowerCase[i])
+            return false;
+    }
+    return true;
+}
+
+// The text as it is, a byte order mark at its start included.
+QString wideText(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
 }
 
 // Only web and mail addresses and relative ones may be link targets or image sources;
 // any other scheme ("javascript:", "data:", "file:" and the like) becomes "#". A colon
 // before any "/", "?" or "#" marks a scheme.
-QString safeTarget(QStringView target)
+QByteArrayView safeTarget(QByteArrayView target)
 {
-    const qsizetype colon = target.indexOf(QLatin1Char(':'));
+    const qsizetype colon = find(target, ':', 0);
     if (colon < 0)
-        return target.toString();
-    const QStringView head = target.first(colon);
-    for (const QChar c : head) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
-            return target.toString();
+        return target;
+    const QByteArrayView head = target.first(colon);
+    bool ascii = true;
+    for (const char c : head) {
+        if (c == '/' || c == '?' || c == '#')
+            return target;
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     }
-    if (head.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
-        head.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ||
-        head.compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
-        return target.toString();
-    return QStringLiteral("#");
+    for (const QByteArrayView scheme :
+         {QByteArrayView("http"), QByteArrayView("https"), QByteArrayView("mailto")}) {
+        if (equalsIgnoringAsciiCase(head, scheme))
+            return target;
+        // Letters of other scripts may fold to these (the long s to "s"), as they did
+        // when schemes were compared as wide text.
+        if (!ascii && wideText(head).compare(QLatin1StringView(scheme), Qt::CaseInsensitive) == 0)
+            return target;
+    }
+    return "#";
 }
-
-// Whether any inline rule could match in the text, or it holds a stand-in mark.
-bool mayHoldMarkup(QStringView text)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '`':
-        case '!':
-        case '[':
-        case '*':
-        case '_':
-        case '~':
-        case standInMark.unicode():
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
-// Runs the inline rules over one block's text and keeps the markup they produce.
-class InlineConverter
-{
-public:
-    void appendHtml(TextBuffer &out, QStringView input)
-    {
-        InlineText text = codeSpans(marked(input));
-        text = images(text);
-        text = links(text);
-        writeHtml(out, emphasis(text));
-    }
-
-private:
-    qsizetype add(QString html, QString plain = {})
-    {
-        m_pieces.append({std::move(html), std::move(plain)});
-        return m_pieces.size() - 1;
-    }
-
-    static void appendStandIn(InlineText &out, qsizetype piece)
-    {
-        out.chars.append(standInMark);
-        out.pieces.append(piece);
-    }
-
-    // The input, with each stand-in mark it holds already a stand-in for itself.
-    InlineText marked(QStringView input)
-    {
-        InlineText text{input.toString(), {}};
-        for (qsizetype i = text.chars.indexOf(standInMark); i >= 0;
-             i = text.chars.indexOf(standInMark, i + 1))
-            text.pieces.append(add(QString(standInMark), QString(standInMark)));
-        return text;
-    }
-
-    // Code spans first, so that no other rule sees their text.
-    InlineText codeSpans(const InlineText &text)
-    {
-        const QStringView s = text.chars;
-        NextChar next(s, QLatin1Char('`'));
-        return replaceAll(
-            text, QLatin1Char('`'),
-            [&](qsizetype p) { return delimited(s, p, QLatin1Char('`'), false, next); },
-            [&](InlineText &out, RangeCopier &, const Match &m) {
-                const QStringView code = s.sliced(m.first.start, m.first.length);
-                TextBuffer html(code.size() + 16);
-                html.append(QStringView(u"<code>"));
-                appendEncoded(html, code);
-                html.append(QStringView(u"</code>"));
-                appendStandIn(out, add(html.take(), code.toString()));
-            });
-    }
-
-    InlineText images(const InlineText &text)
-    {
-        const QStringView s = text.chars;
-        NextChar close(s, QLatin1Char(']'));
-        auto target = targetFinder(s);
-        return replaceAll(
-            text, QLatin1Char('!'),
-            [&](qsizetype p) {
-                if (p + 1 >= s.size() || s[p + 1] != QLatin1Char('['))
-                    return Match{};
-                return bracketThenTarget(s, p + 1, true, close, target);
-            },
-            [&](InlineText &out, RangeCopier &copier, const Match &m) {
-                const QString src = safeTarget(s.sliced(m.second.start, m.second.length));
-                const QString alt =
-                    plainText(emphasis(copier.sliced(m.first.start, m.first.length)));
-                appendStandIn(out, add(QLatin1String("<img src=\"") + encodedAttribute(src) +
-                                       QLatin1String("\" alt=\"") + encodedAttribute(alt) +
-                                       QLatin1String("\">")));
-            });
-    }
-
-    InlineText links(const InlineText &text)
-    {
-        const QStringView s = text.chars;
-        NextChar close(s, QLatin1Char(']'));
-        auto target = targetFinder(s);
-        return replaceAll(
-            text, QLatin1Char('['),
-            [&](qsizetype p) { return bracketThenTarget(s, p, false, close, target); },
-            [&](InlineText &out, RangeCopier &copier, const Match &m) {
-                const QString href = safeTarget(s.sliced(m.second.start, m.second.length));
-                appendStandIn(out, add(QLatin1String("<a href=\"") + encodedAttribute(href) +
-                                       QLatin1String("\">")));
-                copier.copy(out, m.first.start, m.first.length);
-                appendStandIn(out, add(QStringLiteral("</a>")));
-            });
-    }
-
-    InlineText emphasis(const InlineText &text)
-    {
-        static const QString strong[2] = {QStringLiteral("<strong>"), QStringLiteral("</strong>")};
-        static const QString em[2] = {QStringLiteral("<em>"), QStringLiteral("</em>")};
-        static const QString del[2] = {QStringLiteral("<del>"), QStringLiteral("</del>")};
-        InlineText out = delimitedRule(text, QLatin1Char('*'), true, strong);
-        out = delimitedRule(out, QLatin1Char('_'), true, strong);
-        out = delimitedRule(out, QLatin1Char('*'), false, em);
-        return delimitedRule(out, QLatin1Char('~'), true, del);
-    }
-
-    InlineText delimitedRule(const InlineText &text, QChar marker, bool doubled,
-                             const QString (&tags)[2])
-    {
-        const QStringView s = text.chars;
-        NextChar next(s, marker);
-        return replaceAll(
-            text, marker, [&](qsizetype p) { return delimited(s, p, marker, doubled, next); },
-            [&](InlineText &out, RangeCopier &copier, const Match &m) {
-                // The tags are shared texts: no piece of their own is written.
-                appendStandIn(out, add(tags[0]));
-                copier.copy(out, m.first.start, m.first.length);
-                appendStandIn(out, add(tags[1]));
-            });
-    }
-
-    void writeHtml(TextBuffer &out, const InlineText &text) const
-    {
-        const QStringView chars = text.chars;
-        qsizetype plainStart = 0;
-        qsizetype ordinal = 0;
-        for (qsizetype i = text.pieces.isEmpty() ? -1 : chars.indexOf(standInMark); i >= 0;
-             i = ordinal == text.pieces.size() ? -1 : chars.indexOf(standInMark, i + 1)) {
-            appendEncoded(out, chars.sliced(plainStart, i - plainStart));
-            out.append(m_pieces.at(text.pieces.at(ordinal++)).html);
-            plainStart = i + 1;
-        }
-        appendEncoded(out, chars.sliced(plainStart));
-    }
-
-    QString plainText(const InlineText &text) const
-    {
-        QString out;
-        const QStringView chars = text.chars;
-        qsizetype plainStart = 0;
-        qsizetype ordinal = 0;
-        for (qsizetype i = text.pieces.isEmpty() ? -1 : chars.indexOf(standInMark); i >= 0;
-             i = ordinal == text.pieces.size() ? -1 : chars.indexOf(standInMark, i + 1)) {
-            out.append(chars.sliced(plainStart, i - plainStart));
-            out.append(m_pieces.at(text.pieces.at(ordinal++)).plain);
-            plainStart = i + 1;
-        }
-        out.append(chars.sliced(plainStart));
-        return out;
-    }
-
-    QList<Piece> m_pieces;
-};
 
 } // namespace
 
-void appendEncoded(TextBuffer &out, QStringView text)
+void appendEncoded(ByteBuffer &out, QByteArrayView text)
 {
+    appendEscaped(out, text, Encoded);
+}
+
+void appendEncodedAttribute(ByteBuffer &out, QByteArrayView text)
+{
+    appendEscaped(out, text, Encoded | Quote);
+}
+
+void InlineWriter::append(ByteBuffer &out, QByteArrayView text)
+{
+    // Most text holds no markup at all: it is only encoded, in the same pass that looks
+    // for the characters the rules start with.
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype start = out.size();
     qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u != '&' && u != '<' && u != '>')
+        const quint8 kind = byteClasses[s[i]];
+        if (!(kind & (Encoded | Trigger)))
             continue;
-        out.append(text.sliced(run, i - run));
-        out.append(u == '&' ? QStringView(u"&amp;")
-                            : (u == '<' ? QStringView(u"&lt;") : QStringView(u"&gt;")));
+        if (kind & Trigger) {
+            out.truncate(start);
+            convert(out, text);
+            return;
+        }
+        out.append(text.data() + run, i - run);
+        out.append(entity(char(s[i])));
         run = i + 1;
     }
-    out.append(text.sliced(run));
+    out.append(text.data() + run, text.size() - run);
 }
 
-QString encoded(QStringView text)
+void InlineWriter::convert(ByteBuffer &out, QByteArrayView text)
 {
-    TextBuffer out(text.size() + 16);
-    appendEncoded(out, text);
-    return out.take();
+    m_store.truncate(0);
+    m_pieces.clear();
+    InlineText *text1 = &m_first;
+    InlineText *text2 = &m_second;
+    text1->clear();
+    text1->chars.append(text.data(), size_t(text.size()));
+    // Each rule reads the text the one before it left and writes a new one only when it
+    // matched.
+    const auto apply = [&](bool (InlineWriter::*rule)(const InlineText &, InlineText &)) {
+        text2->clear();
+        if ((this->*rule)(*text1, *text2))
+            std::swap(text1, text2);
+    };
+    apply(&InlineWriter::codeSpans);
+    apply(&InlineWriter::images);
+    apply(&InlineWriter::links);
+    emphasis(*text1, *text2);
+    writeHtml(out, *text1);
 }
 
-QString encodedAttribute(QStringView text)
+qsizetype InlineWriter::addFixed(QByteArrayView html)
 {
-    return encoded(text).replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    m_pieces.push_back({html.data(), 0, html.size(), 0, 0});
+    return qsizetype(m_pieces.size()) - 1;
 }
 
-void appendInlineHtml(TextBuffer &out, QStringView input)
+qsizetype InlineWriter::finishPiece(qsizetype htmlStart, QByteArrayView plain)
 {
-    // Most text holds no markup at all: it only needs encoding.
-    if (!mayHoldMarkup(input)) {
-        appendEncoded(out, input);
-        return;
+    const qsizetype plainStart = m_store.size();
+    m_store.append(plain);
+    m_pieces.push_back(
+        {nullptr, htmlStart, plainStart - htmlStart, plainStart, m_store.size() - plainStart});
+    return qsizetype(m_pieces.size()) - 1;
+}
+
+QByteArrayView InlineWriter::htmlOf(qsizetype piece) const
+{
+    const Piece &p = m_pieces[size_t(piece)];
+    return p.fixed ? QByteArrayView(p.fixed, p.htmlLength) : m_store.view(p.html, p.htmlLength);
+}
+
+// Code spans first, so that no other rule sees their text.
+bool InlineWriter::codeSpans(const InlineText &text, InlineText &out)
+{
+    const QByteArrayView s = viewOf(text.chars);
+    NextChar next(s, '`');
+    return replaceAll(
+        text, out, '`', [&](qsizetype p) { return delimited(s, p, '`', false, next); },
+        [&](InlineText &to, RangeCopier &, const Match &m) {
+            const QByteArrayView code = s.sliced(m.first.start, m.first.length);
+            const qsizetype html = startPiece();
+            m_store.appendLiteral("<code>");
+            appendEncoded(m_store, code);
+            m_store.appendLiteral("</code>");
+            appendStandIn(to, finishPiece(html, code));
+        });
+}
+
+bool InlineWriter::images(const InlineText &text, InlineText &out)
+{
+    const QByteArrayView s = viewOf(text.chars);
+    NextChar close(s, ']');
+    auto target = targetFinder(s);
+    return replaceAll(
+        text, out, '!',
+        [&](qsizetype p) {
+            if (p + 1 >= s.size() || s[p + 1] != '[')
+                return Match{};
+            return bracketThenTarget(s, p + 1, true, close, target);
+        },
+        [&](InlineText &to, RangeCopier &copier, const Match &m) {
+            const QByteArrayView src = safeTarget(s.sliced(m.second.start, m.second.length));
+            InlineText alt = copier.sliced(m.first.start, m.first.length);
+            InlineText scratch;
+            emphasis(alt, scratch);
+            const std::string altText = plainText(alt);
+            const qsizetype html = startPiece();
+            m_store.appendLiteral("<img src=\"");
+            appendEncodedAttribute(m_store, src);
+            m_store.appendLiteral("\" alt=\"");
+            appendEncodedAttribute(m_store, viewOf(altText));
+            m_store.appendLiteral("\">");
+            appendStandIn(to, finishPiece(html));
+        });
+}
+
+bool InlineWriter::links(const InlineText &text, InlineText &out)
+{
+    const QByteArrayView s = viewOf(text.chars);
+    NextChar close(s, ']');
+    auto target = targetFinder(s);
+    return replaceAll(
+        text, out, '[', [&](qsizetype p) { return bracketThenTarget(s, p, false, close, target); },
+        [&](InlineText &to, RangeCopier &copier, const Match &m) {
+            const QByteArrayView href = safeTarget(s.sliced(m.second.start, m.second.length));
+            const qsizetype html = startPiece();
+            m_store.appendLiteral("<a href=\"");
+            appendEncodedAttribute(m_store, href);
+            m_store.appendLiteral("\">");
+            appendStandIn(to, finishPiece(html));
+            copier.copy(to, m.first.start, m.first.length);
+            appendStandIn(to, addFixed("</a>"));
+        });
+}
+
+// The emphasis rules in their order, over `text` in place.
+void InlineWriter::emphasis(InlineText &text, InlineText &scratch)
+{
+    const auto apply = [&](char marker, bool doubled, QByteArrayView open, QByteArrayView close) {
+        scratch.clear();
+        if (delimitedRule(text, scratch, marker, doubled, open, close))
+            std::swap(text, scratch);
+    };
+    apply('*', true, "<strong>", "</strong>");
+    apply('_', true, "<strong>", "</strong>");
+    apply('*', false, "<em>", "</em>");
+    apply('~', true, "<del>", "</del>");
+}
+
+bool InlineWriter::delimitedRule(const InlineText &text, InlineText &out, char marker, bool doubled,
+                                 QByteArrayView open, QByteArrayView close)
+{
+    const QByteArrayView s = viewOf(text.chars);
+    NextChar next(s, marker);
+    return replaceAll(
+        text, out, marker, [&](qsizetype p) { return delimited(s, p, marker, doubled, next); },
+        [&](InlineText &to, RangeCopier &copier, const Match &m) {
+            appendStandIn(to, addFixed(open));
+            copier.copy(to, m.first.start, m.first.length);
+            appendStandIn(to, addFixed(close));
+        });
+}
+
+void InlineWriter::writeHtml(ByteBuffer &out, const InlineText &text) const
+{
+    const QByteArrayView chars = viewOf(text.chars);
+    qsizetype plainStart = 0;
+    for (const qsizetype piece : text.pieces) {
+        const qsizetype at = find(chars, standIn, plainStart);
+        appendEncoded(out, chars.sliced(plainStart, at - plainStart));
+        out.append(htmlOf(piece));
+        plainStart = at + 1;
     }
-    InlineConverter().appendHtml(out, input);
+    appendEncoded(out, chars.sliced(plainStart));
 }
 
-QString inlineHtml(QStringView input)
+std::string InlineWriter::plainText(const InlineText &text) const
 {
-    TextBuffer out(input.size() + input.size() / 8 + 16);
-    appendInlineHtml(out, input);
-    return out.take();
+    std::string out;
+    const QByteArrayView chars = viewOf(text.chars);
+    qsizetype plainStart = 0;
+    for (const qsizetype piece : text.pieces) {
+        const qsizetype at = find(chars, standIn, plainStart);
+        out.append(chars.data() + plainStart, size_t(at - plainStart));
+        const Piece &p = m_pieces[size_t(piece)];
+        out.append(m_store.data() + p.plain, size_t(p.plainLength));
+        plainStart = at + 1;
+    }
+    out.append(chars.data() + plainStart, size_t(chars.size() - plainStart));
+    return out;
 }
 
 } // namespace Remote::Protocol::MarkdownToHTML::Detail

@@ -4,6 +4,12 @@
 
 #include "json_support.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Remote::Protocol::RemoteRelay {
 
 using namespace Detail;
@@ -29,6 +35,28 @@ std::optional<QUrl> absoluteUrl(const QString &text)
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         return std::nullopt;
     return url;
+}
+
+constexpr quint64 everyByte(quint8 value)
+{
+    return 0x0101010101010101ull * value;
+}
+
+// Whether any byte of the word is below the limit (at most 128); exact for the word as a
+// whole.
+constexpr bool hasByteBelow(quint64 word, quint8 limit)
+{
+    return ((word - everyByte(limit)) & ~word & everyByte(0x80)) != 0;
+}
+
+constexpr bool hasByte(quint64 word, quint8 value)
+{
+    return hasByteBelow(word ^ everyByte(value), 1);
+}
+
+bool isSpecial(uchar c)
+{
+    return c < 0x20 || c == '"' || c == '\\';
 }
 
 } // namespace
@@ -57,6 +85,54 @@ std::optional<QUrl> hostURL(const QString &relay, const QString &room, const QSt
 QString hostFrame(qint64 client, const QString &text)
 {
     return QString::fromUtf8(writeCompact(QJsonObject{{key("c"), client}, {key("d"), text}}));
+}
+
+// Messages run to megabytes, so this looks at sixteen bytes at a time where the processor
+// allows, eight otherwise.
+bool isPlainJsonText(QByteArrayView text)
+{
+    const char *bytes = text.data();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i controlMax = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    __m128i found = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, controlMax), controlMax);
+        found = _mm_or_si128(found, _mm_or_si128(control, _mm_cmpeq_epi8(chunk, quote)));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, backslash));
+    }
+    if (_mm_movemask_epi8(found) != 0)
+        return false;
+#endif
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (hasByteBelow(word, 0x20) || hasByte(word, '"') || hasByte(word, '\\'))
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (isSpecial(uchar(bytes[i])))
+            return false;
+    }
+    return true;
+}
+
+QByteArray hostFrameUtf8(qint64 client, QByteArrayView text)
+{
+    if (!isPlainJsonText(text))
+        return hostFrame(client, QString::fromUtf8(text)).toUtf8();
+    const QByteArrayView head("{\"c\":");
+    const QByteArrayView middle(",\"d\":\"");
+    const QByteArrayView tail("\"}");
+    const QByteArray number = QByteArray::number(client);
+    QByteArray frame;
+    frame.reserve(head.size() + number.size() + middle.size() + text.size() + tail.size());
+    frame.append(head).append(number).append(middle).append(text).append(tail);
+    return frame;
 }
 
 QString clientPresenceFrame(qint64 client, bool joined)

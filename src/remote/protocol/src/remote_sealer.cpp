@@ -5,9 +5,11 @@
 #include "remote_protocol/remote_replay_memory.h"
 
 #include "base64.h"
+#include "utf8_check.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Remote::Protocol {
 
@@ -43,6 +45,27 @@ QByteArrayView asView(std::string_view text)
 bool isTrimmable(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The buffer a box is opened in, which becomes the message handed out. A receiver
+// mostly decodes the message and lets it go before the next one arrives; the buffer it
+// let go is then used again instead of allocating one for every message. Messages up to
+// a limit are kept this way, one buffer per thread; larger ones use `large` and go with
+// their receiver.
+QByteArray &plaintextBuffer(qsizetype size, QByteArray &large)
+{
+    constexpr qsizetype keptBufferLimit = 1024 * 1024;
+    thread_local QByteArray kept;
+    if (size > keptBufferLimit) {
+        large = QByteArray(size, Qt::Uninitialized);
+        return large;
+    }
+    // Still held by the receiver of an earlier message: that one keeps it.
+    if (!kept.isDetached() || kept.capacity() < size)
+        kept = QByteArray(size, Qt::Uninitialized);
+    else
+        kept.resize(size);
+    return kept;
 }
 
 } // namespace
@@ -106,7 +129,8 @@ std::optional<QByteArray> RemoteSealer::openUtf8(QByteArrayView sealed) const
     if (!Detail::fromBase64StrictInto(text.first(nonceChars),
                                       reinterpret_cast<char *>(nonce.data())))
         return std::nullopt;
-    QByteArray buffer(*boxSize - Crypto::nonceBytes, Qt::Uninitialized);
+    QByteArray large;
+    QByteArray &buffer = plaintextBuffer(*boxSize - Crypto::nonceBytes, large);
     if (!Detail::fromBase64StrictInto(text.sliced(nonceChars), buffer.data()))
         return std::nullopt;
     const QByteArrayView key(reinterpret_cast<const char *>(m_key.data()), qsizetype(m_key.size()));
@@ -118,9 +142,10 @@ std::optional<QByteArray> RemoteSealer::openUtf8(QByteArrayView sealed) const
     // Only an authentic box is remembered, so a forged one cannot block the real one.
     if (!m_seen->insertIfNew(nonce))
         return std::nullopt;
-    if (!buffer.isValidUtf8())
+    if (!Detail::isValidUtf8(buffer))
         return std::nullopt;
-    return buffer;
+    // The kept buffer stays shared with the message until its receiver lets it go.
+    return &buffer == &large ? std::move(large) : buffer;
 }
 
 std::optional<QString> RemoteSealer::open(const QString &sealed) const

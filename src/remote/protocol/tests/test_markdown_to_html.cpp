@@ -94,6 +94,8 @@ private Q_SLOTS:
     void noScriptFromCraftedMarkup_data();
     void noScriptFromCraftedMarkup();
     void randomDocumentsGiveOnlyOwnMarkup();
+    void utf8Input_data();
+    void utf8Input();
     void goldenPages_data();
     void goldenPages();
     void pathologicalInputStaysLinear();
@@ -296,6 +298,35 @@ void TestMarkdownToHtml::randomDocumentsGiveOnlyOwnMarkup()
         if (!fault.isEmpty())
             QFAIL(qPrintable(fault + QStringLiteral(" from: ") + markdown));
     }
+}
+
+void TestMarkdownToHtml::utf8Input_data()
+{
+    QTest::addColumn<QByteArray>("markdown");
+    QTest::addColumn<QByteArray>("html");
+    // The converter reads UTF-8 bytes and must know spaces and digits of every script.
+    QTest::newRow("bytes that are not UTF-8 are no markup")
+        << QByteArray("\xFF**a**\xC3")
+        << QByteArray("<p>\xEF\xBF\xBD<strong>a</strong>\xEF\xBF\xBD</p>");
+    QTest::newRow("ideographic spaces are trimmed")
+        << QByteArray("\xE3\x80\x80# x\xE3\x80\x80\n\xE3\x80\x80") << QByteArray("<h1>x</h1>");
+    QTest::newRow("a no-break space ends a link target") << QByteArray("[a](b\xC2\xA0"
+                                                                       "c)")
+                                                         << QByteArray("<p>[a](b\xC2\xA0"
+                                                                       "c)</p>");
+    QTest::newRow("arabic-indic digits number an item")
+        << QByteArray("\xD9\xA3. a\n\xD9\xA4) b") << QByteArray("<ol><li>a</li><li>b</li></ol>");
+    QTest::newRow("code lines keep their text, line ends made LF")
+        << QByteArray("```\r\n a\xE3\x80\x80\r\n\r\nb\r```")
+        << QByteArray("<pre><code> a\xE3\x80\x80\n\nb</code></pre>");
+}
+
+void TestMarkdownToHtml::utf8Input()
+{
+    QFETCH(QByteArray, markdown);
+    QFETCH(QByteArray, html);
+    QCOMPARE(MarkdownToHTML::bodyUtf8(markdown), html);
+    QCOMPARE(MarkdownToHTML::body(QString::fromUtf8(markdown)).toUtf8(), html);
 }
 
 void TestMarkdownToHtml::goldenPages_data()

@@ -134,6 +134,20 @@ void TestRemoteSealer::sealAndOpen()
     const QString withEmpty = RemoteSealer(QString()).seal(message);
     QCOMPARE(RemoteSealer(QStringLiteral("  ")).open(withEmpty), std::optional(message));
     QVERIFY(!RemoteSealer(token).open(withEmpty));
+
+    // Opened messages stay as they were while later ones are opened, whether their
+    // receiver holds them or has let them go, small or large.
+    QList<QByteArray> texts;
+    for (const qsizetype size : {10, 20, 5, 2 * 1024 * 1024, 30})
+        texts.append(QByteArray(size, char('a' + texts.size())));
+    std::optional<QByteArray> held = receiver.openUtf8(sealer.sealUtf8(texts[0]));
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+        const std::optional<QByteArray> opened = receiver.openUtf8(sealer.sealUtf8(texts[i]));
+        QCOMPARE(opened, std::optional(texts[i]));
+        QCOMPARE(held, std::optional(texts[0]));
+    }
+    held.reset();
+    QCOMPARE(receiver.openUtf8(sealer.sealUtf8(texts[1])), std::optional(texts[1]));
 }
 
 void TestRemoteSealer::sealersOfTwoKeysTakeTurns()
@@ -292,11 +306,14 @@ void TestRemoteSealer::standardBase64AtEveryLength()
         QCOMPARE(RemoteSealer(token).open(boxText(token, Crypto::randomBytes(12), message)),
                  std::optional(QString::fromLatin1(message)));
     }
-    // A character outside the alphabet anywhere in a long text is refused.
+    // A character outside the alphabet anywhere in a long text is refused, also one whose
+    // low seven bits are a letter of the alphabet, and padding where the pieces the text
+    // is decoded in meet (after the nonce's 16 characters, every 4096).
     const QByteArray longSealed = sealer.sealUtf8(QByteArray(5000, 'm'));
-    for (const qsizetype at : {qsizetype(0), qsizetype(17), qsizetype(100), qsizetype(3001),
-                               longSealed.size() - 40, longSealed.size() - 2}) {
-        for (const char bad : {'!', '=', '\x80', '-', '\n'}) {
+    for (const qsizetype at :
+         {qsizetype(0), qsizetype(17), qsizetype(100), qsizetype(3001), qsizetype(16 + 4096 - 1),
+          longSealed.size() - 40, longSealed.size() - 2}) {
+        for (const char bad : {'!', '=', '\x80', '\xC1', '-', '\n'}) {
             QByteArray changed = longSealed;
             changed[at] = bad;
             QVERIFY(!RemoteSealer(token).openUtf8(changed));

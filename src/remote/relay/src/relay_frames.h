@@ -12,7 +12,30 @@ namespace Remote::Relay {
 // and read here without a JSON document. Anything else goes through the protocol's
 // JSON reader and writer, so both forms mean exactly the same.
 
-// The frame that carries a client's text to the host.
+// A text in up to three pieces that go out one after another as one message, so that a
+// client's text can travel inside its host frame without being copied into one. The
+// pieces point into storage the caller keeps alive while they are used.
+struct TextPieces
+{
+    TextPieces(QByteArrayView whole) : body(whole) {}
+    TextPieces(const QByteArray &whole) : body(whole) {}
+    TextPieces(QByteArrayView before, QByteArrayView text, QByteArrayView after)
+        : head(before), body(text), tail(after)
+    {
+    }
+
+    qsizetype size() const { return head.size() + body.size() + tail.size(); }
+    QByteArray joined() const;
+
+    QByteArrayView head;
+    QByteArrayView body;
+    QByteArrayView tail;
+};
+
+// The frame that carries a client's text to the host, as pieces around the text itself
+// where it needs no escaping (sealed texts never do); `storage` holds the rest.
+TextPieces hostFramePieces(qint64 client, QByteArrayView text, QByteArray &storage);
+// The same frame in one piece.
 QByteArray hostFrameBytes(qint64 client, QByteArrayView text);
 
 struct HostPayload

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace Remote::Relay {
 
@@ -50,40 +51,72 @@ RelayPeer::ReadOutcome RelayPeer::readAvailable(Listener &listener)
 {
     ReadOutcome outcome;
     for (int turn = 0; turn < readsPerTurn && !outcome.over; ++turn) {
-        const ssize_t got = ::recv(m_fd, s_readBuffer, size_t(readChunk), 0);
-        if (got == 0) {
-            outcome.over = true;
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            // A reset or another failure of the connection is a departure like any
-            // other, not worth a log line.
-            outcome.over = errno != EAGAIN && errno != EWOULDBLOCK;
-            break;
-        }
-        if (m_in.isEmpty()) {
-            m_frameBytes = 0;
-            const qsizetype used = consume(s_readBuffer, got, listener, outcome);
-            if (!outcome.over && used < got) {
-                // A large frame arrives in many reads; its whole size is known from its
-                // header, so it is held in one allocation.
-                m_in.reserve(std::max(m_frameBytes, got - used));
-                m_in.append(s_readBuffer + used, got - used);
-            }
-        } else {
-            m_in.append(s_readBuffer, got);
-            const qsizetype used = consume(m_in.data(), m_in.size(), listener, outcome);
-            if (used == m_in.size())
-                m_in = QByteArray();
-            else if (!outcome.over)
-                m_in.remove(0, used);
-        }
-        if (got < readChunk)
+        const bool drained = m_frameBytes > m_in.size() ? readFrameRest(listener, outcome)
+                                                        : readChunkOf(listener, outcome);
+        if (drained)
             break;
     }
     return outcome;
+}
+
+// Receives into `to`: the bytes got, 0 once the socket holds nothing more (`over` set
+// when the connection ended).
+qsizetype RelayPeer::receive(char *to, qsizetype size, ReadOutcome &outcome)
+{
+    for (;;) {
+        const ssize_t got = ::recv(m_fd, to, size_t(size), 0);
+        if (got > 0)
+            return got;
+        if (got < 0 && errno == EINTR)
+            continue;
+        // A reset or another failure of the connection is a departure like any other,
+        // not worth a log line.
+        outcome.over = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        return 0;
+    }
+}
+
+// The rest of a frame whose size is known goes straight into the buffer that holds its
+// start. Answers whether the socket is drained.
+bool RelayPeer::readFrameRest(Listener &listener, ReadOutcome &outcome)
+{
+    const qsizetype held = m_in.size();
+    const qsizetype wanted = m_frameBytes - held;
+    m_in.resize(m_frameBytes);
+    const qsizetype got = receive(m_in.data() + held, wanted, outcome);
+    m_in.resize(held + got);
+    if (got < wanted)
+        return true;
+    m_frameBytes = 0;
+    const qsizetype used = consume(m_in.data(), m_in.size(), listener, outcome);
+    Q_ASSERT(outcome.over || used == m_in.size());
+    m_in = QByteArray();
+    return false;
+}
+
+// A chunk into the buffer all peers share, after the few bytes of a frame header or
+// handshake not yet whole; whole frames are handled where they lie and only the start of
+// an unfinished one is kept. Answers whether the socket is drained.
+bool RelayPeer::readChunkOf(Listener &listener, ReadOutcome &outcome)
+{
+    const qsizetype held = m_in.size();
+    Q_ASSERT(held < readChunk / 2);
+    if (held > 0)
+        std::memcpy(s_readBuffer, m_in.constData(), size_t(held));
+    const qsizetype got = receive(s_readBuffer + held, readChunk - held, outcome);
+    if (got == 0)
+        return true;
+    m_in = QByteArray();
+    m_frameBytes = 0;
+    const qsizetype size = held + got;
+    const qsizetype used = consume(s_readBuffer, size, listener, outcome);
+    if (!outcome.over && used < size) {
+        // A large frame arrives in many reads; its whole size is known from its header,
+        // so it is held in one allocation.
+        m_in.reserve(std::max(m_frameBytes, size - used));
+        m_in.append(s_readBuffer + used, size - used);
+    }
+    return got < readChunk - held;
 }
 
 qsizetype RelayPeer::consume(char *data, qsizetype size, Listener &listener, ReadOutcome &outcome)
@@ -110,14 +143,14 @@ RelayPeer::Step RelayPeer::handshake(QByteArrayView data, qsizetype &used, Liste
     if (status == HandshakeStatus::Incomplete)
         return Step::NeedMore;
     if (status != HandshakeStatus::Complete) {
-        write(refusalResponse(status), {});
+        write({refusalResponse(status)});
         outcome.over = true;
         outcome.why = status == HandshakeStatus::TooLarge
                           ? QStringLiteral("request too large")
                           : QStringLiteral("not a WebSocket request");
         return Step::Over;
     }
-    if (!write(acceptResponse(request.key), {})) {
+    if (!write({acceptResponse(request.key)})) {
         outcome.over = true;
         outcome.why = QStringLiteral("the handshake could not be answered");
         return Step::Over;
@@ -231,41 +264,63 @@ bool RelayPeer::sendFrame(Opcode opcode, QByteArrayView payload)
 {
     char header[maxHeaderBytes];
     const qsizetype headerSize = writeFrameHeader(header, opcode, quint64(payload.size()));
-    return write(QByteArrayView(header, headerSize), payload);
+    return write({QByteArrayView(header, headerSize), payload});
 }
 
-// Writes the two pieces with one system call when nothing waits before them; what the
+bool RelayPeer::sendText(const TextPieces &text)
+{
+    char header[maxHeaderBytes];
+    const qsizetype headerSize = writeFrameHeader(header, Opcode::Text, quint64(text.size()));
+    return write({QByteArrayView(header, headerSize), text.head, text.body, text.tail});
+}
+
+// Writes the pieces with one system call when nothing waits before them; what the
 // kernel does not take is copied into the queue.
-bool RelayPeer::write(QByteArrayView head, QByteArrayView body)
+bool RelayPeer::write(std::initializer_list<QByteArrayView> pieces)
 {
     if (m_broken)
         return false;
     qsizetype written = 0;
     if (m_out.isEmpty()) {
-        iovec parts[2] = {{const_cast<char *>(head.data()), size_t(head.size())},
-                          {const_cast<char *>(body.data()), size_t(body.size())}};
-        const ssize_t sent = sendParts(m_fd, parts, body.isEmpty() ? 1 : 2);
+        constexpr size_t maxPieces = 4;
+        Q_ASSERT(pieces.size() <= maxPieces);
+        iovec parts[maxPieces];
+        size_t count = 0;
+        for (const QByteArrayView piece : pieces) {
+            if (!piece.isEmpty() && count < maxPieces)
+                parts[count++] = {const_cast<char *>(piece.data()), size_t(piece.size())};
+        }
+        const ssize_t sent = sendParts(m_fd, parts, count);
         if (sent < 0) {
             m_broken = true;
             return false;
         }
         written = sent;
     }
-    if (written < head.size()) {
-        enqueue(head.sliced(written));
-        enqueue(body);
-    } else if (written < head.size() + body.size()) {
-        enqueue(body.sliced(written - head.size()));
-    }
+    enqueue(pieces, written);
     return true;
 }
 
-void RelayPeer::enqueue(QByteArrayView bytes)
+// Queues the pieces after their first `skip` bytes as one buffer.
+void RelayPeer::enqueue(std::initializer_list<QByteArrayView> pieces, qsizetype skip)
 {
-    if (bytes.isEmpty())
+    qsizetype total = 0;
+    for (const QByteArrayView piece : pieces)
+        total += piece.size();
+    if (skip >= total)
         return;
-    m_out.append(bytes.toByteArray());
-    m_queued += bytes.size();
+    QByteArray rest;
+    rest.reserve(total - skip);
+    for (const QByteArrayView piece : pieces) {
+        if (skip >= piece.size()) {
+            skip -= piece.size();
+            continue;
+        }
+        rest.append(piece.sliced(skip));
+        skip = 0;
+    }
+    m_queued += rest.size();
+    m_out.append(std::move(rest));
 }
 
 bool RelayPeer::flush()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "relay_frames.h"
 #include "websocket_codec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+#include <initializer_list>
 
 namespace Remote::Relay {
 
@@ -58,7 +61,7 @@ public:
     qint64 arrivingBytes() const { return m_in.capacity() + m_message.capacity(); }
 
     // Sends one frame; false when the connection is broken.
-    bool sendText(QByteArrayView text) { return sendFrame(WebSocket::Opcode::Text, text); }
+    bool sendText(const TextPieces &text);
     bool sendFrame(WebSocket::Opcode opcode, QByteArrayView payload);
     // Writes what waits; false when the connection is broken.
     bool flush();
@@ -76,6 +79,9 @@ private:
         Over
     };
 
+    qsizetype receive(char *to, qsizetype size, ReadOutcome &outcome);
+    bool readFrameRest(Listener &listener, ReadOutcome &outcome);
+    bool readChunkOf(Listener &listener, ReadOutcome &outcome);
     qsizetype consume(char *data, qsizetype size, Listener &listener, ReadOutcome &outcome);
     Step handshake(QByteArrayView data, qsizetype &used, Listener &listener, ReadOutcome &outcome);
     Step frame(char *data, qsizetype size, qsizetype &used, Listener &listener,
@@ -85,8 +91,8 @@ private:
     Step data(const WebSocket::FrameHeader &header, QByteArrayView payload, Listener &listener,
               ReadOutcome &outcome);
     Step fail(WebSocket::CloseCode code, const QString &why, ReadOutcome &outcome);
-    bool write(QByteArrayView head, QByteArrayView body);
-    void enqueue(QByteArrayView bytes);
+    bool write(std::initializer_list<QByteArrayView> pieces);
+    void enqueue(std::initializer_list<QByteArrayView> pieces, qsizetype skip);
 
     int m_fd = -1;
     State m_state = State::Handshake;

@@ -162,7 +162,8 @@ void RelayRooms::receive(PeerId peer, QByteArrayView text)
     if (r == m_rooms.constEnd())
         return;
     if (!p->isHost) {
-        m_send(r->host, hostFrameBytes(p->number, text));
+        QByteArray storage;
+        m_send(r->host, hostFramePieces(p->number, text, storage));
         return;
     }
     const auto frame = readHostPayload(text);

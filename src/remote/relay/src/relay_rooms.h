@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay_frames.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -53,7 +55,7 @@ public:
     };
 
     // Texts are UTF-8 bytes; a text handed to Send is only valid during the call.
-    using Send = std::function<void(PeerId peer, QByteArrayView text)>;
+    using Send = std::function<void(PeerId peer, const TextPieces &text)>;
     using Close = std::function<void(PeerId peer, const QString &reason)>;
 
     RelayRooms(Limits limits, Send send, Close closeReplaced);

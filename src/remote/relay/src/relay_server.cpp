@@ -65,7 +65,7 @@ RelayServer::RelayServer(RelayConfig config, QObject *parent)
       m_rooms(
           RelayRooms::Limits{config.maxRooms, config.maxClientsPerRoom, config.maxRoomsPerAddress,
                              config.keyHold, config.maxHeldNames},
-          [this](PeerId peer, QByteArrayView text) { send(peer, text); },
+          [this](PeerId peer, const TextPieces &text) { send(peer, text); },
           [this](PeerId peer, const QString &reason) { dropLater(peer, reason); })
 {
     m_pingTimer.setInterval(m_config.pingInterval);
@@ -258,7 +258,7 @@ void RelayServer::textReceived(RelayPeer &, QByteArrayView text)
         m_rooms.receive(m_reading, text);
 }
 
-void RelayServer::send(PeerId id, QByteArrayView text)
+void RelayServer::send(PeerId id, const TextPieces &text)
 {
     const auto found = m_connections.constFind(id);
     if (found == m_connections.constEnd())

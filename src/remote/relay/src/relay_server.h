@@ -64,7 +64,7 @@ private:
     void admit(PeerId id, Connection &connection, const RelayRequest &request);
     bool admits(Connection &connection);
     void refuse(Connection &connection, const QString &what, const QString &why);
-    void send(PeerId id, QByteArrayView text);
+    void send(PeerId id, const TextPieces &text);
     void wrote(PeerId id, Connection &connection);
     void recount(PeerId id, Connection &connection);
     void dropLater(PeerId id, const QString &why);

@@ -26,8 +26,8 @@ struct Wire
     {
         return RelayRooms(
             limits,
-            [this](PeerId p, QByteArrayView t) {
-                sent.append({p, QString::fromUtf8(t)});
+            [this](PeerId p, const TextPieces &t) {
+                sent.append({p, QString::fromUtf8(t.joined())});
             },
             [this](PeerId p, const QString &) { closed.append(p); });
     }

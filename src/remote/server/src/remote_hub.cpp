@@ -63,12 +63,12 @@ void RemoteHub::send(const RemoteInbound &message, RemoteClientKey to)
     const auto it = m_clients.find(to);
     if (it == m_clients.end())
         return;
-    it->second.send(m_sealer.seal(message.encoded()));
+    it->second.send(m_sealer.sealUtf8(message.encodedUtf8()));
 }
 
 void RemoteHub::broadcast(const RemoteInbound &message)
 {
-    const QString sealed = m_sealer.seal(message.encoded());
+    const QByteArray sealed = m_sealer.sealUtf8(message.encodedUtf8());
     // A send may detach a client (a transport that finds its socket gone), so the
     // table is walked over a copy of its keys.
     std::vector<RemoteClientKey> keys;
@@ -266,8 +266,8 @@ void RemoteHub::output(const QString &path, const QByteArray &data)
     // One box for all watchers: they hold the same key, and each remembers the nonces it
     // opened on its own, so sharing the box costs no safety and saves a cipher pass and
     // an encoding per watcher.
-    const QString sealed = QString::fromLatin1(
-        m_sealer.sealUtf8(RemoteInbound(RemoteInbound::Output{id, data}).encodedUtf8()));
+    const QByteArray sealed =
+        m_sealer.sealUtf8(RemoteInbound(RemoteInbound::Output{id, data}).encodedUtf8());
     for (const Send &send : watchers)
         send(sealed);
 }

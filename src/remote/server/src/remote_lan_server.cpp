@@ -20,6 +20,38 @@ QString addressKey(const QHostAddress &address)
     return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
+// One TCP connection among those of the listener: its peer's address and port.
+QString connectionKey(const QHostAddress &address, quint16 port)
+{
+    return addressKey(address) + QLatin1Char(' ') + QString::number(port);
+}
+
+// One whole text frame, unmasked as a server's frames are (RFC 6455, 5.2).
+QByteArray textFrame(const QByteArray &text)
+{
+    char header[10];
+    qsizetype size = 2;
+    const auto length = quint64(text.size());
+    header[0] = char(0x81); // final fragment, text
+    if (length < 126) {
+        header[1] = char(length);
+    } else if (length <= 0xFFFF) {
+        header[1] = char(126);
+        header[2] = char(length >> 8);
+        header[3] = char(length);
+        size = 4;
+    } else {
+        header[1] = char(127);
+        for (int i = 0; i < 8; ++i)
+            header[2 + i] = char(length >> (8 * (7 - i)));
+        size = 10;
+    }
+    QByteArray frame;
+    frame.reserve(size + text.size());
+    frame.append(header, size).append(text);
+    return frame;
+}
+
 } // namespace
 
 RemoteLANServer::RemoteLANServer(RemoteHub *hub, QObject *parent, Limits limits)
@@ -63,6 +95,9 @@ void RemoteLANServer::upgradePending()
             continue;
         }
         track(socket, address);
+        // A connection whose handshake failed is never accepted; its entry is dropped here.
+        m_handshaking.removeIf([](const auto &entry) { return entry.value().isNull(); });
+        m_handshaking.insert(connectionKey(socket->peerAddress(), socket->peerPort()), socket);
         // Terminal output goes out as many small messages in a row; waiting for the
         // companion's acknowledgement before sending the next (Nagle's algorithm) would
         // hold some of them back by tens of milliseconds.
@@ -108,7 +143,9 @@ void RemoteLANServer::accept(QWebSocket *socket)
         quint64(Protocol::RemoteLimits::maxOutboundSealedTextBytes));
     const qint64 number = m_nextID++;
     const RemoteClientKey key{RemoteTransport::LocalNetwork, number};
-    m_connections.emplace(number, socket);
+    m_connections.emplace(
+        number, Connection{socket, m_handshaking.take(
+                                       connectionKey(socket->peerAddress(), socket->peerPort()))});
 
     connect(socket, &QWebSocket::textMessageReceived, this, [this, key](const QString &text) {
         if (m_hub)
@@ -125,9 +162,9 @@ void RemoteLANServer::accept(QWebSocket *socket)
     if (m_hub) {
         m_hub->attach(
             key,
-            [self = QPointer<RemoteLANServer>(this), number](const QString &text) {
+            [self = QPointer<RemoteLANServer>(this), number](const QByteArray &sealed) {
                 if (self)
-                    self->send(text, number);
+                    self->send(sealed, number);
             },
             RemoteHub::Counting::AfterFirstMessage);
     }
@@ -145,18 +182,35 @@ void RemoteLANServer::dropUnproven(qint64 number)
     drop(number);
 }
 
-void RemoteLANServer::send(const QString &text, qint64 number)
+void RemoteLANServer::send(const QByteArray &text, qint64 number)
 {
     const auto it = m_connections.find(number);
     if (it == m_connections.end())
         return;
+    const Connection &connection = it->second;
     // Checked before queueing, so that one large message (a snapshot, a listing) still
     // goes to a companion that keeps up.
-    if (it->second->bytesToWrite() > m_limits.backlogBytes) {
+    if (connection.socket->bytesToWrite() > m_limits.backlogBytes) {
         drop(number);
         return;
     }
-    it->second->sendTextMessage(text);
+    if (!connection.wire) {
+        connection.socket->sendTextMessage(QString::fromUtf8(text));
+        return;
+    }
+    // The WebSocket would take the text only as wide text and convert it back to UTF-8
+    // for every connection. Its frames go whole into the TCP socket's buffer, so a frame
+    // written there directly cannot come between the bytes of one of its own. The hub
+    // gives every client of a message the same bytes: they are framed once, and each
+    // socket's buffer shares that one frame.
+    if (!m_framedText.isSharedWith(text) || m_frame.isEmpty()) {
+        m_framedText = text;
+        m_frame = textFrame(text);
+    }
+    // Written at once: the socket would otherwise send one frame per turn of the event
+    // loop.
+    connection.wire->write(m_frame);
+    connection.wire->flush();
 }
 
 void RemoteLANServer::drop(qint64 number)
@@ -164,7 +218,7 @@ void RemoteLANServer::drop(qint64 number)
     const auto it = m_connections.find(number);
     if (it == m_connections.end())
         return;
-    QWebSocket *socket = it->second;
+    QWebSocket *socket = it->second.socket;
     m_connections.erase(it);
     socket->disconnect(this);
     socket->abort();

@@ -186,7 +186,7 @@ void RemoteRelayLink::handle(const QString &text)
         break;
     case Relay::HostEvent::Kind::Open:
         m_hub->attach(key, [self = QPointer<RemoteRelayLink>(this),
-                            client = event->client](const QString &sealed) {
+                            client = event->client](const QByteArray &sealed) {
             if (self)
                 self->send(sealed, client);
         });
@@ -197,10 +197,10 @@ void RemoteRelayLink::handle(const QString &text)
     }
 }
 
-void RemoteRelayLink::send(const QString &text, qint64 client)
+void RemoteRelayLink::send(const QByteArray &sealed, qint64 client)
 {
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->sendTextMessage(Relay::hostFrame(client, text));
+        m_socket->sendTextMessage(QString::fromUtf8(Relay::hostFrameUtf8(client, sealed)));
 }
 
 // The relay's client numbers mean nothing once the connection that gave them is gone.

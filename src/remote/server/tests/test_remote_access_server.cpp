@@ -345,7 +345,7 @@ void TestRemoteAccessServer::replayIsRefusedAfterARestart()
     f.server->addSource(&terminals, &terminals);
     f.startNow();
     const RemoteClientKey client{RemoteTransport::LocalNetwork, 10000};
-    f.server->hub()->attach(client, [](const QString &) {});
+    f.server->hub()->attach(client, [](const QByteArray &) {});
     const QString recorded =
         RemoteSealer(f.server->identity().token)
             .seal(RemoteOutbound(RemoteOutbound::Input{1, "once\r"}).encoded());
@@ -357,7 +357,7 @@ void TestRemoteAccessServer::replayIsRefusedAfterARestart()
     f.server->addSource(&terminals, &terminals);
     f.startNow();
     f.server->hub()->sessionList();
-    f.server->hub()->attach(client, [](const QString &) {});
+    f.server->hub()->attach(client, [](const QByteArray &) {});
     f.server->hub()->receive(recorded, client);
     QCOMPARE(terminals.inputs.size(), 1);
 }

@@ -42,7 +42,9 @@ struct Fixture
     }
     void attach(RemoteClientKey key)
     {
-        hub->attach(key, [this, key](const QString &text) { wire[key].append(text); });
+        hub->attach(key, [this, key](const QByteArray &sealed) {
+            wire[key].append(QString::fromLatin1(sealed));
+        });
     }
     // Everything the client received since the last call.
     QList<RemoteInbound> take(RemoteClientKey key)
@@ -292,7 +294,7 @@ void TestRemoteHub::lateOrSourcelessPreviews()
 
     RemoteHub bare(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
     QStringList got;
-    bare.attach(lan1, [&](const QString &t) { got.append(t); });
+    bare.attach(lan1, [&](const QByteArray &t) { got.append(QString::fromLatin1(t)); });
     bare.receive(f.seal(RemoteOutbound::Preview{QStringLiteral("/x")}), lan1);
     bare.receive(f.seal(RemoteOutbound::Shelf{}), lan1);
     const auto messages = openAll(token, got);

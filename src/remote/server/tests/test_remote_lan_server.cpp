@@ -167,7 +167,7 @@ void TestRemoteLANServer::stopDetachesEveryone()
     f.lan.stop();
     QCOMPARE(f.lan.port(), 0);
     QCOMPARE(f.hub.clientCount(), 0);
-    f.lan.send(QStringLiteral("x"), 10000); // nothing to send to, nothing happens
+    f.lan.send(QByteArrayLiteral("x"), 10000); // nothing to send to, nothing happens
     QSignalSpy closed(&peer.socket, &QWebSocket::disconnected);
     QVERIFY(peer.socket.state() == QAbstractSocket::UnconnectedState || closed.wait());
 }
@@ -186,7 +186,7 @@ void TestRemoteLANServer::companionThatStopsReadingIsDropped()
 
     // Far more than the kernel buffers of both ends and the limit together; the reader
     // takes each message before the next goes out.
-    const QString chunk(256 * 1024, u'x');
+    const QByteArray chunk(256 * 1024, 'x');
     qsizetype sent = 0;
     while (lan.connectionCount() == 2 && sent < 128) {
         lan.send(chunk, 10000);
@@ -198,7 +198,7 @@ void TestRemoteLANServer::companionThatStopsReadingIsDropped()
     QVERIFY(hub.hasClient({RemoteTransport::LocalNetwork, 10000}));
     QVERIFY(!hub.hasClient({RemoteTransport::LocalNetwork, 10001}));
     // One message larger than the limit still reaches a companion that keeps up.
-    lan.send(QString(2 * 1024 * 1024, u'y'), 10000);
+    lan.send(QByteArray(2 * 1024 * 1024, 'y'), 10000);
     QTRY_COMPARE(reader.texts.size(), 3 + sent);
     QCOMPARE(lan.connectionCount(), 1);
 }

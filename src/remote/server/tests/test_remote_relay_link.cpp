@@ -244,7 +244,7 @@ void TestRemoteRelayLink::lossDetachesOnlyRelayClients()
     FakeTerminals terminals;
     RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr);
     const RemoteClientKey local{RemoteTransport::LocalNetwork, 3};
-    hub.attach(local, [](const QString &) {});
+    hub.attach(local, [](const QByteArray &) {});
     TestSupport::FakeClock clock;
     FakeRelay relay;
     RemoteRelayLink link(&hub, relay.base(), room, hostKey, nullptr, [&] { return clock.now(); });

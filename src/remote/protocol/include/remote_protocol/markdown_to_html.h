@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QUrl>
 
@@ -25,6 +27,12 @@ QString page(const QString &title, const QString &markdown, const QString &extra
 
 // The HTML fragment for the Markdown text, without the document around it.
 QString body(const QString &markdown);
+
+// The same two on UTF-8, which is how Markdown files and HTML pages are stored: the
+// converter works on these bytes, so callers that read and write files need no wide
+// text. Bytes that are not UTF-8 read as U+FFFD, as they do in the text forms.
+QByteArray pageUtf8(const QString &title, QByteArrayView markdown, const QString &extraStyle = {});
+QByteArray bodyUtf8(QByteArrayView markdown);
 
 // The built-in style sheet.
 QString styleSheet();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QUrl>
 
@@ -31,6 +33,14 @@ std::optional<QUrl> hostURL(const QString &relay, const QString &room, const QSt
 // {"c": client, "d": text}: a text for one client (host to relay), or from one client
 // (relay to host).
 QString hostFrame(qint64 client, const QString &text);
+
+// The same on UTF-8 bytes. A sealed text (base64) stands in the frame as it is, so the
+// frame is then put together without a JSON document.
+QByteArray hostFrameUtf8(qint64 client, QByteArrayView text);
+
+// Whether the bytes can stand in a JSON string as they are: no quote, backslash or
+// control character.
+bool isPlainJsonText(QByteArrayView text);
 
 // {"c": client, "ev": "open"} or "close": the relay's news of a client.
 QString clientPresenceFrame(qint64 client, bool joined);

@@ -43,7 +43,10 @@ class RemoteHub : public QObject
     Q_OBJECT
 
 public:
-    using Send = std::function<void(const QString &sealed)>;
+    // Hands a transport one sealed text as its ASCII bytes. A message for several clients
+    // is sealed once and every client is given the same bytes, which a transport sends as
+    // they are.
+    using Send = std::function<void(const QByteArray &sealed)>;
     using LocalAddress = std::function<std::pair<QString, quint16>()>;
 
     // Terminal sizes a companion may ask for. Below the lower bounds a shell is unusable;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocketServer>
 
 #include <chrono>
@@ -64,9 +65,10 @@ public:
 
     quint16 port() const { return m_port; }
     qsizetype connectionCount() const { return qsizetype(m_connections.size()); }
-    // Sends one text to the connection with that number; nothing when it is gone. A
-    // connection already behind by more than the backlog limit is dropped instead.
-    void send(const QString &text, qint64 number);
+    // Sends one text, given as its UTF-8 bytes, to the connection with that number;
+    // nothing when it is gone. A connection already behind by more than the backlog limit
+    // is dropped instead.
+    void send(const QByteArray &text, qint64 number);
 
 private:
     void upgradePending();
@@ -76,12 +78,26 @@ private:
     void dropUnproven(qint64 number);
     void drop(qint64 number);
 
+    // An upgraded connection: its WebSocket, and the TCP socket under it, which text
+    // frames are written to directly (see send()).
+    struct Connection
+    {
+        QWebSocket *socket = nullptr;
+        QPointer<QTcpSocket> wire;
+    };
+
     QPointer<RemoteHub> m_hub;
     // Accepts the connections and hands them to the WebSocket server for the handshake,
     // so that each socket's options can be set first.
     QTcpServer m_listener;
     QWebSocketServer m_server;
-    std::map<qint64, QWebSocket *> m_connections;
+    std::map<qint64, Connection> m_connections;
+    // The TCP sockets in their handshake, by peer address and port, until their
+    // WebSocket is accepted.
+    QHash<QString, QPointer<QTcpSocket>> m_handshaking;
+    // The last text sent and its frame, for the next client the same text goes to.
+    QByteArray m_framedText;
+    QByteArray m_frame;
     const Limits m_limits;
     // Open TCP connections, in their handshake or upgraded, in total and by address.
     qsizetype m_open = 0;

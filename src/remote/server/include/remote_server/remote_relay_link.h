@@ -78,7 +78,7 @@ private:
     void heard();
     void lost();
     void handle(const QString &text);
-    void send(const QString &text, qint64 client);
+    void send(const QByteArray &sealed, qint64 client);
     void detachClients();
     void dropSocket();
     void setStatus(RelayStatus status);
