@@ -11,14 +11,44 @@
 #include "platform/path_codec.h"
 
 #include <QFutureWatcher>
-#include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace Tools {
 namespace {
 
 // Folders this many levels below the root are offered as destinations.
 constexpr int candidateDepth = 3;
+// How far the reading threads stand back for the window's thread.
+constexpr int readingNiceness = 10;
+
+// Reading runs on threads of its own: each keeps a recognition engine of some size while
+// it lives, so they are not the application's shared threads, and they go (with their
+// engines) after a minute without work.
+QThreadPool &readingThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setExpiryTimeout(60'000);
+        return made;
+    }();
+    return *pool;
+}
+
+// Reading a scan keeps every processor busy for seconds; the window must still answer at
+// once, so the reading threads give way to it (a nice value of their own, which Linux
+// keeps per thread).
+void yieldToTheWindow()
+{
+    thread_local const bool done = [] {
+        ::setpriority(PRIO_PROCESS, pid_t(::gettid()), readingNiceness);
+        return true;
+    }();
+    (void)done;
+}
 
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done)
 {
@@ -28,7 +58,10 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
                          watcher->deleteLater();
                          done();
                      });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&readingThreads(), [work = std::move(work)] {
+        yieldToTheWindow();
+        work();
+    }));
 }
 
 QString parentOf(const QString &path)
