@@ -91,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(!unreadable->findChild<QCheckBox *>(u"enabled"_s)->isChecked());
         QCOMPARE(unreadable->findChild<QLineEdit *>(u"newName"_s)->text(), u"b.txt"_s);
         QVERIFY(!unreadable->findChild<QComboBox *>(u"destination"_s)->isEnabled());
-        QVERIFY(unreadable->findChild<QLabel *>(u"badge"_s)->isVisible());
+        QTRY_VERIFY(unreadable->findChild<QLabel *>(u"badge"_s)->isVisible());
         QVERIFY(sheet->findChild<QPushButton *>(u"rename"_s)->isEnabled());
         delete sheet;
     }

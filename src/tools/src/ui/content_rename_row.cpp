@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -18,10 +19,23 @@ namespace {
 
 const QColor attentionOrange(255, 149, 0);
 
+// Every row shows the same few symbols: each is drawn once.
+QPixmap symbolPixmap(const QString &symbol, int size, const QColor &color)
+{
+    static QHash<QString, QPixmap> drawn;
+    const QString key = symbol + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') +
+                        QString::number(color.rgba());
+    auto found = drawn.find(key);
+    if (found == drawn.end())
+        found = drawn.insert(
+            key, QPixmap::fromImage(Core::symbolImage(symbol, color, QSize(size, size))));
+    return *found;
+}
+
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(QPixmap::fromImage(Core::symbolImage(symbol, color, QSize(size, size))));
+    label->setPixmap(symbolPixmap(symbol, size, color));
     return label;
 }
 
@@ -125,9 +139,9 @@ void RenameProposalRow::refresh()
     m_newName->setEnabled(editable);
     m_destination->setCurrentIndex(std::max(0, m_destination->findData(proposal.destination)));
     m_destination->setEnabled(editable);
-    m_folderSymbol->setPixmap(QPixmap::fromImage(Core::symbolImage(
+    m_folderSymbol->setPixmap(symbolPixmap(
         proposal.destination.isEmpty() ? QStringLiteral("folder") : QStringLiteral("folder.fill"),
-        secondaryColor(this), QSize(12, 12))));
+        12, secondaryColor(this)));
 
     setAutoFillBackground(proposal.needsAttention);
     if (proposal.needsAttention) {

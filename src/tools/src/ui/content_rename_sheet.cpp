@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Tools::Ui {
@@ -21,6 +22,8 @@ namespace {
 
 const QColor attentionOrange(255, 149, 0);
 constexpr QSize sheetSize(820, 560);
+// Rows built per turn of the event loop: a few milliseconds' work.
+constexpr int rowsPerTurn = 12;
 
 QLabel *textLabel(const QString &text, int pointSize, QWidget *parent, bool secondary = false)
 {
@@ -271,16 +274,26 @@ void ContentRenameSheet::showProgress()
 
 void ContentRenameSheet::showProposals()
 {
-    for (int i = 0; i < m_model->proposals().size(); ++i) {
+    showRoot();
+    showIssues();
+    showSummary();
+    m_pages->setCurrentIndex(1);
+    addRows(0);
+}
+
+// A long list is built a few rows per turn of the event loop, so that the sheet keeps
+// answering while it grows; rows not yet built show their proposals once they are.
+void ContentRenameSheet::addRows(int from)
+{
+    const int end = std::min(from + rowsPerTurn, int(m_model->proposals().size()));
+    for (int i = from; i < end; ++i) {
         auto *row = new RenameProposalRow(*m_model, i, m_rows->parentWidget());
         m_rowWidgets.append(row);
         m_rows->insertWidget(m_rows->count() - 1, row);
         m_rows->insertWidget(m_rows->count() - 1, divider(m_rows->parentWidget()));
     }
-    showRoot();
-    showIssues();
-    showSummary();
-    m_pages->setCurrentIndex(1);
+    if (end < m_model->proposals().size())
+        QTimer::singleShot(0, this, [this, end] { addRows(end); });
 }
 
 void ContentRenameSheet::showRoot()

@@ -44,6 +44,7 @@ private:
     QWidget *makeFooter();
     void showProgress();
     void showProposals();
+    void addRows(int from);
     void showIssues();
     void showSummary();
     void showRoot();
