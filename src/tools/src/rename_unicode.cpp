@@ -1,5 +1,7 @@
 #include "rename_unicode.h"
 
+#include "icu_text.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
@@ -17,17 +19,6 @@
 namespace Tools::RenameUnicode {
 namespace {
 
-icu::UnicodeString toIcu(QStringView text)
-{
-    return icu::UnicodeString(false, reinterpret_cast<const UChar *>(text.utf16()),
-                              int32_t(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
-
 // Patterns are compiled once and shared: a compiled ICU pattern is immutable, and each
 // search makes a matcher of its own.
 const icu::RegexPattern *compiledPattern(const QString &pattern)
@@ -40,7 +31,7 @@ const icu::RegexPattern *compiledPattern(const QString &pattern)
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
     std::shared_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(toIcu(pattern), 0, parseError, status));
+        icu::RegexPattern::compile(icuView(pattern), 0, parseError, status));
     if (U_FAILURE(status))
         compiled.reset();
     patterns.insert(pattern, compiled);
@@ -64,7 +55,7 @@ void forEachMatch(const QString &pattern, const QString &text,
     const icu::RegexPattern *compiled = compiledPattern(pattern);
     if (!compiled)
         return;
-    const icu::UnicodeString subject = toIcu(text);
+    const icu::UnicodeString subject = icuView(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(subject, status));
     if (U_FAILURE(status))
@@ -91,7 +82,7 @@ bool containsMatch(const QString &pattern, const QString &text)
     const icu::RegexPattern *compiled = compiledPattern(pattern);
     if (!compiled)
         return false;
-    const icu::UnicodeString subject = toIcu(text);
+    const icu::UnicodeString subject = icuView(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(subject, status));
     if (U_SUCCESS(status))
@@ -118,7 +109,7 @@ QList<QStringView> characters(QStringView text)
             result.append(text.mid(i, 1));
         return result;
     }
-    const icu::UnicodeString subject = toIcu(text);
+    const icu::UnicodeString subject = icuView(text);
     iterator->setText(subject);
     int32_t start = iterator->first();
     for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
@@ -173,7 +164,7 @@ QStringList sortedForDisplay(QStringList names)
     }
     std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
         UErrorCode error = U_ZERO_ERROR;
-        const UCollationResult order = collator->compare(toIcu(a), toIcu(b), error);
+        const UCollationResult order = collator->compare(icuView(a), icuView(b), error);
         if (order != UCOL_EQUAL)
             return order == UCOL_LESS;
         return a < b;

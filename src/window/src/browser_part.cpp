@@ -12,7 +12,9 @@
 #include "core/thumbnailer.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
+#include "tools/batch_rename_presenter.h"
 #include "tools/content_rename_presenter.h"
+#include "tools/custom_action_runner.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
@@ -97,9 +99,14 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         return main ? main->fileOperations() : nullptr;
     };
     b.clock = s.windowClock();
+    b.presenters.insert(Browser::Presentation::BatchRename,
+                        Tools::batchRenamePresenter({&shared.ops, b.beep}));
     if (s.fileSystem)
         b.presenters.insert(Browser::Presentation::ContentRename,
                             Tools::contentRenamePresenter({s.fileSystem, &shared.ops, b.beep}));
+    if (Tools::CustomActionRunner *runner = s.customActionRunner)
+        b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
+                                     const QString &folder) { runner->run(action, files, folder); };
     return b;
 }
 
