@@ -222,6 +222,8 @@ int main(int argc, char **argv)
             files << QString::fromLocal8Bit(argv[i]);
         return readAll(files, std::max(1, atoi(argv[2])));
     }
+    // Each figure shows as soon as it is measured; the rounds with the peers take long.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Bench::startSpawner();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
