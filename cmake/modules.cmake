@@ -14,6 +14,8 @@ vel_pkg(VTERM vterm)
 vel_pkg(QRENCODE libqrencode)
 vel_pkg(ICU icu-uc icu-i18n)
 vel_pkg(POPPLER poppler-qt6)
+vel_pkg(TESSERACT tesseract)
+vel_pkg(HEIF libheif)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
@@ -31,7 +33,8 @@ vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app pla
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app DEPS platform
     PUBLIC_LIBS Qt6::Widgets)
 vel_module(tools           DIR src/tools           PUBLIC_DEPS core DEPS browser platform
-    LIBS Qt6::Widgets PkgConfig::ICU)
+    LIBS Qt6::Widgets Qt6::Concurrent PkgConfig::ICU PkgConfig::POPPLER PkgConfig::TESSERACT
+        PkgConfig::HEIF)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)

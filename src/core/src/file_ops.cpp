@@ -112,10 +112,17 @@ FileOps::moveOne(const QString &item, const QString &destination, MoveTrace &tra
     if (FileTree::isFolder(m_fileSystem, item) &&
         FileTree::isSameOrInside(m_fileSystem, destination, item))
         return std::nullopt;
-    const QString name = lastComponent(item);
+    return moveToFreeName(item, destination, lastComponent(item), trace);
+}
+
+FileOps::ItemOutcome<std::optional<QString>> FileOps::moveToFreeName(const QString &item,
+                                                                     const QString &folder,
+                                                                     const QString &name,
+                                                                     MoveTrace &trace)
+{
     int error = EEXIST;
     for (int attempt = 0; attempt < freeNameAttempts && error == EEXIST; ++attempt) {
-        const QString target = uniquePath(name, destination);
+        const QString target = uniquePath(name, folder);
         error = m_fileSystem.renameNoReplace(item, target);
         if (error == 0)
             return std::optional(target);
@@ -124,6 +131,49 @@ FileOps::moveOne(const QString &item, const QString &destination, MoveTrace &tra
     }
     qCInfo(lcFiles) << "move failed, errno" << error;
     return ItemFailure{item, error, {}};
+}
+
+BatchOutcome<QString> FileOps::relocateItems(const QList<QPair<QString, QString>> &relocations,
+                                             OperationProgress *progress)
+{
+    BatchOutcome<QString> outcome;
+    ItemMoves moves;
+    MoveTrace trace{progress};
+    forEachItem(relocations, progress, outcome, [&](const QPair<QString, QString> &relocation) {
+        const QString from = UrlPath::standardized(relocation.first);
+        auto moved = relocateOne(from, relocation.second, trace);
+        if (auto *failure = std::get_if<ItemFailure>(&moved)) {
+            addFailure(outcome, std::move(*failure));
+        } else if (const std::optional<QString> &path = std::get<0>(moved)) {
+            outcome.done.append(*path);
+            moves.append({from, UrlPath::standardized(*path)});
+        }
+    });
+    if (!outcome.done.isEmpty() || trace.movedInPart)
+        announceChange(moves);
+    return outcome;
+}
+
+FileOps::ItemOutcome<std::optional<QString>>
+FileOps::relocateOne(const QString &item, const QString &path, MoveTrace &trace)
+{
+    // The name is judged as given: standardizing first would turn a name ".." into a
+    // move into another folder.
+    const QString name = lastComponent(path);
+    if (!isValidFileName(name) || name != name.trimmed())
+        return ItemFailure{item, EINVAL, {}};
+    const QString target = UrlPath::standardized(path);
+    const std::optional<QString> folder = UrlPath::parentFolder(target);
+    if (!folder)
+        return ItemFailure{item, EINVAL, {}};
+    if (target == item)
+        return std::nullopt;
+    if (!FileTree::exists(m_fileSystem, item))
+        return ItemFailure{item, ENOENT, {}};
+    if (FileTree::isFolder(m_fileSystem, item) &&
+        FileTree::isSameOrInside(m_fileSystem, *folder, item))
+        return std::nullopt;
+    return moveToFreeName(item, *folder, name, trace);
 }
 
 FileOps::ItemOutcome<std::optional<QString>>

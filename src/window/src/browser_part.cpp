@@ -15,6 +15,7 @@
 #include "platform/workspace.h"
 #include "sidebar/directory_store.h"
 #include "tools/batch_rename_presenter.h"
+#include "tools/content_rename_presenter.h"
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_store.h"
 #include "ui/key_window.h"
@@ -145,6 +146,9 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.clock = s.windowClock();
     b.presenters.insert(Browser::Presentation::BatchRename,
                         Tools::batchRenamePresenter({&shared.ops, b.beep}));
+    if (s.fileSystem)
+        b.presenters.insert(Browser::Presentation::ContentRename,
+                            Tools::contentRenamePresenter({s.fileSystem, &shared.ops, b.beep}));
     if (Tools::CustomActionRunner *runner = s.customActionRunner)
         b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
                                      const QString &folder) { runner->run(action, files, folder); };

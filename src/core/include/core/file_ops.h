@@ -95,6 +95,12 @@ public:
     // and folders asked to go into themselves, are skipped: neither done nor failed.
     BatchOutcome<QString> moveItems(const QStringList &items, const QString &destination,
                                     OperationProgress *progress = nullptr);
+    // Moves each item to the path paired with it: another folder, another name, or both.
+    // A taken path gets the free form of its name in that folder (uniquePath); a path
+    // whose name is not valid fails with EINVAL, and an item already there, or a folder
+    // asked into itself, is skipped. `done` holds the new paths.
+    BatchOutcome<QString> relocateItems(const QList<QPair<QString, QString>> &relocations,
+                                        OperationProgress *progress = nullptr);
     // `done` holds the new paths; invalid names are skipped.
     BatchOutcome<QString> renameItems(const QList<QPair<QString, QString>> &renames);
     Result<QString> renameItem(const QString &item, const QString &newName);
@@ -141,6 +147,10 @@ private:
     // The new path, or nothing when the item is skipped.
     ItemOutcome<std::optional<QString>> moveOne(const QString &item, const QString &destination,
                                                 MoveTrace &trace);
+    ItemOutcome<std::optional<QString>> moveToFreeName(const QString &item, const QString &folder,
+                                                       const QString &name, MoveTrace &trace);
+    ItemOutcome<std::optional<QString>> relocateOne(const QString &item, const QString &path,
+                                                    MoveTrace &trace);
     ItemOutcome<std::optional<QString>> moveAcrossDevices(const QString &item,
                                                           const QString &target, MoveTrace &trace);
     ItemOutcome<QString> copyToFreeName(const QString &source, const QString &folder, NameRule rule,

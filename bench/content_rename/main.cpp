@@ -1,0 +1,254 @@
+// Renaming from contents over a seeded corpus of 100 text PDFs and 20 scanned pages
+// (PNG, Japanese and English): proposals per second on every processor, without and
+// with text recognition; the longest pause of the sheet's main thread while it fills;
+// and, where poppler's pdftotext and the tesseract program are installed, the same
+// files read by them as whole processes beside our reader as a whole process, the
+// same number of workers on both sides, in alternating rounds.
+
+#include "../support/bench_rounds.h"
+
+#include "content_fixture_files.h"
+
+#include "core/file_ops.h"
+#include "platform/fake_trash.h"
+#include "platform/file_system.h"
+#include "tools/content_rename_proposer.h"
+#include "tools/content_text_reader.h"
+#include "tools/content_text_recognizer.h"
+#include "tools/destination_candidates.h"
+#include "tools/destination_mounts.h"
+#include "ui/content_rename_sheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <cstdio>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int textPdfCount = 100;
+constexpr int scanCount = 20;
+constexpr int rounds = 5;
+
+const QStringList titles = {u"請求書"_s,          u"見積書"_s,        u"納品書"_s,
+                            u"領収書"_s,          u"Invoice"_s,       u"Quotation"_s,
+                            u"Meeting minutes"_s, u"Delivery note"_s, u"契約書"_s};
+const QStringList partners = {u"株式会社サンプル"_s, u"Acme Corporation"_s, u"有限会社テスト商事"_s,
+                              u"Northwind Traders"_s};
+
+QString dateText(std::mt19937 &random)
+{
+    const int year = 2015 + int(random() % 10);
+    const int month = 1 + int(random() % 12);
+    const int day = 1 + int(random() % 28);
+    switch (random() % 4) {
+    case 0:
+        return QStringLiteral("%1/%2/%3").arg(year).arg(month).arg(day);
+    case 1:
+        return QStringLiteral(u"%1年%2月%3日").arg(year).arg(month).arg(day);
+    case 2:
+        return QStringLiteral(u"令和%1年%2月%3日")
+            .arg(std::max(1, year - 2018))
+            .arg(month)
+            .arg(day);
+    default:
+        return QStringLiteral("%1%2%3")
+            .arg(year)
+            .arg(month, 2, 10, QLatin1Char('0'))
+            .arg(day, 2, 10, QLatin1Char('0'));
+    }
+}
+
+QStringList documentLines(std::mt19937 &random)
+{
+    QStringList lines = {titles[random() % titles.size()], dateText(random),
+                         partners[random() % partners.size()] + u" 御中"_s};
+    for (int i = 0; i < 8; ++i)
+        lines << QStringLiteral(u"品目 %1  数量 %2  金額 ¥%3")
+                     .arg(i + 1)
+                     .arg(1 + random() % 20)
+                     .arg(1000 + random() % 90000);
+    return lines;
+}
+
+struct Corpus
+{
+    QTemporaryDir folder;
+    QStringList pdfs;
+    QStringList scans;
+};
+
+void makeCorpus(Corpus &corpus)
+{
+    std::mt19937 random(20240401);
+    QDir(corpus.folder.path()).mkpath(u"Inbox"_s);
+    for (const QString &folder : {u"取引先/株式会社サンプル"_s, u"取引先/Acme Corporation"_s,
+                                  u"経理/請求書"_s, u"経理/領収書"_s, u"Projects/Invoice"_s})
+        QDir(corpus.folder.path()).mkpath(folder);
+    for (int i = 0; i < textPdfCount; ++i) {
+        const QString path = corpus.folder.filePath(QStringLiteral("Inbox/doc%1.pdf").arg(i));
+        ContentFixture::writeTextPdf(path, {documentLines(random).join(QLatin1Char('\n'))});
+        corpus.pdfs << path;
+    }
+    for (int i = 0; i < scanCount; ++i) {
+        const QString path = corpus.folder.filePath(QStringLiteral("Inbox/scan%1.png").arg(i));
+        ContentFixture::printedText(documentLines(random).mid(0, 6), 1600, 36).save(path);
+        corpus.scans << path;
+    }
+}
+
+// Proposals for the files on every processor, in proposals per second.
+double proposalsPerSecond(const QStringList &files, const Tools::ContentsTextReader &reader,
+                          Platform::FileSystem &fileSystem,
+                          const QList<Tools::FolderCandidate> &candidates)
+{
+    const Tools::ProposalContext context{reader, fileSystem, QDateTime::currentDateTime()};
+    QElapsedTimer timer;
+    timer.start();
+    const QList<Tools::RenameProposal> proposals =
+        QtConcurrent::blockingMapped(files, [&](const QString &path) {
+            return Tools::makeContentProposal(path, candidates, context);
+        });
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    int named = 0;
+    for (const Tools::RenameProposal &proposal : proposals)
+        named += proposal.needsAttention ? 0 : 1;
+    std::printf("    (%d of %lld files named)\n", named, qlonglong(files.size()));
+    return double(files.size()) / seconds;
+}
+
+// The longest gap between ticks of a 5 ms timer on the main thread while the sheet
+// reads the corpus and shows its rows, in milliseconds.
+double longestPauseWhileFilling(const QStringList &files, Platform::FileSystem &fileSystem,
+                                std::shared_ptr<const Tools::ContentsTextReader> reader)
+{
+    Platform::FakeTrash trash;
+    Core::FileOps ops({fileSystem, trash});
+    auto *sheet = new Tools::Ui::ContentRenameSheet(
+        files, {fileSystem, ops, std::move(reader), {}, {}, QTimeZone::systemTimeZone(), {}, {}});
+    bool filled = false;
+    QObject::connect(&sheet->model(), &Tools::ContentRenameModel::readingFinished,
+                     [&] { filled = true; });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start();
+    last = clock.nsecsElapsed();
+    sheet->show();
+    // The application's own event loop, as the window runs it.
+    QEventLoop loop;
+    QObject::connect(&sheet->model(), &Tools::ContentRenameModel::readingFinished, &loop,
+                     &QEventLoop::quit, Qt::QueuedConnection);
+    if (!filled)
+        loop.exec();
+    QCoreApplication::processEvents();
+    ticker.stop();
+    sheet->close();
+    QCoreApplication::processEvents();
+    return double(longest) / 1e6;
+}
+
+// Our reader over the files as a whole process: the worker mode of this program.
+int readAll(const QStringList &files, int threads)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    auto fileSystem = Platform::makeLocalFileSystem();
+    auto recognizer = Tools::makeTesseractRecognizer();
+    const Tools::ContentsTextReader reader({*fileSystem, *recognizer});
+    const QList<QString> texts =
+        QtConcurrent::blockingMapped(files, [&](const QString &path) { return reader.text(path); });
+    qsizetype total = 0;
+    for (const QString &text : texts)
+        total += text.size();
+    return total > 0 ? 0 : 1;
+}
+
+void compareWithPeers(const QString &self, const Corpus &corpus, int threads)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
+    if (pdftotext.isEmpty() || tesseract.isEmpty()) {
+        std::printf("peers: pdftotext or tesseract not installed (poppler-utils, tesseract-ocr);"
+                    " no comparison\n");
+        return;
+    }
+    const auto compare = [&](const char *what, const QStringList &files, const QString &peer) {
+        QStringList ours = {u"--read"_s, QString::number(threads)};
+        ours += files;
+        const QString list = files.join(QLatin1Char('\n'));
+        const QStringList peerArguments = {
+            u"-c"_s, u"printf '%s\\n' \"$1\" | xargs -d '\\n' -P \"$2\" -I{} "_s + peer, u"sh"_s,
+            list, QString::number(threads)};
+        const Bench::Pairs pairs = Bench::alternate(
+            rounds, [&] { return Bench::runProcess(self, ours).wallMs; },
+            [&] { return Bench::runProcess(u"/bin/sh"_s, peerArguments).wallMs; });
+        std::printf("%s, %d workers: ours %.0f ms, peer %.0f ms (median); ours / peer "
+                    "min / median / max: %s\n",
+                    what, threads, Bench::spreadOf(pairs.a).median, Bench::spreadOf(pairs.b).median,
+                    Bench::spreadText(pairs.ratio()).constData());
+    };
+    compare("text PDFs (peer: pdftotext -l 2)", corpus.pdfs,
+            u"\"%1\" -q -l 2 {} /dev/null"_s.arg(pdftotext));
+    compare("scans (peer: tesseract -l jpn+eng)", corpus.scans,
+            u"\"%1\" {} stdout -l jpn+eng"_s.arg(tesseract) + u" >/dev/null 2>&1"_s);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2 && QByteArrayView(argv[1]) == "--read") {
+        QCoreApplication app(argc, argv);
+        QStringList files;
+        for (int i = 3; i < argc; ++i)
+            files << QString::fromLocal8Bit(argv[i]);
+        return readAll(files, std::max(1, atoi(argv[2])));
+    }
+    // Each figure shows as soon as it is measured; the rounds with the peers take long.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Bench::startSpawner();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int threads = QThread::idealThreadCount();
+    std::printf("content rename: %d text PDFs, %d scanned pages, %d processors, load %s\n",
+                textPdfCount, scanCount, threads, Bench::loadAverage().constData());
+    Corpus corpus;
+    makeCorpus(corpus);
+
+    auto fileSystem = Platform::makeLocalFileSystem();
+    std::shared_ptr<Tools::TextRecognizer> recognizer = Tools::makeTesseractRecognizer();
+    auto reader = std::make_shared<const Tools::ContentsTextReader>(
+        Tools::ContentsTextReader::Services{*fileSystem, *recognizer});
+    const QList<Tools::FolderCandidate> candidates = Tools::FolderCandidate::collect(
+        corpus.folder.path(), 3, *fileSystem, Tools::DestinationMounts::fromSystem());
+
+    // The first pass loads the recognition data on every thread; it is not counted.
+    (void)proposalsPerSecond(corpus.scans.mid(0, threads), *reader, *fileSystem, candidates);
+    std::printf("proposals per second, text PDFs (no recognition): %.1f\n",
+                proposalsPerSecond(corpus.pdfs, *reader, *fileSystem, candidates));
+    std::printf("proposals per second, scanned pages (recognition): %.2f\n",
+                proposalsPerSecond(corpus.scans, *reader, *fileSystem, candidates));
+    const double pause = longestPauseWhileFilling(corpus.pdfs + corpus.scans, *fileSystem, reader);
+    std::printf("longest main-thread pause while the sheet fills: %.1f ms (goal: at most 50)\n",
+                pause);
+    compareWithPeers(QCoreApplication::applicationFilePath(), corpus, threads);
+    return 0;
+}

@@ -1,0 +1,311 @@
+#include "tools/content_rename_model.h"
+
+#include "tools/content_rename_proposer.h"
+#include "tools/content_text_reader.h"
+#include "tools/destination_mounts.h"
+
+#include "rename_unicode.h"
+
+#include "core/file_ops.h"
+#include "platform/file_system.h"
+#include "platform/path_codec.h"
+
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace Tools {
+namespace {
+
+// Folders this many levels below the root are offered as destinations.
+constexpr int candidateDepth = 3;
+// How far the reading threads stand back for the window's thread.
+constexpr int readingNiceness = 10;
+
+// Reading runs on threads of its own: each keeps a recognition engine of some size while
+// it lives, so they are not the application's shared threads, and they go (with their
+// engines) after a minute without work.
+QThreadPool &readingThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setExpiryTimeout(60'000);
+        return made;
+    }();
+    return *pool;
+}
+
+// Reading a scan keeps every processor busy for seconds; the window must still answer at
+// once, so the reading threads give way to it (a nice value of their own, which Linux
+// keeps per thread).
+void yieldToTheWindow()
+{
+    thread_local const bool done = [] {
+        ::setpriority(PRIO_PROCESS, pid_t(::gettid()), readingNiceness);
+        return true;
+    }();
+    (void)done;
+}
+
+void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done)
+{
+    auto *watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done();
+                     });
+    watcher->setFuture(QtConcurrent::run(&readingThreads(), [work = std::move(work)] {
+        yieldToTheWindow();
+        work();
+    }));
+}
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString joined(const QString &folder, const QString &relative)
+{
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder + relative)
+                                             : folder + QLatin1Char('/') + relative;
+}
+
+ContentRenameModel::Services withDefaults(ContentRenameModel::Services services)
+{
+    if (!services.mounts)
+        services.mounts = &DestinationMounts::fromSystem;
+    if (!services.now)
+        services.now = &QDateTime::currentDateTime;
+    if (!services.runInBackground)
+        services.runInBackground = &runOnWorker;
+    if (!services.beep)
+        services.beep = [] {};
+    return services;
+}
+
+} // namespace
+
+ContentRenameModel::ContentRenameModel(QStringList targets, Services services, QObject *parent)
+    : QObject(parent), m_targets(std::move(targets)), m_services(withDefaults(std::move(services))),
+      m_root(defaultRoot(m_targets))
+{
+}
+
+ContentRenameModel::~ContentRenameModel()
+{
+    stop();
+}
+
+QString ContentRenameModel::defaultRoot(const QStringList &targets)
+{
+    if (targets.isEmpty())
+        return QStringLiteral("/");
+    return parentOf(parentOf(targets.first()));
+}
+
+void ContentRenameModel::stop()
+{
+    m_stopped->store(true);
+}
+
+void ContentRenameModel::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // The candidates first, since every proposal is scored against them; then every
+    // file at once, each on a task of its own, placed back in the order of the targets.
+    auto candidates = std::make_shared<QList<FolderCandidate>>();
+    m_services.runInBackground(
+        this,
+        [candidates, root = m_root, mounts = m_services.mounts,
+         fileSystem = &m_services.fileSystem] {
+            *candidates = FolderCandidate::collect(root, candidateDepth, *fileSystem, mounts());
+        },
+        [this, candidates] {
+            if (m_targets.isEmpty()) {
+                readingDone({}, *candidates);
+                return;
+            }
+            auto proposals = std::make_shared<QList<RenameProposal>>(m_targets.size());
+            const ProposalContext context{*m_services.reader, m_services.fileSystem,
+                                          m_services.now(), m_services.zone};
+            for (qsizetype i = 0; i < m_targets.size(); ++i) {
+                auto proposal = std::make_shared<RenameProposal>();
+                m_services.runInBackground(
+                    this,
+                    [proposal, path = m_targets[i], candidates, context, reader = m_services.reader,
+                     stopped = m_stopped] {
+                        *proposal = stopped->load()
+                                        ? RenameProposal::needingAttention(path)
+                                        : makeContentProposal(path, *candidates, context);
+                    },
+                    [this, i, proposal, proposals, candidates] {
+                        (*proposals)[i] = *proposal;
+                        ++m_progress;
+                        Q_EMIT progressChanged();
+                        if (m_progress == m_targets.size())
+                            readingDone(*proposals, *candidates);
+                    });
+            }
+        });
+}
+
+void ContentRenameModel::readingDone(QList<RenameProposal> proposals,
+                                     QList<FolderCandidate> candidates)
+{
+    m_candidates = std::move(candidates);
+    m_proposals = makeNamesUnique(std::move(proposals), existingNames());
+    m_isReading = false;
+    refreshIssues();
+    Q_EMIT readingFinished();
+}
+
+QSet<QString> ContentRenameModel::existingNames() const
+{
+    QSet<QString> names;
+    if (m_targets.isEmpty())
+        return names;
+    Platform::Directory folder;
+    Platform::DirectoryNames entries;
+    if (m_services.fileSystem.openDirectory(parentOf(m_targets.first()), folder) != 0 ||
+        m_services.fileSystem.readDirectory(folder, entries) != 0)
+        return names;
+    for (const QByteArray &entry : entries)
+        names.insert(Platform::PathCodec::decode(entry));
+    return names;
+}
+
+QList<RenameProposal> ContentRenameModel::actionableProposals() const
+{
+    QList<RenameProposal> actionable;
+    for (const RenameProposal &proposal : m_proposals)
+        if (proposal.enabled && !proposal.needsAttention &&
+            (RenameUnicode::composed(proposal.currentName()) !=
+                 RenameUnicode::composed(proposal.newName) ||
+             !proposal.destination.isEmpty()))
+            actionable.append(proposal);
+    return actionable;
+}
+
+int ContentRenameModel::movedCount() const
+{
+    int moved = 0;
+    for (const RenameProposal &proposal : actionableProposals())
+        moved += proposal.destination.isEmpty() ? 0 : 1;
+    return moved;
+}
+
+bool ContentRenameModel::canApply() const
+{
+    return !m_isReading && m_issues.isEmpty() && !actionableProposals().isEmpty();
+}
+
+void ContentRenameModel::edit(int index, const std::function<void(RenameProposal &)> &change)
+{
+    if (index < 0 || index >= m_proposals.size() || m_proposals[index].needsAttention)
+        return;
+    const RenameProposal before = m_proposals[index];
+    change(m_proposals[index]);
+    if (m_proposals[index] == before)
+        return;
+    Q_EMIT proposalChanged(index);
+    refreshIssues();
+}
+
+void ContentRenameModel::setEnabled(int index, bool enabled)
+{
+    edit(index, [enabled](RenameProposal &p) { p.enabled = enabled; });
+}
+
+void ContentRenameModel::setNewName(int index, const QString &name)
+{
+    edit(index, [&name](RenameProposal &p) { p.newName = name; });
+}
+
+void ContentRenameModel::setDestination(int index, const QString &destination)
+{
+    edit(index, [&destination](RenameProposal &p) { p.destination = destination; });
+}
+
+void ContentRenameModel::setAllEnabled(bool enabled)
+{
+    for (RenameProposal &proposal : m_proposals)
+        if (!proposal.needsAttention)
+            proposal.enabled = enabled;
+    Q_EMIT proposalsReset();
+    refreshIssues();
+}
+
+void ContentRenameModel::setRoot(const QString &root)
+{
+    if (m_isReading)
+        return;
+    m_root = root;
+    const int generation = ++m_rootGeneration;
+    Q_EMIT rootChanged();
+    auto candidates = std::make_shared<QList<FolderCandidate>>();
+    m_services.runInBackground(
+        this,
+        [candidates, root, mounts = m_services.mounts, fileSystem = &m_services.fileSystem] {
+            *candidates = FolderCandidate::collect(root, candidateDepth, *fileSystem, mounts());
+        },
+        [this, candidates, generation] {
+            // A root chosen since makes this walk's answer stale.
+            if (generation != m_rootGeneration)
+                return;
+            m_candidates = *candidates;
+            QSet<QString> present;
+            for (const FolderCandidate &candidate : m_candidates)
+                present.insert(candidate.relativePath);
+            for (RenameProposal &proposal : m_proposals)
+                if (!present.contains(proposal.destination))
+                    proposal.destination.clear();
+            Q_EMIT rootChanged();
+            Q_EMIT proposalsReset();
+            refreshIssues();
+        });
+}
+
+void ContentRenameModel::refreshIssues()
+{
+    ProposalIssues issues =
+        auditRenameProposals(m_proposals, existingNames(), m_root, m_services.fileSystem);
+    if (issues == m_issues)
+        return;
+    m_issues = std::move(issues);
+    Q_EMIT issuesChanged();
+}
+
+ContentRenameModel::ApplyOutcome ContentRenameModel::apply()
+{
+    refreshIssues();
+    if (!m_issues.isEmpty() || m_isReading)
+        return ApplyOutcome::Blocked;
+    const RenameApplyOutcome outcome =
+        applyRenameProposals(actionableProposals(), m_root, m_services.fileOps);
+    if (outcome.failed > 0)
+        m_services.beep();
+    return ApplyOutcome::Applied;
+}
+
+RenameApplyOutcome applyRenameProposals(const QList<RenameProposal> &proposals, const QString &root,
+                                        Core::FileOps &fileOps)
+{
+    QList<QPair<QString, QString>> relocations;
+    for (const RenameProposal &proposal : proposals) {
+        const QString folder = proposal.destination.isEmpty() ? parentOf(proposal.path)
+                                                              : joined(root, proposal.destination);
+        relocations.append({proposal.path, joined(folder, proposal.newName)});
+    }
+    const Core::BatchOutcome<QString> outcome = fileOps.relocateItems(relocations);
+    return {int(outcome.done.size()), int(outcome.failures.size())};
+}
+
+} // namespace Tools

@@ -1,0 +1,152 @@
+#include "tools/content_text_reader.h"
+
+#include "tools/content_text_recognizer.h"
+
+#include "content_file_bytes.h"
+
+#include <poppler/qt6/poppler-qt6.h>
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <chrono>
+
+namespace Tools {
+namespace {
+
+// A PDF's text layer is read from its first two pages only.
+constexpr int pagesRead = 2;
+// A text layer with fewer visible characters than this is taken for a scan's.
+constexpr qsizetype scanThreshold = 20;
+// A scanned page is rendered about this many points wide for recognition.
+constexpr double renderWidth = 1600;
+constexpr double smallestScale = 1.5;
+constexpr double largestScale = 3;
+// A hostile page can make rendering take for ever; past this the render is abandoned.
+constexpr auto renderBudget = std::chrono::seconds(30);
+
+qsizetype visibleCharacters(const QString &text)
+{
+    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+}
+
+bool renderTookTooLong(const QVariant &deadline)
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count() > deadline.toLongLong();
+}
+
+QImage renderForRecognition(const Poppler::Page &page)
+{
+    const double scale = ContentsTextReader::renderScale(page.pageSizeF().width());
+    const qint64 deadline =
+        (std::chrono::steady_clock::now() + renderBudget).time_since_epoch().count();
+    return page.renderToImage(72.0 * scale, 72.0 * scale, -1, -1, -1, -1, Poppler::Page::Rotate0,
+                              nullptr, nullptr, renderTookTooLong, QVariant(deadline));
+}
+
+QString utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+} // namespace
+
+ContentsTextReader::ContentsTextReader(Services services)
+    : m_fileSystem(services.fileSystem), m_recognizer(services.recognizer)
+{
+}
+
+const QSet<QString> &ContentsTextReader::imageExtensions()
+{
+    static const QSet<QString> extensions = {QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                             QStringLiteral("png"),  QStringLiteral("tif"),
+                                             QStringLiteral("tiff"), QStringLiteral("heic"),
+                                             QStringLiteral("gif"),  QStringLiteral("bmp")};
+    return extensions;
+}
+
+const QSet<QString> &ContentsTextReader::textExtensions()
+{
+    static const QSet<QString> extensions = {QStringLiteral("txt"),      QStringLiteral("md"),
+                                             QStringLiteral("markdown"), QStringLiteral("csv"),
+                                             QStringLiteral("json"),     QStringLiteral("yml"),
+                                             QStringLiteral("yaml"),     QStringLiteral("log")};
+    return extensions;
+}
+
+bool ContentsTextReader::isReadable(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return extension == QStringLiteral("pdf") || imageExtensions().contains(extension) ||
+           textExtensions().contains(extension);
+}
+
+double ContentsTextReader::renderScale(double pageWidth)
+{
+    if (pageWidth <= 1)
+        return largestScale;
+    return std::clamp(renderWidth / pageWidth, smallestScale, largestScale);
+}
+
+QString ContentsTextReader::joinedLines(QList<RecognizedLine> lines)
+{
+    std::stable_sort(
+        lines.begin(), lines.end(),
+        [](const RecognizedLine &a, const RecognizedLine &b) { return a.top < b.top; });
+    QStringList texts;
+    for (const RecognizedLine &line : lines)
+        texts.append(line.text);
+    return texts.join(QLatin1Char('\n'));
+}
+
+QString ContentsTextReader::text(const QString &path) const
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QStringLiteral("pdf"))
+        return pdfText(path);
+    const bool image = imageExtensions().contains(extension);
+    if (!image && !textExtensions().contains(extension))
+        return {};
+    const std::optional<QByteArray> bytes = readContentsFile(m_fileSystem, path);
+    if (!bytes)
+        return {};
+    if (!image)
+        return utf8Text(*bytes);
+    const QImage picture = decodeContentsImage(*bytes, extension);
+    return picture.isNull() ? QString() : recognizeText(picture);
+}
+
+QString ContentsTextReader::pdfText(const QString &path) const
+{
+    const std::optional<QByteArray> bytes = readContentsFile(m_fileSystem, path);
+    if (!bytes)
+        return {};
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*bytes);
+    if (!document || document->isLocked())
+        return {};
+    QString text;
+    for (int index = 0; index < std::min(document->numPages(), pagesRead); ++index) {
+        if (const std::unique_ptr<Poppler::Page> page = document->page(index))
+            text += page->text(QRectF());
+        text += QLatin1Char('\n');
+    }
+    if (visibleCharacters(text) >= scanThreshold)
+        return text;
+    const std::unique_ptr<Poppler::Page> first = document->page(0);
+    if (!first)
+        return text;
+    const QImage rendered = renderForRecognition(*first);
+    if (rendered.isNull())
+        return text;
+    return recognizeText(rendered);
+}
+
+QString ContentsTextReader::recognizeText(const QImage &image) const
+{
+    return joinedLines(m_recognizer.recognize(image));
+}
+
+} // namespace Tools

@@ -1,0 +1,55 @@
+#include "tools/rename_proposal.h"
+
+#include "rename_unicode.h"
+
+namespace Tools {
+
+using RenameUnicode::composed;
+
+QString RenameProposal::currentName() const
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+RenameProposal RenameProposal::needingAttention(const QString &path)
+{
+    RenameProposal proposal;
+    proposal.path = path;
+    proposal.newName = proposal.currentName();
+    proposal.needsAttention = true;
+    return proposal;
+}
+
+QString uniqueName(const QString &name, int index)
+{
+    const QString counter = QLatin1Char('_') + QString::number(index);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name + counter;
+    return name.left(dot) + counter + name.mid(dot);
+}
+
+QList<RenameProposal> makeNamesUnique(QList<RenameProposal> proposals,
+                                      const QSet<QString> &existingNames)
+{
+    QSet<QString> taken;
+    for (const RenameProposal &proposal : proposals)
+        if (proposal.enabled)
+            taken.insert(composed(proposal.currentName()));
+    QSet<QString> used;
+    for (const QString &existing : existingNames)
+        if (QString name = composed(existing); !taken.contains(name))
+            used.insert(std::move(name));
+    for (RenameProposal &proposal : proposals) {
+        if (!proposal.enabled || proposal.needsAttention)
+            continue;
+        QString candidate = proposal.newName;
+        for (int counter = 1; used.contains(composed(candidate)); ++counter)
+            candidate = uniqueName(proposal.newName, counter);
+        used.insert(composed(candidate));
+        proposal.newName = candidate;
+    }
+    return proposals;
+}
+
+} // namespace Tools

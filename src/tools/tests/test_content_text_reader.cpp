@@ -1,0 +1,245 @@
+// The contents reader: which files it reads and how, when a PDF counts as a scan, and
+// that it never reads what is not a regular file of a sane size.
+
+#include "tools/content_text_reader.h"
+#include "tools/content_text_recognizer.h"
+
+#include "content_fake_recognizer.h"
+#include "content_fixture_files.h"
+
+#include "platform/file_system.h"
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QFile>
+#include <QSize>
+#include <QTest>
+
+#include <libheif/heif.h>
+
+#include <cstring>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using Tools::ContentsTextReader;
+using Tools::RecognizedLine;
+
+namespace {
+
+struct Reader
+{
+    std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    FakeRecognizer recognizer{{{u"recognised"_s, 10}}};
+    ContentsTextReader reader{{*fileSystem, recognizer}};
+};
+
+// A grey HEIC picture of the given size, when this libheif can encode one.
+bool writeHeic(const QString &path, QSize size)
+{
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_image *image = nullptr;
+    bool written = false;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+            heif_error_Ok &&
+        heif_image_create(size.width(), size.height(), heif_colorspace_RGB,
+                          heif_chroma_interleaved_RGB, &image)
+                .code == heif_error_Ok &&
+        heif_image_add_plane(image, heif_channel_interleaved, size.width(), size.height(), 8)
+                .code == heif_error_Ok) {
+        int stride = 0;
+        uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < size.height(); ++y)
+            std::memset(pixels + y * stride, 128, size_t(size.width()) * 3);
+        written = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code ==
+                      heif_error_Ok &&
+                  heif_context_write_to_file(context, QFile::encodeName(path).constData()).code ==
+                      heif_error_Ok;
+    }
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return written;
+}
+
+} // namespace
+
+class TestContentTextReader : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void extensionsChooseTheReader_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text as UTF-8")
+            << u"a.txt"_s << "請求書\n2024/1/5"_ba << u"請求書\n2024/1/5"_s;
+        QTest::newRow("extension in upper case") << u"notes.MD"_s << "# Title"_ba << u"# Title"_s;
+        QTest::newRow("Shift-JIS log is not UTF-8")
+            << u"x.log"_s << "\x90\xbf\x8b\x81\x8f\x91"_ba << QString();
+        QTest::newRow("word processor file") << u"x.docx"_s << "PK\x03\x04"_ba << QString();
+        QTest::newRow("no extension") << u"README"_s << "text"_ba << QString();
+        QTest::newRow("image that is no image") << u"x.png"_s << "not a picture"_ba << QString();
+    }
+    void extensionsChooseTheReader()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        TestSupport::TempTree tree;
+        Reader r;
+        QCOMPARE(r.reader.text(tree.file(name, content)), expected);
+        QVERIFY(r.recognizer.images().isEmpty());
+    }
+
+    void readableFiles()
+    {
+        for (const QString &name : {u"Scan.PDF"_s, u"a.heic"_s, u"b.yaml"_s, u"c.JPEG"_s})
+            QVERIFY2(ContentsTextReader::isReadable(u"/x/"_s + name), qPrintable(name));
+        for (const QString &name : {u"a.docx"_s, u"pdf"_s, u"b.webp"_s, u".pdf.zip"_s})
+            QVERIFY2(!ContentsTextReader::isReadable(u"/x/"_s + name), qPrintable(name));
+    }
+
+    // Only the first two pages are read, each followed by a line feed, whatever the
+    // extension's case.
+    void pdfTextLayerOfTheFirstTwoPages()
+    {
+        TestSupport::TempTree tree;
+        QStringList pages;
+        for (int i = 1; i <= 30; ++i)
+            pages << u"Chapter number %1 of the long document"_s.arg(i);
+        const QString path = tree.path(u"Scan.PDF"_s);
+        ContentFixture::writeTextPdf(path, pages);
+        Reader r;
+        const QString text = r.reader.text(path);
+        QVERIFY2(text.contains(u"Chapter number 1 of"_s), qPrintable(text));
+        QVERIFY(text.contains(u"Chapter number 2 of"_s));
+        QVERIFY(!text.contains(u"Chapter number 3 of"_s));
+        QVERIFY(text.endsWith(u'\n'));
+        QVERIFY(r.recognizer.images().isEmpty());
+    }
+
+    // Fewer than 20 visible characters make a scan: its first page is rendered about
+    // 1,600 points wide and recognised instead, even when recognition finds nothing.
+    void scanThreshold_data()
+    {
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<bool>("recognised");
+        QTest::newRow("Page 1") << u"Page 1"_s << true;
+        QTest::newRow("19 visible characters") << u"abcdefghi jklmnopqrs"_s << true;
+        QTest::newRow("20 visible characters") << u"abcdefghij klmnopqrst"_s << false;
+    }
+    void scanThreshold()
+    {
+        QFETCH(QString, layer);
+        QFETCH(bool, recognised);
+        TestSupport::TempTree tree;
+        const QString path = tree.path(u"s.pdf"_s);
+        ContentFixture::writeTextPdf(path, {layer}, QPageSize(QSizeF(800, 1000), QPageSize::Point));
+        Reader r;
+        const QString text = r.reader.text(path);
+        if (recognised) {
+            QCOMPARE(text, u"recognised"_s);
+            QCOMPARE(r.recognizer.images(), (QList<QSize>{QSize(1600, 2000)}));
+            r.recognizer.setLines({});
+            QCOMPARE(r.reader.text(path), QString());
+        } else {
+            QVERIFY(text.contains(layer));
+            QVERIFY(r.recognizer.images().isEmpty());
+        }
+    }
+
+    void renderScale_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("500 lowered to 3") << 500.0 << 3.0;
+        QTest::newRow("1200 raised to 1.5") << 1200.0 << 1.5;
+        QTest::newRow("800") << 800.0 << 2.0;
+        QTest::newRow("1 point") << 1.0 << 3.0;
+        QTest::newRow("no width") << 0.0 << 3.0;
+    }
+    void renderScale()
+    {
+        QFETCH(double, width);
+        QFETCH(double, scale);
+        QCOMPARE(ContentsTextReader::renderScale(width), scale);
+    }
+
+    void linesTopToBottomKeepingOrderAtOneHeight()
+    {
+        QCOMPARE(ContentsTextReader::joinedLines(
+                     {{u"c"_s, 30}, {u"a"_s, 10}, {u"right"_s, 20}, {u"left"_s, 20}}),
+                 u"a\nright\nleft\nc"_s);
+        QCOMPARE(ContentsTextReader::joinedLines({}), QString());
+    }
+
+    void pictureWithoutText()
+    {
+        TestSupport::TempTree tree;
+        const QString path = tree.path(u"photo.png"_s);
+        QImage photo(300, 200, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QVERIFY(photo.save(path));
+        Reader r;
+        r.recognizer.setLines({});
+        QCOMPARE(r.reader.text(path), QString());
+        QCOMPARE(r.recognizer.images(), (QList<QSize>{QSize(300, 200)}));
+    }
+
+    // A HEIC photo is decoded through libheif and recognised like any picture.
+    void heicPhoto()
+    {
+        TestSupport::TempTree tree;
+        const QString path = tree.path(u"photo.heic"_s);
+        if (!writeHeic(path, QSize(320, 240)))
+            QSKIP("libheif has no HEVC encoder here to make the photo with");
+        Reader r;
+        QCOMPARE(r.reader.text(path), u"recognised"_s);
+        QCOMPARE(r.recognizer.images(), (QList<QSize>{QSize(320, 240)}));
+    }
+
+    // A FIFO named like a text file is never opened (opening it would wait for a
+    // writer for ever), and a file above 64 MiB reads as empty.
+    void onlyRegularFilesOfSaneSize()
+    {
+        TestSupport::TempTree tree;
+        const QString fifo = tree.path(u"pipe.txt"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString big = tree.file(u"big.txt"_s, "x");
+        QVERIFY(QFile::resize(big, 64 * 1024 * 1024 + 1));
+        const QString bigPdf = tree.file(u"big.pdf"_s, "%PDF-1.4\n");
+        QVERIFY(QFile::resize(bigPdf, 64 * 1024 * 1024 + 1));
+        const QString fine = tree.file(u"fine.txt"_s, "fine");
+        Reader r;
+        QCOMPARE(r.reader.text(fifo), QString());
+        QCOMPARE(r.reader.text(big), QString());
+        QCOMPARE(r.reader.text(bigPdf), QString());
+        QCOMPARE(r.reader.text(tree.symlink(u"link.txt"_s, fine)), u"fine"_s);
+        QCOMPARE(r.reader.text(tree.path(u"missing.txt"_s)), QString());
+    }
+
+    // The real engine reads a photographed page of Japanese and English.
+    void realRecognitionOfAGeneratedPage()
+    {
+        TestSupport::TempTree tree;
+        const QString path = tree.path(u"page.png"_s);
+        QVERIFY(
+            ContentFixture::printedText({u"請求書"_s, u"2024年4月1日"_s, u"Invoice for March"_s})
+                .save(path));
+        auto fileSystem = Platform::makeLocalFileSystem();
+        auto recognizer = Tools::makeTesseractRecognizer();
+        const ContentsTextReader reader({*fileSystem, *recognizer});
+        const QString text = reader.text(path);
+        QVERIFY2(text.contains(u"Invoice for March"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"2024"_s), qPrintable(text));
+        QVERIFY2(text.indexOf(u"2024"_s) < text.indexOf(u"Invoice"_s), qPrintable(text));
+    }
+};
+
+VEL_TEST_MAIN(TestContentTextReader)
+#include "test_content_text_reader.moc"
