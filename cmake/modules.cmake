@@ -27,8 +27,8 @@ vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app pla
     LIBS PkgConfig::VTERM)
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app DEPS platform
     PUBLIC_LIBS Qt6::Widgets)
-vel_module(tools           DIR src/tools           DEPS core browser
-    LIBS Qt6::Widgets)
+vel_module(tools           DIR src/tools           PUBLIC_DEPS browser DEPS core platform
+    LIBS Qt6::Widgets PkgConfig::ICU)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)
