@@ -16,6 +16,21 @@ namespace {
 using Word = std::uint64_t;
 constexpr qsizetype wordBits = 64;
 
+// The ones among the first `bits` bits of a row. Processors of the last fifteen years
+// count the bits of a word in one instruction, which the portable build cannot assume;
+// the loader picks that form where the processor has it.
+__attribute__((target_clones("popcnt", "default"))) qsizetype onesBelow(const Word *row,
+                                                                        qsizetype bits)
+{
+    qsizetype ones = 0;
+    const qsizetype full = bits / wordBits;
+    for (qsizetype w = 0; w < full; ++w)
+        ones += std::popcount(row[w]);
+    if (const qsizetype rest = bits % wordBits)
+        ones += std::popcount(row[full] & ((Word(1) << rest) - 1));
+    return ones;
+}
+
 // Lines as small numbers, equal when their texts are canonically equal.
 struct Symbols
 {
@@ -70,14 +85,7 @@ public:
         const qsizetype columns = m_n - j;
         if (row == 0 || columns == 0)
             return 0;
-        const Word *bits = m_rows.get() + (row - 1) * m_words;
-        qsizetype ones = 0;
-        const qsizetype full = columns / wordBits;
-        for (qsizetype w = 0; w < full; ++w)
-            ones += std::popcount(bits[w]);
-        if (const qsizetype rest = columns % wordBits)
-            ones += std::popcount(bits[full] & ((Word(1) << rest) - 1));
-        return columns - ones;
+        return columns - onesBelow(m_rows.get() + (row - 1) * m_words, columns);
     }
 
 private:
