@@ -12,6 +12,7 @@
 #include "core/thumbnailer.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
+#include "tools/comparison_presenter.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
@@ -96,6 +97,9 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         return main ? main->fileOperations() : nullptr;
     };
     b.clock = s.windowClock();
+    // The sheets of the tools.
+    b.presenters.insert(Browser::Presentation::Comparison,
+                        Tools::comparisonPresenter(&Browser::runOnWorker));
     return b;
 }
 

@@ -1,0 +1,102 @@
+// The comparison sheet draws its state: the page for each content, the lines in order
+// with their markers, the "Show unchanged" box, and Esc closing.
+
+#include "tools/comparison_model.h"
+#include "tools/comparison_presenter.h"
+
+#include "testsupport/test_main.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeView>
+
+using namespace Tools;
+
+namespace {
+
+struct Sheet
+{
+    QWidget host;
+    ComparisonModel *model = new ComparisonModel(
+        {QUuid::createUuid(), QStringLiteral("/l/a.txt"), QStringLiteral("/r/b.txt")});
+    QPointer<QDialog> sheet = makeComparisonSheet(model, &host);
+
+    Sheet() { sheet->show(); }
+
+    template <typename T> T *find(const char *name) const
+    {
+        return sheet->findChild<T *>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+class TestUiComparisonSheet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void linesShowInOrderWithTheirMarkers()
+    {
+        Sheet s;
+        QVERIFY(!s.find<QLabel>("comparisonSummary")->isVisible());
+        s.model->apply(QList<DiffLine>{{0, DiffLineKind::Common, QStringLiteral("same")},
+                                       {1, DiffLineKind::Removed, QStringLiteral("<b>old</b>")},
+                                       {2, DiffLineKind::Added, QString()}});
+        auto *lines = s.find<QPlainTextEdit>("diffLines");
+        QVERIFY(lines->isVisible());
+        QCOMPARE(lines->toPlainText(), QStringLiteral("  same\n- <b>old</b>\n+  "));
+        QCOMPARE(lines->document()->findBlockByNumber(0).blockFormat().background().style(),
+                 Qt::NoBrush);
+        QVERIFY(lines->document()->findBlockByNumber(1).blockFormat().background().style() !=
+                Qt::NoBrush);
+        QCOMPARE(s.find<QLabel>("comparisonSummary")->text(), QStringLiteral("1 added, 1 removed"));
+        QVERIFY(!s.find<QCheckBox>("showUnchanged")->isVisible());
+    }
+
+    void unchangedRowsShowWhenTicked()
+    {
+        Sheet s;
+        s.model->apply(
+            QList<FolderDiffEntry>{{QStringLiteral("a"), FolderDiffStatus::Identical},
+                                   {QStringLiteral("b/c"), FolderDiffStatus::Identical}});
+        auto *rows = s.find<QTreeView>("folderRows");
+        QVERIFY(s.find<QLabel>("noFolderDifferences")->isVisible());
+        auto *box = s.find<QCheckBox>("showUnchanged");
+        QVERIFY(box->isVisible());
+        box->click();
+        QVERIFY(rows->isVisible());
+        QCOMPARE(rows->model()->rowCount(), 2);
+        QCOMPARE(rows->model()->index(1, 0).data().toString(), QStringLiteral("b/c"));
+        QCOMPARE(rows->model()->index(1, 1).data().toString(), QStringLiteral("Identical"));
+    }
+
+    void messageReplacesTheLists()
+    {
+        Sheet s;
+        s.model->apply(ComparisonMessage::BinaryDifferent);
+        auto *message = s.find<QLabel>("comparisonMessage");
+        QVERIFY(message->isVisible());
+        QVERIFY(message->text().startsWith(QStringLiteral("Binary files.")));
+        QVERIFY(!s.find<QLabel>("comparisonSummary")->isVisible());
+    }
+
+    void escapeCloses()
+    {
+        Sheet s;
+        QSignalSpy finished(s.sheet.data(), &QDialog::finished);
+        QTest::keyClick(s.sheet, Qt::Key_Escape);
+        QCOMPARE(finished.size(), 1);
+        QTRY_VERIFY(!s.sheet);
+    }
+};
+
+VEL_TEST_MAIN(TestUiComparisonSheet)
+#include "test_ui_comparison_sheet.moc"
