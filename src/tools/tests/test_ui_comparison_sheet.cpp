@@ -1,6 +1,8 @@
-// The comparison sheet draws its state: the page for each content, the lines in order
-// with their markers, the "Show unchanged" box, and Esc closing.
+// The comparison and commit sheets draw their state: the page for each content, the
+// lines in order with their markers, the "Show unchanged" box, the Commit button that
+// waits for a message, and Esc closing.
 
+#include "tools/commit_presenter.h"
 #include "tools/comparison_model.h"
 #include "tools/comparison_presenter.h"
 
@@ -95,6 +97,30 @@ private Q_SLOTS:
         QTest::keyClick(s.sheet, Qt::Key_Escape);
         QCOMPARE(finished.size(), 1);
         QTRY_VERIFY(!s.sheet);
+    }
+
+    void commitWaitsForAMessage()
+    {
+        QWidget host;
+        QList<std::pair<QString, bool>> requested;
+        QPointer<QDialog> sheet =
+            makeCommitSheet(&host, [&](const QString &message, bool stageAll) {
+                requested.append({message, stageAll});
+            });
+        sheet->show();
+        auto *commit = sheet->findChild<QPushButton *>(QStringLiteral("commitButton"));
+        auto *message = sheet->findChild<QPlainTextEdit *>(QStringLiteral("commitMessage"));
+        QVERIFY(!commit->isEnabled());
+        message->setPlainText(QStringLiteral("  \n\t"));
+        QVERIFY(!commit->isEnabled());
+        message->setPlainText(QStringLiteral("\nFix the thing\n"));
+        QVERIFY(commit->isEnabled());
+        sheet->findChild<QCheckBox *>(QStringLiteral("stageAll"))->click();
+        commit->click();
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested[0].first, QStringLiteral("\nFix the thing\n"));
+        QCOMPARE(requested[0].second, false);
+        QTRY_VERIFY(!sheet);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "core/thumbnailer.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
+#include "tools/commit_presenter.h"
 #include "tools/comparison_presenter.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
@@ -100,6 +101,9 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     // The sheets of the tools.
     b.presenters.insert(Browser::Presentation::Comparison,
                         Tools::comparisonPresenter(&Browser::runOnWorker));
+    b.presenters.insert(Browser::Presentation::Commit,
+                        Tools::commitPresenter({Browser::processGitRunner(), &Browser::runOnWorker,
+                                                Tools::CommittedCopies::atDefaultFolder()}));
     return b;
 }
 
@@ -125,6 +129,8 @@ browserMaker(const AppServices &services)
     // Every browser of the application shares the recent Git answers.
     auto gitCache = std::make_shared<Browser::GitStatusCache>();
     auto pictures = std::make_shared<SharedPictures>(services);
+    // Committed copies of Git files shown in an earlier run are of no use now.
+    Tools::CommittedCopies::atDefaultFolder().removeLeftovers();
     return
         [services, shared, gitCache, pictures](const BrowserViewContext &context, QWidget *parent) {
             Browser::BrowserServices b = browserServices(services, *shared);
