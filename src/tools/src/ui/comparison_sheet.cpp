@@ -94,6 +94,8 @@ ComparisonSheet::ComparisonSheet(ComparisonModel *model, QWidget *parent)
     setWindowModality(Qt::WindowModal);
     setWindowTitle(model->title());
     setMinimumSize(640, 480);
+    // Room for the count line beside the box and the button at first.
+    resize(760, 560);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
