@@ -3,16 +3,34 @@
 #include "platform/path_codec.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tools {
 
+QByteArray nativePath(const QString &path)
+{
+    for (const QChar c : path)
+        if (c.unicode() >= 0x80)
+            return Platform::PathCodec::encode(path);
+    return path.toLatin1();
+}
+
+QString nameFromNative(const char *name)
+{
+    const qsizetype length = qsizetype(std::strlen(name));
+    for (qsizetype i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return Platform::PathCodec::decode(QByteArrayView(name, length));
+    return QString::fromLatin1(name, length);
+}
+
 DiffFileReader::DiffFileReader(const QString &path, Links links)
 {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0);
-    const int fd = ::open(Platform::PathCodec::encode(path).constData(), flags);
+    const int fd = ::open(nativePath(path).constData(), flags);
     if (fd < 0)
         return;
     struct stat st

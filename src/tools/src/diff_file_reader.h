@@ -7,6 +7,12 @@
 
 namespace Tools {
 
+// The bytes of a path for the system, and the text of a name from it: names in plain
+// ASCII, by far the most, take a short way; every other name goes through the path
+// codec, which keeps bytes that are not UTF-8.
+QByteArray nativePath(const QString &path);
+QString nameFromNative(const char *name);
+
 // A regular file opened for reading by the diff engine. It is opened without blocking,
 // so a FIFO or device that stands where a file was expected is refused rather than
 // waited on, and never follows a last link when asked not to.

@@ -1,5 +1,6 @@
 #include "tools/diff_engine.h"
 
+#include "diff_file_reader.h"
 #include "diff_path_order.h"
 #include "platform/path_codec.h"
 
@@ -54,7 +55,7 @@ void walkFolder(int fd, const QString &prefix, Walk &walk)
                 continue;
             type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
-        const QString key = prefix + Platform::PathCodec::decode(name);
+        const QString key = prefix + nameFromNative(name);
         if (type == DT_REG) {
             walk.files.insert(key, walk.root + QLatin1Char('/') + key);
         } else if (type == DT_DIR) {
