@@ -90,6 +90,25 @@ private Q_SLOTS:
         QVERIFY(!s.find<QLabel>("comparisonSummary")->isVisible());
     }
 
+    // Long names keep both their ends: the title is shortened in its middle.
+    void longTitleIsShortenedInTheMiddle()
+    {
+        QWidget host;
+        const QString left = QStringLiteral("/l/") + QString(200, QLatin1Char('a')) +
+                             QStringLiteral("-left-end.txt");
+        const QString right = QStringLiteral("/r/") + QString(200, QLatin1Char('b')) +
+                              QStringLiteral("-right-end.txt");
+        auto *model = new ComparisonModel({QUuid::createUuid(), left, right});
+        QPointer<QDialog> sheet = makeComparisonSheet(model, &host);
+        sheet->show();
+        auto *title = sheet->findChild<QLabel *>(QStringLiteral("comparisonTitle"));
+        QVERIFY(sheet->width() < 1000);
+        QVERIFY(title->text().startsWith(QLatin1Char('a')));
+        QVERIFY(title->text().contains(QChar(0x2026)));
+        QVERIFY(title->text().endsWith(QStringLiteral("-right-end.txt")));
+        QCOMPARE(title->toolTip(), model->title());
+    }
+
     void escapeCloses()
     {
         Sheet s;

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -80,6 +81,30 @@ QWidget *centred(QWidget *content)
     layout->addStretch();
     return page;
 }
+
+// A one-line label that shortens its text in the middle when it is too narrow, so
+// that both names of a long title keep their ends.
+class MiddleElidedLabel : public QLabel
+{
+public:
+    explicit MiddleElidedLabel(const QString &text) : m_text(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(1);
+        setToolTip(text);
+        QLabel::setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::setText(fontMetrics().elidedText(m_text, Qt::ElideMiddle, width()));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString m_text;
+};
 
 const QColor added(0x30, 0xa4, 0x6c);
 const QColor removed(0xe5, 0x48, 0x4d);
@@ -150,11 +175,9 @@ QWidget *ComparisonSheet::makeHeader()
                                palette().color(QPalette::Highlight), 18));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
-    auto *title = new QLabel(m_model->title());
+    auto *title = new MiddleElidedLabel(m_model->title());
     title->setObjectName(QStringLiteral("comparisonTitle"));
-    title->setTextFormat(Qt::PlainText);
     setPointSize(title, 13, QFont::DemiBold);
-    title->setMinimumWidth(1);
     titles->addWidget(title);
     m_summary = secondaryLabel(QString(), 11);
     m_summary->setObjectName(QStringLiteral("comparisonSummary"));
