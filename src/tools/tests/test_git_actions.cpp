@@ -184,6 +184,8 @@ private Q_SLOTS:
         repo.actions().commit(QStringLiteral("latin-1 name"), true);
         QVERIFY(!repo.model->lastError());
         QCOMPARE(repo.git({"log", "-1", "--format=%s"}).trimmed(), QStringLiteral("latin-1 name"));
+        // The temporary folder cannot name such a file to remove it.
+        ::unlink(name.constData());
     }
 
     // A reference written by hand can carry a name that would be an option to Git:
