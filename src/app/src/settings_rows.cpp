@@ -1,5 +1,6 @@
 #include "app/settings_rows.h"
 
+#include "app/app_info.h"
 #include "app/app_settings.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
@@ -20,8 +21,11 @@ QVariant SettingsRow::value(const Core::UserDefaults &defaults) const
 void SettingsRow::store(Core::UserDefaults &defaults, const QVariant &chosen) const
 {
     if (write)
-        return write(chosen);
-    defaults.setValue(key, chosen);
+        write(chosen);
+    else
+        defaults.setValue(key, chosen);
+    if (afterStore)
+        afterStore(chosen);
 }
 
 bool SettingsRow::isEnabled(const Core::UserDefaults &defaults) const
@@ -240,6 +244,156 @@ QList<SettingsRow> inputTabRows()
     where.shown = [](const Core::UserDefaults &defaults) { return !terminalOn(defaults); };
     where.dependsOn = dependsOnTerminal;
     rows.append(where);
+    return rows;
+}
+
+namespace {
+
+bool notifying(const Core::UserDefaults &defaults)
+{
+    return terminalOn(defaults) && Settings::terminalNotifyEnabled.read(defaults);
+}
+
+SettingsRow secondsPicker(Core::TextPair title, const Core::Setting<double> &setting,
+                          const double (&offered)[7], QString (*label)(double))
+{
+    SettingsRow row;
+    row.kind = SettingsRowKind::Picker;
+    row.text = [title] { return title.text(); };
+    row.key = setting.name();
+    row.defaultValue = setting.defaultValue;
+    row.choices = [&offered, label] {
+        QList<SettingsChoice> choices;
+        for (double seconds : offered)
+            choices.append({label(seconds), seconds});
+        return choices;
+    };
+    row.enabled = notifying;
+    row.dependsOn = {Settings::terminalEnabled.name(), Settings::terminalNotifyEnabled.name()};
+    return row;
+}
+
+SettingsRow soundPicker(Core::TextPair event, const Core::Setting<QString> &setting,
+                        const QStringList &sounds)
+{
+    SettingsRow row;
+    row.kind = SettingsRowKind::Picker;
+    // The two texts are looked up apart, then the event goes into the first.
+    row.text = [event] {
+        return Core::fillPlaceholders(
+            localizedText(QStringLiteral("{0}の音"), QStringLiteral("Sound for {0}")),
+            {event.text()});
+    };
+    row.key = setting.name();
+    row.defaultValue = setting.defaultValue;
+    row.choices = [sounds] {
+        QList<SettingsChoice> choices{
+            {localizedText(QStringLiteral("標準"), QStringLiteral("Default")),
+             QStringLiteral("default")},
+            {localizedText(QStringLiteral("なし"), QStringLiteral("None")), QStringLiteral("none")},
+            {QString(), QVariant(), true},
+        };
+        for (const QString &name : sounds)
+            choices.append({name, name});
+        return choices;
+    };
+    row.enabled = notifying;
+    row.dependsOn = {Settings::terminalEnabled.name(), Settings::terminalNotifyEnabled.name()};
+    return row;
+}
+
+} // namespace
+
+QString notifyDelayLabel(double seconds)
+{
+    if (seconds == 0)
+        return localizedText(QStringLiteral("遅らせない"), QStringLiteral("No delay"));
+    return localizedText(QStringLiteral("{0} 秒待つ"), QStringLiteral("Wait {0} seconds"),
+                         QString::number(seconds));
+}
+
+QString idleThresholdLabel(double seconds)
+{
+    if (seconds == 0)
+        return localizedText(QStringLiteral("使わない"), QStringLiteral("Off"));
+    return localizedText(QStringLiteral("{0} 秒止まったら"),
+                         QStringLiteral("After {0} seconds of silence"), QString::number(seconds));
+}
+
+QList<SettingsRow> notificationsTabRows(const QStringList &sounds)
+{
+    QList<SettingsRow> rows;
+    const QStringList dependsOnTerminal{Settings::terminalEnabled.name()};
+    SettingsRow notify = toggle({u"LLM の応答完了を通知する", u"Notify when an LLM responds"},
+                                Settings::terminalNotifyEnabled);
+    notify.enabled = terminalOn;
+    notify.dependsOn = dependsOnTerminal;
+    rows.append(notify);
+    SettingsRow where = help({u"通知を使うには、一般タブで「ターミナルを有効にする」をオンにして"
+                              u"ください。",
+                              u"To use notifications, turn on “Enable the terminal” in the "
+                              u"General tab."});
+    where.shown = [](const Core::UserDefaults &defaults) { return !terminalOn(defaults); };
+    where.dependsOn = dependsOnTerminal;
+    rows.append(where);
+    rows.append(secondsPicker({u"通知を遅らせる", u"Delay Notification"},
+                              Settings::terminalNotifyDelay, notifyDelayChoices, notifyDelayLabel));
+    rows.append(secondsPicker({u"出力が止まったら知らせる", u"Notify When Output Stops"},
+                              Settings::terminalNotifyIdleThreshold, idleThresholdChoices,
+                              idleThresholdLabel));
+    rows.append(soundPicker({u"確認を求められたとき", u"Waiting for confirmation"},
+                            Settings::terminalNotifySound, sounds));
+    rows.append(soundPicker({u"処理が終わったとき", u"Finished"}, Settings::terminalNotifyDoneSound,
+                            sounds));
+    SettingsRow pulse = toggle({u"未読アイコンを点滅させる", u"Pulse the unread icon"},
+                               Settings::terminalPulseUnreadIcon);
+    pulse.enabled = terminalOn;
+    pulse.dependsOn = dependsOnTerminal;
+    rows.append(pulse);
+    rows.append(help({u"Claude Code などが応答を返したときに、デスクトップの通知を出します。通知"
+                      u"には、そのフォルダ名と何の確認かが出ます。クリックするとそのフォルダの"
+                      u"ターミナルへ移動します。",
+                      u"Posts a desktop notification when Claude Code or a similar tool "
+                      u"responds. The notification shows the folder name and what is being "
+                      u"asked. Clicking it takes you to that folder's terminal."}));
+    rows.append(help({u"そのターミナルを画面に出して見ている間は、応答が目に入るので通知しません"
+                      u"。ほかのアプリを使っている時・別のタブを見ている時・ターミナルを閉じて"
+                      u"いる時は通知します。",
+                      u"While that terminal is on screen in front of you, the response is "
+                      u"already in view, so nothing is posted. You are notified whenever it is "
+                      u"not: in another app, on another tab, or with the terminal closed."}));
+    SettingsRow delay = help(
+        {u"「通知を遅らせる」は、素のベルを受けてから通知を出すまでの待ち時間です。ベルは本文を"
+         u"持たないので、{0} が画面から読み取り、描き終わるのを少し待ちます。Claude Code のよう"
+         u"に本文つきの合図を送ってくる相手は待たずにすぐ鳴ります。",
+         u"Delay Notification is how long to wait after a plain bell before notifying. A bell "
+         u"carries no text, so {0} reads it off the screen and waits briefly for the screen to "
+         u"finish drawing. Tools that send the text with the signal, such as Claude Code, "
+         u"notify right away."});
+    delay.text = [paragraph = delay.text] {
+        return Core::fillPlaceholders(paragraph(), {appDisplayName()});
+    };
+    rows.append(delay);
+    rows.append(help(
+        {u"「出力が止まったら知らせる」は、ベルも通知用の合図も出さないコマンドの受け皿です。"
+         u"Codex の承認待ちや Gemini・Grok など、待たせていることを外へ知らせない相手でも、出力"
+         u"が止まったのを合図に通知します。前景でプログラムが動いているときだけ判定するので、"
+         u"シェルがプロンプトで待っているだけでは鳴りません。合図を出す相手（Claude Code 等）は"
+         u"そちらが先に鳴るので、二重にはなりません。",
+         u"Notify When Output Stops catches tools that send neither a bell nor a notification "
+         u"signal. Codex waiting for approval, Gemini, Grok and others never announce that they "
+         u"are waiting, so a pause in output is used as the signal instead. It only applies "
+         u"while a program is running in the foreground, so a shell sitting at its prompt "
+         u"never triggers it. Tools that do send a signal fire first, so you never get two "
+         u"notifications."}));
+    rows.append(help(
+        {u"「確認を求められたとき」と「処理が終わったとき」は別の音にできます。Claude Code の"
+         u"フック（~/.claude/hooks/tessaline-notify.sh）が種別を送ってくるので、確認と完了を聞き"
+         u"分けられます。種別を送ってこないコマンドのベルは「確認」として鳴ります。",
+         u"You can use different sounds for waiting for confirmation and finishing. A Claude "
+         u"Code hook (~/.claude/hooks/tessaline-notify.sh) reports which one it is, so the two "
+         u"are easy to tell apart. A plain bell from a tool that reports nothing is treated as "
+         u"waiting for confirmation."}));
     return rows;
 }
 

@@ -1,5 +1,6 @@
 #include "app/settings_rows.h"
 
+#include "app/app_info.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "testsupport/temp_settings.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace App;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -49,6 +51,8 @@ private Q_SLOTS:
     void recentItemsCountFollowsBothToggles();
     void inputTabFollowsTheTerminal();
     void languageRowSetsTheLanguage();
+    void notificationChoiceTexts();
+    void notificationsTabFollowsTheTerminalAndTheSwitch();
 
 private:
     std::unique_ptr<TestSupport::TempSettings> m_settings =
@@ -158,6 +162,55 @@ void TestSettingsRows::languageRowSetsTheLanguage()
     // Something that is not a language code changes nothing.
     rows.first().store(m_settings->defaults, QStringLiteral("xx"));
     QCOMPARE(locale.language(), Core::AppLanguage::Ja);
+}
+
+void TestSettingsRows::notificationChoiceTexts()
+{
+    QStringList delays;
+    for (double seconds : notifyDelayChoices)
+        delays.append(notifyDelayLabel(seconds));
+    QCOMPARE(delays, (QStringList{u"No delay"_s, u"Wait 0.5 seconds"_s, u"Wait 1 seconds"_s,
+                                  u"Wait 1.5 seconds"_s, u"Wait 2 seconds"_s, u"Wait 3 seconds"_s,
+                                  u"Wait 5 seconds"_s}));
+    QCOMPARE(idleThresholdLabel(0), u"Off"_s);
+    QCOMPARE(idleThresholdLabel(60), u"After 60 seconds of silence"_s);
+    const QList<SettingsRow> rows = notificationsTabRows({u"bell"_s, u"complete"_s});
+    QCOMPARE(rows.at(4).text(), u"Sound for Waiting for confirmation"_s);
+    QCOMPARE(rows.at(5).text(), u"Sound for Finished"_s);
+    const QList<SettingsChoice> sounds = rows.at(4).choices();
+    QCOMPARE(sounds.size(), 5);
+    QCOMPARE(sounds.at(0).value, QVariant(u"default"_s));
+    QCOMPARE(sounds.at(1).value, QVariant(u"none"_s));
+    QVERIFY(sounds.at(2).separator);
+    QCOMPARE(sounds.at(4).value, QVariant(u"complete"_s));
+    QVERIFY(rows.at(9).text().contains(appDisplayName()));
+    QVERIFY(!rows.at(9).text().contains(u"{0}"_s));
+}
+
+void TestSettingsRows::notificationsTabFollowsTheTerminalAndTheSwitch()
+{
+    const QList<SettingsRow> rows = notificationsTabRows({});
+    QCOMPARE(rowKeys(rows),
+             (QStringLiteral("terminalNotifyEnabled ? terminalNotifyDelay "
+                             "terminalNotifyIdleThreshold terminalNotifySound "
+                             "terminalNotifyDoneSound terminalPulseUnreadIcon ? ? ? ? ?")
+                  .split(QLatin1Char(' '))));
+    auto &defaults = m_settings->defaults;
+    const auto enabledRows = [&]() -> QString {
+        QString marks;
+        for (int index : {0, 2, 3, 4, 5, 6})
+            marks += rows.at(index).isEnabled(defaults) ? u'+' : u'.';
+        if (rows.at(1).isShown(defaults))
+            marks += u'?';
+        return marks;
+    };
+    defaults.setValue(u"terminalEnabled"_s, false);
+    QCOMPARE(enabledRows(), u"......?"_s);
+    defaults.setValue(u"terminalEnabled"_s, true);
+    defaults.setValue(u"terminalNotifyEnabled"_s, false);
+    QCOMPARE(enabledRows(), u"+....+"_s);
+    defaults.setValue(u"terminalNotifyEnabled"_s, true);
+    QCOMPARE(enabledRows(), u"++++++"_s);
 }
 
 VEL_TEST_MAIN_CORE(TestSettingsRows)

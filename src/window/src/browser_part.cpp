@@ -12,8 +12,10 @@
 #include "core/thumbnailer.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
+#include "tools/batch_rename_presenter.h"
 #include "tools/commit_presenter.h"
 #include "tools/comparison_presenter.h"
+#include "tools/custom_action_runner.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
@@ -104,6 +106,11 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.presenters.insert(Browser::Presentation::Commit,
                         Tools::commitPresenter({Browser::processGitRunner(), &Browser::runOnWorker,
                                                 Tools::CommittedCopies::atDefaultFolder()}));
+    b.presenters.insert(Browser::Presentation::BatchRename,
+                        Tools::batchRenamePresenter({&shared.ops, b.beep}));
+    if (Tools::CustomActionRunner *runner = s.customActionRunner)
+        b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
+                                     const QString &folder) { runner->run(action, files, folder); };
     return b;
 }
 

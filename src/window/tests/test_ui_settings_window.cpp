@@ -1,13 +1,17 @@
+#include "../src/ui/notifications_tab.h"
 #include "../src/ui/settings_form.h"
 #include "../src/ui/settings_window.h"
 
 #include "core/locale_settings.h"
+#include "platform/fake_desktop_notifications.h"
+#include "platform/fake_sound.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -22,6 +26,7 @@ private Q_SLOTS:
     void opensOnGeneralAndBindsAtOnce();
     void inputTabFollowsTheTerminalWhileOpen();
     void languageChangeRelabelsTheTabs();
+    void notificationsPreviewSoundsAndAskPermission();
 
 private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
@@ -32,6 +37,8 @@ private:
 
     std::unique_ptr<TestSupport::TempSettings> m_settings;
     std::unique_ptr<Core::LocaleSettings> m_locale;
+    Platform::FakeDesktopNotifications m_notifications;
+    Platform::FakeSound m_sound;
     std::unique_ptr<Ui::SettingsWindow> m_window;
 };
 
@@ -43,6 +50,8 @@ void TestUiSettingsWindow::init()
     AppServices services;
     services.defaults = &m_settings->defaults;
     services.locale = m_locale.get();
+    services.notifications = &m_notifications;
+    services.sound = &m_sound;
     m_window = std::make_unique<Ui::SettingsWindow>(services);
     // As the application does: every window re-translates itself on this event.
     connect(m_locale.get(), &Core::LocaleSettings::applied, m_window.get(), [this] {
@@ -116,6 +125,40 @@ void TestUiSettingsWindow::languageChangeRelabelsTheTabs()
     QCOMPARE(qobject_cast<QCheckBox *>(form(0)->control(4))->text(),
              QStringLiteral("隠しファイルを表示"));
     QCOMPARE(language->currentIndex(), japanese);
+}
+
+void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
+{
+    QCOMPARE(tabs()->tabText(2), QStringLiteral("Notifications"));
+    tabs()->setCurrentIndex(2);
+    auto *tab = qobject_cast<Ui::NotificationsTab *>(tabs()->widget(2));
+    QVERIFY(tab);
+    // Nobody has asked the desktop yet: the warning and its button show.
+    auto *open = tab->findChild<QPushButton *>();
+    QVERIFY(open && open->isVisible());
+    m_settings->defaults.setValue(QStringLiteral("terminalEnabled"), true);
+    auto *notify = qobject_cast<QCheckBox *>(tab->form()->control(0));
+    QVERIFY(notify->isChecked());
+    notify->click(); // off: nothing asked
+    QCOMPARE(m_notifications.requestCount(), 0);
+    notify->click(); // on again: permission asked once
+    QCOMPARE(m_notifications.requestCount(), 1);
+    QTRY_VERIFY(!open->isVisible());
+    // Each sound plays once as it is chosen: None nothing, Default the alert sound.
+    auto *sound = qobject_cast<QComboBox *>(tab->form()->control(4));
+    const auto choose = [sound](const QString &value) {
+        const int index = sound->findData(value);
+        QVERIFY(index >= 0);
+        sound->setCurrentIndex(index);
+        Q_EMIT sound->activated(index);
+    };
+    choose(QStringLiteral("none"));
+    QCOMPARE(m_sound.count(), 0);
+    QVERIFY(m_sound.played().isEmpty());
+    choose(QStringLiteral("default"));
+    QCOMPARE(m_sound.count(), 1);
+    QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalNotifySound")),
+             QVariant(QStringLiteral("default")));
 }
 
 VEL_TEST_MAIN(TestUiSettingsWindow)

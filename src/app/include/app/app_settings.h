@@ -41,6 +41,7 @@ inline const Core::Setting<QString> terminalNotifyDoneSound{"terminalNotifyDoneS
 inline const Core::Setting<double> terminalNotifyIdleThreshold{"terminalNotifyIdleThreshold", 10.0};
 inline const Core::Setting<bool> terminalUseMetal{"terminalUseMetal", true};
 inline const Core::Setting<bool> paneFocusFollowsMouse{"paneFocusFollowsMouse", true};
+inline const Core::Setting<bool> terminalPulseUnreadIcon{"terminalPulseUnreadIcon", true};
 
 // The seven values registered at start-up: what a read gives while the user has
 // stored nothing. They are never written to the user's file.

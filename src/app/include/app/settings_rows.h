@@ -26,11 +26,13 @@ enum class SettingsRowKind
     Divider,
 };
 
-// One choice of a picker: its text in the interface language and the value stored.
+// One choice of a picker: its text in the interface language and the value stored. A
+// separator is drawn as a line and chooses nothing.
 struct SettingsChoice
 {
     QString text;
     QVariant value;
+    bool separator = false;
 };
 
 // One row of a settings tab, as plain data that a thin form draws. Texts are functions,
@@ -50,6 +52,9 @@ struct SettingsRow
     std::function<bool(const Core::UserDefaults &)> enabled;
     std::function<bool(const Core::UserDefaults &)> shown;
     QStringList dependsOn;
+    // Runs after a value chosen in the control was stored (a sound played, permission
+    // asked for).
+    std::function<void(const QVariant &)> afterStore;
 
     // The value the control shows now.
     QVariant value(const Core::UserDefaults &defaults) const;
@@ -70,5 +75,17 @@ QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional
 QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale);
 // The rows of the Input tab, in order.
 QList<SettingsRow> inputTabRows();
+
+// The texts of the notification delay and silence choices: a whole number of seconds
+// without a decimal point, others in their shortest decimal form.
+QString notifyDelayLabel(double seconds);
+QString idleThresholdLabel(double seconds);
+// The delays and silences offered, in seconds.
+inline constexpr double notifyDelayChoices[] = {0, 0.5, 1, 1.5, 2, 3, 5};
+inline constexpr double idleThresholdChoices[] = {0, 3, 5, 10, 20, 30, 60};
+// The rows of the Notifications tab, in order, with the sound names offered after
+// "Default" and "None". The warning about the desktop's readiness is drawn beneath
+// them by the window.
+QList<SettingsRow> notificationsTabRows(const QStringList &sounds);
 
 } // namespace App

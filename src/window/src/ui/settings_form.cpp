@@ -110,8 +110,12 @@ void SettingsForm::retranslate()
         if (auto *combo = qobject_cast<QComboBox *>(control); combo && row.choices) {
             const QSignalBlocker blocker(combo);
             combo->clear();
-            for (const App::SettingsChoice &choice : row.choices())
-                combo->addItem(choice.text, choice.value);
+            for (const App::SettingsChoice &choice : row.choices()) {
+                if (choice.separator)
+                    combo->insertSeparator(combo->count());
+                else
+                    combo->addItem(choice.text, choice.value);
+            }
         }
     }
     refresh();
@@ -134,13 +138,16 @@ void SettingsForm::refresh()
         if (auto *box = qobject_cast<QCheckBox *>(control)) {
             box->setChecked(value.toBool());
         } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-            // Numbers compare by value whatever their stored type.
+            // Numbers compare by value whatever their stored type (a whole number of
+            // seconds may be stored as an integer).
             int found = -1;
             for (int choice = 0; choice < combo->count() && found < 0; ++choice) {
                 const QVariant offered = combo->itemData(choice);
-                if (offered == value ||
-                    (offered.typeId() != QMetaType::QString && value.canConvert<qint64>() &&
-                     offered.toLongLong() == value.toLongLong()))
+                if (!offered.isValid())
+                    continue;
+                const bool number =
+                    offered.typeId() != QMetaType::QString && value.typeId() != QMetaType::QString;
+                if (offered == value || (number && offered.toDouble() == value.toDouble()))
                     found = choice;
             }
             combo->setCurrentIndex(found);
