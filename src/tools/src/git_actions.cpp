@@ -6,6 +6,7 @@
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QStandardPaths>
@@ -25,6 +26,26 @@ const QString copyFolderPrefix = QStringLiteral("VelmoraGitDiff-");
 bool canName(const QString &path)
 {
     return !Platform::PathCodec::hasUndecodableBytes(path);
+}
+
+// The file's version at HEAD written as `name` into a folder of its own; none when Git
+// has no such version or the copy fails. Blocks; runs off the main thread.
+std::optional<QString> writeHeadVersion(const Browser::GitRunner &run,
+                                        const CommittedCopies &copies, const QString &root,
+                                        const QString &relative, const QString &name)
+{
+    const auto bytes = run(
+        Browser::gitArguments(root, {QStringLiteral("show"), QStringLiteral("HEAD:") + relative},
+                              Browser::GitCall::Action));
+    if (!bytes)
+        return std::nullopt;
+    return copies.write(name, *bytes);
+}
+
+QString copyName(const QString &path)
+{
+    return Core::localizedText(QStringLiteral("HEAD版 {0}"), QStringLiteral("{0} at HEAD"),
+                               path.section(QLatin1Char('/'), -1));
 }
 
 } // namespace
@@ -150,19 +171,38 @@ void GitActions::headVersion(const QString &path, std::function<void(std::option
         return;
     }
     const QString relative = standardized.mid(prefix.size());
-    const QString name =
-        Core::localizedText(QStringLiteral("HEAD版 {0}"), QStringLiteral("{0} at HEAD"),
-                            path.section(QLatin1Char('/'), -1));
     auto result = std::make_shared<std::optional<QString>>();
     m_services.runInBackground(
         &m_model,
-        [run = m_services.run, copies = m_services.copies, root = status->root, relative, name,
+        [run = m_services.run, copies = m_services.copies, root = status->root, relative,
+         name = copyName(path),
+         result] { *result = writeHeadVersion(run, copies, root, relative, name); },
+        [result, done = std::move(done)] { done(*result); });
+}
+
+void GitActions::committedCopy(const QString &path, GitActionServices services,
+                               std::function<void(std::optional<QString>)> done)
+{
+    const QString standardized = Core::UrlPath::standardized(path);
+    if (!canName(standardized)) {
+        done(std::nullopt);
+        return;
+    }
+    auto result = std::make_shared<std::optional<QString>>();
+    services.runInBackground(
+        QCoreApplication::instance(),
+        [run = services.run, copies = services.copies, standardized, name = copyName(path),
          result] {
-            const auto bytes = run(Browser::gitArguments(
-                root, {QStringLiteral("show"), QStringLiteral("HEAD:") + relative},
-                Browser::GitCall::Action));
-            if (bytes)
-                *result = copies.write(name, *bytes);
+            const QString folder = standardized.section(QLatin1Char('/'), 0, -2);
+            const auto top = run(Browser::gitArguments(
+                folder.isEmpty() ? QStringLiteral("/") : folder,
+                {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")},
+                Browser::GitCall::Automatic));
+            const auto root = top ? Browser::GitParse::topLevel(*top) : std::nullopt;
+            const QString prefix = root ? *root + QLatin1Char('/') : QString();
+            if (!root || !standardized.startsWith(prefix))
+                return;
+            *result = writeHeadVersion(run, copies, *root, standardized.mid(prefix.size()), name);
         },
         [result, done = std::move(done)] { done(*result); });
 }

@@ -246,6 +246,33 @@ private Q_SLOTS:
         QVERIFY(QDir(repo.copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    // Without a model the top-level folder is asked of Git, here from a subfolder.
+    void committedCopyWithoutAModel()
+    {
+        Repo repo;
+        repo.write("sub/c.txt", "committed\n");
+        repo.git({"add", "sub/c.txt"});
+        repo.git({"commit", "-q", "-m", "second"});
+        repo.write("sub/c.txt", "working\n");
+        const GitActionServices services{
+            Browser::processGitRunner(),
+            [](QObject *, std::function<void()> work, std::function<void()> done) {
+                work();
+                done();
+            },
+            CommittedCopies(repo.copies)};
+        std::optional<QString> copy;
+        GitActions::committedCopy(repo.path("sub/c.txt"), services, [&](auto c) { copy = c; });
+        QVERIFY(copy);
+        QFile file(*copy);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("committed\n"));
+        std::optional<QString> none = QStringLiteral("unset");
+        GitActions::committedCopy(repo.dir.path() + QStringLiteral("/outside.txt"), services,
+                                  [&](auto c) { none = c; });
+        QVERIFY(!none);
+    }
+
     // A link put where the copies go is neither written through nor emptied.
     void linkInPlaceOfTheCopiesFolderIsRefused()
     {

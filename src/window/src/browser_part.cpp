@@ -110,6 +110,12 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
         items.customActions = [actions] { return actions->actions(); };
     items.isSiblingAppInstalled = &Core::SiblingApp::isInstalled;
     items.openInSiblingApp = &Core::SiblingApp::openFolder;
+    items.headVersion = [](const QString &path, auto done) {
+        Tools::GitActions::committedCopy(path,
+                                         {Browser::processGitRunner(), &Browser::runOnWorker,
+                                          Tools::CommittedCopies::atDefaultFolder()},
+                                         std::move(done));
+    };
     return items;
 }
 

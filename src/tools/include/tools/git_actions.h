@@ -62,6 +62,11 @@ public:
     // working tree, for a path Git has not committed, or when the copy fails.
     void headVersion(const QString &path, std::function<void(std::optional<QString>)> done);
 
+    // The same for a file of any working tree, found by asking Git for the top-level
+    // folder of the file's folder: for callers without a model at hand.
+    static void committedCopy(const QString &path, GitActionServices services,
+                              std::function<void(std::optional<QString>)> done);
+
     // Whether the message can be committed: something is left after trimming.
     static bool canCommit(const QString &message);
     static QString commitFailureText();
