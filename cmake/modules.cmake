@@ -32,7 +32,7 @@ vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app pla
     LIBS PkgConfig::VTERM)
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app DEPS platform
     PUBLIC_LIBS Qt6::Widgets)
-vel_module(tools           DIR src/tools           PUBLIC_DEPS core DEPS browser platform
+vel_module(tools           DIR src/tools           PUBLIC_DEPS core browser DEPS platform
     LIBS Qt6::Widgets Qt6::Concurrent PkgConfig::ICU PkgConfig::POPPLER PkgConfig::TESSERACT
         PkgConfig::HEIF)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core

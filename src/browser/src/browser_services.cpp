@@ -22,6 +22,8 @@ std::optional<qint64> volumeFreeSpace(const QString &folder)
     return free >= 0 ? std::optional(free) : std::nullopt;
 }
 
+} // namespace
+
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done)
 {
     auto *watcher = new QFutureWatcher<void>(context);
@@ -32,8 +34,6 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
                      });
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
-
-} // namespace
 
 BrowserServices browserServicesWithDefaults(BrowserServices services)
 {

@@ -122,15 +122,20 @@ void GitStatusModel::switchBranch(const QString &branch)
 {
     if (!m_lastFolder)
         return;
-    // A branch name starting with "-" would be read as an option. Git's own message is
-    // not localised and often long; the alert names the branch and the usual cause.
-    runChange(*m_lastFolder, {QStringLiteral("switch"), QStringLiteral("--"), branch},
-              Core::localizedText(
-                  QStringLiteral("「{0}"
-                                 "」に切り替えられませんでした。未コミットの変更をコミットまたは"
-                                 "退避してください。"),
-                  QStringLiteral("Couldn't switch to “{0}”. Commit or stash your changes first."),
-                  branch));
+    // Git's own message is not localised and often long; the alert names the branch and
+    // the usual cause.
+    const QString failure = Core::localizedText(
+        QStringLiteral("「{0}"
+                       "」に切り替えられませんでした。未コミットの変更をコミットまたは"
+                       "退避してください。"),
+        QStringLiteral("Couldn't switch to “{0}”. Commit or stash your changes first."), branch);
+    // Git refuses to make such a branch, but a reference written by hand can carry the
+    // name; on a command line it would be an option ("-f" throws changes away).
+    if (branch.startsWith(QLatin1Char('-'))) {
+        setLastError(failure);
+        return;
+    }
+    runAction(*m_lastFolder, {QStringLiteral("switch"), QStringLiteral("--"), branch}, failure);
 }
 
 void GitStatusModel::discardChanges(const QString &path)
@@ -138,7 +143,7 @@ void GitStatusModel::discardChanges(const QString &path)
     const QFileInfo file(path);
     // A file name is a pattern to Git ("*.txt" would name every text file); it must name
     // this one file only.
-    runChange(file.path(),
+    runAction(file.path(),
               {QStringLiteral("checkout"), QStringLiteral("--"),
                QStringLiteral(":(literal)") + file.fileName()},
               Core::localizedText(QStringLiteral("変更を破棄できませんでした。"),
@@ -150,7 +155,7 @@ void GitStatusModel::stageFile(const QString &path)
     if (!m_status)
         return;
     const QFileInfo file(path);
-    runChange(file.path(),
+    runAction(file.path(),
               {QStringLiteral("add"), QStringLiteral("--"),
                QStringLiteral(":(literal)") + file.fileName()},
               Core::localizedText(QStringLiteral("ステージできませんでした。"),
@@ -162,15 +167,15 @@ void GitStatusModel::unstageFile(const QString &path)
     if (!m_status)
         return;
     const QFileInfo file(path);
-    runChange(file.path(),
+    runAction(file.path(),
               {QStringLiteral("restore"), QStringLiteral("--staged"), QStringLiteral("--"),
                QStringLiteral(":(literal)") + file.fileName()},
               Core::localizedText(QStringLiteral("ステージを解除できませんでした。"),
                                   QStringLiteral("Couldn't unstage the change.")));
 }
 
-void GitStatusModel::runChange(const QString &folder, const QStringList &command,
-                               const QString &failure)
+void GitStatusModel::runAction(const QString &folder, const QStringList &command,
+                               const QString &failure, std::function<void(bool)> done)
 {
     auto result = std::make_shared<std::optional<Core::Result<QByteArray>>>();
     m_services.runInBackground(
@@ -178,11 +183,14 @@ void GitStatusModel::runChange(const QString &folder, const QStringList &command
         [run = m_services.run, folder, command, result] {
             *result = run(gitArguments(folder, command, GitCall::Action));
         },
-        [this, failure, result] {
-            if (!*result || !**result)
+        [this, failure, result, done = std::move(done)] {
+            const bool succeeded = *result && **result;
+            if (!succeeded)
                 setLastError(failure);
             if (m_lastFolder)
                 refresh(*m_lastFolder, true);
+            if (done)
+                done(succeeded);
         });
 }
 

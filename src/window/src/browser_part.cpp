@@ -15,6 +15,8 @@
 #include "platform/workspace.h"
 #include "sidebar/directory_store.h"
 #include "tools/batch_rename_presenter.h"
+#include "tools/commit_presenter.h"
+#include "tools/comparison_presenter.h"
 #include "tools/content_rename_presenter.h"
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_store.h"
@@ -109,6 +111,12 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
         items.customActions = [actions] { return actions->actions(); };
     items.isSiblingAppInstalled = &Core::SiblingApp::isInstalled;
     items.openInSiblingApp = &Core::SiblingApp::openFolder;
+    items.headVersion = [](const QString &path, auto done) {
+        Tools::GitActions::committedCopy(path,
+                                         {Browser::processGitRunner(), &Browser::runOnWorker,
+                                          Tools::CommittedCopies::atDefaultFolder()},
+                                         std::move(done));
+    };
     return items;
 }
 
@@ -144,6 +152,12 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         return main ? main->fileOperations() : nullptr;
     };
     b.clock = s.windowClock();
+    // The sheets of the tools.
+    b.presenters.insert(Browser::Presentation::Comparison,
+                        Tools::comparisonPresenter(&Browser::runOnWorker));
+    b.presenters.insert(Browser::Presentation::Commit,
+                        Tools::commitPresenter({Browser::processGitRunner(), &Browser::runOnWorker,
+                                                Tools::CommittedCopies::atDefaultFolder()}));
     b.presenters.insert(Browser::Presentation::BatchRename,
                         Tools::batchRenamePresenter({&shared.ops, b.beep}));
     if (s.fileSystem)
@@ -178,6 +192,8 @@ browserMaker(const AppServices &services)
     // Every browser of the application shares the recent Git answers.
     auto gitCache = std::make_shared<Browser::GitStatusCache>();
     auto pictures = std::make_shared<SharedPictures>(services);
+    // Committed copies of Git files shown in an earlier run are of no use now.
+    Tools::CommittedCopies::atDefaultFolder().removeLeftovers();
     return
         [services, shared, gitCache, pictures](const BrowserViewContext &context, QWidget *parent) {
             Browser::BrowserServices b = browserServices(services, *shared);

@@ -158,4 +158,7 @@ struct BrowserServices
 // Fills the functions left empty with the application's own.
 BrowserServices browserServicesWithDefaults(BrowserServices services);
 
+// The application's background runner: a worker thread of the global pool.
+void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);
+
 } // namespace Browser

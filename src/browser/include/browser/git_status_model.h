@@ -81,6 +81,14 @@ public:
     void stageFile(const QString &path);
     void unstageFile(const QString &path);
 
+    // Runs a Git command that changes the working tree in `folder` off the main thread;
+    // on failure (judged by Git's exit status alone) sets `failure` as the error, then
+    // refreshes the latest folder; `done`, when given, gets whether it succeeded.
+    void runAction(const QString &folder, const QStringList &command, const QString &failure,
+                   std::function<void(bool)> done = {});
+    // Shows the failure of an action that was refused before Git could run.
+    void reportFailure(const QString &failure) { setLastError(failure); }
+
 Q_SIGNALS:
     void statusChanged();
     void lastErrorChanged();
@@ -88,9 +96,6 @@ Q_SIGNALS:
 private:
     void publish(const std::optional<GitRepoStatus> &status);
     void setLastError(std::optional<QString> error);
-    // Runs a Git command that changes the working tree in `folder` off the main thread;
-    // on failure sets `failure` as the error, then refreshes the latest folder.
-    void runChange(const QString &folder, const QStringList &command, const QString &failure);
 
     Services m_services;
     std::optional<GitRepoStatus> m_status;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "browser/browser_presentations.h"
+#include "tools/diff_engine.h"
+
+#include <QObject>
+
+#include <optional>
+#include <variant>
+
+namespace Tools {
+
+// Why a comparison shows a message instead of lines or rows.
+enum class ComparisonMessage
+{
+    FolderAndFile,
+    TooLargeOrUnreadable,
+    BinaryIdentical,
+    BinaryDifferent
+};
+
+// What comparing two items gave: the lines of a text diff, the rows of a folder
+// comparison, or the reason for a message.
+using ComparisonResult = std::variant<QList<DiffLine>, QList<FolderDiffEntry>, ComparisonMessage>;
+
+// Decides which comparison two paths get (two folders, two text files, two other
+// files, or one of each) and runs it. Links count as what they point to; a path that
+// does not exist counts as a file that cannot be read. Blocks; runs off the main thread.
+ComparisonResult compareItems(const QString &left, const QString &right, int threads = 0);
+
+// The state of the comparison sheet of one pair: loading until the result arrives,
+// then a message, the changed lines, or the folder rows with the "Show unchanged"
+// filter, and the count line of the header. Owned by the sheet.
+class ComparisonModel : public QObject
+{
+    Q_OBJECT
+public:
+    // What the content area shows, in the order the conditions are tested.
+    enum class Content
+    {
+        Loading,
+        Message,
+        Lines,
+        Folder,
+        NoDifferences
+    };
+
+    explicit ComparisonModel(Browser::DiffPair pair, QObject *parent = nullptr);
+
+    const Browser::DiffPair &pair() const { return m_pair; }
+    bool isLoading() const { return m_loading; }
+    const std::optional<QString> &message() const { return m_message; }
+    // The lines of a diff with at least one change; empty otherwise.
+    const QList<DiffLine> &textDiff() const { return m_textDiff; }
+    const QList<FolderDiffEntry> &folderDiff() const { return m_folderDiff; }
+    bool showIdentical() const { return m_showIdentical; }
+    void setShowIdentical(bool show);
+
+    // Stores a finished comparison; the texts are looked up now, on the main thread.
+    void apply(const ComparisonResult &result);
+
+    Content content() const;
+    // "left  ↔  right" of the two names.
+    QString title() const;
+    // Shown under the title once the comparison ended without a message.
+    bool showsSummary() const { return !m_loading && !m_message; }
+    QString summaryText() const;
+    // The "Show unchanged" box shows only for a folder comparison with rows.
+    bool showsIdenticalToggle() const { return !m_folderDiff.isEmpty(); }
+    QList<FolderDiffEntry> visibleEntries() const;
+
+    static QString statusLabel(FolderDiffStatus status);
+    static QString messageText(ComparisonMessage message);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Browser::DiffPair m_pair;
+    QList<DiffLine> m_textDiff;
+    QList<FolderDiffEntry> m_folderDiff;
+    std::optional<QString> m_message;
+    bool m_loading = true;
+    bool m_showIdentical = false;
+};
+
+} // namespace Tools

@@ -1,0 +1,408 @@
+// The diff engine: the line diff's order against a plain table, its limits, the text
+// probe, the byte comparison and the folder comparison over real trees.
+
+#include "tools/diff_engine.h"
+
+#include "platform/path_codec.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Tools;
+
+namespace {
+
+// The diff as "<marker><text>" lines, the way people read one.
+QStringList shown(const QList<DiffLine> &lines)
+{
+    QStringList out;
+    for (const DiffLine &line : lines) {
+        const char marker = line.kind == DiffLineKind::Common  ? ' '
+                            : line.kind == DiffLineKind::Added ? '+'
+                                                               : '-';
+        out.append(QLatin1Char(marker) + line.text);
+    }
+    return out;
+}
+
+// The textbook diff: the whole (m+1) x (n+1) table of suffix lengths, walked from the
+// start, removing before adding where either keeps the length.
+QStringList tableDiff(const QStringList &a, const QStringList &b)
+{
+    const qsizetype m = a.size();
+    const qsizetype n = b.size();
+    std::vector<std::vector<int>> t(size_t(m + 1), std::vector<int>(size_t(n + 1), 0));
+    for (qsizetype i = m - 1; i >= 0; --i)
+        for (qsizetype j = n - 1; j >= 0; --j)
+            t[i][j] = a[i] == b[j] ? t[i + 1][j + 1] + 1 : std::max(t[i + 1][j], t[i][j + 1]);
+    QStringList out;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < m && j < n) {
+        if (a[i] == b[j]) {
+            out << QLatin1Char(' ') + a[i++];
+            ++j;
+        } else if (t[i + 1][j] >= t[i][j + 1]) {
+            out << QLatin1Char('-') + a[i++];
+        } else {
+            out << QLatin1Char('+') + b[j++];
+        }
+    }
+    while (i < m)
+        out << QLatin1Char('-') + a[i++];
+    while (j < n)
+        out << QLatin1Char('+') + b[j++];
+    return out;
+}
+
+QStringList list(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    for (const char *text : texts)
+        out << QString::fromUtf8(text);
+    return out;
+}
+
+QStringList split(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(','));
+}
+
+QString writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+QByteArray numberedLines(int count, bool finalLineFeed)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        text += "line " + QByteArray::number(i);
+        if (i + 1 < count || finalLineFeed)
+            text += '\n';
+    }
+    return text;
+}
+
+QString makeFifo(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/pipe.txt");
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        qFatal("cannot make a FIFO");
+    return path;
+}
+
+QStringList rowsOf(const QList<FolderDiffEntry> &entries)
+{
+    QStringList out;
+    for (const FolderDiffEntry &e : entries) {
+        static const char *const names[] = {"onlyLeft", "onlyRight", "different", "identical"};
+        out << e.relativePath + QLatin1Char(' ') + QLatin1String(names[int(e.status)]);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDiffEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lineOrder_data()
+    {
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("right");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("two empty files are one common empty line")
+            << QStringList{QString()} << QStringList{QString()} << QStringList{QStringLiteral(" ")};
+        QTest::newRow("a final line feed adds an empty line")
+            << split("a,b") << split("a,b,") << split(" a, b,+");
+        QTest::newRow("a changed line is removed before it is added")
+            << split("x") << split("y") << split("-x,+y");
+        QTest::newRow("a changed block removes all its lines first")
+            << split("a,b,c,d") << split("a,x,y,d") << split(" a,-b,-c,+x,+y, d");
+        QTest::newRow("a repeated line is paired from the start")
+            << split("A") << split("A,A") << split(" A,+A");
+        QTest::newRow("a repeated line before a change")
+            << split("A,A,B") << split("A,B,B") << split(" A,-A, B,+B");
+        QTest::newRow("case and spaces count")
+            << split("a ,B") << split("a,b") << split("-a ,-B,+a,+b");
+        QTest::newRow("a carriage return counts")
+            << QStringList{QStringLiteral("a\r")} << split("a") << list({"-a\r", "+a"});
+        QTest::newRow("canonically equal spellings are one line")
+            << QStringList{QStringLiteral("caf\u00e9")} << QStringList{QStringLiteral("cafe\u0301")}
+            << QStringList{QStringLiteral(" caf\u00e9")};
+    }
+
+    void lineOrder()
+    {
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, right);
+        QFETCH(QStringList, expected);
+        const auto diff = lcsDiff(left, right);
+        QVERIFY(diff);
+        QCOMPARE(shown(*diff), expected);
+        for (qsizetype i = 0; i < diff->size(); ++i)
+            QCOMPARE(diff->at(i).id, i);
+    }
+
+    // Random lines over a few letters, so that ties are everywhere, and over more than
+    // one word of 64 lines, so that the carries between words count.
+    void lineOrderMatchesThePlainTable()
+    {
+        QRandomGenerator random(20261213);
+        for (int round = 0; round < 300; ++round) {
+            const auto lines = [&random](int most, int letters) {
+                QStringList out;
+                const int count = int(random.bounded(most + 1));
+                for (int i = 0; i < count; ++i)
+                    out << QString(QChar(u'a' + random.bounded(letters)));
+                return out;
+            };
+            const int most = round % 3 == 0 ? 200 : 12;
+            const int letters = 1 + round % 5;
+            const QStringList a = lines(most, letters);
+            const QStringList b = lines(most, letters);
+            const auto diff = lcsDiff(a, b);
+            QVERIFY(diff);
+            QCOMPARE(shown(*diff), tableDiff(a, b));
+        }
+    }
+
+    void lineLimits()
+    {
+        QTemporaryDir dir;
+        const QString small = writeFile(dir.path(), QStringLiteral("small"), "line 0\n");
+        const QString exact =
+            writeFile(dir.path(), QStringLiteral("5000"), numberedLines(5000, false));
+        const QString over =
+            writeFile(dir.path(), QStringLiteral("5001"), numberedLines(5000, true));
+        const auto diffed = lineDiff(exact, small);
+        QVERIFY(diffed);
+        QCOMPARE(diffed->size(), 5000 + 1);
+        QVERIFY(!lineDiff(over, small));
+        QVERIFY(!lineDiff(small, over));
+        // The largest pair diffs, and the engine agrees with the plain table on it.
+        const QStringList a = QString::fromUtf8(numberedLines(5000, false)).split(u'\n');
+        QStringList b = a;
+        for (qsizetype i = 0; i < b.size(); i += 7)
+            b[i] += QStringLiteral(" changed");
+        QCOMPARE(shown(*lcsDiff(a, b)), tableDiff(a, b));
+    }
+
+    void lineDiffRefusals()
+    {
+        QTemporaryDir dir;
+        const QString text = writeFile(dir.path(), QStringLiteral("a.txt"), "a\nb\n");
+        const QString latin1 = writeFile(dir.path(), QStringLiteral("l.txt"), "caf\xe9\n");
+        QVERIFY(lineDiff(text, text));
+        QVERIFY(!lineDiff(text, latin1));
+        QVERIFY(!lineDiff(text, dir.path() + QStringLiteral("/missing")));
+        QVERIFY(!lineDiff(text, dir.path()));
+        // A FIFO named like a text file is refused at once, not waited on.
+        QVERIFY(!lineDiff(text, makeFifo(dir.path())));
+    }
+
+    // A byte-order mark is part of the first line, so a file never reads as identical
+    // to one whose bytes differ.
+    void byteOrderMarkIsText()
+    {
+        QTemporaryDir dir;
+        const QString marked = writeFile(dir.path(), QStringLiteral("m"),
+                                         "\xef\xbb\xbf"
+                                         "a\n");
+        const QString plain = writeFile(dir.path(), QStringLiteral("p"), "a\n");
+        QVERIFY(isTextFile(marked));
+        QCOMPARE(
+            shown(*lineDiff(marked, plain)),
+            (QStringList{QStringLiteral("-\ufeffa"), QStringLiteral("+a"), QStringLiteral(" ")}));
+    }
+
+    void textProbe_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("utf-8") << QByteArray("日本語\n") << true;
+        QTest::newRow("0 byte at the start") << QByteArray("ab\0cd", 5) << false;
+        QTest::newRow("0 byte after the sample")
+            << QByteArray(8192, 'a') + QByteArray(1, '\0') << true;
+        QTest::newRow("latin-1") << QByteArray("caf\xe9") << false;
+        // The sample is judged as it was read: a character cut by its end spoils it.
+        QTest::newRow("character cut by the sample's end")
+            << QByteArray(8191, 'a') + QByteArray("\xc3\xa9") << false;
+    }
+
+    void textProbe()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, text);
+        QTemporaryDir dir;
+        QCOMPARE(isTextFile(writeFile(dir.path(), QStringLiteral("f"), bytes)), text);
+    }
+
+    // Only regular files are probed: anything else is not text, and a FIFO does not
+    // hold the probe up.
+    void textProbeOfOtherThings()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!isTextFile(dir.path() + QStringLiteral("/missing")));
+        QVERIFY(!isTextFile(dir.path()));
+        QVERIFY(!isTextFile(makeFifo(dir.path())));
+    }
+
+    void byteComparison()
+    {
+        QTemporaryDir dir;
+        QByteArray big(3 * DiffLimits::comparisonChunk + 17, 'x');
+        const QString a = writeFile(dir.path(), QStringLiteral("a"), big);
+        const QString same = writeFile(dir.path(), QStringLiteral("same"), big);
+        big[big.size() - 1] = 'y';
+        const QString lastByte = writeFile(dir.path(), QStringLiteral("last"), big);
+        const QString shorter = writeFile(dir.path(), QStringLiteral("short"), big.left(10));
+        const QString empty = writeFile(dir.path(), QStringLiteral("empty"), {});
+        QVERIFY(filesHaveSameContents(a, same));
+        QVERIFY(filesHaveSameContents(empty, empty));
+        QVERIFY(!filesHaveSameContents(a, lastByte));
+        QVERIFY(!filesHaveSameContents(a, shorter));
+        QVERIFY(!filesHaveSameContents(a, dir.path() + QStringLiteral("/missing")));
+        QVERIFY(!filesHaveSameContents(empty, makeFifo(dir.path())));
+    }
+
+    // This process's memory file claims a size of 0, like an empty file, and its first
+    // read fails: a failed read is no proof of equal contents.
+    void readErrorIsNotSameContents()
+    {
+        QTemporaryDir dir;
+        const QString empty = writeFile(dir.path(), QStringLiteral("empty"), {});
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/self/mem")).size(), 0);
+        QVERIFY(!filesHaveSameContents(empty, QStringLiteral("/proc/self/mem")));
+        QVERIFY(!filesHaveSameContents(QStringLiteral("/proc/self/mem"),
+                                       QStringLiteral("/proc/self/mem")));
+    }
+
+    void folderComparison_data()
+    {
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("right");
+        QTest::addColumn<QStringList>("expected");
+        // "name" writes a file holding its name, "name=text" one holding the text.
+        QTest::newRow("hidden files and folders are not compared")
+            << list({"a", ".git/config=x", ".hidden=1"}) << list({"a", ".git/config=y", ".other"})
+            << list({"a identical"});
+        QTest::newRow("a file against a folder of that name")
+            << list({"b"}) << list({"b/c"}) << list({"b onlyLeft", "b/c onlyRight"});
+        QTest::newRow("letter case tells names apart")
+            << list({"A.txt"}) << list({"a.txt"}) << list({"A.txt onlyLeft", "a.txt onlyRight"});
+        QTest::newRow("numbers sort by value, case ignored")
+            << list({"file10", "File9=x", "file1"}) << list({"file10=y", "File9=x"})
+            << list({"file1 onlyLeft", "File9 identical", "file10 different"});
+        QTest::newRow("a composed name matches its decomposed spelling, shown as on the left")
+            << list({"caf\u00e9"}) << list({"cafe\u0301"}) << list({"caf\u00e9 identical"});
+        QTest::newRow("a folder holding both spellings keeps both")
+            << list({"caf\u00e9", "cafe\u0301=other"}) << list({"caf\u00e9"})
+            << list({"cafe\u0301 onlyLeft", "caf\u00e9 identical"});
+        QTest::newRow("empty folders show nothing")
+            << list({"x/"}) << list({"y/"}) << QStringList{};
+    }
+
+    void folderComparison()
+    {
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, right);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const auto fill = [&dir](const QString &side, const QStringList &entries) {
+            const QString root = dir.path() + QLatin1Char('/') + side;
+            QDir().mkpath(root);
+            for (const QString &entry : entries) {
+                if (entry.endsWith(QLatin1Char('/'))) {
+                    QDir().mkpath(root + QLatin1Char('/') + entry);
+                    continue;
+                }
+                const QString name = entry.section(QLatin1Char('='), 0, 0);
+                const QString text = entry.contains(QLatin1Char('='))
+                                         ? entry.section(QLatin1Char('='), 1)
+                                         : name.normalized(QString::NormalizationForm_C);
+                writeFile(root, name, text.toUtf8());
+            }
+            return root;
+        };
+        const QString l = fill(QStringLiteral("left"), left);
+        const QString r = fill(QStringLiteral("right"), right);
+        QCOMPARE(rowsOf(folderDiff(l, r, 1)), expected);
+        QCOMPARE(rowsOf(folderDiff(l, r, 4)), expected);
+    }
+
+    // Links are neither followed nor listed: one to a file outside the tree shows on
+    // neither side, and one to a folder does not lead the walk out of the tree.
+    void linksAreNotWalked()
+    {
+        QTemporaryDir dir;
+        const QString outside = writeFile(dir.path(), QStringLiteral("outside/secret"), "s");
+        const QString root = dir.path() + QStringLiteral("/root");
+        writeFile(root, QStringLiteral("plain"), "p");
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/to-file")));
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/outside"),
+                            root + QStringLiteral("/to-folder")));
+        QCOMPARE(regularFiles(root).keys(), QStringList{QStringLiteral("plain")});
+    }
+
+    // A name that is not UTF-8 is kept byte for byte, so both sides compare the very
+    // files the walk found.
+    void nameThatIsNotUtf8IsCompared()
+    {
+        QTemporaryDir dir;
+        for (const char *side : {"/l", "/r"}) {
+            const QByteArray folder = QFile::encodeName(dir.path()) + side;
+            ::mkdir(folder.constData(), 0700);
+            const int fd =
+                ::open(QByteArray(folder + "/caf\xe9").constData(), O_WRONLY | O_CREAT, 0600);
+            QVERIFY(fd >= 0 && ::write(fd, side, 2) == 2);
+            ::close(fd);
+        }
+        const auto rows =
+            folderDiff(dir.path() + QStringLiteral("/l"), dir.path() + QStringLiteral("/r"), 1);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(Platform::PathCodec::encode(rows[0].relativePath), QByteArray("caf\xe9"));
+        QCOMPARE(rows[0].status, FolderDiffStatus::Different);
+        // The temporary folder cannot name such a file to remove it.
+        for (const char *side : {"/l", "/r"})
+            ::unlink(QByteArray(QFile::encodeName(dir.path()) + side + "/caf\xe9").constData());
+    }
+
+    void walkStopsAtItsLimit()
+    {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        for (int folder = 0; folder <= 50; ++folder) {
+            const QByteArray sub = root + "/d" + QByteArray::number(folder);
+            ::mkdir(sub.constData(), 0700);
+            for (int i = 0; i < 1000; ++i) {
+                const QByteArray path = sub + "/f" + QByteArray::number(i);
+                ::close(::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            }
+        }
+        QCOMPARE(regularFiles(dir.path()).size(), DiffLimits::maxWalkedFiles);
+    }
+};
+
+VEL_TEST_MAIN_CORE(TestDiffEngine)
+#include "test_diff_engine.moc"
