@@ -12,13 +12,16 @@ vel_pkg(VTERM vterm)
 vel_pkg(QRENCODE libqrencode)
 vel_pkg(ICU icu-uc icu-i18n)
 vel_pkg(POPPLER poppler-qt6)
+vel_pkg(ARCHIVE libarchive)
+vel_pkg(QPDF libqpdf)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::ICU PkgConfig::POPPLER)
+    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::ICU PkgConfig::POPPLER
+    PkgConfig::ARCHIVE PkgConfig::QPDF PkgConfig::LIBCRYPTO)
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)
