@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUndoStack>
+#include <QtConcurrentMap>
 
 namespace Browser {
 
@@ -250,18 +251,33 @@ void FileBrowserView::paste(const QMimeData *pasteboard)
 }
 
 // Every displayed item, in one pass: the selection and the paths published for it are
-// made together, since looking each item up again costs as much as selecting it.
+// made together, since looking each item up again costs as much as selecting it. A
+// path is put together on each call, so in a large folder the paths are made on every
+// core in slices, and only the set is filled on this thread.
 void FileBrowserView::selectAll()
 {
     const QList<Core::FileItem> &items = displayedItems();
-    QSet<QString> all;
-    all.reserve(items.size());
-    QStringList paths;
-    paths.reserve(items.size());
-    for (const Core::FileItem &item : items) {
-        all.insert(item.id());
-        paths.append(item.path());
+    const qsizetype count = items.size();
+    QStringList paths(count);
+    QString *out = paths.data();
+    constexpr qsizetype sliceSize = 8192;
+    if (count > 2 * sliceSize) {
+        QList<qsizetype> slices;
+        for (qsizetype start = 0; start < count; start += sliceSize)
+            slices.append(start);
+        QtConcurrent::blockingMap(slices, [&items, out, count](qsizetype start) {
+            const qsizetype end = std::min(count, start + sliceSize);
+            for (qsizetype i = start; i < end; ++i)
+                out[i] = items.at(i).path();
+        });
+    } else {
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = items.at(i).path();
     }
+    QSet<QString> all;
+    all.reserve(count);
+    for (const QString &path : std::as_const(paths))
+        all.insert(path);
     if (all == m_selection)
         return;
     m_selection = std::move(all);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
 
@@ -41,6 +42,11 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setHighlightSections(false);
+    // The header asks its selection model, column by column, whether every row is
+    // selected, which walks all rows at each paint once many are selected (most of
+    // the cost of Select All in a large folder). Its sections are never highlighted,
+    // so it gets a selection model of its own that stays empty.
+    header->setSelectionModel(new QItemSelectionModel(m_model, header));
     header->setSectionResizeMode(FileTableModel::Name, QHeaderView::Stretch);
     header->setMinimumSectionSize(TableColumnLayout::minimumWidth);
     header->setSectionsMovable(true);
