@@ -35,7 +35,8 @@ vel_module(tools           DIR src/tools           DEPS core browser
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)
-vel_module(commands        DIR src/commands        DEPS core browser sidebar tools remote_protocol
+vel_module(commands        DIR src/commands        PUBLIC_DEPS core browser
+    DEPS sidebar tools remote_protocol
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         DEPS core app browser terminal sidebar tools commands
     LIBS Qt6::Widgets)
