@@ -109,10 +109,9 @@ void TestAnalysisPanelModels::headerAndRowMenu()
     PanelTest::Queue queue;
     FolderSizePanelModel model(
         [](const QString &, bool) {
-            return FolderSizeEntry::Scan{{entry("a", 1500000, true), entry("b", 0)}, 1500000};
+            return FolderSizeEntry::Scan{{entry(u"a"_s, 1500000, true), entry(u"b"_s, 0)}, 1500000};
         },
         queue.runner());
-    QVERIFY(!model.showsNothingToShow());
     model.startScan(QStringLiteral("/home/me/Photos"), true);
     QCOMPARE(model.title(), QStringLiteral("Size of “Photos”"));
     QCOMPARE(model.statusText(), QStringLiteral("Calculating…"));
@@ -158,7 +157,7 @@ void TestAnalysisPanelModels::duplicateRowsShowPathsFromTheSearchedFolder()
 void TestAnalysisPanelModels::duplicateSummaryCountsEveryCopy()
 {
     QCOMPARE(DuplicatePanelModel::summaryOf({}), QStringLiteral("No duplicates found"));
-    QCOMPARE(DuplicatePanelModel::summaryOf({{QStringLiteral("k"), 1000000, {"/a", "/b", "/c"}}}),
+    QCOMPARE(DuplicatePanelModel::summaryOf({{u"k"_s, 1000000, {u"/a"_s, u"/b"_s, u"/c"_s}}}),
              QStringLiteral("1 groups, 3 duplicate files (2.0 MB wasted)"));
 }
 

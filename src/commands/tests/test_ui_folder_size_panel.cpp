@@ -72,7 +72,7 @@ void TestUiFolderSizePanel::drillsIntoAFolder()
     QCOMPARE(list->count(), 2);
     QVERIFY(panel->findChild<QToolButton *>(QStringLiteral("rescanButton"))->isEnabled());
 
-    emit list->itemActivated(list->item(0));
+    Q_EMIT list->itemActivated(list->item(0));
     QCOMPARE(folder, QStringLiteral("/data/Photos"));
     QVERIFY(!panel->findChild<QToolButton *>(QStringLiteral("rescanButton"))->isEnabled());
     queue.finishAll();

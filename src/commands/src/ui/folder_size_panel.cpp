@@ -4,6 +4,7 @@
 
 #include "browser/file_browser_view.h"
 #include "core/byte_count.h"
+#include "core/localized_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
