@@ -8,6 +8,7 @@ vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
+vel_pkg(CANBERRA libcanberra)
 vel_pkg(VTERM vterm)
 vel_pkg(QRENCODE libqrencode)
 vel_pkg(ICU icu-uc icu-i18n)
@@ -17,7 +18,7 @@ vel_pkg(QPDF libqpdf)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
+    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11 PkgConfig::CANBERRA)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::ICU PkgConfig::POPPLER
@@ -30,8 +31,8 @@ vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app pla
     LIBS PkgConfig::VTERM)
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app DEPS platform
     PUBLIC_LIBS Qt6::Widgets)
-vel_module(tools           DIR src/tools           DEPS core browser
-    LIBS Qt6::Widgets)
+vel_module(tools           DIR src/tools           PUBLIC_DEPS core DEPS browser platform
+    LIBS Qt6::Widgets PkgConfig::ICU)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)

@@ -15,6 +15,8 @@
 #include "core/thumbnailer.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
+#include "tools/batch_rename_presenter.h"
+#include "tools/custom_action_runner.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
@@ -123,6 +125,11 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     };
     b.clock = s.windowClock();
     b.panels = analysisPanels(s);
+    b.presenters.insert(Browser::Presentation::BatchRename,
+                        Tools::batchRenamePresenter({&shared.ops, b.beep}));
+    if (Tools::CustomActionRunner *runner = s.customActionRunner)
+        b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
+                                     const QString &folder) { runner->run(action, files, folder); };
     return b;
 }
 

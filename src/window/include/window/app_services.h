@@ -33,6 +33,11 @@ namespace Remote::Server {
 class RemoteServer;
 }
 
+namespace Tools {
+class CustomActionRunner;
+class CustomActionsStore;
+} // namespace Tools
+
 namespace Sidebar {
 class DirectoryStore;
 class ObsidianVaultsStore;
@@ -61,6 +66,9 @@ struct AppServices
     Core::PathListStore *shelf = nullptr;
     Core::SmartFoldersStore *smartFolders = nullptr;
     Core::MoveDestinationStore *moveDestinations = nullptr;
+    // The user's shell actions, and what runs them on the browsers' selections.
+    Tools::CustomActionsStore *customActions = nullptr;
+    Tools::CustomActionRunner *customActionRunner = nullptr;
     Sidebar::ObsidianVaultsStore *vaults = nullptr;
     // The sidebar's questions; absent, each window asks with the toolkit's dialogs.
     Sidebar::SidebarDialogs *sidebarDialogs = nullptr;
