@@ -97,6 +97,11 @@ void report(const char *what, const Bench::Pairs &pairs, const char *peer)
 
 int main(int argc, char **argv)
 {
+    // zip takes the names as given, so both sides archive "set" from its parent folder:
+    // the programs start in the work folder, and the spawner takes the folder it is
+    // started in, so it comes first.
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
     Bench::startSpawner();
     QCoreApplication app(argc, argv);
     const int megabytes = argc > 1 ? QByteArray(argv[1]).toInt() : defaultMegabytes;
@@ -109,12 +114,9 @@ int main(int argc, char **argv)
         std::printf("zip and unzip are needed for the comparison\n");
         return 1;
     }
-    QTemporaryDir work;
     const QString set = work.filePath(QStringLiteral("set"));
     std::printf("Writing %d MB of mixed files...\n", megabytes);
     fillSet(set, qint64(megabytes) * megabyte);
-    // zip takes the names as given: both sides archive "set" from its parent folder.
-    QDir::setCurrent(work.path());
     const QString ours = work.filePath(QStringLiteral("set.zip"));
     const QString theirs = work.filePath(QStringLiteral("theirs.zip"));
 
