@@ -3,9 +3,10 @@
 # be written. Third-party libraries a module links are named after PUBLIC_LIBS and LIBS.
 # PUBLIC only for what the module's public headers include; the lint test
 # lint_module_walls checks every source against this table.
-vel_pkg(GIO gio-2.0)
+vel_pkg(GIO gio-2.0 gio-unix-2.0)
 vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
+vel_pkg(EXIV2 exiv2)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
 vel_pkg(CANBERRA libcanberra)
@@ -21,8 +22,8 @@ vel_module(platform        DIR src/platform
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11 PkgConfig::CANBERRA)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::ICU PkgConfig::POPPLER
-    PkgConfig::ARCHIVE PkgConfig::QPDF PkgConfig::LIBCRYPTO)
+    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::EXIV2 PkgConfig::ICU
+        PkgConfig::POPPLER PkgConfig::ARCHIVE PkgConfig::QPDF PkgConfig::LIBCRYPTO)
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)

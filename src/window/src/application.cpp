@@ -58,6 +58,7 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.fileSystem = m_platform.fileSystem.get();
     m_services.trash = m_platform.trash.get();
     m_services.workspace = m_platform.workspace.get();
+    m_services.applications = m_platform.applications.get();
     m_services.extendedAttributes = m_platform.extendedAttributes.get();
     m_services.keyboardState = m_platform.keyboardState.get();
     m_services.sound = m_platform.sound.get();

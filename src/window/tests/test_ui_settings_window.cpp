@@ -1,8 +1,11 @@
+#include "../src/ui/appearance_tab.h"
 #include "../src/ui/notifications_tab.h"
 #include "../src/ui/settings_form.h"
 #include "../src/ui/settings_window.h"
 
 #include "core/locale_settings.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "platform/fake_desktop_notifications.h"
 #include "platform/fake_sound.h"
 #include "testsupport/temp_settings.h"
@@ -27,6 +30,7 @@ private Q_SLOTS:
     void inputTabFollowsTheTerminalWhileOpen();
     void languageChangeRelabelsTheTabs();
     void notificationsPreviewSoundsAndAskPermission();
+    void appearanceChoicesAndPreview();
 
 private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
@@ -73,7 +77,9 @@ void TestUiSettingsWindow::opensOnGeneralAndBindsAtOnce()
 {
     QCOMPARE(tabs()->currentIndex(), 0);
     QCOMPARE(tabs()->tabText(0), QStringLiteral("General"));
-    QCOMPARE(tabs()->tabText(1), QStringLiteral("Input"));
+    QCOMPARE(tabs()->tabText(1), QStringLiteral("Appearance"));
+    QCOMPARE(tabs()->tabText(2), QStringLiteral("Input"));
+    QCOMPARE(tabs()->tabText(3), QStringLiteral("Notifications"));
     // Row 4 of General is "Show Hidden Files".
     auto *hidden = qobject_cast<QCheckBox *>(form(0)->control(4));
     QVERIFY(hidden);
@@ -96,8 +102,8 @@ void TestUiSettingsWindow::opensOnGeneralAndBindsAtOnce()
 
 void TestUiSettingsWindow::inputTabFollowsTheTerminalWhileOpen()
 {
-    tabs()->setCurrentIndex(1);
-    Ui::SettingsForm *input = form(1);
+    tabs()->setCurrentIndex(2);
+    Ui::SettingsForm *input = form(2);
     auto *sendKey = qobject_cast<QComboBox *>(input->control(0));
     auto *hint = qobject_cast<QLabel *>(input->control(7));
     QVERIFY(sendKey && hint);
@@ -121,7 +127,7 @@ void TestUiSettingsWindow::languageChangeRelabelsTheTabs()
     language->setCurrentIndex(japanese);
     Q_EMIT language->activated(japanese);
     QTRY_COMPARE(tabs()->tabText(0), QStringLiteral("一般"));
-    QCOMPARE(tabs()->tabText(1), QStringLiteral("入力"));
+    QCOMPARE(tabs()->tabText(2), QStringLiteral("入力"));
     QCOMPARE(qobject_cast<QCheckBox *>(form(0)->control(4))->text(),
              QStringLiteral("隠しファイルを表示"));
     QCOMPARE(language->currentIndex(), japanese);
@@ -129,9 +135,8 @@ void TestUiSettingsWindow::languageChangeRelabelsTheTabs()
 
 void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
 {
-    QCOMPARE(tabs()->tabText(2), QStringLiteral("Notifications"));
-    tabs()->setCurrentIndex(2);
-    auto *tab = qobject_cast<Ui::NotificationsTab *>(tabs()->widget(2));
+    tabs()->setCurrentIndex(3);
+    auto *tab = qobject_cast<Ui::NotificationsTab *>(tabs()->widget(3));
     QVERIFY(tab);
     // Nobody has asked the desktop yet: the warning and its button show.
     auto *open = tab->findChild<QPushButton *>();
@@ -159,6 +164,46 @@ void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
     QCOMPARE(m_sound.count(), 1);
     QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalNotifySound")),
              QVariant(QStringLiteral("default")));
+}
+
+void TestUiSettingsWindow::appearanceChoicesAndPreview()
+{
+    QCOMPARE(Ui::lineSpacingLabel(1.0), QStringLiteral("Standard (tight)"));
+    QCOMPARE(Ui::lineSpacingLabel(1.75), QStringLiteral("1.8×"));
+    QCOMPARE(Ui::lineSpacingLabel(2.0), QStringLiteral("2×"));
+    QCOMPARE(Ui::lineSpacingLabel(1.1), QStringLiteral("1.1×"));
+    tabs()->setCurrentIndex(1);
+    auto *tab = qobject_cast<Ui::AppearanceTab *>(tabs()->widget(1));
+    QVERIFY(tab);
+    Ui::SettingsForm *terminal = tab->terminalForm();
+    const auto choose = [](QWidget *control, const QVariant &value) {
+        auto *combo = qobject_cast<QComboBox *>(control);
+        QVERIFY(combo);
+        const int index = combo->findData(value);
+        QVERIFY2(index >= 0, qPrintable(value.toString()));
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    // Rows: colour theme, divider, font, size, spacing, scheme (no theme object here, so
+    // the font comes first).
+    choose(terminal->control(1), 24.0);
+    choose(terminal->control(2), 2.0);
+    QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalFontSize")).toDouble(), 24.0);
+    QCOMPARE(qobject_cast<QComboBox *>(terminal->control(2))->currentText(), QStringLiteral("2×"));
+    QCOMPARE(tab->preview()->lineHeight(), 64.8);
+    choose(terminal->control(3), QStringLiteral("__system__"));
+    QCOMPARE(tab->preview()->background(), tab->preview()->palette().color(QPalette::Base));
+    // The cursor toggle announces each change once.
+    int announced = 0;
+    const int observer = Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineTerminalCursorChanged, this, [&](const auto &...) { ++announced; });
+    auto *blink = qobject_cast<QCheckBox *>(tab->optionsForm()->control(4));
+    QVERIFY(blink);
+    QCOMPARE(blink->text(), QStringLiteral("Blink the terminal cursor"));
+    blink->click();
+    blink->click();
+    Core::NotificationCenter::defaultCenter().removeObserver(observer);
+    QCOMPARE(announced, 2);
 }
 
 VEL_TEST_MAIN(TestUiSettingsWindow)

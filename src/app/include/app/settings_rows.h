@@ -23,6 +23,7 @@ enum class SettingsRowKind
     Picker,
     Toggle,
     Help,
+    Text, // a paragraph in the body style
     Divider,
 };
 

@@ -6,6 +6,7 @@
 #include "ui/drop_row_marker.h"
 #include "ui/file_drag_session.h"
 #include "ui/file_table_model.h"
+#include "ui/item_menu_widget.h"
 #include "ui/rename_field.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -302,13 +304,26 @@ void FileListTable::activate(const QModelIndex &index)
     m_view.open(m_model->item(index.row()), newTab);
 }
 
-// Until the item menu exists a right-click only selects the row it hits.
+// A right-click leaves the selection alone, as in the other views: the item menu that
+// follows acts on the row, or on the selection when the row belongs to it.
+void FileListTable::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+// The row under the pointer gets the item menu; the selection stays as it is, so a
+// right-click beside the selection acts on that row alone. Empty space has no menu.
 void FileListTable::contextMenuEvent(QContextMenuEvent *event)
 {
+    event->accept();
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid())
-        m_view.selectOnPress(m_model->item(index.row()));
-    event->accept();
+        popUpItemMenu(m_view, m_model->item(index.row()), event->globalPos(), this);
 }
 
 void FileListTable::showEvent(QShowEvent *event)

@@ -17,6 +17,7 @@ class UserDefaults;
 
 namespace Platform {
 class Appearance;
+class Applications;
 class DesktopNotifications;
 class ExtendedAttributes;
 class FileSystem;
@@ -81,6 +82,8 @@ struct AppServices
     Platform::FileSystem *fileSystem = nullptr;
     Platform::Trash *trash = nullptr;
     Platform::Workspace *workspace = nullptr;
+    // The desktop's applications: which open a file, and the default of each type.
+    Platform::Applications *applications = nullptr;
     Platform::ExtendedAttributes *extendedAttributes = nullptr;
     Platform::KeyboardState *keyboardState = nullptr;
     // The error sound: widgets beep where an action fails without a dialog.

@@ -67,9 +67,13 @@ void SettingsForm::build()
             m_layout->addRow(title, combo);
             break;
         }
-        case App::SettingsRowKind::Help: {
+        case App::SettingsRowKind::Help:
+        case App::SettingsRowKind::Text: {
             auto *text = new QLabel(this);
-            styleAsHelpText(text);
+            if (row.kind == App::SettingsRowKind::Help)
+                styleAsHelpText(text);
+            else
+                text->setWordWrap(true);
             control = text;
             m_layout->addRow(text);
             break;

@@ -1,5 +1,6 @@
 #include "settings_window.h"
 
+#include "appearance_tab.h"
 #include "notifications_tab.h"
 #include "settings_form.h"
 
@@ -22,6 +23,7 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
     resize(520, 360);
     addPage(new SettingsForm(App::generalTabRows(*services.locale), *services.defaults, this),
             {u"一般", u"General"});
+    addPage(new AppearanceTab(services, this), {u"外観", u"Appearance"});
     addPage(new SettingsForm(App::inputTabRows(), *services.defaults, this), {u"入力", u"Input"});
     addPage(new NotificationsTab(services, this), {u"通知", u"Notifications"});
     retranslate();
