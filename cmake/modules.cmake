@@ -16,6 +16,8 @@ vel_pkg(ICU icu-uc icu-i18n)
 vel_pkg(POPPLER poppler-qt6)
 vel_pkg(TESSERACT tesseract)
 vel_pkg(HEIF libheif)
+vel_pkg(ARCHIVE libarchive)
+vel_pkg(QPDF libqpdf)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
@@ -23,7 +25,7 @@ vel_module(platform        DIR src/platform
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::EXIV2 PkgConfig::ICU
-        PkgConfig::POPPLER)
+        PkgConfig::POPPLER PkgConfig::ARCHIVE PkgConfig::QPDF PkgConfig::LIBCRYPTO)
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)
@@ -38,7 +40,8 @@ vel_module(tools           DIR src/tools           PUBLIC_DEPS core browser DEPS
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)
-vel_module(commands        DIR src/commands        DEPS core browser sidebar tools remote_protocol
+vel_module(commands        DIR src/commands        PUBLIC_DEPS core browser
+    DEPS sidebar tools remote_protocol
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         PUBLIC_DEPS core sidebar
     DEPS app browser terminal tools commands

@@ -160,10 +160,8 @@ bool FileBrowserView::moveDroppedItems(const QList<QUrl> &urls)
 bool FileBrowserView::moveDroppedItemsInto(const QList<QUrl> &urls, const QString &into)
 {
     const QString folder = Core::UrlPath::standardized(into);
-    if (m_context.duplicateScope && Core::UrlPath::standardized(*m_context.duplicateScope) ==
-                                        Core::UrlPath::standardized(currentFolder()))
-        return false;
-    if (m_context.folderSizeScope)
+    // A panel's rows are no folder's listing.
+    if (shownPanel())
         return false;
     // Search results come from many folders: a drop among them has no folder to go to.
     if (m_search->isActive())

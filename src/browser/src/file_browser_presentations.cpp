@@ -2,6 +2,7 @@
 
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/url_path.h"
 
 namespace Browser {
 
@@ -20,6 +21,16 @@ bool FileBrowserView::isPresenting(Presentation presentation) const
         return m_isCommitting;
     }
     return false;
+}
+
+std::optional<BrowserPanel> FileBrowserView::shownPanel() const
+{
+    if (m_context.folderSizeScope)
+        return BrowserPanel::FolderSizes;
+    if (m_context.duplicateScope && Core::UrlPath::standardized(*m_context.duplicateScope) ==
+                                        Core::UrlPath::standardized(currentFolder()))
+        return BrowserPanel::Duplicates;
+    return std::nullopt;
 }
 
 // The first selected item in display order; with nothing selected, the folder shown.

@@ -35,19 +35,34 @@ QString join(const QString &folder, const QString &name)
 
 } // namespace
 
-QString FileOps::uniquePath(const QString &name, const QString &folder) const
+QString freeName(const QString &name, const std::function<bool(const QString &)> &isTaken)
 {
-    QString first = join(folder, name);
-    if (!FileTree::exists(m_fileSystem, first))
-        return first;
+    if (!isTaken(name))
+        return name;
     const NameParts parts = split(name);
     for (qint64 n = 2;; ++n) {
         QString candidate =
-            join(folder, withExtension(parts.base + QLatin1Char(' ') + QString::number(n),
-                                       parts.extension));
-        if (!FileTree::exists(m_fileSystem, candidate))
+            withExtension(parts.base + QLatin1Char(' ') + QString::number(n), parts.extension);
+        if (!isTaken(candidate))
             return candidate;
     }
+}
+
+QString uniquePath(Platform::FileSystem &fileSystem, const QString &name, const QString &folder)
+{
+    return join(folder, freeName(name, [&](const QString &candidate) {
+                    return FileTree::exists(fileSystem, join(folder, candidate));
+                }));
+}
+
+QString nameWithoutExtension(const QString &name)
+{
+    return split(name).base;
+}
+
+QString FileOps::uniquePath(const QString &name, const QString &folder) const
+{
+    return Core::uniquePath(m_fileSystem, name, folder);
 }
 
 QString FileOps::duplicatePath(const QString &name, const QString &folder,

@@ -15,6 +15,24 @@
 #include <vector>
 
 namespace Core {
+
+// The collation of the interface locale. The C locale collates by code units alone
+// (no numeric runs, case matters), so it gives way to the locale-neutral English rules.
+static QLocale collationLocale()
+{
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+}
+
+QCollator nameCollator()
+{
+    QCollator collator{collationLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    collator.setIgnorePunctuation(false);
+    return collator;
+}
+
 namespace {
 
 // Moves the records into the order of `order`, each of whose entries gives the place
@@ -58,23 +76,6 @@ std::vector<Key> keysOf(const QList<FileItem> &items, Extract extract)
     for (const FileItem &item : items)
         keys.push_back(extract(item));
     return keys;
-}
-
-// The collation of the interface locale. The C locale collates by code units alone
-// (no numeric runs, case matters), so it gives way to the locale-neutral English rules.
-QLocale collationLocale()
-{
-    const QLocale locale;
-    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
-}
-
-QCollator nameCollator()
-{
-    QCollator collator{collationLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    collator.setIgnorePunctuation(false);
-    return collator;
 }
 
 // The collator's order for names of ASCII characters, had without asking it for every

@@ -1,5 +1,6 @@
 #include "platform/tree_walk.h"
 
+#include "platform/mount_table.h"
 #include "platform/path_codec.h"
 
 #include <QFile>
@@ -70,39 +71,6 @@ bool isPseudoType(unsigned long type)
     return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
-bool isPseudoMount(const QByteArray &type, const QByteArray &mountPoint)
-{
-    static const QSet<QByteArray> types = {
-        "proc",    "sysfs",      "devtmpfs",  "devpts",      "cgroup",   "cgroup2",   "debugfs",
-        "tracefs", "securityfs", "selinuxfs", "pstore",      "efivarfs", "bpf",       "configfs",
-        "fusectl", "mqueue",     "hugetlbfs", "binfmt_misc", "nsfs",     "rpc_pipefs"};
-    // Containers mount a plain tmpfs on /dev; it is still the device folder.
-    return types.contains(type) || mountPoint == "/dev" || mountPoint == "/proc" ||
-           mountPoint == "/sys";
-}
-
-// The devices of every pseudo mount, read once per walk from the mount table.
-QSet<dev_t> pseudoDevices()
-{
-    QSet<dev_t> devices;
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return devices;
-    // "36 35 98:0 /root /mount/point options ... - type source options"
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
-            continue;
-        const QList<QByteArray> numbers = fields.at(2).split(':');
-        if (numbers.size() != 2)
-            continue;
-        if (isPseudoMount(fields.at(dash + 1), fields.at(4)))
-            devices.insert(makedev(numbers.at(0).toUInt(), numbers.at(1).toUInt()));
-    }
-    return devices;
-}
-
 // An open folder. Its children are opened relative to it, so a folder renamed or
 // swapped for a link during the walk is never followed; it stays open while any of
 // its subfolders waits in the queue.
@@ -111,6 +79,7 @@ struct OpenFolder
     DIR *dir = nullptr;
     QByteArray path;
     dev_t device = 0;
+    int root = 0; // which of the walk's roots it lies below
 
     ~OpenFolder()
     {
@@ -122,8 +91,9 @@ struct OpenFolder
 
 struct PendingFolder
 {
-    std::shared_ptr<OpenFolder> parent; // none for the root
-    QByteArray name;                    // the root's path for the root
+    std::shared_ptr<OpenFolder> parent; // none for a root
+    QByteArray name;                    // the root's path for a root
+    int root = 0;
 };
 
 // The folders still to read, shared by the threads of one walk. The walk is over when
@@ -211,15 +181,18 @@ class Walk
 {
 public:
     Walk(const TreeWalkOptions &options, std::stop_token stop,
-         const std::function<WalkStep(const TreeEntry &)> &visit)
-        : m_options(options), m_stop(std::move(stop)), m_visit(visit),
-          m_pseudoDevices(pseudoDevices())
+         const std::function<WalkStep(const TreeEntry &)> &visit, const QByteArray &scope)
+        : m_options(options), m_stop(std::move(stop)), m_visit(visit), m_mounts(readMountTable())
     {
+        struct stat status;
+        if (m_options.skipDistantMounts && ::stat(scope.constData(), &status) == 0)
+            m_mounts.distant.remove(status.st_dev);
     }
 
-    void run(const QByteArray &root, int threads)
+    void run(const QList<QByteArray> &roots, int threads)
     {
-        m_queue.push({nullptr, root});
+        for (qsizetype i = roots.size() - 1; i >= 0; --i)
+            m_queue.push({nullptr, roots.at(i), int(i)});
         std::vector<std::jthread> helpers;
         for (int i = 1; i < threads; ++i) {
             // Without another thread the walk goes on with those it has.
@@ -256,7 +229,7 @@ private:
         struct stat status;
         if (::fstat(fd, &status) != 0 ||
             ((!pending.parent || status.st_dev != pending.parent->device) &&
-             isPseudo(fd, status.st_dev))) {
+             isSkippedDevice(fd, status.st_dev))) {
             ::close(fd);
             return nullptr;
         }
@@ -267,14 +240,17 @@ private:
             return nullptr;
         }
         folder->device = status.st_dev;
+        folder->root = pending.root;
         folder->path =
             pending.parent ? childPath(pending.parent->path, pending.name) : pending.name;
         return folder;
     }
 
-    bool isPseudo(int fd, dev_t device) const
+    bool isSkippedDevice(int fd, dev_t device) const
     {
-        if (m_pseudoDevices.contains(device))
+        if (m_mounts.pseudo.contains(device))
+            return true;
+        if (m_options.skipDistantMounts && m_mounts.distant.contains(device))
             return true;
         struct statfs info;
         return ::fstatfs(fd, &info) == 0 && isPseudoType(static_cast<unsigned long>(info.f_type));
@@ -294,19 +270,19 @@ private:
                 return;
             }
             const TreeEntry::Kind kind = kindOf(fd, *entry);
-            if (m_visit(TreeEntry(fd, folder.path, name, kind)) == WalkStep::Stop) {
+            if (m_visit(TreeEntry(fd, folder.path, name, kind, folder.root)) == WalkStep::Stop) {
                 m_queue.stop();
                 return;
             }
             if (kind == TreeEntry::Kind::Folder)
-                found.push_back({shared, QByteArray(name)});
+                found.push_back({shared, QByteArray(name), folder.root});
         }
     }
 
     const TreeWalkOptions &m_options;
     std::stop_token m_stop;
     const std::function<WalkStep(const TreeEntry &)> &m_visit;
-    const QSet<dev_t> m_pseudoDevices;
+    MountDevices m_mounts;
     FolderQueue m_queue;
 };
 
@@ -360,17 +336,32 @@ bool TreeEntry::readText(qint64 sizeCap, QByteArray &contents) const
     return ok;
 }
 
-void walkTree(const QString &root, const TreeWalkOptions &options, std::stop_token stop,
-              const std::function<WalkStep(const TreeEntry &)> &visit)
+int TreeEntry::status(struct stat &into) const
 {
-    QByteArray path = PathCodec::encode(root);
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    if (path.isEmpty() || stop.stop_requested())
+    return ::fstatat(m_folderFd, m_name, &into, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+void walkTrees(const QStringList &roots, const QString &scope, const TreeWalkOptions &options,
+               std::stop_token stop, const std::function<WalkStep(const TreeEntry &)> &visit)
+{
+    QList<QByteArray> paths;
+    for (const QString &root : roots) {
+        QByteArray path = PathCodec::encode(root);
+        while (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        paths.append(path);
+    }
+    if (paths.isEmpty() || paths.contains(QByteArray()) || stop.stop_requested())
         return;
     const int threads =
         std::clamp(options.threads > 0 ? options.threads : usableProcessors(), 1, maximumThreads);
-    Walk(options, std::move(stop), visit).run(path, threads);
+    Walk(options, std::move(stop), visit, PathCodec::encode(scope)).run(paths, threads);
+}
+
+void walkTree(const QString &root, const TreeWalkOptions &options, std::stop_token stop,
+              const std::function<WalkStep(const TreeEntry &)> &visit)
+{
+    walkTrees({root}, root, options, std::move(stop), visit);
 }
 
 } // namespace Platform

@@ -2,9 +2,12 @@
 
 #include "browser/browser_widget.h"
 #include "browser/git_status_model.h"
+#include "commands/browser_panels.h"
+#include "core/duplicate_finder.h"
 #include "core/file_list_cache.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
+#include "core/folder_size.h"
 #include "core/notification_center.h"
 #include "core/opening.h"
 #include "core/selection_store.h"
@@ -71,6 +74,29 @@ struct SharedPictures
             icons = std::make_unique<Core::FileIconCache>(*s.workspace);
     }
 };
+
+// The storage and duplicate analyses of scoped tabs, over the machine's file system.
+Browser::BrowserPanels analysisPanels(const AppServices &s)
+{
+    Commands::PanelServices panels;
+    panels.scanFolder = [fileSystem = s.fileSystem](const QString &folder, bool showHidden) {
+        return fileSystem ? Core::FolderSizeEntry::scan(*fileSystem, folder, showHidden)
+                          : Core::FolderSizeEntry::Scan{};
+    };
+    panels.findDuplicates = [](const QString &root, bool showHidden) {
+        Core::DuplicateSearch search;
+        search.root = root;
+        search.includeHidden = showHidden;
+        const auto reader = Core::makeFileContentReader();
+        return Core::findDuplicates(search, *reader);
+    };
+    panels.runInBackground = Browser::browserServicesWithDefaults({}).runInBackground;
+    panels.reveal = [workspace = s.workspace](const QStringList &paths) {
+        if (workspace)
+            workspace->reveal(paths);
+    };
+    return Commands::browserPanels(panels);
+}
 
 void addFolderPaths(const Core::RegisteredDirectory &folder, QStringList &paths)
 {
@@ -152,6 +178,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         return main ? main->fileOperations() : nullptr;
     };
     b.clock = s.windowClock();
+    b.panels = analysisPanels(s);
     // The sheets of the tools.
     b.presenters.insert(Browser::Presentation::Comparison,
                         Tools::comparisonPresenter(&Browser::runOnWorker));

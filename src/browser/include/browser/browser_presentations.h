@@ -45,4 +45,18 @@ using Presenter =
 
 using BrowserPresenters = QHash<Presentation, Presenter>;
 
+// The analysis panels a browser shows in place of its listing, made by later parts: the
+// folder sizes of a tab with a folder-size scope (for whatever folder it shows) and the
+// duplicate report of a tab with a duplicate scope (while it shows the scope folder).
+enum class BrowserPanel
+{
+    FolderSizes,
+    Duplicates
+};
+
+// Makes the panel for the browser, as a child of `parent`.
+using PanelMaker = std::function<QWidget *(FileBrowserView &view, QWidget *parent)>;
+
+using BrowserPanels = QHash<BrowserPanel, PanelMaker>;
+
 } // namespace Browser

@@ -147,6 +147,8 @@ struct BrowserServices
     // The sheets of later parts, by the field that opens them; a field whose sheet is
     // missing is cleared again at once.
     BrowserPresenters presenters;
+    // The analysis panels of scoped tabs; a tab whose panel is missing shows its listing.
+    BrowserPanels panels;
     // Runs a custom action on files (possibly none) in a folder; none: nothing runs.
     std::function<void(const Core::CustomAction &action, const QStringList &files,
                        const QString &folder)>

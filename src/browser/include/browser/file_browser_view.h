@@ -200,6 +200,10 @@ public:
     // also relists the folder.
     void dismiss(Presentation presentation);
     const BrowserPresenters &presenters() const { return m_services.presenters; }
+    // The analysis panel shown in place of the listing: the folder sizes whenever the tab
+    // has a folder-size scope, the duplicate report while the tab shows its duplicate
+    // scope; none otherwise.
+    std::optional<BrowserPanel> shownPanel() const;
     // The settings the views keep their own layout in.
     Core::UserDefaults &defaults() const { return *m_services.defaults; }
 

@@ -128,6 +128,7 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     m_content->showMode(m_view->contentViewMode());
     setFocusProxy(m_content);
     layout->addWidget(m_content, 1);
+    addPanels(services);
     m_pathBarDivider = divider();
     layout->addWidget(m_pathBarDivider);
     m_pathBar = new PathBar(*m_view);
@@ -149,6 +150,37 @@ void BrowserWidget::addModeViews(const BrowserServices &services)
     m_content->setView(Core::ViewMode::Column, new ColumnView(*m_view, *pictures));
     m_content->setView(Core::ViewMode::Icon, new IconGrid(*m_view, *pictures));
     m_content->setView(Core::ViewMode::Gallery, new Gallery(*m_view, *pictures));
+}
+
+// The panels of a scoped tab sit beside the listing, one of them shown in its place.
+void BrowserWidget::addPanels(const BrowserServices &services)
+{
+    for (const BrowserPanel panel : {BrowserPanel::FolderSizes, BrowserPanel::Duplicates}) {
+        const bool scoped = panel == BrowserPanel::FolderSizes
+                                ? m_view->context().folderSizeScope.has_value()
+                                : m_view->context().duplicateScope.has_value();
+        const PanelMaker maker = services.panels.value(panel);
+        if (!scoped || !maker)
+            continue;
+        QWidget *widget = maker(*m_view, this);
+        widget->hide();
+        static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_content) + 1, widget,
+                                                          1);
+        m_panels.insert(panel, widget);
+    }
+    refreshPanel();
+}
+
+void BrowserWidget::refreshPanel()
+{
+    if (m_panels.isEmpty())
+        return;
+    const std::optional<BrowserPanel> shown = m_view->shownPanel();
+    QWidget *panel = shown ? m_panels.value(*shown) : nullptr;
+    for (QWidget *widget : std::as_const(m_panels))
+        widget->setVisible(widget == panel);
+    m_content->setVisible(!panel);
+    setFocusProxy(panel ? panel : static_cast<QWidget *>(m_content));
 }
 
 // The breadcrumb, scrolled when wider than the window, the button that follows the
@@ -190,6 +222,7 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::viewModeChanged, this,
             [this] { m_content->showMode(m_view->contentViewMode()); });
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshLocation);
+    connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshPanel);
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::selectionChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);

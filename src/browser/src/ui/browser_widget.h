@@ -64,12 +64,15 @@ private:
     void refreshStatus();
     void refreshBars();
     void refreshFollowButton();
+    void addPanels(const BrowserServices &services);
+    void refreshPanel();
     QWidget *locationRow();
     CommandFocus commandFocus() const;
 
     FileBrowserView *m_view;
     PathSegmentRow *m_location = nullptr;
     ViewModeHost *m_content = nullptr;
+    QHash<BrowserPanel, QWidget *> m_panels;
     QWidget *m_locationScroll = nullptr;
     FollowTerminalButton *m_follow = nullptr;
     QWidget *m_pathBarDivider = nullptr;

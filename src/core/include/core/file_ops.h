@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -41,6 +42,15 @@ struct ItemFailure
 
     bool operator==(const ItemFailure &) const = default;
 };
+
+// The name itself when `isTaken` says it is free, else the base, a space and 2, 3, ...
+// before the extension ("report 2.pdf"), the first that is free.
+QString freeName(const QString &name, const std::function<bool(const QString &)> &isTaken);
+// A path in `folder` where nothing exists yet, named as freeName does. Any thread.
+QString uniquePath(Platform::FileSystem &fileSystem, const QString &name, const QString &folder);
+// The name without its extension: what follows the last ".", unless that "." starts the
+// name (".profile" has none).
+QString nameWithoutExtension(const QString &name);
 
 // What a batch did: the results of the items that succeeded, and the items that failed.
 template <typename T> struct BatchOutcome

@@ -2,6 +2,7 @@
 
 #include "core/file_item.h"
 
+#include <QCollator>
 #include <QList>
 
 namespace Core {
@@ -33,6 +34,9 @@ using FileSortOrder = QList<FileSortComparator>;
 // digits by their value ("2" before "10"), accents and scripts by the locale's rules.
 // Kinds compare by plain code points.
 void sortFileItems(QList<FileItem> &items, const FileSortComparator &comparator);
+// The comparison names are sorted with: the interface language's, letter case ignored,
+// digits by value.
+QCollator nameCollator();
 // Sorts by the order's first comparator; an empty order leaves the items as they are.
 void sortFileItems(QList<FileItem> &items, const FileSortOrder &order);
 

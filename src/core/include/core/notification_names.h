@@ -72,7 +72,9 @@ enum class Receiver
     X(tessalineTerminalFontChanged, Anyone)                                                        \
     X(tessalineTerminalThemeChanged, Anyone)                                                       \
     X(tessalineTerminalRenderChanged, Anyone)                                                      \
-    X(tessalineTerminalCursorChanged, Anyone)
+    X(tessalineTerminalCursorChanged, Anyone)                                                      \
+    X(tessalineFindDuplicates, Anyone) /* the folder (QString), or the active folder */            \
+    X(tessalineAnalyzeStorage, Anyone) /* the folder (QString), or the active folder */
 
 #define VEL_NOTIFICATION_NAME_CONSTANT(name, receiver)                                             \
     inline const QString name = QStringLiteral(#name);

@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <stop_token>
+
+struct stat;
 
 namespace Platform {
 
@@ -21,12 +24,16 @@ public:
         Other // FIFOs, sockets, devices: never opened
     };
 
-    TreeEntry(int folderFd, QByteArrayView folderPath, const char *name, Kind kind)
-        : m_folderFd(folderFd), m_folderPath(folderPath), m_name(name), m_kind(kind)
+    TreeEntry(int folderFd, QByteArrayView folderPath, const char *name, Kind kind, int root = 0)
+        : m_folderFd(folderFd), m_folderPath(folderPath), m_name(name), m_kind(kind), m_root(root)
     {
     }
 
     Kind kind() const { return m_kind; }
+    // Which of the walk's roots the entry lies below (its index in walkTrees' list).
+    int root() const { return m_root; }
+    // The entry's own status (a link's, not its target's): 0 or the errno value.
+    int status(struct stat &into) const;
     // The name as it is on disk.
     QByteArrayView name() const { return m_name; }
     // The entry's path, decoded with PathCodec.
@@ -44,6 +51,7 @@ private:
     QByteArrayView m_folderPath;
     const char *m_name;
     Kind m_kind;
+    int m_root;
 };
 
 enum class WalkStep
@@ -56,6 +64,9 @@ struct TreeWalkOptions
 {
     bool includeHidden = false; // names starting with "." are skipped, with what is below
     int threads = 0;            // 0: one per processor the process may run on, at most 8
+    // Removable media and network shares are not entered, unless the walk's scope lies
+    // on them.
+    bool skipDistantMounts = false;
 };
 
 // Visits everything below `root` (not the root itself), several folders at a time.
@@ -66,5 +77,10 @@ struct TreeWalkOptions
 // which is checked before every entry; it returns when every thread has finished.
 void walkTree(const QString &root, const TreeWalkOptions &options, std::stop_token stop,
               const std::function<WalkStep(const TreeEntry &)> &visit);
+// The same below each of several roots at once, all on one set of threads; each entry
+// tells which root it lies below. `scope` is the folder the user asked about: the file
+// system it lies on is entered even when it is a distant one.
+void walkTrees(const QStringList &roots, const QString &scope, const TreeWalkOptions &options,
+               std::stop_token stop, const std::function<WalkStep(const TreeEntry &)> &visit);
 
 } // namespace Platform

@@ -47,6 +47,10 @@ private:
     void nextTab(const Core::Notification &);
     void previousTab(const Core::Notification &);
     void goTo(const Core::Notification &notification);
+    void findDuplicates(const Core::Notification &notification);
+    void analyzeStorage(const Core::Notification &notification);
+    // The folder an analysis notification names, else the active folder.
+    QString analysedFolder(const Core::Notification &notification) const;
     bool aimedHere(const Core::Notification &notification) const;
 
     QWidget &m_window;

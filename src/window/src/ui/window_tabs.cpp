@@ -61,6 +61,8 @@ WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowContr
     observe(Core::Names::tessalineNextTab, &WindowTabs::nextTab);
     observe(Core::Names::tessalinePreviousTab, &WindowTabs::previousTab);
     observe(Core::Names::tessalineGoTo, &WindowTabs::goTo);
+    observe(Core::Names::tessalineFindDuplicates, &WindowTabs::findDuplicates);
+    observe(Core::Names::tessalineAnalyzeStorage, &WindowTabs::analyzeStorage);
 }
 
 WindowTabs::~WindowTabs() = default;
@@ -117,6 +119,26 @@ void WindowTabs::goTo(const Core::Notification &notification)
         return;
     if (!m_state->openDirectory(Core::UrlPath::fromUrl(*url)))
         m_services.sound->beep();
+}
+
+// An analysis opens a tab of its own beside the active one, on the folder it scans.
+void WindowTabs::findDuplicates(const Core::Notification &notification)
+{
+    const QString folder = analysedFolder(notification);
+    m_model->newTab(std::nullopt, folder, folder, std::nullopt);
+}
+
+void WindowTabs::analyzeStorage(const Core::Notification &notification)
+{
+    const QString folder = analysedFolder(notification);
+    m_model->newTab(std::nullopt, folder, std::nullopt, folder);
+}
+
+QString WindowTabs::analysedFolder(const Core::Notification &notification) const
+{
+    const auto folder = Core::notificationObject<QString>(notification.object);
+    return folder && !folder->isEmpty() ? Core::UrlPath::standardized(*folder)
+                                        : m_state->activeFolder();
 }
 
 QString WindowTabs::windowTitle() const

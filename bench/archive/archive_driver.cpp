@@ -1,0 +1,33 @@
+// Compresses one item or expands one archive as Velmora does, for bench_archive:
+//   bench_archive_driver compress ITEM
+//   bench_archive_driver expand ARCHIVE
+// Prints the path it made; exits 1 when it failed.
+
+#include "core/archives.h"
+#include "platform/file_system.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    const QByteArray mode = argv[1];
+    const QString path = QFile::decodeName(argv[2]);
+    const Core::Result<QString> made =
+        mode == "compress"
+            ? Core::Archives::makeZipArchive(*fileSystem, {path}, QStringLiteral("Archive.zip"))
+        : mode == "expand" ? Core::Archives::extractZipArchive(*fileSystem, path)
+                           : Core::Result<QString>(Core::fail(QStringLiteral("unknown mode")));
+    if (!made) {
+        std::fprintf(stderr, "%s\n", qPrintable(made.error().message));
+        return 1;
+    }
+    std::printf("%s\n", QFile::encodeName(*made).constData());
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "ui/folder_size_panel.h"
+
+#include "ui/panel_header.h"
+
+#include "browser/file_browser_view.h"
+#include "core/byte_count.h"
+#include "core/localized_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Commands::Ui {
+
+namespace {
+
+constexpr int spacing = 8;
+constexpr int barWidth = 120;
+constexpr int barHeight = 6;
+constexpr int sizeColumnWidth = 80;
+constexpr int iconSize = 16;
+
+// One row: icon, name, bar and size, painted from the model's entry.
+class SizeRowDelegate : public QStyledItemDelegate
+{
+public:
+    SizeRowDelegate(const FolderSizePanelModel &model, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const qsizetype row = index.row();
+        if (row < 0 || row >= m_model.results().size())
+            return;
+        const Core::FolderSizeEntry &entry = m_model.results().at(row);
+        QStyleOptionViewItem look = option;
+        initStyleOption(&look, index);
+        look.text.clear();
+        look.icon = QIcon();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+
+        painter->save();
+        const QRect area = option.rect.adjusted(spacing, 2, -spacing, -2);
+        const QRect iconRect(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
+        iconFor(entry).paint(painter, iconRect);
+        const QRect sizeRect(area.right() - sizeColumnWidth + 1, area.top(), sizeColumnWidth,
+                             area.height());
+        const QRect barRect(sizeRect.left() - spacing - barWidth, area.center().y() - barHeight / 2,
+                            barWidth, barHeight);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette &palette = option.palette;
+        const QColor secondary = selected ? palette.color(QPalette::HighlightedText)
+                                          : palette.color(QPalette::PlaceholderText);
+        paintBar(painter, barRect, entry.size, secondary, palette.color(QPalette::Highlight),
+                 selected ? palette.color(QPalette::HighlightedText)
+                          : palette.color(QPalette::Highlight));
+
+        painter->setPen(secondary);
+        painter->drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter,
+                          Core::formatByteCount(entry.size));
+        const QRect nameRect(iconRect.right() + 1 + spacing, area.top(),
+                             barRect.left() - spacing - iconRect.right() - 1 - spacing,
+                             area.height());
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(
+            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(entry.name, Qt::ElideMiddle, nameRect.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {barWidth + sizeColumnWidth + 200, qMax(iconSize, option.fontMetrics.height()) + 6};
+    }
+
+private:
+    void paintBar(QPainter *painter, const QRectF &bar, qint64 size, const QColor &track,
+                  const QColor &, const QColor &fill) const
+    {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        QColor faint = track;
+        faint.setAlphaF(0.15f);
+        const qreal radius = bar.height() / 2;
+        painter->setBrush(faint);
+        painter->drawRoundedRect(bar, radius, radius);
+        const double share = FolderSizePanelModel::barShare(size, m_model.barScale());
+        const double filled = FolderSizePanelModel::filledWidth(share, bar.width());
+        if (filled <= 0)
+            return;
+        painter->setBrush(fill);
+        painter->drawRoundedRect(
+            QRectF(bar.left(), bar.top(), qMin(filled, bar.width()), bar.height()), radius, radius);
+    }
+
+    QIcon iconFor(const Core::FolderSizeEntry &entry) const
+    {
+        auto found = m_icons.constFind(entry.id);
+        if (found != m_icons.constEnd())
+            return *found;
+        const QIcon icon = entry.isDirectory ? m_provider.icon(QFileIconProvider::Folder)
+                                             : m_provider.icon(QFileInfo(entry.id));
+        m_icons.insert(entry.id, icon);
+        return icon;
+    }
+
+    const FolderSizePanelModel &m_model;
+    QFileIconProvider m_provider;
+    mutable QHash<QString, QIcon> m_icons;
+};
+
+Core::FileItem itemOf(const Core::FolderSizeEntry &entry)
+{
+    Core::FileItem::Fields fields;
+    fields.path = entry.id;
+    fields.fileName = fields.name = entry.name;
+    fields.isDirectory = entry.isDirectory;
+    fields.size = entry.size;
+    return Core::FileItem(std::move(fields));
+}
+
+} // namespace
+
+FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServices &services,
+                                 QWidget *parent)
+    : QWidget(parent), m_view(view), m_services(services),
+      m_model(new FolderSizePanelModel(services.scanFolder, services.runInBackground, this))
+{
+    setObjectName(QStringLiteral("folderSizePanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header());
+    layout->addWidget(panelDivider());
+    m_list = new QListWidget;
+    m_list->setObjectName(QStringLiteral("folderSizeList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setItemDelegate(new SizeRowDelegate(*m_model, m_list));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setUniformItemSizes(true);
+    layout->addWidget(m_list, 1);
+    m_nothing = new QLabel(Core::localizedText(QStringLiteral("表示できる項目がありません"),
+                                               QStringLiteral("Nothing to show")));
+    m_nothing->setAlignment(Qt::AlignCenter);
+    m_nothing->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_nothing, 1);
+    setFocusProxy(m_list);
+
+    connect(m_model, &FolderSizePanelModel::changed, this, &FolderSizePanel::refresh);
+    connect(m_rescan, &QToolButton::clicked, m_model, &FolderSizePanelModel::rescan);
+    connect(m_list, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { activate(m_list->row(item)); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, &FolderSizePanel::showRowMenu);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        QSet<QString> ids;
+        for (const QListWidgetItem *item : m_list->selectedItems())
+            ids.insert(m_model->results().value(m_list->row(item)).id);
+        m_view.setSelection(ids);
+    });
+    connect(&m_view, &Browser::FileBrowserView::currentFolderChanged, this,
+            &FolderSizePanel::scanShownFolder);
+    // The hidden-files setting is applied by the browser's relisting; its items follow it.
+    connect(&m_view, &Browser::FileBrowserView::itemsChanged, this, [this] {
+        if (m_model->hasScanned() && m_model->showHidden() != m_view.showHidden())
+            scanShownFolder();
+    });
+    refresh();
+}
+
+QWidget *FolderSizePanel::header()
+{
+    auto parts = panelHeader(QStringLiteral("chart.pie"));
+    m_title = parts.title;
+    m_busy = parts.busy;
+    m_status = parts.status;
+    m_rescan = parts.rescan;
+    return parts.row;
+}
+
+void FolderSizePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_model->hasScanned())
+        scanShownFolder();
+}
+
+void FolderSizePanel::scanShownFolder()
+{
+    m_model->startScan(m_view.currentFolder(), m_view.showHidden());
+}
+
+void FolderSizePanel::refresh()
+{
+    m_title->setText(m_model->title());
+    m_status->setText(m_model->statusText());
+    m_busy->setVisible(m_model->isScanning());
+    m_rescan->setEnabled(!m_model->isScanning());
+    const qsizetype count = m_model->results().size();
+    if (m_list->count() != count) {
+        m_list->clear();
+        for (qsizetype i = 0; i < count; ++i)
+            m_list->addItem(QString());
+    }
+    m_list->viewport()->update();
+    m_list->setVisible(!m_model->showsNothingToShow());
+    m_nothing->setVisible(m_model->showsNothingToShow());
+}
+
+void FolderSizePanel::activate(int row)
+{
+    if (row < 0 || row >= m_model->results().size())
+        return;
+    const bool newTab = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    m_view.open(itemOf(m_model->results().at(row)), newTab);
+}
+
+void FolderSizePanel::showRowMenu(const QPoint &position)
+{
+    const int row = m_list->row(m_list->itemAt(position));
+    if (row < 0 || row >= m_model->results().size())
+        return;
+    const Core::FolderSizeEntry entry = m_model->results().at(row);
+    QMenu menu(this);
+    for (const FolderSizePanelModel::EntryAction action :
+         FolderSizePanelModel::entryActions(entry)) {
+        menu.addAction(FolderSizePanelModel::actionTitle(action), this, [this, action, entry] {
+            switch (action) {
+            case FolderSizePanelModel::EntryAction::AnalyzeFolder:
+                m_view.setCurrentFolder(entry.id);
+                break;
+            case FolderSizePanelModel::EntryAction::Reveal:
+                if (m_services.reveal)
+                    m_services.reveal({entry.id});
+                break;
+            case FolderSizePanelModel::EntryAction::CopyPath:
+                QGuiApplication::clipboard()->setText(entry.id);
+                break;
+            }
+        });
+    }
+    menu.exec(m_list->viewport()->mapToGlobal(position));
+}
+
+} // namespace Commands::Ui

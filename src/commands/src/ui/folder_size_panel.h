@@ -1,0 +1,52 @@
+#pragma once
+
+#include "commands/browser_panels.h"
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QToolButton;
+
+namespace Browser {
+class FileBrowserView;
+}
+
+namespace Commands::Ui {
+
+// The storage analysis shown in place of a tab's listing: a header with the folder's
+// name, the progress or the total and a Rescan button, and a list of the folder's items
+// with a bar for each. It measures whatever folder the browser shows, again whenever
+// that folder or the hidden-files setting changes. Owned by the browser widget.
+class FolderSizePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    FolderSizePanel(Browser::FileBrowserView &view, const PanelServices &services,
+                    QWidget *parent = nullptr);
+
+    FolderSizePanelModel &model() { return *m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *header();
+    void refresh();
+    void scanShownFolder();
+    void activate(int row);
+    void showRowMenu(const QPoint &position);
+
+    Browser::FileBrowserView &m_view;
+    PanelServices m_services;
+    FolderSizePanelModel *m_model;
+    QLabel *m_title = nullptr;
+    QProgressBar *m_busy = nullptr;
+    QLabel *m_status = nullptr;
+    QToolButton *m_rescan = nullptr;
+    QListWidget *m_list = nullptr;
+    QLabel *m_nothing = nullptr;
+};
+
+} // namespace Commands::Ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+class QWidget;
+
+namespace Commands::Ui {
+
+// The header row the analysis panels share: their symbol in the accent colour, a
+// title, a flexible space, a small busy indicator with a status text, and a Rescan
+// button. `layout` lets a panel put its own controls after the title.
+struct PanelHeader
+{
+    QWidget *row = nullptr;
+    QHBoxLayout *layout = nullptr;
+    QLabel *title = nullptr;
+    QProgressBar *busy = nullptr;
+    QLabel *status = nullptr;
+    QToolButton *rescan = nullptr;
+};
+
+PanelHeader panelHeader(const QString &symbol);
+QFrame *panelDivider();
+
+} // namespace Commands::Ui

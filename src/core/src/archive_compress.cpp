@@ -1,0 +1,275 @@
+#include "core/archives.h"
+
+#include "core/file_ops.h"
+#include "core/url_path.h"
+
+#include "partial_item.h"
+#include "platform/file_system.h"
+#include "platform/path_codec.h"
+
+#include <QSet>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Core::Archives {
+
+namespace {
+
+using Platform::Directory;
+using Platform::EntryStatus;
+using Platform::Links;
+
+constexpr size_t readBlockSize = 1 << 20;
+
+struct EntryDeleter
+{
+    void operator()(archive_entry *entry) const { archive_entry_free(entry); }
+};
+using EntryPointer = std::unique_ptr<archive_entry, EntryDeleter>;
+
+struct WriterDeleter
+{
+    void operator()(archive *writer) const { archive_write_free(writer); }
+};
+using WriterPointer = std::unique_ptr<archive, WriterDeleter>;
+
+QString childPath(const QString &folder, const QByteArray &name)
+{
+    const QString decoded = Platform::PathCodec::decode(name);
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + decoded;
+    return folder + QLatin1Char('/') + decoded;
+}
+
+// A failure inside the walk: errno and the entry it happened at.
+struct WalkFailure
+{
+    int error = 0;
+    QString path;
+};
+
+// Writes the items into one open ZIP writer, folder by folder, through open folders so
+// that nothing renamed during the walk is followed.
+class ZipWalk
+{
+public:
+    ZipWalk(Platform::FileSystem &fileSystem, archive *writer, const EntryStatus &output)
+        : m_fileSystem(fileSystem), m_writer(writer), m_output(output), m_buffer(readBlockSize)
+    {
+    }
+
+    // The entry `name` of the open `folder` (at `folderPath`) under `entryName`.
+    bool add(const Directory &folder, const QString &folderPath, const QByteArray &name,
+             const QByteArray &entryName)
+    {
+        const QString path = childPath(folderPath, name);
+        EntryStatus status;
+        if (const int error = m_fileSystem.statusAt(folder, name, Links::DontFollow, status))
+            return failed(error, path);
+        // The archive being written may lie inside a folder being compressed.
+        if (status.isSameEntry(m_output))
+            return true;
+        if (status.isDirectory())
+            return addFolder(folder, path, name, status, entryName);
+        if (status.isRegularFile())
+            return addFile(path, status, entryName);
+        if (status.isSymbolicLink())
+            return addLink(folder, path, name, status, entryName);
+        // FIFOs, sockets and devices have no contents to keep; opening one could block.
+        return true;
+    }
+
+    const WalkFailure &failure() const { return m_failure; }
+
+private:
+    bool failed(int error, const QString &path)
+    {
+        m_failure = {error, path};
+        return false;
+    }
+
+    EntryPointer entryFor(const QByteArray &entryName, const EntryStatus &status, mode_t type)
+    {
+        EntryPointer entry(archive_entry_new());
+        archive_entry_copy_pathname(entry.get(), entryName.constData());
+        archive_entry_set_filetype(entry.get(), type);
+        // Set-id and sticky bits mean nothing in another user's hands.
+        archive_entry_set_perm(entry.get(), status.mode & 0777);
+        archive_entry_set_mtime(entry.get(), time_t(status.modified / 1000000000),
+                                long(status.modified % 1000000000));
+        return entry;
+    }
+
+    bool writeHeader(archive_entry *entry, const QString &path)
+    {
+        if (archive_write_header(m_writer, entry) < ARCHIVE_WARN)
+            return failed(archive_errno(m_writer) ? archive_errno(m_writer) : EIO, path);
+        return true;
+    }
+
+    bool addFolder(const Directory &parent, const QString &path, const QByteArray &name,
+                   const EntryStatus &status, const QByteArray &entryName)
+    {
+        Directory folder;
+        if (const int error = m_fileSystem.openDirectoryAt(parent, name, folder))
+            return failed(error, path);
+        Platform::DirectoryNames names;
+        if (const int error = m_fileSystem.readDirectory(folder, names))
+            return failed(error, path);
+        EntryPointer entry = entryFor(entryName + '/', status, AE_IFDIR);
+        if (!writeHeader(entry.get(), path))
+            return false;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QByteArray child = names.at(i);
+            if (!add(folder, path, child, entryName + '/' + child))
+                return false;
+        }
+        return true;
+    }
+
+    bool addFile(const QString &path, const EntryStatus &status, const QByteArray &entryName)
+    {
+        const int fd = m_fileSystem.openRegularFile(path);
+        if (fd < 0)
+            return failed(-fd, path);
+        const bool written = writeFile(fd, path, status, entryName);
+        ::close(fd);
+        return written;
+    }
+
+    bool writeFile(int fd, const QString &path, const EntryStatus &status,
+                   const QByteArray &entryName)
+    {
+        // Opening follows a link; a file swapped for one since the listing is refused.
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0 || opened.st_dev != status.device ||
+            opened.st_ino != status.inode)
+            return failed(EBUSY, path);
+        EntryPointer entry = entryFor(entryName, status, AE_IFREG);
+        archive_entry_set_size(entry.get(), status.size);
+        if (!writeHeader(entry.get(), path))
+            return false;
+        qint64 left = status.size;
+        while (left > 0) {
+            const ssize_t got =
+                ::read(fd, m_buffer.data(), size_t(qMin<qint64>(left, qint64(m_buffer.size()))));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return failed(errno, path);
+            // Shorter than it was when listed: the archive would hold a file that
+            // never existed.
+            if (got == 0)
+                return failed(EBUSY, path);
+            if (archive_write_data(m_writer, m_buffer.data(), size_t(got)) < 0)
+                return failed(archive_errno(m_writer) ? archive_errno(m_writer) : EIO, path);
+            left -= got;
+        }
+        char probe;
+        if (::read(fd, &probe, 1) != 0)
+            return failed(EBUSY, path);
+        return true;
+    }
+
+    bool addLink(const Directory &parent, const QString &path, const QByteArray &name,
+                 const EntryStatus &status, const QByteArray &entryName)
+    {
+        QByteArray target;
+        if (const int error = m_fileSystem.readLinkAt(parent, name, target))
+            return failed(error, path);
+        EntryPointer entry = entryFor(entryName, status, AE_IFLNK);
+        archive_entry_set_perm(entry.get(), 0777);
+        archive_entry_copy_symlink(entry.get(), target.constData());
+        return writeHeader(entry.get(), path);
+    }
+
+    Platform::FileSystem &m_fileSystem;
+    archive *m_writer;
+    EntryStatus m_output;
+    std::vector<char> m_buffer;
+    WalkFailure m_failure;
+};
+
+QString nameOf(const QString &path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// Every item under its own name; equal names take the numbered form in item order.
+QStringList entryNames(const QStringList &items)
+{
+    QSet<QString> taken;
+    QStringList names;
+    for (const QString &item : items) {
+        const QString name = freeName(
+            nameOf(item), [&](const QString &candidate) { return taken.contains(candidate); });
+        taken.insert(name);
+        names.append(name);
+    }
+    return names;
+}
+
+Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &items, int fd,
+                        const EntryStatus &output)
+{
+    WriterPointer writer(archive_write_new());
+    archive_write_set_format_zip(writer.get());
+    archive_write_set_bytes_in_last_block(writer.get(), 1);
+    if (archive_write_open_fd(writer.get(), fd) != ARCHIVE_OK)
+        return fail(QStringLiteral("Could not start the archive"), EIO);
+    ZipWalk walk(fileSystem, writer.get(), output);
+    QStringList standardized;
+    for (const QString &item : items)
+        standardized.append(UrlPath::standardized(item));
+    const QStringList names = entryNames(standardized);
+    for (qsizetype i = 0; i < standardized.size(); ++i) {
+        const QString &item = standardized.at(i);
+        const QString folderPath = UrlPath::parentFolder(item).value_or(QStringLiteral("/"));
+        Directory folder;
+        if (const int error = fileSystem.openDirectory(folderPath, folder))
+            return failFromErrno(QStringLiteral("Could not open the folder of an item"), error);
+        if (!walk.add(folder, folderPath, Platform::PathCodec::encode(nameOf(item)),
+                      Platform::PathCodec::encode(names.at(i))))
+            return failFromErrno(QStringLiteral("Could not read an item"), walk.failure().error);
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return fail(QStringLiteral("Could not finish the archive"), EIO);
+    return {};
+}
+
+} // namespace
+
+Result<QString> makeZipArchive(Platform::FileSystem &fileSystem, const QStringList &items,
+                               const QString &severalItemsName)
+{
+    if (items.isEmpty())
+        return fail(QStringLiteral("Nothing to compress"), EINVAL);
+    const QString first = UrlPath::standardized(items.first());
+    const QString folder = UrlPath::parentFolder(first).value_or(QStringLiteral("/"));
+    const QString name = items.size() == 1
+                             ? nameWithoutExtension(nameOf(first)) + QStringLiteral(".zip")
+                             : severalItemsName;
+    Result<PartialItem> partial =
+        PartialItem::create(fileSystem, folder, name, PartialItem::Kind::File);
+    if (!partial)
+        return Unexpected{partial.error()};
+    struct stat output;
+    ::fstat(partial->fd(), &output);
+    EntryStatus outputStatus;
+    outputStatus.device = output.st_dev;
+    outputStatus.inode = output.st_ino;
+    outputStatus.mode = output.st_mode;
+    if (Result<void> written = writeItems(fileSystem, items, partial->fd(), outputStatus); !written)
+        return Unexpected{written.error()};
+    return partial->publish();
+}
+
+} // namespace Core::Archives

@@ -1,0 +1,120 @@
+#include "core/process_runner.h"
+
+#include "platform/path_codec.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace Core {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often a wait looks whether it was asked to stop, and how long a program asked to
+// end may take before it is killed.
+constexpr auto stopCheckInterval = 100ms;
+constexpr auto termGrace = 2s;
+
+// A descriptor that becomes readable when the child ends (Linux 5.3 and later), or -1.
+int processFd(pid_t child)
+{
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, child, 0));
+#else
+    (void)child;
+    return -1;
+#endif
+}
+
+// Whether the child ended within `budget`; its status is then in `status`.
+bool waitFor(pid_t child, int pidFd, std::chrono::milliseconds budget, int &status)
+{
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child)
+        return true;
+    if (pidFd >= 0) {
+        pollfd entry{pidFd, POLLIN, 0};
+        (void)::poll(&entry, 1, int(budget.count()));
+    } else {
+        const timespec pause{0, long(std::chrono::nanoseconds(budget).count())};
+        ::nanosleep(&pause, nullptr);
+    }
+    return ::waitpid(child, &status, WNOHANG) == child;
+}
+
+ProcessExit waitForExit(pid_t child, const std::stop_token &stop)
+{
+    const int pidFd = processFd(child);
+    int status = 0;
+    bool ended = false;
+    while (!ended && !stop.stop_requested())
+        ended = waitFor(child, pidFd, stopCheckInterval, status);
+    if (!ended) {
+        ::kill(child, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + termGrace;
+        while (!ended && std::chrono::steady_clock::now() < deadline)
+            ended = waitFor(child, pidFd, stopCheckInterval, status);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    if (pidFd >= 0)
+        ::close(pidFd);
+    if (stop.stop_requested())
+        return ProcessExit::Stopped;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ProcessExit::Succeeded
+                                                         : ProcessExit::Failed;
+}
+
+} // namespace
+
+ProcessExit runProcess(const QString &program, const QStringList &arguments,
+                       const std::optional<QString> &workingFolder, std::stop_token stop)
+{
+    if (!program.startsWith(QLatin1Char('/')))
+        return ProcessExit::NotStarted;
+    QList<QByteArray> encoded{Platform::PathCodec::encode(program)};
+    for (const QString &argument : arguments)
+        encoded.append(Platform::PathCodec::encode(argument));
+    std::vector<char *> argv;
+    for (QByteArray &argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    QByteArray folder;
+    if (workingFolder) {
+        folder = Platform::PathCodec::encode(*workingFolder);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    }
+    pid_t child = 0;
+    const int started = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return ProcessExit::NotStarted;
+    return waitForExit(child, stop);
+}
+
+} // namespace Core

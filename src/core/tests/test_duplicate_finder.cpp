@@ -1,0 +1,253 @@
+#include "core/duplicate_finder.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace Core;
+using TestSupport::TempTree;
+
+namespace {
+
+// Reads the machine's files, but a read of a named file fails once `failAfter` bytes of
+// it were read, and a hook may run after each read.
+class FailingReader final : public ContentReader
+{
+public:
+    QHash<QString, qint64> failAfter;
+    std::function<void(const QString &path, qint64 readSoFar)> afterRead;
+
+    int open(const QString &path) override
+    {
+        const int fd = m_files->open(path);
+        QMutexLocker lock(&m_mutex);
+        if (fd >= 0)
+            m_open.insert(fd, {path, 0});
+        return fd;
+    }
+    qint64 read(int fd, char *into, qint64 size) override
+    {
+        QMutexLocker lock(&m_mutex);
+        Open &file = m_open[fd];
+        const qint64 limit = failAfter.value(file.path, -1);
+        if (limit >= 0 && file.read + size > limit) {
+            if (file.read >= limit)
+                return -1;
+            size = limit - file.read;
+        }
+        lock.unlock();
+        const qint64 got = m_files->read(fd, into, size);
+        lock.relock();
+        if (got > 0)
+            file.read += got;
+        const QString path = file.path;
+        const qint64 soFar = file.read;
+        lock.unlock();
+        if (afterRead)
+            afterRead(path, soFar);
+        return got;
+    }
+    void close(int fd) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open.remove(fd);
+        m_files->close(fd);
+    }
+
+private:
+    struct Open
+    {
+        QString path;
+        qint64 read = 0;
+    };
+    std::unique_ptr<ContentReader> m_files = makeFileContentReader();
+    QMutex m_mutex;
+    QHash<int, Open> m_open;
+};
+
+QByteArray pattern(qint64 size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed) & 0xff);
+    return bytes;
+}
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QList<QStringList> pathsOf(const QList<DuplicateGroup> &groups, const TempTree &tree)
+{
+    QList<QStringList> all;
+    for (const DuplicateGroup &group : groups) {
+        QStringList paths;
+        for (const QString &path : group.paths)
+            paths.append(path.mid(tree.root().size() + 1));
+        all.append(paths);
+    }
+    return all;
+}
+
+DuplicateSearch searchOf(const TempTree &tree, int threads = 2)
+{
+    DuplicateSearch search;
+    search.root = tree.root();
+    search.threads = threads;
+    return search;
+}
+
+} // namespace
+
+class TestDuplicateFinder : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void groupsIdenticalContentsOnly();
+    void groupsComeLargestWasteFirst();
+    void hiddenFilesAndTheLimit();
+    void aReadThatFailsLeavesTheFileOut_data();
+    void aReadThatFailsLeavesTheFileOut();
+    void aFileThatChangesDuringTheScanIsLeftOut();
+};
+
+// Equal sizes that differ at the start, only in the last byte, or in the middle; files
+// larger than the part read first; empty files; links and hard links.
+void TestDuplicateFinder::groupsIdenticalContentsOnly()
+{
+    TempTree tree;
+    const qint64 big = 300 * 1024;
+    const QByteArray same = pattern(big, 1);
+    QByteArray lastByte = same;
+    lastByte[big - 1] = char(lastByte[big - 1] ^ 1);
+    QByteArray middle = same;
+    middle[big / 2] = char(middle[big / 2] ^ 1);
+    QByteArray start = same;
+    start[0] = char(start[0] ^ 1);
+    tree.file(QStringLiteral("a/big 10"), same);
+    tree.file(QStringLiteral("a/big 2"), same);
+    tree.file(QStringLiteral("c/last"), lastByte);
+    tree.file(QStringLiteral("c/middle"), middle);
+    tree.file(QStringLiteral("c/start"), start);
+    tree.file(QStringLiteral("one/x"), "1");
+    tree.file(QStringLiteral("two/x"), "1");
+    tree.file(QStringLiteral("two/y"), "2");
+    tree.file(QStringLiteral("empty1"));
+    tree.file(QStringLiteral("empty2"));
+    tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("a/big 10")));
+    QCOMPARE(::link(QFile::encodeName(tree.path(u"one/x"_s)).constData(),
+                    QFile::encodeName(tree.path(u"one/x-hard"_s)).constData()),
+             0);
+    for (const int threads : {1, 4}) {
+        FailingReader reader;
+        const QList<DuplicateGroup> groups = findDuplicates(searchOf(tree, threads), reader);
+        QCOMPARE(pathsOf(groups, tree),
+                 (QList<QStringList>{{u"a/big 2"_s, u"a/big 10"_s},
+                                     {u"one/x"_s, u"one/x-hard"_s, u"two/x"_s}}));
+        QCOMPARE(groups.first().key, sha256(same));
+        QCOMPARE(groups.first().size, big);
+        QCOMPARE(groups.last().key, sha256("1"));
+    }
+}
+
+// Three 10-byte copies waste 20 bytes, two 15-byte copies 15; equal waste goes by the
+// name of the first file, digits by their value.
+void TestDuplicateFinder::groupsComeLargestWasteFirst()
+{
+    TempTree tree;
+    for (const char *name : {"p/ten1", "p/ten2", "p/ten3"})
+        tree.file(QString::fromLatin1(name), "0123456789");
+    for (const char *name : {"q/fifteen1", "q/fifteen2"})
+        tree.file(QString::fromLatin1(name), "0123456789abcde");
+    for (const char *name : {"r/file10", "r/file9"})
+        tree.file(QString::fromLatin1(name), "ABCDEFGHIJKLMNO");
+    FailingReader reader;
+    QCOMPARE(pathsOf(findDuplicates(searchOf(tree), reader), tree),
+             (QList<QStringList>{{u"p/ten1"_s, u"p/ten2"_s, u"p/ten3"_s},
+                                 {u"q/fifteen1"_s, u"q/fifteen2"_s},
+                                 {u"r/file9"_s, u"r/file10"_s}}));
+}
+
+void TestDuplicateFinder::hiddenFilesAndTheLimit()
+{
+    TempTree tree;
+    tree.file(QStringLiteral("a"), "same");
+    tree.file(QStringLiteral(".b"), "same");
+    tree.file(QStringLiteral(".git/c"), "same");
+    FailingReader reader;
+    DuplicateSearch search = searchOf(tree);
+    QCOMPARE(findDuplicates(search, reader), QList<DuplicateGroup>());
+    search.includeHidden = true;
+    QCOMPARE(pathsOf(findDuplicates(search, reader), tree),
+             (QList<QStringList>{{u".b"_s, u".git/c"_s, u"a"_s}}));
+    search.limit = 1;
+    QCOMPARE(findDuplicates(search, reader), QList<DuplicateGroup>());
+}
+
+void TestDuplicateFinder::aReadThatFailsLeavesTheFileOut_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("failAfter");
+    QTest::newRow("in the first part") << qint64(40000) << qint64(20000);
+    QTest::newRow("after the first part") << qint64(400000) << qint64(200000);
+    QTest::newRow("at once") << qint64(400000) << qint64(0);
+}
+
+// Two files alike up to where their reads fail and different after it would share the
+// digest of what was read: neither may be grouped. A third, read whole, groups with
+// the copy of itself only.
+void TestDuplicateFinder::aReadThatFailsLeavesTheFileOut()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, failAfter);
+    TempTree tree;
+    const QByteArray prefix = pattern(size, 7);
+    QByteArray first = prefix;
+    QByteArray second = prefix;
+    first[size - 10] = 'x';
+    second[size - 10] = 'y';
+    const QString failing1 = tree.file(QStringLiteral("f1"), first);
+    const QString failing2 = tree.file(QStringLiteral("f2"), second);
+    const QString failingCopy = tree.file(QStringLiteral("f3"), first);
+    tree.file(QStringLiteral("g"), first);
+    FailingReader reader;
+    reader.failAfter = {{failing1, failAfter}, {failing2, failAfter}, {failingCopy, failAfter}};
+    QCOMPARE(findDuplicates(searchOf(tree), reader), QList<DuplicateGroup>());
+    reader.failAfter.remove(failing1);
+    QCOMPARE(pathsOf(findDuplicates(searchOf(tree), reader), tree),
+             (QList<QStringList>{{u"f1"_s, u"g"_s}}));
+}
+
+void TestDuplicateFinder::aFileThatChangesDuringTheScanIsLeftOut()
+{
+    TempTree tree;
+    const QByteArray contents = pattern(200000, 3);
+    const QString changing = tree.file(QStringLiteral("changing"), contents);
+    tree.file(QStringLiteral("copy1"), contents);
+    tree.file(QStringLiteral("copy2"), contents);
+    FailingReader reader;
+    bool touched = false;
+    reader.afterRead = [&](const QString &path, qint64) {
+        if (path != changing || touched)
+            return;
+        touched = true;
+        // Same size, same bytes even, but written to: its contents may be anything.
+        const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(changing).constData(), times, 0);
+    };
+    QCOMPARE(pathsOf(findDuplicates(searchOf(tree, 1), reader), tree),
+             (QList<QStringList>{{u"copy1"_s, u"copy2"_s}}));
+}
+
+VEL_TEST_MAIN_CORE(TestDuplicateFinder)
+#include "test_duplicate_finder.moc"
