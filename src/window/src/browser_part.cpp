@@ -3,6 +3,7 @@
 #include "browser/browser_widget.h"
 #include "browser/git_status_model.h"
 #include "commands/browser_panels.h"
+#include "core/archives.h"
 #include "core/duplicate_finder.h"
 #include "core/file_list_cache.h"
 #include "core/file_ops.h"
@@ -10,6 +11,7 @@
 #include "core/folder_size.h"
 #include "core/notification_center.h"
 #include "core/opening.h"
+#include "core/quick_file_actions.h"
 #include "core/selection_store.h"
 #include "core/sibling_app.h"
 #include "core/thumbnail_maker.h"
@@ -135,6 +137,36 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
     }
     if (Tools::CustomActionsStore *actions = s.customActions)
         items.customActions = [actions] { return actions->actions(); };
+    if (Platform::FileSystem *files = s.fileSystem) {
+        Core::NotificationCenter *center = &Core::NotificationCenter::defaultCenter();
+        Platform::Sound *sound = s.sound;
+        const Core::ArchiveJobServices archives{files,
+                                                center,
+                                                [sound] {
+                                                    if (sound)
+                                                        sound->beep();
+                                                },
+                                                {}};
+        items.compressItems = [archives](const QStringList &paths) {
+            Core::compressItems(paths, archives);
+        };
+        items.extractArchive = [archives](const QString &archive) {
+            Core::extractArchive(archive, archives);
+        };
+        const Core::QuickActionServices quick{files, center, {}};
+        items.convertImages = [quick](const QStringList &images, bool toPNG) {
+            Core::convertImagesAction(images,
+                                      toPNG ? Core::QuickFileActions::ImageFormat::Png
+                                            : Core::QuickFileActions::ImageFormat::Jpeg,
+                                      quick);
+        };
+        items.resizeImages = [quick](const QStringList &images, int longEdge) {
+            Core::resizeImagesAction(images, longEdge, quick);
+        };
+        items.combinePDFs = [quick](const QStringList &pdfs) {
+            Core::combinePDFsAction(pdfs, quick);
+        };
+    }
     items.isSiblingAppInstalled = &Core::SiblingApp::isInstalled;
     items.openInSiblingApp = &Core::SiblingApp::openFolder;
     items.headVersion = [](const QString &path, auto done) {
