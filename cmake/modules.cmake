@@ -32,6 +32,9 @@ vel_module(tools           DIR src/tools           DEPS core browser
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)
+# Sources that cannot share a batch with the others of their module in a unity build.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/protocol/src/remote_outbound.cpp
+    TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 vel_module(commands        DIR src/commands        DEPS core browser sidebar tools remote_protocol
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         DEPS core app browser terminal sidebar tools commands
