@@ -3,11 +3,13 @@
 # be written. Third-party libraries a module links are named after PUBLIC_LIBS and LIBS.
 # PUBLIC only for what the module's public headers include; the lint test
 # lint_module_walls checks every source against this table.
-vel_pkg(GIO gio-2.0)
+vel_pkg(GIO gio-2.0 gio-unix-2.0)
 vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
+vel_pkg(EXIV2 exiv2)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
+vel_pkg(CANBERRA libcanberra)
 vel_pkg(VTERM vterm)
 vel_pkg(QRENCODE libqrencode)
 vel_pkg(ICU icu-uc icu-i18n)
@@ -15,10 +17,10 @@ vel_pkg(POPPLER poppler-qt6)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
+    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11 PkgConfig::CANBERRA)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::ICU)
+    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::EXIV2 PkgConfig::ICU)
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)
@@ -27,8 +29,8 @@ vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app pla
     LIBS PkgConfig::VTERM)
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app DEPS platform
     PUBLIC_LIBS Qt6::Widgets)
-vel_module(tools           DIR src/tools           DEPS core browser
-    LIBS Qt6::Widgets)
+vel_module(tools           DIR src/tools           PUBLIC_DEPS core DEPS browser platform
+    LIBS Qt6::Widgets PkgConfig::ICU)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)

@@ -1,7 +1,10 @@
 // A folder of large photos shown in the icon grid, offscreen, scrolled from top to
 // bottom a page at a time until every photo has its thumbnail. Prints the time to all
-// thumbnails, the time per photo, the peak memory of the process, and beside them the
-// time ImageMagick's `convert -thumbnail` takes per photo on the same files.
+// thumbnails, the time and processor time per photo, the peak memory of the process,
+// and beside them, as figures only, what ImageMagick's `convert -thumbnail` takes per
+// photo on the same files, one process per photo. The two are not the same work (the
+// grid also lists, paints and uses several threads; convert starts a process per
+// photo), so no ratio is printed.
 
 #include "browser/browser_widget.h"
 #include "core/file_list_cache.h"
@@ -65,10 +68,25 @@ long peakResidentKilobytes()
     return usage.ru_maxrss;
 }
 
-double convertMillisecondsPerPhoto(const QStringList &photos, const QString &scratch)
+double processorMilliseconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+struct ConvertFigures
+{
+    double wallEach = -1;
+    double processorEach = -1;
+};
+
+ConvertFigures convertPerPhoto(const QStringList &photos, const QString &scratch)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
-        return -1;
+        return {};
+    const double processorBefore = processorMilliseconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     const int samples = std::min(convertSamples, int(photos.size()));
@@ -80,7 +98,10 @@ double convertMillisecondsPerPhoto(const QStringList &photos, const QString &scr
                        scratch + QStringLiteral("/thumb.png")});
         process.waitForFinished(-1);
     }
-    return double(timer.nsecsElapsed()) / 1e6 / samples;
+    ConvertFigures figures;
+    figures.wallEach = double(timer.nsecsElapsed()) / 1e6 / samples;
+    figures.processorEach = (processorMilliseconds(RUSAGE_CHILDREN) - processorBefore) / samples;
+    return figures;
 }
 
 QStringList photoPaths(const QString &folder, int count)
@@ -146,6 +167,7 @@ int main(int argc, char **argv)
     context.root.path = folder.path();
     context.currentFolder = [&] { return folder.path(); };
 
+    const double processorBefore = processorMilliseconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     std::unique_ptr<QWidget> browser(Browser::Ui::makeBrowserWidget(context, services));
@@ -167,18 +189,21 @@ int main(int argc, char **argv)
         bar->setValue(bar->value() + bar->pageStep());
     }
     const double total = double(timer.nsecsElapsed()) / 1e6;
+    const double processor = processorMilliseconds(RUSAGE_SELF) - processorBefore;
     const long peak = peakResidentKilobytes();
-    const double convertEach = convertMillisecondsPerPhoto(photos, settingsFolder.path());
+    const ConvertFigures convert = convertPerPhoto(photos, settingsFolder.path());
 
     std::printf("thumbnails made: %d of %d photos\n", thumbnailer.count(), count);
     std::printf("listed and shown: %.0f ms\n", listed);
     std::printf("time to all thumbnails: %.0f ms (%.1f ms per photo, %d threads)\n", total,
                 total / count, std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+    std::printf("processor time: %.1f ms per photo (every thread, listing and painting included)\n",
+                processor / count);
     std::printf("peak memory: %.1f MB (%.1f MB before the grid was shown)\n", peak / 1024.0,
                 baseline / 1024.0);
-    if (convertEach >= 0)
-        std::printf("convert -thumbnail 128x128, one photo at a time: %.1f ms per photo; "
-                    "ratio %.2fx per photo (ours with its threads)\n",
-                    convertEach, (total / count) / convertEach);
+    if (convert.wallEach >= 0)
+        std::printf("for reference, convert -thumbnail 128x128, a process per photo: %.1f ms and "
+                    "%.1f ms of processor time per photo\n",
+                    convert.wallEach, convert.processorEach);
     return 0;
 }

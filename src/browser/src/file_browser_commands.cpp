@@ -4,6 +4,7 @@
 #include "app/key_routing.h"
 #include "browser/folder_search.h"
 #include "browser/git_status_model.h"
+#include "browser/item_actions.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/smart_folder.h"
@@ -21,7 +22,11 @@ using namespace Core::Names;
 void FileBrowserView::observeCommands()
 {
     Core::NotificationCenter &center = *m_services.center;
-    center.observe(tessalineShowInfo, this, [this](const Core::Notification &) { showInfo(); });
+    // Get Info opens one panel: in the browser of the window the command is for.
+    center.observe(tessalineShowInfo, this, [this](const Core::Notification &n) {
+        if (actsOn(n))
+            showInfo();
+    });
     center.observe(tessalineRunCustomAction, this,
                    [this](const Core::Notification &n) { runCustomActionNotification(n); });
     center.observe(tessalineFilesChanged, this, [this](const Core::Notification &) {
@@ -43,12 +48,7 @@ void FileBrowserView::observeCommands()
             m_search->applySmartFolder(*folder);
     });
     observeBound(tessalineSaveSearch, [this] { m_search->beginSaveSearch(); });
-    observeBound(tessalineCopyPath, [this] {
-        // The widget owns the clipboard; the text travels as plain text.
-        auto data = std::make_unique<QMimeData>();
-        data->setText(copyPathsText());
-        Q_EMIT clipboardWritten(data.release());
-    });
+    observeBound(tessalineCopyPath, [this] { m_actions->copyPaths(commandPaths()); });
     observeBound(tessalineInsertPathToTerminal, [this] { insertPathsIntoTerminal(); });
     observeBound(tessalineRename, [this] {
         if (!m_focusProbe || m_focusProbe() != CommandFocus::Text)
@@ -56,12 +56,11 @@ void FileBrowserView::observeCommands()
     });
     observeBound(tessalineExpandSelection, [this] { expandSelected(); });
     observeBound(tessalineCollapseSelection, [this] { collapseSelected(); });
-    observeBound(tessalineNewFolder, [this] { newFolder(); });
-    observeBound(tessalineDuplicate, [this] { duplicateSelection(); });
+    observeBound(tessalineNewFolder, [this] { m_actions->newFolder(currentFolder()); });
+    observeBound(tessalineDuplicate, [this] { m_actions->duplicate(selectedPaths()); });
     observeBound(tessalineCopy, [this] {
         if (m_focusProbe && m_focusProbe() == CommandFocus::FileList)
-            if (std::unique_ptr<QMimeData> data = copySelection())
-                Q_EMIT clipboardWritten(data.release());
+            m_actions->copy(selectedUrls());
     });
     observeBound(tessalinePaste, [this] {
         if (m_focusProbe && m_focusProbe() == CommandFocus::FileList)
@@ -71,9 +70,9 @@ void FileBrowserView::observeCommands()
         if (m_focusProbe && m_focusProbe() == CommandFocus::FileList)
             selectAll();
     });
-    observeBound(tessalineTrash, [this] { trashSelection(); });
+    observeBound(tessalineTrash, [this] { m_actions->trash(selectedPaths()); });
     observeBound(tessalineDeletePermanently, [this] { deletePermanentlyCommand(); });
-    observeBound(tessalineOpen, [this] { openSelection(); });
+    observeBound(tessalineOpen, [this] { m_actions->open(selectedItems()); });
     observeBound(tessalineBack, [this] {
         if (!m_context.tabs || !m_context.tabs->goBack(m_context.tabId))
             beep();

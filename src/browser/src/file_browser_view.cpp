@@ -4,6 +4,7 @@
 #include "app/browser_tabs_model.h"
 #include "browser/folder_search.h"
 #include "browser/git_status_model.h"
+#include "browser/item_actions.h"
 #include "browser/outline_state.h"
 #include "browser/tab_history_rule.h"
 #include "core/file_list_cache.h"
@@ -16,6 +17,7 @@
 #include "core/user_defaults.h"
 #include "core/view_mode.h"
 
+#include <QMimeData>
 #include <QTimer>
 
 namespace Browser {
@@ -93,6 +95,11 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
             Q_EMIT itemsChanged();
     });
     connect(m_columns, &FolderListings::changed, this, &FileBrowserView::columnsChanged);
+    m_actions = new ItemActions(*this, m_services);
+    connect(m_actions, &ItemActions::clipboardWritten, this, &FileBrowserView::clipboardWritten);
+    connect(m_actions, &ItemActions::cutItemsMoved, this, &FileBrowserView::cutItemsMoved);
+    connect(m_actions, &ItemActions::inlineRenameRequested, this,
+            &FileBrowserView::startInlineRename);
     observeCommands();
     observeViewMode();
     observeBarSettings();
@@ -389,15 +396,6 @@ void FileBrowserView::selectPaths(const QStringList &paths)
     setSelection(ids);
 }
 
-// A file operation's own tessalineFilesChanged empties the selection at once, so its
-// results are selected on the next turn, after that reload has started.
-void FileBrowserView::selectLater(const QStringList &paths)
-{
-    if (paths.isEmpty())
-        return;
-    QTimer::singleShot(0, this, [this, paths] { selectPaths(paths); });
-}
-
 QList<Core::FileItem> FileBrowserView::selectedItems() const
 {
     QList<Core::FileItem> selected;
@@ -488,11 +486,6 @@ void FileBrowserView::beep() const
 {
     if (m_services.beep)
         m_services.beep();
-}
-
-QUndoStack *FileBrowserView::undoStack() const
-{
-    return m_services.undoStackOf ? m_services.undoStackOf(m_window) : nullptr;
 }
 
 } // namespace Browser

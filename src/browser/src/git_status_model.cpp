@@ -145,6 +145,30 @@ void GitStatusModel::discardChanges(const QString &path)
                                   QStringLiteral("Couldn't discard the change.")));
 }
 
+void GitStatusModel::stageFile(const QString &path)
+{
+    if (!m_status)
+        return;
+    const QFileInfo file(path);
+    runChange(file.path(),
+              {QStringLiteral("add"), QStringLiteral("--"),
+               QStringLiteral(":(literal)") + file.fileName()},
+              Core::localizedText(QStringLiteral("ステージできませんでした。"),
+                                  QStringLiteral("Couldn't stage the change.")));
+}
+
+void GitStatusModel::unstageFile(const QString &path)
+{
+    if (!m_status)
+        return;
+    const QFileInfo file(path);
+    runChange(file.path(),
+              {QStringLiteral("restore"), QStringLiteral("--staged"), QStringLiteral("--"),
+               QStringLiteral(":(literal)") + file.fileName()},
+              Core::localizedText(QStringLiteral("ステージを解除できませんでした。"),
+                                  QStringLiteral("Couldn't unstage the change.")));
+}
+
 void GitStatusModel::runChange(const QString &folder, const QStringList &command,
                                const QString &failure)
 {

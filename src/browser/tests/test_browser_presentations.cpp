@@ -36,6 +36,24 @@ private Q_SLOTS:
         QCOMPARE(view->infoItem()->path(), u"/a"_s);
     }
 
+    // Get Info opens one panel, in the browser of the key window, not one per window.
+    void showInfoActsInTheKeyWindowOnly()
+    {
+        Fixture f;
+        f.presenters.insert(Presentation::Information, {});
+        f.disk[u"/a"_s] = {item(u"/a/1"_s)};
+        QObject first;
+        QObject second;
+        auto one = f.browser(u"/a"_s, u"/a"_s);
+        auto two = f.browser(u"/a"_s, u"/a"_s);
+        one->setWindow(&first);
+        two->setWindow(&second);
+        f.keyWindow = &second;
+        f.center.post(Core::Names::tessalineShowInfo);
+        QVERIFY(!one->infoItem());
+        QVERIFY(two->infoItem());
+    }
+
     // Rename with several items selected hands them, in display order, to the batch
     // sheet; with one it renames in place, with none it beeps.
     void renameTakesSeveralItemsToTheBatchSheet()

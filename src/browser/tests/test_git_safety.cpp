@@ -183,7 +183,8 @@ private Q_SLOTS:
         repo.configure({{QStringLiteral("filter.slow.smudge"),
                          QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile)}});
         repo.write(QStringLiteral("a.txt"), "changed\n");
-        const auto result = processGitRunner({300ms, 300ms})(gitArguments(
+        // Long enough for Git to reach the filter on a busy machine, far short of it.
+        const auto result = processGitRunner({3000ms, 3000ms})(gitArguments(
             repo.top, {QStringLiteral("checkout"), QStringLiteral("--"), QStringLiteral("a.txt")},
             GitCall::Action));
         QVERIFY(!result);

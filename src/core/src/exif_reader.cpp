@@ -1,5 +1,7 @@
 #include "core/file_metadata.h"
 
+#include "exif_container.h"
+
 #include "platform/file_system.h"
 
 #include <QFile>
@@ -13,16 +15,10 @@
 namespace Core {
 namespace {
 
-// EXIF sits in the first segments of an image; this much is read, never more.
+// EXIF sits in the first segments of a JPEG image; this much is read, never more.
 constexpr qint64 headerBytes = qint64(512) * 1024;
-
-QByteArray readHead(Platform::FileSystem &fileSystem, const QString &path)
-{
-    const auto file = Platform::openRegularQFile(fileSystem, path);
-    if (!file)
-        return {};
-    return file->read(headerBytes);
-}
+// Other image files are read this far for their EXIF, and no further.
+constexpr qint64 containerBytes = qint64(16) * 1024 * 1024;
 
 ExifEntry *entry(ExifData *data, ExifIfd ifd, ExifTag tag)
 {
@@ -69,13 +65,9 @@ QList<qint64> shorts(ExifEntry *e, ExifByteOrder order)
     return values;
 }
 
-} // namespace
-
-std::optional<ExifFacts> readExif(Platform::FileSystem &fileSystem, const QString &path)
+// JPEG files carry EXIF in their first segments, which libexif reads.
+std::optional<ExifFacts> readJpegExif(const QByteArray &head)
 {
-    const QByteArray head = readHead(fileSystem, path);
-    if (head.isEmpty())
-        return std::nullopt;
     std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_data_new(), exif_data_unref);
     if (!data)
         return std::nullopt;
@@ -94,10 +86,41 @@ std::optional<ExifFacts> readExif(Platform::FileSystem &fileSystem, const QStrin
     facts.isoSpeedRatings =
         shorts(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS), order);
     facts.focalLength = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH), order);
-    const bool any = !facts.make.isNull() || !facts.model.isNull() ||
-                     !facts.dateTimeOriginal.isNull() || facts.fNumber || facts.exposureTime ||
-                     !facts.isoSpeedRatings.isEmpty() || facts.focalLength;
-    return any ? std::optional(facts) : std::nullopt;
+    return facts;
+}
+
+bool hasAny(const ExifFacts &facts)
+{
+    return !facts.make.isNull() || !facts.model.isNull() || !facts.dateTimeOriginal.isNull() ||
+           facts.fNumber || facts.exposureTime || !facts.isoSpeedRatings.isEmpty() ||
+           facts.focalLength;
+}
+
+bool isJpeg(const QByteArray &head)
+{
+    return head.startsWith("\xFF\xD8");
+}
+
+} // namespace
+
+std::optional<ExifFacts> readExif(Platform::FileSystem &fileSystem, const QString &path)
+{
+    const auto file = Platform::openRegularQFile(fileSystem, path);
+    if (!file)
+        return std::nullopt;
+    QByteArray head = file->read(headerBytes);
+    if (head.isEmpty())
+        return std::nullopt;
+    std::optional<ExifFacts> facts;
+    if (isJpeg(head)) {
+        facts = readJpegExif(head);
+    } else {
+        // TIFF, PNG, WebP and HEIC keep EXIF wherever their layout puts it; only the
+        // start of the file is read, so a file that keeps it further on shows none.
+        head += file->read(containerBytes - head.size());
+        facts = readContainerExif(head);
+    }
+    return facts && hasAny(*facts) ? facts : std::nullopt;
 }
 
 } // namespace Core

@@ -39,6 +39,10 @@ QImage fitInto(QImage image, int edge)
 {
     if (image.width() <= edge && image.height() <= edge)
         return image;
+    // Smooth scaling of a one-bit picture keeps the format but not the palette, which
+    // turns every colour into black and white; a byte a pixel keeps the palette.
+    if (image.depth() == 1)
+        image = image.convertToFormat(QImage::Format_Indexed8);
     return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -66,8 +70,11 @@ Result<QImage> readPicture(QIODevice &device, int edge, qint64 memoryBudget)
     if (Detail::decodingCost(device, reader.format(), full, scaled) > memoryBudget)
         return fail(QStringLiteral("the picture is too large to decode"));
     // Formats that can decode at a smaller size (JPEG, most PNG) then never hold the whole
-    // picture.
-    if (scaled != full)
+    // picture. One-bit pictures are read whole (a bit a pixel) and scaled here: the
+    // toolkit's scaled read of them drops their palette and gives black noise.
+    const QImage::Format pixels = reader.imageFormat();
+    const bool oneBit = pixels == QImage::Format_Mono || pixels == QImage::Format_MonoLSB;
+    if (scaled != full && !oneBit)
         reader.setScaledSize(scaled);
     QImage image = reader.read();
     if (image.isNull())

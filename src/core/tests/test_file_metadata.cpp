@@ -95,6 +95,82 @@ QByteArray jpegWithExif(const QByteArray &make, const QByteArray &model, ExifRat
     return jpeg.left(2) + app1 + segment + jpeg.mid(2);
 }
 
+// The TIFF block of the EXIF segment above: what TIFF files are made of, and what PNG
+// and WebP files carry in a chunk of their own.
+QByteArray exifTiffBlock()
+{
+    const QByteArray jpeg = jpegWithExif("Canon", "Canon EOS R5", {28, 10});
+    const qsizetype start = jpeg.indexOf(QByteArray("Exif\0\0", 6)) + 6;
+    const qsizetype length = ((uchar(jpeg[4]) << 8) | uchar(jpeg[5])) - 2 - 6;
+    return jpeg.mid(start, length);
+}
+
+quint32 pngCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char(value >> shift);
+    return out;
+}
+
+QByteArray littleEndian(quint32 value, int bytes = 4)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += char(value >> (8 * i));
+    return out;
+}
+
+QByteArray encoded(const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A PNG with an eXIf chunk right after its header chunk.
+QByteArray pngWithExif()
+{
+    const QByteArray png = encoded("PNG");
+    const QByteArray tiff = exifTiffBlock();
+    const QByteArray typed = "eXIf" + tiff;
+    const QByteArray chunk = bigEndian(quint32(tiff.size())) + typed + bigEndian(pngCrc(typed));
+    const qsizetype afterHeader = 8 + 8 + 13 + 4;
+    return png.left(afterHeader) + chunk + png.mid(afterHeader);
+}
+
+// An extended WebP: the encoded picture behind a VP8X chunk that announces EXIF, and
+// the EXIF chunk after it.
+QByteArray webpWithExif()
+{
+    const QByteArray simple = encoded("WEBP");
+    if (!simple.startsWith("RIFF"))
+        return {};
+    const QByteArray picture = simple.mid(12);
+    QByteArray vp8x = "VP8X" + littleEndian(10) + char(0x08) + QByteArray(3, 0) +
+                      littleEndian(8 - 1, 3) + littleEndian(6 - 1, 3);
+    QByteArray exif = "EXIF" + littleEndian(quint32(exifTiffBlock().size())) + exifTiffBlock();
+    if (exif.size() % 2)
+        exif += char(0);
+    const QByteArray body = "WEBP" + vp8x + picture + exif;
+    return "RIFF" + littleEndian(quint32(body.size())) + body;
+}
+
 } // namespace
 
 class TestFileMetadata : public QObject
@@ -106,6 +182,8 @@ private Q_SLOTS:
     void mediaDurationOfRegularFilesOnly();
     void pixelSizeFromTheHeader();
     void exifRowsFromAPhotograph();
+    void exifOfOtherImageFormats_data();
+    void exifOfOtherImageFormats();
     void aFileThatCannotBeOpenedTellsNothing();
     void exposureLines_data();
     void exposureLines();
@@ -176,6 +254,31 @@ void TestFileMetadata::exifRowsFromAPhotograph()
     QCOMPARE(rows.first().value, QStringLiteral("FUJIFILM X-T5"));
     // f-number with a zero denominator is no number: left out, not "inf".
     QCOMPARE(rows.last().value, QStringLiteral("1/250s  ISO 100  50mm"));
+}
+
+void TestFileMetadata::exifOfOtherImageFormats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("TIFF") << QStringLiteral("a.tif") << exifTiffBlock();
+    QTest::newRow("PNG") << QStringLiteral("a.png") << pngWithExif();
+    QTest::newRow("WebP") << QStringLiteral("a.webp") << webpWithExif();
+}
+
+void TestFileMetadata::exifOfOtherImageFormats()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    TestSupport::TempTree tree;
+    Platform::FakeFileSystem files;
+    QCOMPARE(exifSummary(files, tree.file(name, bytes)),
+             (QList<ExifRow>{
+                 {QStringLiteral("Camera"), QStringLiteral("Canon EOS R5")},
+                 {QStringLiteral("Date Taken"), QStringLiteral("2024:05:01 10:20:30")},
+                 {QStringLiteral("Exposure"), QStringLiteral("f/2.8  1/250s  ISO 100  50mm")}}));
+    // A damaged file of the same kind gives no rows and no crash.
+    QVERIFY(exifSummary(files, tree.file(QStringLiteral("cut-") + name, bytes.left(40))).isEmpty());
 }
 
 void TestFileMetadata::aFileThatCannotBeOpenedTellsNothing()

@@ -24,10 +24,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString writePicture(TestSupport::TempTree &tree, const QString &name, QSize size,
-                     const QByteArray &format, QColor color = Qt::red)
+                     const QByteArray &format, QColor color = Qt::red,
+                     QImage::Format pixels = QImage::Format_RGB32)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
+    QImage image(size, pixels);
+    if (pixels == QImage::Format_Mono) {
+        // Written as a two-colour palette PNG.
+        image.setColorTable({color.rgb(), qRgb(255, 255, 255)});
+        image.fill(0);
+    } else {
+        image.fill(color);
+    }
     const QString path = tree.path(name);
     QImageWriter writer(path, format);
     if (!writer.write(image))
@@ -242,10 +249,17 @@ void TestThumbnailMaker::picturesAreScaledToFit_data()
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<int>("edge");
     QTest::addColumn<QSize>("expected");
-    QTest::newRow("wide JPEG") << QSize(4000, 3000) << "jpeg"_ba << 128 << QSize(128, 96);
-    QTest::newRow("tall PNG") << QSize(300, 600) << "png"_ba << 64 << QSize(32, 64);
+    QTest::addColumn<QImage::Format>("pixels");
+    const QImage::Format rgb = QImage::Format_RGB32;
+    QTest::newRow("wide JPEG") << QSize(4000, 3000) << "jpeg"_ba << 128 << QSize(128, 96) << rgb;
+    QTest::newRow("tall PNG") << QSize(300, 600) << "png"_ba << 64 << QSize(32, 64) << rgb;
     QTest::newRow("small picture keeps its size")
-        << QSize(20, 10) << "png"_ba << 64 << QSize(20, 10);
+        << QSize(20, 10) << "png"_ba << 64 << QSize(20, 10) << rgb;
+    // The toolkit's scaled read of a one-bit PNG loses its palette (black noise).
+    QTest::newRow("two-colour palette PNG, grid size")
+        << QSize(300, 200) << "png"_ba << 64 << QSize(64, 42) << QImage::Format_Mono;
+    QTest::newRow("two-colour palette PNG, column size")
+        << QSize(300, 200) << "png"_ba << 32 << QSize(32, 21) << QImage::Format_Mono;
 }
 
 void TestThumbnailMaker::picturesAreScaledToFit()
@@ -254,12 +268,18 @@ void TestThumbnailMaker::picturesAreScaledToFit()
     QFETCH(QByteArray, format);
     QFETCH(int, edge);
     QFETCH(QSize, expected);
+    QFETCH(QImage::Format, pixels);
     TestSupport::TempTree tree;
-    const QString path = writePicture(tree, u"picture"_s, source, format);
+    const QString path = writePicture(tree, u"picture"_s, source, format, Qt::red, pixels);
     const auto thumb = makeThumbnail(*fileSystem(), path, edge, {});
     QVERIFY2(thumb, qPrintable(thumb ? QString() : thumb.error().message));
     QCOMPARE(thumb->size(), expected);
-    QVERIFY(qRed(thumb->pixel(thumb->width() / 2, thumb->height() / 2)) > 200);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(thumb->width() / 2, thumb->height() / 2),
+                                QPoint(thumb->width() - 1, thumb->height() - 1)}) {
+        const QRgb pixel = thumb->pixel(corner);
+        QVERIFY2(qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60,
+                 qPrintable(QString::number(pixel, 16)));
+    }
 }
 
 void TestThumbnailMaker::pictureBombsAreRefusedBeforeDecoding_data()

@@ -1,6 +1,7 @@
 #include "platform/services.h"
 
 #include "platform/fake_appearance.h"
+#include "platform/fake_applications.h"
 #include "platform/fake_desktop_notifications.h"
 #include "platform/fake_environment.h"
 #include "platform/fake_extended_attributes.h"
@@ -27,6 +28,7 @@ Services makeFakeServices()
     services.fileSystem = std::make_unique<FakeFileSystem>();
     services.trash = std::make_unique<FakeTrash>();
     services.workspace = std::make_unique<FakeWorkspace>();
+    services.applications = std::make_unique<FakeApplications>();
     services.extendedAttributes = std::make_unique<FakeExtendedAttributes>();
     services.folderEvents = std::make_unique<FakeFolderEvents>();
     services.processStarter = std::make_unique<FakeProcessStarter>();

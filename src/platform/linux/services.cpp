@@ -17,6 +17,7 @@ Services makeDesktopServices()
     services.fileSystem = makeLocalFileSystem();
     services.trash = makeDesktopTrash(*services.fileSystem);
     services.workspace = makeDesktopWorkspace();
+    services.applications = makeDesktopApplications();
     services.extendedAttributes = makeLinuxExtendedAttributes();
     services.folderEvents = std::make_unique<InotifyFolderEvents>();
     services.processStarter = std::make_unique<DetachedProcessStarter>();

@@ -13,6 +13,7 @@ class TestDesktopApps : public QObject
 private Q_SLOTS:
     void initTestCase();
     void schemeHandlerIconComesFromItsDesktopEntry();
+    void applicationFoundByItsEntryStartsAnewEachTime();
 };
 
 namespace {
@@ -50,6 +51,16 @@ void TestDesktopApps::initTestCase()
                                 "x-scheme-handler/velmora-notes=velmora-notes.desktop\n"
                                 "x-scheme-handler/velmora-broken=velmora-broken.desktop\n";
     QVERIFY(!writeFile(QStringLiteral("applications/mimeapps.list"), defaults).isEmpty());
+    // A program that appends its two arguments, on one line, to a file beside it.
+    const QString script = writeFile(QStringLiteral("sibling.sh"), {});
+    QVERIFY(!writeFile(QStringLiteral("sibling.sh"),
+                       "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" >> \"$0.log\"\n")
+                 .isEmpty());
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(!writeFile(QStringLiteral("applications/velmora-sibling.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Sibling\nExec=" +
+                           QFile::encodeName(script) + "\n")
+                 .isEmpty());
 }
 
 void TestDesktopApps::schemeHandlerIconComesFromItsDesktopEntry()
@@ -63,6 +74,29 @@ void TestDesktopApps::schemeHandlerIconComesFromItsDesktopEntry()
     QVERIFY(Platform::isUrlSchemeHandled(QStringLiteral("velmora-broken")));
     QVERIFY(Platform::urlSchemeHandlerIcon(QStringLiteral("velmora-broken")).isNull());
     QVERIFY(Platform::urlSchemeHandlerIcon(QStringLiteral("velmora-nobody")).isNull());
+}
+
+// Found by its desktop entry alone, and started as a new process each time with the
+// arguments as they are, whatever the path holds.
+void TestDesktopApps::applicationFoundByItsEntryStartsAnewEachTime()
+{
+    const QString id = QStringLiteral("velmora-sibling");
+    QVERIFY(Platform::isApplicationInstalled(id, QString()));
+    QVERIFY(!Platform::isApplicationInstalled(QStringLiteral("velmora-nobody"), QString()));
+    const QString log = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/sibling.sh.log");
+    QFile::remove(log);
+    const QString folder = QStringLiteral("/tmp/a b/it's \"$(id)\"");
+    QVERIFY(Platform::launchApplication(id, QString(), {QStringLiteral("--open-dir"), folder}));
+    QVERIFY(Platform::launchApplication(id, QString(), {QStringLiteral("--open-dir"), folder}));
+    const QByteArray line = "--open-dir|" + folder.toUtf8() + "\n";
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }(),
+        line + line, 10000);
+    QVERIFY(!Platform::launchApplication(QStringLiteral("velmora-nobody"), QString(), {}));
 }
 
 VEL_TEST_MAIN(TestDesktopApps)

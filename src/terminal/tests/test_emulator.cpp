@@ -1,6 +1,9 @@
 #include "terminal/emulator.h"
 
+#include "testsupport/golden.h"
 #include "testsupport/test_main.h"
+
+#include <QFile>
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -69,6 +72,45 @@ QString styleLetters(const Emulator &emulator, int row)
     return letters;
 }
 
+// Every cell of the live screen (character, width, marks, colours and styles) and the
+// cursor, one row per line, so two screens compare cell for cell.
+QString cellDump(const Emulator &emulator)
+{
+    QString dump;
+    const Screen &screen = emulator.screen();
+    for (int row = 0; row < screen.rows(); ++row) {
+        const ScreenLine &line = screen.line(row);
+        for (int column = 0; column < screen.columns(); ++column) {
+            const Cell &cell = line.cell(column);
+            const CellAttributes &a = cell.attributes;
+            dump += QStringLiteral("%1/%2/%3/%4.%5.%6.%7/%8.%9.%10.%11/%12 ")
+                        .arg(uint(cell.code))
+                        .arg(cell.width)
+                        .arg(line.characterText(column))
+                        .arg(int(a.foreground.kind()))
+                        .arg(a.foreground.red())
+                        .arg(a.foreground.green())
+                        .arg(a.foreground.blue())
+                        .arg(int(a.background.kind()))
+                        .arg(a.background.red())
+                        .arg(a.background.green())
+                        .arg(a.background.blue())
+                        .arg(a.styles);
+        }
+        dump += QLatin1Char('\n');
+    }
+    return dump +
+           QStringLiteral("cursor %1,%2").arg(emulator.cursorRow()).arg(emulator.cursorColumn());
+}
+
+QByteArray readSourceFile(const QString &relative)
+{
+    QFile file(TestSupport::sourcePath(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(relative));
+    return file.readAll();
+}
+
 } // namespace
 
 class TestEmulator : public QObject
@@ -77,6 +119,8 @@ class TestEmulator : public QObject
 private Q_SLOTS:
     void screenRecordings_data();
     void screenRecordings();
+    void recordedProgramsGiveTheReferenceScreen_data();
+    void recordedProgramsGiveTheReferenceScreen();
     void cellAttributes_data();
     void cellAttributes();
     void dimAndConcealFollowTheirSequence_data();
@@ -157,6 +201,47 @@ void TestEmulator::screenRecordings()
     QCOMPARE(emulator.cursorRow(), cursorRow);
     QCOMPARE(emulator.cursorColumn(), cursorColumn);
     QCOMPARE(emulator.scrollbackCount(), 0);
+}
+
+// Output of real programs at 80 x 24, recorded from a pseudo-terminal, with the screen
+// another terminal showed for the same bytes (its text, trailing spaces trimmed). Fed
+// whole, the text must match that screen; fed in the pieces a pseudo-terminal may hand
+// over, every cell and the cursor must match the screen fed whole.
+void TestEmulator::recordedProgramsGiveTheReferenceScreen_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"vim", "less", "htop", "colours"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestEmulator::recordedProgramsGiveTheReferenceScreen()
+{
+    QFETCH(QString, name);
+    const QString folder = QStringLiteral("src/terminal/tests/recordings/");
+    const QByteArray output = readSourceFile(folder + name + QStringLiteral(".out"));
+    QStringList reference =
+        QString::fromUtf8(readSourceFile(folder + name + QStringLiteral(".screen")))
+            .split(QLatin1Char('\n'));
+    reference.resize(24);
+
+    Emulator whole(80, 24);
+    whole.feed(output);
+    QStringList shown = whole.visibleLines();
+    shown.resize(24);
+    for (int row = 0; row < 24; ++row) {
+        QString text = shown.at(row);
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        QCOMPARE(text, reference.at(row));
+    }
+
+    const QString expected = cellDump(whole);
+    for (const qsizetype size : {1, 2, 3, 7, 4096}) {
+        Emulator pieces(80, 24);
+        feedInPieces(pieces, output, size);
+        QVERIFY2(cellDump(pieces) == expected,
+                 qPrintable(QStringLiteral("pieces of %1").arg(size)));
+    }
 }
 
 void TestEmulator::cellAttributes_data()

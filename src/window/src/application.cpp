@@ -18,11 +18,16 @@
 #include "core/user_defaults.h"
 #include "platform/desktop_apps.h"
 #include "platform/host_name.h"
+#include "platform/pseudo_terminal.h"
+#include "platform/sound.h"
 #include "remote_server/remote_access_server.h"
 #include "remote_server/remote_file_provider.h"
 #include "remote_server/remote_settings_tab.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
+#include "tools/custom_action_runner.h"
+#include "tools/custom_actions_settings.h"
+#include "tools/custom_actions_store.h"
 #include "ui/content_view.h"
 #include "ui/key_window.h"
 #include "ui/settings_window.h"
@@ -55,6 +60,7 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.fileSystem = m_platform.fileSystem.get();
     m_services.trash = m_platform.trash.get();
     m_services.workspace = m_platform.workspace.get();
+    m_services.applications = m_platform.applications.get();
     m_services.extendedAttributes = m_platform.extendedAttributes.get();
     m_services.keyboardState = m_platform.keyboardState.get();
     m_services.sound = m_platform.sound.get();
@@ -129,6 +135,15 @@ void Application::makeStores()
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);
     m_services.shelf = Core::PathListStore::makeShelf(m_defaults, this);
     m_services.smartFolders = new Core::SmartFoldersStore(m_defaults, this);
+    m_services.customActions = new Tools::CustomActionsStore(m_defaults, this);
+    m_services.customActionRunner =
+        new Tools::CustomActionRunner({Platform::chooseLoginShell({}, Platform::accountShell()),
+                                       [sound = m_services.sound] {
+                                           if (sound)
+                                               sound->beep();
+                                       },
+                                       &Core::NotificationCenter::defaultCenter()},
+                                      this);
     m_moveDestinations = std::make_unique<Core::MoveDestinationStore>(m_defaults);
     m_services.moveDestinations = m_moveDestinations.get();
     // The notes application counts as installed when it handles its own links.
@@ -257,6 +272,8 @@ void Application::openSettings()
 {
     if (!m_settings) {
         auto *settings = new Ui::SettingsWindow(m_services);
+        settings->addPage(Tools::makeCustomActionsSettings(*m_services.customActions),
+                          {u"アクション", u"Actions"});
         settings->addPage(
             new Remote::Server::Ui::RemoteSettingsTab(*m_remoteServer, App::appDisplayName()),
             {u"iPhone・iPad", u"iPhone & iPad"});

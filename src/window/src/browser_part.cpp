@@ -8,10 +8,15 @@
 #include "core/notification_center.h"
 #include "core/opening.h"
 #include "core/selection_store.h"
+#include "core/sibling_app.h"
 #include "core/thumbnail_maker.h"
 #include "core/thumbnailer.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
+#include "sidebar/directory_store.h"
+#include "tools/batch_rename_presenter.h"
+#include "tools/custom_action_runner.h"
+#include "tools/custom_actions_store.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
@@ -64,6 +69,48 @@ struct SharedPictures
     }
 };
 
+void addFolderPaths(const Core::RegisteredDirectory &folder, QStringList &paths)
+{
+    paths.append(folder.path);
+    for (const Core::RegisteredDirectory &child : folder.children)
+        addFolderPaths(child, paths);
+}
+
+// What the item actions reach outside the browser: the stores, the desktop, the
+// registered folders and the sibling application.
+Browser::ItemActionServices itemActionServices(const AppServices &s)
+{
+    Browser::ItemActionServices items;
+    items.pinnedFiles = s.pinnedFiles;
+    items.moveDestinations = s.moveDestinations;
+    items.applications = s.applications;
+    if (s.workspace)
+        items.reveal = [workspace = s.workspace](const QString &path) {
+            workspace->reveal({path});
+        };
+    if (Sidebar::DirectoryStore *store = s.directories) {
+        items.registeredFolderPaths = [store] {
+            QStringList paths;
+            for (const Sidebar::SidebarCategory &category : store->categories())
+                for (const Core::RegisteredDirectory &folder : category.directories)
+                    addFolderPaths(folder, paths);
+            return paths;
+        };
+        items.topLevelDirectoryContaining = [store](const QUuid &id) {
+            return store->topLevelDirectory(id);
+        };
+        items.addChildDirectory = [store](const QUuid &id, const QString &path) {
+            store->updateDirectory(
+                id, [path](Core::RegisteredDirectory &folder) { folder.addChild(path); });
+        };
+    }
+    if (Tools::CustomActionsStore *actions = s.customActions)
+        items.customActions = [actions] { return actions->actions(); };
+    items.isSiblingAppInstalled = &Core::SiblingApp::isInstalled;
+    items.openInSiblingApp = &Core::SiblingApp::openFolder;
+    return items;
+}
+
 Browser::BrowserServices browserServices(const AppServices &s, SharedFileServices &shared)
 {
     Browser::BrowserServices b;
@@ -96,6 +143,12 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         return main ? main->fileOperations() : nullptr;
     };
     b.clock = s.windowClock();
+    b.presenters.insert(Browser::Presentation::BatchRename,
+                        Tools::batchRenamePresenter({&shared.ops, b.beep}));
+    if (Tools::CustomActionRunner *runner = s.customActionRunner)
+        b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
+                                     const QString &folder) { runner->run(action, files, folder); };
+    b.items = itemActionServices(s);
     return b;
 }
 
@@ -127,6 +180,8 @@ browserMaker(const AppServices &services)
             b.gitCache = gitCache;
             b.thumbnailer = pictures->thumbnailer.get();
             b.fileIcons = pictures->icons.get();
+            b.presenters.insert(Browser::Presentation::Information,
+                                Browser::Ui::informationPresenter(b));
             return Browser::Ui::makeBrowserWidget(browserContext(context), std::move(b), parent);
         };
 }

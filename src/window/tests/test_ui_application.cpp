@@ -72,6 +72,7 @@ private Q_SLOTS:
     void menuCommandsPostAndToggle();
     void undoActsOnTheWindowsOwnStack();
     void newAndCloseWindow();
+    void replacedContentLeavesNoDanglingView();
     void notificationRequestFollowsTheSetting();
     void aTerminationSignalQuitsLikeTheQuitCommand();
     void remoteAccessStartsWhenSwitchedOn();
@@ -235,6 +236,19 @@ void TestUiApplication::undoActsOnTheWindowsOwnStack()
     QVERIFY(!flag);
     commandAction(second, QStringLiteral("edit.redo"))->trigger();
     QVERIFY(flag);
+}
+
+// Replacing the content deletes the content view; nothing may reach it afterwards.
+void TestUiApplication::replacedContentLeavesNoDanglingView()
+{
+    start();
+    Ui::MainWindow *window = m_app->openMainWindow();
+    QVERIFY(window->fileOperations());
+    window->hide();
+    window->setContent(new QLabel(QStringLiteral("other")));
+    QCOMPARE(window->fileOperations(), nullptr);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestUiApplication::newAndCloseWindow()

@@ -19,7 +19,14 @@ inline const Core::Setting<bool> showStatusBar{"showStatusBar", true};
 inline const Core::Setting<bool> terminalEnabled{"terminalEnabled", false};
 inline const Core::Setting<QString> viewMode{"viewMode", QStringLiteral("list")};
 inline const Core::Setting<bool> showRecentFiles{"showRecentFiles", true};
+inline const Core::Setting<bool> showRecentDirectories{"showRecentDirectories", true};
 inline const Core::Setting<int> recentFilesLimit{"recentFilesLimit", 10};
+inline const Core::Setting<bool> suppressRemovalConfirmation{"suppressRemovalConfirmation", false};
+
+// The terminal keyboard settings, as the settings window edits them.
+inline const Core::Setting<QString> terminalSendKey{"terminalSendKey",
+                                                    QStringLiteral("enterSends")};
+inline const Core::Setting<bool> terminalAutoASCII{"terminalAutoASCII", true};
 
 // The choices offered for recentFilesLimit.
 inline constexpr int recentFilesLimitChoices[] = {5, 10, 15, 20, 30};
@@ -34,6 +41,7 @@ inline const Core::Setting<QString> terminalNotifyDoneSound{"terminalNotifyDoneS
 inline const Core::Setting<double> terminalNotifyIdleThreshold{"terminalNotifyIdleThreshold", 10.0};
 inline const Core::Setting<bool> terminalUseMetal{"terminalUseMetal", true};
 inline const Core::Setting<bool> paneFocusFollowsMouse{"paneFocusFollowsMouse", true};
+inline const Core::Setting<bool> terminalPulseUnreadIcon{"terminalPulseUnreadIcon", true};
 
 // The seven values registered at start-up: what a read gives while the user has
 // stored nothing. They are never written to the user's file.

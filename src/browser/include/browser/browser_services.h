@@ -2,6 +2,7 @@
 
 #include "browser/browser_presentations.h"
 #include "browser/git_status.h"
+#include "browser/item_action_services.h"
 #include "core/file_item.h"
 #include "core/file_search.h"
 #include "core/registered_directory.h"
@@ -150,6 +151,8 @@ struct BrowserServices
     std::function<void(const Core::CustomAction &action, const QStringList &files,
                        const QString &folder)>
         runCustomAction;
+    // The stores, desktop services and tool services of the item actions and menu.
+    ItemActionServices items;
 };
 
 // Fills the functions left empty with the application's own.

@@ -10,4 +10,8 @@ namespace Browser::Ui {
 QWidget *makeBrowserWidget(BrowserContext context, BrowserServices services,
                            QWidget *parent = nullptr);
 
+// The Get Info sheet of the browser's information presentation, reading through the
+// services' file system and applications.
+Presenter informationPresenter(const BrowserServices &services);
+
 } // namespace Browser::Ui

@@ -29,6 +29,7 @@ enum class KeyFocus;
 namespace Browser {
 class FolderSearch;
 class GitStatusModel;
+class ItemActions;
 class OutlineState;
 } // namespace Browser
 
@@ -107,6 +108,7 @@ public:
     const QSet<QString> &selection() const { return m_selection; }
     void setSelection(const QSet<QString> &ids);
     QList<Core::FileItem> selectedItems() const;
+    QStringList selectedPaths() const;
     std::optional<Core::FileItem> firstSelectedItem() const;
     QList<QUrl> selectedUrls() const;
     QList<QUrl> dragUrls(const Core::FileItem &item) const;
@@ -122,22 +124,17 @@ public:
     void typeAhead(const QString &text);
     void selectPaths(const QStringList &paths);
 
-    // Item actions.
+    // What is done to items (open, copy, paste, duplicate, trash, rename, tags, ...):
+    // the commands below, the item menu and the panels hand it the items they act on.
+    ItemActions &actions() { return *m_actions; }
+    // The selected paths, or the folder shown when nothing is selected (Copy Path and
+    // Insert Path).
     QString copyPathsText() const;
-    // The shell-quoted paths followed by a space, or none when a path cannot be typed.
-    std::optional<QString> insertPathsText() const;
     void insertPathsIntoTerminal();
-    void openSelection();
     void open(const Core::FileItem &item, bool inNewTab);
     void goUp();
 
     // File commands.
-    void duplicateSelection();
-    void trashSelection();
-    void newFolder();
-    // The pasteboard contents for the selected files, or null (after a beep) without any.
-    std::unique_ptr<QMimeData> copySelection();
-    void paste(const QMimeData *pasteboard);
     void selectAll();
     void renameCommand();
     void deletePermanentlyCommand();
@@ -317,22 +314,10 @@ private:
     void applySortDefaults();
     void publishSelection();
     void pruneSelection(bool keep);
-    void selectLater(const QStringList &paths);
     bool withSelection() const;
     void beep() const;
-    QUndoStack *undoStack() const;
-    // The queue the file commands' batches run in: the window's, else the browser's own.
-    Core::FileOperationQueue &operations();
-    using PathBatchWork = std::function<Core::BatchOutcome<QString>(Core::OperationProgress &)>;
-    using PathBatchThen = std::function<void(const Core::BatchOutcome<QString> &)>;
-    // Runs a batch in the window's queue; a failure beeps when it is done, then `then`
-    // gets the outcome.
-    void runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work, PathBatchThen then);
-    // What selects a batch's results once the reload they cause has begun.
-    PathBatchThen selectingResults();
-    // Moves into a folder, as one batch, those of the items that can move there now;
-    // the beep follows a failure and `moved` gets the outcome. False when none can.
-    bool moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved = {});
+    void startInlineRename(const Core::FileItem &item);
+    QStringList commandPaths() const;
 
     BrowserContext m_context;
     BrowserServices m_services;
@@ -343,7 +328,7 @@ private:
     bool m_outlineMode = true;
     FolderSearch *m_search;
     QPointer<QObject> m_window;
-    Core::FileOperationQueue *m_ownOperations = nullptr;
+    ItemActions *m_actions = nullptr;
     std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;
     bool m_shownHidden = false;

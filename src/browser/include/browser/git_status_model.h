@@ -76,6 +76,10 @@ public:
     // Returns a file to its content at the latest commit, then refreshes. A failure
     // sets lastError.
     void discardChanges(const QString &path);
+    // Adds a file's changes to the next commit, or takes them out again, then refreshes.
+    // Nothing without a status; a failure sets lastError.
+    void stageFile(const QString &path);
+    void unstageFile(const QString &path);
 
 Q_SIGNALS:
     void statusChanged();

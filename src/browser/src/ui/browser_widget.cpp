@@ -4,6 +4,7 @@
 
 #include "browser/file_clipboard.h"
 #include "browser/folder_search.h"
+#include "browser/item_actions.h"
 #include "ui/browser_dialogs.h"
 #include "ui/column_view.h"
 #include "ui/file_list_table.h"
@@ -206,8 +207,9 @@ void BrowserWidget::connectView()
             });
     connect(m_view, &FileBrowserView::clipboardWritten, this,
             [](QMimeData *contents) { QGuiApplication::clipboard()->setMimeData(contents); });
-    connect(m_view, &FileBrowserView::pasteRequested, this,
-            [this] { m_view->paste(QGuiApplication::clipboard()->mimeData()); });
+    connect(m_view, &FileBrowserView::pasteRequested, this, [this] {
+        m_view->actions().paste(QGuiApplication::clipboard()->mimeData(), m_view->currentFolder());
+    });
     // A cut is used up by its paste, unless something else was put on the clipboard
     // while the items moved.
     connect(m_view, &FileBrowserView::cutItemsMoved, this, [](const QList<QUrl> &urls) {

@@ -3,11 +3,13 @@
 #include "browser/file_browser_view.h"
 #include "ui/file_drag_handle.h"
 #include "ui/icon_grid_model.h"
+#include "ui/item_menu_widget.h"
 #include "ui/plain_text.h"
 #include "ui/rename_field.h"
 #include "ui/type_ahead_key.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -199,6 +201,16 @@ void ColumnList::showRenameField()
     scrollTo(index);
     m_renameField = RenameField::open(m_view, m_model->item(row), viewport(),
                                       visualRect(index).adjusted(26, 1, -8, -1));
+}
+
+// A row of any column gets its item's menu; the rows of earlier columns are never among
+// the selection, so their menus act on the row alone.
+void ColumnList::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        popUpItemMenu(m_view, m_model->item(index.row()), event->globalPos(), this);
 }
 
 int ColumnList::folderRowAt(const QPoint &pos) const

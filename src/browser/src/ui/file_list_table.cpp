@@ -6,13 +6,16 @@
 #include "ui/drop_row_marker.h"
 #include "ui/file_drag_session.h"
 #include "ui/file_table_model.h"
+#include "ui/item_menu_widget.h"
 #include "ui/rename_field.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -41,6 +44,11 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setHighlightSections(false);
+    // The header asks its selection model, column by column, whether every row is
+    // selected, which walks all rows at each paint once many are selected (most of
+    // the cost of Select All in a large folder). Its sections are never highlighted,
+    // so it gets a selection model of its own that stays empty.
+    header->setSelectionModel(new QItemSelectionModel(m_model, header));
     header->setSectionResizeMode(FileTableModel::Name, QHeaderView::Stretch);
     header->setMinimumSectionSize(TableColumnLayout::minimumWidth);
     header->setSectionsMovable(true);
@@ -296,13 +304,26 @@ void FileListTable::activate(const QModelIndex &index)
     m_view.open(m_model->item(index.row()), newTab);
 }
 
-// Until the item menu exists a right-click only selects the row it hits.
+// A right-click leaves the selection alone, as in the other views: the item menu that
+// follows acts on the row, or on the selection when the row belongs to it.
+void FileListTable::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+// The row under the pointer gets the item menu; the selection stays as it is, so a
+// right-click beside the selection acts on that row alone. Empty space has no menu.
 void FileListTable::contextMenuEvent(QContextMenuEvent *event)
 {
+    event->accept();
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid())
-        m_view.selectOnPress(m_model->item(index.row()));
-    event->accept();
+        popUpItemMenu(m_view, m_model->item(index.row()), event->globalPos(), this);
 }
 
 void FileListTable::showEvent(QShowEvent *event)

@@ -48,6 +48,7 @@ public:
 protected:
     // Where the inline rename field covers a row's name cell.
     virtual QRect nameEditRect(const QModelIndex &index) const { return visualRect(index); }
+    void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -5,9 +5,11 @@
 #include "ui/drop_row_marker.h"
 #include "ui/file_drag_session.h"
 #include "ui/icon_grid_model.h"
+#include "ui/item_menu_widget.h"
 #include "ui/type_ahead_key.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -151,9 +153,13 @@ void ItemPicturesView::mousePressEvent(QMouseEvent *event)
         }
         return;
     }
+    // A right-click leaves the selection alone: the item menu acts on the item, or on
+    // the selection when the item belongs to it.
+    if (event->button() == Qt::RightButton)
+        return;
     const Core::FileItem item = m_pictures.item(index.row());
     constexpr auto extending = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
-    if (!(event->modifiers() & extending) || event->button() == Qt::RightButton)
+    if (!(event->modifiers() & extending))
         m_view.selectOnPress(item);
     if (event->button() != Qt::LeftButton)
         return;
@@ -199,6 +205,15 @@ void ItemPicturesView::bandTo(const QPoint &pos)
             selected.insert(m_pictures.item(row).id());
     if (selected != m_view.selection())
         m_view.setSelection(selected);
+}
+
+// An item's menu acts on it, or on the selection it belongs to; the selection stays.
+void ItemPicturesView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid() && index.row() < m_pictures.rowCount())
+        popUpItemMenu(m_view, m_pictures.item(index.row()), event->globalPos(), this);
 }
 
 void ItemPicturesView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -19,7 +19,7 @@ bool isUrlSchemeHandled(const QString &scheme);
 QIcon urlSchemeHandlerIcon(const QString &scheme);
 
 // Whether a desktop entry with the id (without ".desktop") exists, or an executable of
-// that name is found on PATH.
+// that name (when one is given) is found on PATH.
 bool isApplicationInstalled(const QString &desktopId, const QString &executable);
 
 // Starts the application as a new process with the arguments; false when it is not

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/appearance.h"
+#include "platform/applications.h"
 #include "platform/desktop_notifications.h"
 #include "platform/environment.h"
 #include "platform/extended_attributes.h"
@@ -34,6 +35,7 @@ struct Services
     std::unique_ptr<FileSystem> fileSystem;
     std::unique_ptr<Trash> trash; // uses fileSystem: declared after it, so it goes first
     std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<Applications> applications;
     std::unique_ptr<ExtendedAttributes> extendedAttributes;
     std::unique_ptr<FolderEvents> folderEvents;
     std::unique_ptr<ProcessStarter> processStarter;

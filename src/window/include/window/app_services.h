@@ -17,6 +17,7 @@ class UserDefaults;
 
 namespace Platform {
 class Appearance;
+class Applications;
 class DesktopNotifications;
 class ExtendedAttributes;
 class FileSystem;
@@ -32,6 +33,11 @@ class Workspace;
 namespace Remote::Server {
 class RemoteServer;
 }
+
+namespace Tools {
+class CustomActionRunner;
+class CustomActionsStore;
+} // namespace Tools
 
 namespace Sidebar {
 class DirectoryStore;
@@ -61,6 +67,9 @@ struct AppServices
     Core::PathListStore *shelf = nullptr;
     Core::SmartFoldersStore *smartFolders = nullptr;
     Core::MoveDestinationStore *moveDestinations = nullptr;
+    // The user's shell actions, and what runs them on the browsers' selections.
+    Tools::CustomActionsStore *customActions = nullptr;
+    Tools::CustomActionRunner *customActionRunner = nullptr;
     Sidebar::ObsidianVaultsStore *vaults = nullptr;
     // The sidebar's questions; absent, each window asks with the toolkit's dialogs.
     Sidebar::SidebarDialogs *sidebarDialogs = nullptr;
@@ -73,6 +82,8 @@ struct AppServices
     Platform::FileSystem *fileSystem = nullptr;
     Platform::Trash *trash = nullptr;
     Platform::Workspace *workspace = nullptr;
+    // The desktop's applications: which open a file, and the default of each type.
+    Platform::Applications *applications = nullptr;
     Platform::ExtendedAttributes *extendedAttributes = nullptr;
     Platform::KeyboardState *keyboardState = nullptr;
     // The error sound: widgets beep where an action fails without a dialog.

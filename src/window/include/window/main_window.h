@@ -4,6 +4,7 @@
 #include "window/app_services.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QUndoStack;
 
@@ -58,7 +59,8 @@ private:
     QUndoStack *m_undoStack = nullptr;
     MenuBar *m_menus = nullptr;
     WindowTabs *m_tabs = nullptr;
-    ContentView *m_content = nullptr;
+    // Guarded: replacing the content with setContent deletes the content view.
+    QPointer<ContentView> m_content;
 };
 
 } // namespace Ui

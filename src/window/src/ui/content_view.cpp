@@ -6,6 +6,7 @@
 #include "core/file_ops.h"
 #include "core/localized_text.h"
 #include "core/opening.h"
+#include "core/sibling_app.h"
 #include "core/tab_chrome.h"
 #include "core/user_defaults.h"
 #include "platform/appearance.h"
@@ -166,14 +167,8 @@ void ContentView::makeSidebar()
             services.sound->beep();
     };
     env.obsidianAppIcon = [] { return Platform::urlSchemeHandlerIcon(QStringLiteral("obsidian")); };
-    env.isSiblingAppInstalled = [] {
-        return Platform::isApplicationInstalled(QStringLiteral("ormistal"),
-                                                QStringLiteral("ormistal"));
-    };
-    env.openInSiblingApp = [](const QString &path) {
-        Platform::launchApplication(QStringLiteral("ormistal"), QStringLiteral("ormistal"),
-                                    {QStringLiteral("--open-dir"), path});
-    };
+    env.isSiblingAppInstalled = &Core::SiblingApp::isInstalled;
+    env.openInSiblingApp = &Core::SiblingApp::openFolder;
     m_sidebarView = new Sidebar::Ui::SidebarView(std::move(env));
     m_volumes = new VolumesSection(*m_services.volumes, *m_services.defaults, *m_services.sound);
     connect(m_volumes, &VolumesSection::revealRequested, this,

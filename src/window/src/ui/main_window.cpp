@@ -43,6 +43,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::setContent(QWidget *content)
 {
+    // The content view being replaced is deleted; nothing may reach it from now on.
+    if (content != m_content)
+        m_content = qobject_cast<ContentView *>(content);
     setCentralWidget(content);
 }
 
@@ -61,7 +64,7 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && m_content)
         m_tabs->windowFirstShown(m_content->firstShownSteps());
 }
 

@@ -1,6 +1,10 @@
 #include "settings_window.h"
 
-#include "language_page.h"
+#include "appearance_tab.h"
+#include "notifications_tab.h"
+#include "settings_form.h"
+
+#include "app/settings_rows.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -17,7 +21,11 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
     // Only the width is fixed, so that the window grows to show a page whole.
     setMinimumWidth(520);
     resize(520, 360);
-    addPage(new LanguagePage(services, this), {u"一般", u"General"});
+    addPage(new SettingsForm(App::generalTabRows(*services.locale), *services.defaults, this),
+            {u"一般", u"General"});
+    addPage(new AppearanceTab(services, this), {u"外観", u"Appearance"});
+    addPage(new SettingsForm(App::inputTabRows(), *services.defaults, this), {u"入力", u"Input"});
+    addPage(new NotificationsTab(services, this), {u"通知", u"Notifications"});
     retranslate();
 }
 

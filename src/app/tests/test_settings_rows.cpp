@@ -1,0 +1,217 @@
+#include "app/settings_rows.h"
+
+#include "app/app_info.h"
+#include "core/locale_settings.h"
+#include "core/localized_text.h"
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+#include <QTest>
+
+using namespace App;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The keys of the rows bound to one, in order; dividers and help texts as "-" and "?".
+QStringList rowKeys(const QList<SettingsRow> &rows)
+{
+    QStringList keys;
+    for (const SettingsRow &row : rows) {
+        if (row.kind == SettingsRowKind::Divider)
+            keys.append(QStringLiteral("-"));
+        else if (row.kind == SettingsRowKind::Help)
+            keys.append(QStringLiteral("?"));
+        else
+            keys.append(row.key.isEmpty() ? QStringLiteral("language") : row.key);
+    }
+    return keys;
+}
+
+const SettingsRow &rowOf(const QList<SettingsRow> &rows, const QString &key)
+{
+    for (const SettingsRow &row : rows) {
+        if (row.key == key)
+            return row;
+    }
+    qFatal("no row for %s", qPrintable(key));
+}
+
+} // namespace
+
+class TestSettingsRows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Core::LocaleSettings(m_settings->defaults).apply(Core::AppLanguage::En); }
+    void cleanup() { init(); }
+    void languageLabels_data();
+    void languageLabels();
+    void generalTabOrderAndBindings();
+    void recentItemsCountFollowsBothToggles();
+    void inputTabFollowsTheTerminal();
+    void languageRowSetsTheLanguage();
+    void notificationChoiceTexts();
+    void notificationsTabFollowsTheTerminalAndTheSwitch();
+
+private:
+    std::unique_ptr<TestSupport::TempSettings> m_settings =
+        std::make_unique<TestSupport::TempSettings>();
+};
+
+void TestSettingsRows::languageLabels_data()
+{
+    QTest::addColumn<Core::AppLanguage>("language");
+    QTest::addColumn<int>("sources");
+    QTest::addColumn<int>("entries"); // -1: no table
+    QTest::addColumn<QString>("expected");
+    const auto de = Core::AppLanguage::De;
+    const QString german = Core::displayName(de);
+    QTest::newRow("first three show the name alone")
+        << Core::AppLanguage::Ja << 1000 << -1 << Core::displayName(Core::AppLanguage::Ja);
+    QTest::newRow("85.7 % is cut, not rounded")
+        << de << 1000 << 857 << german + QStringLiteral("（85%）");
+    QTest::newRow("99.95 % is whole") << de << 2000 << 1999 << german;
+    QTest::newRow("more entries than texts is whole") << de << 100 << 120 << german;
+    QTest::newRow("99.8 % shows 99") << de << 1000 << 998 << german + QStringLiteral("（99%）");
+    QTest::newRow("no table") << de << 1000 << -1 << german + QStringLiteral("（0%）");
+    QTest::newRow("no source texts") << de << 0 << 50 << german + QStringLiteral("（0%）");
+}
+
+void TestSettingsRows::languageLabels()
+{
+    QFETCH(Core::AppLanguage, language);
+    QFETCH(int, sources);
+    QFETCH(int, entries);
+    QFETCH(QString, expected);
+    QCOMPARE(languageLabel(language, sources, entries < 0 ? std::nullopt : std::optional(entries)),
+             expected);
+}
+
+void TestSettingsRows::generalTabOrderAndBindings()
+{
+    Core::LocaleSettings locale(m_settings->defaults);
+    const QList<SettingsRow> rows = generalTabRows(locale);
+    QCOMPARE(rowKeys(rows),
+             (QStringLiteral("language ? - viewMode showHiddenFiles showPathBar showStatusBar - "
+                             "showRecentFiles showRecentDirectories recentFilesLimit - "
+                             "terminalEnabled ? - suppressRemovalConfirmation")
+                  .split(QLatin1Char(' '))));
+    QCOMPARE(rows.first().choices().size(), int(Core::allAppLanguages().size()));
+    const QList<SettingsChoice> modes = rowOf(rows, QStringLiteral("viewMode")).choices();
+    QCOMPARE(modes.size(), 4);
+    QCOMPARE(modes.first().value, QVariant(QStringLiteral("icon")));
+    QVERIFY(modes.first().text.startsWith(QStringLiteral("as ")));
+    // A toggle reads its default until something is stored, then the stored value.
+    const SettingsRow &pathBar = rowOf(rows, QStringLiteral("showPathBar"));
+    QCOMPARE(pathBar.value(m_settings->defaults), QVariant(true));
+    pathBar.store(m_settings->defaults, false);
+    QCOMPARE(m_settings->defaults.value(QStringLiteral("showPathBar")), QVariant(false));
+    QCOMPARE(pathBar.value(m_settings->defaults), QVariant(false));
+}
+
+void TestSettingsRows::recentItemsCountFollowsBothToggles()
+{
+    Core::LocaleSettings locale(m_settings->defaults);
+    const QList<SettingsRow> rows = generalTabRows(locale);
+    const SettingsRow &limit = rowOf(rows, QStringLiteral("recentFilesLimit"));
+    auto &defaults = m_settings->defaults;
+    limit.store(defaults, qint64(20));
+    QVERIFY(limit.isEnabled(defaults));
+    defaults.setValue(QStringLiteral("showRecentFiles"), false);
+    QVERIFY(limit.isEnabled(defaults));
+    defaults.setValue(QStringLiteral("showRecentDirectories"), false);
+    QVERIFY(!limit.isEnabled(defaults));
+    QCOMPARE(limit.value(defaults).toInt(), 20);
+    defaults.setValue(QStringLiteral("showRecentDirectories"), true);
+    QVERIFY(limit.isEnabled(defaults));
+    QVERIFY(limit.dependsOn.contains(QStringLiteral("showRecentDirectories")));
+}
+
+void TestSettingsRows::inputTabFollowsTheTerminal()
+{
+    const QList<SettingsRow> rows = inputTabRows();
+    QCOMPARE(
+        rowKeys(rows),
+        (QStringLiteral("terminalSendKey ? ? - terminalAutoASCII ? ? ?").split(QLatin1Char(' '))));
+    QCOMPARE(rows.first().choices().first().value, QVariant(QStringLiteral("enterSends")));
+    QCOMPARE(rows.first().choices().first().text,
+             QStringLiteral("Enter sends (Shift+Enter for a new line)"));
+    auto &defaults = m_settings->defaults;
+    const SettingsRow &hint = rows.last();
+    defaults.setValue(QStringLiteral("terminalEnabled"), false);
+    QVERIFY(!rows.first().isEnabled(defaults));
+    QVERIFY(!rows.at(4).isEnabled(defaults));
+    QVERIFY(hint.isShown(defaults));
+    QCOMPARE(hint.text(),
+             QStringLiteral("Turn on Enable Terminal in the General tab to use these."));
+    defaults.setValue(QStringLiteral("terminalEnabled"), true);
+    QVERIFY(rows.first().isEnabled(defaults));
+    QVERIFY(rows.at(4).isEnabled(defaults));
+    QVERIFY(!hint.isShown(defaults));
+}
+
+void TestSettingsRows::languageRowSetsTheLanguage()
+{
+    Core::LocaleSettings locale(m_settings->defaults);
+    const QList<SettingsRow> rows = generalTabRows(locale);
+    rows.first().store(m_settings->defaults, QStringLiteral("ja"));
+    QCOMPARE(locale.language(), Core::AppLanguage::Ja);
+    QCOMPARE(rows.first().value(m_settings->defaults), QVariant(QStringLiteral("ja")));
+    QCOMPARE(rows.first().text(), QStringLiteral("表示言語"));
+    // Something that is not a language code changes nothing.
+    rows.first().store(m_settings->defaults, QStringLiteral("xx"));
+    QCOMPARE(locale.language(), Core::AppLanguage::Ja);
+}
+
+void TestSettingsRows::notificationChoiceTexts()
+{
+    QStringList delays;
+    for (double seconds : notifyDelayChoices)
+        delays.append(notifyDelayLabel(seconds));
+    QCOMPARE(delays, (QStringList{u"No delay"_s, u"Wait 0.5 seconds"_s, u"Wait 1 seconds"_s,
+                                  u"Wait 1.5 seconds"_s, u"Wait 2 seconds"_s, u"Wait 3 seconds"_s,
+                                  u"Wait 5 seconds"_s}));
+    QCOMPARE(idleThresholdLabel(0), u"Off"_s);
+    QCOMPARE(idleThresholdLabel(60), u"After 60 seconds of silence"_s);
+    const QList<SettingsRow> rows = notificationsTabRows({u"bell"_s, u"complete"_s});
+    QCOMPARE(rows.at(4).text(), u"Sound for Waiting for confirmation"_s);
+    QCOMPARE(rows.at(5).text(), u"Sound for Finished"_s);
+    const QList<SettingsChoice> sounds = rows.at(4).choices();
+    QCOMPARE(sounds.size(), 5);
+    QCOMPARE(sounds.at(0).value, QVariant(u"default"_s));
+    QCOMPARE(sounds.at(1).value, QVariant(u"none"_s));
+    QVERIFY(sounds.at(2).separator);
+    QCOMPARE(sounds.at(4).value, QVariant(u"complete"_s));
+    QVERIFY(rows.at(9).text().contains(appDisplayName()));
+    QVERIFY(!rows.at(9).text().contains(u"{0}"_s));
+}
+
+void TestSettingsRows::notificationsTabFollowsTheTerminalAndTheSwitch()
+{
+    const QList<SettingsRow> rows = notificationsTabRows({});
+    QCOMPARE(rowKeys(rows),
+             (QStringLiteral("terminalNotifyEnabled ? terminalNotifyDelay "
+                             "terminalNotifyIdleThreshold terminalNotifySound "
+                             "terminalNotifyDoneSound terminalPulseUnreadIcon ? ? ? ? ?")
+                  .split(QLatin1Char(' '))));
+    auto &defaults = m_settings->defaults;
+    const auto enabledRows = [&]() -> QString {
+        QString marks;
+        for (int index : {0, 2, 3, 4, 5, 6})
+            marks += rows.at(index).isEnabled(defaults) ? u'+' : u'.';
+        if (rows.at(1).isShown(defaults))
+            marks += u'?';
+        return marks;
+    };
+    defaults.setValue(u"terminalEnabled"_s, false);
+    QCOMPARE(enabledRows(), u"......?"_s);
+    defaults.setValue(u"terminalEnabled"_s, true);
+    defaults.setValue(u"terminalNotifyEnabled"_s, false);
+    QCOMPARE(enabledRows(), u"+....+"_s);
+    defaults.setValue(u"terminalNotifyEnabled"_s, true);
+    QCOMPARE(enabledRows(), u"++++++"_s);
+}
+
+VEL_TEST_MAIN_CORE(TestSettingsRows)
+#include "test_settings_rows.moc"

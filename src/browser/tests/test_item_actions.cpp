@@ -1,0 +1,323 @@
+// The item actions behind the item menu: which items each entry acts on when chosen,
+// what reaches the services, and what the browser shows afterwards.
+
+#include "browser/git_status_model.h"
+#include "browser/item_actions.h"
+#include "browser_fixture.h"
+#include "core/file_tags.h"
+#include "core/move_destination_store.h"
+#include "core/path_list_store.h"
+#include "item_menu_lookup.h"
+#include "platform/fake_extended_attributes.h"
+
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+using namespace BrowserTest;
+using namespace Qt::StringLiterals;
+using Browser::ItemCommand;
+using Browser::ItemMenuEntry;
+using Browser::Presentation;
+
+namespace {
+
+// A browser of /a showing 1, 2, 3 and the folder sub, with the sheets it can show and
+// the services the test fills in before it is made.
+struct Actions
+{
+    Fixture f;
+    Browser::BrowserServices services;
+    std::unique_ptr<Browser::FileBrowserView> view;
+
+    Actions()
+    {
+        f.presenters.insert(Presentation::Information, {});
+        f.presenters.insert(Presentation::BatchRename, {});
+        f.presenters.insert(Presentation::Comparison, {});
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s), item(u"/a/3"_s),
+                           item(u"/a/sub"_s, true)};
+        services = f.services();
+    }
+
+    Browser::FileBrowserView &make(const QString &folder = u"/a"_s)
+    {
+        view = std::make_unique<Browser::FileBrowserView>(f.tabContext(u"/a"_s, folder), services);
+        view->reload(false);
+        f.queue.finishAll();
+        return *view;
+    }
+
+    Core::FileItem shown(const QString &path) const
+    {
+        for (const Core::FileItem &i : view->displayedItems())
+            if (i.path() == path)
+                return i;
+        return item(path);
+    }
+
+    // Chooses the entry of the clicked item's menu as it is built now.
+    void choose(const QString &clicked, ItemCommand command)
+    {
+        const Core::FileItem it = shown(clicked);
+        const QList<ItemMenuEntry> menu = view->actions().menu(it);
+        const ItemMenuEntry *entry = findEntry(menu, command);
+        QVERIFY2(entry, "no such entry");
+        view->actions().perform(*entry, it);
+    }
+};
+
+} // namespace
+
+class TestItemActions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Rename and Get Info follow the click: a selected item of several renames them
+    // all in the batch sheet; an unselected one becomes the only selection first.
+    void renameAndInfoFollowTheClick()
+    {
+        Actions a;
+        Browser::FileBrowserView &view = a.make();
+        view.setSelection({u"/a/2"_s, u"/a/1"_s});
+        a.choose(u"/a/2"_s, ItemCommand::Rename);
+        QCOMPARE(idsOf(*view.batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/2"_s}));
+        QVERIFY(!view.renameItem());
+        view.dismiss(Presentation::BatchRename);
+
+        a.choose(u"/a/3"_s, ItemCommand::Rename);
+        QCOMPARE(view.selection(), QSet<QString>{u"/a/3"_s});
+        QCOMPARE(view.renameItem()->path(), u"/a/3"_s);
+        QVERIFY(!view.batchRenameItems());
+        view.cancelInlineRename();
+
+        a.choose(u"/a/1"_s, ItemCommand::GetInfo);
+        QCOMPARE(view.selection(), QSet<QString>{u"/a/1"_s});
+        QCOMPARE(view.infoItem()->path(), u"/a/1"_s);
+    }
+
+    // Copy works out its items when chosen, from the selection of that moment; Copy
+    // Path puts the clicked item's path alone.
+    void copyLooksAtTheSelectionWhenChosen()
+    {
+        Actions a;
+        Browser::FileBrowserView &view = a.make();
+        QList<std::shared_ptr<QMimeData>> written;
+        QObject::connect(
+            &view, &Browser::FileBrowserView::clipboardWritten, &view,
+            [&written](QMimeData *data) { written.append(std::shared_ptr<QMimeData>(data)); });
+        view.setSelection({u"/a/1"_s, u"/a/2"_s});
+        const Core::FileItem one = a.shown(u"/a/1"_s);
+        const QList<ItemMenuEntry> menu = view.actions().menu(one);
+        view.setSelection({u"/a/1"_s, u"/a/3"_s});
+        view.actions().perform(*findEntry(menu, ItemCommand::Copy), one);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.at(0)->urls(),
+                 (QList<QUrl>{QUrl::fromLocalFile(u"/a/1"_s), QUrl::fromLocalFile(u"/a/3"_s)}));
+
+        view.actions().perform(*findEntry(menu, ItemCommand::CopyPath), one);
+        QCOMPARE(written.at(1)->text(), u"/a/1"_s);
+    }
+
+    // The analysis tabs open beside the old tab on a folder: the clicked one, or for a
+    // file the folder shown.
+    void analysisTabsTakeAFolderScope()
+    {
+        Actions a;
+        Browser::FileBrowserView &view = a.make();
+        const QUuid old = view.context().tabId;
+        a.choose(u"/a/2"_s, ItemCommand::FindDuplicates);
+        const App::BrowserTab *found = a.f.tabs.tab(*a.f.tabs.activeTabId());
+        QVERIFY(found->id != old);
+        QCOMPARE(found->duplicateScope, std::optional(u"/a"_s));
+        QCOMPARE(found->currentPath, std::optional(u"/a"_s));
+        QVERIFY(!found->folderSizeScope);
+
+        a.choose(u"/a/sub"_s, ItemCommand::AnalyzeStorage);
+        const App::BrowserTab *sized = a.f.tabs.tab(*a.f.tabs.activeTabId());
+        QCOMPARE(sized->folderSizeScope, std::optional(u"/a/sub"_s));
+        QVERIFY(!sized->duplicateScope);
+        QCOMPARE(a.f.tabs.tab(old)->currentPath, std::optional(u"/a"_s));
+    }
+
+    // A tag toggles on each target by itself: of two files of which one is red, the
+    // red one loses the colour and the other gains it.
+    void tagsToggleOnEachTargetAlone()
+    {
+        Actions a;
+        Platform::FakeExtendedAttributes attributes;
+        a.services.attributes = &attributes;
+        Core::FileTags tags(attributes);
+        QCOMPARE(tags.setTags({u"Red\n6"_s}, u"/a/1"_s), 0);
+        Browser::FileBrowserView &view = a.make();
+        view.setSelection({u"/a/1"_s, u"/a/2"_s});
+        const QList<ItemMenuEntry> menu = view.actions().menu(a.shown(u"/a/2"_s));
+        const ItemMenuEntry *red = findEntry(menu, ItemCommand::ToggleTag);
+        QCOMPARE(red->checked, std::optional(false)); // the clicked item's mark
+        view.actions().perform(*red, a.shown(u"/a/2"_s));
+        QVERIFY(!tags.hasTag(6, u"/a/1"_s));
+        QVERIFY(tags.hasTag(6, u"/a/2"_s));
+
+        view.actions().perform(*findEntry(menu, ItemCommand::RemoveAllTags), a.shown(u"/a/2"_s));
+        QVERIFY(tags.tags(u"/a/2"_s).isEmpty());
+    }
+
+    // At most eight destinations: folders used before come first, then the registered
+    // folders; never the folder shown, a target or a folder that is gone.
+    void moveDestinationsRankAndExclude()
+    {
+        QTemporaryDir root;
+        const QString base = root.path();
+        QStringList registered;
+        for (int i = 0; i < 12; ++i) {
+            registered.append(base + u"/r"_s + QString::number(i));
+            QVERIFY(QDir().mkpath(registered.last()));
+        }
+        registered.insert(1, base + u"/gone"_s);
+        QVERIFY(QDir().mkpath(base + u"/used"_s));
+        Actions a;
+        Core::MoveDestinationStore store(a.f.settings.defaults);
+        store.recordMove(base + u"/used"_s);
+        a.services.items.moveDestinations = &store;
+        a.services.items.registeredFolderPaths = [registered] { return registered; };
+        a.f.disk[registered[0]] = {item(registered[2], true), item(base + u"/x"_s)};
+        Browser::FileBrowserView &view = a.make(registered[0]);
+        const QList<ItemMenuEntry> menu = view.actions().menu(a.shown(registered[2]));
+        const ItemMenuEntry &move = menu.at(0);
+        QCOMPARE(move.title, u"Move"_s);
+        QStringList destinations;
+        for (const ItemMenuEntry &entry : move.children)
+            destinations.append(entry.argument);
+        QCOMPARE(destinations,
+                 (QStringList{base + u"/used"_s, registered[3], registered[4], registered[5],
+                              registered[6], registered[7], registered[8], registered[9]}));
+        QCOMPARE(move.children.at(0).title, u"used（"_s + base + u"/used）"_s);
+    }
+
+    // The comparison with the committed version needs one: without it the user hears
+    // the error sound and nothing opens.
+    void diffAgainstHeadNeedsACommittedVersion()
+    {
+        Actions a;
+        std::optional<QString> head;
+        a.services.items.headVersion =
+            [&head](const QString &, std::function<void(const std::optional<QString> &)> done) {
+                done(head);
+            };
+        Browser::FileBrowserView &view = a.make();
+        view.actions().diffAgainstHead(u"/a/1"_s);
+        QCOMPARE(a.f.beeps, 1);
+        QVERIFY(!view.diffPair());
+
+        head = u"/tmp/private/1"_s;
+        view.actions().diffAgainstHead(u"/a/1"_s);
+        QCOMPARE(view.diffPair()->left, u"/tmp/private/1"_s);
+        QCOMPARE(view.diffPair()->right, u"/a/1"_s);
+    }
+
+    // The sibling application is asked about anew for each folder's menu, and started
+    // on the folder; shell actions run on the targets in the folder shown.
+    void siblingAndShellActionsReachTheirServices()
+    {
+        Actions a;
+        int asked = 0;
+        QStringList opened;
+        a.services.items.isSiblingAppInstalled = [&asked] {
+            ++asked;
+            return true;
+        };
+        a.services.items.openInSiblingApp = [&opened](const QString &path) { opened.append(path); };
+        const Core::CustomAction upload{u"u1"_s, u"Upload"_s, u"scp"_s};
+        a.services.items.customActions = [upload] { return QList<Core::CustomAction>{upload}; };
+        QList<std::tuple<QString, QStringList, QString>> ran;
+        a.services.runCustomAction = [&ran](const Core::CustomAction &action,
+                                            const QStringList &files, const QString &folder) {
+            ran.append({action.id, files, folder});
+        };
+        Browser::FileBrowserView &view = a.make();
+        a.choose(u"/a/sub"_s, ItemCommand::OpenInSiblingApp);
+        a.choose(u"/a/sub"_s, ItemCommand::OpenInSiblingApp);
+        QCOMPARE(opened, (QStringList{u"/a/sub"_s, u"/a/sub"_s}));
+        QCOMPARE(asked, 2);
+        (void)view.actions().menu(a.shown(u"/a/1"_s));
+        QCOMPARE(asked, 2); // a file's menu never asks
+
+        view.setSelection({u"/a/1"_s, u"/a/2"_s});
+        a.choose(u"/a/2"_s, ItemCommand::RunCustomAction);
+        QCOMPARE(ran.size(), 1);
+        QCOMPARE(std::get<1>(ran[0]), (QStringList{u"/a/1"_s, u"/a/2"_s}));
+        QCOMPARE(std::get<2>(ran[0]), u"/a"_s);
+    }
+
+    // Staging names the file literally, in its own folder, through the browser's Git.
+    void stagingNamesTheFileLiterally()
+    {
+        Actions a;
+        QList<QStringList> commands;
+        a.f.git = [&commands](const QStringList &arguments) -> Core::Result<QByteArray> {
+            commands.append(arguments);
+            const QStringList command = arguments.mid(arguments.indexOf(u"-C"_s) + 2);
+            if (command.join(u' ') == u"rev-parse --show-toplevel"_s)
+                return QByteArray("/a\n");
+            if (command.value(0) == u"status"_s)
+                return QByteArray(" M *.txt\0", 9);
+            return QByteArray();
+        };
+        a.services = a.f.services();
+        a.f.disk[u"/a"_s].append(item(u"/a/*.txt"_s));
+        Browser::FileBrowserView &view = a.make();
+        view.gitStatus().refresh(u"/a"_s, true);
+        a.f.queue.finishAll();
+        QCOMPARE(view.gitStatus().badge(u"/a/*.txt"_s), std::optional(Browser::GitBadge::Modified));
+        commands.clear();
+        a.choose(u"/a/*.txt"_s, ItemCommand::Stage);
+        a.f.queue.finishAll();
+        QVERIFY(!commands.isEmpty());
+        const QStringList add = commands.first();
+        QCOMPARE(add.mid(add.indexOf(u"-C"_s)),
+                 (QStringList{u"-C"_s, u"/a"_s, u"add"_s, u"--"_s, u":(literal)*.txt"_s}));
+    }
+
+    // Pinning toggles the pinned list; adding under a registered folder happens only
+    // while the folder still exists.
+    void pinningAndAddingUnder()
+    {
+        QTemporaryDir root;
+        const QString sub = root.path() + u"/sub"_s;
+        QVERIFY(QDir().mkpath(sub));
+        Actions a;
+        Core::PathListStore pinned(a.f.settings.defaults, u"pinnedFiles"_s, std::nullopt);
+        a.services.items.pinnedFiles = &pinned;
+        Core::RegisteredDirectory work;
+        work.id = QUuid::createUuid();
+        work.path = root.path();
+        QList<QPair<QUuid, QString>> added;
+        a.services.items.topLevelDirectoryContaining = [work](const QUuid &) {
+            return std::optional(work);
+        };
+        a.services.items.addChildDirectory = [&added](const QUuid &id, const QString &path) {
+            added.append({id, path});
+        };
+        a.f.disk[root.path()] = {item(sub, true), item(root.path() + u"/f"_s)};
+        Browser::FileBrowserView &view = a.make(root.path());
+        a.choose(sub, ItemCommand::TogglePinned);
+        QCOMPARE(pinned.paths(), QStringList{sub});
+        QCOMPARE(findEntry(view.actions().menu(a.shown(sub)), ItemCommand::TogglePinned)->title,
+                 u"Remove from Pinned"_s);
+
+        const Core::FileItem folder = a.shown(sub);
+        const QList<ItemMenuEntry> menu = view.actions().menu(folder);
+        const ItemMenuEntry *addUnder = findEntry(menu, ItemCommand::AddUnder);
+        QCOMPARE(addUnder->title, u"Add Under “"_s + QDir(root.path()).dirName() + u"”"_s);
+        view.actions().perform(*addUnder, folder);
+        QCOMPARE(added, (QList<QPair<QUuid, QString>>{{work.id, sub}}));
+        QVERIFY(QDir(sub).removeRecursively());
+        view.actions().perform(*addUnder, folder);
+        QCOMPARE(added.size(), 1);
+    }
+};
+
+VEL_TEST_MAIN_CORE(TestItemActions)
+#include "test_item_actions.moc"

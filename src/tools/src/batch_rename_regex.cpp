@@ -1,0 +1,150 @@
+#include "tools/batch_rename_rules.h"
+
+#include "icu_text.h"
+
+#include <unicode/regex.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Tools::BatchRename {
+
+namespace {
+
+// A pattern that backtracks without end would freeze the sheet while the user types;
+// past this many steps of the match engine (roughly milliseconds) for one name, the
+// rule counts as unusable.
+constexpr int32_t matchTimeLimit = 200;
+
+// One piece of a replacement template: literal text, or the text of a group.
+struct Piece
+{
+    QString literal;
+    int group = -1;
+};
+
+using Template = std::vector<Piece>;
+
+// The group number after a "$": as many digits as still name a group of the pattern
+// (so "$12" with one group is group 1 and a literal "2"), at least one.
+std::optional<int> groupNumber(const QString &text, qsizetype &i, int groupCount)
+{
+    const auto digitAt = [&](qsizetype at) -> int {
+        if (at >= text.size() || text[at] < u'0' || text[at] > u'9')
+            return -1;
+        return text[at].unicode() - u'0';
+    };
+    int number = digitAt(i);
+    if (number < 0 || number > groupCount)
+        return std::nullopt;
+    ++i;
+    for (int digit; (digit = digitAt(i)) >= 0 && number * 10 + digit <= groupCount; ++i)
+        number = number * 10 + digit;
+    return number;
+}
+
+std::optional<Template> parseTemplate(const QString &text, int groupCount)
+{
+    Template pieces{{}};
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i++];
+        if (c == u'\\') {
+            if (i == text.size())
+                return std::nullopt;
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+            pieces.back().literal += QStringView(text).mid(i, pair ? 2 : 1);
+            i += pair ? 2 : 1;
+        } else if (c == u'$') {
+            const auto group = groupNumber(text, i, groupCount);
+            if (!group)
+                return std::nullopt;
+            pieces.push_back({{}, *group});
+            pieces.push_back({});
+        } else {
+            pieces.back().literal += c;
+        }
+    }
+    return pieces;
+}
+
+// A compiled rule, ready for many names.
+struct Rule
+{
+    std::unique_ptr<icu::RegexPattern> pattern;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    std::optional<Template> pieces;
+};
+
+Rule compile(const QString &pattern, const QString &replacementTemplate)
+{
+    Rule rule;
+    if (pattern.isEmpty())
+        return rule;
+    UParseError where{};
+    UErrorCode status = U_ZERO_ERROR;
+    rule.pattern.reset(icu::RegexPattern::compile(icuView(pattern), 0, where, status));
+    if (U_FAILURE(status) || !rule.pattern) {
+        rule.pattern.reset();
+        return rule;
+    }
+    rule.matcher.reset(rule.pattern->matcher(status));
+    if (U_FAILURE(status) || !rule.matcher) {
+        rule.pattern.reset();
+        rule.matcher.reset();
+        return rule;
+    }
+    rule.matcher->setTimeLimit(matchTimeLimit, status);
+    rule.pieces = parseTemplate(replacementTemplate, rule.matcher->groupCount());
+    return rule;
+}
+
+// The stem with every match replaced; none when the engine gave up.
+std::optional<QString> replaced(Rule &rule, const QString &stem)
+{
+    icu::RegexMatcher &m = *rule.matcher;
+    const icu::UnicodeString input = icuView(stem);
+    m.reset(input);
+    UErrorCode status = U_ZERO_ERROR;
+    QString result;
+    int32_t copied = 0;
+    while (m.find(status) && U_SUCCESS(status)) {
+        const int32_t begin = m.start(status);
+        result += QStringView(stem).mid(copied, begin - copied);
+        for (const Piece &piece : *rule.pieces) {
+            result += piece.literal;
+            if (piece.group < 0)
+                continue;
+            const int32_t from = m.start(piece.group, status);
+            if (from >= 0)
+                result += QStringView(stem).mid(from, m.end(piece.group, status) - from);
+        }
+        copied = m.end(status);
+    }
+    if (U_FAILURE(status))
+        return std::nullopt;
+    result += QStringView(stem).mid(copied);
+    return result;
+}
+
+} // namespace
+
+std::optional<QStringList> regexNames(const QStringList &names, const QString &pattern,
+                                      const QString &replacementTemplate)
+{
+    Rule rule = compile(pattern, replacementTemplate);
+    if (!rule.matcher || !rule.pieces)
+        return std::nullopt;
+    QStringList renamed;
+    renamed.reserve(names.size());
+    for (const QString &name : names) {
+        const NameParts parts = split(name);
+        const std::optional<QString> stem = replaced(rule, parts.stem);
+        if (!stem)
+            return std::nullopt;
+        renamed.append(join(stem->isEmpty() ? parts.stem : *stem, parts.extension));
+    }
+    return renamed;
+}
+
+} // namespace Tools::BatchRename

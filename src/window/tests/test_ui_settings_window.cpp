@@ -1,0 +1,210 @@
+#include "../src/ui/appearance_tab.h"
+#include "../src/ui/notifications_tab.h"
+#include "../src/ui/settings_form.h"
+#include "../src/ui/settings_window.h"
+
+#include "core/locale_settings.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "platform/fake_desktop_notifications.h"
+#include "platform/fake_sound.h"
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Window;
+
+class TestUiSettingsWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void opensOnGeneralAndBindsAtOnce();
+    void inputTabFollowsTheTerminalWhileOpen();
+    void languageChangeRelabelsTheTabs();
+    void notificationsPreviewSoundsAndAskPermission();
+    void appearanceChoicesAndPreview();
+
+private:
+    QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
+    Ui::SettingsForm *form(int tab) const
+    {
+        return qobject_cast<Ui::SettingsForm *>(tabs()->widget(tab));
+    }
+
+    std::unique_ptr<TestSupport::TempSettings> m_settings;
+    std::unique_ptr<Core::LocaleSettings> m_locale;
+    Platform::FakeDesktopNotifications m_notifications;
+    Platform::FakeSound m_sound;
+    std::unique_ptr<Ui::SettingsWindow> m_window;
+};
+
+void TestUiSettingsWindow::init()
+{
+    m_settings = std::make_unique<TestSupport::TempSettings>();
+    m_locale = std::make_unique<Core::LocaleSettings>(m_settings->defaults);
+    m_locale->apply(Core::AppLanguage::En);
+    AppServices services;
+    services.defaults = &m_settings->defaults;
+    services.locale = m_locale.get();
+    services.notifications = &m_notifications;
+    services.sound = &m_sound;
+    m_window = std::make_unique<Ui::SettingsWindow>(services);
+    // As the application does: every window re-translates itself on this event.
+    connect(m_locale.get(), &Core::LocaleSettings::applied, m_window.get(), [this] {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_window.get(), &change);
+    });
+    m_window->show();
+}
+
+void TestUiSettingsWindow::cleanup()
+{
+    m_window.reset();
+    m_locale->apply(Core::AppLanguage::En);
+    m_locale.reset();
+    m_settings.reset();
+}
+
+void TestUiSettingsWindow::opensOnGeneralAndBindsAtOnce()
+{
+    QCOMPARE(tabs()->currentIndex(), 0);
+    QCOMPARE(tabs()->tabText(0), QStringLiteral("General"));
+    QCOMPARE(tabs()->tabText(1), QStringLiteral("Appearance"));
+    QCOMPARE(tabs()->tabText(2), QStringLiteral("Input"));
+    QCOMPARE(tabs()->tabText(3), QStringLiteral("Notifications"));
+    // Row 4 of General is "Show Hidden Files".
+    auto *hidden = qobject_cast<QCheckBox *>(form(0)->control(4));
+    QVERIFY(hidden);
+    QCOMPARE(hidden->text(), QStringLiteral("Show Hidden Files"));
+    QVERIFY(!hidden->isChecked());
+    hidden->click();
+    QCOMPARE(m_settings->defaults.value(QStringLiteral("showHiddenFiles")), QVariant(true));
+    // A change made elsewhere (the View menu) shows at once.
+    m_settings->defaults.setValue(QStringLiteral("showHiddenFiles"), false);
+    QVERIFY(!hidden->isChecked());
+    // The recent-items count dims when both lists are off, and keeps its value.
+    auto *limit = qobject_cast<QComboBox *>(form(0)->control(10));
+    QVERIFY(limit && limit->isEnabled());
+    QCOMPARE(limit->currentText(), QStringLiteral("10 items"));
+    m_settings->defaults.setValue(QStringLiteral("showRecentFiles"), false);
+    m_settings->defaults.setValue(QStringLiteral("showRecentDirectories"), false);
+    QVERIFY(!limit->isEnabled());
+    QCOMPARE(limit->currentText(), QStringLiteral("10 items"));
+}
+
+void TestUiSettingsWindow::inputTabFollowsTheTerminalWhileOpen()
+{
+    tabs()->setCurrentIndex(2);
+    Ui::SettingsForm *input = form(2);
+    auto *sendKey = qobject_cast<QComboBox *>(input->control(0));
+    auto *hint = qobject_cast<QLabel *>(input->control(7));
+    QVERIFY(sendKey && hint);
+    QVERIFY(!sendKey->isEnabled());
+    QVERIFY(hint->isVisible());
+    m_settings->defaults.setValue(QStringLiteral("terminalEnabled"), true);
+    QVERIFY(sendKey->isEnabled());
+    QVERIFY(!hint->isVisible());
+    sendKey->setCurrentIndex(1);
+    Q_EMIT sendKey->activated(1);
+    QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalSendKey")),
+             QVariant(QStringLiteral("shiftEnterSends")));
+}
+
+void TestUiSettingsWindow::languageChangeRelabelsTheTabs()
+{
+    auto *language = qobject_cast<QComboBox *>(form(0)->control(0));
+    QVERIFY(language);
+    const int japanese = language->findData(QStringLiteral("ja"));
+    QVERIFY(japanese > 0);
+    language->setCurrentIndex(japanese);
+    Q_EMIT language->activated(japanese);
+    QTRY_COMPARE(tabs()->tabText(0), QStringLiteral("一般"));
+    QCOMPARE(tabs()->tabText(2), QStringLiteral("入力"));
+    QCOMPARE(qobject_cast<QCheckBox *>(form(0)->control(4))->text(),
+             QStringLiteral("隠しファイルを表示"));
+    QCOMPARE(language->currentIndex(), japanese);
+}
+
+void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
+{
+    tabs()->setCurrentIndex(3);
+    auto *tab = qobject_cast<Ui::NotificationsTab *>(tabs()->widget(3));
+    QVERIFY(tab);
+    // Nobody has asked the desktop yet: the warning and its button show.
+    auto *open = tab->findChild<QPushButton *>();
+    QVERIFY(open && open->isVisible());
+    m_settings->defaults.setValue(QStringLiteral("terminalEnabled"), true);
+    auto *notify = qobject_cast<QCheckBox *>(tab->form()->control(0));
+    QVERIFY(notify->isChecked());
+    notify->click(); // off: nothing asked
+    QCOMPARE(m_notifications.requestCount(), 0);
+    notify->click(); // on again: permission asked once
+    QCOMPARE(m_notifications.requestCount(), 1);
+    QTRY_VERIFY(!open->isVisible());
+    // Each sound plays once as it is chosen: None nothing, Default the alert sound.
+    auto *sound = qobject_cast<QComboBox *>(tab->form()->control(4));
+    const auto choose = [sound](const QString &value) {
+        const int index = sound->findData(value);
+        QVERIFY(index >= 0);
+        sound->setCurrentIndex(index);
+        Q_EMIT sound->activated(index);
+    };
+    choose(QStringLiteral("none"));
+    QCOMPARE(m_sound.count(), 0);
+    QVERIFY(m_sound.played().isEmpty());
+    choose(QStringLiteral("default"));
+    QCOMPARE(m_sound.count(), 1);
+    QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalNotifySound")),
+             QVariant(QStringLiteral("default")));
+}
+
+void TestUiSettingsWindow::appearanceChoicesAndPreview()
+{
+    QCOMPARE(Ui::lineSpacingLabel(1.0), QStringLiteral("Standard (tight)"));
+    QCOMPARE(Ui::lineSpacingLabel(1.75), QStringLiteral("1.8×"));
+    QCOMPARE(Ui::lineSpacingLabel(2.0), QStringLiteral("2×"));
+    QCOMPARE(Ui::lineSpacingLabel(1.1), QStringLiteral("1.1×"));
+    tabs()->setCurrentIndex(1);
+    auto *tab = qobject_cast<Ui::AppearanceTab *>(tabs()->widget(1));
+    QVERIFY(tab);
+    Ui::SettingsForm *terminal = tab->terminalForm();
+    const auto choose = [](QWidget *control, const QVariant &value) {
+        auto *combo = qobject_cast<QComboBox *>(control);
+        QVERIFY(combo);
+        const int index = combo->findData(value);
+        QVERIFY2(index >= 0, qPrintable(value.toString()));
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    // Rows: colour theme, divider, font, size, spacing, scheme (no theme object here, so
+    // the font comes first).
+    choose(terminal->control(1), 24.0);
+    choose(terminal->control(2), 2.0);
+    QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalFontSize")).toDouble(), 24.0);
+    QCOMPARE(qobject_cast<QComboBox *>(terminal->control(2))->currentText(), QStringLiteral("2×"));
+    QCOMPARE(tab->preview()->lineHeight(), 64.8);
+    choose(terminal->control(3), QStringLiteral("__system__"));
+    QCOMPARE(tab->preview()->background(), tab->preview()->palette().color(QPalette::Base));
+    // The cursor toggle announces each change once.
+    int announced = 0;
+    const int observer = Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineTerminalCursorChanged, this, [&](const auto &...) { ++announced; });
+    auto *blink = qobject_cast<QCheckBox *>(tab->optionsForm()->control(4));
+    QVERIFY(blink);
+    QCOMPARE(blink->text(), QStringLiteral("Blink the terminal cursor"));
+    blink->click();
+    blink->click();
+    Core::NotificationCenter::defaultCenter().removeObserver(observer);
+    QCOMPARE(announced, 2);
+}
+
+VEL_TEST_MAIN(TestUiSettingsWindow)
+#include "test_ui_settings_window.moc"
