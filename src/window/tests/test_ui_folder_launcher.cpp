@@ -41,7 +41,13 @@ private Q_SLOTS:
         QVERIFY(!launcher->findChild<QWidget *>(QStringLiteral("launcherEmptyPage")));
 
         // Shown, it follows the store at once.
-        store.deleteDirectory(store.categories().first().directories.first().id);
+        for (const auto &shown : store.categories()) {
+            if (shown.id == category->id) {
+                const QUuid registered = shown.directories.value(0).id;
+                store.deleteDirectory(registered);
+                break;
+            }
+        }
         auto *empty = launcher->findChild<QWidget *>(QStringLiteral("launcherEmptyPage"));
         QVERIFY(empty);
         QTRY_VERIFY(empty->isVisible());
