@@ -126,6 +126,9 @@ int main(int argc, char **argv)
 }
 ]=] @ONLY)
     add_executable(${exe} ${T_SOURCES} ${main})
+    # Test files keep their own helpers and fixtures under the same names, so each stays
+    # a source of its own in a unity build.
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF)
     target_include_directories(${exe} PRIVATE ${T_INCLUDES})
     target_link_libraries(${exe} PRIVATE ${T_LIBS} vel_testsupport Qt6::Test)
     vel_precompile_headers(${exe} TEST)

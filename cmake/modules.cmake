@@ -25,7 +25,7 @@ vel_module(platform        DIR src/platform
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::EXIV2 PkgConfig::ICU
-        PkgConfig::POPPLER PkgConfig::ARCHIVE PkgConfig::QPDF PkgConfig::LIBCRYPTO)
+        PkgConfig::ARCHIVE PkgConfig::QPDF PkgConfig::LIBCRYPTO)
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)
@@ -40,6 +40,9 @@ vel_module(tools           DIR src/tools           PUBLIC_DEPS core browser DEPS
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)
+# Sources that cannot share a batch with the others of their module in a unity build.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/protocol/src/remote_outbound.cpp
+    TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 vel_module(commands        DIR src/commands        PUBLIC_DEPS core browser
     DEPS sidebar tools remote_protocol
     LIBS Qt6::Widgets)
@@ -54,6 +57,16 @@ vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_proto
 vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
     DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
     PUBLIC_LIBS Qt6::Widgets)
+
+# PDF pages are drawn by a module of their own that core loads when it draws the first
+# one: the PDF library and the many libraries it needs then cost a start nothing.
+add_library(velmora_pdf MODULE ${CMAKE_SOURCE_DIR}/src/core/pdf/pdf_first_page.cpp)
+set_target_properties(velmora_pdf PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(velmora_pdf PRIVATE ${CMAKE_SOURCE_DIR}/src/core/src)
+target_link_libraries(velmora_pdf PRIVATE vel_settings Qt6::Gui PkgConfig::POPPLER)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/core/src/thumbnail_maker.cpp TARGET_DIRECTORY vel_core
+    PROPERTIES COMPILE_DEFINITIONS VELMORA_PDF_MODULE="$<TARGET_FILE:velmora_pdf>")
+add_dependencies(vel_core velmora_pdf)
 
 # The symbol set that core draws in one colour travels inside vel_core under ":/symbols".
 file(GLOB vel_symbol_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/symbols/*.svg)

@@ -5,6 +5,9 @@
 // folder; the two take turns round by round. Prints wall time, processor time and
 // peak memory up to that paint, with the spread of the per-round ratios.
 // Usage: bench_startup [pairs] [files]   (uses $DISPLAY when set, else offscreen)
+//        bench_startup --keep FOLDER [files]: makes the same settings and folders in
+//        FOLDER and prints the environment to start bench_startup_app in, for profiling
+//        one start by hand.
 
 #include "../support/bench_folder.h"
 #include "../support/bench_paint_report.h"
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -49,24 +53,40 @@ void saveTabs(const QString &settingsFile, const QString &base, int files)
     (void)defaults.flush();
 }
 
+// The settings and folders of a start in `home`; the environment that starts in them.
+QList<QPair<QByteArray, QString>> prepareHome(const QDir &home, int files)
+{
+    const QString config = home.filePath(QStringLiteral("config"));
+    saveTabs(config + QStringLiteral("/Velmora/settings.json"),
+             home.filePath(QStringLiteral("folders")), files);
+    return {{"HOME", home.path()},
+            {"XDG_CONFIG_HOME", config},
+            {"XDG_DATA_HOME", home.filePath(QStringLiteral("data"))},
+            {"XDG_CACHE_HOME", home.filePath(QStringLiteral("cache"))},
+            {"BENCH_STARTUP_ROWS", QString::number(files)}};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--keep") == 0) {
+        QCoreApplication app(argc, argv);
+        QDir().mkpath(QString::fromLocal8Bit(argv[2]));
+        const QDir home(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
+        const int files = argc > 3 ? std::max(1, atoi(argv[3])) : defaultFiles;
+        for (const auto &[name, value] : prepareHome(home, files))
+            std::printf("%s=%s\n", name.constData(), value.toLocal8Bit().constData());
+        return 0;
+    }
     Bench::startSpawner();
     QCoreApplication app(argc, argv);
     const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : defaultPairs;
     const int files = argc > 2 ? std::max(1, atoi(argv[2])) : defaultFiles;
     QTemporaryDir home;
-    const QString config = home.filePath(QStringLiteral("config"));
-    saveTabs(config + QStringLiteral("/Velmora/settings.json"),
-             home.filePath(QStringLiteral("folders")), files);
     // Both children start in the same surroundings, away from the real home.
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-    qputenv("BENCH_STARTUP_ROWS", QByteArray::number(files));
+    for (const auto &[name, value] : prepareHome(QDir(home.path()), files))
+        qputenv(name.constData(), QFile::encodeName(value));
     const bool display = qEnvironmentVariableIsSet("DISPLAY");
     if (!display)
         qputenv("QT_QPA_PLATFORM", "offscreen");

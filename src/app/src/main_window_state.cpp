@@ -13,7 +13,9 @@ namespace App {
 MainWindowState::MainWindowState(BrowserTabsModel &tabs, const RegisteredFolders &folders,
                                  DisplayName displayName)
     : m_tabs(tabs), m_folders(folders),
-      m_displayName(displayName ? std::move(displayName) : DisplayName(Core::displayName))
+      m_displayName(displayName ? std::move(displayName) : DisplayName([](const QString &path) {
+          return Core::displayName(path);
+      }))
 {
 }
 

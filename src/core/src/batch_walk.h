@@ -7,6 +7,16 @@
 
 namespace Core {
 
+// How many free names a move, copy or new folder tries. Another program may take the
+// free name between the search and the rename; the rename then refuses, and a few fresh
+// searches settle it.
+constexpr int freeNameAttempts = 8;
+
+inline QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 // Walks a batch item by item, counting each item in the progress, and stops before the
 // next item once the progress is cancelled.
 template <typename Items, typename T, typename Each>

@@ -16,18 +16,6 @@
 #include <cerrno>
 
 namespace Core {
-namespace {
-
-// Another program may take the free name between the search and the rename; the
-// rename then refuses, and a few fresh searches settle it.
-constexpr int freeNameAttempts = 8;
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-} // namespace
 
 FileOps::FileOps(Services services)
     : m_fileSystem(services.fileSystem), m_trash(services.trash),

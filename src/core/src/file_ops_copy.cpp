@@ -17,13 +17,6 @@
 namespace Core {
 namespace {
 
-constexpr int freeNameAttempts = 8;
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 // Makes one copy per source; what could not be copied is reported, not beeped.
 template <typename CopyOne>
 BatchOutcome<QString> copyEach(const QStringList &sources, OperationProgress *progress,

@@ -1,23 +1,23 @@
 #include "core/thumbnail_maker.h"
 
+#include "pdf_first_page.h"
 #include "picture_cost.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
+#include <QLibrary>
+#include <QStringList>
 #include <QtEndian>
-
-#include <poppler/qt6/poppler-qt6.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace Core {
@@ -82,50 +82,38 @@ Result<QImage> readPicture(QIODevice &device, int edge, qint64 memoryBudget)
     return fitInto(std::move(image), edge);
 }
 
-void silencePoppler()
+// The module that draws PDF pages, loaded on the first call; null when it cannot be
+// found, and PDFs then get no thumbnail. It is looked for beside the program, then where
+// the build put it.
+Detail::RenderFirstPdfPage pdfPageRenderer()
 {
-    static std::once_flag once;
-    std::call_once(
-        once, [] { Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, {}); });
-}
-
-// When a page's drawing must stop. Poppler asks between drawing operations, on the
-// thread that draws.
-struct PageDeadline
-{
-    QDeadlineTimer deadline;
-    bool expired = false;
-};
-
-bool pageDeadlinePassed(const QVariant &payload)
-{
-    auto *deadline = reinterpret_cast<PageDeadline *>(payload.value<quintptr>());
-    deadline->expired = deadline->expired || deadline->deadline.hasExpired();
-    return deadline->expired;
+    static const Detail::RenderFirstPdfPage renderer = []() -> Detail::RenderFirstPdfPage {
+        QStringList places;
+        if (QCoreApplication::instance())
+            places.append(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/velmora-pdf.so"));
+        places.append(QStringLiteral(VELMORA_PDF_MODULE));
+        for (const QString &place : places) {
+            // The library stays loaded for the rest of the run.
+            QLibrary module(place);
+            if (const auto entry = reinterpret_cast<Detail::RenderFirstPdfPage>(
+                    module.resolve(Detail::renderFirstPdfPageSymbol)))
+                return entry;
+        }
+        return nullptr;
+    }();
+    return renderer;
 }
 
 Result<QImage> renderFirstPage(QIODevice &device, int edge, std::chrono::milliseconds budget)
 {
-    silencePoppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&device);
-    if (!document || document->isLocked() || document->numPages() < 1)
-        return fail(QStringLiteral("not a readable PDF"));
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    const QSizeF points = page ? page->pageSizeF() : QSizeF();
-    if (points.width() <= 0 || points.height() <= 0)
-        return fail(QStringLiteral("the first page has no size"));
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    // A PDF point is 1/72 inch: this resolution makes the longer side `edge` pixels.
-    const double dpi = 72.0 * edge / std::max(points.width(), points.height());
-    PageDeadline deadline{QDeadlineTimer(budget)};
-    QImage image =
-        page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
-                            pageDeadlinePassed, QVariant::fromValue(quintptr(&deadline)));
-    if (deadline.expired)
-        return fail(QStringLiteral("the page took too long to draw"));
-    if (image.isNull())
-        return fail(QStringLiteral("the first page did not render"));
+    const Detail::RenderFirstPdfPage render = pdfPageRenderer();
+    if (!render)
+        return fail(QStringLiteral("PDF pages cannot be drawn: the velmora-pdf module is missing"));
+    QImage image;
+    QString error;
+    if (!render(&device, edge, budget.count(), &image, &error))
+        return fail(error);
     return fitInto(std::move(image), edge);
 }
 

@@ -13,8 +13,8 @@
 namespace Platform {
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.Notifications");
-const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // A server that has not answered by then is as good as absent; D-Bus's own default
 // would keep the answer pending for 25 seconds.
@@ -53,12 +53,13 @@ FreedesktopNotifications::FreedesktopNotifications(QObject *parent) : DesktopNot
     if (!bus.isConnected())
         return;
     // Any sender: the handlers check it themselves, so a server restart is followed.
-    bus.connect(QString(), path, service, QStringLiteral("ActionInvoked"), this,
-                SLOT(onActionInvoked(QDBusMessage)));
-    bus.connect(QString(), path, service, QStringLiteral("NotificationClosed"), this,
+    bus.connect(QString(), notificationsPath, notificationsService, QStringLiteral("ActionInvoked"),
+                this, SLOT(onActionInvoked(QDBusMessage)));
+    bus.connect(QString(), notificationsPath, notificationsService,
+                QStringLiteral("NotificationClosed"), this,
                 SLOT(onNotificationClosed(QDBusMessage)));
-    auto *watcher =
-        new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto *watcher = new QDBusServiceWatcher(notificationsService, bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &FreedesktopNotifications::onOwnerChanged);
 }
@@ -84,7 +85,8 @@ void FreedesktopNotifications::probe(const AuthorizationHandler &handler)
         return;
     }
     const QDBusMessage call = QDBusMessage::createMethodCall(
-        service, path, service, QStringLiteral("GetServerInformation"));
+        notificationsService, notificationsPath, notificationsService,
+        QStringLiteral("GetServerInformation"));
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, probeTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, handler](QDBusPendingCallWatcher *pending) {
@@ -113,8 +115,8 @@ void FreedesktopNotifications::show(const DesktopNotice &notice, ShownHandler sh
         hints.insert(QStringLiteral("sound-name"), notice.soundName);
     else
         hints.insert(QStringLiteral("suppress-sound"), true);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        notificationsService, notificationsPath, notificationsService, QStringLiteral("Notify"));
     // The "default" action is what a click on the notice invokes.
     call << QStringLiteral("Velmora") << uint(0) << QStringLiteral("velmora") << notice.title
          << notice.body << QStringList{QStringLiteral("default"), QString()} << hints << int(-1);
@@ -157,7 +159,8 @@ void FreedesktopNotifications::withdraw(uint id)
     if (!m_shown.remove(id))
         return;
     QDBusMessage call =
-        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("CloseNotification"));
+        QDBusMessage::createMethodCall(notificationsService, notificationsPath,
+                                       notificationsService, QStringLiteral("CloseNotification"));
     call << id;
     QDBusConnection::sessionBus().asyncCall(call, probeTimeoutMs);
 }
@@ -189,7 +192,8 @@ void FreedesktopNotifications::onOwnerChanged(const QString &, const QString &,
 void FreedesktopNotifications::askCapabilities()
 {
     const QDBusMessage call =
-        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetCapabilities"));
+        QDBusMessage::createMethodCall(notificationsService, notificationsPath,
+                                       notificationsService, QStringLiteral("GetCapabilities"));
     auto *watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(call, probeTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

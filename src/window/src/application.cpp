@@ -31,6 +31,7 @@
 #include "ui/content_view.h"
 #include "ui/key_window.h"
 #include "ui/settings_window.h"
+#include "ui/shared_icon_style.h"
 #include "ui/theme_palette.h"
 #include "window/browser_part.h"
 #include "window/main_window.h"
@@ -41,6 +42,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -79,6 +81,12 @@ Application::~Application()
 
 void Application::start(const QStringList &arguments)
 {
+    // The font list is read on a worker while the stores and the window are made; the
+    // first text measured waits for it instead of reading it itself.
+    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) &&
+        !dynamic_cast<Ui::SharedIconStyle *>(QApplication::style()))
+        QApplication::setStyle(new Ui::SharedIconStyle(QApplication::style()->name()));
     // The stored language first, so that everything made afterwards speaks it.
     m_locale = std::make_unique<Core::LocaleSettings>(m_defaults);
     m_services.locale = m_locale.get();

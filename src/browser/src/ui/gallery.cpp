@@ -21,7 +21,7 @@ constexpr int stripInset = 10;
 constexpr int stripSpacing = 8;
 constexpr int stripPadding = 4;
 
-QFont nameFont(const QFont &base)
+QFont galleryNameFont(const QFont &base)
 {
     QFont font = base;
     font.setPointSize(13);
@@ -66,7 +66,7 @@ void GalleryPreview::refresh()
 QRect GalleryPreview::nameRect() const
 {
     const QRect inner = rect().adjusted(previewInset, previewInset, -previewInset, -previewInset);
-    const int nameHeight = QFontMetrics(nameFont(font())).height();
+    const int nameHeight = QFontMetrics(galleryNameFont(font())).height();
     const int factsHeight = QFontMetrics(captionFont(font())).height();
     return QRect(inner.left(), inner.bottom() - factsHeight - lineSpacing - nameHeight,
                  inner.width(), nameHeight);
@@ -89,7 +89,7 @@ void GalleryPreview::paintEvent(QPaintEvent *)
         drawFitted(painter, m_pictures.picture(*m_item, thumbnailSize, devicePixelRatioF()),
                    picture);
     if (!m_view.isRenaming(*m_item)) {
-        const QFont font = nameFont(this->font());
+        const QFont font = galleryNameFont(this->font());
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(

@@ -5,6 +5,7 @@
 #include "platform/workspace.h"
 #include "sidebar/directory_store.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
@@ -166,11 +167,38 @@ FolderLauncher::FolderLauncher(Sidebar::DirectoryStore &store, Platform::Workspa
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     connect(&m_store, &Sidebar::DirectoryStore::categoriesChanged, this, &FolderLauncher::rebuild);
-    rebuild();
 }
 
 void FolderLauncher::rebuild()
 {
+    m_stale = true;
+    if (isVisible())
+        buildPage();
+}
+
+// Built before the launcher is shown, so that its page is shown with it.
+void FolderLauncher::setVisible(bool visible)
+{
+    if (visible && m_stale)
+        buildPage();
+    QWidget::setVisible(visible);
+}
+
+// A launcher shown with its window is polished before it is shown (a hidden one is
+// polished with its window too, and waits); one whose window was hidden while the store
+// changed catches up when shown.
+bool FolderLauncher::event(QEvent *event)
+{
+    const bool showing =
+        (event->type() == QEvent::Polish && !isHidden()) || event->type() == QEvent::Show;
+    if (showing && m_stale)
+        buildPage();
+    return QWidget::event(event);
+}
+
+void FolderLauncher::buildPage()
+{
+    m_stale = false;
     while (QWidget *old = m_pages->widget(0)) {
         m_pages->removeWidget(old);
         old->deleteLater();

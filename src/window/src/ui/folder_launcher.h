@@ -66,7 +66,9 @@ private:
 // What a tab without a folder shows: a page of tiles, one per registered folder,
 // under the names of their categories; a click shows the folder in the active tab.
 // With no folder registered yet, a short invitation with a button that registers one.
-// Rebuilt whenever the store's categories change; it keeps no state of its own.
+// Rebuilt whenever the store's categories change; it keeps no state of its own. A
+// launcher that is not shown (a tab shows a folder) builds its page when it is next
+// shown, so that a start with folders in every tab does not make it.
 class FolderLauncher : public QWidget
 {
     Q_OBJECT
@@ -75,6 +77,10 @@ public:
                    QWidget *parent = nullptr);
 
     void rebuild();
+    void setVisible(bool visible) override;
+
+protected:
+    bool event(QEvent *event) override;
 
 Q_SIGNALS:
     void folderChosen(const Core::RegisteredDirectory &folder);
@@ -82,6 +88,7 @@ Q_SIGNALS:
     void addFolderRequested(const QUuid &categoryId);
 
 private:
+    void buildPage();
     QWidget *makeGridPage();
     QWidget *makeEmptyPage();
     QLabel *makeTerminalHint();
@@ -89,6 +96,7 @@ private:
     Sidebar::DirectoryStore &m_store;
     Platform::Workspace &m_workspace;
     QStackedLayout *m_pages;
+    bool m_stale = true;
 };
 
 } // namespace Window::Ui
