@@ -30,7 +30,8 @@ struct FolderSizeEntry
     {
         QList<FolderSizeEntry> entries; // largest first; equal sizes by name
         qint64 total = 0;               // the sum of the entries' sizes
-        bool operator==(const Scan &) const = default;
+        // Defined below, where the entry type is complete.
+        bool operator==(const Scan &other) const;
     };
 
     // Measures every item directly inside `folder` (hidden ones, whose names start with
@@ -43,6 +44,11 @@ struct FolderSizeEntry
     static Scan scan(Platform::FileSystem &fileSystem, const QString &folder, bool showHidden,
                      int threads = 0, std::stop_token stop = {});
 };
+
+inline bool FolderSizeEntry::Scan::operator==(const Scan &other) const
+{
+    return entries == other.entries && total == other.total;
+}
 
 // The bytes of the regular files below `folder`, walked as scan walks.
 qint64 folderSize(const QString &folder, bool showHidden, int threads = 0,
