@@ -26,6 +26,14 @@ vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::EXIV2 PkgConfig::ICU
         PkgConfig::ARCHIVE PkgConfig::QPDF PkgConfig::LIBCRYPTO)
+# qpdf's headers do not compile with clang 14 against libstdc++ 12 in C++20 (a vector
+# of a type still incomplete), so the clang build, which makes only the fuzz targets,
+# leaves PDF combining out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp
+        TARGET_DIRECTORY vel_core PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(vel_core PRIVATE ${CMAKE_SOURCE_DIR}/src/core/clang/pdf_combine_unavailable.cpp)
+endif()
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)
