@@ -90,7 +90,7 @@ void TestFolderSearcher::namesMatchFolded()
 void TestFolderSearcher::resultsComeByNameWithTheirPaths()
 {
     FolderIndex index(QStringLiteral("/home/u"));
-    index.add(0, QStringLiteral("work"));       // 1
+    index.add(0, QStringLiteral("year"));       // 1
     index.add(1, QStringLiteral("Photos"));     // 2
     index.add(0, QStringLiteral("Pictures"));   // 3
     index.add(3, QStringLiteral("photos"));     // 4
@@ -100,7 +100,7 @@ void TestFolderSearcher::resultsComeByNameWithTheirPaths()
     // By name without letter case first, so "Photos" and "photos" sit together.
     QCOMPARE(index.search(QStringLiteral("photo"), 100),
              (QStringList{QStringLiteral("/home/u/misc/Old Photos"),
-                          QStringLiteral("/home/u/work/Photos"),
+                          QStringLiteral("/home/u/year/Photos"),
                           QStringLiteral("/home/u/Pictures/photos")}));
     // The limit keeps the first by name, not the first met.
     QCOMPARE(index.search(QStringLiteral("photo"), 1),
