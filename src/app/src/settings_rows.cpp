@@ -38,6 +38,24 @@ bool SettingsRow::isShown(const Core::UserDefaults &defaults) const
     return !shown || shown(defaults);
 }
 
+SettingsRow toggleRow(Core::TextPair title, const QString &key, bool byDefault)
+{
+    SettingsRow row;
+    row.kind = SettingsRowKind::Toggle;
+    row.text = [title] { return title.text(); };
+    row.key = key;
+    row.defaultValue = byDefault;
+    return row;
+}
+
+SettingsRow paragraphRow(SettingsRowKind kind, Core::TextPair text)
+{
+    SettingsRow row;
+    row.kind = kind;
+    row.text = [text] { return text.text(); };
+    return row;
+}
+
 QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional<int> tableEntries)
 {
     const QString name = Core::displayName(language);
@@ -58,20 +76,12 @@ using Core::localizedText;
 
 SettingsRow toggle(Core::TextPair title, const Core::Setting<bool> &setting)
 {
-    SettingsRow row;
-    row.kind = SettingsRowKind::Toggle;
-    row.text = [title] { return title.text(); };
-    row.key = setting.name();
-    row.defaultValue = setting.defaultValue;
-    return row;
+    return toggleRow(title, setting.name(), setting.defaultValue);
 }
 
 SettingsRow help(Core::TextPair paragraph)
 {
-    SettingsRow row;
-    row.kind = SettingsRowKind::Help;
-    row.text = [paragraph] { return paragraph.text(); };
-    return row;
+    return paragraphRow(SettingsRowKind::Help, paragraph);
 }
 
 SettingsRow divider()

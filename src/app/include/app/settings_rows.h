@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_language.h"
+#include "core/localized_text.h"
 
 #include <QList>
 #include <QString>
@@ -64,6 +65,11 @@ struct SettingsRow
     bool isEnabled(const Core::UserDefaults &defaults) const;
     bool isShown(const Core::UserDefaults &defaults) const;
 };
+
+// A toggle bound to a Boolean key, and a paragraph (help text or body text): the rows
+// every tab is mostly made of.
+SettingsRow toggleRow(Core::TextPair title, const QString &key, bool byDefault);
+SettingsRow paragraphRow(SettingsRowKind kind, Core::TextPair text);
 
 // The text of a language in the language picker: its name, and for the languages
 // beyond the first three, the share of the source texts its table translates, cut to

@@ -52,22 +52,10 @@ SettingsRow picker(Core::TextPair title, std::function<QList<SettingsChoice>()> 
     return row;
 }
 
-SettingsRow paragraph(SettingsRowKind kind, Core::TextPair text)
-{
-    SettingsRow row;
-    row.kind = kind;
-    row.text = [text] { return text.text(); };
-    return row;
-}
-
 SettingsRow toggle(Core::TextPair title, const QString &key, bool byDefault,
                    const QString &announcement = {})
 {
-    SettingsRow row;
-    row.kind = SettingsRowKind::Toggle;
-    row.text = [title] { return title.text(); };
-    row.key = key;
-    row.defaultValue = byDefault;
+    SettingsRow row = App::toggleRow(title, key, byDefault);
     if (!announcement.isEmpty())
         row.afterStore = [announcement](const QVariant &) {
             Core::NotificationCenter::defaultCenter().post(announcement);
@@ -175,23 +163,23 @@ AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
 
     QList<SettingsRow> optionRows;
     optionRows.append(
-        paragraph(SettingsRowKind::Text,
-                  {u"右端のターミナルに使うフォントです。変更すると開いているターミナル"
-                   u"へすぐ反映されます。",
-                   u"The font used by the terminal on the right. Changes apply "
-                   u"immediately to open terminals."}));
+        App::paragraphRow(SettingsRowKind::Text,
+                          {u"右端のターミナルに使うフォントです。変更すると開いているターミナル"
+                           u"へすぐ反映されます。",
+                           u"The font used by the terminal on the right. Changes apply "
+                           u"immediately to open terminals."}));
     optionRows.append(SettingsRow{});
     optionRows.append(toggle(
         {u"ターミナルを GPU（OpenGL）で描画する", u"Draw the terminal with the GPU (OpenGL)"},
         QStringLiteral("terminalUseMetal"), true, Core::Names::tessalineTerminalRenderChanged));
     optionRows.append(
-        paragraph(SettingsRowKind::Help,
-                  {u"この環境では効果がありません。ターミナルは常に CPU で描画します。",
-                   u"Has no effect here: the terminal is always drawn on the CPU."}));
+        App::paragraphRow(SettingsRowKind::Help,
+                          {u"この環境では効果がありません。ターミナルは常に CPU で描画します。",
+                           u"Has no effect here: the terminal is always drawn on the CPU."}));
     optionRows.append(toggle({u"ターミナルのカーソルを点滅させる", u"Blink the terminal cursor"},
                              QStringLiteral("terminalCursorBlink"), false,
                              Core::Names::tessalineTerminalCursorChanged));
-    optionRows.append(paragraph(
+    optionRows.append(App::paragraphRow(
         SettingsRowKind::Help,
         {u"開いているターミナルへすぐ反映されます。vim などカーソル形状を自分で変えるプログラムの"
          u"中では、そちらの指定が優先されます。",
@@ -201,7 +189,7 @@ AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
     optionRows.append(toggle(
         {u"マウスが乗ったペインへフォーカスを移す", u"Move focus to the pane under the pointer"},
         QStringLiteral("paneFocusFollowsMouse"), true));
-    optionRows.append(paragraph(
+    optionRows.append(App::paragraphRow(
         SettingsRowKind::Help,
         {u"ファイル一覧とターミナルのあいだで、マウスを移すだけでキー入力の宛先が切り替わります。"
          u"Ctrl+Alt+` でも行き来できます（オフにしてもキー操作は使えます）。",
