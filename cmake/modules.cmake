@@ -52,7 +52,7 @@ vel_module(remote_protocol DIR src/remote/protocol DEPS core
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/protocol/src/remote_outbound.cpp
     TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 vel_module(commands        DIR src/commands        PUBLIC_DEPS core browser
-    DEPS sidebar tools remote_protocol
+    DEPS platform sidebar tools remote_protocol
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         PUBLIC_DEPS core sidebar
     DEPS app browser terminal tools commands
