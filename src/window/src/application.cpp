@@ -36,6 +36,7 @@
 #include "window/browser_part.h"
 #include "window/main_window.h"
 #include "window/palette_part.h"
+#include "window/quick_look_part.h"
 #include "window/terminal_part.h"
 #include "window/window_tabs.h"
 
@@ -154,6 +155,8 @@ void Application::makeStores()
         [] { return Platform::isUrlSchemeHandled(QStringLiteral("obsidian")); }, this);
     m_watchHub = std::make_unique<Core::FolderWatchHub>(*m_platform.folderEvents);
     m_services.folderWatchHub = m_watchHub.get();
+    if (!m_services.parts.showPreview)
+        plugInQuickLook(m_services.parts, m_services);
     if (!m_services.parts.makeBrowserView)
         m_services.parts.makeBrowserView = browserMaker(m_services);
     // The remote server first: every window's terminals report to it.
