@@ -210,6 +210,17 @@ void QuickLookWindow::makeKeyAndOrderFront()
     m_stack->currentWidget()->setFocus();
 }
 
+void QuickLookWindow::orderOut()
+{
+    const bool hadKeyboard = isActiveWindow();
+    hide();
+    // The keyboard goes back to the list the preview took it from.
+    if (hadKeyboard && m_keySource) {
+        m_keySource->window()->activateWindow();
+        m_keySource->setFocus();
+    }
+}
+
 bool QuickLookWindow::handleKey(QKeyEvent *event)
 {
     if (event->modifiers() & ~Qt::KeypadModifier)

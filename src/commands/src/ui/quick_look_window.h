@@ -41,7 +41,7 @@ public:
     void setDataSource(QuickLookPresenter *presenter) override { m_source = presenter; }
     void reloadData() override;
     void makeKeyAndOrderFront() override;
-    void orderOut() override { hide(); }
+    void orderOut() override;
 
     // What is shown, for checks: the page of the stack on top.
     QWidget *shownPage() const;
