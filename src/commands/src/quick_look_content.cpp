@@ -7,13 +7,11 @@
 #include <QMimeDatabase>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace Commands {
 
 namespace {
-
-// Our own pages are the converter's output of at most the largest Markdown file; the
-// page is larger than its source by its markup.
-constexpr qint64 largestPageBytes = 4 * MarkdownPreviewItem::largestMarkdownBytes;
 
 bool isMedia(const QMimeType &type)
 {
@@ -80,10 +78,14 @@ PreviewContent loadPreviewContent(Platform::FileSystem &fileSystem, const Previe
     content.name = item.title;
     bool truncated = false;
     if (item.isRenderedPage) {
-        if (const auto page = readStart(fileSystem, item.path, largestPageBytes, truncated);
-            page && !truncated) {
+        // The toolkit parses a page on the main thread at about a megabyte a second, so
+        // of a long document only the start is shown, cut between two blocks.
+        if (auto page = readStart(fileSystem, item.path, previewPageBytes, truncated)) {
+            if (truncated)
+                page->truncate(std::max<qsizetype>(page->lastIndexOf('\n'), 0));
             content.kind = PreviewContent::Kind::Page;
             content.html = QString::fromUtf8(*page);
+            content.truncated = truncated;
         }
         return content;
     }

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -40,13 +39,6 @@ std::optional<QByteArray> readCapped(Platform::FileSystem &fileSystem, const QSt
     if (bytes.size() > cap || file->error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
-}
-
-bool isUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = decoder(bytes);
-    return !decoder.hasError();
 }
 
 } // namespace
@@ -88,7 +80,7 @@ std::optional<MarkdownPreviewItem> MarkdownPreviewItem::make(Platform::FileSyste
     if (!Markdown::isMarkdown(path))
         return std::nullopt;
     const auto text = readCapped(fileSystem, path, largestMarkdownBytes);
-    if (!text || !isUtf8(*text))
+    if (!text || !QByteArrayView(*text).isValidUtf8())
         return std::nullopt;
     const QString title = QFileInfo(path).fileName();
     const auto page = writeHTML(Markdown::pageUtf8(title, *text), path, folder);

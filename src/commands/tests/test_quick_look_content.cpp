@@ -36,6 +36,7 @@ private Q_SLOTS:
     void eachItemShowsWhatItCanBeReadAs_data();
     void eachItemShowsWhatItCanBeReadAs();
     void longTextIsCutAtTheCap();
+    void longPageShowsItsStartCutBetweenBlocks();
     void onlyWebAndMailLinksOpen_data();
     void onlyWebAndMailLinksOpen();
 };
@@ -113,6 +114,22 @@ void TestQuickLookContent::longTextIsCutAtTheCap()
     QCOMPARE(shown.kind, Kind::Text);
     QVERIFY(shown.truncated);
     QCOMPARE(shown.text, QString(previewTextBytes - 1, u'a'));
+}
+
+void TestQuickLookContent::longPageShowsItsStartCutBetweenBlocks()
+{
+    TestSupport::TempTree tree;
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    QByteArray html;
+    while (html.size() < 3 * previewPageBytes)
+        html += "<p>A paragraph of the page.</p>\n";
+    const QString path = tree.file(QStringLiteral("long.html"), html);
+    const PreviewContent shown =
+        loadPreviewContent(*fileSystem, {path, QStringLiteral("long.md"), true}, 100);
+    QCOMPARE(shown.kind, Kind::Page);
+    QVERIFY(shown.truncated);
+    QVERIFY(shown.html.size() <= previewPageBytes);
+    QVERIFY(shown.html.endsWith(u"</p>"));
 }
 
 void TestQuickLookContent::onlyWebAndMailLinksOpen_data()

@@ -4,13 +4,16 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QImage>
 #include <QListWidget>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 
 using namespace Commands;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -89,12 +92,25 @@ void TestUiQuickLookWindow::thePageLoadsNothingAndOpensOnlyWebLinks()
     presenter->preparePanel();
     auto *page = previewWindow()->findChild<QTextBrowser *>();
     QVERIFY(page);
-    QVERIFY(
-        !page->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/x.png")))
-             .isValid());
-    QVERIFY(!page->loadResource(QTextDocument::StyleSheetResource,
-                                QUrl(QStringLiteral("https://example.org/a.css")))
-                 .isValid());
+    // A picture on the disk that the page names is not read.
+    TestSupport::TempTree tree;
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = tree.path(QStringLiteral("red.png"));
+    QVERIFY(red.save(picture));
+    const QUrl source = QUrl::fromLocalFile(picture);
+    page->setHtml(u"<p>x</p><img src=\""_s + source.toString() + u"\">"_s);
+    // Drawing the page asks for its pictures.
+    previewWindow()->show();
+    page->viewport()->grab();
+    const QVariant loaded = page->document()->resource(QTextDocument::ImageResource, source);
+    QVERIFY2(loaded.toByteArray().isEmpty() && qvariant_cast<QImage>(loaded).isNull() &&
+                 qvariant_cast<QPixmap>(loaded).isNull(),
+             loaded.typeName());
+    QVERIFY(page->loadResource(QTextDocument::StyleSheetResource,
+                               QUrl(QStringLiteral("https://example.org/a.css")))
+                .toByteArray()
+                .isEmpty());
     Q_EMIT page->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
     Q_EMIT page->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});

@@ -32,7 +32,7 @@ struct PreviewContent
     Kind kind = Kind::Card;
     QImage picture;
     QString text;
-    bool truncated = false; // the text is only the start of the file
+    bool truncated = false; // the text or page is only the start of the file
     QString html;
     // The card: what the item is, its size and what its media headers tell (made into
     // texts on the main thread, where the interface language is looked up).
@@ -45,8 +45,10 @@ struct PreviewContent
     std::optional<Core::ExifFacts> exif;
 };
 
-// Text files are shown up to this many bytes.
+// Text files are shown up to this many bytes, rendered pages up to about this many
+// (a few screenfuls, which the toolkit lays out in a few tens of milliseconds).
 constexpr qint64 previewTextBytes = 512 * 1024;
+constexpr qint64 previewPageBytes = 96 * 1024;
 
 // Reads what the item shows, with pictures fitting into `pictureEdge` pixels. Blocking:
 // call it off the main thread.

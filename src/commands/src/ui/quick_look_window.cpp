@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace Commands::Ui {
@@ -65,9 +66,26 @@ PreviewPageView::PreviewPageView(std::function<void(const QUrl &)> openLink, QWi
     });
 }
 
+// An empty answer that is still an answer: with none, the document would read local
+// files itself.
 QVariant PreviewPageView::loadResource(int, const QUrl &)
 {
-    return {};
+    return QVariant(QByteArray());
+}
+
+void PreviewPageView::showPage(const QString &html, bool truncated)
+{
+    setHtml(html);
+    if (!truncated)
+        return;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertBlock();
+    QTextCharFormat note;
+    note.setFontItalic(true);
+    end.insertText(text(u"（長い文書のため、最初の部分だけを表示しています）",
+                        "(A long document: only its beginning is shown.)"),
+                   note);
 }
 
 QuickLookWindow::QuickLookWindow(QuickLookSetup setup, QWidget *parent)
@@ -164,7 +182,7 @@ void QuickLookWindow::apply(const PreviewContent &content)
         m_stack->setCurrentWidget(m_textView);
         break;
     case PreviewContent::Kind::Page:
-        m_pageView->setHtml(content.html);
+        m_pageView->showPage(content.html, content.truncated);
         m_stack->setCurrentWidget(m_pageView);
         break;
     case PreviewContent::Kind::Card:

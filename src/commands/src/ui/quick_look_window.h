@@ -22,6 +22,8 @@ class PreviewPageView : public QTextBrowser
 public:
     explicit PreviewPageView(std::function<void(const QUrl &)> openLink, QWidget *parent = nullptr);
     QVariant loadResource(int type, const QUrl &name) override;
+    // Shows a page, with a note at its end when it is only the start of the document.
+    void showPage(const QString &html, bool truncated);
 
 private:
     std::function<void(const QUrl &)> m_openLink;
