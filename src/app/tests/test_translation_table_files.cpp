@@ -43,10 +43,11 @@ ReadTable readTable(const QString &path)
     return {entries, {}};
 }
 
-// The placeholders "{0}", "{1}", ... of a text, sorted, each as often as it occurs.
+// The placeholders "{0}", "{1}", ... of a text and the command tokens such as "{files}",
+// sorted, each as often as it occurs: all are kept as they are in a translation.
 QStringList placeholders(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\{[0-9]+\\}"));
+    static const QRegularExpression pattern(QStringLiteral("\\{[0-9A-Za-z_]+\\}"));
     QStringList found;
     for (auto it = pattern.globalMatch(text); it.hasNext();)
         found.append(it.next().captured());
@@ -101,6 +102,8 @@ void TestTranslationTableFiles::faultsOfATable_data()
     QTest::newRow("placeholder added") << u"Copy"_qs << u"{0} kopieren"_qs << u"placeholders"_qs;
     QTest::newRow("placeholder renumbered")
         << u"Copy {0} Items"_qs << u"{1} Elemente kopieren"_qs << u"placeholders"_qs;
+    QTest::newRow("command token translated")
+        << u"Use {files}"_qs << u"{Dateien} verwenden"_qs << u"placeholders"_qs;
     QTest::newRow("placeholder doubled")
         << u"Copy {0} Items"_qs << u"{0} {0} kopieren"_qs << u"placeholders"_qs;
 }
@@ -110,8 +113,10 @@ void TestTranslationTableFiles::faultsOfATable()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, fault);
-    const QJsonObject source{
-        {u"Copy"_qs, u""_qs}, {u"Copy {0} Items"_qs, u""_qs}, {u"Move {0} to {1}"_qs, u""_qs}};
+    const QJsonObject source{{u"Copy"_qs, u""_qs},
+                             {u"Copy {0} Items"_qs, u""_qs},
+                             {u"Move {0} to {1}"_qs, u""_qs},
+                             {u"Use {files}"_qs, u""_qs}};
     const QStringList faults = tableFaults(QJsonObject{{key, value}}, source);
     if (fault.isEmpty()) {
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
