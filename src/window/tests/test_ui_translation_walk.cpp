@@ -2,6 +2,7 @@
 // table. A pseudo table marks each English text, so a visible text that is still a
 // plain English text of the program was shown without the lookup.
 
+#include "browser/browser_presentations.h"
 #include "browser/file_browser_view.h"
 #include "browser/item_menu.h"
 #include "core/locale_settings.h"
@@ -178,13 +179,14 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
-    // The sheets of the browser, over the window.
+    // The sheets of the browser, over the window: info, comparison and both renames.
     // The browser is made once the window has been shown.
     Browser::FileBrowserView *browser = nullptr;
     QTRY_VERIFY((browser = window->findChild<Browser::FileBrowserView *>()));
     const QList<Core::FileItem> items{fileItem(folder + u"/notes.txt"_s),
                                       fileItem(folder + u"/plan.txt"_s)};
     browser->showInfo();
+    browser->setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
     browser->setBatchRenameItems(items);
     browser->setContentRenameTargets({items.first().path()});
     app.openSettings();
