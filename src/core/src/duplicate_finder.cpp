@@ -74,7 +74,7 @@ using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
 // A file the walk recorded.
 struct Candidate
 {
-    QByteArray path; // the file system's bytes; decoded only for the files grouped
+    size_t path = 0; // where its path starts in the walk's Paths
     qint64 size = 0;
     qint64 modified = 0; // nanoseconds, as the walk saw it
     size_t head = 0;     // a hash of the first block
@@ -88,13 +88,41 @@ struct Match
     std::vector<size_t> members;
 };
 
+// The paths of every file the walk recorded, as the file system's bytes, each ended
+// by a NUL, one after the other: one allocation for all of them rather than one each.
+// Decoded only for the files grouped.
+class Paths
+{
+public:
+    size_t add(QByteArrayView folder, QByteArrayView name)
+    {
+        const size_t at = m_bytes.size();
+        m_bytes.insert(m_bytes.end(), folder.begin(), folder.end());
+        if (!folder.endsWith('/'))
+            m_bytes.push_back('/');
+        m_bytes.insert(m_bytes.end(), name.begin(), name.end());
+        m_bytes.push_back('\0');
+        return at;
+    }
+    // Shares the bytes, NUL-ended; valid while nothing is added.
+    QByteArray at(size_t offset) const
+    {
+        const char *path = m_bytes.data() + offset;
+        return QByteArray::fromRawData(path, qsizetype(std::strlen(path)));
+    }
+
+private:
+    std::vector<char> m_bytes;
+};
+
 qint64 modifiedOf(const struct stat &status)
 {
     return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
 // The walk: every regular, non-empty file, until the limit.
-std::vector<Candidate> walk(const DuplicateSearch &search, const std::stop_token &stop)
+std::vector<Candidate> walk(const DuplicateSearch &search, Paths &paths,
+                            const std::stop_token &stop)
 {
     std::vector<Candidate> found;
     std::mutex mutex;
@@ -109,11 +137,11 @@ std::vector<Candidate> walk(const DuplicateSearch &search, const std::stop_token
         struct stat status;
         if (entry.status(status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 1)
             return Platform::WalkStep::Continue;
-        QByteArray path = entry.pathBytes();
         std::lock_guard lock(mutex);
         if (found.size() >= limit)
             return Platform::WalkStep::Stop;
-        found.push_back({std::move(path), status.st_size, modifiedOf(status)});
+        found.push_back(
+            {paths.add(entry.folderPath(), entry.name()), status.st_size, modifiedOf(status)});
         return found.size() >= limit ? Platform::WalkStep::Stop : Platform::WalkStep::Continue;
     });
     return found;
@@ -144,9 +172,10 @@ bool unchanged(ContentReader &reader, int fd, const Candidate &candidate)
     return reader.read(fd, &probe, 1) == 0;
 }
 
-void readHead(ContentReader &reader, Candidate &candidate, std::vector<char> &buffer)
+void readHead(ContentReader &reader, const Paths &paths, Candidate &candidate,
+              std::vector<char> &buffer)
 {
-    const int fd = reader.open(candidate.path);
+    const int fd = reader.open(paths.at(candidate.path));
     if (fd < 0) {
         candidate.readable = false;
         return;
@@ -172,9 +201,9 @@ QByteArray hexDigest(EVP_MD_CTX *context)
 class SideBySide
 {
 public:
-    SideBySide(ContentReader &reader, std::vector<Candidate> &candidates, std::vector<char> &buffer,
-               const std::stop_token &stop)
-        : m_reader(reader), m_candidates(candidates), m_buffer(buffer), m_stop(stop)
+    SideBySide(ContentReader &reader, const Paths &paths, std::vector<Candidate> &candidates,
+               std::vector<char> &buffer, const std::stop_token &stop)
+        : m_reader(reader), m_paths(paths), m_candidates(candidates), m_buffer(buffer), m_stop(stop)
     {
     }
 
@@ -192,7 +221,7 @@ public:
         Set all;
         for (size_t slot = 0; slot < count; ++slot) {
             Candidate &candidate = m_candidates[members[slot]];
-            const int fd = m_reader.open(candidate.path);
+            const int fd = m_reader.open(m_paths.at(candidate.path));
             if (fd < 0)
                 candidate.readable = false;
             else
@@ -327,6 +356,7 @@ private:
     }
 
     ContentReader &m_reader;
+    const Paths &m_paths;
     std::vector<Candidate> &m_candidates;
     std::vector<char> &m_buffer;
     const std::stop_token &m_stop;
@@ -408,7 +438,7 @@ std::vector<std::vector<size_t>> runsOf(std::vector<size_t> indices, Less less, 
     return runs;
 }
 
-QList<DuplicateGroup> groupsOf(const std::vector<Candidate> &candidates,
+QList<DuplicateGroup> groupsOf(const Paths &paths, const std::vector<Candidate> &candidates,
                                const std::vector<Match> &matches)
 {
     const QCollator collator = nameCollator();
@@ -419,7 +449,7 @@ QList<DuplicateGroup> groupsOf(const std::vector<Candidate> &candidates,
         group.key = QString::fromLatin1(match.key);
         group.size = candidates[match.members.front()].size;
         for (const size_t i : match.members)
-            group.paths.append(Platform::PathCodec::decode(candidates[i].path));
+            group.paths.append(Platform::PathCodec::decode(paths.at(candidates[i].path)));
         std::sort(group.paths.begin(), group.paths.end(),
                   [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
         groups.append(group);
@@ -446,7 +476,8 @@ std::unique_ptr<ContentReader> makeFileContentReader()
 QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReader &reader,
                                      std::stop_token stop)
 {
-    std::vector<Candidate> candidates = walk(search, stop);
+    Paths paths;
+    std::vector<Candidate> candidates = walk(search, paths, stop);
     const int threads = threadCount(search.threads);
 
     // Sizes first: a file of a size no other file has is never opened.
@@ -462,7 +493,7 @@ QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReade
         sized.insert(sized.end(), run.begin(), run.end());
 
     forEachOnPool(sized.size(), threads, stop, [&](size_t i, std::vector<char> &buffer) {
-        readHead(reader, candidates[sized[i]], buffer);
+        readHead(reader, paths, candidates[sized[i]], buffer);
     });
     std::erase_if(sized, [&](size_t i) { return !candidates[i].readable; });
     const auto byHead = [&](size_t a, size_t b) {
@@ -477,7 +508,7 @@ QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReade
 
     std::vector<std::vector<Match>> found(alike.size());
     forEachOnPool(alike.size(), threads, stop, [&](size_t i, std::vector<char> &buffer) {
-        SideBySide sideBySide(reader, candidates, buffer, stop);
+        SideBySide sideBySide(reader, paths, candidates, buffer, stop);
         found[i] = identicalAmong(sideBySide, alike[i]);
     });
     if (stop.stop_requested())
@@ -485,7 +516,7 @@ QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReade
     std::vector<Match> matches;
     for (std::vector<Match> &some : found)
         std::move(some.begin(), some.end(), std::back_inserter(matches));
-    return groupsOf(candidates, matches);
+    return groupsOf(paths, candidates, matches);
 }
 
 } // namespace Core

@@ -299,12 +299,7 @@ int usableProcessors()
 
 QString TreeEntry::path() const
 {
-    return PathCodec::decode(pathBytes());
-}
-
-QByteArray TreeEntry::pathBytes() const
-{
-    return childPath(m_folderPath, m_name);
+    return PathCodec::decode(childPath(m_folderPath, m_name));
 }
 
 bool TreeEntry::readText(qint64 sizeCap, QByteArray &contents) const
