@@ -34,6 +34,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         TARGET_DIRECTORY vel_core PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(vel_core PRIVATE ${CMAKE_SOURCE_DIR}/src/core/clang/pdf_combine_unavailable.cpp)
 endif()
+# The metadata tests make their HEIC photo with libheif's encoder.
+if(TARGET core_tests)
+    target_link_libraries(core_tests PRIVATE PkgConfig::HEIF)
+endif()
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)
