@@ -56,6 +56,11 @@ void SettingsForm::build()
         }
         case App::SettingsRowKind::Picker: {
             auto *combo = new QComboBox(this);
+            // The field takes the form's width anyway. Sized to its contents, a picker
+            // would measure every choice before the window first shows, and the
+            // language names alone need the fonts of a dozen scripts loaded.
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setMinimumContentsLength(12);
             auto *title = new QLabel(this);
             title->setBuddy(combo);
             connect(combo, &QComboBox::activated, this, [this, index, combo](int chosen) {
