@@ -11,10 +11,12 @@
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void languageChangeRelabelsTheTabs();
     void notificationsPreviewSoundsAndAskPermission();
     void appearanceChoicesAndPreview();
+    void helpTextFollowsAThemeChangedWhileOpen();
 
 private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
@@ -204,6 +207,23 @@ void TestUiSettingsWindow::appearanceChoicesAndPreview()
     blink->click();
     Core::NotificationCenter::defaultCenter().removeObserver(observer);
     QCOMPARE(announced, 2);
+}
+
+void TestUiSettingsWindow::helpTextFollowsAThemeChangedWhileOpen()
+{
+    // Row 1 of General is a help text; a dark theme chosen in the Appearance tab must not
+    // leave it in the light theme's colour.
+    auto *help = qobject_cast<QLabel *>(form(0)->control(1));
+    QVERIFY(help);
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    const QColor secondary(0x9a, 0xa0, 0xb4);
+    dark.setColor(QPalette::PlaceholderText, secondary);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    const auto shown = [help] { return help->palette().color(help->foregroundRole()); };
+    QTRY_COMPARE(shown(), secondary);
 }
 
 VEL_TEST_MAIN(TestUiSettingsWindow)
