@@ -6,6 +6,7 @@
 #include "core/locale_settings.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/translation_tables.h"
 #include "platform/fake_desktop_notifications.h"
 #include "platform/fake_sound.h"
 #include "testsupport/temp_settings.h"
@@ -14,10 +15,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Window;
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void notificationsPreviewSoundsAndAskPermission();
     void appearanceChoicesAndPreview();
     void helpTextFollowsAThemeChangedWhileOpen();
+    void languagesAreRelabelledOnceTheTablesAreRead();
 
 private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
@@ -224,6 +228,28 @@ void TestUiSettingsWindow::helpTextFollowsAThemeChangedWhileOpen()
     const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
     const auto shown = [help] { return help->palette().color(help->foregroundRole()); };
     QTRY_COMPARE(shown(), secondary);
+}
+
+void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
+{
+    // One translated text of several hundred: under one percent.
+    QTemporaryDir tables;
+    QFile german(tables.filePath(QStringLiteral("de.json")));
+    QVERIFY(german.open(QIODevice::WriteOnly));
+    german.write(R"({"Settings": "Einstellungen"})");
+    german.close();
+    Core::setTranslationFolders({tables.path()});
+    const auto restore = qScopeGuard([] { Core::setTranslationFolders({}); });
+    AppServices services;
+    services.defaults = &m_settings->defaults;
+    services.locale = m_locale.get();
+    m_window = std::make_unique<Ui::SettingsWindow>(services);
+    auto *language = qobject_cast<QComboBox *>(form(0)->control(0));
+    QVERIFY(language);
+    const int index = language->findData(QStringLiteral("de"));
+    QVERIFY(index > 0);
+    QTRY_COMPARE(language->itemText(index),
+                 Core::displayName(Core::AppLanguage::De) + QStringLiteral("（0%）"));
 }
 
 VEL_TEST_MAIN(TestUiSettingsWindow)

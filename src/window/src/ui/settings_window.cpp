@@ -6,10 +6,16 @@
 
 #include "app/settings_rows.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
 
 namespace Window::Ui {
 
@@ -21,8 +27,24 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
     // Only the width is fixed, so that the window grows to show a page whole.
     setMinimumWidth(520);
     resize(520, 360);
-    addPage(new SettingsForm(App::generalTabRows(*services.locale), *services.defaults, this),
-            {u"一般", u"General"});
+    // The languages' translated shares come from reading every table, which is left
+    // to a worker so that the window shows at once; the names alone show until then.
+    auto counts = std::make_shared<std::optional<App::LanguageTableCounts>>();
+    auto *general =
+        new SettingsForm(App::generalTabRows(*services.locale, [counts] { return *counts; }),
+                         *services.defaults, this);
+    addPage(general, {u"一般", u"General"});
+    QThreadPool::globalInstance()->start([form = QPointer<SettingsForm>(general), counts] {
+        App::LanguageTableCounts read = App::readLanguageTableCounts();
+        QMetaObject::invokeMethod(
+            qApp,
+            [form, counts, read = std::move(read)] {
+                *counts = read;
+                if (form)
+                    form->reloadChoices();
+            },
+            Qt::QueuedConnection);
+    });
     addPage(new AppearanceTab(services, this), {u"外観", u"Appearance"});
     addPage(new SettingsForm(App::inputTabRows(), *services.defaults, this), {u"入力", u"Input"});
     addPage(new NotificationsTab(services, this), {u"通知", u"Notifications"});
