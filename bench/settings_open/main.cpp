@@ -1,11 +1,11 @@
 // Opening the settings window in a running Velmora: from the Settings command to the
-// window painted on screen, then from a click on each further tab to that page painted,
-// in a fresh window each round (the window is deleted when it closes, so every round
-// builds it again, as a user opening it again meets it). "Painted" is the end of the
-// repaint that drew the window's first frame, flush included. Prints min / median / max
-// of each step over the rounds, the processor time of the whole process for the step
-// (worker threads included), and the first opening of the process on its own line,
-// since it also meets what nothing else loaded before. The goal is 100 ms per step.
+// window painted on screen, then from a click on each further tab to that page painted.
+// The first round of the process builds the window and meets what nothing else loaded
+// before; the window is kept when it closes, so the later rounds reopen it. "Painted"
+// is the end of the repaint that drew the window's first frame, flush included. Prints
+// the first round on its own and min / median / max of the later rounds, with the
+// processor time of the whole process for each step (worker threads included). The
+// goal is 100 ms a step.
 // Usage: bench_settings_open [rounds]   (uses $DISPLAY when set, else offscreen)
 
 #include "../support/bench_rounds.h"
@@ -196,6 +196,9 @@ int main(int argc, char **argv)
                                                      [&] { return tabs->widget(index); }));
             settle(30);
         }
+        // Back to the first tab, so that the next round opens on it again.
+        tabs->setCurrentIndex(0);
+        settle(30);
         settings->close();
         settle(50);
     }

@@ -272,6 +272,8 @@ void Application::applyTheme()
 
 void Application::openSettings()
 {
+    // Made once and kept when closed: every page follows the settings and stores it
+    // shows while hidden, so reopening only shows it again.
     if (!m_settings) {
         auto *settings = new Ui::SettingsWindow(m_services);
         settings->addPage(Tools::makeCustomActionsSettings(*m_services.customActions),
@@ -281,7 +283,6 @@ void Application::openSettings()
             {u"iPhone・iPad", u"iPhone & iPad"});
         m_settings = settings;
     }
-    m_settings->setAttribute(Qt::WA_DeleteOnClose);
     placeSettingsWindow();
     m_settings->show();
     m_settings->raise();

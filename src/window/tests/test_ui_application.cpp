@@ -16,6 +16,7 @@
 #include "testsupport/window_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -263,8 +264,20 @@ void TestUiApplication::newAndCloseWindow()
     QCOMPARE(m_app->windows().first(), first);
 
     commandAction(first, QStringLiteral("app.settings"))->trigger();
-    QVERIFY(m_app->settingsWindow());
-    QVERIFY(m_app->settingsWindow()->isVisible());
+    QPointer<QWidget> settings = m_app->settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    // Closed and opened again, it shows what was changed meanwhile (here from the View
+    // menu's side, the stored value).
+    settings->close();
+    m_defaults->setValue(QStringLiteral("showHiddenFiles"), true);
+    commandAction(first, QStringLiteral("app.settings"))->trigger();
+    QVERIFY(m_app->settingsWindow() && m_app->settingsWindow()->isVisible());
+    QCheckBox *hidden = nullptr;
+    for (auto *box : m_app->settingsWindow()->findChildren<QCheckBox *>()) {
+        if (box->text() == QStringLiteral("Show Hidden Files"))
+            hidden = box;
+    }
+    QVERIFY(hidden && hidden->isChecked());
 }
 
 void TestUiApplication::notificationRequestFollowsTheSetting()
