@@ -317,10 +317,11 @@ void TestUiApplication::remoteAccessStartsWhenSwitchedOn()
     QVERIFY(tabs);
     // Doubled, so that the tab bar shows the "&" instead of underlining the next letter.
     QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("iPhone && iPad"));
-    QVERIFY(qobject_cast<Remote::Server::Ui::RemoteSettingsTab *>(tabs->widget(tabs->count() - 1)));
 
-    // The pairing code shows whole: the window grows to the page's wrapped text.
+    // The page is made as its tab is first shown. The pairing code shows whole: the
+    // window grows to the page's wrapped text.
     tabs->setCurrentIndex(tabs->count() - 1);
+    QVERIFY(tabs->currentWidget()->findChild<Remote::Server::Ui::RemoteSettingsTab *>());
     QLabel *code = nullptr;
     for (auto *label : tabs->currentWidget()->findChildren<QLabel *>()) {
         if (!label->pixmap().isNull())

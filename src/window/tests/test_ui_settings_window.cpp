@@ -43,7 +43,7 @@ private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
     Ui::SettingsForm *form(int tab) const
     {
-        return qobject_cast<Ui::SettingsForm *>(tabs()->widget(tab));
+        return qobject_cast<Ui::SettingsForm *>(m_window->page(tab));
     }
 
     std::unique_ptr<TestSupport::TempSettings> m_settings;
@@ -143,7 +143,7 @@ void TestUiSettingsWindow::languageChangeRelabelsTheTabs()
 void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
 {
     tabs()->setCurrentIndex(3);
-    auto *tab = qobject_cast<Ui::NotificationsTab *>(tabs()->widget(3));
+    auto *tab = qobject_cast<Ui::NotificationsTab *>(m_window->page(3));
     QVERIFY(tab);
     // Nobody has asked the desktop yet: the warning and its button show.
     auto *open = tab->findChild<QPushButton *>();
@@ -180,7 +180,7 @@ void TestUiSettingsWindow::appearanceChoicesAndPreview()
     QCOMPARE(Ui::lineSpacingLabel(2.0), QStringLiteral("2×"));
     QCOMPARE(Ui::lineSpacingLabel(1.1), QStringLiteral("1.1×"));
     tabs()->setCurrentIndex(1);
-    auto *tab = qobject_cast<Ui::AppearanceTab *>(tabs()->widget(1));
+    auto *tab = qobject_cast<Ui::AppearanceTab *>(m_window->page(1));
     QVERIFY(tab);
     Ui::SettingsForm *terminal = tab->terminalForm();
     const auto choose = [](QWidget *control, const QVariant &value) {
