@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUndoStack>
 
@@ -340,6 +341,12 @@ void TestUiApplication::settingsOpenCentredOnTheirWindow()
     commandAction(window, QStringLiteral("app.settings"))->trigger();
     QWidget *settings = m_app->settingsWindow();
     QVERIFY(settings && settings->isVisible());
+    // Opened on its first page, it is still wide enough for every tab title.
+    QTabBar *titles = settings->findChild<QTabBar *>();
+    QVERIFY(titles);
+    QVERIFY2(
+        titles->width() >= titles->sizeHint().width(),
+        qPrintable(QStringLiteral("%1 < %2").arg(titles->width()).arg(titles->sizeHint().width())));
     const QRect screen = window->screen()->availableGeometry();
     QVERIFY(screen.contains(settings->frameGeometry()));
     const QPoint offset = settings->frameGeometry().center() - window->frameGeometry().center();

@@ -51,6 +51,9 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
+    // Every tab title shows whole: the window is at least as wide as the tab bar,
+    // whatever the pages made so far need and however long the titles of a language.
+    m_tabs->setUsesScrollButtons(false);
     // Only the width is fixed, so that the window grows to show a page whole.
     setMinimumWidth(520);
     resize(520, 360);
