@@ -275,16 +275,23 @@ void Application::applyTheme()
 
 void Application::openSettings()
 {
+    // Made once and kept when closed: every page follows the settings and stores it
+    // shows while hidden, so reopening only shows it again.
     if (!m_settings) {
         auto *settings = new Ui::SettingsWindow(m_services);
-        settings->addPage(Tools::makeCustomActionsSettings(*m_services.customActions),
-                          {u"アクション", u"Actions"});
         settings->addPage(
-            new Remote::Server::Ui::RemoteSettingsTab(*m_remoteServer, App::appDisplayName()),
+            [actions = m_services.customActions](QWidget *parent) {
+                return Tools::makeCustomActionsSettings(*actions, parent);
+            },
+            {u"アクション", u"Actions"});
+        settings->addPage(
+            [server = m_remoteServer.get()](QWidget *parent) -> QWidget * {
+                return new Remote::Server::Ui::RemoteSettingsTab(*server, App::appDisplayName(),
+                                                                 parent);
+            },
             {u"iPhone・iPad", u"iPhone & iPad"});
         m_settings = settings;
     }
-    m_settings->setAttribute(Qt::WA_DeleteOnClose);
     placeSettingsWindow();
     m_settings->show();
     m_settings->raise();
