@@ -32,6 +32,9 @@ void FolderPresence::watch(const QStringList &folders)
         if (!watcher) {
             watcher = m_makeWatcher().release();
             watcher->setParent(this);
+            // The views that show the folder watch it themselves; a second reload of
+            // theirs for each change here would be work for nothing.
+            watcher->setAnnouncements(Core::DirectoryWatcher::Announcements::MovesOnly);
             connect(watcher, &Core::DirectoryWatcher::folderChanged, this,
                     &FolderPresence::folderChanged);
         }

@@ -411,6 +411,13 @@ void TestUiOutlineView::foldersChangedOnDiskAreSeenWhenReported()
     };
     f.recentFolders.setPaths({f.path("loose"), f.path("loose2")});
     QCOMPARE(recentRows(), 2);
+    // The views that show a folder watch it themselves: the sidebar's watch makes them
+    // reload nothing.
+    int reloads = 0;
+    QObject reloadContext;
+    Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineWatchedFolderChanged, &reloadContext,
+        [&](const Core::Notification &) { ++reloads; });
 
     QVERIFY(QDir(f.path("loose")).removeRecursively());
     f.folderEvents.send(f.path("loose"), {Kind::FolderRemoved, Kind::WatchEnded});
@@ -438,6 +445,7 @@ void TestUiOutlineView::foldersChangedOnDiskAreSeenWhenReported()
     QVERIFY(QDir().rename(f.path("loose2"), f.path("renamed")));
     f.folderEvents.send(f.path("loose2"), {Kind::FolderMoved});
     QTRY_COMPARE(moves, (QList<Core::ItemMoves>{{{f.path("loose2"), f.path("renamed")}}}));
+    QCOMPARE(reloads, 0);
 }
 
 void TestUiOutlineView::foldingASectionIsAnimated()
