@@ -9,7 +9,6 @@ vel_pkg(EXIF libexif)
 vel_pkg(EXIV2 exiv2)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
-vel_pkg(CANBERRA libcanberra)
 vel_pkg(VTERM vterm)
 vel_pkg(QRENCODE libqrencode)
 vel_pkg(ICU icu-uc icu-i18n)
@@ -21,7 +20,7 @@ vel_pkg(QPDF libqpdf)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11 PkgConfig::CANBERRA)
+    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::EXIV2 PkgConfig::ICU
