@@ -23,7 +23,7 @@ vel_module(platform        DIR src/platform
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::EXIV2 PkgConfig::ICU
+    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::ICU
         PkgConfig::ARCHIVE PkgConfig::LIBCRYPTO)
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
@@ -84,6 +84,11 @@ vel_loaded_module(velmora_media FILE velmora-media USER vel_core
     INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src
     LIBS PkgConfig::AVFORMAT
     DEFINE VELMORA_MEDIA_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/media_duration.cpp)
+vel_loaded_module(velmora_exif FILE velmora-exif USER vel_core
+    SOURCES ${CMAKE_SOURCE_DIR}/src/core/exif/exif_container_reader.cpp
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/core/include
+    LIBS Qt6::Core PkgConfig::EXIV2
+    DEFINE VELMORA_EXIF_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/exif_container.cpp)
 # qpdf's headers do not compile with clang 14 against libstdc++ 12 in C++20 (a vector
 # of a type still incomplete), so the clang build, which makes only the fuzz targets,
 # has no PDF combining module and combines no PDFs.
