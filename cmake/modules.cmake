@@ -56,6 +56,24 @@ vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
     DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
     PUBLIC_LIBS Qt6::Widgets)
 
+# Sources that cannot share a batch with the others of their library in a unity build
+# (VELMORA_UNITY_BUILD): each keeps in its private part a name that another source of
+# the library, or a header it includes, also uses.
+foreach(source IN ITEMS
+        platform/linux/ibus_input_sources.cpp
+        core/src/archive_expand.cpp
+        core/src/folder_listing.cpp
+        browser/src/item_menu.cpp
+        sidebar/src/sidebar_list_rules.cpp
+        sidebar/src/ui/sidebar_view.cpp
+        sidebar/src/ui/sidebar_view_sections.cpp
+        tools/src/diff_folders.cpp
+        tools/src/ui/content_rename_row.cpp
+        tools/src/ui/content_rename_sheet.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/${source}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+
 # vel_loaded_module(TARGET FILE file USER library SOURCES ... LIBS ... DEFINE name IN sources):
 # a part that needs large libraries, built as a module of its own that USER loads on first
 # use (core/loaded_module.h): those libraries and the many they need then cost a start
@@ -64,7 +82,7 @@ function(vel_loaded_module target)
     cmake_parse_arguments(L "" "FILE;USER;DEFINE" "SOURCES;INCLUDES;LIBS;IN" ${ARGN})
     add_library(${target} MODULE ${L_SOURCES})
     set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${L_FILE}
-        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} AUTOMOC OFF)
     target_include_directories(${target} PRIVATE ${L_INCLUDES})
     target_link_libraries(${target} PRIVATE vel_settings ${L_LIBS})
     foreach(source IN LISTS L_IN)
