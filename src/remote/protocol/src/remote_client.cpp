@@ -13,7 +13,7 @@ namespace {
 
 // The companion's own texts; it has no English form of them.
 const QString unknownDestination = QStringLiteral("つなぎ先が分かりません");
-const QString unreachable = QStringLiteral("Mac に届きません");
+const QString unreachable = QStringLiteral("コンピュータに届きません");
 const QString cannotOpen = QStringLiteral("開けません");
 
 template <class... Ts> struct Overloaded : Ts...

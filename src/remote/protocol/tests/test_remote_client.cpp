@@ -75,7 +75,7 @@ void TestRemoteClient::silentMacWithoutRelayFails()
     FakeMac mac;
     RemoteClient client({10ms, 2s}, nullptr);
     client.connectTo(mac.pairing());
-    QTRY_COMPARE(client.status().reason, QStringLiteral("Mac に届きません"));
+    QTRY_COMPARE(client.status().reason, QStringLiteral("コンピュータに届きません"));
     // The socket stays open: a late message still connects.
     QTRY_VERIFY(mac.peer);
     mac.say(RemoteInbound::Hello{QStringLiteral("desk"), 1, {}, 0});

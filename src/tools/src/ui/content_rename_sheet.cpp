@@ -226,24 +226,21 @@ QWidget *ContentRenameSheet::makeFooter()
     m_summary->setObjectName(QStringLiteral("summary"));
     row->addWidget(m_summary);
     row->addStretch(1);
-    const auto addButton = [&](const QString &name, const QString &ja, const QString &en) {
-        auto *button = new QPushButton(Core::localizedText(ja, en), footer);
+    const auto addButton = [&](const QString &name, const Core::TextPair &label) {
+        auto *button = new QPushButton(label.text(), footer);
         button->setObjectName(name);
         button->setAutoDefault(false);
         row->addWidget(button);
         return button;
     };
-    connect(addButton(QStringLiteral("selectAll"), QStringLiteral(u"すべて選ぶ"),
-                      QStringLiteral("Select All")),
+    connect(addButton(QStringLiteral("selectAll"), Core::TextPair{u"すべて選ぶ", u"Select All"}),
             &QPushButton::clicked, this, [this] { m_model->setAllEnabled(true); });
-    connect(addButton(QStringLiteral("deselectAll"), QStringLiteral(u"すべて外す"),
-                      QStringLiteral("Deselect All")),
-            &QPushButton::clicked, this, [this] { m_model->setAllEnabled(false); });
-    connect(addButton(QStringLiteral("cancel"), QStringLiteral(u"キャンセル"),
-                      QStringLiteral("Cancel")),
+    connect(
+        addButton(QStringLiteral("deselectAll"), Core::TextPair{u"すべて外す", u"Deselect All"}),
+        &QPushButton::clicked, this, [this] { m_model->setAllEnabled(false); });
+    connect(addButton(QStringLiteral("cancel"), Core::TextPair{u"キャンセル", u"Cancel"}),
             &QPushButton::clicked, this, &QDialog::reject);
-    m_renameButton =
-        addButton(QStringLiteral("rename"), QStringLiteral(u"実行"), QStringLiteral("Rename"));
+    m_renameButton = addButton(QStringLiteral("rename"), Core::TextPair{u"実行", u"Rename"});
     m_renameButton->setDefault(true);
     connect(m_renameButton, &QPushButton::clicked, this, &ContentRenameSheet::applyProposals);
     return footer;

@@ -99,11 +99,13 @@ void RemoteSettingsTab::retranslate()
     m_switch->setText(Core::localizedText(QStringLiteral("iPhone・iPad から使う"),
                                           QStringLiteral("Allow iPhone and iPad Access")));
     m_description->setText(Core::localizedText(
-        QStringLiteral("iPhone や iPad の {0} から、この Mac のターミナルを見て、そのまま打てます。"
-                       "同じ Wi‑Fi では直接、外出先では中継サーバ経由でつながります。"),
-        QStringLiteral("Lets {0} on your iPhone or iPad show this Mac's terminals and type into "
-                       "them. On the same Wi‑Fi it connects directly; away from home it goes "
-                       "through the relay."),
+        QStringLiteral(
+            "iPhone や iPad の {0} から、このコンピュータのターミナルを見て、そのまま打てます。"
+            "同じ Wi‑Fi では直接、外出先では中継サーバ経由でつながります。"),
+        QStringLiteral(
+            "Lets {0} on your iPhone or iPad show this computer's terminals and type into "
+            "them. On the same Wi‑Fi it connects directly; away from home it goes "
+            "through the relay."),
         m_appName));
     m_qr->setAccessibleName(Core::localizedText(QStringLiteral("ペアリング用の QR コード"),
                                                 QStringLiteral("Pairing QR code")));

@@ -1,0 +1,217 @@
+// The interface in a table language: every text the user can see is looked up in the
+// table. A pseudo table marks each English text, so a visible text that is still a
+// plain English text of the program was shown without the lookup.
+
+#include "browser/browser_presentations.h"
+#include "browser/file_browser_view.h"
+#include "browser/item_menu.h"
+#include "core/locale_settings.h"
+#include "core/translation_tables.h"
+#include "window/application.h"
+#include "window/main_window.h"
+
+#include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject sourceTexts()
+{
+    QFile file(qEnvironmentVariable("VELMORA_SOURCE_DIR") +
+               u"/resources/localizations/_source.json"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Every text marked, its placeholders kept inside the marks.
+QJsonObject pseudoTable(const QJsonObject &source)
+{
+    QJsonObject table;
+    for (auto it = source.begin(); it != source.end(); ++it)
+        table.insert(it.key(), QString(u"⟪"_s + it.key() + u"⟫"_s));
+    return table;
+}
+
+// Where a widget sits, by class and object name, for the failure message.
+QString widgetPath(const QObject *object)
+{
+    QStringList parts;
+    for (; object; object = object->parent()) {
+        QString part = QString::fromLatin1(object->metaObject()->className());
+        if (!object->objectName().isEmpty())
+            part += u'#' + object->objectName();
+        parts.prepend(part);
+    }
+    return parts.join(u" > "_s);
+}
+
+class TextWalk
+{
+public:
+    explicit TextWalk(QSet<QString> keys) : m_keys(std::move(keys)) {}
+
+    void check(const QString &where, QString text)
+    {
+        text.remove(u'&');
+        if (m_keys.contains(text))
+            m_faults.append(where + u": \""_s + text + u'"');
+    }
+
+    void walk(QWidget *widget)
+    {
+        const QString where = widgetPath(widget);
+        if (widget->isWindow())
+            check(where + u" (title)"_s, widget->windowTitle());
+        check(where + u" (tooltip)"_s, widget->toolTip());
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            check(where, label->text());
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            check(where, button->text());
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            check(where + u" (placeholder)"_s, edit->placeholderText());
+        if (auto *group = qobject_cast<QGroupBox *>(widget))
+            check(where, group->title());
+        if (auto *menu = qobject_cast<QMenu *>(widget))
+            check(where, menu->title());
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                check(where + u" (item)"_s, combo->itemText(i));
+        }
+        if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                check(where + u" (tab)"_s, tabs->tabText(i));
+                check(where + u" (tab tooltip)"_s, tabs->tabToolTip(i));
+            }
+        }
+        if (auto *header = qobject_cast<QHeaderView *>(widget); header && header->model()) {
+            for (int i = 0; i < header->count(); ++i)
+                check(where + u" (header)"_s,
+                      header->model()->headerData(i, header->orientation()).toString());
+        }
+        for (QAction *action : widget->actions()) {
+            check(where + u" (action)"_s, action->text());
+            check(where + u" (action tooltip)"_s,
+                  action->toolTip() == action->text().remove(u'&') ? QString() : action->toolTip());
+            if (action->menu())
+                walk(action->menu());
+        }
+    }
+
+    void walkEntries(const QList<Browser::ItemMenuEntry> &entries)
+    {
+        for (const Browser::ItemMenuEntry &entry : entries) {
+            check(u"item menu"_s, entry.title);
+            walkEntries(entry.children);
+        }
+    }
+
+    const QStringList &faults() const { return m_faults; }
+
+private:
+    QSet<QString> m_keys;
+    QStringList m_faults;
+};
+
+Core::FileItem fileItem(const QString &path)
+{
+    Core::FileItem::Fields fields;
+    fields.path = path;
+    fields.fileName = fields.name = path.section(u'/', -1);
+    fields.size = 1;
+    return Core::FileItem(fields);
+}
+
+} // namespace
+
+class TestUiTranslationWalk : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void everyVisibleTextIsLookedUp();
+};
+
+void TestUiTranslationWalk::cleanup()
+{
+    Core::setTranslationFolders({});
+}
+
+void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
+{
+    const QJsonObject source = sourceTexts();
+    QVERIFY(!source.isEmpty());
+    TestSupport::WindowFixture fixture;
+    const QString tables = fixture.tree.folder(u"tables"_s);
+    fixture.tree.file(u"tables/de.json"_s, QJsonDocument(pseudoTable(source)).toJson());
+    Core::setTranslationFolders({tables});
+    const auto restore = qScopeGuard([&] {
+        fixture.app.reset();
+        Core::LocaleSettings(*fixture.defaults, [] {
+            return QStringList{};
+        }).apply(Core::AppLanguage::En);
+    });
+
+    const QString folder = fixture.tree.folder(u"work"_s);
+    fixture.tree.file(u"work/notes.txt"_s, "notes");
+    fixture.tree.file(u"work/plan.txt"_s, "plan");
+    Window::Application &app = fixture.startApplication({u"velmora"_s, u"--lang"_s, u"de"_s});
+    Window::Ui::MainWindow *window = app.windows().first();
+    TestSupport::WindowFixture::tabsOf(window).showUnregisteredFolder(folder);
+    window->resize(1200, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    // The sheets of the browser, over the window: info, comparison and both renames.
+    // The browser is made once the window has been shown.
+    Browser::FileBrowserView *browser = nullptr;
+    QTRY_VERIFY((browser = window->findChild<Browser::FileBrowserView *>()));
+    const QList<Core::FileItem> items{fileItem(folder + u"/notes.txt"_s),
+                                      fileItem(folder + u"/plan.txt"_s)};
+    browser->showInfo();
+    browser->setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
+    browser->setBatchRenameItems(items);
+    browser->setContentRenameTargets({items.first().path()});
+    app.openSettings();
+    QCoreApplication::processEvents();
+
+    const QStringList keys = source.keys();
+    TextWalk walk(QSet<QString>(keys.begin(), keys.end()));
+    for (QWidget *widget : QApplication::allWidgets())
+        walk.walk(widget);
+
+    Browser::ItemMenuInputs in;
+    in.item = items.first();
+    in.displayed = items;
+    in.selection = {items.first().path(), items.last().path()};
+    in.presentations = {Browser::Presentation::Information, Browser::Presentation::Comparison,
+                        Browser::Presentation::BatchRename, Browser::Presentation::ContentRename};
+    in.canReveal = in.canCompareWithHead = in.canCompress = in.canExpand = true;
+    in.canConvertImages = in.canResizeImages = in.canCombinePDFs = true;
+    in.canRunCustomActions = true;
+    walk.walkEntries(Browser::itemMenu(in));
+
+    QStringList faults = walk.faults();
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(u"shown without the lookup:\n"_s + faults.join(u'\n')));
+}
+
+VEL_TEST_MAIN(TestUiTranslationWalk)
+#include "test_ui_translation_walk.moc"
