@@ -10,7 +10,6 @@ vel_pkg(EXIV2 exiv2)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
 vel_pkg(VTERM vterm)
-vel_pkg(QRENCODE libqrencode)
 vel_pkg(ICU icu-uc icu-i18n)
 vel_pkg(POPPLER poppler-qt6)
 vel_pkg(TESSERACT tesseract)
@@ -55,7 +54,7 @@ vel_module(palette         DIR src/palette         PUBLIC_DEPS core sidebar
 vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_protocol
     DEPS platform terminal sidebar
     PUBLIC_LIBS Qt6::Widgets
-    LIBS Qt6::WebSockets Qt6::Concurrent PkgConfig::QRENCODE)
+    LIBS Qt6::WebSockets Qt6::Concurrent)
 vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
     DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
     PUBLIC_LIBS Qt6::Widgets)

@@ -1,5 +1,6 @@
 #include "remote_server/qr_image.h"
 
+#include <QLibrary>
 #include <QPainter>
 
 #include <qrencode.h>
@@ -13,17 +14,42 @@ namespace {
 // Readers need this many light modules around the code to find it.
 constexpr int quietZone = 4;
 
+// The QR library, loaded with the first code drawn: most runs never show one, and linked
+// to the program it was loaded and relocated at every start.
+struct QREncoder
+{
+    decltype(&QRcode_encodeData) encode = nullptr;
+    decltype(&QRcode_free) free = nullptr;
+
+    static const QREncoder *load()
+    {
+        static const QREncoder loaded = [] {
+            QLibrary library(QStringLiteral("qrencode"), 4);
+            QREncoder functions;
+            functions.encode = reinterpret_cast<decltype(&QRcode_encodeData)>(
+                library.resolve("QRcode_encodeData"));
+            functions.free =
+                reinterpret_cast<decltype(&QRcode_free)>(library.resolve("QRcode_free"));
+            return functions;
+        }();
+        return loaded.encode && loaded.free ? &loaded : nullptr;
+    }
+};
+
 struct QRcodeFree
 {
-    void operator()(QRcode *code) const { QRcode_free(code); }
+    void operator()(QRcode *code) const { QREncoder::load()->free(code); }
 };
 
 } // namespace
 
 QImage makeQRImage(const QString &text, int side)
 {
+    const QREncoder *encoder = QREncoder::load();
+    if (!encoder)
+        return {};
     const QByteArray bytes = text.toUtf8();
-    const std::unique_ptr<QRcode, QRcodeFree> code(QRcode_encodeData(
+    const std::unique_ptr<QRcode, QRcodeFree> code(encoder->encode(
         int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
         QR_ECLEVEL_M));
     if (!code || code->width <= 0)
