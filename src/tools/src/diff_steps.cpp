@@ -54,7 +54,8 @@ public:
     }
 
 private:
-    void addLine(Word *row, const std::uint32_t *place, const std::uint32_t *end) const;
+    void addLine(Word *row, const std::uint32_t *place, const std::uint32_t *end,
+                 std::size_t &onesFrom) const;
 
     const int *m_a;
     const int *m_b;
@@ -82,11 +83,14 @@ bool SuffixTable::fill(int symbolCount)
     std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
     for (std::size_t k = 0; k < m_n; ++k)
         places[next[std::size_t(m_b[m_n - 1 - k])]++] = std::uint32_t(k);
+    // Every word of the row from this one on has all its bits set: no common length
+    // has reached that far into b yet.
+    std::size_t onesFrom = 0;
     for (std::size_t r = 1; r <= m_m; ++r) {
         Word *row = m_rows.get() + (r - 1) * m_words;
         std::memcpy(row, r == 1 ? empty.get() : row - m_words, m_words * sizeof(Word));
         const auto line = std::size_t(m_a[m_m - r]);
-        addLine(row, places.data() + first[line], places.data() + first[line + 1]);
+        addLine(row, places.data() + first[line], places.data() + first[line + 1], onesFrom);
     }
     return true;
 }
@@ -94,15 +98,22 @@ bool SuffixTable::fill(int symbolCount)
 // Turns a copy of the row before into the row of a suffix one line longer:
 // row = (v + u) | (v - u) with u = v & match, where v - u cannot borrow since u lies
 // within v. A word without a match and without a carry into it keeps its value, so
-// only the words of the line's places in b and the carries out of them are worked.
-void SuffixTable::addLine(Word *row, const std::uint32_t *place, const std::uint32_t *end) const
+// only the words of the line's places in b and the carries out of them are worked. A
+// word of all ones without a match passes a carry on and keeps its value, so a carry
+// into the ones at the row's far end goes straight to the next place, or off the row.
+void SuffixTable::addLine(Word *row, const std::uint32_t *place, const std::uint32_t *end,
+                          std::size_t &onesFrom) const
 {
     std::size_t w = 0;
     Word carry = 0;
     while (true) {
-        if (carry)
-            ++w;
-        else if (place != end)
+        if (carry) {
+            if (++w >= onesFrom) {
+                if (place == end)
+                    return;
+                w = *place / wordBits;
+            }
+        } else if (place != end)
             w = *place / wordBits;
         else
             return;
@@ -117,6 +128,8 @@ void SuffixTable::addLine(Word *row, const std::uint32_t *place, const std::uint
         const Word withCarry = sum + carry;
         carry = Word(sum < v) | Word(withCarry < sum);
         row[w] = withCarry | (v & ~u);
+        if (w >= onesFrom && row[w] != ~Word(0))
+            onesFrom = w + 1;
     }
 }
 
