@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace Tools {
 
 namespace {
@@ -26,6 +28,12 @@ __attribute__((target_clones("popcnt", "default"))) std::size_t onesBelow(const 
         ones += std::size_t(std::popcount(row[full] & ((Word(1) << rest) - 1)));
     return ones;
 }
+
+struct Unmap
+{
+    std::size_t bytes = 0;
+    void operator()(Word *rows) const { ::munmap(rows, bytes); }
+};
 
 // The table of longest common subsequences of every suffix of a against every suffix
 // of b, a row of n bits for each suffix of a (Hyyrö's bit-vector form): 5,001 lines a
@@ -62,14 +70,22 @@ private:
     std::size_t m_m;
     std::size_t m_n;
     std::size_t m_words;
-    std::unique_ptr<Word[]> m_rows;
+    std::unique_ptr<Word[], Unmap> m_rows;
 };
 
 bool SuffixTable::fill(int symbolCount)
 {
-    m_rows.reset(new (std::nothrow) Word[m_m * m_words]);
+    // Every row is written, so the rows are mapped with their pages in place: one call
+    // to the system rather than a fault for each of some 800 pages, which costs a short
+    // diff more than filling them.
+    const std::size_t bytes = m_m * m_words * sizeof(Word);
+    void *rows = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (rows == MAP_FAILED)
+        return false;
+    m_rows = std::unique_ptr<Word[], Unmap>(static_cast<Word *>(rows), Unmap{bytes});
     std::unique_ptr<Word[]> empty(new (std::nothrow) Word[m_words]);
-    if (!m_rows || !empty)
+    if (!empty)
         return false;
     std::fill_n(empty.get(), m_words, ~Word(0));
     // Where each line of b stands, counted from its end, grouped by line: the places of
