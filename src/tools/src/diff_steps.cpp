@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <sys/mman.h>
@@ -149,6 +150,130 @@ void SuffixTable::addLine(Word *row, const std::uint32_t *place, const std::uint
     }
 }
 
+// The distances (lines removed plus lines added) between the suffixes of a and b, as
+// far as they are within a bound, found backwards from the ends of both (Myers' greedy
+// search run in reverse). Along a diagonal (i - j fixed) the distance only grows as the
+// suffixes get longer, so row d keeps, for each diagonal, the first line of a from
+// which the suffixes are at most d apart. Where the two differ in few places this is
+// far less work than the table.
+class SuffixDistances
+{
+public:
+    SuffixDistances(const int *a, std::size_t m, const int *b, std::size_t n)
+        : m_a(a), m_b(b), m_m(std::int64_t(m)), m_endDiagonal(std::int64_t(m) - std::int64_t(n))
+    {
+    }
+
+    // False when the whole of a and b are more than `most` apart.
+    bool search(std::size_t most);
+    // How far apart the whole of a and b are.
+    std::size_t total() const { return m_total; }
+
+    // Whether a from line i and b from line j are at most d apart; d has the parity of
+    // the diagonal, as every distance on it has.
+    bool within(std::size_t i, std::size_t j, std::size_t d) const
+    {
+        return reach(d, std::int64_t(i) - std::int64_t(j) - m_endDiagonal) <= std::int64_t(i);
+    }
+
+private:
+    static constexpr std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
+
+    // The first line reached on diagonal k (counted from the diagonal of the ends) in
+    // row d, or `unreached`.
+    std::int64_t reach(std::size_t d, std::int64_t k) const
+    {
+        if (k < -std::int64_t(d) || k > std::int64_t(d))
+            return unreached;
+        return m_reach[m_rowStart[d] + std::size_t((k + std::int64_t(d)) / 2)];
+    }
+
+    // From line i on diagonal k, back over the lines equal on both sides.
+    std::int64_t slide(std::int64_t i, std::int64_t k) const
+    {
+        std::int64_t j = i - k - m_endDiagonal;
+        while (i > 0 && j > 0 && m_a[i - 1] == m_b[j - 1]) {
+            --i;
+            --j;
+        }
+        return i;
+    }
+
+    const int *m_a;
+    const int *m_b;
+    std::int64_t m_m;
+    std::int64_t m_endDiagonal;
+    std::vector<std::int64_t> m_reach;
+    std::vector<std::size_t> m_rowStart;
+    std::size_t m_total = 0;
+};
+
+bool SuffixDistances::search(std::size_t most)
+{
+    m_rowStart.assign(1, 0);
+    m_reach.assign(1, slide(m_m, 0));
+    const std::int64_t origin = -m_endDiagonal;
+    for (std::size_t d = 0;; ++d) {
+        if ((origin + std::int64_t(d)) % 2 == 0 && reach(d, origin) <= 0) {
+            m_total = d;
+            return true;
+        }
+        if (d == most)
+            return false;
+        m_rowStart.push_back(m_reach.size());
+        const auto before = std::int64_t(d);
+        for (std::int64_t k = -before - 1; k <= before + 1; k += 2) {
+            std::int64_t best = unreached;
+            // A step back onto diagonal k removes a line of a from diagonal k + 1, or
+            // adds a line of b from diagonal k - 1.
+            const std::int64_t fromAbove = reach(d, k + 1);
+            if (fromAbove != unreached && fromAbove >= 1)
+                best = fromAbove - 1;
+            const std::int64_t fromBelow = reach(d, k - 1);
+            if (fromBelow != unreached && fromBelow - (k - 1) - m_endDiagonal >= 1)
+                best = std::min(best, fromBelow);
+            m_reach.push_back(best == unreached ? unreached : slide(best, k));
+        }
+    }
+}
+
+// The walk from the start: a line equal on both sides is common; otherwise the left
+// line is removed when `removes(i, j, edits)` says that keeps the longest common
+// length, with `edits` the lines removed and added so far.
+template <typename Removes>
+void walk(const int *a, std::size_t m, const int *b, std::size_t n, std::size_t &i, std::size_t &j,
+          std::vector<DiffStep> &steps, Removes removes)
+{
+    std::size_t edits = 0;
+    while (i < m && j < n) {
+        if (a[i] == b[j]) {
+            steps.push_back(DiffStep::Common);
+            ++i;
+            ++j;
+        } else if (removes(i, j, edits)) {
+            steps.push_back(DiffStep::Removed);
+            ++i;
+            ++edits;
+        } else {
+            steps.push_back(DiffStep::Added);
+            ++j;
+            ++edits;
+        }
+    }
+}
+
+// How far apart two sides may be for the search to be tried before the table: its
+// rows then take no more than an eighth of the table's words, which bounds what a
+// search given up costs.
+std::size_t searchBound(std::size_t m, std::size_t n)
+{
+    const std::size_t budget = m * ((n + wordBits - 1) / wordBits) / 8;
+    std::size_t d = 0;
+    while ((d + 2) * (d + 3) / 2 <= budget)
+        ++d;
+    return d;
+}
+
 } // namespace
 
 std::optional<std::vector<DiffStep>> diffSteps(const std::vector<int> &left,
@@ -179,26 +304,27 @@ std::optional<std::vector<DiffStep>> diffSteps(const std::vector<int> &left,
     std::size_t i = 0;
     std::size_t j = 0;
     if (m > 0 && n > 0) {
-        SuffixTable table(a, m, b, n);
-        if (!table.fill(count))
-            return std::nullopt;
-        // The walk keeps the common length from (i, j) on: where the lines differ it
-        // is the larger of the two lengths a step further, so removing keeps it exactly
-        // when the length below equals it, and a step either way keeps it.
-        std::size_t here = table.length(0, 0);
-        while (i < m && j < n) {
-            if (a[i] == b[j]) {
-                steps.push_back(DiffStep::Common);
-                ++i;
-                ++j;
-                --here;
-            } else if (table.length(i + 1, j) == here) {
-                steps.push_back(DiffStep::Removed);
-                ++i;
-            } else {
-                steps.push_back(DiffStep::Added);
-                ++j;
-            }
+        SuffixDistances distances(a, m, b, n);
+        if (distances.search(searchBound(m, n))) {
+            // Removing keeps the longest common length exactly when it brings the rest
+            // one line nearer.
+            const std::size_t total = distances.total();
+            walk(a, m, b, n, i, j, steps,
+                 [&](std::size_t row, std::size_t column, std::size_t edits) {
+                     return distances.within(row + 1, column, total - edits - 1);
+                 });
+        } else {
+            SuffixTable table(a, m, b, n);
+            if (!table.fill(count))
+                return std::nullopt;
+            // Where the lines differ the common length from (i, j) on is the larger of
+            // the two lengths a step further, so removing keeps it exactly when the
+            // length below equals it.
+            const std::size_t whole = table.length(0, 0);
+            walk(a, m, b, n, i, j, steps,
+                 [&](std::size_t row, std::size_t column, std::size_t edits) {
+                     return table.length(row + 1, column) == whole - (row + column - edits) / 2;
+                 });
         }
     }
     // What is left of one side, then the common end, against what is left of the
