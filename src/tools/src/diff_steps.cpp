@@ -263,11 +263,11 @@ void walk(const int *a, std::size_t m, const int *b, std::size_t n, std::size_t 
 }
 
 // How far apart two sides may be for the search to be tried before the table: its
-// rows then take no more than an eighth of the table's words, which bounds what a
-// search given up costs.
+// rows then take no more than a sixteenth of the table's words, which bounds what a
+// search given up costs (two files of 5,000 lines: some 220 lines removed and added).
 std::size_t searchBound(std::size_t m, std::size_t n)
 {
-    const std::size_t budget = m * ((n + wordBits - 1) / wordBits) / 8;
+    const std::size_t budget = m * ((n + wordBits - 1) / wordBits) / 16;
     std::size_t d = 0;
     while ((d + 2) * (d + 3) / 2 <= budget)
         ++d;
