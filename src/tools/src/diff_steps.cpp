@@ -274,6 +274,23 @@ std::size_t searchBound(std::size_t m, std::size_t n)
     return d;
 }
 
+// The lines found on one side only: each is removed or added whatever the diff, so
+// their number is a floor for how far apart the sides are.
+std::size_t linesOnOneSide(const int *a, std::size_t m, const int *b, std::size_t n, int count)
+{
+    std::vector<unsigned char> sides(std::size_t(count), 0);
+    for (std::size_t i = 0; i < m; ++i)
+        sides[std::size_t(a[i])] |= 1;
+    for (std::size_t j = 0; j < n; ++j)
+        sides[std::size_t(b[j])] |= 2;
+    std::size_t alone = 0;
+    for (std::size_t i = 0; i < m; ++i)
+        alone += sides[std::size_t(a[i])] == 1 ? 1 : 0;
+    for (std::size_t j = 0; j < n; ++j)
+        alone += sides[std::size_t(b[j])] == 2 ? 1 : 0;
+    return alone;
+}
+
 } // namespace
 
 std::optional<std::vector<DiffStep>> diffSteps(const std::vector<int> &left,
@@ -305,7 +322,8 @@ std::optional<std::vector<DiffStep>> diffSteps(const std::vector<int> &left,
     std::size_t j = 0;
     if (m > 0 && n > 0) {
         SuffixDistances distances(a, m, b, n);
-        if (distances.search(searchBound(m, n))) {
+        const std::size_t bound = searchBound(m, n);
+        if (linesOnOneSide(a, m, b, n, count) <= bound && distances.search(bound)) {
             // Removing keeps the longest common length exactly when it brings the rest
             // one line nearer.
             const std::size_t total = distances.total();
