@@ -34,6 +34,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         TARGET_DIRECTORY vel_core PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(vel_core PRIVATE ${CMAKE_SOURCE_DIR}/src/core/clang/pdf_combine_unavailable.cpp)
 endif()
+# The metadata tests make their HEIC photo with libheif's encoder.
+if(TARGET core_tests)
+    target_link_libraries(core_tests PRIVATE PkgConfig::HEIF)
+endif()
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
     LIBS Qt6::Widgets Qt6::Concurrent)
@@ -52,7 +56,7 @@ vel_module(remote_protocol DIR src/remote/protocol DEPS core
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/protocol/src/remote_outbound.cpp
     TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 vel_module(commands        DIR src/commands        PUBLIC_DEPS core browser
-    DEPS sidebar tools remote_protocol
+    DEPS platform sidebar tools remote_protocol
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         PUBLIC_DEPS core sidebar
     DEPS app browser terminal tools commands

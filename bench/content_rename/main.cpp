@@ -2,8 +2,8 @@
 // (PNG, Japanese and English): proposals per second on every processor, without and
 // with text recognition; the longest pause of the sheet's main thread while it fills;
 // and, where poppler's pdftotext and the tesseract program are installed, the same
-// files read by them as whole processes beside our reader as a whole process, the
-// same number of workers on both sides, in alternating rounds.
+// files read by them beside our reader, one whole process a file on both sides, the
+// same number at a time, in alternating rounds.
 
 #include "../support/bench_rounds.h"
 
@@ -181,6 +181,10 @@ int readAll(const QStringList &files, int threads)
     return total > 0 ? 0 : 1;
 }
 
+// Our reader and the peer programs read the same files the same way: one whole
+// process a file, `threads` of them at a time through one xargs, each process on one
+// thread (the recognition engine's OpenMP threads held to one on both sides, as our
+// recogniser holds them), with the recognition settings of our reader.
 void compareWithPeers(const QString &self, const Corpus &corpus, int threads)
 {
     const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
@@ -191,24 +195,29 @@ void compareWithPeers(const QString &self, const Corpus &corpus, int threads)
         return;
     }
     const auto compare = [&](const char *what, const QStringList &files, const QString &peer) {
-        QStringList ours = {u"--read"_s, QString::number(threads)};
-        ours += files;
         const QString list = files.join(QLatin1Char('\n'));
-        const QStringList peerArguments = {
-            u"-c"_s, u"printf '%s\\n' \"$1\" | xargs -d '\\n' -P \"$2\" -I{} "_s + peer, u"sh"_s,
-            list, QString::number(threads)};
+        const auto eachFile = [&](const QString &command) {
+            return QStringList{
+                u"-c"_s,
+                u"printf '%s\\n' \"$1\" | OMP_THREAD_LIMIT=1 xargs -d '\\n' -P \"$2\" -I{} "_s +
+                    command + u" >/dev/null 2>&1"_s,
+                u"sh"_s, list, QString::number(threads)};
+        };
+        const QStringList ours = eachFile(u"\"%1\" --read 1 {}"_s.arg(self));
+        const QStringList theirs = eachFile(peer);
         const Bench::Pairs pairs = Bench::alternate(
-            rounds, [&] { return Bench::runProcess(self, ours).wallMs; },
-            [&] { return Bench::runProcess(u"/bin/sh"_s, peerArguments).wallMs; });
-        std::printf("%s, %d workers: ours %.0f ms, peer %.0f ms (median); ours / peer "
-                    "min / median / max: %s\n",
+            rounds, [&] { return Bench::runProcess(u"/bin/sh"_s, ours).wallMs; },
+            [&] { return Bench::runProcess(u"/bin/sh"_s, theirs).wallMs; });
+        std::printf("%s, one process a file, %d at a time: ours %.0f ms, peer %.0f ms "
+                    "(median); ours / peer min / median / max: %s\n",
                     what, threads, Bench::spreadOf(pairs.a).median, Bench::spreadOf(pairs.b).median,
                     Bench::spreadText(pairs.ratio()).constData());
     };
     compare("text PDFs (peer: pdftotext -l 2)", corpus.pdfs,
             u"\"%1\" -q -l 2 {} /dev/null"_s.arg(pdftotext));
-    compare("scans (peer: tesseract -l jpn+eng)", corpus.scans,
-            u"\"%1\" {} stdout -l jpn+eng"_s.arg(tesseract) + u" >/dev/null 2>&1"_s);
+    compare("scans (peer: tesseract -l jpn+eng, LSTM, automatic layout, 300 dpi)", corpus.scans,
+            u"\"%1\" {} stdout -l jpn+eng --oem 1 --psm 3 --dpi 300"_s.arg(tesseract));
+    std::printf("load average during the rounds: %s\n", Bench::loadAverage().constData());
 }
 
 } // namespace

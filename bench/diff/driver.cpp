@@ -1,81 +1,117 @@
 // Diffs two text files and prints the diff, one line a line with its marker (" ", "-",
 // "+"), so that it can be timed beside `diff -u` and checked against the textbook
-// table.
+// table. It uses nothing of Qt, as `diff` does not: what it loads is what the line diff
+// needs.
 //
 // Usage: bench_diff_driver engine|table|read LEFT RIGHT
 //   engine  the line diff of the application
 //   table   the textbook diff: a full (m+1) x (n+1) table of 16-bit lengths, walked from
-//           the start with the same tie-break
+//           the start with the same tie-break; lines are equal when their bytes are (the
+//           generated files are ASCII, where that is the engine's canonical equality)
 //   read    only reads and splits the two files: what the other two cost beyond it is
 //           their diff
 
-#include "tools/diff_engine.h"
+#include "tools/diff_script.h"
 
-#include <QFile>
-#include <QString>
-#include <QStringList>
-
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-std::optional<QStringList> readLines(const char *path)
+struct PlainText
 {
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly))
+    std::string bytes;
+    std::vector<std::string_view> lines;
+};
+
+std::optional<PlainText> readPlain(const char *path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    PlainText text;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.bytes.append(buffer, size_t(got));
+    ::close(fd);
+    std::string_view rest = text.bytes;
+    for (size_t at; (at = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(at + 1))
+        text.lines.push_back(rest.substr(0, at));
+    text.lines.push_back(rest);
+    return text;
 }
 
-QByteArray tableDiff(const QStringList &a, const QStringList &b)
+void append(std::string &out, char marker, std::string_view line)
 {
-    const qsizetype m = a.size();
-    const qsizetype n = b.size();
-    const qsizetype width = n + 1;
-    std::vector<quint16> t(size_t((m + 1) * width), 0);
-    for (qsizetype i = m - 1; i >= 0; --i)
-        for (qsizetype j = n - 1; j >= 0; --j)
-            t[size_t(i * width + j)] =
-                a[i] == b[j]
-                    ? quint16(t[size_t((i + 1) * width + j + 1)] + 1)
-                    : std::max(t[size_t((i + 1) * width + j)], t[size_t(i * width + j + 1)]);
-    QByteArray out;
-    qsizetype i = 0;
-    qsizetype j = 0;
-    const auto append = [&out](char marker, const QString &text) {
-        out += marker;
-        out += text.toUtf8();
-        out += '\n';
-    };
+    out += marker;
+    out += line;
+    out += '\n';
+}
+
+std::string tableDiff(const std::vector<std::string_view> &a,
+                      const std::vector<std::string_view> &b)
+{
+    const size_t m = a.size();
+    const size_t n = b.size();
+    const size_t width = n + 1;
+    std::vector<std::uint16_t> t((m + 1) * width, 0);
+    for (size_t i = m; i-- > 0;)
+        for (size_t j = n; j-- > 0;)
+            t[i * width + j] = a[i] == b[j]
+                                   ? std::uint16_t(t[(i + 1) * width + j + 1] + 1)
+                                   : std::max(t[(i + 1) * width + j], t[i * width + j + 1]);
+    std::string out;
+    size_t i = 0;
+    size_t j = 0;
     while (i < m && j < n) {
         if (a[i] == b[j]) {
-            append(' ', a[i]);
+            append(out, ' ', a[i]);
             ++i;
             ++j;
-        } else if (t[size_t((i + 1) * width + j)] >= t[size_t(i * width + j + 1)]) {
-            append('-', a[i++]);
+        } else if (t[(i + 1) * width + j] >= t[i * width + j + 1]) {
+            append(out, '-', a[i++]);
         } else {
-            append('+', b[j++]);
+            append(out, '+', b[j++]);
         }
     }
     while (i < m)
-        append('-', a[i++]);
+        append(out, '-', a[i++]);
     while (j < n)
-        append('+', b[j++]);
+        append(out, '+', b[j++]);
     return out;
 }
 
-QByteArray shown(const QList<Tools::DiffLine> &lines)
+// The application's line diff, written into one buffer.
+std::optional<std::string> engineDiff(const char *left, const char *right)
 {
-    QByteArray out;
-    for (const Tools::DiffLine &line : lines) {
-        out += line.kind == Tools::DiffLineKind::Common  ? ' '
-               : line.kind == Tools::DiffLineKind::Added ? '+'
-                                                         : '-';
-        out += line.text.toUtf8();
-        out += '\n';
+    const auto a = Tools::DiffTextFile::read(left);
+    const auto b = Tools::DiffTextFile::read(right);
+    if (!a || !b)
+        return std::nullopt;
+    const Tools::DiffSymbols symbols = Tools::diffSymbols(*a, *b);
+    const auto steps = Tools::diffSteps(symbols.left, symbols.right, symbols.count);
+    if (!steps)
+        return std::nullopt;
+    std::string out;
+    out.reserve(a->byteCount() + b->byteCount() + 2 * steps->size());
+    size_t i = 0;
+    size_t j = 0;
+    for (const Tools::DiffStep step : *steps) {
+        if (step == Tools::DiffStep::Added) {
+            append(out, '+', b->line(j++));
+        } else {
+            append(out, step == Tools::DiffStep::Common ? ' ' : '-', a->line(i++));
+            j += step == Tools::DiffStep::Common ? 1 : 0;
+        }
     }
     return out;
 }
@@ -88,21 +124,25 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_diff_driver engine|table|read LEFT RIGHT\n");
         return 2;
     }
-    QByteArray out;
+    std::string out;
     if (std::strcmp(argv[1], "engine") == 0) {
-        const auto lines =
-            Tools::lineDiff(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        if (!lines)
+        auto diffed = engineDiff(argv[2], argv[3]);
+        if (!diffed)
             return 2;
-        out = shown(*lines);
+        out = std::move(*diffed);
     } else {
-        const auto a = readLines(argv[2]);
-        const auto b = readLines(argv[3]);
+        const auto a = readPlain(argv[2]);
+        const auto b = readPlain(argv[3]);
         if (!a || !b)
             return 2;
         if (std::strcmp(argv[1], "table") == 0)
-            out = tableDiff(*a, *b);
+            out = tableDiff(a->lines, b->lines);
     }
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t wrote = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        if (wrote <= 0)
+            return 2;
+        done += size_t(wrote);
+    }
     return 0;
 }

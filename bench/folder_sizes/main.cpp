@@ -3,7 +3,8 @@
 // `gdu -n -s` (where installed) on every processor, the tools a user would otherwise
 // reach for. Both sides walk the same tree, with it in the page cache, in alternating
 // rounds, with the same number of processors; each round's ratio is Velmora's time over
-// the tool's. Also prints the scan's peak memory per folder of the tree.
+// the tool's. Also prints the scan's peak memory per folder of the tree: its growth
+// beyond the peak of a scan of one folder holding one file.
 //
 // Usage: bench_folder_sizes [entries] [pairs]   (default 1,000,000 entries, 5 pairs)
 
@@ -93,9 +94,15 @@ int main(int argc, char **argv)
     // Reads everything once, so that every round finds the tree in the page cache.
     (void)Bench::runProcess(du, {QStringLiteral("-s"), work.path()});
 
-    // The program's own memory before it reads a folder, measured on an empty one.
+    // The program's own memory before it reads a folder, measured on an empty one, and
+    // with what any walk needs however small the tree (the mount table read, the code
+    // of the walk brought in, a folder held open), measured on one folder of one file:
+    // the growth beyond that is what the tree's size costs.
     QTemporaryDir empty;
-    const double baseMiB = Bench::runProcess(driver, {empty.path(), QStringLiteral("1")}).peakMiB;
+    const double emptyMiB = Bench::runProcess(driver, {empty.path(), QStringLiteral("1")}).peakMiB;
+    QTemporaryDir small;
+    fillTree(QFile::encodeName(small.path()), 1);
+    const double baseMiB = Bench::runProcess(driver, {small.path(), QStringLiteral("1")}).peakMiB;
     double peakMiB = 0;
     Bench::pinProcessors(1);
     const Bench::Pairs oneCore = Bench::alternate(
@@ -126,8 +133,11 @@ int main(int argc, char **argv)
         const QByteArray label = QByteArray::number(processors) + " cores";
         report(label.constData(), allCores, "gdu -n -s");
     }
-    std::printf("Peak memory of the scan: %.1f MiB (%.1f MiB with an empty folder): %.0f bytes "
-                "per folder\n",
-                peakMiB, baseMiB, (peakMiB - baseMiB) * 1024 * 1024 / std::max(1, folders));
+    std::printf("Peak memory of the scan: %.1f MiB (%.1f MiB with an empty folder, %.1f MiB with "
+                "one folder of one file): %.0f bytes per folder beyond the one-file tree, %.0f "
+                "beyond the empty folder\n",
+                peakMiB, emptyMiB, baseMiB,
+                (peakMiB - baseMiB) * 1024 * 1024 / std::max(1, folders - 1),
+                (peakMiB - emptyMiB) * 1024 * 1024 / std::max(1, folders));
     return 0;
 }

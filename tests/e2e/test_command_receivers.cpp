@@ -17,18 +17,6 @@
 
 using TestSupport::WindowFixture;
 
-namespace {
-
-// Commands whose receiver is not built yet. Each is a known gap, not a pass: once its
-// receiver exists the check passes unexpectedly and fails the test, and the name goes.
-void expectMissingReceiver(const QString &notification)
-{
-    if (notification == Core::Names::tessalineQuickLook)
-        QEXPECT_FAIL("", "the Quick Look preview does not observe its command yet", Continue);
-}
-
-} // namespace
-
 class TestCommandReceivers : public QObject
 {
     Q_OBJECT
@@ -55,7 +43,6 @@ void TestCommandReceivers::everyCommandOfTheTableHasAReceiver()
         switch (command.kind) {
         case App::CommandKind::Post:
         case App::CommandKind::GoToPlace:
-            expectMissingReceiver(command.notification);
             QVERIFY2(center.observerCount(command.notification) > 0, what.constData());
             break;
         case App::CommandKind::Direct:
@@ -90,7 +77,6 @@ void TestCommandReceivers::everyCommandThePalettePostsHasAReceiver()
             command.action();
     QVERIFY(!posted.isEmpty());
     for (const QString &name : posted) {
-        expectMissingReceiver(name);
         QVERIFY2(Core::NotificationCenter::defaultCenter().observerCount(name) > 0,
                  name.toUtf8().constData());
     }

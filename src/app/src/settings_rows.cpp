@@ -96,7 +96,30 @@ bool terminalOn(const Core::UserDefaults &defaults)
 
 } // namespace
 
-QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale)
+namespace {
+
+bool hasTranslationTable(Core::AppLanguage language)
+{
+    return language != Core::AppLanguage::System && language != Core::AppLanguage::Ja &&
+           language != Core::AppLanguage::En;
+}
+
+} // namespace
+
+LanguageTableCounts readLanguageTableCounts()
+{
+    LanguageTableCounts counts;
+    counts.sourceCount = Core::sourceEntryCount();
+    for (Core::AppLanguage each : Core::allAppLanguages()) {
+        if (!hasTranslationTable(each))
+            continue;
+        if (const auto table = Core::loadTranslations(Core::rawValue(each)))
+            counts.tableEntries.insert(Core::rawValue(each), int(table->size()));
+    }
+    return counts;
+}
+
+QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale, LanguageCountsSource counts)
 {
     QList<SettingsRow> rows;
 
@@ -105,19 +128,19 @@ QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale)
     language.text = [] {
         return localizedText(QStringLiteral("表示言語"), QStringLiteral("Language"));
     };
-    language.choices = [] {
-        // The source texts are counted once per run; each table is read as the list is
-        // built.
-        static const int sourceCount = Core::sourceEntryCount();
+    language.choices = [counts = std::move(counts)] {
+        const std::optional<LanguageTableCounts> read = counts();
         QList<SettingsChoice> choices;
         for (Core::AppLanguage each : Core::allAppLanguages()) {
-            std::optional<int> entries;
-            if (each != Core::AppLanguage::System && each != Core::AppLanguage::Ja &&
-                each != Core::AppLanguage::En) {
-                if (const auto table = Core::loadTranslations(Core::rawValue(each)))
-                    entries = int(table->size());
+            const QString code = Core::rawValue(each);
+            QString label = Core::displayName(each);
+            if (read && hasTranslationTable(each)) {
+                const auto found = read->tableEntries.constFind(code);
+                label = languageLabel(each, read->sourceCount,
+                                      found == read->tableEntries.cend() ? std::nullopt
+                                                                         : std::optional(*found));
             }
-            choices.append({languageLabel(each, sourceCount, entries), Core::rawValue(each)});
+            choices.append({label, code});
         }
         return choices;
     };

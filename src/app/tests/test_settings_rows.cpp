@@ -48,6 +48,7 @@ private Q_SLOTS:
     void languageLabels_data();
     void languageLabels();
     void generalTabOrderAndBindings();
+    void languagesShowTheirShareOnceCounted();
     void recentItemsCountFollowsBothToggles();
     void inputTabFollowsTheTerminal();
     void languageRowSetsTheLanguage();
@@ -108,6 +109,28 @@ void TestSettingsRows::generalTabOrderAndBindings()
     pathBar.store(m_settings->defaults, false);
     QCOMPARE(m_settings->defaults.value(QStringLiteral("showPathBar")), QVariant(false));
     QCOMPARE(pathBar.value(m_settings->defaults), QVariant(false));
+}
+
+void TestSettingsRows::languagesShowTheirShareOnceCounted()
+{
+    Core::LocaleSettings locale(m_settings->defaults);
+    std::optional<LanguageTableCounts> counts;
+    const QList<SettingsRow> rows = generalTabRows(locale, [&counts] { return counts; });
+    const auto labelOf = [&rows](Core::AppLanguage language) {
+        for (const SettingsChoice &choice : rows.first().choices()) {
+            if (choice.value == QVariant(Core::rawValue(language)))
+                return choice.text;
+        }
+        return QString();
+    };
+    const QString german = Core::displayName(Core::AppLanguage::De);
+    const QString french = Core::displayName(Core::AppLanguage::Fr);
+    QCOMPARE(labelOf(Core::AppLanguage::De), german);
+    counts = LanguageTableCounts{1000, {{QStringLiteral("de"), 857}}};
+    QCOMPARE(labelOf(Core::AppLanguage::De), german + QStringLiteral("（85%）"));
+    // A language without a table is counted as none translated.
+    QCOMPARE(labelOf(Core::AppLanguage::Fr), french + QStringLiteral("（0%）"));
+    QCOMPARE(labelOf(Core::AppLanguage::Ja), Core::displayName(Core::AppLanguage::Ja));
 }
 
 void TestSettingsRows::recentItemsCountFollowsBothToggles()

@@ -48,6 +48,13 @@ void FileBrowserView::observeCommands()
             m_search->applySmartFolder(*folder);
     });
     observeBound(tessalineSaveSearch, [this] { m_search->beginSaveSearch(); });
+    observeBound(tessalineQuickLook, [this] { toggleQuickLook(); });
+    // A preview this browser asked for moves with its selection.
+    connect(this, &FileBrowserView::selectionChanged, this, [this] {
+        const auto item = firstSelectedItem();
+        if (item && m_services.quickLook.follow)
+            m_services.quickLook.follow(item->path(), this);
+    });
     observeBound(tessalineCopyPath, [this] { m_actions->copyPaths(commandPaths()); });
     observeBound(tessalineInsertPathToTerminal, [this] { insertPathsIntoTerminal(); });
     observeBound(tessalineRename, [this] {
@@ -82,6 +89,19 @@ void FileBrowserView::observeCommands()
             beep();
     });
     observeBound(tessalineGoUp, [this] { goUp(); });
+}
+
+void FileBrowserView::toggleQuickLook()
+{
+    const QuickLookPort &preview = m_services.quickLook;
+    if (preview.isVisible && preview.isVisible()) {
+        if (preview.close)
+            preview.close();
+        return;
+    }
+    const auto item = firstSelectedItem();
+    if (item && preview.show)
+        preview.show(item->path(), this);
 }
 
 // The file commands also check where the keyboard focus is: chosen from a menu while

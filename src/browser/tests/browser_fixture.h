@@ -90,6 +90,7 @@ struct Fixture
     QList<Core::FileSearchQuery> searches; // every search that ran, in order
     Core::SmartFoldersStore *smartFolders = nullptr;
     Browser::BrowserPresenters presenters;
+    Browser::QuickLookPort quickLook;
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
 
     Browser::BrowserServices services()
@@ -127,6 +128,7 @@ struct Fixture
             return found;
         };
         s.presenters = presenters;
+        s.quickLook = quickLook;
         s.git = git ? git : [](const QStringList &) -> Core::Result<QByteArray> {
             return Core::fail(QStringLiteral("not a repository"), 128);
         };

@@ -36,6 +36,43 @@ private Q_SLOTS:
         QCOMPARE(view->infoItem()->path(), u"/a"_s);
     }
 
+    // Quick Look previews the first selected item in display order, closes a visible
+    // preview whatever is selected, and the preview it asked for follows its selection.
+    void quickLookTogglesThePreviewOfTheFirstSelectedItem()
+    {
+        Fixture f;
+        bool visible = false;
+        QStringList calls;
+        QList<const QObject *> requesters;
+        f.quickLook.isVisible = [&] { return visible; };
+        f.quickLook.show = [&](const QString &path, const QObject *requester) {
+            calls.append(u"show "_s + path);
+            requesters.append(requester);
+        };
+        f.quickLook.close = [&] { calls.append(u"close"_s); };
+        f.quickLook.follow = [&](const QString &path, const QObject *requester) {
+            calls.append(u"follow "_s + path);
+            requesters.append(requester);
+        };
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s), item(u"/a/3"_s)};
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->reload(false);
+        f.queue.finishAll();
+
+        f.center.post(Core::Names::tessalineQuickLook);
+        QCOMPARE(calls, QStringList());
+        view->setSelection({u"/a/3"_s, u"/a/2"_s});
+        calls.clear();
+        requesters.clear();
+        f.center.post(Core::Names::tessalineQuickLook);
+        QCOMPARE(calls, QStringList{u"show /a/2"_s});
+        visible = true;
+        view->setSelection({u"/a/1"_s});
+        f.center.post(Core::Names::tessalineQuickLook);
+        QCOMPARE(calls, (QStringList{u"show /a/2"_s, u"follow /a/1"_s, u"close"_s}));
+        QCOMPARE(requesters, (QList<const QObject *>{view.get(), view.get()}));
+    }
+
     // Get Info opens one panel, in the browser of the key window, not one per window.
     void showInfoActsInTheKeyWindowOnly()
     {

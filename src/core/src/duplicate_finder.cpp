@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,19 +27,22 @@ namespace Core {
 
 namespace {
 
-// The first part of a file that is digested before any file is read to its end: files
-// of one size mostly differ early (headers, dates), so most never need a second read.
-constexpr qint64 headSize = 64 * 1024;
-constexpr qint64 blockSize = 1024 * 1024;
+// The first block of every file that shares its size with another: files of one size
+// mostly differ early (headers, dates), so most are never read further.
+constexpr qint64 headSize = 4096;
+// The files that agree in their first block are read side by side in chunks this big,
+// at most `batchSize` of them at a time.
+constexpr qint64 chunkSize = 128 * 1024;
+constexpr size_t batchSize = 16;
 constexpr int maximumThreads = 8;
 
 class FileContentReader final : public ContentReader
 {
 public:
-    int open(const QString &path) override
+    int open(const QByteArray &path) override
     {
-        const int fd = ::open(Platform::PathCodec::encode(path).constData(),
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd =
+            ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return -1;
         struct stat status;
@@ -45,7 +50,6 @@ public:
             ::close(fd);
             return -1;
         }
-        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         return fd;
     }
 
@@ -67,16 +71,48 @@ struct DigestDeleter
 };
 using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
 
-// A file the walk recorded, and what reading it found.
+// A file the walk recorded.
 struct Candidate
 {
-    QString path;
+    size_t path = 0; // where its path starts in the walk's Paths
     qint64 size = 0;
     qint64 modified = 0; // nanoseconds, as the walk saw it
+    size_t head = 0;     // a hash of the first block
     bool readable = true;
-    QByteArray headKey; // the digest of the first part (the whole key for small files)
-    Digest rest;        // the digest state after the first part, for larger files
+};
+
+// One set of files found identical: the contents' digest and the candidates' indices.
+struct Match
+{
     QByteArray key;
+    std::vector<size_t> members;
+};
+
+// The paths of every file the walk recorded, as the file system's bytes, each ended
+// by a NUL, one after the other: one allocation for all of them rather than one each.
+// Decoded only for the files grouped.
+class Paths
+{
+public:
+    size_t add(QByteArrayView folder, QByteArrayView name)
+    {
+        const size_t at = m_bytes.size();
+        m_bytes.insert(m_bytes.end(), folder.begin(), folder.end());
+        if (!folder.endsWith('/'))
+            m_bytes.push_back('/');
+        m_bytes.insert(m_bytes.end(), name.begin(), name.end());
+        m_bytes.push_back('\0');
+        return at;
+    }
+    // Shares the bytes, NUL-ended; valid while nothing is added.
+    QByteArray at(size_t offset) const
+    {
+        const char *path = m_bytes.data() + offset;
+        return QByteArray::fromRawData(path, qsizetype(std::strlen(path)));
+    }
+
+private:
+    std::vector<char> m_bytes;
 };
 
 qint64 modifiedOf(const struct stat &status)
@@ -85,7 +121,8 @@ qint64 modifiedOf(const struct stat &status)
 }
 
 // The walk: every regular, non-empty file, until the limit.
-std::vector<Candidate> walk(const DuplicateSearch &search, const std::stop_token &stop)
+std::vector<Candidate> walk(const DuplicateSearch &search, Paths &paths,
+                            const std::stop_token &stop)
 {
     std::vector<Candidate> found;
     std::mutex mutex;
@@ -100,17 +137,54 @@ std::vector<Candidate> walk(const DuplicateSearch &search, const std::stop_token
         struct stat status;
         if (entry.status(status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 1)
             return Platform::WalkStep::Continue;
-        Candidate candidate;
-        candidate.path = entry.path();
-        candidate.size = status.st_size;
-        candidate.modified = modifiedOf(status);
         std::lock_guard lock(mutex);
         if (found.size() >= limit)
             return Platform::WalkStep::Stop;
-        found.push_back(std::move(candidate));
+        found.push_back(
+            {paths.add(entry.folderPath(), entry.name()), status.st_size, modifiedOf(status)});
         return found.size() >= limit ? Platform::WalkStep::Stop : Platform::WalkStep::Continue;
     });
     return found;
+}
+
+// Reads exactly `size` bytes; false on an error or when the file ends first.
+bool readFully(ContentReader &reader, int fd, char *into, qint64 size)
+{
+    while (size > 0) {
+        const qint64 got = reader.read(fd, into, size);
+        if (got <= 0)
+            return false;
+        into += got;
+        size -= got;
+    }
+    return true;
+}
+
+// Whether the open file is still the one the walk measured, read to its end.
+bool unchanged(ContentReader &reader, int fd, const Candidate &candidate)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || status.st_size != candidate.size ||
+        modifiedOf(status) != candidate.modified)
+        return false;
+    // A file that grew after its recorded end is not the file that was measured.
+    char probe;
+    return reader.read(fd, &probe, 1) == 0;
+}
+
+void readHead(ContentReader &reader, const Paths &paths, Candidate &candidate,
+              std::vector<char> &buffer)
+{
+    const int fd = reader.open(paths.at(candidate.path));
+    if (fd < 0) {
+        candidate.readable = false;
+        return;
+    }
+    const qint64 head = std::min(candidate.size, headSize);
+    candidate.readable = readFully(reader, fd, buffer.data(), head);
+    reader.close(fd);
+    if (candidate.readable)
+        candidate.head = qHash(QByteArrayView(buffer.data(), head), 0);
 }
 
 QByteArray hexDigest(EVP_MD_CTX *context)
@@ -121,73 +195,201 @@ QByteArray hexDigest(EVP_MD_CTX *context)
     return QByteArray(reinterpret_cast<const char *>(bytes), int(length)).toHex();
 }
 
-// Reads `candidate` from `from` to `to` into `context`. False on any error, or when the
-// file ended early or changed (size or modification time) since the walk saw it.
-bool readRange(ContentReader &reader, int fd, EVP_MD_CTX *context, qint64 to,
-               std::vector<char> &buffer, const Candidate &candidate, qint64 from)
+// Files of one size and first block, read side by side and split wherever their bytes
+// differ. Each set of files still alike carries one digest of the bytes they share, so
+// a set of copies is digested once however many copies it has.
+class SideBySide
 {
-    for (qint64 at = from; at < to;) {
-        const qint64 got =
-            reader.read(fd, buffer.data(), std::min<qint64>(qint64(buffer.size()), to - at));
-        if (got <= 0)
-            return false;
-        EVP_DigestUpdate(context, buffer.data(), size_t(got));
-        at += got;
+public:
+    SideBySide(ContentReader &reader, const Paths &paths, std::vector<Candidate> &candidates,
+               std::vector<char> &buffer, const std::stop_token &stop)
+        : m_reader(reader), m_paths(paths), m_candidates(candidates), m_buffer(buffer), m_stop(stop)
+    {
     }
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || status.st_size != candidate.size ||
-        modifiedOf(status) != candidate.modified)
-        return false;
-    // A file that grew after its recorded end is not the file that was measured.
-    if (to == candidate.size) {
-        char probe;
-        if (reader.read(fd, &probe, 1) != 0)
-            return false;
-    }
-    return true;
-}
 
-// The first stage of one file: its head digested; a small file is then done.
-void readHead(ContentReader &reader, Candidate &candidate, std::vector<char> &buffer)
-{
-    const int fd = reader.open(candidate.path);
-    if (fd < 0) {
-        candidate.readable = false;
-        return;
+    // The sets of identical files among `members` (all of one size). With
+    // `keepSingles`, files left alone get their digest too, so that the caller can
+    // match them with the results of other batches of the same size.
+    void compare(const size_t *members, size_t count, bool keepSingles, std::vector<Match> &found)
+    {
+        m_keepSingles = keepSingles;
+        m_size = m_candidates[members[0]].size;
+        m_stride = size_t(std::min(m_size, chunkSize));
+        if (m_buffer.size() < m_stride * count)
+            m_buffer.resize(m_stride * count);
+        m_sets.clear();
+        Set all;
+        for (size_t slot = 0; slot < count; ++slot) {
+            Candidate &candidate = m_candidates[members[slot]];
+            const int fd = m_reader.open(m_paths.at(candidate.path));
+            if (fd < 0)
+                candidate.readable = false;
+            else
+                all.files.push_back({members[slot], fd, slot});
+        }
+        if (!worthReading(all)) {
+            closeAll(all);
+            return;
+        }
+        all.digest.reset(EVP_MD_CTX_new());
+        EVP_DigestInit_ex(all.digest.get(), EVP_sha256(), nullptr);
+        m_sets.push_back(std::move(all));
+        for (qint64 at = 0; at < m_size && !m_sets.empty(); at += chunkSize) {
+            if (m_stop.stop_requested()) {
+                for (Set &set : m_sets)
+                    closeAll(set);
+                return;
+            }
+            step(std::min(chunkSize, m_size - at));
+        }
+        for (Set &set : m_sets)
+            finish(set, found);
     }
-    Digest context(EVP_MD_CTX_new());
-    EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
-    const qint64 head = std::min(candidate.size, headSize);
-    candidate.readable = readRange(reader, fd, context.get(), head, buffer, candidate, 0);
-    reader.close(fd);
-    if (!candidate.readable)
-        return;
-    Digest copy(EVP_MD_CTX_new());
-    EVP_MD_CTX_copy_ex(copy.get(), context.get());
-    candidate.headKey = hexDigest(copy.get());
-    if (candidate.size <= headSize)
-        candidate.key = candidate.headKey;
-    else
-        candidate.rest = std::move(context);
-}
 
-// The second stage: the rest of the file, from where the head ended, into the same
-// digest, so that no byte is read twice.
-void readRest(ContentReader &reader, Candidate &candidate, std::vector<char> &buffer)
-{
-    const int fd = reader.open(candidate.path);
-    if (fd < 0 || ::lseek(fd, headSize, SEEK_SET) != headSize) {
-        if (fd >= 0)
-            reader.close(fd);
-        candidate.readable = false;
-        return;
+private:
+    struct File
+    {
+        size_t index;
+        int fd;
+        size_t slot; // where its chunk goes in the buffer
+    };
+    struct Set
+    {
+        std::vector<File> files;
+        Digest digest;
+    };
+
+    char *chunkOf(const File &file) { return m_buffer.data() + file.slot * m_stride; }
+
+    bool worthReading(const Set &set) const { return set.files.size() >= (m_keepSingles ? 1 : 2); }
+
+    void drop(const File &file)
+    {
+        m_reader.close(file.fd);
+        m_candidates[file.index].readable = false;
     }
-    candidate.readable =
-        readRange(reader, fd, candidate.rest.get(), candidate.size, buffer, candidate, headSize);
-    reader.close(fd);
-    if (candidate.readable)
-        candidate.key = hexDigest(candidate.rest.get());
-    candidate.rest.reset();
+
+    void closeAll(const Set &set)
+    {
+        for (const File &file : set.files)
+            m_reader.close(file.fd);
+    }
+
+    // Reads the next `length` bytes of every file and splits the sets where they differ.
+    void step(qint64 length)
+    {
+        for (size_t s = 0, count = m_sets.size(); s < count; ++s) {
+            Set &set = m_sets[s];
+            std::erase_if(set.files, [&](const File &file) {
+                if (readFully(m_reader, file.fd, chunkOf(file), length))
+                    return false;
+                drop(file);
+                return true;
+            });
+            // Files that differ from the first one move to sets of their own, each
+            // starting from a copy of the digest of what they shared so far.
+            const auto differs = [&](const File &file) {
+                return std::memcmp(chunkOf(set.files.front()), chunkOf(file), size_t(length)) != 0;
+            };
+            if (!set.files.empty() && std::any_of(set.files.begin() + 1, set.files.end(), differs))
+                split(s, length);
+            else
+                digestChunk(m_sets[s], length);
+        }
+        std::erase_if(m_sets, [&](const Set &set) {
+            if (worthReading(set))
+                return false;
+            closeAll(set);
+            return true;
+        });
+    }
+
+    void split(size_t s, qint64 length)
+    {
+        std::vector<Set> parts;
+        for (const File &file : m_sets[s].files) {
+            const auto same = [&](const Set &part) {
+                return std::memcmp(chunkOf(part.files.front()), chunkOf(file), size_t(length)) == 0;
+            };
+            const auto part = std::find_if(parts.begin(), parts.end(), same);
+            if (part != parts.end())
+                part->files.push_back(file);
+            else
+                parts.push_back({{file}, nullptr});
+        }
+        for (Set &part : parts) {
+            if (!worthReading(part)) {
+                closeAll(part);
+                part.files.clear();
+                continue;
+            }
+            part.digest.reset(EVP_MD_CTX_new());
+            EVP_MD_CTX_copy_ex(part.digest.get(), m_sets[s].digest.get());
+            digestChunk(part, length);
+        }
+        m_sets[s].files.clear();
+        for (Set &part : parts)
+            m_sets.push_back(std::move(part));
+    }
+
+    void digestChunk(Set &set, qint64 length)
+    {
+        if (worthReading(set))
+            EVP_DigestUpdate(set.digest.get(), chunkOf(set.files.front()), size_t(length));
+    }
+
+    void finish(Set &set, std::vector<Match> &found)
+    {
+        Match match;
+        for (const File &file : set.files) {
+            if (unchanged(m_reader, file.fd, m_candidates[file.index])) {
+                m_reader.close(file.fd);
+                match.members.push_back(file.index);
+            } else {
+                drop(file);
+            }
+        }
+        if (match.members.size() < (m_keepSingles ? 1 : 2))
+            return;
+        match.key = hexDigest(set.digest.get());
+        found.push_back(std::move(match));
+    }
+
+    ContentReader &m_reader;
+    const Paths &m_paths;
+    std::vector<Candidate> &m_candidates;
+    std::vector<char> &m_buffer;
+    const std::stop_token &m_stop;
+    std::vector<Set> m_sets;
+    qint64 m_size = 0;
+    size_t m_stride = 0; // the bytes of one file's chunk in the buffer
+    bool m_keepSingles = false;
+};
+
+// The identical files among `members`, all of one size and first block. More files
+// than are read side by side are compared a batch at a time, and the batches' results
+// joined by digest.
+std::vector<Match> identicalAmong(SideBySide &sideBySide, const std::vector<size_t> &members)
+{
+    std::vector<Match> found;
+    const bool batched = members.size() > batchSize;
+    for (size_t from = 0; from < members.size(); from += batchSize)
+        sideBySide.compare(members.data() + from, std::min(batchSize, members.size() - from),
+                           batched, found);
+    if (!batched)
+        return found;
+    std::sort(found.begin(), found.end(),
+              [](const Match &a, const Match &b) { return a.key < b.key; });
+    std::vector<Match> joined;
+    for (Match &match : found) {
+        if (!joined.empty() && joined.back().key == match.key)
+            joined.back().members.insert(joined.back().members.end(), match.members.begin(),
+                                         match.members.end());
+        else
+            joined.push_back(std::move(match));
+    }
+    std::erase_if(joined, [](const Match &match) { return match.members.size() < 2; });
+    return joined;
 }
 
 int threadCount(int asked)
@@ -201,56 +403,53 @@ int threadCount(int asked)
     return std::clamp(CPU_COUNT(&set), 1, maximumThreads);
 }
 
-// Runs `work` on each of the candidates at `indices`, on at most `threads` threads.
+// Runs `work(i, buffer)` for every i below `count`, on at most `threads` threads, each
+// with one buffer of its own, reused.
 template <typename Work>
-void forEachOnPool(std::vector<Candidate> &candidates, const std::vector<size_t> &indices,
-                   int threads, const std::stop_token &stop, Work work)
+void forEachOnPool(size_t count, int threads, const std::stop_token &stop, Work work)
 {
     std::atomic<size_t> next{0};
     const auto run = [&] {
-        std::vector<char> buffer(static_cast<size_t>(blockSize));
-        for (size_t i; (i = next.fetch_add(1)) < indices.size() && !stop.stop_requested();)
-            work(candidates[indices[i]], buffer);
+        std::vector<char> buffer(static_cast<size_t>(headSize));
+        for (size_t i; (i = next.fetch_add(1)) < count && !stop.stop_requested();)
+            work(i, buffer);
     };
     std::vector<std::jthread> helpers;
-    const int count = std::min<int>(threads, int(indices.size()));
-    for (int i = 1; i < count; ++i)
+    const int helping = std::min<int>(threads, int(std::min<size_t>(count, maximumThreads)));
+    for (int i = 1; i < helping; ++i)
         helpers.emplace_back(run);
     run();
 }
 
-// The indices of candidates that share their key (as `keyOf` gives it) with another.
-template <typename KeyOf>
-std::vector<std::vector<size_t>> sharedKeys(const std::vector<Candidate> &candidates,
-                                            const std::vector<size_t> &indices, KeyOf keyOf)
+// The runs of two or more of `indices` that agree by `same`, once sorted by `less`.
+template <typename Less, typename Same>
+std::vector<std::vector<size_t>> runsOf(std::vector<size_t> indices, Less less, Same same)
 {
-    QHash<QByteArray, std::vector<size_t>> byKey;
-    for (const size_t i : indices)
-        if (candidates[i].readable)
-            byKey[keyOf(candidates[i])].push_back(i);
-    std::vector<std::vector<size_t>> shared;
-    for (auto &members : byKey)
-        if (members.size() > 1)
-            shared.push_back(std::move(members));
-    return shared;
+    std::sort(indices.begin(), indices.end(), less);
+    std::vector<std::vector<size_t>> runs;
+    for (size_t from = 0; from < indices.size();) {
+        size_t to = from + 1;
+        while (to < indices.size() && same(indices[from], indices[to]))
+            ++to;
+        if (to - from > 1)
+            runs.emplace_back(indices.begin() + qsizetype(from), indices.begin() + qsizetype(to));
+        from = to;
+    }
+    return runs;
 }
 
-QByteArray sizeKey(const Candidate &c)
-{
-    return QByteArray::number(c.size);
-}
-
-QList<DuplicateGroup> groupsOf(const std::vector<Candidate> &candidates,
-                               const std::vector<std::vector<size_t>> &sets)
+QList<DuplicateGroup> groupsOf(const Paths &paths, const std::vector<Candidate> &candidates,
+                               const std::vector<Match> &matches)
 {
     const QCollator collator = nameCollator();
     QList<DuplicateGroup> groups;
-    for (const std::vector<size_t> &set : sets) {
+    groups.reserve(qsizetype(matches.size()));
+    for (const Match &match : matches) {
         DuplicateGroup group;
-        group.key = QString::fromLatin1(candidates[set.front()].key);
-        group.size = candidates[set.front()].size;
-        for (const size_t i : set)
-            group.paths.append(candidates[i].path);
+        group.key = QString::fromLatin1(match.key);
+        group.size = candidates[match.members.front()].size;
+        for (const size_t i : match.members)
+            group.paths.append(Platform::PathCodec::decode(paths.at(candidates[i].path)));
         std::sort(group.paths.begin(), group.paths.end(),
                   [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
         groups.append(group);
@@ -267,14 +466,6 @@ QList<DuplicateGroup> groupsOf(const std::vector<Candidate> &candidates,
     return groups;
 }
 
-std::vector<size_t> flatten(const std::vector<std::vector<size_t>> &sets)
-{
-    std::vector<size_t> all;
-    for (const auto &set : sets)
-        all.insert(all.end(), set.begin(), set.end());
-    return all;
-}
-
 } // namespace
 
 std::unique_ptr<ContentReader> makeFileContentReader()
@@ -285,30 +476,47 @@ std::unique_ptr<ContentReader> makeFileContentReader()
 QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReader &reader,
                                      std::stop_token stop)
 {
-    std::vector<Candidate> candidates = walk(search, stop);
+    Paths paths;
+    std::vector<Candidate> candidates = walk(search, paths, stop);
+    const int threads = threadCount(search.threads);
+
+    // Sizes first: a file of a size no other file has is never opened.
     std::vector<size_t> all(candidates.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = i;
-    const int threads = threadCount(search.threads);
+    const auto bySize = [&](size_t a, size_t b) { return candidates[a].size < candidates[b].size; };
+    const auto sameSize = [&](size_t a, size_t b) {
+        return candidates[a].size == candidates[b].size;
+    };
+    std::vector<size_t> sized;
+    for (const auto &run : runsOf(std::move(all), bySize, sameSize))
+        sized.insert(sized.end(), run.begin(), run.end());
 
-    const std::vector<size_t> sameSize = flatten(sharedKeys(candidates, all, sizeKey));
-    forEachOnPool(candidates, sameSize, threads, stop,
-                  [&](Candidate &c, std::vector<char> &buffer) { readHead(reader, c, buffer); });
-    const auto sameHead = sharedKeys(candidates, sameSize, [](const Candidate &c) -> QByteArray {
-        return sizeKey(c) + ' ' + c.headKey;
+    forEachOnPool(sized.size(), threads, stop, [&](size_t i, std::vector<char> &buffer) {
+        readHead(reader, paths, candidates[sized[i]], buffer);
     });
-    std::vector<size_t> toFinish;
-    for (const size_t i : flatten(sameHead))
-        if (candidates[i].size > headSize)
-            toFinish.push_back(i);
-    forEachOnPool(candidates, toFinish, threads, stop,
-                  [&](Candidate &c, std::vector<char> &buffer) { readRest(reader, c, buffer); });
+    std::erase_if(sized, [&](size_t i) { return !candidates[i].readable; });
+    const auto byHead = [&](size_t a, size_t b) {
+        const Candidate &x = candidates[a];
+        const Candidate &y = candidates[b];
+        return x.size != y.size ? x.size < y.size : x.head < y.head;
+    };
+    const auto sameHead = [&](size_t a, size_t b) {
+        return candidates[a].size == candidates[b].size && candidates[a].head == candidates[b].head;
+    };
+    const std::vector<std::vector<size_t>> alike = runsOf(std::move(sized), byHead, sameHead);
+
+    std::vector<std::vector<Match>> found(alike.size());
+    forEachOnPool(alike.size(), threads, stop, [&](size_t i, std::vector<char> &buffer) {
+        SideBySide sideBySide(reader, paths, candidates, buffer, stop);
+        found[i] = identicalAmong(sideBySide, alike[i]);
+    });
     if (stop.stop_requested())
         return {};
-    const auto sameContents =
-        sharedKeys(candidates, flatten(sameHead),
-                   [](const Candidate &c) -> QByteArray { return sizeKey(c) + ' ' + c.key; });
-    return groupsOf(candidates, sameContents);
+    std::vector<Match> matches;
+    for (std::vector<Match> &some : found)
+        std::move(some.begin(), some.end(), std::back_inserter(matches));
+    return groupsOf(paths, candidates, matches);
 }
 
 } // namespace Core

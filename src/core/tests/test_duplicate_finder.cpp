@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,12 +27,12 @@ public:
     QHash<QString, qint64> failAfter;
     std::function<void(const QString &path, qint64 readSoFar)> afterRead;
 
-    int open(const QString &path) override
+    int open(const QByteArray &path) override
     {
         const int fd = m_files->open(path);
         QMutexLocker lock(&m_mutex);
         if (fd >= 0)
-            m_open.insert(fd, {path, 0});
+            m_open.insert(fd, {QFile::decodeName(path), 0});
         return fd;
     }
     qint64 read(int fd, char *into, qint64 size) override
@@ -61,6 +62,11 @@ public:
         QMutexLocker lock(&m_mutex);
         m_open.remove(fd);
         m_files->close(fd);
+    }
+    qsizetype openFiles()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_open.size();
     }
 
 private:
@@ -114,6 +120,7 @@ class TestDuplicateFinder : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void groupsIdenticalContentsOnly();
+    void manyFilesOfOneSize();
     void groupsComeLargestWasteFirst();
     void hiddenFilesAndTheLimit();
     void aReadThatFailsLeavesTheFileOut_data();
@@ -157,6 +164,54 @@ void TestDuplicateFinder::groupsIdenticalContentsOnly()
         QCOMPARE(groups.first().key, sha256(same));
         QCOMPARE(groups.first().size, big);
         QCOMPARE(groups.last().key, sha256("1"));
+        QCOMPARE(reader.openFiles(), 0);
+    }
+}
+
+// More files of one size and first block than are read side by side: copies that land
+// in different batches still group, with the digest of their contents.
+void TestDuplicateFinder::manyFilesOfOneSize()
+{
+    TempTree tree;
+    const qint64 size = 10000;
+    const auto variant = [&](int n) {
+        QByteArray bytes = pattern(size, 5);
+        bytes[size - 1 - n] = char(n); // after the first block, so that all heads agree
+        return bytes;
+    };
+    QSet<QStringList> expected;
+    QHash<QString, QString> keys;
+    const auto add = [&](int n, int copies) {
+        QStringList paths;
+        for (int c = 0; c < copies; ++c) {
+            const QString name = QStringLiteral("v%1-%2").arg(n).arg(c);
+            tree.file(name, variant(n));
+            paths.append(name);
+        }
+        paths.sort();
+        if (copies > 1)
+            expected.insert(paths);
+        keys.insert(QStringLiteral("v%1").arg(n), sha256(variant(n)));
+    };
+    add(1, 20);
+    add(2, 20);
+    for (int n = 3; n < 13; ++n)
+        add(n, 2);
+    add(13, 1);
+    for (const int threads : {1, 3}) {
+        FailingReader reader;
+        const QList<DuplicateGroup> groups = findDuplicates(searchOf(tree, threads), reader);
+        QSet<QStringList> found;
+        for (QStringList paths : pathsOf(groups, tree)) {
+            paths.sort();
+            found.insert(paths);
+        }
+        QCOMPARE(found, expected);
+        for (const DuplicateGroup &group : groups) {
+            const QString name = group.paths.first().section(QLatin1Char('/'), -1);
+            QCOMPARE(group.key, keys.value(name.section(QLatin1Char('-'), 0, 0)));
+        }
+        QCOMPARE(reader.openFiles(), 0);
     }
 }
 

@@ -9,7 +9,9 @@
 #include <QtEndian>
 
 #include <libexif/exif-data.h>
+#include <libheif/heif.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -171,6 +173,56 @@ QByteArray webpWithExif()
     return "RIFF" + littleEndian(quint32(body.size())) + body;
 }
 
+// A small HEIC photo, encoded with libheif, carrying the EXIF block above; empty where
+// libheif has no HEVC encoder.
+QByteArray heicWithExif()
+{
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_image *image = nullptr;
+    heif_image_handle *handle = nullptr;
+    QByteArray file;
+    const auto cleanUp = [&] {
+        heif_image_handle_release(handle);
+        heif_image_release(image);
+        heif_encoder_release(encoder);
+        heif_context_free(context);
+    };
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code !=
+            heif_error_Ok ||
+        heif_image_create(64, 64, heif_colorspace_YCbCr, heif_chroma_420, &image).code !=
+            heif_error_Ok) {
+        cleanUp();
+        return {};
+    }
+    for (const heif_channel channel : {heif_channel_Y, heif_channel_Cb, heif_channel_Cr}) {
+        const int side = channel == heif_channel_Y ? 64 : 32;
+        heif_image_add_plane(image, channel, side, side, 8);
+        int stride = 0;
+        uint8_t *plane = heif_image_get_plane(image, channel, &stride);
+        for (int y = 0; y < side; ++y)
+            std::fill_n(plane + y * stride, side, uint8_t(channel == heif_channel_Y ? 2 * y : 128));
+    }
+    heif_encoder_set_logging_level(encoder, 0);
+    const QByteArray exif = exifTiffBlock();
+    if (heif_context_encode_image(context, image, encoder, nullptr, &handle).code ==
+            heif_error_Ok &&
+        heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size())).code ==
+            heif_error_Ok) {
+        heif_writer writer{};
+        writer.writer_api_version = 1;
+        writer.write = [](heif_context *, const void *data, size_t size, void *into) {
+            static_cast<QByteArray *>(into)->append(static_cast<const char *>(data),
+                                                    qsizetype(size));
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+        };
+        if (heif_context_write(context, &writer, &file).code != heif_error_Ok)
+            file.clear();
+    }
+    cleanUp();
+    return file;
+}
+
 } // namespace
 
 class TestFileMetadata : public QObject
@@ -263,6 +315,7 @@ void TestFileMetadata::exifOfOtherImageFormats_data()
     QTest::newRow("TIFF") << QStringLiteral("a.tif") << exifTiffBlock();
     QTest::newRow("PNG") << QStringLiteral("a.png") << pngWithExif();
     QTest::newRow("WebP") << QStringLiteral("a.webp") << webpWithExif();
+    QTest::newRow("HEIC") << QStringLiteral("a.heic") << heicWithExif();
 }
 
 void TestFileMetadata::exifOfOtherImageFormats()

@@ -1,8 +1,8 @@
 #include "tools/diff_engine.h"
 
 #include "diff_file_reader.h"
-
-#include <QStringDecoder>
+#include "diff_lines.h"
+#include "diff_native_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,51 +12,6 @@
 namespace Tools {
 
 namespace {
-
-// A byte-order mark stays part of the first line: a file with one and a file without
-// one differ, and the diff must not call them identical.
-std::optional<QString> decodeUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-// The whole file as lines, counted while it is read: reading stops as soon as the line
-// limit or the size limit is passed. None for a file that is not a readable regular
-// file, passes a limit or is not UTF-8.
-std::optional<QStringList> readLines(const QString &path)
-{
-    DiffFileReader file(path);
-    if (!file.isOpen() || file.size() > DiffLimits::maxTextBytes)
-        return std::nullopt;
-    constexpr qint64 chunk = 64 * 1024;
-    QByteArray bytes;
-    qsizetype lineFeeds = 0;
-    while (true) {
-        const qsizetype at = bytes.size();
-        if (at + chunk > DiffLimits::maxTextBytes + 1)
-            return std::nullopt;
-        bytes.resize(at + chunk);
-        const auto got = file.fill(bytes.data() + at, chunk);
-        if (!got)
-            return std::nullopt;
-        bytes.resize(at + *got);
-        lineFeeds += std::count(bytes.cbegin() + at, bytes.cend(), '\n');
-        // n line feeds make n + 1 lines.
-        if (lineFeeds + 1 > DiffLimits::maxLines)
-            return std::nullopt;
-        if (*got < chunk)
-            break;
-    }
-    const auto text = decodeUtf8(bytes);
-    if (!text)
-        return std::nullopt;
-    return text->split(QLatin1Char('\n'));
-}
 
 // Two buffers of one comparison chunk for each thread that compares files: the folder
 // comparison compares thousands of small files, each of which would otherwise allocate
@@ -92,24 +47,38 @@ bool isTextFile(const QString &path)
     const QByteArrayView bytes(sample, *got);
     if (bytes.contains('\0'))
         return false;
-    return decodeUtf8(bytes).has_value();
+    return isUtf8(bytes.data(), size_t(bytes.size()));
 }
 
 std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &right)
 {
-    const auto a = readLines(left);
+    const auto a = DiffTextFile::read(nativePath(left).constData());
     if (!a)
         return std::nullopt;
-    const auto b = readLines(right);
+    const auto b = DiffTextFile::read(nativePath(right).constData());
     if (!b)
         return std::nullopt;
-    return lcsDiff(*a, *b);
+    const DiffSymbols symbols = diffSymbols(*a, *b);
+    const auto steps = diffSteps(symbols.left, symbols.right, symbols.count);
+    if (!steps)
+        return std::nullopt;
+    const auto text = [](const DiffTextFile &file) {
+        return [&file](qsizetype i) {
+            std::string_view line = file.line(size_t(i));
+            // The conversion drops a byte-order mark at the start; it belongs to the line.
+            constexpr std::string_view mark = "\xef\xbb\xbf";
+            const bool marked = line.starts_with(mark);
+            if (marked)
+                line.remove_prefix(mark.size());
+            const QString converted = QString::fromUtf8(line.data(), qsizetype(line.size()));
+            return marked ? QChar(0xfeff) + converted : converted;
+        };
+    };
+    return diffLines(*steps, text(*a), text(*b));
 }
 
-bool filesHaveSameContents(const QString &left, const QString &right)
+bool sameContents(DiffFileReader &a, DiffFileReader &b)
 {
-    DiffFileReader a(left);
-    DiffFileReader b(right);
     if (!a.isOpen() || !b.isOpen() || a.size() != b.size())
         return false;
     thread_local ChunkBuffers buffers;
@@ -123,9 +92,18 @@ bool filesHaveSameContents(const QString &left, const QString &right)
             return false;
         if (std::memcmp(buffers.left.get(), buffers.right.get(), size_t(*gotA)) != 0)
             return false;
-        if (*gotA == 0)
+        // A chunk that came short ended where both files ended: the next would be
+        // empty on both sides.
+        if (*gotA < DiffLimits::comparisonChunk)
             return true;
     }
+}
+
+bool filesHaveSameContents(const QString &left, const QString &right)
+{
+    DiffFileReader a(left);
+    DiffFileReader b(right);
+    return sameContents(a, b);
 }
 
 } // namespace Tools

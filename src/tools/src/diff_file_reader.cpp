@@ -1,36 +1,21 @@
 #include "diff_file_reader.h"
 
-#include "platform/path_codec.h"
-
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tools {
 
-QByteArray nativePath(const QString &path)
+DiffFileReader::DiffFileReader(const char *nativePath, Links links)
+    : DiffFileReader(AT_FDCWD, nativePath, links)
 {
-    for (const QChar c : path)
-        if (c.unicode() >= 0x80)
-            return Platform::PathCodec::encode(path);
-    return path.toLatin1();
 }
 
-QString nameFromNative(const char *name)
-{
-    const qsizetype length = qsizetype(std::strlen(name));
-    for (qsizetype i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) >= 0x80)
-            return Platform::PathCodec::decode(QByteArrayView(name, length));
-    return QString::fromLatin1(name, length);
-}
-
-DiffFileReader::DiffFileReader(const QString &path, Links links)
+DiffFileReader::DiffFileReader(int folder, const char *nativePath, Links links)
 {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0);
-    const int fd = ::open(nativePath(path).constData(), flags);
+    const int fd = ::openat(folder, nativePath, flags);
     if (fd < 0)
         return;
     struct stat st
@@ -41,7 +26,7 @@ DiffFileReader::DiffFileReader(const QString &path, Links links)
         return;
     }
     m_fd = fd;
-    m_size = qint64(st.st_size);
+    m_size = std::int64_t(st.st_size);
 }
 
 DiffFileReader::~DiffFileReader()
@@ -50,11 +35,11 @@ DiffFileReader::~DiffFileReader()
         ::close(m_fd);
 }
 
-std::optional<qint64> DiffFileReader::fill(char *into, qint64 capacity)
+std::optional<std::int64_t> DiffFileReader::fill(char *into, std::int64_t capacity)
 {
     if (m_fd < 0)
         return std::nullopt;
-    qint64 done = 0;
+    std::int64_t done = 0;
     while (done < capacity) {
         const ssize_t got = ::read(m_fd, into + done, size_t(capacity - done));
         if (got < 0 && errno == EINTR)

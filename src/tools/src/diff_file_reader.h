@@ -1,21 +1,17 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
+#include <cstdint>
 #include <optional>
+
+class QString;
 
 namespace Tools {
 
-// The bytes of a path for the system, and the text of a name from it: names in plain
-// ASCII, by far the most, take a short way; every other name goes through the path
-// codec, which keeps bytes that are not UTF-8.
-QByteArray nativePath(const QString &path);
-QString nameFromNative(const char *name);
-
 // A regular file opened for reading by the diff engine. It is opened without blocking,
 // so a FIFO or device that stands where a file was expected is refused rather than
-// waited on, and never follows a last link when asked not to.
+// waited on, and never follows a last link when asked not to. Opening by the system's
+// bytes of a path uses nothing of Qt, so that a program that only diffs files need not
+// load it.
 class DiffFileReader
 {
 public:
@@ -25,6 +21,10 @@ public:
         Refuse
     };
 
+    explicit DiffFileReader(const char *nativePath, Links links = Links::Follow);
+    // Opens `nativePath` below the folder open as `folder` (a relative path is looked up
+    // from there, which spares the system walking the folders above it again).
+    DiffFileReader(int folder, const char *nativePath, Links links = Links::Follow);
     explicit DiffFileReader(const QString &path, Links links = Links::Follow);
     ~DiffFileReader();
     DiffFileReader(const DiffFileReader &) = delete;
@@ -32,15 +32,19 @@ public:
 
     // Whether a regular file was opened.
     bool isOpen() const { return m_fd >= 0; }
-    qint64 size() const { return m_size; }
+    std::int64_t size() const { return m_size; }
 
     // Reads until `capacity` bytes are in `into` or the file ends: the count read, or
     // none when a read failed. A short read of the system is no end of the file.
-    std::optional<qint64> fill(char *into, qint64 capacity);
+    std::optional<std::int64_t> fill(char *into, std::int64_t capacity);
 
 private:
     int m_fd = -1;
-    qint64 m_size = 0;
+    std::int64_t m_size = 0;
 };
+
+// Whether two open files hold the same bytes: sizes first, then a chunk of each at a
+// time; anything that cannot be read to its end counts as different.
+bool sameContents(DiffFileReader &left, DiffFileReader &right);
 
 } // namespace Tools

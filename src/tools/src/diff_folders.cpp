@@ -1,6 +1,7 @@
 #include "tools/diff_engine.h"
 
 #include "diff_file_reader.h"
+#include "diff_native_path.h"
 #include "diff_path_order.h"
 #include "platform/path_codec.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -20,52 +22,79 @@ namespace Tools {
 
 namespace {
 
-struct Walk
+// The regular files below a root by their path below it, in the system's bytes, with
+// the root kept open so that the files are opened from it.
+class NativeWalk
 {
-    QString root;
-    QHash<QString, QString> files;
+public:
+    explicit NativeWalk(const QString &root)
+        : m_root(::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_root >= 0)
+            walkFolder(::dup(m_root), QByteArray());
+    }
+    ~NativeWalk()
+    {
+        if (m_root >= 0)
+            ::close(m_root);
+    }
+    NativeWalk(const NativeWalk &) = delete;
+    NativeWalk &operator=(const NativeWalk &) = delete;
 
-    bool isFull() const { return files.size() >= DiffLimits::maxWalkedFiles; }
+    int root() const { return m_root; }
+    const std::vector<QByteArray> &files() const { return m_files; }
+
+private:
+    bool isFull() const { return qsizetype(m_files.size()) >= DiffLimits::maxWalkedFiles; }
+
+    // Lists the folder open as `fd` (which it closes) under `prefix`. Links are never
+    // followed: a folder is entered through its own descriptor, opened without
+    // following a link, so nothing swapped in meanwhile leads the walk elsewhere. A
+    // folder lists each name once, so no entry replaces another.
+    void walkFolder(int fd, const QByteArray &prefix)
+    {
+        DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        while (!isFull()) {
+            const dirent *entry = ::readdir(dir);
+            if (!entry)
+                break;
+            const char *name = entry->d_name;
+            // Hidden entries, "." and ".." among them, are skipped.
+            if (name[0] == '.')
+                continue;
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st
+                {
+                };
+                if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            }
+            if (type == DT_REG) {
+                m_files.push_back(prefix + name);
+            } else if (type == DT_DIR) {
+                const int child =
+                    ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child >= 0)
+                    walkFolder(child, prefix + name + '/');
+            }
+        }
+        ::closedir(dir);
+    }
+
+    int m_root;
+    std::vector<QByteArray> m_files;
 };
 
-// Lists the folder open as `fd` (which it closes) under `prefix`. Links are never
-// followed: a folder is entered through its own descriptor, opened without following
-// a link, so nothing swapped in meanwhile leads the walk elsewhere.
-void walkFolder(int fd, const QString &prefix, Walk &walk)
+QString textOf(const QByteArray &native)
 {
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    while (!walk.isFull()) {
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const char *name = entry->d_name;
-        // Hidden entries, "." and ".." among them, are skipped.
-        if (name[0] == '.')
-            continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st
-            {
-            };
-            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        const QString key = prefix + nameFromNative(name);
-        if (type == DT_REG) {
-            walk.files.insert(key, walk.root + QLatin1Char('/') + key);
-        } else if (type == DT_DIR) {
-            const int child =
-                ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0)
-                walkFolder(child, key + QLatin1Char('/'), walk);
-        }
-    }
-    ::closedir(dir);
+    return nameFromNative(native.constData());
 }
 
 QString withoutTrailingSlashes(QString path)
@@ -75,24 +104,26 @@ QString withoutTrailingSlashes(QString path)
     return path;
 }
 
-// A pair of files present on both sides, and the answer once compared.
+// A file present on both sides, and the answer once compared.
 struct Pair
 {
-    QString relativePath;
-    QString left;
-    QString right;
+    const QByteArray *left;
+    const QByteArray *right;
     bool same = false;
 };
 
-void compareAll(std::vector<Pair> &pairs, int threads)
+void compareAll(std::vector<Pair> &pairs, const NativeWalk &l, const NativeWalk &r, int threads)
 {
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
     threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(pairs.size(), 1)));
     std::atomic<size_t> next{0};
-    const auto work = [&pairs, &next] {
-        for (size_t i = next++; i < pairs.size(); i = next++)
-            pairs[i].same = filesHaveSameContents(pairs[i].left, pairs[i].right);
+    const auto work = [&] {
+        for (size_t i = next++; i < pairs.size(); i = next++) {
+            DiffFileReader a(l.root(), pairs[i].left->constData());
+            DiffFileReader b(r.root(), pairs[i].right->constData());
+            pairs[i].same = sameContents(a, b);
+        }
     };
     std::vector<std::thread> workers;
     for (int t = 1; t < threads; ++t)
@@ -111,53 +142,71 @@ QString canonical(const QString &path)
 
 QHash<QString, QString> regularFiles(const QString &root)
 {
-    Walk walk{withoutTrailingSlashes(root), {}};
-    const int fd = ::open(Platform::PathCodec::encode(walk.root).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-        walkFolder(fd, QString(), walk);
-    return walk.files;
+    const QString base = withoutTrailingSlashes(root);
+    const NativeWalk walk(base);
+    QHash<QString, QString> files;
+    files.reserve(qsizetype(walk.files().size()));
+    for (const QByteArray &file : walk.files()) {
+        const QString key = textOf(file);
+        files.insert(key, base + QLatin1Char('/') + key);
+    }
+    return files;
 }
 
 QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int threads)
 {
-    QHash<QString, QString> l;
-    QHash<QString, QString> r;
+    std::unique_ptr<NativeWalk> l;
+    std::unique_ptr<NativeWalk> r;
     if (threads == 1) {
-        l = regularFiles(left);
-        r = regularFiles(right);
+        l = std::make_unique<NativeWalk>(withoutTrailingSlashes(left));
+        r = std::make_unique<NativeWalk>(withoutTrailingSlashes(right));
     } else {
-        std::thread walkRight([&] { r = regularFiles(right); });
-        l = regularFiles(left);
+        std::thread walkRight(
+            [&] { r = std::make_unique<NativeWalk>(withoutTrailingSlashes(right)); });
+        l = std::make_unique<NativeWalk>(withoutTrailingSlashes(left));
         walkRight.join();
     }
+    // Equal bytes are the same name. A name written with composed accents on one side
+    // and decomposed ones on the other matches when it is the only such name left. A
+    // folder holding both spellings keeps both: neither hides the other.
+    QHash<QByteArray, qsizetype> onRight;
+    onRight.reserve(qsizetype(r->files().size()));
+    for (qsizetype i = 0; i < qsizetype(r->files().size()); ++i)
+        onRight.insert(r->files()[size_t(i)], i);
     std::vector<Pair> pairs;
-    QList<FolderDiffEntry> rows;
-    // A path matches its own spelling first; a name written with composed accents on
-    // one side and decomposed ones on the other matches when it is the only such name
-    // left. A folder holding both spellings keeps both: neither hides the other.
-    QHash<QString, QStringList> unmatchedRight;
-    for (auto it = r.cbegin(); it != r.cend(); ++it)
-        if (!l.contains(it.key()))
-            unmatchedRight[canonical(it.key())].append(it.key());
-    for (auto it = l.cbegin(); it != l.cend(); ++it) {
-        QString other = it.key();
-        if (!r.contains(other)) {
-            QStringList &candidates = unmatchedRight[canonical(other)];
-            if (candidates.size() != 1) {
-                rows.append({it.key(), FolderDiffStatus::OnlyLeft});
-                continue;
-            }
-            other = candidates.takeFirst();
+    pairs.reserve(std::min(l->files().size(), r->files().size()));
+    std::vector<bool> rightMatched(r->files().size(), false);
+    std::vector<const QByteArray *> leftAlone;
+    for (const QByteArray &file : l->files()) {
+        const auto found = onRight.constFind(file);
+        if (found == onRight.cend()) {
+            leftAlone.push_back(&file);
+            continue;
         }
-        pairs.push_back({it.key(), it.value(), r.value(other), false});
+        rightMatched[size_t(found.value())] = true;
+        pairs.push_back({&file, &r->files()[size_t(found.value())]});
     }
-    for (const QStringList &names : std::as_const(unmatchedRight))
-        for (const QString &name : names)
-            rows.append({name, FolderDiffStatus::OnlyRight});
-    compareAll(pairs, threads);
+    QHash<QString, std::vector<const QByteArray *>> unmatchedRight;
+    for (size_t i = 0; i < rightMatched.size(); ++i)
+        if (!rightMatched[i])
+            unmatchedRight[canonical(textOf(r->files()[i]))].push_back(&r->files()[i]);
+    QList<FolderDiffEntry> rows;
+    rows.reserve(qsizetype(l->files().size() + r->files().size() - pairs.size()));
+    for (const QByteArray *file : leftAlone) {
+        const auto found = unmatchedRight.find(canonical(textOf(*file)));
+        if (found == unmatchedRight.end() || found->size() != 1) {
+            rows.append({textOf(*file), FolderDiffStatus::OnlyLeft});
+            continue;
+        }
+        pairs.push_back({file, found->front()});
+        found->clear();
+    }
+    for (const auto &names : std::as_const(unmatchedRight))
+        for (const QByteArray *name : names)
+            rows.append({textOf(*name), FolderDiffStatus::OnlyRight});
+    compareAll(pairs, *l, *r, threads);
     for (const Pair &pair : pairs)
-        rows.append({pair.relativePath,
+        rows.append({textOf(*pair.left),
                      pair.same ? FolderDiffStatus::Identical : FolderDiffStatus::Different});
     sortByPath(rows);
     return rows;

@@ -3,7 +3,10 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace Tools {
@@ -28,40 +31,62 @@ Collator pathCollator()
     return collator;
 }
 
-QByteArray sortKey(const UCollator *collator, const QString &text)
+// The sort keys of every row, one after another in one buffer: one allocation for all
+// rather than one a row.
+class SortKeys
 {
-    const auto *chars = reinterpret_cast<const UChar *>(text.utf16());
-    QByteArray key(64, Qt::Uninitialized);
-    int32_t length = ucol_getSortKey(collator, chars, int32_t(text.size()),
-                                     reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
-    if (length > key.size()) {
-        key.resize(length);
-        length = ucol_getSortKey(collator, chars, int32_t(text.size()),
-                                 reinterpret_cast<uint8_t *>(key.data()), length);
+public:
+    SortKeys(const UCollator *collator, const QList<FolderDiffEntry> &rows)
+    {
+        m_ends.reserve(size_t(rows.size()));
+        m_bytes.resize(size_t(rows.size()) * 48);
+        for (const FolderDiffEntry &row : rows) {
+            const QString &text = row.relativePath;
+            const auto *chars = reinterpret_cast<const UChar *>(text.utf16());
+            const size_t at = m_ends.empty() ? 0 : m_ends.back();
+            int32_t length = 0;
+            while (collator) {
+                const size_t room = m_bytes.size() - at;
+                length = ucol_getSortKey(collator, chars, int32_t(text.size()), m_bytes.data() + at,
+                                         int32_t(std::min<size_t>(room, INT32_MAX)));
+                if (size_t(length) <= room)
+                    break;
+                m_bytes.resize(std::max(m_bytes.size() * 2, at + size_t(length)));
+            }
+            m_ends.push_back(at + size_t(std::max(length, 0)));
+        }
     }
-    key.resize(std::max(length, 0));
-    return key;
-}
+
+    std::string_view key(qsizetype row) const
+    {
+        const size_t start = row == 0 ? 0 : m_ends[size_t(row - 1)];
+        return {reinterpret_cast<const char *>(m_bytes.data()) + start,
+                m_ends[size_t(row)] - start};
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    std::vector<size_t> m_ends;
+};
 
 } // namespace
 
 void sortByPath(QList<FolderDiffEntry> &rows)
 {
     const Collator collator = pathCollator();
-    std::vector<std::pair<QByteArray, qsizetype>> keyed;
-    keyed.reserve(size_t(rows.size()));
+    const SortKeys keys(collator.get(), rows);
+    std::vector<qsizetype> order(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i)
-        keyed.emplace_back(collator ? sortKey(collator.get(), rows[i].relativePath) : QByteArray(),
-                           i);
-    std::sort(keyed.begin(), keyed.end(), [&rows](const auto &a, const auto &b) {
-        if (const int order = a.first.compare(b.first); order != 0)
-            return order < 0;
-        return rows[a.second].relativePath < rows[b.second].relativePath;
+        order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&rows, &keys](qsizetype a, qsizetype b) {
+        if (const int c = keys.key(a).compare(keys.key(b)); c != 0)
+            return c < 0;
+        return rows[a].relativePath < rows[b].relativePath;
     });
     QList<FolderDiffEntry> sorted;
     sorted.reserve(rows.size());
-    for (const auto &entry : keyed)
-        sorted.append(std::move(rows[entry.second]));
+    for (const qsizetype i : order)
+        sorted.append(std::move(rows[i]));
     rows = std::move(sorted);
 }
 

@@ -186,6 +186,69 @@ private Q_SLOTS:
         }
     }
 
+    // The line diff of two files reads them into one buffer each and numbers their
+    // lines by their bytes; it must give what the plain table gives for the same lines,
+    // including where the files share their ends and the walk pairs the lines left.
+    void fileDiffMatchesThePlainTable()
+    {
+        QTemporaryDir dir;
+        QRandomGenerator random(131213);
+        static const char *const words[] = {"a", "b", "caf\xc3\xa9", "\xe6\x97\xa5", ""};
+        for (int round = 0; round < 200; ++round) {
+            const auto text = [&random](int count) {
+                QByteArray out;
+                for (int i = 0; i < count; ++i)
+                    out += QByteArray(words[random.bounded(5)]) + (i + 1 < count ? "\n" : "");
+                return out;
+            };
+            const QByteArray shared = text(int(random.bounded(4)));
+            const QByteArray a = text(int(random.bounded(30))) + "\n" + shared;
+            const QByteArray b = text(int(random.bounded(30))) + "\n" + shared;
+            const auto diff = lineDiff(writeFile(dir.path(), QStringLiteral("a"), a),
+                                       writeFile(dir.path(), QStringLiteral("b"), b));
+            QVERIFY(diff);
+            QCOMPARE(shown(*diff), tableDiff(QString::fromUtf8(a).split(u'\n'),
+                                             QString::fromUtf8(b).split(u'\n')));
+        }
+    }
+
+    // Lines are equal as Unicode text when read from files too: a composed and a
+    // decomposed spelling are one line, shown as the left file spells it.
+    void fileLinesAreCanonicallyEqual()
+    {
+        QTemporaryDir dir;
+        const QString composed =
+            writeFile(dir.path(), QStringLiteral("c"), "caf\xc3\xa9\n\xe3\x81\x8c\nx");
+        const QString decomposed =
+            writeFile(dir.path(), QStringLiteral("d"), "cafe\xcc\x81\n\xe3\x81\x8b\xe3\x82\x99\ny");
+        QCOMPARE(shown(*lineDiff(decomposed, composed)),
+                 (QStringList{QStringLiteral(" cafe\u0301"), QStringLiteral(" \u304b\u3099"),
+                              QStringLiteral("-y"), QStringLiteral("+x")}));
+    }
+
+    // Large files are read a megabyte at a time with their lines counted as they come:
+    // long lines over several reads are whole, and a file with too many lines is
+    // refused.
+    void largeFilesAreReadWhole()
+    {
+        QTemporaryDir dir;
+        QByteArray longLines;
+        for (int i = 0; i < 5000; ++i)
+            longLines += QByteArray(700, char('a' + i % 26)) + QByteArray::number(i) +
+                         (i + 1 < 5000 ? "\n" : "");
+        QByteArray changed = longLines;
+        changed.replace(2 * 1024 * 1024, 1, "!");
+        const QString a = writeFile(dir.path(), QStringLiteral("a"), longLines);
+        const QString b = writeFile(dir.path(), QStringLiteral("b"), changed);
+        const auto diff = lineDiff(a, b);
+        QVERIFY(diff);
+        QCOMPARE(shown(*diff), tableDiff(QString::fromLatin1(longLines).split(u'\n'),
+                                         QString::fromLatin1(changed).split(u'\n')));
+        const QString many =
+            writeFile(dir.path(), QStringLiteral("many"), QByteArray(3 * 1024 * 1024, '\n'));
+        QVERIFY(!lineDiff(many, a));
+    }
+
     void lineLimits()
     {
         QTemporaryDir dir;
@@ -245,6 +308,13 @@ private Q_SLOTS:
         QTest::newRow("0 byte after the sample")
             << QByteArray(8192, 'a') + QByteArray(1, '\0') << true;
         QTest::newRow("latin-1") << QByteArray("caf\xe9") << false;
+        QTest::newRow("four-byte character") << QByteArray("a\xf0\x9f\x98\x80") << true;
+        QTest::newRow("noncharacter U+FFFF") << QByteArray("\xef\xbf\xbf") << true;
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("overlong three bytes") << QByteArray("\xe0\x80\xaf") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+        QTest::newRow("lone continuation byte") << QByteArray("abcdefgh\x80") << false;
         // The sample is judged as it was read: a character cut by its end spoils it.
         QTest::newRow("character cut by the sample's end")
             << QByteArray(8191, 'a') + QByteArray("\xc3\xa9") << false;

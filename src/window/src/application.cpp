@@ -36,6 +36,7 @@
 #include "window/browser_part.h"
 #include "window/main_window.h"
 #include "window/palette_part.h"
+#include "window/quick_look_part.h"
 #include "window/terminal_part.h"
 #include "window/window_tabs.h"
 
@@ -154,6 +155,8 @@ void Application::makeStores()
         [] { return Platform::isUrlSchemeHandled(QStringLiteral("obsidian")); }, this);
     m_watchHub = std::make_unique<Core::FolderWatchHub>(*m_platform.folderEvents);
     m_services.folderWatchHub = m_watchHub.get();
+    if (!m_services.parts.showPreview)
+        plugInQuickLook(m_services.parts, m_services);
     if (!m_services.parts.makeBrowserView)
         m_services.parts.makeBrowserView = browserMaker(m_services);
     // The remote server first: every window's terminals report to it.
@@ -272,16 +275,23 @@ void Application::applyTheme()
 
 void Application::openSettings()
 {
+    // Made once and kept when closed: every page follows the settings and stores it
+    // shows while hidden, so reopening only shows it again.
     if (!m_settings) {
         auto *settings = new Ui::SettingsWindow(m_services);
-        settings->addPage(Tools::makeCustomActionsSettings(*m_services.customActions),
-                          {u"アクション", u"Actions"});
         settings->addPage(
-            new Remote::Server::Ui::RemoteSettingsTab(*m_remoteServer, App::appDisplayName()),
+            [actions = m_services.customActions](QWidget *parent) {
+                return Tools::makeCustomActionsSettings(*actions, parent);
+            },
+            {u"アクション", u"Actions"});
+        settings->addPage(
+            [server = m_remoteServer.get()](QWidget *parent) -> QWidget * {
+                return new Remote::Server::Ui::RemoteSettingsTab(*server, App::appDisplayName(),
+                                                                 parent);
+            },
             {u"iPhone・iPad", u"iPhone & iPad"});
         m_settings = settings;
     }
-    m_settings->setAttribute(Qt::WA_DeleteOnClose);
     placeSettingsWindow();
     m_settings->show();
     m_settings->raise();

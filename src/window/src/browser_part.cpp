@@ -226,6 +226,8 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
                                      const QString &folder) { runner->run(action, files, folder); };
     b.items = itemActionServices(s);
+    b.quickLook = {s.parts.isPreviewVisible, s.parts.showPreview, s.parts.closePreview,
+                   s.parts.followPreview};
     return b;
 }
 

@@ -16,10 +16,12 @@
 #include "testsupport/window_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUndoStack>
 
@@ -263,8 +265,20 @@ void TestUiApplication::newAndCloseWindow()
     QCOMPARE(m_app->windows().first(), first);
 
     commandAction(first, QStringLiteral("app.settings"))->trigger();
-    QVERIFY(m_app->settingsWindow());
-    QVERIFY(m_app->settingsWindow()->isVisible());
+    QPointer<QWidget> settings = m_app->settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    // Closed and opened again, it shows what was changed meanwhile (here from the View
+    // menu's side, the stored value).
+    settings->close();
+    m_defaults->setValue(QStringLiteral("showHiddenFiles"), true);
+    commandAction(first, QStringLiteral("app.settings"))->trigger();
+    QVERIFY(m_app->settingsWindow() && m_app->settingsWindow()->isVisible());
+    QCheckBox *hidden = nullptr;
+    for (auto *box : m_app->settingsWindow()->findChildren<QCheckBox *>()) {
+        if (box->text() == QStringLiteral("Show Hidden Files"))
+            hidden = box;
+    }
+    QVERIFY(hidden && hidden->isChecked());
 }
 
 void TestUiApplication::notificationRequestFollowsTheSetting()
@@ -304,10 +318,11 @@ void TestUiApplication::remoteAccessStartsWhenSwitchedOn()
     QVERIFY(tabs);
     // Doubled, so that the tab bar shows the "&" instead of underlining the next letter.
     QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("iPhone && iPad"));
-    QVERIFY(qobject_cast<Remote::Server::Ui::RemoteSettingsTab *>(tabs->widget(tabs->count() - 1)));
 
-    // The pairing code shows whole: the window grows to the page's wrapped text.
+    // The page is made as its tab is first shown. The pairing code shows whole: the
+    // window grows to the page's wrapped text.
     tabs->setCurrentIndex(tabs->count() - 1);
+    QVERIFY(tabs->currentWidget()->findChild<Remote::Server::Ui::RemoteSettingsTab *>());
     QLabel *code = nullptr;
     for (auto *label : tabs->currentWidget()->findChildren<QLabel *>()) {
         if (!label->pixmap().isNull())
@@ -326,6 +341,12 @@ void TestUiApplication::settingsOpenCentredOnTheirWindow()
     commandAction(window, QStringLiteral("app.settings"))->trigger();
     QWidget *settings = m_app->settingsWindow();
     QVERIFY(settings && settings->isVisible());
+    // Opened on its first page, it is still wide enough for every tab title.
+    QTabBar *titles = settings->findChild<QTabBar *>();
+    QVERIFY(titles);
+    QVERIFY2(
+        titles->width() >= titles->sizeHint().width(),
+        qPrintable(QStringLiteral("%1 < %2").arg(titles->width()).arg(titles->sizeHint().width())));
     const QRect screen = window->screen()->availableGeometry();
     QVERIFY(screen.contains(settings->frameGeometry()));
     const QPoint offset = settings->frameGeometry().center() - window->frameGeometry().center();

@@ -6,16 +6,21 @@
 #include "core/locale_settings.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/translation_tables.h"
 #include "platform/fake_desktop_notifications.h"
 #include "platform/fake_sound.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Window;
@@ -31,12 +36,14 @@ private Q_SLOTS:
     void languageChangeRelabelsTheTabs();
     void notificationsPreviewSoundsAndAskPermission();
     void appearanceChoicesAndPreview();
+    void helpTextFollowsAThemeChangedWhileOpen();
+    void languagesAreRelabelledOnceTheTablesAreRead();
 
 private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
     Ui::SettingsForm *form(int tab) const
     {
-        return qobject_cast<Ui::SettingsForm *>(tabs()->widget(tab));
+        return qobject_cast<Ui::SettingsForm *>(m_window->page(tab));
     }
 
     std::unique_ptr<TestSupport::TempSettings> m_settings;
@@ -136,7 +143,7 @@ void TestUiSettingsWindow::languageChangeRelabelsTheTabs()
 void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
 {
     tabs()->setCurrentIndex(3);
-    auto *tab = qobject_cast<Ui::NotificationsTab *>(tabs()->widget(3));
+    auto *tab = qobject_cast<Ui::NotificationsTab *>(m_window->page(3));
     QVERIFY(tab);
     // Nobody has asked the desktop yet: the warning and its button show.
     auto *open = tab->findChild<QPushButton *>();
@@ -157,6 +164,10 @@ void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
         sound->setCurrentIndex(index);
         Q_EMIT sound->activated(index);
     };
+    // With nothing stored, both sound pickers show the sound that plays.
+    auto *finished = qobject_cast<QComboBox *>(tab->form()->control(5));
+    QVERIFY(finished && finished->currentIndex() >= 0);
+    QVERIFY(sound->currentIndex() >= 0);
     choose(QStringLiteral("none"));
     QCOMPARE(m_sound.count(), 0);
     QVERIFY(m_sound.played().isEmpty());
@@ -173,7 +184,7 @@ void TestUiSettingsWindow::appearanceChoicesAndPreview()
     QCOMPARE(Ui::lineSpacingLabel(2.0), QStringLiteral("2×"));
     QCOMPARE(Ui::lineSpacingLabel(1.1), QStringLiteral("1.1×"));
     tabs()->setCurrentIndex(1);
-    auto *tab = qobject_cast<Ui::AppearanceTab *>(tabs()->widget(1));
+    auto *tab = qobject_cast<Ui::AppearanceTab *>(m_window->page(1));
     QVERIFY(tab);
     Ui::SettingsForm *terminal = tab->terminalForm();
     const auto choose = [](QWidget *control, const QVariant &value) {
@@ -204,6 +215,45 @@ void TestUiSettingsWindow::appearanceChoicesAndPreview()
     blink->click();
     Core::NotificationCenter::defaultCenter().removeObserver(observer);
     QCOMPARE(announced, 2);
+}
+
+void TestUiSettingsWindow::helpTextFollowsAThemeChangedWhileOpen()
+{
+    // Row 1 of General is a help text; a dark theme chosen in the Appearance tab must not
+    // leave it in the light theme's colour.
+    auto *help = qobject_cast<QLabel *>(form(0)->control(1));
+    QVERIFY(help);
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    const QColor secondary(0x9a, 0xa0, 0xb4);
+    dark.setColor(QPalette::PlaceholderText, secondary);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    const auto shown = [help] { return help->palette().color(help->foregroundRole()); };
+    QTRY_COMPARE(shown(), secondary);
+}
+
+void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
+{
+    // One translated text of several hundred: under one percent.
+    QTemporaryDir tables;
+    QFile german(tables.filePath(QStringLiteral("de.json")));
+    QVERIFY(german.open(QIODevice::WriteOnly));
+    german.write(R"({"Settings": "Einstellungen"})");
+    german.close();
+    Core::setTranslationFolders({tables.path()});
+    const auto restore = qScopeGuard([] { Core::setTranslationFolders({}); });
+    AppServices services;
+    services.defaults = &m_settings->defaults;
+    services.locale = m_locale.get();
+    m_window = std::make_unique<Ui::SettingsWindow>(services);
+    auto *language = qobject_cast<QComboBox *>(form(0)->control(0));
+    QVERIFY(language);
+    const int index = language->findData(QStringLiteral("de"));
+    QVERIFY(index > 0);
+    QTRY_COMPARE(language->itemText(index),
+                 Core::displayName(Core::AppLanguage::De) + QStringLiteral("（0%）"));
 }
 
 VEL_TEST_MAIN(TestUiSettingsWindow)

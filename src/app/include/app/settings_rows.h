@@ -3,6 +3,7 @@
 #include "core/app_language.h"
 #include "core/localized_text.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,8 +79,23 @@ SettingsRow paragraphRow(SettingsRowKind kind, Core::TextPair text);
 // language's table (none when it has none).
 QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional<int> tableEntries);
 
-// The rows of the General tab, in order. The language row reads and sets `locale`.
-QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale);
+// How many English texts the program has and how many entries each language's table
+// holds, by language code (a language without a table is absent). Thirty tables take
+// long enough to read to be felt, so the settings window reads them on a worker.
+struct LanguageTableCounts
+{
+    int sourceCount = 0;
+    QHash<QString, int> tableEntries;
+};
+LanguageTableCounts readLanguageTableCounts();
+// Gives the counts, or nothing while they are still being read.
+using LanguageCountsSource = std::function<std::optional<LanguageTableCounts>()>;
+
+// The rows of the General tab, in order. The language row reads and sets `locale` and
+// labels the languages from `counts`; until the counts are there, every language shows
+// by its name alone.
+QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale,
+                                  LanguageCountsSource counts = readLanguageTableCounts);
 // The rows of the Input tab, in order.
 QList<SettingsRow> inputTabRows();
 

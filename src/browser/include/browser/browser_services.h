@@ -3,6 +3,7 @@
 #include "browser/browser_presentations.h"
 #include "browser/git_status.h"
 #include "browser/item_action_services.h"
+#include "browser/quick_look_port.h"
 #include "core/file_item.h"
 #include "core/file_search.h"
 #include "core/registered_directory.h"
@@ -155,6 +156,8 @@ struct BrowserServices
         runCustomAction;
     // The stores, desktop services and tool services of the item actions and menu.
     ItemActionServices items;
+    // The preview window of Space and the Quick Look command.
+    QuickLookPort quickLook;
 };
 
 // Fills the functions left empty with the application's own.

@@ -131,6 +131,9 @@ public:
     // Insert Path).
     QString copyPathsText() const;
     void insertPathsIntoTerminal();
+    // Closes a visible preview, else previews the first selected item (nothing when
+    // nothing is selected).
+    void toggleQuickLook();
     void open(const Core::FileItem &item, bool inNewTab);
     void goUp();
 

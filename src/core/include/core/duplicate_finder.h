@@ -22,14 +22,16 @@ struct DuplicateGroup
 };
 
 // How the finder reads contents: the machine's files, or in a test a reader that fails
-// part of the way through a file. Used from several threads at once.
+// part of the way through a file. Used from several threads at once, with several files
+// open at a time.
 class ContentReader
 {
 public:
     virtual ~ContentReader() = default;
-    // The regular file at `path` opened for reading (never a FIFO or a device, never
-    // through a link), or -1.
-    virtual int open(const QString &path) = 0;
+    // The regular file at `path` (the file system's bytes, as Platform::PathCodec
+    // encodes them) opened for reading (never a FIFO or a device, never through a
+    // link), or -1.
+    virtual int open(const QByteArray &path) = 0;
     // Up to `size` bytes into `into`: the count, 0 at the end, -1 on an error.
     virtual qint64 read(int fd, char *into, qint64 size) = 0;
     virtual void close(int fd) = 0;
@@ -47,14 +49,15 @@ struct DuplicateSearch
 
 // Finds every set of two or more regular, non-empty files below the root whose
 // contents are identical. Files are compared by size first; those sharing a size are
-// digested from their first part, and only those whose first parts agree are read to
-// the end, each byte read once, on a bounded set of threads. A file that cannot be read
-// whole, or whose size or modification time changed between the walk and the end of
-// its reading, is left out of every group: a digest is never taken from part of a file.
-// The walk never follows links, never enters pseudo file systems, nor removable media
-// and network shares unless the root lies on them. Groups come largest waste first,
-// then by the name of their first file. Call off the main thread; `stop` ends it early
-// with nothing found.
+// told apart by their first block, and only those whose first blocks agree are read to
+// the end, side by side, compared byte for byte and digested once per set of equal
+// contents, on a bounded set of threads. A file that cannot be read whole, or whose
+// size or modification time changed between the walk and the end of its reading, is
+// left out of every group: a digest is never taken from part of a file. The walk never
+// follows links, never enters pseudo file systems, nor removable media and network
+// shares unless the root lies on them. Groups come largest waste first, then by the
+// name of their first file. Call off the main thread; `stop` ends it early with nothing
+// found.
 QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReader &reader,
                                      std::stop_token stop = {});
 

@@ -38,6 +38,8 @@ public:
     QByteArrayView name() const { return m_name; }
     // The entry's path, decoded with PathCodec.
     QString path() const;
+    // The path of the folder holding the entry, as the file system's bytes.
+    QByteArrayView folderPath() const { return m_folderPath; }
     // Reads the whole file into `contents` when the entry is a regular text file of at
     // most `sizeCap` bytes. The file is opened without following a link and without
     // waiting, and checked on the open descriptor, so an entry swapped for a FIFO or a

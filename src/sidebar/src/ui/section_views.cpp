@@ -210,6 +210,7 @@ QLabel *makeEmptyNote(const QString &note)
 {
     auto *label = new QLabel(note);
     label->setObjectName(QStringLiteral("emptyNote"));
+    label->setWordWrap(true);
     label->setContentsMargins(sideInset, 0, sideInset, 8);
     label->setFont(sizedFont(label->font(), 12, QFont::Normal));
     label->setForegroundRole(QPalette::PlaceholderText);

@@ -130,6 +130,9 @@ void SidebarView::buildLayout()
                              this);
     m_emptyNote->setObjectName(QStringLiteral("sidebarEmptyNote"));
     m_emptyNote->setAlignment(Qt::AlignCenter);
+    // Longer languages need more than the column's width: wrap rather than clip.
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->setContentsMargins(12, 0, 12, 0);
     m_emptyNote->setForegroundRole(QPalette::PlaceholderText);
     m_emptyNote->setAttribute(Qt::WA_TransparentForMouseEvents);
 

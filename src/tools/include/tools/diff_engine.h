@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/diff_script.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -54,14 +56,14 @@ namespace DiffLimits {
 // The text probe looks at this much of a file's start.
 constexpr qsizetype textProbeBytes = 8192;
 // A line diff takes at most this many lines a side; one more and it refuses.
-constexpr qsizetype maxLines = 5000;
+constexpr qsizetype maxLines = qsizetype(DiffScriptLimits::maxLines);
 // A folder walk lists at most this many files.
 constexpr qsizetype maxWalkedFiles = 50000;
 // The byte comparison reads this much of each file at a time.
 constexpr qsizetype comparisonChunk = 1 << 20;
 // A side of a line diff larger than this is refused as too large, whatever its lines:
 // reading it whole could take the application's memory.
-constexpr qint64 maxTextBytes = qint64(256) << 20;
+constexpr qint64 maxTextBytes = DiffScriptLimits::maxTextBytes;
 } // namespace DiffLimits
 
 // Whether the file reads as text: its first 8,192 bytes hold no 0 byte and are valid

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace App {
@@ -84,6 +85,11 @@ struct WindowParts
     // a visible preview instead of asking for a new one.
     std::function<bool()> isPreviewVisible;
     std::function<void()> closePreview;
+    // Previewing a file for the browser that asks, moving the preview along with that
+    // browser's selection, and making the panel ahead of its first use.
+    std::function<void(const QString &path, const QObject *requester)> showPreview;
+    std::function<void(const QString &path, const QObject *requester)> followPreview;
+    std::function<void()> preparePreview;
 };
 
 } // namespace Window

@@ -538,6 +538,9 @@ void ContentView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_pane->windowShown();
+    // The preview window is made ahead of the first Space, so that it opens at once.
+    if (m_services.parts.preparePreview)
+        m_services.parts.preparePreview();
 }
 
 App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()

@@ -5,6 +5,7 @@
 #include "app/app_info.h"
 #include "app/settings_rows.h"
 #include "core/localized_text.h"
+#include "core/user_defaults.h"
 #include "platform/desktop_notifications.h"
 #include "platform/sound.h"
 #include "terminal/terminal_notifier.h"
@@ -21,8 +22,20 @@ namespace Window::Ui {
 NotificationsTab::NotificationsTab(const AppServices &services, QWidget *parent)
     : QWidget(parent), m_notifications(services.notifications), m_sound(services.sound)
 {
-    QList<App::SettingsRow> rows =
-        App::notificationsTabRows(Terminal::availableNotificationSounds());
+    const QStringList sounds = Terminal::availableNotificationSounds();
+    QList<App::SettingsRow> rows = App::notificationsTabRows(sounds);
+    // A stored name that this desktop does not offer but that plays one it does shows
+    // as that sound: the finished sound's default, "Glass", plays the theme's "complete"
+    // and would otherwise leave its picker blank.
+    for (App::SettingsRow *row : {&rows[4], &rows[5]}) {
+        row->read = [defaults = services.defaults, key = row->key,
+                     byDefault = row->defaultValue.toString(), sounds] {
+            const QVariant stored = defaults->value(key);
+            const QString name = stored.isValid() ? stored.toString() : byDefault;
+            const QString played = Terminal::notificationSoundName(name);
+            return QVariant(!sounds.contains(name) && sounds.contains(played) ? played : name);
+        };
+    }
     // Turning notifications on asks for permission; the readiness follows the answer.
     rows[0].afterStore = [this](const QVariant &on) {
         if (on.toBool() && m_notifications)

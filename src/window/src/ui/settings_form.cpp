@@ -17,9 +17,9 @@ void styleAsHelpText(QWidget *label)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 12.0 / 13.0);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    // A role, not a colour copied now: the text follows a change of colour theme made
+    // while the window is open.
+    label->setForegroundRole(QPalette::PlaceholderText);
     if (auto *text = qobject_cast<QLabel *>(label)) {
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -56,6 +56,11 @@ void SettingsForm::build()
         }
         case App::SettingsRowKind::Picker: {
             auto *combo = new QComboBox(this);
+            // The field takes the form's width anyway. Sized to its contents, a picker
+            // would measure every choice before the window first shows, and the
+            // language names alone need the fonts of a dozen scripts loaded.
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setMinimumContentsLength(12);
             auto *title = new QLabel(this);
             title->setBuddy(combo);
             connect(combo, &QComboBox::activated, this, [this, index, combo](int chosen) {

@@ -26,6 +26,8 @@ public:
     // The control of the row at `index` (a check box, a combo box or a label), or null
     // for a divider.
     QWidget *control(int index) const { return m_controls.value(index); }
+    // Builds the pickers' choices again, for texts that depend on data read later.
+    void reloadChoices() { retranslate(); }
 
 protected:
     void changeEvent(QEvent *event) override;

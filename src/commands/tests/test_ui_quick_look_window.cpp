@@ -1,0 +1,120 @@
+#include "commands/quick_look.h"
+#include "platform/file_system.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QImage>
+#include <QListWidget>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+using namespace Commands;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void runNow(QObject *, std::function<void()> work, std::function<void()> done)
+{
+    work();
+    done();
+}
+
+QWidget *previewWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == u"quickLookWindow")
+            return top;
+    return nullptr;
+}
+
+} // namespace
+
+class TestUiQuickLookWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void markdownShowsAsARenderedPageUnderItsName();
+    void spaceClosesAndArrowsMoveTheListThatAsked();
+    void thePageLoadsNothingAndOpensOnlyWebLinks();
+};
+
+void TestUiQuickLookWindow::markdownShowsAsARenderedPageUnderItsName()
+{
+    TestSupport::TempTree tree;
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    presenter->show(tree.file(QStringLiteral("notes.md"), "# Plans\n\n```\ncode\n```\n"));
+    QWidget *window = previewWindow();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("notes.md"));
+    auto *page = window->findChild<QTextBrowser *>();
+    QVERIFY(page && page->isVisible());
+    QVERIFY(page->toPlainText().contains(QStringLiteral("Plans")));
+    QVERIFY(page->toPlainText().contains(QStringLiteral("code")));
+    QVERIFY(!page->toPlainText().contains(QStringLiteral("# Plans")));
+}
+
+void TestUiQuickLookWindow::spaceClosesAndArrowsMoveTheListThatAsked()
+{
+    TestSupport::TempTree tree;
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    QListWidget list;
+    list.addItems({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    list.setCurrentRow(0);
+    list.show();
+    list.activateWindow();
+    list.setFocus();
+    QTRY_VERIFY(list.hasFocus());
+
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    presenter->show(tree.file(QStringLiteral("a.txt"), "a"));
+    QVERIFY(presenter->isPanelVisible());
+    QWidget *window = previewWindow();
+    QVERIFY(window);
+
+    QTest::keyClick(window, Qt::Key_Down);
+    QCOMPARE(list.currentRow(), 1);
+    QVERIFY(presenter->isPanelVisible());
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(!presenter->isPanelVisible());
+    QVERIFY(!presenter->url());
+}
+
+void TestUiQuickLookWindow::thePageLoadsNothingAndOpensOnlyWebLinks()
+{
+    QList<QUrl> opened;
+    auto presenter =
+        makeQuickLook({nullptr, &runNow, [&](const QUrl &url) { opened.append(url); }});
+    presenter->preparePanel();
+    auto *page = previewWindow()->findChild<QTextBrowser *>();
+    QVERIFY(page);
+    // A picture on the disk that the page names is not read.
+    TestSupport::TempTree tree;
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = tree.path(QStringLiteral("red.png"));
+    QVERIFY(red.save(picture));
+    const QUrl source = QUrl::fromLocalFile(picture);
+    page->setHtml(u"<p>x</p><img src=\""_s + source.toString() + u"\">"_s);
+    // Drawing the page asks for its pictures.
+    previewWindow()->show();
+    page->viewport()->grab();
+    const QVariant loaded = page->document()->resource(QTextDocument::ImageResource, source);
+    QVERIFY2(loaded.toByteArray().isEmpty() && qvariant_cast<QImage>(loaded).isNull() &&
+                 qvariant_cast<QPixmap>(loaded).isNull(),
+             loaded.typeName());
+    QVERIFY(page->loadResource(QTextDocument::StyleSheetResource,
+                               QUrl(QStringLiteral("https://example.org/a.css")))
+                .toByteArray()
+                .isEmpty());
+    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+}
+
+VEL_TEST_MAIN(TestUiQuickLookWindow)
+#include "test_ui_quick_look_window.moc"

@@ -1,0 +1,33 @@
+#include "diff_native_path.h"
+
+#include "diff_file_reader.h"
+
+#include "platform/path_codec.h"
+
+#include <cstring>
+
+namespace Tools {
+
+QByteArray nativePath(const QString &path)
+{
+    for (const QChar c : path)
+        if (c.unicode() >= 0x80)
+            return Platform::PathCodec::encode(path);
+    return path.toLatin1();
+}
+
+QString nameFromNative(const char *name)
+{
+    const qsizetype length = qsizetype(std::strlen(name));
+    for (qsizetype i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return Platform::PathCodec::decode(QByteArrayView(name, length));
+    return QString::fromLatin1(name, length);
+}
+
+DiffFileReader::DiffFileReader(const QString &path, Links links)
+    : DiffFileReader(nativePath(path).constData(), links)
+{
+}
+
+} // namespace Tools
