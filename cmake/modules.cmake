@@ -9,7 +9,6 @@ vel_pkg(EXIF libexif)
 vel_pkg(EXIV2 exiv2)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
-vel_pkg(CANBERRA libcanberra)
 vel_pkg(VTERM vterm)
 vel_pkg(QRENCODE libqrencode)
 vel_pkg(ICU icu-uc icu-i18n)
@@ -21,19 +20,11 @@ vel_pkg(QPDF libqpdf)
 
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11 PkgConfig::CANBERRA)
+    LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
-    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::AVFORMAT PkgConfig::EXIF PkgConfig::EXIV2 PkgConfig::ICU
-        PkgConfig::ARCHIVE PkgConfig::QPDF PkgConfig::LIBCRYPTO)
-# qpdf's headers do not compile with clang 14 against libstdc++ 12 in C++20 (a vector
-# of a type still incomplete), so the clang build, which makes only the fuzz targets,
-# leaves PDF combining out.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp
-        TARGET_DIRECTORY vel_core PROPERTIES HEADER_FILE_ONLY ON)
-    target_sources(vel_core PRIVATE ${CMAKE_SOURCE_DIR}/src/core/clang/pdf_combine_unavailable.cpp)
-endif()
+    LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::ICU
+        PkgConfig::ARCHIVE PkgConfig::LIBCRYPTO)
 # The metadata tests make their HEIC photo with libheif's encoder.
 if(TARGET core_tests)
     target_link_libraries(core_tests PRIVATE PkgConfig::HEIF)
@@ -47,8 +38,7 @@ vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app pla
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app DEPS platform
     PUBLIC_LIBS Qt6::Widgets)
 vel_module(tools           DIR src/tools           PUBLIC_DEPS core browser DEPS platform
-    LIBS Qt6::Widgets Qt6::Concurrent PkgConfig::ICU PkgConfig::POPPLER PkgConfig::TESSERACT
-        PkgConfig::HEIF)
+    LIBS Qt6::Widgets Qt6::Concurrent PkgConfig::ICU)
 vel_module(remote_protocol DIR src/remote/protocol DEPS core
     PUBLIC_LIBS Qt6::Core Qt6::WebSockets
     LIBS PkgConfig::LIBCRYPTO)
@@ -70,15 +60,86 @@ vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
     DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
     PUBLIC_LIBS Qt6::Widgets)
 
-# PDF pages are drawn by a module of their own that core loads when it draws the first
-# one: the PDF library and the many libraries it needs then cost a start nothing.
-add_library(velmora_pdf MODULE ${CMAKE_SOURCE_DIR}/src/core/pdf/pdf_first_page.cpp)
-set_target_properties(velmora_pdf PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_include_directories(velmora_pdf PRIVATE ${CMAKE_SOURCE_DIR}/src/core/src)
-target_link_libraries(velmora_pdf PRIVATE vel_settings Qt6::Gui PkgConfig::POPPLER)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/core/src/thumbnail_maker.cpp TARGET_DIRECTORY vel_core
-    PROPERTIES COMPILE_DEFINITIONS VELMORA_PDF_MODULE="$<TARGET_FILE:velmora_pdf>")
-add_dependencies(vel_core velmora_pdf)
+# Sources that cannot share a batch with the others of their library in a unity build
+# (VELMORA_UNITY_BUILD): each keeps in its private part a name that another source of
+# the library, or a header it includes, also uses.
+foreach(source IN ITEMS
+        platform/linux/ibus_input_sources.cpp
+        core/src/archive_expand.cpp
+        core/src/folder_listing.cpp
+        browser/src/item_menu.cpp
+        sidebar/src/sidebar_list_rules.cpp
+        sidebar/src/ui/sidebar_view.cpp
+        sidebar/src/ui/sidebar_view_sections.cpp
+        tools/src/diff_folders.cpp
+        tools/src/ui/content_rename_row.cpp
+        tools/src/ui/content_rename_sheet.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/${source}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+
+# vel_loaded_module(TARGET FILE file USER library SOURCES ... LIBS ... DEFINE name IN sources):
+# a part that needs large libraries, built as a module of its own that USER loads on first
+# use (core/loaded_module.h): those libraries and the many they need then cost a start
+# nothing. The sources named after IN learn where the build put it from DEFINE.
+function(vel_loaded_module target)
+    cmake_parse_arguments(L "" "FILE;USER;DEFINE" "SOURCES;INCLUDES;LIBS;IN" ${ARGN})
+    add_library(${target} MODULE ${L_SOURCES})
+    set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${L_FILE}
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} AUTOMOC OFF)
+    target_include_directories(${target} PRIVATE ${L_INCLUDES})
+    target_link_libraries(${target} PRIVATE vel_settings ${L_LIBS})
+    foreach(source IN LISTS L_IN)
+        set_property(SOURCE ${source} TARGET_DIRECTORY ${L_USER} APPEND PROPERTY
+            COMPILE_DEFINITIONS ${L_DEFINE}="$<TARGET_FILE:${target}>")
+    endforeach()
+    add_dependencies(${L_USER} ${target})
+endfunction()
+
+vel_loaded_module(velmora_pdf FILE velmora-pdf USER vel_core
+    SOURCES ${CMAKE_SOURCE_DIR}/src/core/pdf/pdf_first_page.cpp
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src
+    LIBS Qt6::Gui PkgConfig::POPPLER
+    DEFINE VELMORA_PDF_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/thumbnail_maker.cpp)
+vel_loaded_module(velmora_media FILE velmora-media USER vel_core
+    SOURCES ${CMAKE_SOURCE_DIR}/src/core/media/media_duration_probe.cpp
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src
+    LIBS PkgConfig::AVFORMAT
+    DEFINE VELMORA_MEDIA_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/media_duration.cpp)
+vel_loaded_module(velmora_exif FILE velmora-exif USER vel_core
+    SOURCES ${CMAKE_SOURCE_DIR}/src/core/exif/exif_container_reader.cpp
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/core/include
+    LIBS Qt6::Core PkgConfig::EXIV2
+    DEFINE VELMORA_EXIF_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/exif_container.cpp)
+# qpdf's headers do not compile with clang 14 against libstdc++ 12 in C++20 (a vector
+# of a type still incomplete), so the clang build, which makes only the fuzz targets,
+# has no PDF combining module and combines no PDFs.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    vel_loaded_module(velmora_combine FILE velmora-combine USER vel_core
+        SOURCES ${CMAKE_SOURCE_DIR}/src/core/combine/pdf_combine_document.cpp
+        INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src
+        LIBS PkgConfig::QPDF
+        DEFINE VELMORA_COMBINE_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp)
+else()
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp TARGET_DIRECTORY vel_core
+        APPEND PROPERTY COMPILE_DEFINITIONS VELMORA_COMBINE_MODULE="")
+endif()
+vel_loaded_module(velmora_contents FILE velmora-contents USER vel_tools
+    SOURCES ${CMAKE_SOURCE_DIR}/src/tools/contents/tesseract_recognizer.cpp
+        ${CMAKE_SOURCE_DIR}/src/tools/contents/pdf_text.cpp
+        ${CMAKE_SOURCE_DIR}/src/tools/contents/heif_image.cpp
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/tools/src ${CMAKE_SOURCE_DIR}/src/tools/include
+    LIBS Qt6::Gui PkgConfig::POPPLER PkgConfig::TESSERACT PkgConfig::HEIF
+    DEFINE VELMORA_CONTENTS_MODULE IN ${CMAKE_SOURCE_DIR}/src/tools/src/content_file_bytes.cpp
+        ${CMAKE_SOURCE_DIR}/src/tools/src/content_text_reader.cpp
+        ${CMAKE_SOURCE_DIR}/src/tools/src/content_text_recognizer.cpp)
+# The tests read the combined PDFs and make HEIC pictures of their own.
+if(TARGET core_tests)
+    target_link_libraries(core_tests PRIVATE PkgConfig::QPDF)
+endif()
+if(TARGET tools_tests)
+    target_link_libraries(tools_tests PRIVATE PkgConfig::HEIF)
+endif()
 
 # The symbol set that core draws in one colour travels inside vel_core under ":/symbols".
 file(GLOB vel_symbol_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/symbols/*.svg)

@@ -11,6 +11,7 @@
 // Usage: bench_browser_open [files] [pairs]
 //        bench_browser_open --child FOLDER ROWS   (the opening program)
 
+#include "../support/bench_event_timing.h"
 #include "../support/bench_folder.h"
 #include "../support/bench_measure.h"
 #include "../support/bench_paint_report.h"
@@ -53,30 +54,18 @@ struct Opening
     double selectAllProcessor = 0;
 };
 
-// Times the main thread's handling of every event that the event loop delivers.
-class TimedApplication : public QApplication
+// Keeps the longest main-thread time of one event.
+class TimedApplication : public Bench::EventTimingApplication
 {
 public:
-    using QApplication::QApplication;
-
-    qint64 longestEvent = 0;
-
-    bool notify(QObject *receiver, QEvent *event) override
+    TimedApplication(int &argc, char **argv) : EventTimingApplication(argc, argv)
     {
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const qint64 start = Bench::threadCpuNanoseconds();
-        const bool handled = QApplication::notify(receiver, event);
-        longestEvent = std::max(longestEvent, Bench::threadCpuNanoseconds() - start);
-        --m_depth;
-        return handled;
+        eventTimed = [this](QEvent::Type, qint64 nanoseconds) {
+            longestEvent = std::max(longestEvent, nanoseconds);
+        };
     }
 
-private:
-    int m_depth = 0;
+    qint64 longestEvent = 0;
 };
 
 // Ends the loop at the first paint of the table that shows every row.

@@ -6,6 +6,7 @@
 // move of each kind. A move that takes the main thread longer than one frame (16 ms)
 // is felt as a stall. Usage: bench_folder_change [moves per round]
 
+#include "../support/bench_event_timing.h"
 #include "../support/bench_measure.h"
 #include "app/browser_tabs_model.h"
 #include "core/user_defaults.h"
@@ -35,35 +36,23 @@ constexpr int defaultMoves = 10;
 constexpr qint64 settleMs = 300;
 
 // Adds up the main thread's time in the events the loop delivers.
-class TimedApplication : public QApplication
+class TimedApplication : public Bench::EventTimingApplication
 {
 public:
-    using QApplication::QApplication;
+    TimedApplication(int &argc, char **argv) : EventTimingApplication(argc, argv)
+    {
+        eventTimed = [this](QEvent::Type type, qint64 nanoseconds) {
+            busy += nanoseconds;
+            // Timers that only tick (the pane's focus poll, the cursor) do not delay the
+            // settling.
+            if (type != QEvent::Timer)
+                lastEvent = clock.elapsed();
+        };
+    }
 
     qint64 busy = 0;
     qint64 lastEvent = 0;
     QElapsedTimer clock;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const qint64 start = Bench::threadCpuNanoseconds();
-        const bool handled = QApplication::notify(receiver, event);
-        busy += Bench::threadCpuNanoseconds() - start;
-        // Timers that only tick (the pane's focus poll, the cursor) do not delay the
-        // settling.
-        if (event->type() != QEvent::Timer)
-            lastEvent = clock.elapsed();
-        --m_depth;
-        return handled;
-    }
-
-private:
-    int m_depth = 0;
 };
 
 // One move of the active tab: the processor time of the main thread, in milliseconds,

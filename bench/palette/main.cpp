@@ -10,6 +10,7 @@
 //
 // Usage: bench_palette [entries] [pairs]
 
+#include "../support/bench_folder.h"
 #include "../support/bench_rounds.h"
 #include "palette/folder_index.h"
 #include "palette/palette_command_list.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,9 +140,7 @@ int fillHome(const QByteArray &root, int entries)
             parent = dir;
         for (int f = 0; f < filesPerFolder && made < entries; ++f, ++made) {
             const QByteArray file = dir + "/file-" + QByteArray::number(f) + ".txt";
-            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (fd >= 0)
-                ::close(fd);
+            Bench::writeNewFile(file);
         }
     }
     return folders;

@@ -7,6 +7,7 @@
 //
 // Usage: bench_search [files] [pairs]
 
+#include "../support/bench_folder.h"
 #include "../support/bench_rounds.h"
 #include "core/file_search.h"
 
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,12 +68,7 @@ void fillTree(const QByteArray &root, int count)
         if (i % 50 == 0)
             name += i % 100 == 0 ? "-Report" : "-report";
         name += i % 3 == 0 ? ".md" : ".txt";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            continue;
-        const QByteArray text = fileText(i);
-        (void)!::write(fd, text.constData(), size_t(text.size()));
-        ::close(fd);
+        Bench::writeNewFile(name, fileText(i));
     }
 }
 

@@ -3,6 +3,7 @@
 // Folders of many small files for the benchmarks that list them.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -11,6 +12,17 @@
 
 namespace Bench {
 
+// Writes a file that did not exist before; a name already taken is left as it is.
+inline void writeNewFile(const QByteArray &path, QByteArrayView bytes = {})
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (!bytes.isEmpty())
+        (void)!::write(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+}
+
 // `count` files with assorted extensions, every third one holding a few bytes.
 inline void fillFolder(const QString &folder, int count)
 {
@@ -18,12 +30,7 @@ inline void fillFolder(const QString &folder, int count)
     for (int i = 0; i < count; ++i) {
         const QByteArray name =
             QFile::encodeName(folder) + "/file-" + QByteArray::number(i) + extensions[i % 8];
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            if (i % 3 == 0)
-                (void)::write(fd, name.constData(), size_t(name.size()));
-            ::close(fd);
-        }
+        writeNewFile(name, i % 3 == 0 ? QByteArrayView(name) : QByteArrayView());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "browser/git_status_model.h"
 
 #include "core/localized_text.h"
+#include "platform/path_codec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -150,28 +151,42 @@ void GitStatusModel::discardChanges(const QString &path)
                                   QStringLiteral("Couldn't discard the change.")));
 }
 
-void GitStatusModel::stageFile(const QString &path)
+void GitStatusModel::stageFile(const QString &path, std::function<void(bool)> done)
 {
-    if (!m_status)
-        return;
-    const QFileInfo file(path);
-    runAction(file.path(),
-              {QStringLiteral("add"), QStringLiteral("--"),
-               QStringLiteral(":(literal)") + file.fileName()},
+    runOnFile({QStringLiteral("add")}, path,
               Core::localizedText(QStringLiteral("ステージできませんでした。"),
-                                  QStringLiteral("Couldn't stage the change.")));
+                                  QStringLiteral("Couldn't stage the change.")),
+              std::move(done));
 }
 
-void GitStatusModel::unstageFile(const QString &path)
+void GitStatusModel::unstageFile(const QString &path, std::function<void(bool)> done)
 {
-    if (!m_status)
-        return;
-    const QFileInfo file(path);
-    runAction(file.path(),
-              {QStringLiteral("restore"), QStringLiteral("--staged"), QStringLiteral("--"),
-               QStringLiteral(":(literal)") + file.fileName()},
+    runOnFile({QStringLiteral("restore"), QStringLiteral("--staged")}, path,
               Core::localizedText(QStringLiteral("ステージを解除できませんでした。"),
-                                  QStringLiteral("Couldn't unstage the change.")));
+                                  QStringLiteral("Couldn't unstage the change.")),
+              std::move(done));
+}
+
+void GitStatusModel::runOnFile(QStringList command, const QString &path, const QString &failure,
+                               std::function<void(bool)> done)
+{
+    if (!m_status) {
+        if (done)
+            done(false);
+        return;
+    }
+    // Arguments travel to Git as UTF-8 text: a path that is not UTF-8 would name
+    // another file, so such a path is refused.
+    if (Platform::PathCodec::hasUndecodableBytes(path)) {
+        setLastError(failure);
+        if (done)
+            done(false);
+        return;
+    }
+    // A path is a pattern to Git ("*.txt" would take every text file); the literal
+    // form names this one file.
+    command << QStringLiteral("--") << QStringLiteral(":(literal)") + path;
+    runAction(m_status->root, command, failure, std::move(done));
 }
 
 void GitStatusModel::runAction(const QString &folder, const QStringList &command,

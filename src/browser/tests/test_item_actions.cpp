@@ -277,7 +277,7 @@ private Q_SLOTS:
         QVERIFY(!commands.isEmpty());
         const QStringList add = commands.first();
         QCOMPARE(add.mid(add.indexOf(u"-C"_s)),
-                 (QStringList{u"-C"_s, u"/a"_s, u"add"_s, u"--"_s, u":(literal)*.txt"_s}));
+                 (QStringList{u"-C"_s, u"/a"_s, u"add"_s, u"--"_s, u":(literal)/a/*.txt"_s}));
     }
 
     // Pinning toggles the pinned list; adding under a registered folder happens only

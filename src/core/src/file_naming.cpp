@@ -13,11 +13,12 @@ struct NameParts
     QString extension;
 };
 
-// The extension follows the last ".", unless that "." starts the name (".profile").
+// The extension follows the last ".", unless that "." starts the name (".profile") or
+// ends it ("name." has none, and dropping the dot would name a different item).
 NameParts split(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
+    if (dot <= 0 || dot == name.size() - 1)
         return {name, {}};
     return {name.left(dot), name.mid(dot + 1)};
 }

@@ -147,23 +147,33 @@ QString FileOperationQueue::progressText(Kind kind, const OperationProgress::Sna
     const qsizetype current = std::min(progress.itemsDone + 1, progress.itemCount);
     const QString at = QString::number(current);
     const QString of = QString::number(progress.itemCount);
+    // One item gets a text of its own: "Copying 1 of 1 items" reads wrong.
+    const bool one = progress.itemCount == 1;
     QString text;
     switch (kind) {
     case Kind::Copy:
-        text = localizedText(QStringLiteral("{1} 項目中 {0} 項目をコピー中"),
-                             QStringLiteral("Copying {0} of {1} items"), at, of);
+        text = one ? localizedText(QStringLiteral("1 項目をコピー中"),
+                                   QStringLiteral("Copying 1 item"))
+                   : localizedText(QStringLiteral("{1} 項目中 {0} 項目をコピー中"),
+                                   QStringLiteral("Copying {0} of {1} items"), at, of);
         break;
     case Kind::Move:
-        text = localizedText(QStringLiteral("{1} 項目中 {0} 項目を移動中"),
-                             QStringLiteral("Moving {0} of {1} items"), at, of);
+        text =
+            one ? localizedText(QStringLiteral("1 項目を移動中"), QStringLiteral("Moving 1 item"))
+                : localizedText(QStringLiteral("{1} 項目中 {0} 項目を移動中"),
+                                QStringLiteral("Moving {0} of {1} items"), at, of);
         break;
     case Kind::Trash:
-        text = localizedText(QStringLiteral("{1} 項目中 {0} 項目をゴミ箱に入れています"),
-                             QStringLiteral("Moving {0} of {1} items to the Trash"), at, of);
+        text = one ? localizedText(QStringLiteral("1 項目をゴミ箱に入れています"),
+                                   QStringLiteral("Moving 1 item to the Trash"))
+                   : localizedText(QStringLiteral("{1} 項目中 {0} 項目をゴミ箱に入れています"),
+                                   QStringLiteral("Moving {0} of {1} items to the Trash"), at, of);
         break;
     case Kind::Delete:
-        text = localizedText(QStringLiteral("{1} 項目中 {0} 項目を削除中"),
-                             QStringLiteral("Deleting {0} of {1} items"), at, of);
+        text =
+            one ? localizedText(QStringLiteral("1 項目を削除中"), QStringLiteral("Deleting 1 item"))
+                : localizedText(QStringLiteral("{1} 項目中 {0} 項目を削除中"),
+                                QStringLiteral("Deleting {0} of {1} items"), at, of);
         break;
     }
     if (progress.bytesTotal <= 0)

@@ -107,7 +107,8 @@ void DirectoryWatcher::report()
         m_identity.reset();
         m_center.post(Names::tessalineItemsMoved, QVariant::fromValue(ItemMoves{{path, *renamed}}));
     }
-    m_center.post(Names::tessalineWatchedFolderChanged, path);
+    if (m_announcements == Announcements::ChangesAndMoves)
+        m_center.post(Names::tessalineWatchedFolderChanged, path);
     Q_EMIT folderChanged(path);
 }
 

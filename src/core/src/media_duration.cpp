@@ -1,130 +1,34 @@
 #include "core/file_metadata.h"
 
+#include "core/loaded_module.h"
+
+#include "media_probe.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/mem.h>
-}
-
-#include <chrono>
 #include <cmath>
-#include <mutex>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Core {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-// A damaged or hostile file must not keep a worker busy: probing stops after this.
-constexpr auto probeTimeLimit = std::chrono::seconds(3);
-constexpr int ioBufferSize = 64 * 1024;
-
-// Demuxers of ordinary audio and video files. Playlist and concatenation formats are
-// left out: they would open further files named inside the probed one.
-const char *const allowedFormats =
-    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mp3,aac,flac,ogg,wav,w64,avi,asf,mpeg,mpegts,"
-    "flv,aiff,ape,wv,amr,caf,dsf,tak,mpc,mpc8";
-
-struct Source
-{
-    int fd = -1;
-    Clock::time_point deadline;
-};
-
-int readPacket(void *opaque, uint8_t *buffer, int size)
-{
-    auto *source = static_cast<Source *>(opaque);
-    const ssize_t got = ::read(source->fd, buffer, size_t(size));
-    if (got == 0)
-        return AVERROR_EOF;
-    return got < 0 ? AVERROR(errno) : int(got);
-}
-
-int64_t seekTo(void *opaque, int64_t offset, int whence)
-{
-    auto *source = static_cast<Source *>(opaque);
-    if (whence == AVSEEK_SIZE) {
-        struct stat info
-        {
-        };
-        return ::fstat(source->fd, &info) == 0 ? int64_t(info.st_size) : -1;
-    }
-    return int64_t(::lseek(source->fd, off_t(offset), whence & ~AVSEEK_FORCE));
-}
-
-int interrupted(void *opaque)
-{
-    return Clock::now() > static_cast<Source *>(opaque)->deadline ? 1 : 0;
-}
-
-// No nested resources: every attempt of a demuxer to open another file or URL fails.
-int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **)
-{
-    return AVERROR(EPERM);
-}
-
-// Owns the probe's contexts, whatever step fails.
-struct Probe
-{
-    AVFormatContext *format = nullptr;
-    AVIOContext *io = nullptr;
-
-    ~Probe()
-    {
-        avformat_close_input(&format);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-    }
-};
-
-} // namespace
 
 std::optional<double> mediaDuration(Platform::FileSystem &fileSystem, const QString &path)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-
-    Source source{fileSystem.openRegularFile(path), Clock::now() + probeTimeLimit};
-    if (source.fd < 0)
+    // Loaded with the first file probed; without the module no file has a duration.
+    static const auto probe = reinterpret_cast<Detail::ProbeMediaDuration>(loadedModuleEntry(
+        "velmora-media.so", VELMORA_MEDIA_MODULE, Detail::probeMediaDurationSymbol));
+    if (!probe)
         return std::nullopt;
-    Probe probe;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
-    probe.io =
-        buffer ? avio_alloc_context(buffer, ioBufferSize, 0, &source, readPacket, nullptr, seekTo)
-               : nullptr;
-    probe.format = probe.io ? avformat_alloc_context() : nullptr;
-    if (!probe.format) {
-        if (!probe.io)
-            av_free(buffer);
-        ::close(source.fd);
+    const int fd = fileSystem.openRegularFile(path);
+    if (fd < 0)
         return std::nullopt;
-    }
-    probe.format->pb = probe.io;
-    probe.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    probe.format->interrupt_callback = {interrupted, &source};
-    probe.format->io_open = refuseNestedOpen;
-
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "format_whitelist", allowedFormats, 0);
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
     // The name only helps the format guess; the data comes from the open descriptor.
     const QByteArray name =
         Platform::PathCodec::encode(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
-    int result = avformat_open_input(&probe.format, name.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (result == 0 && probe.format->duration == AV_NOPTS_VALUE)
-        result = avformat_find_stream_info(probe.format, nullptr) < 0 ? -1 : 0;
     double seconds = NAN;
-    if (result == 0 && probe.format->duration != AV_NOPTS_VALUE)
-        seconds = double(probe.format->duration) / AV_TIME_BASE;
-    ::close(source.fd);
-    if (!std::isfinite(seconds) || seconds <= 0)
+    const bool probed = probe(fd, name.constData(), &seconds);
+    ::close(fd);
+    if (!probed || !std::isfinite(seconds) || seconds <= 0)
         return std::nullopt;
     return seconds;
 }

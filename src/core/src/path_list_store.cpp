@@ -115,6 +115,25 @@ void PathListStore::remove(const QString &path)
     save();
 }
 
+void PathListStore::followMoves(const ItemMoves &moves)
+{
+    QStringList followed;
+    bool changed = false;
+    for (const QString &entry : std::as_const(m_paths)) {
+        const std::optional<QString> moved = movedPath(entry, moves);
+        changed |= moved.has_value();
+        const QString path = moved.value_or(entry);
+        if (std::none_of(followed.cbegin(), followed.cend(),
+                         [&](const QString &kept) { return samePath(kept, path); }))
+            followed.append(path);
+    }
+    if (!changed)
+        return;
+    m_paths = followed;
+    Q_EMIT pathsChanged();
+    save();
+}
+
 void PathListStore::save()
 {
     m_defaults.setValue(m_key, QVariant(m_paths));

@@ -1,17 +1,16 @@
 #include "core/thumbnail_maker.h"
 
+#include "core/loaded_module.h"
+
 #include "pdf_first_page.h"
 #include "picture_cost.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
-#include <QLibrary>
-#include <QStringList>
 #include <QtEndian>
 
 #include <algorithm>
@@ -83,25 +82,11 @@ Result<QImage> readPicture(QIODevice &device, int edge, qint64 memoryBudget)
 }
 
 // The module that draws PDF pages, loaded on the first call; null when it cannot be
-// found, and PDFs then get no thumbnail. It is looked for beside the program, then where
-// the build put it.
+// found, and PDFs then get no thumbnail.
 Detail::RenderFirstPdfPage pdfPageRenderer()
 {
-    static const Detail::RenderFirstPdfPage renderer = []() -> Detail::RenderFirstPdfPage {
-        QStringList places;
-        if (QCoreApplication::instance())
-            places.append(QCoreApplication::applicationDirPath() +
-                          QStringLiteral("/velmora-pdf.so"));
-        places.append(QStringLiteral(VELMORA_PDF_MODULE));
-        for (const QString &place : places) {
-            // The library stays loaded for the rest of the run.
-            QLibrary module(place);
-            if (const auto entry = reinterpret_cast<Detail::RenderFirstPdfPage>(
-                    module.resolve(Detail::renderFirstPdfPageSymbol)))
-                return entry;
-        }
-        return nullptr;
-    }();
+    static const auto renderer = reinterpret_cast<Detail::RenderFirstPdfPage>(
+        loadedModuleEntry("velmora-pdf.so", VELMORA_PDF_MODULE, Detail::renderFirstPdfPageSymbol));
     return renderer;
 }
 

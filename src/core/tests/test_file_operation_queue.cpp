@@ -122,6 +122,11 @@ private Q_SLOTS:
         QTest::newRow("all done counts no further item")
             << Kind::Delete << OperationProgress::Snapshot{2, 2, 0, 0, false}
             << QStringLiteral("Deleting 2 of 2 items") << 1.0;
+        QTest::newRow("one item") << Kind::Copy << OperationProgress::Snapshot{0, 1, 0, 0, false}
+                                  << QStringLiteral("Copying 1 item") << 0.0;
+        QTest::newRow("one item, done")
+            << Kind::Trash << OperationProgress::Snapshot{1, 1, 0, 0, false}
+            << QStringLiteral("Moving 1 item to the Trash") << 1.0;
         QTest::newRow("stopping") << Kind::Move << OperationProgress::Snapshot{0, 2, 0, 0, true}
                                   << QStringLiteral("Stopping…") << 0.0;
     }

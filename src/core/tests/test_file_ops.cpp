@@ -54,6 +54,9 @@ void TestFileOps::freeNames_data()
     QTest::newRow("last extension only")
         << QStringList{QStringLiteral("a.tar.gz")} << QStringLiteral("a.tar.gz")
         << QStringLiteral("a.tar 2.gz");
+    QTest::newRow("trailing dot is no extension")
+        << QStringList{QStringLiteral("name.")} << QStringLiteral("name.")
+        << QStringLiteral("name. 2");
 }
 
 void TestFileOps::freeNames()
@@ -90,6 +93,8 @@ void TestFileOps::copyNames_data()
     QTest::newRow("placeholder in the name, numbered")
         << QStringList{QStringLiteral("a{0} copy")} << QStringLiteral("a{0}") << en
         << QStringLiteral("a{0} copy 2");
+    QTest::newRow("trailing dot stays in the base")
+        << QStringList{} << QStringLiteral("name.") << en << QStringLiteral("name. copy");
 }
 
 void TestFileOps::copyNames()

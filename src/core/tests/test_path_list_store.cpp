@@ -33,11 +33,45 @@ private Q_SLOTS:
     void appendAndToggleKeepOrderAndSkipNeedlessWrites();
     void storedListLoadsUnchangedAndSurvivesReopening();
     void malformedStoredValueReadsEmpty();
+    void entriesFollowMovedFolders_data();
+    void entriesFollowMovedFolders();
 
 private:
     std::unique_ptr<TestSupport::TempSettings> m_settings;
     UserDefaults *m_defaults = nullptr;
 };
+
+void TestPathListStore::entriesFollowMovedFolders_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<Core::ItemMoves>("moves");
+    QTest::addColumn<QStringList>("followed");
+    const QStringList paths{QStringLiteral("/a/p"), QStringLiteral("/a/p/q"), QStringLiteral("/b")};
+    QTest::newRow("renamed folder and what lies inside")
+        << paths << Core::ItemMoves{{QStringLiteral("/a/p"), QStringLiteral("/a/r")}}
+        << QStringList{QStringLiteral("/a/r"), QStringLiteral("/a/r/q"), QStringLiteral("/b")};
+    QTest::newRow("a name that only starts the same stays")
+        << QStringList{QStringLiteral("/a/pp")}
+        << Core::ItemMoves{{QStringLiteral("/a/p"), QStringLiteral("/a/r")}}
+        << QStringList{QStringLiteral("/a/pp")};
+    QTest::newRow("moved onto a listed path: the earlier entry stays")
+        << paths << Core::ItemMoves{{QStringLiteral("/b"), QStringLiteral("/a/p/q")}}
+        << QStringList{QStringLiteral("/a/p"), QStringLiteral("/a/p/q")};
+}
+
+void TestPathListStore::entriesFollowMovedFolders()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(Core::ItemMoves, moves);
+    QFETCH(QStringList, followed);
+    std::unique_ptr<PathListStore> recent(PathListStore::makeRecentDirectories(*m_defaults));
+    recent->setPaths(paths);
+    QSignalSpy changes(recent.get(), &PathListStore::pathsChanged);
+    recent->followMoves(moves);
+    QCOMPARE(recent->paths(), followed);
+    QCOMPARE(changes.count(), followed == paths ? 0 : 1);
+    QCOMPARE(m_defaults->textArray(recent->key()), followed == paths ? QStringList() : followed);
+}
 
 void TestPathListStore::init()
 {

@@ -1,11 +1,37 @@
 #include "platform/sound.h"
 
 #include <QApplication>
+#include <QLibrary>
 
 #include <canberra.h>
 
 namespace Platform {
 namespace {
+
+// The sound library, loaded with the first named sound: most runs never play one, and
+// linked to the program it and the audio libraries it needs were loaded at every start.
+struct Canberra
+{
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+
+    static const Canberra *load()
+    {
+        static const Canberra loaded = [] {
+            QLibrary library(QStringLiteral("canberra"), 0);
+            Canberra functions;
+            functions.create = reinterpret_cast<decltype(&ca_context_create)>(
+                library.resolve("ca_context_create"));
+            functions.destroy = reinterpret_cast<decltype(&ca_context_destroy)>(
+                library.resolve("ca_context_destroy"));
+            functions.play =
+                reinterpret_cast<decltype(&ca_context_play)>(library.resolve("ca_context_play"));
+            return functions;
+        }();
+        return loaded.create && loaded.destroy && loaded.play ? &loaded : nullptr;
+    }
+};
 
 class DesktopSound final : public Sound
 {
@@ -13,7 +39,7 @@ public:
     ~DesktopSound() override
     {
         if (m_context)
-            ca_context_destroy(m_context);
+            Canberra::load()->destroy(m_context);
     }
 
     void beep() override { QApplication::beep(); }
@@ -23,13 +49,16 @@ public:
         if (eventName.isEmpty())
             return;
         // Made on first use: most runs never play a named sound.
-        if (!m_context && ca_context_create(&m_context) != CA_SUCCESS) {
+        const Canberra *canberra = Canberra::load();
+        if (!canberra)
+            return;
+        if (!m_context && canberra->create(&m_context) != CA_SUCCESS) {
             m_context = nullptr;
             return;
         }
         // A missing sound, or no audio output, is silence, not an error to show.
-        ca_context_play(m_context, 0, CA_PROP_EVENT_ID, eventName.toUtf8().constData(),
-                        CA_PROP_EVENT_DESCRIPTION, "preview", nullptr);
+        canberra->play(m_context, 0, CA_PROP_EVENT_ID, eventName.toUtf8().constData(),
+                       CA_PROP_EVENT_DESCRIPTION, "preview", nullptr);
     }
 
 private:

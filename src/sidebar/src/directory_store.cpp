@@ -287,7 +287,7 @@ void DirectoryStore::renameCategory(const QUuid &id, const QString &name)
 
 // Icon files go only once the file no longer names them, so a failed save never
 // leaves the file on disk pointing at icons that are gone.
-void DirectoryStore::deleteCategory(const QUuid &id)
+void DirectoryStore::deleteCategory(QUuid id)
 {
     const SidebarCategory *found = category(id);
     const std::optional<SidebarCategory> removed = found ? std::optional(*found) : std::nullopt;
@@ -300,7 +300,7 @@ void DirectoryStore::deleteCategory(const QUuid &id)
         removeIconFiles(directory);
 }
 
-void DirectoryStore::moveCategory(const QUuid &id, qsizetype toIndex)
+void DirectoryStore::moveCategory(QUuid id, qsizetype toIndex)
 {
     const auto it = std::find_if(m_categories.cbegin(), m_categories.cend(),
                                  [&](const SidebarCategory &c) { return c.id == id; });
@@ -391,7 +391,7 @@ void DirectoryStore::followMoves(const Core::ItemMoves &moves)
         (void)change([&] { m_categories = std::move(followed); });
 }
 
-void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &intoId)
+void DirectoryStore::moveDirectory(QUuid id, QUuid intoId)
 {
     if (id == intoId)
         return;
@@ -405,7 +405,7 @@ void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &intoId)
     });
 }
 
-void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &parentId, qsizetype index)
+void DirectoryStore::moveDirectory(QUuid id, QUuid parentId, qsizetype index)
 {
     if (id == parentId)
         return;
@@ -425,7 +425,7 @@ void DirectoryStore::moveDirectory(const QUuid &id, const QUuid &parentId, qsize
     });
 }
 
-void DirectoryStore::moveDirectoryToCategory(const QUuid &id, const QUuid &categoryId,
+void DirectoryStore::moveDirectoryToCategory(QUuid id, QUuid categoryId,
                                              std::optional<qsizetype> index)
 {
     const SidebarCategory *target = category(categoryId);
@@ -462,7 +462,7 @@ void DirectoryStore::removeIconFiles(const RegisteredDirectory &directory) const
         removeIconFiles(child);
 }
 
-void DirectoryStore::deleteDirectory(const QUuid &id)
+void DirectoryStore::deleteDirectory(QUuid id)
 {
     std::optional<RegisteredDirectory> removed;
     const auto saved = change([&] { removed = removeDirectory(id); });

@@ -173,6 +173,21 @@ QModelIndex OutlineModel::indexOf(const SidebarNode &wanted) const
     return location ? makeIndex(location->row, wanted) : QModelIndex();
 }
 
+void OutlineModel::folderPresenceChanged(const QString &path)
+{
+    std::function<void(const QList<RegisteredDirectory> &)> walk = [&](const auto &directories) {
+        for (const RegisteredDirectory &directory : directories) {
+            if (directory.path == path) {
+                const QModelIndex row = indexOf({directory.id, false});
+                Q_EMIT dataChanged(row, row, {PathExistsRole});
+            }
+            walk(directory.children);
+        }
+    };
+    for (const SidebarCategory &category : m_store.categories())
+        walk(category.directories);
+}
+
 QVariant OutlineModel::data(const QModelIndex &index, int role) const
 {
     const auto own = node(index);

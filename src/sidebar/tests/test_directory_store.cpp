@@ -127,6 +127,8 @@ private Q_SLOTS:
     void childrenMoveByGap();
     void foldersNeverMoveIntoThemselves();
     void moveToCategory();
+    void idsMayPointIntoTheStoredTree_data();
+    void idsMayPointIntoTheStoredTree();
     void pathLookupStopsAtDirectChildren();
     void registeredFoldersFollowMovedFolders();
     void deletingRemovesIconsAtEveryDepthButNothingOutside();
@@ -394,6 +396,53 @@ void TestDirectoryStore::moveToCategory()
     f.store->moveDirectoryToCategory(f.id("one"), category, 3);
     QCOMPARE(paths(f.top()), (QStringList{QStringLiteral("two"), QStringLiteral("three"),
                                           QStringLiteral("one"), QStringLiteral("x")}));
+}
+
+enum class EditById
+{
+    Delete,
+    MoveInto,
+    MoveToIndex
+};
+
+void TestDirectoryStore::idsMayPointIntoTheStoredTree_data()
+{
+    QTest::addColumn<EditById>("edit");
+    QTest::addColumn<QStringList>("top");
+    QTest::addColumn<QStringList>("childrenOfThree");
+    const QStringList rest{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("other")};
+    QTest::newRow("delete") << EditById::Delete << rest << QStringList{};
+    QTest::newRow("move into") << EditById::MoveInto << rest << QStringList{QStringLiteral("two")};
+    QTest::newRow("move to an index")
+        << EditById::MoveToIndex << rest << QStringList{QStringLiteral("two")};
+}
+
+// A caller may hand in the ids of the stored records themselves; taking a folder out
+// shifts the records behind it, so the ids must be read before the tree changes.
+void TestDirectoryStore::idsMayPointIntoTheStoredTree()
+{
+    QFETCH(EditById, edit);
+    QFETCH(QStringList, top);
+    QFETCH(QStringList, childrenOfThree);
+    Fixture f;
+    f.store->addDirectory(f.path("other"));
+    const auto &stored = f.store->categories().at(0).directories;
+    const QUuid &two = stored.at(1).id;
+    const QUuid &three = stored.at(2).id;
+    const QUuid threeId = three;
+    switch (edit) {
+    case EditById::Delete:
+        f.store->deleteDirectory(two);
+        break;
+    case EditById::MoveInto:
+        f.store->moveDirectory(two, three);
+        break;
+    case EditById::MoveToIndex:
+        f.store->moveDirectory(two, three, 0);
+        break;
+    }
+    QCOMPARE(paths(f.top()), top);
+    QCOMPARE(paths(f.store->directory(threeId)->children), childrenOfThree);
 }
 
 void TestDirectoryStore::pathLookupStopsAtDirectChildren()

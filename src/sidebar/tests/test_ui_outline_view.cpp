@@ -4,17 +4,25 @@
 #include "sidebar/sidebar_settings.h"
 #include "sidebar/sidebar_view.h"
 
+#include "core/folder_watch_hub.h"
+#include "core/folder_watcher.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "core/path_list_store.h"
 #include "core/uuid_text.h"
+#include "platform/fake_folder_events.h"
+#include "platform/file_system.h"
 #include "sidebar_fixture.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/test_main.h"
 
+#include <QDir>
 #include <QDragMoveEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QUrl>
 
 using Sidebar::Ui::OutlineView;
@@ -48,6 +56,10 @@ struct ScriptedDialogs : Sidebar::SidebarDialogs
 struct ViewFixture : SidebarFixture
 {
     TestSupport::FakeClock clock;
+    // Folder events come only when a test sends them.
+    Platform::FakeFolderEvents folderEvents;
+    Core::FolderWatchHub watchHub{folderEvents};
+    std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
     ScriptedDialogs dialogs;
     Core::PathListStore recentFolders{defaults, QStringLiteral("recentDirectories"), 100};
     std::unique_ptr<Sidebar::ObsidianVaultsStore> vaults;
@@ -89,6 +101,11 @@ struct ViewFixture : SidebarFixture
                          return moved;
                      }};
         env.clock = [this] { return clock.now(); };
+        env.makeFolderWatcher = [this] {
+            return std::make_unique<Core::DirectoryWatcher>(
+                watchHub, Core::NotificationCenter::defaultCenter(), [this] { return clock.now(); },
+                fileSystem.get());
+        };
         view = std::make_unique<SidebarView>(std::move(env));
         view->resize(260, 800);
         view->show();
@@ -156,6 +173,7 @@ private Q_SLOTS:
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
     void removalAsksAndKeepsDontAskOnlyOnRemove();
     void recentFolderRowsFollowTheirHeader();
+    void foldersChangedOnDiskAreSeenWhenReported();
     void foldingASectionIsAnimated();
     void vaultRowsShowTheNotesApplicationsIcon();
 };
@@ -380,6 +398,54 @@ void TestUiOutlineView::recentFolderRowsFollowTheirHeader()
         QVERIFY2(section->height() <= headerBottom + std::min(count, 10) * 24 + 6 + 4,
                  qPrintable(QString::number(section->height())));
     }
+}
+
+// The watch reports what the file system says, without a repaint or a store change.
+void TestUiOutlineView::foldersChangedOnDiskAreSeenWhenReported()
+{
+    using Kind = Platform::FolderChange::Kind;
+    ViewFixture f;
+    auto *section = f.view->findChild<QWidget *>(QStringLiteral("recentFoldersSection"));
+    const auto recentRows = [section] {
+        return section->findChildren<QWidget *>(QStringLiteral("sectionRow")).size();
+    };
+    f.recentFolders.setPaths({f.path("loose"), f.path("loose2")});
+    QCOMPARE(recentRows(), 2);
+    // The views that show a folder watch it themselves: the sidebar's watch makes them
+    // reload nothing.
+    int reloads = 0;
+    QObject reloadContext;
+    Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineWatchedFolderChanged, &reloadContext,
+        [&](const Core::Notification &) { ++reloads; });
+
+    QVERIFY(QDir(f.path("loose")).removeRecursively());
+    f.folderEvents.send(f.path("loose"), {Kind::FolderRemoved, Kind::WatchEnded});
+    QTRY_COMPARE(recentRows(), 1);
+    QCOMPARE(f.recentFolders.paths().size(), 2); // hidden, not forgotten
+
+    QSignalSpy dimmed(&f.outline().outlineModel(), &QAbstractItemModel::dataChanged);
+    QVERIFY(QDir(f.path("two")).removeRecursively());
+    f.folderEvents.send(f.path("two"), {Kind::FolderRemoved, Kind::WatchEnded});
+    QTRY_VERIFY(std::any_of(dimmed.cbegin(), dimmed.cend(), [&](const QList<QVariant> &args) {
+        return args.at(0).toModelIndex() == f.row("two") &&
+               args.at(2).value<QList<int>>().contains(Sidebar::OutlineModel::PathExistsRole);
+    }));
+    QVERIFY(!f.row("two").data(Sidebar::OutlineModel::PathExistsRole).toBool());
+
+    // A folder renamed in its parent is found again and the move announced, for the
+    // stores to follow.
+    QList<Core::ItemMoves> moves;
+    QObject context;
+    Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineItemsMoved, &context, [&](const Core::Notification &n) {
+            moves.append(
+                Core::notificationObject<Core::ItemMoves>(n.object).value_or(Core::ItemMoves{}));
+        });
+    QVERIFY(QDir().rename(f.path("loose2"), f.path("renamed")));
+    f.folderEvents.send(f.path("loose2"), {Kind::FolderMoved});
+    QTRY_COMPARE(moves, (QList<Core::ItemMoves>{{{f.path("loose2"), f.path("renamed")}}}));
+    QCOMPARE(reloads, 0);
 }
 
 void TestUiOutlineView::foldingASectionIsAnimated()

@@ -101,11 +101,11 @@ bool ShellSession::isShellInForeground() const
 
 bool ShellSession::typeDroppedPaths(const QStringList &paths)
 {
+    // Typed as any text typed for the user: the same refusal of control characters,
+    // and inside paste markers when the program asked for them, so that a line editor
+    // takes the paths as text and runs nothing.
     const std::optional<QString> text = droppedPathsText(paths);
-    if (!text)
-        return false;
-    m_bridge->sendText(*text);
-    return true;
+    return text && m_bridge->typeText(*text);
 }
 
 void ShellSession::handleNotifyPayload(QByteArrayView payload)

@@ -147,9 +147,16 @@ void TestShellSession::droppedPathsAreTypedOrRefused()
 
     fixture.terminal->clearWritten();
     fixture.log.events.clear();
-    QVERIFY(!fixture.session.typeDroppedPaths({u"/tmp/ok"_s, u"/tmp/x\ry"_s}));
-    QVERIFY(fixture.terminal->written().isEmpty());
-    QVERIFY(fixture.log.events.isEmpty());
+    for (const QString &name : {u"/tmp/x\ry"_s, u"/tmp/x\u007fy"_s, u"/tmp/x\u009by"_s}) {
+        QVERIFY(!fixture.session.typeDroppedPaths({u"/tmp/ok"_s, name}));
+        QVERIFY(fixture.terminal->written().isEmpty());
+        QVERIFY(fixture.log.events.isEmpty());
+    }
+
+    // A program that asked for bracketed paste gets the paths inside its markers.
+    fixture.terminal->pushOutput("\x1b[?2004h");
+    QVERIFY(fixture.session.typeDroppedPaths({u"/tmp/a"_s}));
+    QCOMPARE(fixture.terminal->written(), QByteArray("\x1b[200~'/tmp/a' \x1b[201~"));
 }
 
 void TestShellSession::liveLinesIgnoreTheViewsScrollPosition()

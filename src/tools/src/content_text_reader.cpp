@@ -3,8 +3,8 @@
 #include "tools/content_text_recognizer.h"
 
 #include "content_file_bytes.h"
-
-#include <poppler/qt6/poppler-qt6.h>
+#include "contents_module.h"
+#include "core/loaded_module.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -31,18 +31,9 @@ qsizetype visibleCharacters(const QString &text)
     return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
 }
 
-bool renderTookTooLong(const QVariant &deadline)
+bool hasEnoughText(const QString &text)
 {
-    return std::chrono::steady_clock::now().time_since_epoch().count() > deadline.toLongLong();
-}
-
-QImage renderForRecognition(const Poppler::Page &page)
-{
-    const double scale = ContentsTextReader::renderScale(page.pageSizeF().width());
-    const qint64 deadline =
-        (std::chrono::steady_clock::now() + renderBudget).time_since_epoch().count();
-    return page.renderToImage(72.0 * scale, 72.0 * scale, -1, -1, -1, -1, Poppler::Page::Rotate0,
-                              nullptr, nullptr, renderTookTooLong, QVariant(deadline));
+    return visibleCharacters(text) >= scanThreshold;
 }
 
 QString utf8Text(const QByteArray &bytes)
@@ -121,27 +112,18 @@ QString ContentsTextReader::text(const QString &path) const
 
 QString ContentsTextReader::pdfText(const QString &path) const
 {
-    const std::optional<QByteArray> bytes = readContentsFile(m_fileSystem, path);
+    static const auto read = reinterpret_cast<Detail::ReadPdf>(Core::loadedModuleEntry(
+        "velmora-contents.so", VELMORA_CONTENTS_MODULE, Detail::readPdfSymbol));
+    const std::optional<QByteArray> bytes =
+        read ? readContentsFile(m_fileSystem, path) : std::nullopt;
     if (!bytes)
         return {};
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*bytes);
-    if (!document || document->isLocked())
-        return {};
     QString text;
-    for (int index = 0; index < std::min(document->numPages(), pagesRead); ++index) {
-        if (const std::unique_ptr<Poppler::Page> page = document->page(index))
-            text += page->text(QRectF());
-        text += QLatin1Char('\n');
-    }
-    if (visibleCharacters(text) >= scanThreshold)
-        return text;
-    const std::unique_ptr<Poppler::Page> first = document->page(0);
-    if (!first)
-        return text;
-    const QImage rendered = renderForRecognition(*first);
-    if (rendered.isNull())
-        return text;
-    return recognizeText(rendered);
+    QImage scan;
+    if (!read(&*bytes, pagesRead, hasEnoughText, renderScale,
+              std::chrono::milliseconds(renderBudget).count(), &text, &scan))
+        return {};
+    return scan.isNull() ? text : recognizeText(scan);
 }
 
 QString ContentsTextReader::recognizeText(const QImage &image) const

@@ -103,40 +103,12 @@ QString GitActions::commitFailureText()
 
 void GitActions::stageFile(const QString &path, std::function<void(bool)> done)
 {
-    runOnFile(QStringLiteral("add"), path,
-              Core::localizedText(QStringLiteral("ステージできませんでした。"),
-                                  QStringLiteral("Couldn't stage the change.")),
-              std::move(done));
+    m_model.stageFile(path, std::move(done));
 }
 
 void GitActions::unstageFile(const QString &path, std::function<void(bool)> done)
 {
-    runOnFile(QStringLiteral("restore --staged"), path,
-              Core::localizedText(QStringLiteral("ステージを解除できませんでした。"),
-                                  QStringLiteral("Couldn't unstage the change.")),
-              std::move(done));
-}
-
-void GitActions::runOnFile(const QString &verb, const QString &path, const QString &failure,
-                           std::function<void(bool)> done)
-{
-    const auto &status = m_model.status();
-    if (!status) {
-        if (done)
-            done(false);
-        return;
-    }
-    if (!canName(path)) {
-        m_model.reportFailure(failure);
-        if (done)
-            done(false);
-        return;
-    }
-    // A path is a pattern to Git ("*.txt" would take every text file); the literal
-    // form names this one file.
-    QStringList command = verb.split(QLatin1Char(' '));
-    command << QStringLiteral("--") << QStringLiteral(":(literal)") + path;
-    m_model.runAction(status->root, command, failure, std::move(done));
+    m_model.unstageFile(path, std::move(done));
 }
 
 void GitActions::commit(const QString &message, bool stageAll)

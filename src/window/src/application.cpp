@@ -124,17 +124,20 @@ void Application::makeStores()
     m_directories =
         std::make_unique<Sidebar::DirectoryStore>(Sidebar::DirectoryStore::defaultBaseDir());
     m_services.directories = m_directories.get();
-    // The registered folders follow folders moved or renamed on disk, once for all
-    // windows.
-    Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineItemsMoved, this,
-        [directories = m_directories.get()](const Core::Notification &n) {
-            if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object))
-                directories->followMoves(*moves);
-        });
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
     m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);
+    // The registered and the recent folders follow folders moved or renamed on disk,
+    // once for all windows.
+    Core::NotificationCenter::defaultCenter().observe(
+        Core::Names::tessalineItemsMoved, this,
+        [directories = m_directories.get(),
+         recent = m_services.recentDirectories](const Core::Notification &n) {
+            if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object)) {
+                directories->followMoves(*moves);
+                recent->followMoves(*moves);
+            }
+        });
     m_services.shelf = Core::PathListStore::makeShelf(m_defaults, this);
     m_services.smartFolders = new Core::SmartFoldersStore(m_defaults, this);
     m_services.customActions = new Tools::CustomActionsStore(m_defaults, this);

@@ -77,9 +77,10 @@ public:
     // sets lastError.
     void discardChanges(const QString &path);
     // Adds a file's changes to the next commit, or takes them out again, then refreshes.
-    // Nothing without a status; a failure sets lastError.
-    void stageFile(const QString &path);
-    void unstageFile(const QString &path);
+    // Nothing without a status; a failure (a path Git cannot be given as it is) sets
+    // lastError; `done`, when given, gets whether it succeeded.
+    void stageFile(const QString &path, std::function<void(bool)> done = {});
+    void unstageFile(const QString &path, std::function<void(bool)> done = {});
 
     // Runs a Git command that changes the working tree in `folder` off the main thread;
     // on failure (judged by Git's exit status alone) sets `failure` as the error, then
@@ -96,6 +97,9 @@ Q_SIGNALS:
 private:
     void publish(const std::optional<GitRepoStatus> &status);
     void setLastError(std::optional<QString> error);
+    // Runs the command on one file, named literally from the repository's root.
+    void runOnFile(QStringList command, const QString &path, const QString &failure,
+                   std::function<void(bool)> done);
 
     Services m_services;
     std::optional<GitRepoStatus> m_status;

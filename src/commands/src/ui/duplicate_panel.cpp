@@ -59,7 +59,7 @@ DuplicatePanel::DuplicatePanel(Browser::FileBrowserView &view, const PanelServic
     setFocusProxy(m_list);
 
     connect(m_model, &DuplicatePanelModel::changed, this, &DuplicatePanel::refresh);
-    connect(m_rescan, &QToolButton::clicked, this,
+    connect(m_header.rescan, &QToolButton::clicked, this,
             [this] { m_model->startScan(m_view.showHidden()); });
     connect(m_scope, &QComboBox::activated, this, [this](int index) {
         m_model->setSearchesWholeComputer(index == 0, m_view.showHidden());
@@ -79,19 +79,15 @@ DuplicatePanel::DuplicatePanel(Browser::FileBrowserView &view, const PanelServic
 
 QWidget *DuplicatePanel::header()
 {
-    PanelHeader parts = panelHeader(QStringLiteral("doc.on.doc"));
-    m_title = parts.title;
-    m_busy = parts.busy;
-    m_status = parts.status;
-    m_rescan = parts.rescan;
-    m_title->setText(DuplicatePanelModel::title());
+    m_header = panelHeader(QStringLiteral("doc.on.doc"));
+    m_header.title->setText(DuplicatePanelModel::title());
     m_scope = new QComboBox;
     m_scope->setObjectName(QStringLiteral("duplicateScope"));
     m_scope->setToolTip(Core::localizedText(QStringLiteral("対象"), QStringLiteral("Scope")));
     m_scope->addItem(DuplicatePanelModel::wholeComputerTitle());
     m_scope->addItem(m_model->scopeTitle());
-    parts.layout->insertWidget(parts.layout->indexOf(m_title) + 1, m_scope);
-    return parts.row;
+    m_header.layout->insertWidget(m_header.layout->indexOf(m_header.title) + 1, m_scope);
+    return m_header.row;
 }
 
 void DuplicatePanel::showEvent(QShowEvent *event)
@@ -106,10 +102,8 @@ void DuplicatePanel::refresh()
     const bool scanning = m_model->isScanning();
     m_scope->setCurrentIndex(m_model->searchesWholeComputer() ? 0 : 1);
     m_scope->setEnabled(!scanning);
-    m_rescan->setEnabled(!scanning);
-    m_busy->setVisible(scanning);
-    m_status->setText(scanning ? DuplicatePanelModel::scanningText()
-                               : m_model->summary().value_or(QString()));
+    m_header.showScan(scanning, scanning ? DuplicatePanelModel::scanningText()
+                                         : m_model->summary().value_or(QString()));
     m_list->clear();
     QList<QTreeWidgetItem *> items;
     const QPalette palette = m_list->palette();

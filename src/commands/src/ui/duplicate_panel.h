@@ -2,13 +2,12 @@
 
 #include "commands/browser_panels.h"
 #include "commands/duplicate_panel_model.h"
+#include "ui/panel_header.h"
 
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
-class QProgressBar;
-class QToolButton;
 class QTreeWidget;
 
 namespace Browser {
@@ -41,11 +40,8 @@ private:
     Browser::FileBrowserView &m_view;
     PanelServices m_services;
     DuplicatePanelModel *m_model;
-    QLabel *m_title = nullptr;
+    PanelHeader m_header;
     QComboBox *m_scope = nullptr;
-    QProgressBar *m_busy = nullptr;
-    QLabel *m_status = nullptr;
-    QToolButton *m_rescan = nullptr;
     QTreeWidget *m_list = nullptr;
 };
 

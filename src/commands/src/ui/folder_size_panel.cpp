@@ -165,7 +165,7 @@ FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServ
     setFocusProxy(m_list);
 
     connect(m_model, &FolderSizePanelModel::changed, this, &FolderSizePanel::refresh);
-    connect(m_rescan, &QToolButton::clicked, m_model, &FolderSizePanelModel::rescan);
+    connect(m_header.rescan, &QToolButton::clicked, m_model, &FolderSizePanelModel::rescan);
     connect(m_list, &QListWidget::itemActivated, this,
             [this](QListWidgetItem *item) { activate(m_list->row(item)); });
     connect(m_list, &QWidget::customContextMenuRequested, this, &FolderSizePanel::showRowMenu);
@@ -187,12 +187,8 @@ FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServ
 
 QWidget *FolderSizePanel::header()
 {
-    auto parts = panelHeader(QStringLiteral("chart.pie"));
-    m_title = parts.title;
-    m_busy = parts.busy;
-    m_status = parts.status;
-    m_rescan = parts.rescan;
-    return parts.row;
+    m_header = panelHeader(QStringLiteral("chart.pie"));
+    return m_header.row;
 }
 
 void FolderSizePanel::showEvent(QShowEvent *event)
@@ -209,10 +205,8 @@ void FolderSizePanel::scanShownFolder()
 
 void FolderSizePanel::refresh()
 {
-    m_title->setText(m_model->title());
-    m_status->setText(m_model->statusText());
-    m_busy->setVisible(m_model->isScanning());
-    m_rescan->setEnabled(!m_model->isScanning());
+    m_header.title->setText(m_model->title());
+    m_header.showScan(m_model->isScanning(), m_model->statusText());
     const qsizetype count = m_model->results().size();
     if (m_list->count() != count) {
         m_list->clear();

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "commands/browser_panels.h"
+#include "ui/panel_header.h"
 
 #include <QWidget>
 
 class QLabel;
 class QListWidget;
-class QProgressBar;
-class QToolButton;
 
 namespace Browser {
 class FileBrowserView;
@@ -41,10 +40,7 @@ private:
     Browser::FileBrowserView &m_view;
     PanelServices m_services;
     FolderSizePanelModel *m_model;
-    QLabel *m_title = nullptr;
-    QProgressBar *m_busy = nullptr;
-    QLabel *m_status = nullptr;
-    QToolButton *m_rescan = nullptr;
+    PanelHeader m_header;
     QListWidget *m_list = nullptr;
     QLabel *m_nothing = nullptr;
 };

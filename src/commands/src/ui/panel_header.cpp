@@ -40,6 +40,13 @@ QLabel *smallLabel()
 
 } // namespace
 
+void PanelHeader::showScan(bool scanning, const QString &statusText) const
+{
+    busy->setVisible(scanning);
+    rescan->setEnabled(!scanning);
+    status->setText(statusText);
+}
+
 PanelHeader panelHeader(const QString &symbol)
 {
     PanelHeader header;

@@ -22,6 +22,10 @@ struct PanelHeader
     QProgressBar *busy = nullptr;
     QLabel *status = nullptr;
     QToolButton *rescan = nullptr;
+
+    // While a scan runs the indicator turns and Rescan waits; the status text is the
+    // progress or the result.
+    void showScan(bool scanning, const QString &statusText) const;
 };
 
 PanelHeader panelHeader(const QString &symbol);

@@ -48,8 +48,8 @@ struct ItemFailure
 QString freeName(const QString &name, const std::function<bool(const QString &)> &isTaken);
 // A path in `folder` where nothing exists yet, named as freeName does. Any thread.
 QString uniquePath(Platform::FileSystem &fileSystem, const QString &name, const QString &folder);
-// The name without its extension: what follows the last ".", unless that "." starts the
-// name (".profile" has none).
+// The name without its extension: what follows the last ".", unless that "." starts or
+// ends the name (".profile" and "name." have none).
 QString nameWithoutExtension(const QString &name);
 
 // What a batch did: the results of the items that succeeded, and the items that failed.

@@ -72,6 +72,17 @@ public:
     Result<void> watch(const QString &folder);
     void stop();
 
+    // What a report posts besides folderChanged: by default the change itself
+    // (tessalineWatchedFolderChanged, which reloads every view of the folder) and a move
+    // found; a watcher that only keeps an eye on whether its folder is still there
+    // posts the move alone.
+    enum class Announcements
+    {
+        ChangesAndMoves,
+        MovesOnly
+    };
+    void setAnnouncements(Announcements announcements) { m_announcements = announcements; }
+
     QString watchedPath() const { return m_path; }
     bool isWatching() const { return m_subscription.has_value(); }
     bool hasPendingReport() const { return m_timer.isActive(); }
@@ -92,6 +103,7 @@ private:
     QTimer m_timer;
     QString m_path;
     Platform::FileSystem *m_fileSystem = nullptr;
+    Announcements m_announcements = Announcements::ChangesAndMoves;
     // The watched folder's device and entry number when watching began.
     std::optional<std::pair<quint64, quint64>> m_identity;
     std::optional<FolderWatchHub::Subscription> m_subscription;

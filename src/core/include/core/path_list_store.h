@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/item_moves.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,9 @@ public:
     void toggle(const QString &path);
     // Removes every entry equal to the path.
     void remove(const QString &path);
+    // Entries that are moved items, or lie inside one, take their new paths; an entry
+    // that becomes equal to an earlier one goes. Saved once when anything changed.
+    void followMoves(const ItemMoves &moves);
 
     void save();
 

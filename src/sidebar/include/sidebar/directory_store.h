@@ -61,8 +61,8 @@ public:
     // Category edits. Names are trimmed; an empty name changes nothing.
     std::optional<SidebarCategory> addCategory(const QString &name);
     void renameCategory(const QUuid &id, const QString &name);
-    void deleteCategory(const QUuid &id);
-    void moveCategory(const QUuid &id, qsizetype toIndex);
+    void deleteCategory(QUuid id);
+    void moveCategory(QUuid id, qsizetype toIndex);
 
     // Registers an existing folder in a category (the first one when the id is absent
     // or unknown) at an index or at the end. False for a path that is not a folder and
@@ -80,15 +80,17 @@ public:
     // no registered folder is concerned.
     void followMoves(const Core::ItemMoves &moves);
 
-    void moveDirectory(const QUuid &id, const QUuid &intoId);
-    void moveDirectory(const QUuid &id, const QUuid &parentId, qsizetype index);
-    void moveDirectoryToCategory(const QUuid &id, const QUuid &categoryId,
-                                 std::optional<qsizetype> index = {});
+    // The edits that take folders out of the tree take their ids by value: a caller may
+    // hand in the id of a stored record, and taking a folder out moves the records
+    // behind it.
+    void moveDirectory(QUuid id, QUuid intoId);
+    void moveDirectory(QUuid id, QUuid parentId, qsizetype index);
+    void moveDirectoryToCategory(QUuid id, QUuid categoryId, std::optional<qsizetype> index = {});
 
     // Deletes the icon files of the folder and every folder below it.
     void removeIconFiles(const Core::RegisteredDirectory &directory) const;
     // The sidebar's removal of a folder: take it out, delete its icons, save.
-    void deleteDirectory(const QUuid &id);
+    void deleteDirectory(QUuid id);
 
     // Appearance of folders and categories. A symbol and a custom icon exclude each
     // other; the tint is independent of both. A custom icon is the image scaled to at

@@ -61,6 +61,10 @@ public:
     QModelIndex indexOf(const SidebarNode &node) const;
     std::optional<SidebarCategory> category(const QUuid &id) const;
 
+    // The folder at the path may have appeared or gone on disk: its rows are asked
+    // again whether to be dimmed.
+    void folderPresenceChanged(const QString &path);
+
 private:
     const SidebarNode *cachedNode(const SidebarNode &node) const;
     QModelIndex makeIndex(int row, const SidebarNode &node) const;

@@ -25,6 +25,7 @@ class BrowserTabsModel;
 }
 
 namespace Core {
+class DirectoryWatcher;
 class FileIconCache;
 class PathListStore;
 class SmartFoldersStore;
@@ -34,6 +35,7 @@ class UserDefaults;
 namespace Sidebar {
 
 class DirectoryStore;
+class FolderPresence;
 class ObsidianVaultsStore;
 class SidebarDialogs;
 
@@ -77,6 +79,9 @@ struct SidebarEnvironment
     std::function<QIcon()> obsidianAppIcon;
     std::function<bool()> isSiblingAppInstalled;
     std::function<void(const QString &path)> openInSiblingApp;
+    // Makes a watcher of one folder; without it the rows learn of folders removed or
+    // renamed on disk only when they are next rebuilt.
+    std::function<std::unique_ptr<Core::DirectoryWatcher>()> makeFolderWatcher;
 };
 
 namespace Ui {
@@ -141,6 +146,8 @@ private:
     void refreshCloud();
     void refreshRecentFolders();
     void refreshRecentFiles();
+    void watchShownFolders();
+    void folderPresenceChanged(const QString &path);
     void openSidebarPath(const QString &path);
     void fillAddMenu();
 
@@ -162,6 +169,8 @@ private:
     std::optional<QIcon> m_obsidianIcon;
     bool m_recentFilesExpanded = false;
     std::unique_ptr<PathDropArea> m_dropArea;
+    FolderPresence *m_presence = nullptr;
+    QStringList m_shownRecentFolders;
 };
 
 } // namespace Ui

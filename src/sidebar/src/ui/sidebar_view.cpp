@@ -8,6 +8,7 @@
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "sidebar/directory_store.h"
+#include "sidebar/folder_presence.h"
 #include "sidebar/obsidian_vaults.h"
 #include "sidebar/outline_drops.h"
 #include "sidebar/outline_view.h"
@@ -48,6 +49,8 @@ SidebarView::SidebarView(SidebarEnvironment environment, QWidget *parent)
     m_dropArea = std::make_unique<PathDropArea>(
         *this, [this](const QStringList &paths) { return dropOnColumn(paths); });
     setAcceptDrops(true);
+    m_presence = new FolderPresence(m_env.makeFolderWatcher, this);
+    connect(m_presence, &FolderPresence::folderChanged, this, &SidebarView::folderPresenceChanged);
     buildLayout();
     observeStores();
     refreshAll();
@@ -147,6 +150,8 @@ void SidebarView::observeStores()
 {
     connect(m_env.directories, &DirectoryStore::categoriesChanged, this,
             &SidebarView::refreshEmptyNote);
+    connect(m_env.directories, &DirectoryStore::categoriesChanged, this,
+            &SidebarView::watchShownFolders);
     auto follow = [this](Core::PathListStore *store, void (SidebarView::*refresh)()) {
         if (store)
             connect(store, &Core::PathListStore::pathsChanged, this, refresh);
@@ -188,6 +193,29 @@ void SidebarView::refreshAll()
     refreshRecentFiles();
     refreshParts();
     refreshEmptyNote();
+}
+
+void SidebarView::watchShownFolders()
+{
+    QStringList folders = m_shownRecentFolders;
+    std::function<void(const QList<Core::RegisteredDirectory> &)> collect = [&](const auto &list) {
+        for (const Core::RegisteredDirectory &directory : list) {
+            folders.append(directory.path);
+            collect(directory.children);
+        }
+    };
+    for (const SidebarCategory &category : m_env.directories->categories())
+        collect(category.directories);
+    m_presence->watch(folders);
+}
+
+// Every change inside a watched folder is reported too, so the recent rows are rebuilt
+// only when a folder they show is gone; the outline rows merely ask again.
+void SidebarView::folderPresenceChanged(const QString &path)
+{
+    m_outline->outlineModel().folderPresenceChanged(path);
+    if (m_shownRecentFolders.contains(path) && !QFileInfo(path).isDir())
+        refreshRecentFolders();
 }
 
 void SidebarView::refreshParts()

@@ -250,6 +250,8 @@ void SidebarView::refreshRecentFolders()
     }
     m_recentFolders->setRows(rows, text(u"まだありません", "Nothing yet"),
                              recentListMaxHeight(int(rows.size()), false));
+    m_shownRecentFolders = shown;
+    watchShownFolders();
 }
 
 void SidebarView::refreshRecentFiles()

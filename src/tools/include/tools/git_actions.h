@@ -72,9 +72,6 @@ public:
     static QString commitFailureText();
 
 private:
-    void runOnFile(const QString &verb, const QString &path, const QString &failure,
-                   std::function<void(bool)> done);
-
     Browser::GitStatusModel &m_model;
     GitActionServices m_services;
 };

@@ -4,7 +4,9 @@
 #include "core/app_theme.h"
 #include "core/file_operation_queue.h"
 #include "core/file_ops.h"
+#include "core/folder_watcher.h"
 #include "core/localized_text.h"
+#include "core/notification_center.h"
 #include "core/opening.h"
 #include "core/sibling_app.h"
 #include "core/tab_chrome.h"
@@ -172,6 +174,12 @@ void ContentView::makeSidebar()
     env.obsidianAppIcon = [] { return Platform::urlSchemeHandlerIcon(QStringLiteral("obsidian")); };
     env.isSiblingAppInstalled = &Core::SiblingApp::isInstalled;
     env.openInSiblingApp = &Core::SiblingApp::openFolder;
+    if (m_services.folderWatchHub)
+        env.makeFolderWatcher = [services = m_services] {
+            return std::make_unique<Core::DirectoryWatcher>(
+                *services.folderWatchHub, Core::NotificationCenter::defaultCenter(),
+                services.windowClock(), services.fileSystem);
+        };
     m_sidebarView = new Sidebar::Ui::SidebarView(std::move(env));
     m_volumes = new VolumesSection(*m_services.volumes, *m_services.defaults, *m_services.sound);
     connect(m_volumes, &VolumesSection::revealRequested, this,

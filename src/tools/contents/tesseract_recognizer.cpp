@@ -1,3 +1,4 @@
+#include "contents_module.h"
 #include "tools/content_text_recognizer.h"
 
 #include <tesseract/baseapi.h>
@@ -7,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <memory>
+#include <type_traits>
 
 #include <dlfcn.h>
 
@@ -129,10 +131,11 @@ private:
 };
 
 } // namespace
-
-std::unique_ptr<TextRecognizer> makeTesseractRecognizer()
-{
-    return std::make_unique<TesseractRecognizer>();
-}
-
 } // namespace Tools
+
+extern "C" Q_DECL_EXPORT Tools::TextRecognizer *velmoraMakeTextRecognizer()
+{
+    static_assert(
+        std::is_same_v<decltype(&velmoraMakeTextRecognizer), Tools::Detail::MakeTextRecognizer>);
+    return new Tools::TesseractRecognizer;
+}
