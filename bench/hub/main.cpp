@@ -403,10 +403,10 @@ int main(int argc, char **argv)
                     theirs.push_back(run(plainPrints, viaPlain, job.pieces, job.inFlight));
                     return theirs.back().seconds;
                 });
-            const auto middle = [](std::vector<RoundFigures> rounds) {
-                std::sort(rounds.begin(), rounds.end(),
+            const auto middle = [](std::vector<RoundFigures> figures) {
+                std::sort(figures.begin(), figures.end(),
                           [](const auto &a, const auto &b) { return a.seconds < b.seconds; });
-                return rounds[rounds.size() / 2];
+                return figures[figures.size() / 2];
             };
             report(QStringLiteral("hub"), job.what, middle(ours));
             report(QStringLiteral("plain"), job.what, middle(theirs));
