@@ -1,6 +1,7 @@
 // Space to a painted preview: the time from asking the previewer for an item until the
-// preview window has painted it, for a 5 MB Markdown file (read, rendered, written,
-// read back and its start laid out) and the first page of a 50-page PDF. Reading runs on a worker
+// preview window has painted it, for a 5 MB Markdown file (read, its start rendered,
+// written, read back and laid out, while the whole page is written in the background) and
+// the first page of a 50-page PDF. Reading runs on a worker
 // thread as in the application. Prints the median and the spread of the rounds beside
 // the goal of 100 ms.
 

@@ -1,5 +1,6 @@
 #include "commands/quick_look_presenter.h"
 #include "platform/file_system.h"
+#include "remote_protocol/markdown_to_html.h"
 
 #include "panel_test_queue.h"
 #include "testsupport/temp_tree.h"
@@ -80,6 +81,28 @@ struct Fixture
     QString page(const QString &name) const { return folder.path() + u'/' + name; }
 };
 
+// Runs the queued job `i` and takes it off the queue.
+void finishJob(PanelTest::Queue &queue, qsizetype i)
+{
+    queue.finish(i);
+    queue.jobs.removeAt(i);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray longMarkdown()
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 4 * previewPageBytes; ++i)
+        text += "## Part " + QByteArray::number(i) + "\n\nSome **words** of part " +
+                QByteArray::number(i) + ".\n\n";
+    return text + "The last line.\n";
+}
+
 int modeOf(const QString &path)
 {
     struct stat status = {};
@@ -104,6 +127,9 @@ private Q_SLOTS:
     void followMovesOnlyTheAskingBrowsersPreview();
     void pageFolderIsPrivate();
     void aFolderThatIsALinkIsRefused();
+    void aLongDocumentShowsItsStartThenItsWholePage();
+    void lateWorkNeverReplacesANewerPage();
+    void workAfterACloseLeavesNoPage();
 };
 
 void TestQuickLookPresenter::markdownIsShownAsItsRenderedPage()
@@ -296,6 +322,66 @@ void TestQuickLookPresenter::aFolderThatIsALinkIsRefused()
     QVERIFY(!f.presenter.markdownItem());
     QCOMPARE(f.panel->shown, std::optional(PreviewItem{notes, QStringLiteral("notes.md"), false}));
     QVERIFY(QDir(elsewhere).isEmpty());
+}
+
+void TestQuickLookPresenter::aLongDocumentShowsItsStartThenItsWholePage()
+{
+    Fixture f;
+    f.queued = true;
+    const QByteArray text = longMarkdown();
+    f.presenter.show(f.file(QStringLiteral("long.md"), text));
+    finishJob(f.queue, 0);
+    const QString page = f.page(QStringLiteral("long.html"));
+    QCOMPARE(f.panel->shown, std::optional(PreviewItem{page, QStringLiteral("long.md"), true}));
+    const QByteArray whole =
+        Remote::Protocol::MarkdownToHTML::pageUtf8(QStringLiteral("long.md"), text);
+    const QByteArray start = contentOf(page);
+    QVERIFY(start.size() < whole.size() / 2);
+    QVERIFY(start.endsWith("</html>"));
+    // As much of it as the window reads is the whole page's.
+    QVERIFY(start.size() > previewPageBytes);
+    QCOMPARE(start.first(previewPageBytes + 1), whole.first(previewPageBytes + 1));
+
+    f.queue.finishAll();
+    QCOMPARE(contentOf(page), whole);
+    QCOMPARE(f.presenter.writtenPages(), QSet<QString>{page});
+}
+
+// Two Markdown files with one base name share a page: whatever order the work of two
+// previews ends in, the page is the newer one's.
+void TestQuickLookPresenter::lateWorkNeverReplacesANewerPage()
+{
+    Fixture f;
+    f.queued = true;
+    const QString page = f.page(QStringLiteral("notes.html"));
+    f.presenter.show(f.file(QStringLiteral("notes.md"), "first"));
+    f.presenter.show(f.file(QStringLiteral("notes.markdown"), "second"));
+    finishJob(f.queue, 1);
+    finishJob(f.queue, 0);
+    QVERIFY(contentOf(page).contains("second"));
+    QCOMPARE(f.panel->shown->title, QStringLiteral("notes.markdown"));
+
+    // The rest of a long document is not written once another file is shown.
+    f.presenter.show(f.file(QStringLiteral("notes.mdown"), longMarkdown()));
+    finishJob(f.queue, 0);
+    QCOMPARE(f.queue.jobs.size(), 1);
+    f.presenter.show(f.file(QStringLiteral("notes.mkd"), "third"));
+    finishJob(f.queue, 1);
+    finishJob(f.queue, 0);
+    QVERIFY(contentOf(page).contains("third"));
+}
+
+void TestQuickLookPresenter::workAfterACloseLeavesNoPage()
+{
+    Fixture f;
+    f.queued = true;
+    f.presenter.show(f.file(QStringLiteral("long.md"), longMarkdown()));
+    finishJob(f.queue, 0);
+    f.presenter.show(f.file(QStringLiteral("short.md"), "short"));
+    f.presenter.close();
+    f.queue.finishAll();
+    QVERIFY(!QFileInfo::exists(f.folder.path()) ||
+            QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 VEL_TEST_MAIN_CORE(TestQuickLookPresenter)

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void markdownShowsAsARenderedPageUnderItsName();
     void spaceClosesAndArrowsMoveTheListThatAsked();
     void thePageLoadsNothingAndOpensOnlyWebLinks();
+    void aLongPageShowsItsFirstScreenThenAllOfIt();
 };
 
 void TestUiQuickLookWindow::markdownShowsAsARenderedPageUnderItsName()
@@ -114,6 +115,25 @@ void TestUiQuickLookWindow::thePageLoadsNothingAndOpensOnlyWebLinks()
     Q_EMIT page->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
     Q_EMIT page->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/"))});
+}
+
+void TestUiQuickLookWindow::aLongPageShowsItsFirstScreenThenAllOfIt()
+{
+    TestSupport::TempTree tree;
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    QByteArray markdown;
+    for (int i = 0; markdown.size() < 200 * 1024; ++i)
+        markdown += "Paragraph " + QByteArray::number(i) + " of a long document.\n\n";
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    presenter->show(tree.file(QStringLiteral("long.md"), markdown));
+    auto *page = previewWindow()->findChild<QTextBrowser *>();
+    QVERIFY(page && page->isVisible());
+    QVERIFY(page->toPlainText().startsWith(u"Paragraph 0 "_s));
+    QVERIFY(!page->toPlainText().contains(u"Paragraph 1000 "_s));
+    // Once that is painted, the rest of what the window shows of the page follows.
+    QTRY_VERIFY(page->toPlainText().contains(u"Paragraph 1000 "_s));
+    QVERIFY(page->toPlainText().endsWith(u"(A long document: only its beginning is shown.)"_s));
+    QVERIFY(page->toPlainText().startsWith(u"Paragraph 0 "_s));
 }
 
 VEL_TEST_MAIN(TestUiQuickLookWindow)

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace Tools {
 
@@ -26,6 +29,12 @@ __attribute__((target_clones("popcnt", "default"))) std::size_t onesBelow(const 
         ones += std::size_t(std::popcount(row[full] & ((Word(1) << rest) - 1)));
     return ones;
 }
+
+struct Unmap
+{
+    std::size_t bytes = 0;
+    void operator()(Word *rows) const { ::munmap(rows, bytes); }
+};
 
 // The table of longest common subsequences of every suffix of a against every suffix
 // of b, a row of n bits for each suffix of a (Hyyrö's bit-vector form): 5,001 lines a
@@ -54,21 +63,30 @@ public:
     }
 
 private:
-    void addLine(Word *row, const std::uint32_t *place, const std::uint32_t *end) const;
+    void addLine(Word *row, const std::uint32_t *place, const std::uint32_t *end,
+                 std::size_t &onesFrom) const;
 
     const int *m_a;
     const int *m_b;
     std::size_t m_m;
     std::size_t m_n;
     std::size_t m_words;
-    std::unique_ptr<Word[]> m_rows;
+    std::unique_ptr<Word[], Unmap> m_rows;
 };
 
 bool SuffixTable::fill(int symbolCount)
 {
-    m_rows.reset(new (std::nothrow) Word[m_m * m_words]);
+    // Every row is written, so the rows are mapped with their pages in place: one call
+    // to the system rather than a fault for each of some 800 pages, which costs a short
+    // diff more than filling them.
+    const std::size_t bytes = m_m * m_words * sizeof(Word);
+    void *rows = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (rows == MAP_FAILED)
+        return false;
+    m_rows = std::unique_ptr<Word[], Unmap>(static_cast<Word *>(rows), Unmap{bytes});
     std::unique_ptr<Word[]> empty(new (std::nothrow) Word[m_words]);
-    if (!m_rows || !empty)
+    if (!empty)
         return false;
     std::fill_n(empty.get(), m_words, ~Word(0));
     // Where each line of b stands, counted from its end, grouped by line: the places of
@@ -82,11 +100,14 @@ bool SuffixTable::fill(int symbolCount)
     std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
     for (std::size_t k = 0; k < m_n; ++k)
         places[next[std::size_t(m_b[m_n - 1 - k])]++] = std::uint32_t(k);
+    // Every word of the row from this one on has all its bits set: no common length
+    // has reached that far into b yet.
+    std::size_t onesFrom = 0;
     for (std::size_t r = 1; r <= m_m; ++r) {
         Word *row = m_rows.get() + (r - 1) * m_words;
         std::memcpy(row, r == 1 ? empty.get() : row - m_words, m_words * sizeof(Word));
         const auto line = std::size_t(m_a[m_m - r]);
-        addLine(row, places.data() + first[line], places.data() + first[line + 1]);
+        addLine(row, places.data() + first[line], places.data() + first[line + 1], onesFrom);
     }
     return true;
 }
@@ -94,15 +115,22 @@ bool SuffixTable::fill(int symbolCount)
 // Turns a copy of the row before into the row of a suffix one line longer:
 // row = (v + u) | (v - u) with u = v & match, where v - u cannot borrow since u lies
 // within v. A word without a match and without a carry into it keeps its value, so
-// only the words of the line's places in b and the carries out of them are worked.
-void SuffixTable::addLine(Word *row, const std::uint32_t *place, const std::uint32_t *end) const
+// only the words of the line's places in b and the carries out of them are worked. A
+// word of all ones without a match passes a carry on and keeps its value, so a carry
+// into the ones at the row's far end goes straight to the next place, or off the row.
+void SuffixTable::addLine(Word *row, const std::uint32_t *place, const std::uint32_t *end,
+                          std::size_t &onesFrom) const
 {
     std::size_t w = 0;
     Word carry = 0;
     while (true) {
-        if (carry)
-            ++w;
-        else if (place != end)
+        if (carry) {
+            if (++w >= onesFrom) {
+                if (place == end)
+                    return;
+                w = *place / wordBits;
+            }
+        } else if (place != end)
             w = *place / wordBits;
         else
             return;
@@ -117,7 +145,150 @@ void SuffixTable::addLine(Word *row, const std::uint32_t *place, const std::uint
         const Word withCarry = sum + carry;
         carry = Word(sum < v) | Word(withCarry < sum);
         row[w] = withCarry | (v & ~u);
+        if (w >= onesFrom && row[w] != ~Word(0))
+            onesFrom = w + 1;
     }
+}
+
+// The distances (lines removed plus lines added) between the suffixes of a and b, as
+// far as they are within a bound, found backwards from the ends of both (Myers' greedy
+// search run in reverse). Along a diagonal (i - j fixed) the distance only grows as the
+// suffixes get longer, so row d keeps, for each diagonal, the first line of a from
+// which the suffixes are at most d apart. Where the two differ in few places this is
+// far less work than the table.
+class SuffixDistances
+{
+public:
+    SuffixDistances(const int *a, std::size_t m, const int *b, std::size_t n)
+        : m_a(a), m_b(b), m_m(std::int64_t(m)), m_endDiagonal(std::int64_t(m) - std::int64_t(n))
+    {
+    }
+
+    // False when the whole of a and b are more than `most` apart.
+    bool search(std::size_t most);
+    // How far apart the whole of a and b are.
+    std::size_t total() const { return m_total; }
+
+    // Whether a from line i and b from line j are at most d apart; d has the parity of
+    // the diagonal, as every distance on it has.
+    bool within(std::size_t i, std::size_t j, std::size_t d) const
+    {
+        return reach(d, std::int64_t(i) - std::int64_t(j) - m_endDiagonal) <= std::int64_t(i);
+    }
+
+private:
+    static constexpr std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
+
+    // The first line reached on diagonal k (counted from the diagonal of the ends) in
+    // row d, or `unreached`.
+    std::int64_t reach(std::size_t d, std::int64_t k) const
+    {
+        if (k < -std::int64_t(d) || k > std::int64_t(d))
+            return unreached;
+        return m_reach[m_rowStart[d] + std::size_t((k + std::int64_t(d)) / 2)];
+    }
+
+    // From line i on diagonal k, back over the lines equal on both sides.
+    std::int64_t slide(std::int64_t i, std::int64_t k) const
+    {
+        std::int64_t j = i - k - m_endDiagonal;
+        while (i > 0 && j > 0 && m_a[i - 1] == m_b[j - 1]) {
+            --i;
+            --j;
+        }
+        return i;
+    }
+
+    const int *m_a;
+    const int *m_b;
+    std::int64_t m_m;
+    std::int64_t m_endDiagonal;
+    std::vector<std::int64_t> m_reach;
+    std::vector<std::size_t> m_rowStart;
+    std::size_t m_total = 0;
+};
+
+bool SuffixDistances::search(std::size_t most)
+{
+    m_rowStart.assign(1, 0);
+    m_reach.assign(1, slide(m_m, 0));
+    const std::int64_t origin = -m_endDiagonal;
+    for (std::size_t d = 0;; ++d) {
+        if ((origin + std::int64_t(d)) % 2 == 0 && reach(d, origin) <= 0) {
+            m_total = d;
+            return true;
+        }
+        if (d == most)
+            return false;
+        m_rowStart.push_back(m_reach.size());
+        const auto before = std::int64_t(d);
+        for (std::int64_t k = -before - 1; k <= before + 1; k += 2) {
+            std::int64_t best = unreached;
+            // A step back onto diagonal k removes a line of a from diagonal k + 1, or
+            // adds a line of b from diagonal k - 1.
+            const std::int64_t fromAbove = reach(d, k + 1);
+            if (fromAbove != unreached && fromAbove >= 1)
+                best = fromAbove - 1;
+            const std::int64_t fromBelow = reach(d, k - 1);
+            if (fromBelow != unreached && fromBelow - (k - 1) - m_endDiagonal >= 1)
+                best = std::min(best, fromBelow);
+            m_reach.push_back(best == unreached ? unreached : slide(best, k));
+        }
+    }
+}
+
+// The walk from the start: a line equal on both sides is common; otherwise the left
+// line is removed when `removes(i, j, edits)` says that keeps the longest common
+// length, with `edits` the lines removed and added so far.
+template <typename Removes>
+void walk(const int *a, std::size_t m, const int *b, std::size_t n, std::size_t &i, std::size_t &j,
+          std::vector<DiffStep> &steps, Removes removes)
+{
+    std::size_t edits = 0;
+    while (i < m && j < n) {
+        if (a[i] == b[j]) {
+            steps.push_back(DiffStep::Common);
+            ++i;
+            ++j;
+        } else if (removes(i, j, edits)) {
+            steps.push_back(DiffStep::Removed);
+            ++i;
+            ++edits;
+        } else {
+            steps.push_back(DiffStep::Added);
+            ++j;
+            ++edits;
+        }
+    }
+}
+
+// How far apart two sides may be for the search to be tried before the table: its
+// rows then take no more than a sixteenth of the table's words, which bounds what a
+// search given up costs (two files of 5,000 lines: some 220 lines removed and added).
+std::size_t searchBound(std::size_t m, std::size_t n)
+{
+    const std::size_t budget = m * ((n + wordBits - 1) / wordBits) / 16;
+    std::size_t d = 0;
+    while ((d + 2) * (d + 3) / 2 <= budget)
+        ++d;
+    return d;
+}
+
+// The lines found on one side only: each is removed or added whatever the diff, so
+// their number is a floor for how far apart the sides are.
+std::size_t linesOnOneSide(const int *a, std::size_t m, const int *b, std::size_t n, int count)
+{
+    std::vector<unsigned char> sides(std::size_t(count), 0);
+    for (std::size_t i = 0; i < m; ++i)
+        sides[std::size_t(a[i])] |= 1;
+    for (std::size_t j = 0; j < n; ++j)
+        sides[std::size_t(b[j])] |= 2;
+    std::size_t alone = 0;
+    for (std::size_t i = 0; i < m; ++i)
+        alone += sides[std::size_t(a[i])] == 1 ? 1 : 0;
+    for (std::size_t j = 0; j < n; ++j)
+        alone += sides[std::size_t(b[j])] == 2 ? 1 : 0;
+    return alone;
 }
 
 } // namespace
@@ -150,26 +321,28 @@ std::optional<std::vector<DiffStep>> diffSteps(const std::vector<int> &left,
     std::size_t i = 0;
     std::size_t j = 0;
     if (m > 0 && n > 0) {
-        SuffixTable table(a, m, b, n);
-        if (!table.fill(count))
-            return std::nullopt;
-        // The walk keeps the common length from (i, j) on: where the lines differ it
-        // is the larger of the two lengths a step further, so removing keeps it exactly
-        // when the length below equals it, and a step either way keeps it.
-        std::size_t here = table.length(0, 0);
-        while (i < m && j < n) {
-            if (a[i] == b[j]) {
-                steps.push_back(DiffStep::Common);
-                ++i;
-                ++j;
-                --here;
-            } else if (table.length(i + 1, j) == here) {
-                steps.push_back(DiffStep::Removed);
-                ++i;
-            } else {
-                steps.push_back(DiffStep::Added);
-                ++j;
-            }
+        SuffixDistances distances(a, m, b, n);
+        const std::size_t bound = searchBound(m, n);
+        if (linesOnOneSide(a, m, b, n, count) <= bound && distances.search(bound)) {
+            // Removing keeps the longest common length exactly when it brings the rest
+            // one line nearer.
+            const std::size_t total = distances.total();
+            walk(a, m, b, n, i, j, steps,
+                 [&](std::size_t row, std::size_t column, std::size_t edits) {
+                     return distances.within(row + 1, column, total - edits - 1);
+                 });
+        } else {
+            SuffixTable table(a, m, b, n);
+            if (!table.fill(count))
+                return std::nullopt;
+            // Where the lines differ the common length from (i, j) on is the larger of
+            // the two lengths a step further, so removing keeps it exactly when the
+            // length below equals it.
+            const std::size_t whole = table.length(0, 0);
+            walk(a, m, b, n, i, j, steps,
+                 [&](std::size_t row, std::size_t column, std::size_t edits) {
+                     return table.length(row + 1, column) == whole - (row + column - edits) / 2;
+                 });
         }
     }
     // What is left of one side, then the common end, against what is left of the

@@ -1,9 +1,7 @@
 #include "tools/diff_script.h"
 
 #include "diff_file_reader.h"
-
-#include <unicode/bytestream.h>
-#include <unicode/normalizer2.h>
+#include "diff_normalizer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,15 +60,10 @@ public:
     {
         if (isSurelyComposed(line))
             return line;
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
-        const icu::StringPiece piece(line.data(), int32_t(line.size()));
-        if (U_FAILURE(status) || nfc->isNormalizedUTF8(piece, status) || U_FAILURE(status))
+        std::string composed;
+        if (!composeUtf8(line, composed))
             return line;
-        std::string &composed = m_composed.emplace_back();
-        icu::StringByteSink<std::string> sink(&composed);
-        nfc->normalizeUTF8(0, piece, sink, nullptr, status);
-        return U_FAILURE(status) ? line : std::string_view(composed);
+        return m_composed.emplace_back(std::move(composed));
     }
 
 private:

@@ -164,22 +164,37 @@ private Q_SLOTS:
     }
 
     // Random lines over a few letters, so that ties are everywhere, and over more than
-    // one word of 64 lines, so that the carries between words count.
+    // one word of 64 lines, so that the carries between words count. Sides far apart
+    // take the table; sides a few changes apart take the search from the ends.
     void lineOrderMatchesThePlainTable()
     {
         QRandomGenerator random(20261213);
+        const auto lines = [&random](int count, int letters) {
+            QStringList out;
+            for (int i = 0; i < count; ++i)
+                out << QString(QChar(u'a' + random.bounded(letters)));
+            return out;
+        };
         for (int round = 0; round < 300; ++round) {
-            const auto lines = [&random](int most, int letters) {
-                QStringList out;
-                const int count = int(random.bounded(most + 1));
-                for (int i = 0; i < count; ++i)
-                    out << QString(QChar(u'a' + random.bounded(letters)));
-                return out;
-            };
             const int most = round % 3 == 0 ? 200 : 12;
             const int letters = 1 + round % 5;
-            const QStringList a = lines(most, letters);
-            const QStringList b = lines(most, letters);
+            const QStringList a = lines(int(random.bounded(most + 1)), letters);
+            const QStringList b = lines(int(random.bounded(most + 1)), letters);
+            const auto diff = lcsDiff(a, b);
+            QVERIFY(diff);
+            QCOMPARE(shown(*diff), tableDiff(a, b));
+        }
+        for (int round = 0; round < 100; ++round) {
+            const int letters = 2 + round % 4;
+            const QStringList a = lines(300 + int(random.bounded(400)), letters);
+            QStringList b = a;
+            for (int change = int(random.bounded(8)); change >= 0; --change) {
+                const auto at = qsizetype(random.bounded(int(b.size()) + 1));
+                const qsizetype removed = std::min<qsizetype>(random.bounded(3), b.size() - at);
+                b.remove(at, removed);
+                for (const QString &line : lines(int(random.bounded(3)), letters))
+                    b.insert(at, line);
+            }
             const auto diff = lcsDiff(a, b);
             QVERIFY(diff);
             QCOMPARE(shown(*diff), tableDiff(a, b));

@@ -45,10 +45,8 @@ struct PreviewContent
     std::optional<Core::ExifFacts> exif;
 };
 
-// Text files are shown up to this many bytes, rendered pages up to about this many
-// (a few screenfuls, which the toolkit lays out in a few tens of milliseconds).
+// Text files are shown up to this many bytes (rendered pages up to previewPageBytes).
 constexpr qint64 previewTextBytes = 512 * 1024;
-constexpr qint64 previewPageBytes = 96 * 1024;
 
 // Reads what the item shows, with pictures fitting into `pictureEdge` pixels. Blocking:
 // call it off the main thread.

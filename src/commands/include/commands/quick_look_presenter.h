@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Platform {
@@ -60,6 +61,10 @@ private:
     QString m_path;
 };
 
+// The preview window shows rendered pages up to about this many bytes (a few screenfuls,
+// which the toolkit lays out in a few tens of milliseconds).
+constexpr qint64 previewPageBytes = 96 * 1024;
+
 // A Markdown file rendered to an HTML page, written 0600 into the preview folder under
 // the file's base name with ".html".
 class MarkdownPreviewItem
@@ -67,17 +72,27 @@ class MarkdownPreviewItem
 public:
     // Markdown files larger than this are previewed as plain files.
     static constexpr qint64 largestMarkdownBytes = qint64(16) << 20;
+    // Puts a page written to `temporary` in place as `target`; false when it did not.
+    using PagePlacer = std::function<bool(const QString &temporary, const QString &target)>;
 
     // The rendered page of a readable regular Markdown file, or none for anything else
     // (other files, FIFOs and devices, text that is not UTF-8, a page that cannot be
-    // written). Reads and writes files: call it off the main thread.
-    static std::optional<MarkdownPreviewItem> make(Platform::FileSystem &fileSystem,
-                                                   const QString &path,
-                                                   const MarkdownPreviewFolder &folder);
+    // written). Given `rest`, a long document's page is at first only its start, as much
+    // as the window shows of it, and `rest` gets the text for renderWhole; otherwise (and
+    // for a short document, leaving `rest` empty) the page is whole. Reads and writes
+    // files: call it off the main thread.
+    static std::optional<MarkdownPreviewItem>
+    make(Platform::FileSystem &fileSystem, const QString &path, const MarkdownPreviewFolder &folder,
+         const PagePlacer &place = {}, QByteArray *rest = nullptr);
+    // Renders the whole `markdown` of the file `source` and replaces its page with it;
+    // whether it did. Off the main thread.
+    static bool renderWhole(const QByteArray &markdown, const QString &source,
+                            const MarkdownPreviewFolder &folder, const PagePlacer &place = {});
     // Writes `page` for the Markdown file `source`, replacing an earlier page of the same
-    // name; the page's path, or none.
+    // name (through `place` when given); the page's path, or none.
     static std::optional<QString> writeHTML(const QByteArray &page, const QString &source,
-                                            const MarkdownPreviewFolder &folder);
+                                            const MarkdownPreviewFolder &folder,
+                                            const PagePlacer &place = {});
     // Deletes the given pages (those this run wrote), then the folder when that left it
     // empty. Failures are ignored.
     static void cleanup(const MarkdownPreviewFolder &folder, const QSet<QString> &pages);
@@ -138,9 +153,13 @@ public:
     const QSet<QString> &writtenPages() const { return m_written; }
 
 private:
+    struct PageGuard;
     void present();
+    void renderWhole(const QString &path, const QByteArray &markdown, quint64 generation);
+    void endPreviews();
 
     Services m_services;
+    std::shared_ptr<PageGuard> m_pages;
     std::optional<QString> m_url;
     std::optional<MarkdownPreviewItem> m_markdownItem;
     QPointer<const QObject> m_requester;

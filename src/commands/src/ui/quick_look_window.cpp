@@ -12,9 +12,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace Commands::Ui {
 
@@ -23,6 +27,8 @@ namespace {
 // Pictures are read to fit a large screen; the window scales them down from there.
 constexpr int pictureEdge = 2048;
 constexpr QSize firstSize(820, 640);
+// Enough of a page to fill the window's first screen, style sheet included.
+constexpr qsizetype firstPageChars = 12 * 1024;
 
 QString text(const char16_t *ja, const char *en)
 {
@@ -75,8 +81,36 @@ QVariant PreviewPageView::loadResource(int, const QUrl &)
 
 void PreviewPageView::showPage(const QString &html, bool truncated)
 {
-    setHtml(html);
-    if (!truncated)
+    const qsizetype firstStep =
+        html.size() > firstPageChars ? html.lastIndexOf(u'\n', firstPageChars) : -1;
+    m_rest.reset();
+    if (firstStep <= 0) {
+        setPage({html, truncated});
+        return;
+    }
+    setPage({html.first(firstStep), false});
+    m_rest = Page{html, truncated};
+}
+
+bool PreviewPageView::viewportEvent(QEvent *event)
+{
+    const bool handled = QTextBrowser::viewportEvent(event);
+    // The rest follows once the first screenful is on the screen, not before.
+    if (event->type() == QEvent::Paint && m_rest)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_rest)
+                return;
+            const int scrolled = verticalScrollBar()->value();
+            setPage(*std::exchange(m_rest, std::nullopt));
+            verticalScrollBar()->setValue(scrolled);
+        });
+    return handled;
+}
+
+void PreviewPageView::setPage(const Page &page)
+{
+    setHtml(page.html);
+    if (!page.truncated)
         return;
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);

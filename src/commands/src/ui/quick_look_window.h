@@ -8,6 +8,8 @@
 #include <QTextBrowser>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -22,11 +24,25 @@ class PreviewPageView : public QTextBrowser
 public:
     explicit PreviewPageView(std::function<void(const QUrl &)> openLink, QWidget *parent = nullptr);
     QVariant loadResource(int type, const QUrl &name) override;
-    // Shows a page, with a note at its end when it is only the start of the document.
+    // Shows a page, with a note at its end when it is only the start of the document. A
+    // long page is shown in two steps: a screenful at once, all of it right after that is
+    // painted, since the toolkit takes about a millisecond a kilobyte to read a page.
     void showPage(const QString &html, bool truncated);
 
+protected:
+    bool viewportEvent(QEvent *event) override;
+
 private:
+    struct Page
+    {
+        QString html;
+        bool truncated = false;
+    };
+    void setPage(const Page &page);
+
     std::function<void(const QUrl &)> m_openLink;
+    // The whole of a page whose first screenful is shown, until that was painted.
+    std::optional<Page> m_rest;
 };
 
 // The preview window: a utility window that draws what its presenter's item shows (a

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -179,11 +181,15 @@ public:
     {
     }
 
-    void run()
+    // Writes blocks until the output holds at least `stopAt` bytes or the text ends;
+    // whether every block was written. Each block reads only up to where it ends, so the
+    // blocks written are the same whether or not the writer stops early.
+    bool run(qsizetype stopAt)
     {
         qsizetype at = 0;
-        while (hasLine(at))
+        while (hasLine(at) && m_out.size() < stopAt)
             at = block(at);
+        return !hasLine(at);
     }
 
 private:
@@ -412,8 +418,10 @@ private:
     bool m_started = false;
 };
 
-// Appends the HTML fragment of the Markdown to `out`.
-void appendBody(ByteBuffer &out, QByteArrayView markdown)
+// Appends the HTML fragment of the Markdown to `out`, block by block until `out` holds
+// `stopAt` bytes; whether every block was written.
+bool appendBody(ByteBuffer &out, QByteArrayView markdown,
+                qsizetype stopAt = std::numeric_limits<qsizetype>::max())
 {
     QByteArray normalised;
     QByteArrayView text = markdown;
@@ -423,8 +431,8 @@ void appendBody(ByteBuffer &out, QByteArrayView markdown)
     }
     const qsizetype end = contentEnd(text);
     if (end < 0)
-        return;
-    BlockWriter(text, end, out).run();
+        return true;
+    return BlockWriter(text, end, out).run(stopAt);
 }
 
 // What each character may add to the HTML beyond itself: the tags around a line, an
@@ -478,9 +486,14 @@ QByteArray bodyOf(QByteArrayView markdown)
     return html.take();
 }
 
-QByteArray pageOf(const QString &title, QByteArrayView markdown, const QString &extraStyle)
+QByteArray pageOf(const QString &title, QByteArrayView markdown, const QString &extraStyle,
+                  qsizetype stopAt = std::numeric_limits<qsizetype>::max(),
+                  bool *complete = nullptr)
 {
-    ByteBuffer html(expectedHtmlBytes(markdown) + Detail::styleSheetUtf8().size() + 512);
+    // Where only the start is written, an estimate over as many bytes of Markdown as the
+    // HTML is to hold is enough for most texts; the buffer grows for the others.
+    const QByteArrayView estimated = markdown.first(std::min(markdown.size(), stopAt));
+    ByteBuffer html(expectedHtmlBytes(estimated) + Detail::styleSheetUtf8().size() + 512);
     html.appendLiteral("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, "
                        "initial-scale=1\">\n<title>");
@@ -489,7 +502,9 @@ QByteArray pageOf(const QString &title, QByteArrayView markdown, const QString &
     html.append(Detail::styleSheetUtf8());
     html.append(extraStyle.toUtf8());
     html.appendLiteral("</style>\n</head>\n<body>\n");
-    appendBody(html, markdown);
+    const bool whole = appendBody(html, markdown, stopAt);
+    if (complete)
+        *complete = whole;
     html.appendLiteral("\n</body>\n</html>");
     return html.take();
 }
@@ -523,6 +538,18 @@ QByteArray pageUtf8(const QString &title, QByteArrayView markdown, const QString
 {
     QByteArray repaired;
     return pageOf(title, readable(markdown, repaired), extraStyle);
+}
+
+QByteArray pageStartUtf8(const QString &title, QByteArrayView markdown, qsizetype minimumBytes,
+                         bool *complete)
+{
+    QByteArray repaired;
+    return pageOf(title, readable(markdown, repaired), {}, minimumBytes, complete);
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    return Remote::Protocol::Detail::isValidUtf8(bytes);
 }
 
 QString body(const QString &markdown)

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void goldenPages_data();
     void goldenPages();
     void pathologicalInputStaysLinear();
+    void pageStartIsTheWholePagesStart();
 };
 
 void TestMarkdownToHtml::recognisesMarkdownFiles()
@@ -363,6 +364,54 @@ void TestMarkdownToHtml::pathologicalInputStaysLinear()
         const QString html = MarkdownToHTML::body(text);
         QVERIFY(!html.isEmpty());
     }
+}
+
+void TestMarkdownToHtml::pageStartIsTheWholePagesStart()
+{
+    // Blocks that read ahead (a table's separator, a fence's closing line, the lines of a
+    // paragraph or list) and blank lines inside a fence, where no block may end.
+    QList<QByteArray> documents{
+        "# Title\r\n\r\ntext\r\nmore text\r\n\r\n| A | B |\r\n|---|---|\r\n| 1 | 2 |\r\n"
+        "\r\n```\r\ncode\r\n\r\n\r\nstill code\r\n```\r\n- a\r\n- b\r\n> quote\r\n"
+        "> more\r\n\r\n---\r\nlast",
+        "```\nan unclosed fence\n\nto the end\n\n"};
+    const QDir dir(TestSupport::sourcePath(QStringLiteral("src/remote/protocol/tests/golden")));
+    for (const QString &name : dir.entryList({QStringLiteral("*.md")}, QDir::Files)) {
+        QFile input(dir.filePath(name));
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        documents.append(input.readAll());
+    }
+    const QByteArray end("\n</body>\n</html>");
+    for (const QByteArray &markdown : documents) {
+        const QByteArray whole = MarkdownToHTML::pageUtf8(QStringLiteral("t"), markdown);
+        for (qsizetype limit = 0; limit <= whole.size() + 1; ++limit) {
+            bool complete = false;
+            const QByteArray start =
+                MarkdownToHTML::pageStartUtf8(QStringLiteral("t"), markdown, limit, &complete);
+            const QByteArray context = markdown.left(40) + " at " + QByteArray::number(limit);
+            QVERIFY2(start.endsWith(end), context.constData());
+            QCOMPARE(complete, start == whole);
+            if (complete)
+                continue;
+            const QByteArray blocks = start.chopped(end.size());
+            QVERIFY2(blocks.size() >= limit, context.constData());
+            // It ends where a block of the whole page ends: the next one follows on a line
+            // of its own.
+            QVERIFY2(whole.startsWith(blocks), context.constData());
+            QVERIFY2(blocks.endsWith("<body>\n") || whole.at(blocks.size()) == '\n',
+                     context.constData());
+        }
+    }
+
+    // The start of a long document is not the whole of it.
+    QByteArray longText;
+    while (longText.size() < 1 << 20)
+        longText += "A paragraph of some length, long enough to be a line.\n\n";
+    bool complete = true;
+    const QByteArray start =
+        MarkdownToHTML::pageStartUtf8(QStringLiteral("t"), longText, 8192, &complete);
+    QVERIFY(!complete);
+    QVERIFY(start.size() < 8192 + 1024);
 }
 
 VEL_TEST_MAIN_CORE(TestMarkdownToHtml)

@@ -34,6 +34,18 @@ QString body(const QString &markdown);
 QByteArray pageUtf8(const QString &title, QByteArrayView markdown, const QString &extraStyle = {});
 QByteArray bodyUtf8(QByteArrayView markdown);
 
+// The start of the page, for a viewer that shows only the start of a long document: the
+// first blocks, as many as make the page at least `minimumBytes` long (all of them in a
+// shorter document), then the page's end. Up to the end of its last block it is byte for
+// byte the whole page, which is far more work for a long document. `complete` (may be
+// null) tells whether every block is in it.
+QByteArray pageStartUtf8(const QString &title, QByteArrayView markdown, qsizetype minimumBytes,
+                         bool *complete = nullptr);
+
+// Whether the bytes are UTF-8, which the converter then reads as they are. Quicker than
+// QByteArrayView::isValidUtf8 on mostly ASCII text, which a long document is.
+bool isUtf8(QByteArrayView bytes);
+
 // The built-in style sheet.
 QString styleSheet();
 

@@ -1,0 +1,115 @@
+#include "diff_normalizer.h"
+
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/uvernum.h>
+
+#include <cstring>
+#include <vector>
+
+#include <dlfcn.h>
+
+// The library's entry points carry its version in their names; the headers spell them.
+#define VEL_DIFF_NAME(x) VEL_DIFF_NAME_OF(x)
+#define VEL_DIFF_NAME_OF(x) #x
+
+namespace Tools {
+
+namespace {
+
+struct Normaliser
+{
+    decltype(&u_strFromUTF8) fromUtf8 = nullptr;
+    decltype(&u_strToUTF8) toUtf8 = nullptr;
+    decltype(&unorm2_isNormalized) isNormalized = nullptr;
+    decltype(&unorm2_normalize) normalize = nullptr;
+    const UNormalizer2 *nfc = nullptr;
+};
+
+template <typename Function> bool resolve(void *library, const char *name, Function &into)
+{
+    void *found = ::dlsym(library, name);
+    std::memcpy(&into, &found, sizeof into);
+    return found != nullptr;
+}
+
+// The library stays loaded for the life of the process, as a linked one would.
+Normaliser load()
+{
+    Normaliser n;
+    void *library =
+        ::dlopen("libicuuc.so." VEL_DIFF_NAME(U_ICU_VERSION_MAJOR_NUM), RTLD_LAZY | RTLD_LOCAL);
+    decltype(&unorm2_getNFCInstance) nfcInstance = nullptr;
+    if (!library || !resolve(library, VEL_DIFF_NAME(u_strFromUTF8), n.fromUtf8) ||
+        !resolve(library, VEL_DIFF_NAME(u_strToUTF8), n.toUtf8) ||
+        !resolve(library, VEL_DIFF_NAME(unorm2_isNormalized), n.isNormalized) ||
+        !resolve(library, VEL_DIFF_NAME(unorm2_normalize), n.normalize) ||
+        !resolve(library, VEL_DIFF_NAME(unorm2_getNFCInstance), nfcInstance))
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    n.nfc = nfcInstance(&status);
+    if (U_FAILURE(status))
+        n.nfc = nullptr;
+    return n;
+}
+
+const Normaliser &normaliser()
+{
+    static const Normaliser loaded = load();
+    return loaded;
+}
+
+// Runs `convert(buffer, capacity, status)` and grows the buffer once if it was short;
+// the length written, or -1.
+template <typename Unit, typename Convert>
+int32_t intoBuffer(std::vector<Unit> &buffer, Convert convert)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = convert(buffer.data(), int32_t(buffer.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING) {
+        buffer.resize(std::size_t(length) + 1);
+        status = U_ZERO_ERROR;
+        length = convert(buffer.data(), int32_t(buffer.size()), &status);
+    }
+    return U_FAILURE(status) ? -1 : length;
+}
+
+} // namespace
+
+bool composeUtf8(std::string_view line, std::string &out)
+{
+    const Normaliser &icu = normaliser();
+    if (!icu.nfc)
+        return false;
+    // A line of UTF-8 never takes more UTF-16 units than it has bytes.
+    std::vector<UChar> utf16(line.size() + 1);
+    const int32_t utf16Length = intoBuffer(utf16, [&](UChar *to, int32_t capacity, UErrorCode *s) {
+        int32_t length = 0;
+        icu.fromUtf8(to, capacity, &length, line.data(), int32_t(line.size()), s);
+        return length;
+    });
+    if (utf16Length < 0)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    if (icu.isNormalized(icu.nfc, utf16.data(), utf16Length, &status) || U_FAILURE(status))
+        return false;
+    std::vector<UChar> composed(std::size_t(utf16Length) + 16);
+    const int32_t composedLength =
+        intoBuffer(composed, [&](UChar *to, int32_t capacity, UErrorCode *s) {
+            return icu.normalize(icu.nfc, utf16.data(), utf16Length, to, capacity, s);
+        });
+    if (composedLength < 0)
+        return false;
+    std::vector<char> utf8(std::size_t(composedLength) * 3 + 1);
+    const int32_t utf8Length = intoBuffer(utf8, [&](char *to, int32_t capacity, UErrorCode *s) {
+        int32_t length = 0;
+        icu.toUtf8(to, capacity, &length, composed.data(), composedLength, s);
+        return length;
+    });
+    if (utf8Length < 0)
+        return false;
+    out.assign(utf8.data(), std::size_t(utf8Length));
+    return true;
+}
+
+} // namespace Tools
