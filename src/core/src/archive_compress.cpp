@@ -14,8 +14,10 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,11 +219,29 @@ QStringList entryNames(const QStringList &items)
     return names;
 }
 
+// libarchive starts a deflate stream for every entry and ends it after the entry's data:
+// some 270 kB taken and given back per file. Under glibc's default trim threshold
+// (128 kB) each give-back shrinks the heap, and the next entry faults the same pages in
+// again, which for a folder of small files costs about a tenth of the whole time. A few
+// megabytes kept free at the top of the heap end that. The setting is the process's,
+// so it is made once; it also stops glibc from raising its thresholds by itself, which
+// leaves the mmap threshold where it stands.
+void keepCompressorMemory()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_TRIM_THRESHOLD, 4 << 20); });
+#endif
+}
+
 Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &items, int fd,
                         const EntryStatus &output)
 {
+    keepCompressorMemory();
     WriterPointer writer(archive_write_new());
     archive_write_set_format_zip(writer.get());
+    // libarchive's 10 kB tape blocks would mean a write call for every 10 kB.
+    archive_write_set_bytes_per_block(writer.get(), 1 << 16);
     archive_write_set_bytes_in_last_block(writer.get(), 1);
     if (archive_write_open_fd(writer.get(), fd) != ARCHIVE_OK)
         return fail(QStringLiteral("Could not start the archive"), EIO);
