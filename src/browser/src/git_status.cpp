@@ -1,5 +1,7 @@
 #include "browser/git_status.h"
 
+#include "core/url_path.h"
+
 #include "core/localized_text.h"
 #include "platform/path_codec.h"
 
@@ -82,13 +84,6 @@ bool carriesSource(QChar x, QChar y)
     return false;
 }
 
-QString joined(const QString &root, const QString &path)
-{
-    if (root.endsWith(QLatin1Char('/')))
-        return root + path;
-    return root + QLatin1Char('/') + path;
-}
-
 // Every folder from the path's parent up to the top-level folder, that one included.
 void markParents(const QString &fullPath, const QString &root, QSet<QString> &dirs)
 {
@@ -153,7 +148,7 @@ GitChanges porcelainStatus(const QByteArray &output, const QString &root)
             path.chop(1);
         if (carriesSource(x, y))
             ++i;
-        const QString fullPath = joined(root, Platform::PathCodec::decode(path));
+        const QString fullPath = Core::UrlPath::childPath(root, Platform::PathCodec::decode(path));
         changes.fileBadges.insert(fullPath, badgeOf(x, y));
         if (x != QLatin1Char(' ') && x != QLatin1Char('?'))
             changes.stagedPaths.insert(fullPath);

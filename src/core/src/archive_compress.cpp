@@ -43,14 +43,6 @@ struct WriterDeleter
 };
 using WriterPointer = std::unique_ptr<archive, WriterDeleter>;
 
-QString childPath(const QString &folder, const QByteArray &name)
-{
-    const QString decoded = Platform::PathCodec::decode(name);
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + decoded;
-    return folder + QLatin1Char('/') + decoded;
-}
-
 // A failure inside the walk: errno and the entry it happened at.
 struct WalkFailure
 {
@@ -72,7 +64,7 @@ public:
     bool add(const Directory &folder, const QString &folderPath, const QByteArray &name,
              const QByteArray &entryName)
     {
-        const QString path = childPath(folderPath, name);
+        const QString path = UrlPath::childPath(folderPath, Platform::PathCodec::decode(name));
         EntryStatus status;
         if (const int error = m_fileSystem.statusAt(folder, name, Links::DontFollow, status))
             return failed(error, path);

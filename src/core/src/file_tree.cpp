@@ -17,11 +17,6 @@ using Platform::FileSystem;
 using Platform::Links;
 namespace PathCodec = Platform::PathCodec;
 
-QString childPath(const QString &folder, const QByteArray &name)
-{
-    return folder + QLatin1Char('/') + PathCodec::decode(name);
-}
-
 // The open parent folder of a path and the entry's name in it.
 struct Place
 {
@@ -128,7 +123,8 @@ private:
         if (error != 0)
             return failed(outcome, error, path);
         for (const QByteArray &name : names) {
-            CopyOutcome inner = copy(source, name, target, name, childPath(path, name));
+            CopyOutcome inner =
+                copy(source, name, target, name, UrlPath::childPath(path, PathCodec::decode(name)));
             if (inner.failure) {
                 outcome.failure = inner.failure;
                 return outcome;
@@ -168,7 +164,8 @@ public:
             error = m_fileSystem.readDirectory(folder, names);
         WalkError first = error ? WalkError{error, path} : WalkError{};
         for (const QByteArray &inner : names) {
-            const WalkError innerError = removeAll(folder, inner, childPath(path, inner));
+            const WalkError innerError =
+                removeAll(folder, inner, UrlPath::childPath(path, PathCodec::decode(inner)));
             if (!first)
                 first = innerError;
         }
@@ -193,7 +190,8 @@ public:
             return {error, path};
         WalkError first;
         for (const CopiedEntry &child : copied.children) {
-            const WalkError innerError = removeCopied(folder, child, childPath(path, child.name));
+            const WalkError innerError = removeCopied(
+                folder, child, UrlPath::childPath(path, PathCodec::decode(child.name)));
             if (!first)
                 first = innerError;
         }

@@ -1,5 +1,7 @@
 #include "core/folder_size.h"
 
+#include "core/url_path.h"
+
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "platform/tree_walk.h"
@@ -94,14 +96,6 @@ bool isHidden(const QByteArray &name)
     return name.startsWith('.');
 }
 
-QString childPath(const QString &folder, const QByteArray &name)
-{
-    const QString decoded = Platform::PathCodec::decode(name);
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + decoded;
-    return folder + QLatin1Char('/') + decoded;
-}
-
 } // namespace
 
 FolderSizeEntry::Scan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, const QString &folder,
@@ -122,7 +116,7 @@ FolderSizeEntry::Scan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, co
     SizeTally tally(listed.size());
     for (const QByteArray &name : listed) {
         FolderSizeEntry entry;
-        entry.id = childPath(folder, name);
+        entry.id = UrlPath::childPath(folder, Platform::PathCodec::decode(name));
         entry.url = Platform::PathCodec::fileUrl(entry.id);
         entry.name = Platform::PathCodec::decode(name);
         Platform::EntryStatus status;

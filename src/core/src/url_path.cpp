@@ -37,6 +37,13 @@ std::optional<QString> parentFolder(const QString &path)
     return parent;
 }
 
+QString childPath(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
 bool isDescendant(const QString &path, const QString &folder)
 {
     const QString item = standardized(path);

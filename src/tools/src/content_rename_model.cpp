@@ -1,5 +1,7 @@
 #include "tools/content_rename_model.h"
 
+#include "core/url_path.h"
+
 #include "tools/content_rename_proposer.h"
 #include "tools/content_text_reader.h"
 #include "tools/destination_mounts.h"
@@ -68,12 +70,6 @@ QString parentOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString joined(const QString &folder, const QString &relative)
-{
-    return folder.endsWith(QLatin1Char('/')) ? QString(folder + relative)
-                                             : folder + QLatin1Char('/') + relative;
 }
 
 ContentRenameModel::Services withDefaults(ContentRenameModel::Services services)
@@ -300,9 +296,10 @@ RenameApplyOutcome applyRenameProposals(const QList<RenameProposal> &proposals, 
 {
     QList<QPair<QString, QString>> relocations;
     for (const RenameProposal &proposal : proposals) {
-        const QString folder = proposal.destination.isEmpty() ? parentOf(proposal.path)
-                                                              : joined(root, proposal.destination);
-        relocations.append({proposal.path, joined(folder, proposal.newName)});
+        const QString folder = proposal.destination.isEmpty()
+                                   ? parentOf(proposal.path)
+                                   : Core::UrlPath::childPath(root, proposal.destination);
+        relocations.append({proposal.path, Core::UrlPath::childPath(folder, proposal.newName)});
     }
     const Core::BatchOutcome<QString> outcome = fileOps.relocateItems(relocations);
     return {int(outcome.done.size()), int(outcome.failures.size())};

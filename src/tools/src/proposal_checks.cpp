@@ -1,5 +1,7 @@
 #include "tools/proposal_checks.h"
 
+#include "core/url_path.h"
+
 #include "rename_unicode.h"
 
 #include "platform/file_system.h"
@@ -15,12 +17,6 @@ bool exists(Platform::FileSystem &fileSystem, const QString &path)
 {
     Platform::EntryStatus status;
     return fileSystem.status(path, Platform::Links::DontFollow, status) == 0;
-}
-
-QString joined(const QString &folder, const QString &relative)
-{
-    return folder.endsWith(QLatin1Char('/')) ? QString(folder + relative)
-                                             : folder + QLatin1Char('/') + relative;
 }
 
 bool changesSomething(const RenameProposal &proposal)
@@ -43,10 +39,10 @@ void auditDestinations(const QList<RenameProposal> &active, const QString &root,
     for (const RenameProposal &proposal : active) {
         if (proposal.destination.isEmpty())
             continue;
-        const QString folder = joined(root, proposal.destination);
+        const QString folder = Core::UrlPath::childPath(root, proposal.destination);
         if (!exists(fileSystem, folder) && !missing.contains(proposal.destination))
             missing.append(proposal.destination);
-        if (exists(fileSystem, joined(folder, proposal.newName)))
+        if (exists(fileSystem, Core::UrlPath::childPath(folder, proposal.newName)))
             taken.append(proposal.destination + QLatin1Char('/') + proposal.newName);
     }
     addFinding(issues, IssueLabel::missingDestination, RenameUnicode::sortedForDisplay(missing));

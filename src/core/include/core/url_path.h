@@ -22,6 +22,8 @@ QUrl toUrl(const QString &path);
 
 // The parent folder, or nothing at "/".
 std::optional<QString> parentFolder(const QString &path);
+// `name` below `folder`, joined by one slash (none added after a trailing one).
+QString childPath(const QString &folder, const QString &name);
 // True when `path` is `folder` itself or lies below it; every path lies below "/".
 bool isDescendant(const QString &path, const QString &folder);
 // The folders from `root` (or "/" when the path is not below the root) down to the
