@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace Browser {
 
 QStringList FileBrowserView::breadcrumbFolders() const
@@ -97,20 +99,16 @@ void FileBrowserView::observeBarSettings()
 
 void FileBrowserView::applicationBecameActive()
 {
-    const QString folder = currentFolder();
-    const bool listing = m_listingUnderWay && m_listingUnderWay->folder == folder &&
-                         m_listingUnderWay->showHidden == showHidden();
-    if (!listing)
-        reload(true);
+    if (std::exchange(m_readSinceLeft, true))
+        return;
+    reload(true);
     startWatching();
-    if (!m_git->isUnderWay(folder))
-        m_git->refresh(folder, true);
+    m_git->refresh(currentFolder(), true);
 }
 
 void FileBrowserView::applicationBecameInactive()
 {
-    m_listingUnderWay.reset();
-    m_git->forgetUnderWay();
+    m_readSinceLeft = false;
 }
 
 QString FileBrowserView::statusBarText() const

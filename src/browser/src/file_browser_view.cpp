@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <utility>
+
 namespace Browser {
 
 // One background listing: what it was asked for, and what it found.
@@ -140,10 +142,22 @@ bool FileBrowserView::showHidden() const
     return App::Settings::showHiddenFiles.read(*m_services.defaults);
 }
 
+void FileBrowserView::listAhead()
+{
+    reload(false);
+    m_listedAhead = true;
+}
+
 void FileBrowserView::appear()
 {
     m_onScreen = true;
-    reload(false);
+    m_readSinceLeft = true;
+    // A listing started ahead of the first showing is as fresh as one started now.
+    const bool listedAhead = std::exchange(m_listedAhead, false) && m_listingUnderWay &&
+                             m_listingUnderWay->folder == currentFolder() &&
+                             m_listingUnderWay->showHidden == showHidden();
+    if (!listedAhead)
+        reload(false);
     m_git->refresh(currentFolder(), false);
     if (m_services.recentDirectories)
         m_services.recentDirectories->add(currentFolder());

@@ -46,22 +46,15 @@ void GitStatusModel::refresh(const QString &folder, bool force)
             return;
     }
     const quint64 generation = ++m_generation;
-    m_underWay = key;
     auto result = std::make_shared<std::optional<GitRepoStatus>>();
     m_services.runInBackground(
         this, [run = m_services.run, key, result] { *result = fetchGitStatus(run, key); },
         [this, key, generation, result] {
             if (generation != m_generation)
                 return;
-            m_underWay.reset();
             m_services.cache->store(key, {*result, m_services.clock()});
             publish(*result);
         });
-}
-
-bool GitStatusModel::isUnderWay(const QString &folder) const
-{
-    return m_underWay == standardized(folder);
 }
 
 void GitStatusModel::publish(const std::optional<GitRepoStatus> &status)

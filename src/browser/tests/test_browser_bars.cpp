@@ -199,6 +199,7 @@ private Q_SLOTS:
         view->setSelection({u"/a/2"_s});
         f.disk[u"/a"_s] = {item(u"/a/2"_s), item(u"/a/3"_s)};
         asked = 0;
+        view->applicationBecameInactive();
         view->applicationBecameActive();
         f.queue.finishAll();
         QCOMPARE(view->items().size(), 2);
@@ -208,20 +209,32 @@ private Q_SLOTS:
         view->disappear();
     }
 
-    // At start-up the application becomes active while the window's first listing and
-    // Git query are still under way: they already read what activation asks for. Once
-    // the user has left the application, what is under way may miss changes, so coming
-    // back reads again.
-    void activationWhileReadingReadsOnceUnlessLeft_data()
+    // At start-up the application becomes active just after the window's browser came
+    // on screen, its first listing and Git query under way or already shown: they read
+    // what activation asks for. Once the user has left the application, what was read
+    // may miss changes, so coming back reads again. A listing started ahead of the
+    // showing is the one the showing waits for.
+    void activationReadsOnlyAfterLeaving_data()
     {
+        QTest::addColumn<bool>("listedAhead");
+        QTest::addColumn<bool>("shownFirst");
         QTest::addColumn<bool>("leftFirst");
         QTest::addColumn<int>("listings");
         QTest::addColumn<int>("gitQueries");
-        QTest::newRow("start-up: becomes active while reading") << false << 1 << 1;
-        QTest::newRow("left and came back while reading") << true << 2 << 2;
+        QTest::newRow("start-up: becomes active while reading")
+            << false << false << false << 1 << 1;
+        QTest::newRow("start-up: becomes active once the listing is shown")
+            << false << true << false << 1 << 1;
+        QTest::newRow("listed ahead, becomes active while reading")
+            << true << false << false << 1 << 1;
+        QTest::newRow("listed ahead, becomes active once shown") << true << true << false << 1 << 1;
+        QTest::newRow("left and came back while reading") << false << false << true << 2 << 2;
+        QTest::newRow("left and came back once shown") << false << true << true << 2 << 2;
     }
-    void activationWhileReadingReadsOnceUnlessLeft()
+    void activationReadsOnlyAfterLeaving()
     {
+        QFETCH(bool, listedAhead);
+        QFETCH(bool, shownFirst);
         QFETCH(bool, leftFirst);
         QFETCH(int, listings);
         QFETCH(int, gitQueries);
@@ -233,7 +246,11 @@ private Q_SLOTS:
         };
         f.disk[u"/a"_s] = {item(u"/a/1"_s)};
         auto view = f.browser(u"/a"_s, u"/a"_s);
+        if (listedAhead)
+            view->listAhead();
         view->appear();
+        if (shownFirst)
+            f.queue.finishAll();
         if (leftFirst)
             view->applicationBecameInactive();
         view->applicationBecameActive();
@@ -241,11 +258,14 @@ private Q_SLOTS:
         QCOMPARE(f.listings, listings);
         QCOMPARE(asked, gitQueries);
         QCOMPARE(view->items().size(), 1);
-        // Once the listing is shown, activation reads the folder again.
+        // Leaving the application and coming back reads the folder again.
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
+        view->applicationBecameInactive();
         view->applicationBecameActive();
         f.queue.finishAll();
         QCOMPARE(f.listings, listings + 1);
         QCOMPARE(asked, gitQueries + 1);
+        QCOMPARE(view->items().size(), 2);
         view->disappear();
     }
 };

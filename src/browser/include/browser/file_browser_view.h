@@ -77,7 +77,10 @@ public:
     QString currentFolder() const;
     void setCurrentFolder(const QString &folder);
 
-    // Coming on screen and leaving it.
+    // Coming on screen and leaving it. listAhead starts the first listing while the
+    // browser's window is still being built; the appear() that follows then waits for
+    // that listing instead of starting another.
+    void listAhead();
     void appear();
     void disappear();
 
@@ -172,9 +175,9 @@ public:
     // followTerminalChanged follows it and the tabs.
     std::optional<QString> followTerminalFolder() const;
     // The application became active again: relisted keeping the selection, watched,
-    // and Git read anew. A listing or Git query of the folder under way since the
-    // application was last left already reads what activation asks for (so at start-up
-    // the folder is listed and asked about once); it is not started a second time.
+    // and Git read anew. When the folder was read since the application was last left
+    // (at start-up, the application becomes active just after the browser came on
+    // screen), that reading already saw what activation asks for; it is not repeated.
     void applicationBecameActive();
     // The user left the application: what is under way may miss changes made from now.
     void applicationBecameInactive();
@@ -349,14 +352,19 @@ private:
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;
     quint64 m_reloadGeneration = 0;
-    // The latest listing, while it is under way and started since the application was
-    // last left: the folder and the hidden-files setting it lists with.
+    // The latest listing, while it is under way: the folder and the hidden-files setting
+    // it lists with.
     struct ListingUnderWay
     {
         QString folder;
         bool showHidden = false;
     };
     std::optional<ListingUnderWay> m_listingUnderWay;
+    bool m_listedAhead = false;
+    // The folder was listed and Git asked about since the user last left the
+    // application (or since the browser came on screen): a listing started then has
+    // seen every change made while the user was away.
+    bool m_readSinceLeft = false;
     // The items shown are a listing whose tags are still being read.
     bool m_itemsLackTags = false;
     std::optional<Core::FileItem> m_renameItem;

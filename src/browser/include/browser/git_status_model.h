@@ -56,12 +56,6 @@ public:
     // asks in any case (after a change of the folder's files).
     void refresh(const QString &folder, bool force);
     quint64 generation() const { return m_generation; }
-    // Whether a query of the folder is under way whose answer will be shown, and that
-    // started since the last call to forgetUnderWay.
-    bool isUnderWay(const QString &folder) const;
-    // From now on, changes may escape what is under way (the user left the application
-    // and may change files elsewhere): isUnderWay answers no until the next query.
-    void forgetUnderWay() { m_underWay.reset(); }
 
     std::optional<QString> currentBranch() const;
     QStringList otherLocalBranches() const;
@@ -106,7 +100,6 @@ private:
     std::optional<QString> m_lastError;
     quint64 m_generation = 0;
     std::optional<QString> m_lastFolder;
-    std::optional<QString> m_underWay;
 };
 
 } // namespace Browser

@@ -100,6 +100,8 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
 {
     setObjectName(QStringLiteral("browser"));
     m_view->setFocusProbe([this] { return commandFocus(); });
+    // The folder is read while the widgets are made.
+    m_view->listAhead();
     buildLayout(services);
     new BrowserDialogs(*m_view, this);
     new SaveSearchAlert(m_view->search(), this);
