@@ -74,6 +74,9 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
         return sessions->isFolderBusy(folder);
     });
     KeyMonitorFilter::install({m_services.parts.isPreviewVisible, m_services.parts.closePreview});
+    // The shown folder's browser comes first, so that its folder is read while the rest
+    // of the window is made; it is placed in the window with the tab content below.
+    refreshBrowser();
     buildLayout();
     makePaneController();
     makeTabDrops();
@@ -405,6 +408,22 @@ void ContentView::refreshTabs()
 
 void ContentView::refreshTabContent()
 {
+    const std::optional<QString> missing = refreshBrowser();
+    if (m_browser) {
+        if (m_tabContent->indexOf(m_browser) < 0)
+            m_tabContent->addWidget(m_browser);
+        m_tabContent->setCurrentWidget(m_browser);
+        return;
+    }
+    if (missing)
+        m_missingFolder->setFolder(*missing);
+    m_tabContent->setCurrentWidget(missing ? static_cast<QWidget *>(m_missingFolder) : m_launcher);
+}
+
+// Makes the browser of the active tab, fresh for another tab or another root, without
+// placing it; none when the tab has no folder or its folder is missing (answered).
+std::optional<QString> ContentView::refreshBrowser()
+{
     const App::BrowserTab *active = m_tabs->activeTab();
     const auto root = active ? m_state->rootOf(*active) : std::nullopt;
     const auto missing = active ? m_state->missingFolder(*active) : std::nullopt;
@@ -412,25 +431,18 @@ void ContentView::refreshTabContent()
         dropBrowser();
         m_browserTabId.reset();
         m_browserRootId.reset();
-        if (missing)
-            m_missingFolder->setFolder(*missing);
-        m_tabContent->setCurrentWidget(missing ? static_cast<QWidget *>(m_missingFolder)
-                                               : m_launcher);
-        return;
+        return missing;
     }
-    // Another tab or another root gets a fresh browser.
     if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id &&
         m_browserRootPath == root->path)
-        return;
+        return std::nullopt;
     dropBrowser();
-    const BrowserViewContext context = browserContext(*active, *root);
-    m_browser = m_services.parts.makeBrowserView(context, m_tabContent);
+    m_browser = m_services.parts.makeBrowserView(browserContext(*active, *root), nullptr);
     markFileList(m_browser);
     m_browserTabId = active->id;
     m_browserRootId = root->id;
     m_browserRootPath = root->path;
-    m_tabContent->addWidget(m_browser);
-    m_tabContent->setCurrentWidget(m_browser);
+    return std::nullopt;
 }
 
 // The browser may be the one whose call led here (a rename of its own root, its

@@ -120,6 +120,7 @@ private:
     void applyThemeColors();
     void refreshTabs();
     void refreshTabContent();
+    std::optional<QString> refreshBrowser();
     void dropBrowser();
     void refreshToolbarAndTitle();
     void refreshTerminalPane();

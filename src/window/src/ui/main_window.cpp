@@ -28,10 +28,12 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWindowSize);
     resize(initialWindowSize);
-    m_menus = new MenuBar(*this, m_services, controller, *m_undoStack);
     m_tabs = new WindowTabs(*this, m_services, controller, restore);
+    // The content first: it starts reading the shown folder, which goes on while the
+    // menus are made.
     m_content = new ContentView(m_services, *m_tabs, this);
     setContent(m_content);
+    m_menus = new MenuBar(*this, m_services, controller, *m_undoStack);
     // Closing the last tab from the strip closes this window, never another one.
     connect(m_content, &ContentView::closeWindowRequested, this,
             [this, &controller] { controller.closeWindow(this); });
