@@ -8,6 +8,7 @@
 
 #include "testsupport/test_main.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -67,6 +68,29 @@ private Q_SLOTS:
         s.f.settings.defaults.setValue(u"viewMode"_s, u"column"_s);
         QTRY_VERIFY(s.shows(u"columnView"_s));
         QVERIFY(s.f.listings >= 1);
+    }
+    // Only the shown mode's view is made with the browser; another mode's view is made
+    // when that mode is first shown, with the folder's items in it at once.
+    void otherModesAreMadeWhenFirstShown_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("icons") << u"icon"_s << u"iconGrid"_s;
+        QTest::newRow("gallery") << u"gallery"_s << u"galleryStrip"_s;
+    }
+    void otherModesAreMadeWhenFirstShown()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, view);
+        Shown s;
+        s.f.disk[u"/a"_s] = {item(u"/a/x"_s), item(u"/a/y"_s)};
+        s.show();
+        s.f.queue.finishAll();
+        QVERIFY(!s.widget->findChild<QWidget *>(view));
+        QVERIFY(!s.kind("Browser::Ui::ColumnView"));
+        s.f.settings.defaults.setValue(u"viewMode"_s, mode);
+        QTRY_VERIFY(s.shows(view));
+        QCOMPARE(s.widget->findChild<QAbstractItemView *>(view)->model()->rowCount(), 2);
     }
     void barsFollowTheirSettings()
     {
@@ -140,24 +164,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!second || !second->isVisible());
     }
 
-    // Every mode's view hears the rename; only the one on screen may open the field,
-    // and a mode shown later opens it there.
+    // Only the view on screen may open the rename field, and a mode shown later, its
+    // view made or not yet, opens it there.
+    void onlyTheViewOnScreenOpensTheRenameField_data()
+    {
+        QTest::addColumn<bool>("listMadeFirst");
+        QTest::newRow("list view made and hidden") << true;
+        QTest::newRow("list view made with the rename under way") << false;
+    }
     void onlyTheViewOnScreenOpensTheRenameField()
     {
+        QFETCH(bool, listMadeFirst);
         Shown s;
         s.f.disk.insert(u"/a"_s, {item(u"/a/one.txt"_s)});
-        App::Settings::viewMode.write(s.f.settings.defaults, u"icon"_s);
+        App::Settings::viewMode.write(s.f.settings.defaults, listMadeFirst ? u"list"_s : u"icon"_s);
         s.show();
         s.f.queue.finishAll();
+        App::Settings::viewMode.write(s.f.settings.defaults, u"icon"_s);
         s.view().selectPaths({u"/a/one.txt"_s});
         s.view().renameCommand();
-        QWidget *table = s.kind("Browser::Ui::FileListTable");
-        QVERIFY(table && !table->isVisible());
-        const auto renameFields = [table] {
-            QList<QWidget *> fields = table->findChildren<QWidget *>();
+        const auto renameFields = [&s] {
+            QWidget *table = s.kind("Browser::Ui::FileListTable");
+            QList<QWidget *> fields = table ? table->findChildren<QWidget *>() : QList<QWidget *>();
             fields.removeIf([](QWidget *w) { return !w->inherits("Browser::Ui::RenameField"); });
             return fields.size();
         };
+        QVERIFY(!s.kind("Browser::Ui::FileListTable") == !listMadeFirst);
         QCOMPARE(renameFields(), 0);
         App::Settings::viewMode.write(s.f.settings.defaults, u"list"_s);
         QTRY_COMPARE(renameFields(), 1);

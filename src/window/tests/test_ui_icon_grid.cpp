@@ -3,6 +3,7 @@
 
 #include "app/browser_tabs_model.h"
 #include "browser/browser_widget.h"
+#include "browser/file_browser_view.h"
 #include "core/file_list_cache.h"
 #include "core/file_ops.h"
 #include "core/notification_center.h"
@@ -84,7 +85,7 @@ struct GridFixture
         browser->resize(700, 500);
         browser->show();
         QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
-        QTRY_COMPARE(grid()->model()->rowCount(), 3);
+        QTRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->items().size(), 3);
     }
 
     QString shownView() const

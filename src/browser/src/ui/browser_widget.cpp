@@ -59,23 +59,32 @@ QLabel *barLabel(const QString &name)
 
 } // namespace
 
-void ViewModeHost::setView(Core::ViewMode mode, QWidget *widget)
+void ViewModeHost::addView(Core::ViewMode mode, ViewMaker make)
 {
-    if (QWidget *old = m_views.take(mode)) {
-        removeWidget(old);
-        old->deleteLater();
-    }
-    if (!widget)
-        return;
-    m_views.insert(mode, widget);
-    addWidget(widget);
+    m_makers.insert(mode, std::move(make));
+}
+
+QWidget *ViewModeHost::view(Core::ViewMode mode)
+{
+    if (QWidget *made = m_views.value(mode))
+        return made;
+    const auto maker = m_makers.constFind(mode);
+    if (maker == m_makers.cend())
+        return nullptr;
+    QWidget *made = (*maker)();
+    m_makers.erase(maker);
+    m_views.insert(mode, made);
+    addWidget(made);
+    return made;
 }
 
 // The keyboard follows the shown view: focusing the host (or the browser) focuses it,
 // and a view that had the focus hands it on to the next.
 void ViewModeHost::showMode(Core::ViewMode mode)
 {
-    QWidget *shown = m_views.value(mode, m_views.value(Core::ViewMode::List));
+    QWidget *shown = view(mode);
+    if (!shown)
+        shown = view(Core::ViewMode::List);
     if (!shown)
         return;
     QWidget *before = currentWidget();
@@ -142,16 +151,22 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     layout->addWidget(m_status);
 }
 
-// One widget per view mode, each added in one line.
+// One widget per view mode, each made when its mode is first shown.
 void BrowserWidget::addModeViews(const BrowserServices &services)
 {
     auto *pictures = new ItemPicturesModel(*m_view, services.thumbnailer, services.fileIcons, this);
-    auto *table = new OutlineView(*m_view);
-    table->setPictures(pictures);
-    m_content->setView(Core::ViewMode::List, table);
-    m_content->setView(Core::ViewMode::Column, new ColumnView(*m_view, *pictures));
-    m_content->setView(Core::ViewMode::Icon, new IconGrid(*m_view, *pictures));
-    m_content->setView(Core::ViewMode::Gallery, new Gallery(*m_view, *pictures));
+    FileBrowserView &view = *m_view;
+    m_content->addView(Core::ViewMode::List, [&view, pictures] {
+        auto *table = new OutlineView(view);
+        table->setPictures(pictures);
+        return table;
+    });
+    m_content->addView(Core::ViewMode::Column,
+                       [&view, pictures] { return new ColumnView(view, *pictures); });
+    m_content->addView(Core::ViewMode::Icon,
+                       [&view, pictures] { return new IconGrid(view, *pictures); });
+    m_content->addView(Core::ViewMode::Gallery,
+                       [&view, pictures] { return new Gallery(view, *pictures); });
 }
 
 // The panels of a scoped tab sit beside the listing, one of them shown in its place.

@@ -7,6 +7,8 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace Browser::Ui {
@@ -17,20 +19,24 @@ class PathBar;
 class PathSegmentRow;
 
 // The browser's content: one widget per view mode, of which the one for the browser's
-// content mode is shown. A mode without a widget of its own shows the list mode's.
+// content mode is shown. A mode without a widget of its own shows the list mode's. Each
+// widget is made when its mode is first shown, so the modes not in use cost nothing.
 class ViewModeHost : public QStackedWidget
 {
     Q_OBJECT
 public:
     using QStackedWidget::QStackedWidget;
+    using ViewMaker = std::function<QWidget *()>;
 
-    void setView(Core::ViewMode mode, QWidget *widget);
+    void addView(Core::ViewMode mode, ViewMaker make);
     void showMode(Core::ViewMode mode);
-    QWidget *view(Core::ViewMode mode) const { return m_views.value(mode); }
     // Whether `widget` is the shown view or inside it (the file list, for the commands).
     bool holds(const QWidget *widget) const;
 
 private:
+    QWidget *view(Core::ViewMode mode);
+
+    QHash<Core::ViewMode, ViewMaker> m_makers;
     QHash<Core::ViewMode, QWidget *> m_views;
 };
 
