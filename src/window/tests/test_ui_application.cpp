@@ -16,6 +16,7 @@
 #include "testsupport/window_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void cleanup();
 
     void startsWithTheFullMenuBar();
+    void previewWindowIsMadeAfterTheFirstPaint();
     void languageOverrideWinsForTheRunOnly();
     void rightToLeftFromTheCommandLine();
     void languageChangeKeepsWindowsAndModels();
@@ -129,6 +131,23 @@ void TestUiApplication::startsWithTheFullMenuBar()
     QCOMPARE(m_defaults->storedKeys(), (QStringList{QStringLiteral("browserTabs"),
                                                     QStringLiteral("preferencesMigratedFrom")}));
     QCOMPARE(m_defaults->real(QStringLiteral("terminalNotifyDelay")), 0.5);
+}
+
+// The preview window is made ahead of the first Space, so that Space opens it at once,
+// but only once the main window has painted: making it first holds up the first paint.
+void TestUiApplication::previewWindowIsMadeAfterTheFirstPaint()
+{
+    const auto previewWindow = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("quickLookWindow"))
+                return widget;
+        return static_cast<QWidget *>(nullptr);
+    };
+    start();
+    QVERIFY(m_app->windows().first()->isVisible());
+    QVERIFY(!previewWindow());
+    QTRY_VERIFY(previewWindow());
+    QVERIFY(!previewWindow()->isVisible());
 }
 
 void TestUiApplication::languageOverrideWinsForTheRunOnly()

@@ -46,7 +46,10 @@
 #include <QFrame>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace Window::Ui {
 
@@ -558,9 +561,17 @@ void ContentView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_pane->windowShown();
-    // The preview window is made ahead of the first Space, so that it opens at once.
-    if (m_services.parts.preparePreview)
-        m_services.parts.preparePreview();
+}
+
+bool ContentView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The preview window is made ahead of the first Space, so that it opens at once, but
+    // after the window's first paint, which it would otherwise hold up.
+    if (event->type() == QEvent::Paint && m_services.parts.preparePreview &&
+        !std::exchange(m_previewPrepared, true))
+        QTimer::singleShot(0, this, [prepare = m_services.parts.preparePreview] { prepare(); });
+    return handled;
 }
 
 App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()

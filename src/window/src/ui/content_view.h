@@ -108,6 +108,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildLayout();
@@ -182,6 +183,7 @@ private:
     std::unique_ptr<FolderChooser> m_ownFolderChooser;
 
     bool m_sidebarHidden = false;
+    bool m_previewPrepared = false;
 
     QPointer<Palette::Ui::PaletteOverlay> m_palette;
     std::unique_ptr<Palette::PaletteUsageStore> m_ownPaletteUsage;
