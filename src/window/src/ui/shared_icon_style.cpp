@@ -1,11 +1,24 @@
 #include "ui/shared_icon_style.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QStyleOption>
+#include <QThreadPool>
 
 namespace Window::Ui {
 
-SharedIconStyle::SharedIconStyle(const QString &key) : QProxyStyle(key) {}
+SharedIconStyle::SharedIconStyle(const QString &key) : QProxyStyle(key)
+{
+    // Reading the first picture of a standard icon loads every image format plug-in, to
+    // ask each whether it reads the file. A worker loads them while the window is made,
+    // so that the first icon finds them loaded.
+    QThreadPool::globalInstance()->start([] {
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        (void)QImageReader::imageFormat(&nothing);
+    });
+}
 
 QIcon SharedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *option,
                                     const QWidget *widget) const
