@@ -39,6 +39,10 @@ void TestUiWindowTabs::savedTabsComeBackInTheFirstWindowOnly()
     QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 2);
     QCOMPARE(WindowFixture::tabsOf(first).activeTab()->currentPath, std::optional(b));
     QCOMPARE(first->windowTitle(), QStringLiteral("b"));
+    // Only the shown tab has a browser, and the launcher behind it makes no page.
+    QCOMPARE(first->findChildren<QWidget *>(QStringLiteral("browser")).size(), 1);
+    QVERIFY(!first->findChild<QWidget *>(QStringLiteral("launcherEmptyPage")));
+    QVERIFY(!first->findChild<QWidget *>(QStringLiteral("launcherGridPage")));
 
     const QByteArray saved = f.defaults->data(QStringLiteral("browserTabs"));
     f.app->newWindow();

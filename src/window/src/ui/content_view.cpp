@@ -272,6 +272,10 @@ QWidget *ContentView::buildBrowserColumn()
     m_tabDivider->setForegroundRole(QPalette::Mid);
     layout->addWidget(m_tabDivider);
     m_tabContent = new QStackedWidget;
+    // The browser made ahead is the first page, so that the launcher and the missing
+    // folder page behind it are never shown and make nothing.
+    if (m_browser)
+        m_tabContent->addWidget(m_browser);
     m_launcher = new FolderLauncher(*m_services.directories, *m_services.workspace);
     m_tabContent->addWidget(m_launcher);
     m_missingFolder = new MissingFolderPage;
