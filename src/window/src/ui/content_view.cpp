@@ -49,11 +49,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <utility>
 
 namespace Window::Ui {
 
 namespace {
+
+// Long enough for a large folder's rows to be painted after the window's first paint,
+// and far shorter than the time before anyone presses Space in a new window.
+constexpr auto previewPreparationDelay = std::chrono::milliseconds(300);
 
 QString newTabTitle()
 {
@@ -571,10 +576,12 @@ bool ContentView::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     // The preview window is made ahead of the first Space, so that it opens at once, but
-    // after the window's first paint, which it would otherwise hold up.
+    // only a moment after the window's first paint: made sooner, it holds up that paint
+    // or the shown folder's rows that follow it.
     if (event->type() == QEvent::Paint && m_services.parts.preparePreview &&
         !std::exchange(m_previewPrepared, true))
-        QTimer::singleShot(0, this, [prepare = m_services.parts.preparePreview] { prepare(); });
+        QTimer::singleShot(previewPreparationDelay, this,
+                           [prepare = m_services.parts.preparePreview] { prepare(); });
     return handled;
 }
 
