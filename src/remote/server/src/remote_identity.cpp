@@ -2,8 +2,6 @@
 
 #include "platform/private_file.h"
 
-#include "remote_protocol/remote_sealer.h"
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,22 +15,6 @@ namespace {
 constexpr qint64 largestFile = 64 * 1024;
 
 } // namespace
-
-RemoteIdentity RemoteIdentity::generate()
-{
-    RemoteIdentity identity;
-    identity.token = Protocol::RemoteSealer::makeToken();
-    identity.room = Protocol::RemoteSealer::makeRoom();
-    identity.hostKey = Protocol::RemoteSealer::makeToken();
-    return identity;
-}
-
-RemoteIdentity RemoteIdentity::renewed() const
-{
-    RemoteIdentity next = generate();
-    next.enabled = enabled;
-    return next;
-}
 
 QByteArray RemoteIdentity::toJson() const
 {
