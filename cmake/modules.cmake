@@ -194,6 +194,21 @@ target_include_directories(velmora_remote PRIVATE
     $<TARGET_PROPERTY:vel_platform,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(velmora_remote PRIVATE vel_settings
     Qt6::Widgets Qt6::WebSockets Qt6::Concurrent PkgConfig::LIBCRYPTO)
+# What the program keeps of the remote server and the protocol is compiled on its own in a
+# unity build: a batch that held it with the network or sealing code would bring that
+# code, and its libraries, back into the program.
+foreach(source IN ITEMS
+        server/src/deferred_remote_server.cpp server/src/remote_file_provider.cpp
+        server/src/remote_identity.cpp server/src/remote_preview.cpp
+        server/src/remote_server.cpp server/src/remote_terminal_sources.cpp
+        server/src/remote_thumbnail.cpp server/src/terminal_events.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/${source}
+        TARGET_DIRECTORY vel_remote_server PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+foreach(source IN ITEMS markdown_inline markdown_style markdown_to_html utf8_check)
+    set_source_files_properties(${vel_remote_protocol_dir}/src/${source}.cpp
+        TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
 set_property(SOURCE ${vel_remote_server_dir}/src/deferred_remote_server.cpp
     TARGET_DIRECTORY vel_remote_server APPEND PROPERTY
     COMPILE_DEFINITIONS VELMORA_REMOTE_MODULE="$<TARGET_FILE:velmora_remote>")
