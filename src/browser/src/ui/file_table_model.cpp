@@ -15,9 +15,7 @@
 namespace Browser::Ui {
 
 FileTableModel::FileTableModel(FileBrowserView &view, QObject *parent)
-    : QAbstractTableModel(parent), m_view(view),
-      m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
-      m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+    : QAbstractTableModel(parent), m_view(view)
 {
     connect(&view, &FileBrowserView::itemsChanged, this, &FileTableModel::refresh);
     connect(&view.gitStatus(), &GitStatusModel::statusChanged, this,
@@ -115,7 +113,7 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
             return {};
         if (m_pictures)
             return QIcon(m_pictures->squarePicture(file, 32, qApp->devicePixelRatio()));
-        return file.isDirectory() ? m_folderIcon : m_fileIcon;
+        return standardItemIcon(file);
     case Qt::TextAlignmentRole:
         if (index.column() == Size)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

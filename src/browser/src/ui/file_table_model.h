@@ -61,8 +61,6 @@ private:
     FileBrowserView &m_view;
     ItemRows m_rows;
     ItemPicturesModel *m_pictures = nullptr;
-    QIcon m_folderIcon;
-    QIcon m_fileIcon;
 };
 
 } // namespace Browser::Ui

@@ -28,9 +28,7 @@ QString pathOfKey(const QString &key)
 ItemPicturesModel::ItemPicturesModel(FileBrowserView &view, Core::Thumbnailer *thumbnailer,
                                      Core::FileIconCache *icons, QObject *parent)
     : QAbstractListModel(parent), m_view(view), m_thumbnailer(thumbnailer), m_icons(icons),
-      m_pixmaps(pixmapCacheKilobytes),
-      m_folderIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
-      m_fileIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+      m_pixmaps(pixmapCacheKilobytes)
 {
     connect(&view, &FileBrowserView::itemsChanged, this, &ItemPicturesModel::refresh);
     if (m_thumbnailer)
@@ -107,8 +105,7 @@ QPixmap ItemPicturesModel::squarePicture(const Core::FileItem &item, int size,
 
 QPixmap ItemPicturesModel::icon(const Core::FileItem &item, int size, qreal devicePixelRatio)
 {
-    const QIcon icon =
-        m_icons ? m_icons->icon(item.path()) : (item.isDirectory() ? m_folderIcon : m_fileIcon);
+    const QIcon icon = m_icons ? m_icons->icon(item.path()) : standardItemIcon(item);
     return icon.pixmap(QSize(size, size), devicePixelRatio);
 }
 

@@ -60,8 +60,6 @@ private:
     ItemRows m_rows;
     // Thumbnails turned into pixmaps once; the thumbnailer keeps the images.
     QCache<QString, QPixmap> m_pixmaps;
-    QIcon m_folderIcon;
-    QIcon m_fileIcon;
 };
 
 // Draws a picture as large as fits into `frame`, centred, with its proportions kept.

@@ -1,5 +1,8 @@
 #include "ui/item_rows.h"
 
+#include <QApplication>
+#include <QStyle>
+
 #include <algorithm>
 
 namespace Browser::Ui {
@@ -30,6 +33,12 @@ void ItemRows::reset(const QList<Core::FileItem> &items)
 {
     m_items = items;
     m_index.clear();
+}
+
+QIcon standardItemIcon(const Core::FileItem &item)
+{
+    return QApplication::style()->standardIcon(item.isDirectory() ? QStyle::SP_DirIcon
+                                                                  : QStyle::SP_FileIcon);
 }
 
 } // namespace Browser::Ui

@@ -3,6 +3,7 @@
 #include "core/file_item.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -31,5 +32,9 @@ private:
     QList<Core::FileItem> m_items;
     mutable QHash<QString, int> m_index; // id -> row, built on the first lookup
 };
+
+// The style's folder or file icon, for views given no icons of the items' own. Asked for
+// only when drawn: decoding it while the window is built would delay the first paint.
+QIcon standardItemIcon(const Core::FileItem &item);
 
 } // namespace Browser::Ui
