@@ -91,6 +91,20 @@ private Q_SLOTS:
         QCOMPARE(f.tableRows(), 2);
     }
 
+    // The field's clear button appears with the first text and clears it.
+    void clearButtonClearsTheText()
+    {
+        FieldFixture f;
+        const auto clearButton = [&] { return f.field->findChild<QToolButton *>(); };
+        QVERIFY(!clearButton() || !clearButton()->isVisible());
+        QTest::keyClicks(f.field, QStringLiteral("plan"));
+        QVERIFY(clearButton());
+        QTRY_VERIFY(clearButton()->isVisible());
+        QTest::mouseClick(clearButton(), Qt::LeftButton);
+        QVERIFY(f.field->text().isEmpty());
+        QVERIFY(f.view().search().text().isEmpty());
+    }
+
     void focusCommandAndSmartFolderFillTheField()
     {
         FieldFixture f;

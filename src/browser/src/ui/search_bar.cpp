@@ -42,7 +42,6 @@ SearchBar::SearchBar(FolderSearch &search, QWidget *parent)
     m_status->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_status);
     m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setClearButtonEnabled(true);
     m_field->setMinimumWidth(fieldWidth);
     m_field->installEventFilter(this);
     layout->addWidget(m_field);
@@ -52,6 +51,12 @@ SearchBar::SearchBar(FolderSearch &search, QWidget *parent)
     for (QAbstractButton *button : m_scopes->buttons())
         layout->addWidget(button);
 
+    // The clear button shows only with text, and making it reads its icon: it is made
+    // with the first text rather than while the window is built.
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!text.isEmpty() && !m_field->isClearButtonEnabled())
+            m_field->setClearButtonEnabled(true);
+    });
     connect(m_field, &QLineEdit::textChanged, &m_search, &FolderSearch::setText);
     connect(m_scopes, &QButtonGroup::idClicked, this,
             [this](int id) { m_search.setScope(FileSearchScope(id)); });
