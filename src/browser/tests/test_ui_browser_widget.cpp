@@ -117,6 +117,7 @@ private Q_SLOTS:
         QVERIFY(s.shows(u"followTerminal"_s));
         auto *button = s.widget->findChild<QToolButton *>(u"followTerminal"_s);
         QVERIFY(button->toolTip().contains(u"/t/x y"_s));
+        QVERIFY(!button->icon().isNull());
         QList<QVariant> goTo;
         QObject observer;
         s.f.center.observe(Core::Names::tessalineGoTo, &observer,

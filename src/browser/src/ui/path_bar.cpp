@@ -105,11 +105,6 @@ FollowTerminalButton::FollowTerminalButton(QWidget *parent) : QToolButton(parent
     label.setPointSize(13);
     label.setWeight(QFont::Medium);
     setFont(label);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap symbol = QPixmap::fromImage(
-        Core::symbolImage(QStringLiteral("terminal.fill"), orange, QSize(11, 11) * ratio));
-    symbol.setDevicePixelRatio(ratio);
-    setIcon(QIcon(symbol));
     setIconSize(QSize(11, 11));
     setContentsMargins(0, 0, 12, 0);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -118,6 +113,16 @@ FollowTerminalButton::FollowTerminalButton(QWidget *parent) : QToolButton(parent
 
 void FollowTerminalButton::setFolder(const std::optional<QString> &folder)
 {
+    // The symbol is drawn when the button first shows: most windows never show it, and
+    // drawing it while the window is built delays the first paint.
+    if (folder && icon().isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap symbol = QPixmap::fromImage(Core::symbolImage(QStringLiteral("terminal.fill"),
+                                                              palette().color(QPalette::ButtonText),
+                                                              iconSize() * ratio));
+        symbol.setDevicePixelRatio(ratio);
+        setIcon(QIcon(symbol));
+    }
     setVisible(folder.has_value());
     if (folder)
         setToolTip(plainToolTip(Core::localizedText(
