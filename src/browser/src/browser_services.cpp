@@ -4,6 +4,8 @@
 #include "core/file_item.h"
 #include "core/file_tags.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QStorageInfo>
@@ -22,7 +24,37 @@ std::optional<qint64> volumeFreeSpace(const QString &folder)
     return free >= 0 ? std::optional(free) : std::nullopt;
 }
 
+// Receives the posted event of runAfterPendingPaints; a child of the context, so that
+// the step goes with it.
+class PendingPaintsStep : public QObject
+{
+public:
+    PendingPaintsStep(QObject *context, std::function<void()> step)
+        : QObject(context), m_step(std::move(step))
+    {
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        const std::function<void()> step = std::move(m_step);
+        delete this;
+        step();
+        return true;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
 } // namespace
+
+void runAfterPendingPaints(QObject *context, std::function<void()> step)
+{
+    QCoreApplication::postEvent(new PendingPaintsStep(context, std::move(step)),
+                                new QEvent(QEvent::User), Qt::LowEventPriority - 1);
+}
 
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done)
 {

@@ -265,8 +265,18 @@ void FileBrowserView::reload(bool keepSelection)
         },
         [this, listing] {
             applyListing(*listing);
-            if (listing->tagsPending && listing->generation == m_reloadGeneration)
+            if (!listing->tagsPending || listing->generation != m_reloadGeneration)
+                return;
+            // Read on several threads, the tags would slow the paint of the rows just
+            // listed; they follow it.
+            if (!m_services.afterPendingPaints) {
                 readPendingTags(listing);
+                return;
+            }
+            m_services.afterPendingPaints(this, [this, listing] {
+                if (listing->generation == m_reloadGeneration)
+                    readPendingTags(listing);
+            });
         });
 }
 

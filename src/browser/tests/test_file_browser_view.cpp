@@ -20,6 +20,7 @@ private Q_SLOTS:
     void relistingLendsWhatWasShownAndKeepsTheNewestOrder();
     void tagsOfALargeListingFollowIt_data();
     void tagsOfALargeListingFollowIt();
+    void tagsOfALargeListingWaitForPendingPaints();
     void historyRule_data();
     void historyRule();
     void backAndForwardAreNotRecordedAgain();
@@ -153,6 +154,44 @@ void TestFileBrowserView::tagsOfALargeListingFollowIt()
     }
     QCOMPARE(shown, tagsShownAfterEachJob);
     QCOMPARE(view.items().size(), 2);
+}
+
+// Given a way to wait for the paints asked for, the tag pass of a large listing starts
+// after them, and not at all for a listing superseded meanwhile.
+void TestFileBrowserView::tagsOfALargeListingWaitForPendingPaints()
+{
+    Fixture f;
+    const QString a = QStringLiteral("/a");
+    f.disk[a] = {item(QStringLiteral("/a/1"))};
+    Browser::BrowserServices services = f.services();
+    services.listEntries = [&](const QString &folder, bool, const QList<Core::FileItem> &,
+                               qsizetype &unread) {
+        unread = 5000;
+        return f.disk.value(folder);
+    };
+    services.readTags = [](QList<Core::FileItem> &items, const QList<Core::FileItem> &) {
+        items[0] = items[0].withTagNames({QStringLiteral("Red")});
+    };
+    QList<std::function<void()>> steps;
+    services.afterPendingPaints = [&](QObject *, std::function<void()> step) {
+        steps << std::move(step);
+    };
+    FileBrowserView view(f.tabContext(a, a), services);
+    view.reload(false);
+    f.queue.finish(0);
+    QCOMPARE(steps.size(), 1);
+    QCOMPARE(f.queue.jobs.size(), 1); // no tag pass yet
+    steps.takeFirst()();
+    QCOMPARE(f.queue.jobs.size(), 2);
+    f.queue.finish(1);
+    QCOMPARE(view.items().first().tagNames(), QStringList{QStringLiteral("Red")});
+
+    view.reload(true);
+    f.queue.finish(2);
+    QCOMPARE(steps.size(), 1);
+    view.reload(true);
+    steps.takeFirst()(); // the step of the superseded listing
+    QCOMPARE(f.queue.jobs.size(), 4);
 }
 
 void TestFileBrowserView::keptSelectionDropsDeletedItems()

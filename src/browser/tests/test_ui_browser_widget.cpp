@@ -2,6 +2,7 @@
 // the terminal, and the sheets of later parts open and close with their fields.
 
 #include "app/app_settings.h"
+#include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "browser_fixture.h"
 #include "core/notification_names.h"
@@ -13,6 +14,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QToolButton>
+
+#include <utility>
 
 #include <memory>
 
@@ -55,6 +58,33 @@ class TestUiBrowserWidget : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // A step put after the pending paints runs once a paint asked for is done, and not
+    // once its context is gone.
+    void stepAfterPendingPaintsFollowsThem()
+    {
+        struct Counted : QWidget
+        {
+            int paints = 0;
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        } widget;
+        widget.resize(100, 100);
+        widget.show();
+        QTRY_VERIFY(widget.paints > 0);
+        const int before = widget.paints;
+        int paintsAtStep = -1;
+        widget.update();
+        Browser::runAfterPendingPaints(&widget, [&] { paintsAtStep = widget.paints; });
+        QTRY_VERIFY(paintsAtStep >= 0);
+        QVERIFY(paintsAtStep > before);
+
+        bool ran = false;
+        auto context = std::make_unique<QObject>();
+        Browser::runAfterPendingPaints(context.get(), [&] { ran = true; });
+        context.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(!ran);
+    }
+
     // The column view reads a folder never listed on the spot; while another mode is on
     // screen it must not, or opening a large folder in the list would stall.
     void hiddenColumnsReadNothingOnTheMainThread()

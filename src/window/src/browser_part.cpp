@@ -261,6 +261,7 @@ browserMaker(const AppServices &services)
             b.gitCache = gitCache;
             b.thumbnailer = pictures->thumbnailer.get();
             b.fileIcons = pictures->icons.get();
+            b.afterPendingPaints = &Browser::runAfterPendingPaints;
             b.presenters.insert(Browser::Presentation::Information,
                                 Browser::Ui::informationPresenter(b));
             return Browser::Ui::makeBrowserWidget(browserContext(context), std::move(b), parent);

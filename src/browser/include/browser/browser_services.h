@@ -141,6 +141,9 @@ struct BrowserServices
     ItemSearcher searchItems;
     FreeSpaceReader freeSpace;
     BackgroundRunner runInBackground;
+    // Runs a step that need not hold up the paints already asked for (a large listing's
+    // tags) after them; empty: at once.
+    std::function<void(QObject *context, std::function<void()> step)> afterPendingPaints;
     // Git, and its recent answers shared by every browser the services are given to.
     // Defaults: the Git program, and a cache of the browser's own.
     GitRunner git;
@@ -165,5 +168,9 @@ BrowserServices browserServicesWithDefaults(BrowserServices services);
 
 // The application's background runner: a worker thread of the global pool.
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);
+
+// The application's afterPendingPaints: the step is posted behind the widgets' paints,
+// which Qt posts at low priority, and dropped with `context`.
+void runAfterPendingPaints(QObject *context, std::function<void()> step);
 
 } // namespace Browser
