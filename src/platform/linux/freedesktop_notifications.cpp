@@ -49,6 +49,13 @@ bool startSettings(const SettingsProgram &settings)
 
 FreedesktopNotifications::FreedesktopNotifications(QObject *parent) : DesktopNotifications(parent)
 {
+    // The session bus is still being connected while the program starts; listening from
+    // the first turn of the event loop, before any notice is shown, spares that wait.
+    QMetaObject::invokeMethod(this, &FreedesktopNotifications::subscribe, Qt::QueuedConnection);
+}
+
+void FreedesktopNotifications::subscribe()
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

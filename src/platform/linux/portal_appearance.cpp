@@ -38,6 +38,14 @@ ColorScheme schemeFromValue(const QVariant &value)
 
 PortalAppearance::PortalAppearance(QObject *parent) : Appearance(parent)
 {
+    // The session bus is still being connected while the program starts; asking once the
+    // event loop runs finds it connected instead of waiting for it here. The answer came
+    // after the first window anyway.
+    QMetaObject::invokeMethod(this, &PortalAppearance::subscribe, Qt::QueuedConnection);
+}
+
+void PortalAppearance::subscribe()
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

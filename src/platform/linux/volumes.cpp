@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <future>
 #include <memory>
 
 namespace Platform {
@@ -87,19 +88,26 @@ void ejectFinished(GObject *source, GAsyncResult *result, gpointer data)
 class GioVolumes final : public Volumes
 {
 public:
-    GioVolumes() : m_monitor(g_volume_monitor_get())
+    // Making the monitor asks the desktop's volume services for their lists, a few
+    // milliseconds of waiting that the first window need not spend: a plain thread makes
+    // it while the window is built, and the first use takes it over. That thread has no
+    // main context of its own, so the monitor reports to the default one, which this
+    // thread's event loop runs, as if it had been made here.
+    GioVolumes() : m_making(std::async(std::launch::async, [] { return g_volume_monitor_get(); }))
     {
-        for (const char *signal : {"mount-added", "mount-removed", "mount-changed"})
-            g_signal_connect(m_monitor.get(), signal, G_CALLBACK(&GioVolumes::mountsChanged), this);
     }
 
-    ~GioVolumes() override { g_signal_handlers_disconnect_by_data(m_monitor.get(), this); }
+    ~GioVolumes() override
+    {
+        if (GVolumeMonitor *made = monitor())
+            g_signal_handlers_disconnect_by_data(made, this);
+    }
 
     QList<Volume> mountedVolumes() const override
     {
         QList<Volume> result;
         const QString fuseRoot = gvfsFuseRoot();
-        GList *mounts = g_volume_monitor_get_mounts(m_monitor.get());
+        GList *mounts = g_volume_monitor_get_mounts(monitor());
         for (GList *item = mounts; item; item = item->next) {
             if (auto volume = volumeFromMount(recordOf(G_MOUNT(item->data)), fuseRoot))
                 result.append(*volume);
@@ -153,7 +161,20 @@ private:
         return mount;
     }
 
-    GObjectPtr<GVolumeMonitor> m_monitor;
+    GVolumeMonitor *monitor() const
+    {
+        if (m_making.valid()) {
+            m_monitor.reset(m_making.get());
+            auto *self = const_cast<GioVolumes *>(this);
+            for (const char *signal : {"mount-added", "mount-removed", "mount-changed"})
+                g_signal_connect(m_monitor.get(), signal, G_CALLBACK(&GioVolumes::mountsChanged),
+                                 self);
+        }
+        return m_monitor.get();
+    }
+
+    mutable std::future<GVolumeMonitor *> m_making;
+    mutable GObjectPtr<GVolumeMonitor> m_monitor;
 };
 
 } // namespace

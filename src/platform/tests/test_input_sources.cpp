@@ -312,12 +312,13 @@ void TestInputSources::fcitx5ControllerIsReadAndSwitched()
     qDBusRegisterMetaType<QList<GroupItem>>();
     qDBusRegisterMetaType<AvailableMethod>();
     qDBusRegisterMetaType<QList<AvailableMethod>>();
+    // Made before the framework starts: the framework is chosen when first asked.
+    std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
     FakeFcitxController controller;
     QVERIFY(bus.registerObject(QStringLiteral("/controller"), &controller,
                                QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService(fcitx5Service));
 
-    std::unique_ptr<InputSources> chosen = makeDesktopInputSources();
     QCOMPARE(chosen->frameworkName(), QStringLiteral("fcitx5"));
     InputSources &sources = *chosen;
     QVERIFY(sources.isAvailable());

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void mountsAreListedByTheSelectionRule();
     void fakeEjectsOnlyEjectableVolumes();
     void desktopListsOnlyBrowsableFolders();
+    void desktopMonitorMadeAwayFromTheCaller();
     void desktopRefusesToEjectAPlainFolder();
 };
 
@@ -147,6 +148,18 @@ void TestVolumes::desktopListsOnlyBrowsableFolders()
         QVERIFY2(QFileInfo(volume.rootPath).isDir(), qPrintable(volume.rootPath));
         QVERIFY(!volume.displayName().isEmpty());
     }
+}
+
+void TestVolumes::desktopMonitorMadeAwayFromTheCaller()
+{
+    // Dropped before any use: the monitor being made is waited for, not leaked or raced.
+    {
+        const std::unique_ptr<Platform::Volumes> unused = Platform::makeDesktopVolumes();
+    }
+    const std::unique_ptr<Platform::Volumes> desktop = Platform::makeDesktopVolumes();
+    const QList<Volume> first = desktop->mountedVolumes();
+    QCOMPARE(desktop->mountedVolumes(), first);
+    QCOMPARE(Platform::makeDesktopVolumes()->mountedVolumes(), first);
 }
 
 void TestVolumes::desktopRefusesToEjectAPlainFolder()

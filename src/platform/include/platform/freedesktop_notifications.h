@@ -38,6 +38,7 @@ private Q_SLOTS:
     void onOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
 private:
+    void subscribe();
     void probe(const AuthorizationHandler &handler);
     void setReadiness(NotificationReadiness readiness);
     void askCapabilities();

@@ -88,7 +88,7 @@ public:
 bool isLatinKeyboardLayout(const QString &layout);
 
 // The framework that runs in this session: fcitx5 when it owns its bus name, else IBus
-// when its bus answers, else the null backend.
+// when its bus answers, else the null backend; chosen when the sources are first asked.
 std::unique_ptr<InputSources> makeDesktopInputSources();
 
 } // namespace Platform

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void onSettingChanged(const QDBusMessage &message);
 
 private:
+    void subscribe();
     void setScheme(ColorScheme scheme);
 
     ColorScheme m_scheme = ColorScheme::NoPreference;
