@@ -1,5 +1,7 @@
 #include "remote_server/qr_image.h"
 
+#include "core/loaded_module.h"
+
 #include <QLibrary>
 #include <QPainter>
 
@@ -26,10 +28,8 @@ struct QREncoder
         static const QREncoder loaded = [] {
             QLibrary library(QStringLiteral("qrencode"), 4);
             QREncoder functions;
-            functions.encode = reinterpret_cast<decltype(&QRcode_encodeData)>(
-                library.resolve("QRcode_encodeData"));
-            functions.free =
-                reinterpret_cast<decltype(&QRcode_free)>(library.resolve("QRcode_free"));
+            Core::resolveFunction(library, functions.encode, "QRcode_encodeData");
+            Core::resolveFunction(library, functions.free, "QRcode_free");
             return functions;
         }();
         return loaded.encode && loaded.free ? &loaded : nullptr;
