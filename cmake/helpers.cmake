@@ -157,22 +157,8 @@ int main(int argc, char **argv)
     set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
     target_include_directories(${exe} PRIVATE ${T_INCLUDES})
     target_link_libraries(${exe} PRIVATE ${T_LIBS} vel_testsupport)
+    vel_precompile_headers(${exe} TEST)
     if(VELMORA_PRECOMPILED_HEADERS)
-        # One precompiled header serves the test programs of a folder: Qt's test header
-        # takes the folder of the program's sources from a macro, which must match.
-        get_property(pch DIRECTORY PROPERTY VEL_TEST_PCH)
-        if(NOT pch)
-            set(pch vel_test_pch_${prefix})
-            file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp
-                CONTENT "// The precompiled header of the test programs of this folder.\n")
-            add_library(${pch} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
-            set_target_properties(${pch} PROPERTIES AUTOMOC OFF
-                QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
-            target_link_libraries(${pch} PRIVATE vel_testsupport)
-            vel_precompile_headers(${pch} TEST)
-            set_property(DIRECTORY PROPERTY VEL_TEST_PCH ${pch})
-        endif()
-        target_precompile_headers(${exe} REUSE_FROM ${pch})
         # Loading the header costs more than the table of tests, which needs no Qt.
         set_source_files_properties(${main} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
@@ -211,8 +197,10 @@ function(vel_set_test_properties name label)
 endfunction()
 
 # vel_precompile_headers(TARGET [WIDGETS] [TEST]): the Qt and standard headers nearly
-# every source of the target includes, parsed once for the target instead of once per
-# source. Widgets and QtTest headers only where the target links them.
+# every source of the target includes, parsed once instead of once per source. Widgets
+# and QtTest headers only where the target links them. Targets of a kind share one
+# header, built by vel_pch_<kind>; its compiler flags and macros must be those of every
+# target using it (vel_settings, and vel_test_settings for tests).
 function(vel_precompile_headers target)
     if(NOT VELMORA_PRECOMPILED_HEADERS)
         return()
@@ -222,13 +210,30 @@ function(vel_precompile_headers target)
         <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer> <QUrl> <QVariant>
         <QColor> <QImage>
         <algorithm> <functional> <memory> <optional> <vector>)
+    set(libraries vel_settings Qt6::Core Qt6::Gui)
+    set(kind core)
     if(P_WIDGETS OR P_TEST)
         list(APPEND headers <QAction> <QApplication> <QLabel> <QMenu> <QPainter> <QWidget>)
+        list(APPEND libraries Qt6::Widgets)
+        set(kind widgets)
     endif()
     if(P_TEST)
         list(APPEND headers <QSignalSpy> <QTest>)
+        set(libraries vel_testsupport)
+        set(kind test)
     endif()
-    target_precompile_headers(${target} PRIVATE ${headers})
+    set(provider vel_pch_${kind})
+    if(NOT TARGET ${provider})
+        set(source ${CMAKE_BINARY_DIR}/${provider}.cpp)
+        file(CONFIGURE OUTPUT ${source}
+            CONTENT "// Builds the precompiled header that targets of one kind share.\n")
+        add_library(${provider} OBJECT ${source})
+        set_target_properties(${provider} PROPERTIES AUTOMOC OFF
+            QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
+        target_link_libraries(${provider} PRIVATE ${libraries})
+        target_precompile_headers(${provider} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${provider})
 endfunction()
 
 # vel_declare_walls(NAME DIR dir [PUBLIC_DEPS ...] [DEPS ...] [PUBLIC_LIBS ...] [LIBS ...])
