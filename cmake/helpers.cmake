@@ -157,10 +157,19 @@ int main(int argc, char **argv)
     set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
     target_include_directories(${exe} PRIVATE ${T_INCLUDES})
     target_link_libraries(${exe} PRIVATE ${T_LIBS} vel_testsupport)
+    get_target_property(moc Qt6::moc LOCATION)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/moc_without_system_headers.sh.in
+        ${CMAKE_BINARY_DIR}/moc_without_system_headers.sh @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                         WORLD_READ WORLD_EXECUTE)
+    set_target_properties(${exe} PROPERTIES
+        AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc_without_system_headers.sh)
     vel_precompile_headers(${exe} TEST)
     if(VELMORA_PRECOMPILED_HEADERS)
-        # Loading the header costs more than the table of tests, which needs no Qt.
-        set_source_files_properties(${main} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        # Loading the header costs more than the table of tests, which needs no Qt, and
+        # than moc's collection, empty since each test file includes its own moc output.
+        set_source_files_properties(${main} ${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
     foreach(src IN LISTS T_SOURCES)
         get_filename_component(base ${src} NAME_WE)

@@ -92,7 +92,10 @@ function(vel_loaded_module target)
         set_property(SOURCE ${source} TARGET_DIRECTORY ${L_USER} APPEND PROPERTY
             COMPILE_DEFINITIONS ${L_DEFINE}="$<TARGET_FILE:${target}>")
     endforeach()
-    add_dependencies(${L_USER} ${target})
+    # The fuzz build makes only the fuzz targets, which load no module.
+    if(NOT VELMORA_BUILD_FUZZ)
+        add_dependencies(${L_USER} ${target})
+    endif()
 endfunction()
 
 vel_loaded_module(velmora_pdf FILE velmora-pdf USER vel_core
