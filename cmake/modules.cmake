@@ -20,6 +20,8 @@ vel_pkg(QPDF libqpdf)
 vel_module(platform        DIR src/platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
+# Core loads libexif, libarchive and libcrypto itself on first use; they are named here
+# for their headers (and the tests), and the program's --as-needed leaves them out.
 vel_module(core            DIR src/core            DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::ICU
@@ -162,3 +164,81 @@ qt_add_resources(vel_core vel_localizations
 # shows without a rebuild; release builds never do.
 target_compile_definitions(vel_core PRIVATE
     $<$<CONFIG:Debug>:VELMORA_WORKING_FOLDER_TABLES>)
+
+# The remote-access server's network part (the server itself, its local-network and relay
+# links, the sealing, its settings page) is a module of its own, loaded when remote access
+# is first needed: Qt's network stack, the cryptography library and the many they pull in
+# then cost a start with remote access off nothing. What the windows report to (the
+# terminals' server, the file provider) stays in the program, which lends the module what
+# it uses of the program's code (vel_link_remote_access).
+set(vel_remote_server_dir ${CMAKE_SOURCE_DIR}/src/remote/server)
+set(vel_remote_protocol_dir ${CMAKE_SOURCE_DIR}/src/remote/protocol)
+set(vel_remote_module_sources)
+foreach(name IN ITEMS local_address qr_image relay_backoff relay_heartbeat remote_access_module
+        remote_access_server remote_hub remote_identity_secrets remote_lan_server
+        remote_relay_link remote_settings_content replay_memory_file ui/remote_settings_tab)
+    list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/src/${name}.cpp)
+    get_filename_component(base ${name} NAME)
+    if(EXISTS ${vel_remote_server_dir}/include/remote_server/${base}.h)
+        list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/include/remote_server/${base}.h)
+    endif()
+endforeach()
+# The protocol but for the Markdown conversion, which the program's preview uses itself,
+# and the companion's side.
+file(GLOB vel_remote_protocol_sources CONFIGURE_DEPENDS ${vel_remote_protocol_dir}/src/*.cpp)
+list(FILTER vel_remote_protocol_sources EXCLUDE REGEX "/(markdown_[a-z_]+|remote_client)[.]cpp$")
+add_library(velmora_remote MODULE ${vel_remote_module_sources} ${vel_remote_protocol_sources}
+    ${vel_remote_protocol_dir}/include/remote_protocol/remote_socket_reader.h)
+set_target_properties(velmora_remote PROPERTIES PREFIX "" OUTPUT_NAME velmora-remote
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} AUTOMOC ON UNITY_BUILD OFF)
+target_include_directories(velmora_remote PRIVATE
+    ${vel_remote_server_dir}/src ${vel_remote_protocol_dir}/src
+    $<TARGET_PROPERTY:vel_remote_server,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:vel_platform,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(velmora_remote PRIVATE vel_settings
+    Qt6::Widgets Qt6::WebSockets Qt6::Concurrent PkgConfig::LIBCRYPTO)
+# What the program keeps of the remote server and the protocol is compiled on its own in a
+# unity build: a batch that held it with the network or sealing code would bring that
+# code, and its libraries, back into the program.
+foreach(source IN ITEMS
+        server/src/deferred_remote_server.cpp server/src/remote_file_provider.cpp
+        server/src/remote_identity.cpp server/src/remote_preview.cpp
+        server/src/remote_server.cpp server/src/remote_terminal_sources.cpp
+        server/src/remote_thumbnail.cpp server/src/terminal_events.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/${source}
+        TARGET_DIRECTORY vel_remote_server PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+foreach(source IN ITEMS markdown_inline markdown_style markdown_to_html utf8_check)
+    set_source_files_properties(${vel_remote_protocol_dir}/src/${source}.cpp
+        TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+set_property(SOURCE ${vel_remote_server_dir}/src/deferred_remote_server.cpp
+    TARGET_DIRECTORY vel_remote_server APPEND PROPERTY
+    COMPILE_DEFINITIONS VELMORA_REMOTE_MODULE="$<TARGET_FILE:velmora_remote>")
+# What the module uses of the program's code: its undefined symbols that no library it
+# links versions (the program's own are unversioned), written as a linker script that
+# makes the program keep them and a list that exports them.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/velmora-remote.extern.ld
+        ${CMAKE_BINARY_DIR}/velmora-remote.exports
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:velmora_remote>
+        -DOUTPUT=${CMAKE_BINARY_DIR}/velmora-remote
+        -P ${CMAKE_SOURCE_DIR}/cmake/module_exports.cmake
+    DEPENDS velmora_remote ${CMAKE_SOURCE_DIR}/cmake/module_exports.cmake VERBATIM)
+add_custom_target(velmora_remote_exports
+    DEPENDS ${CMAKE_BINARY_DIR}/velmora-remote.extern.ld ${CMAKE_BINARY_DIR}/velmora-remote.exports)
+
+# vel_link_remote_access(TARGET): a program that may load the remote-access module keeps
+# and exports what the module uses of it, and needs only the libraries its own code uses
+# (not those its static parts name for the module's sake).
+function(vel_link_remote_access target)
+    add_dependencies(${target} velmora_remote_exports)
+    target_link_options(${target} PRIVATE LINKER:--as-needed
+        LINKER:--dynamic-list=${CMAKE_BINARY_DIR}/velmora-remote.exports
+        ${CMAKE_BINARY_DIR}/velmora-remote.extern.ld)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+        ${CMAKE_BINARY_DIR}/velmora-remote.extern.ld ${CMAKE_BINARY_DIR}/velmora-remote.exports)
+endfunction()
+# The window's tests start the application, which loads the module as the program does.
+if(TARGET window_tests)
+    vel_link_remote_access(window_tests)
+endif()

@@ -62,6 +62,8 @@ double instructions(const QString &valgrind, const QStringList &command)
 
 int main(int argc, char **argv)
 {
+    // Before the document is made, so that the converters' peak memory is their own.
+    Bench::startSpawner();
     const int rounds = argc > 1 ? std::max(Bench::minimumPairs, std::atoi(argv[1])) : 9;
     const QString cmark = QStandardPaths::findExecutable(QStringLiteral("cmark"));
     if (cmark.isEmpty()) {

@@ -3,14 +3,12 @@
 #include "core/file_ops.h"
 #include "core/url_path.h"
 
+#include "archive_library.h"
 #include "partial_item.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
 #include <QSet>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cerrno>
 #include <memory>
@@ -33,13 +31,13 @@ constexpr size_t readBlockSize = 1 << 20;
 
 struct EntryDeleter
 {
-    void operator()(archive_entry *entry) const { archive_entry_free(entry); }
+    void operator()(archive_entry *entry) const { library().archive_entry_free(entry); }
 };
 using EntryPointer = std::unique_ptr<archive_entry, EntryDeleter>;
 
 struct WriterDeleter
 {
-    void operator()(archive *writer) const { archive_write_free(writer); }
+    void operator()(archive *writer) const { library().archive_write_free(writer); }
 };
 using WriterPointer = std::unique_ptr<archive, WriterDeleter>;
 
@@ -92,20 +90,21 @@ private:
 
     EntryPointer entryFor(const QByteArray &entryName, const EntryStatus &status, mode_t type)
     {
-        EntryPointer entry(archive_entry_new());
-        archive_entry_copy_pathname(entry.get(), entryName.constData());
-        archive_entry_set_filetype(entry.get(), type);
+        EntryPointer entry(library().archive_entry_new());
+        library().archive_entry_copy_pathname(entry.get(), entryName.constData());
+        library().archive_entry_set_filetype(entry.get(), type);
         // Set-id and sticky bits mean nothing in another user's hands.
-        archive_entry_set_perm(entry.get(), status.mode & 0777);
-        archive_entry_set_mtime(entry.get(), time_t(status.modified / 1000000000),
-                                long(status.modified % 1000000000));
+        library().archive_entry_set_perm(entry.get(), status.mode & 0777);
+        library().archive_entry_set_mtime(entry.get(), time_t(status.modified / 1000000000),
+                                          long(status.modified % 1000000000));
         return entry;
     }
 
     bool writeHeader(archive_entry *entry, const QString &path)
     {
-        if (archive_write_header(m_writer, entry) < ARCHIVE_WARN)
-            return failed(archive_errno(m_writer) ? archive_errno(m_writer) : EIO, path);
+        if (library().archive_write_header(m_writer, entry) < ARCHIVE_WARN)
+            return failed(
+                library().archive_errno(m_writer) ? library().archive_errno(m_writer) : EIO, path);
         return true;
     }
 
@@ -148,7 +147,7 @@ private:
             opened.st_ino != status.inode)
             return failed(EBUSY, path);
         EntryPointer entry = entryFor(entryName, status, AE_IFREG);
-        archive_entry_set_size(entry.get(), status.size);
+        library().archive_entry_set_size(entry.get(), status.size);
         if (!writeHeader(entry.get(), path))
             return false;
         qint64 left = status.size;
@@ -163,8 +162,10 @@ private:
             // never existed.
             if (got == 0)
                 return failed(EBUSY, path);
-            if (archive_write_data(m_writer, m_buffer.data(), size_t(got)) < 0)
-                return failed(archive_errno(m_writer) ? archive_errno(m_writer) : EIO, path);
+            if (library().archive_write_data(m_writer, m_buffer.data(), size_t(got)) < 0)
+                return failed(library().archive_errno(m_writer) ? library().archive_errno(m_writer)
+                                                                : EIO,
+                              path);
             left -= got;
         }
         char probe;
@@ -180,8 +181,8 @@ private:
         if (const int error = m_fileSystem.readLinkAt(parent, name, target))
             return failed(error, path);
         EntryPointer entry = entryFor(entryName, status, AE_IFLNK);
-        archive_entry_set_perm(entry.get(), 0777);
-        archive_entry_copy_symlink(entry.get(), target.constData());
+        library().archive_entry_set_perm(entry.get(), 0777);
+        library().archive_entry_copy_symlink(entry.get(), target.constData());
         return writeHeader(entry.get(), path);
     }
 
@@ -230,12 +231,12 @@ Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &ite
                         const EntryStatus &output)
 {
     keepCompressorMemory();
-    WriterPointer writer(archive_write_new());
-    archive_write_set_format_zip(writer.get());
+    WriterPointer writer(library().archive_write_new());
+    library().archive_write_set_format_zip(writer.get());
     // libarchive's 10 kB tape blocks would mean a write call for every 10 kB.
-    archive_write_set_bytes_per_block(writer.get(), 1 << 16);
-    archive_write_set_bytes_in_last_block(writer.get(), 1);
-    if (archive_write_open_fd(writer.get(), fd) != ARCHIVE_OK)
+    library().archive_write_set_bytes_per_block(writer.get(), 1 << 16);
+    library().archive_write_set_bytes_in_last_block(writer.get(), 1);
+    if (library().archive_write_open_fd(writer.get(), fd) != ARCHIVE_OK)
         return fail(QStringLiteral("Could not start the archive"), EIO);
     ZipWalk walk(fileSystem, writer.get(), output);
     QStringList standardized;
@@ -252,7 +253,7 @@ Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &ite
                       Platform::PathCodec::encode(names.at(i))))
             return failFromErrno(QStringLiteral("Could not read an item"), walk.failure().error);
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    if (library().archive_write_close(writer.get()) != ARCHIVE_OK)
         return fail(QStringLiteral("Could not finish the archive"), EIO);
     return {};
 }
@@ -264,6 +265,8 @@ Result<QString> makeZipArchive(Platform::FileSystem &fileSystem, const QStringLi
 {
     if (items.isEmpty())
         return fail(QStringLiteral("Nothing to compress"), EINVAL);
+    if (!Library::load())
+        return fail(QStringLiteral("Archives cannot be made on this computer"), ENOSYS);
     const QString first = UrlPath::standardized(items.first());
     const QString folder = UrlPath::parentFolder(first).value_or(QStringLiteral("/"));
     const QString name = items.size() == 1

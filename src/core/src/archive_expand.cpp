@@ -4,12 +4,10 @@
 #include "core/localized_text.h"
 #include "core/url_path.h"
 
+#include "archive_library.h"
 #include "partial_item.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cerrno>
 #include <memory>
@@ -26,11 +24,11 @@ constexpr size_t readBlockSize = 1 << 20;
 
 struct ReaderDeleter
 {
-    void operator()(archive *reader) const { archive_read_free(reader); }
+    void operator()(archive *reader) const { library().archive_read_free(reader); }
 };
 struct DiskDeleter
 {
-    void operator()(archive *disk) const { archive_write_free(disk); }
+    void operator()(archive *disk) const { library().archive_write_free(disk); }
 };
 
 // No owners (the user owns what they expand), no set-id bits (ARCHIVE_EXTRACT_PERM is
@@ -41,18 +39,18 @@ constexpr int extractFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE
 
 std::unique_ptr<archive, ReaderDeleter> openReader(int fd)
 {
-    std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
+    std::unique_ptr<archive, ReaderDeleter> reader(library().archive_read_new());
     // The formats people send each other. Not every format: some (mtree) read other
     // files of this machine by the names they hold.
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_format_gnutar(reader.get());
-    archive_read_support_format_7zip(reader.get());
-    archive_read_support_filter_gzip(reader.get());
-    archive_read_support_filter_bzip2(reader.get());
-    archive_read_support_filter_xz(reader.get());
-    archive_read_support_filter_zstd(reader.get());
-    if (archive_read_open_fd(reader.get(), fd, readBlockSize) != ARCHIVE_OK)
+    library().archive_read_support_format_zip(reader.get());
+    library().archive_read_support_format_tar(reader.get());
+    library().archive_read_support_format_gnutar(reader.get());
+    library().archive_read_support_format_7zip(reader.get());
+    library().archive_read_support_filter_gzip(reader.get());
+    library().archive_read_support_filter_bzip2(reader.get());
+    library().archive_read_support_filter_xz(reader.get());
+    library().archive_read_support_filter_zstd(reader.get());
+    if (library().archive_read_open_fd(reader.get(), fd, readBlockSize) != ARCHIVE_OK)
         return nullptr;
     return reader;
 }
@@ -92,12 +90,12 @@ bool copyData(archive *reader, archive *disk)
         const void *block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
-        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        const int status = library().archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             return true;
         if (status < ARCHIVE_WARN)
             return false;
-        if (archive_write_data_block(disk, block, size, offset) < ARCHIVE_WARN)
+        if (library().archive_write_data_block(disk, block, size, offset) < ARCHIVE_WARN)
             return false;
     }
 }
@@ -112,44 +110,44 @@ enum class EntryOutcome
 EntryOutcome extractEntry(archive *reader, archive *disk, archive_entry *entry,
                           const QByteArray &into)
 {
-    const std::optional<QByteArray> name = safeEntryName(archive_entry_pathname(entry));
-    if (!name || !isKeptType(archive_entry_filetype(entry))) {
-        return archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
-                                                            : EntryOutcome::Damaged;
+    const std::optional<QByteArray> name = safeEntryName(library().archive_entry_pathname(entry));
+    if (!name || !isKeptType(library().archive_entry_filetype(entry))) {
+        return library().archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
+                                                                      : EntryOutcome::Damaged;
     }
-    const char *linkTarget = archive_entry_hardlink(entry);
+    const char *linkTarget = library().archive_entry_hardlink(entry);
     if (linkTarget) {
         const std::optional<QByteArray> target = safeEntryName(linkTarget);
         if (!target)
-            return archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
-                                                                : EntryOutcome::Damaged;
-        archive_entry_copy_hardlink(entry, QByteArray(into + '/' + *target).constData());
+            return library().archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
+                                                                          : EntryOutcome::Damaged;
+        library().archive_entry_copy_hardlink(entry, QByteArray(into + '/' + *target).constData());
     }
-    archive_entry_copy_pathname(entry, QByteArray(into + '/' + *name).constData());
-    mode_t permissions = archive_entry_perm(entry) & 0777;
+    library().archive_entry_copy_pathname(entry, QByteArray(into + '/' + *name).constData());
+    mode_t permissions = library().archive_entry_perm(entry) & 0777;
     // A folder the user could not write into could not be filled.
-    if (archive_entry_filetype(entry) == AE_IFDIR)
+    if (library().archive_entry_filetype(entry) == AE_IFDIR)
         permissions |= 0700;
-    archive_entry_set_perm(entry, permissions);
-    if (archive_write_header(disk, entry) < ARCHIVE_WARN) {
+    library().archive_entry_set_perm(entry, permissions);
+    if (library().archive_write_header(disk, entry) < ARCHIVE_WARN) {
         // The entry would overwrite another or reach outside: it is left out.
-        return archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
-                                                            : EntryOutcome::Damaged;
+        return library().archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
+                                                                      : EntryOutcome::Damaged;
     }
-    if (archive_entry_size(entry) > 0 && !copyData(reader, disk))
+    if (library().archive_entry_size(entry) > 0 && !copyData(reader, disk))
         return EntryOutcome::Damaged;
-    return archive_write_finish_entry(disk) < ARCHIVE_WARN ? EntryOutcome::Damaged
-                                                           : EntryOutcome::Written;
+    return library().archive_write_finish_entry(disk) < ARCHIVE_WARN ? EntryOutcome::Damaged
+                                                                     : EntryOutcome::Written;
 }
 
 Result<void> extractInto(archive *reader, const QString &folder)
 {
-    std::unique_ptr<archive, DiskDeleter> disk(archive_write_disk_new());
-    archive_write_disk_set_options(disk.get(), extractFlags);
+    std::unique_ptr<archive, DiskDeleter> disk(library().archive_write_disk_new());
+    library().archive_write_disk_set_options(disk.get(), extractFlags);
     const QByteArray into = Platform::PathCodec::encode(folder);
     for (;;) {
         archive_entry *entry = nullptr;
-        const int status = archive_read_next_header(reader, &entry);
+        const int status = library().archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
@@ -157,7 +155,7 @@ Result<void> extractInto(archive *reader, const QString &folder)
         if (extractEntry(reader, disk.get(), entry, into) == EntryOutcome::Damaged)
             return fail(QStringLiteral("The archive is damaged"), EILSEQ);
     }
-    if (archive_write_close(disk.get()) != ARCHIVE_OK)
+    if (library().archive_write_close(disk.get()) != ARCHIVE_OK)
         return fail(QStringLiteral("Could not finish the expanded folder"), EIO);
     return {};
 }
@@ -166,6 +164,8 @@ Result<void> extractInto(archive *reader, const QString &folder)
 
 Result<QString> extractZipArchive(Platform::FileSystem &fileSystem, const QString &archivePath)
 {
+    if (!Library::load())
+        return fail(QStringLiteral("Archives cannot be read on this computer"), ENOSYS);
     const QString path = UrlPath::standardized(archivePath);
     const QString folder = UrlPath::parentFolder(path).value_or(QStringLiteral("/"));
     const int fd = fileSystem.openRegularFile(path);

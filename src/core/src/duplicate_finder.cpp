@@ -1,12 +1,14 @@
 #include "core/duplicate_finder.h"
 
 #include "core/file_sort_order.h"
+#include "core/loaded_module.h"
 
 #include "platform/path_codec.h"
 #include "platform/tree_walk.h"
 
 #include <QCollator>
 #include <QHash>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <atomic>
@@ -65,9 +67,54 @@ public:
     void close(int fd) override { ::close(fd); }
 };
 
+Q_LOGGING_CATEGORY(lcDuplicates, "com.tessaline.app.duplicates", QtWarningMsg)
+
+// SHA-256 of the cryptography library, loaded with the first search: linked to the
+// program, that large library was loaded and relocated at every start.
+struct Sha256Functions
+{
+    decltype(&EVP_MD_CTX_new) contextNew = nullptr;
+    decltype(&EVP_MD_CTX_free) contextFree = nullptr;
+    decltype(&EVP_MD_CTX_copy_ex) copy = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
+
+    // Null when the library or one of the functions is missing.
+    static const Sha256Functions *load()
+    {
+        static const Sha256Functions loaded = [] {
+            QLibrary library(QStringLiteral("crypto"), 3);
+            Sha256Functions functions;
+            resolveFunction(library, functions.contextNew, "EVP_MD_CTX_new");
+            resolveFunction(library, functions.contextFree, "EVP_MD_CTX_free");
+            resolveFunction(library, functions.copy, "EVP_MD_CTX_copy_ex");
+            resolveFunction(library, functions.sha256, "EVP_sha256");
+            resolveFunction(library, functions.init, "EVP_DigestInit_ex");
+            resolveFunction(library, functions.update, "EVP_DigestUpdate");
+            resolveFunction(library, functions.final, "EVP_DigestFinal_ex");
+            if (!functions.complete())
+                qCWarning(lcDuplicates) << "no SHA-256:" << library.errorString();
+            return functions;
+        }();
+        return loaded.complete() ? &loaded : nullptr;
+    }
+    bool complete() const
+    {
+        return contextNew && contextFree && copy && sha256 && init && update && final;
+    }
+};
+
+// Only used once findDuplicates has found the functions there.
+const Sha256Functions &crypto()
+{
+    return *Sha256Functions::load();
+}
+
 struct DigestDeleter
 {
-    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX *context) const { crypto().contextFree(context); }
 };
 using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
 
@@ -191,7 +238,7 @@ QByteArray hexDigest(EVP_MD_CTX *context)
 {
     unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context, bytes, &length);
+    crypto().final(context, bytes, &length);
     return QByteArray(reinterpret_cast<const char *>(bytes), int(length)).toHex();
 }
 
@@ -231,8 +278,8 @@ public:
             closeAll(all);
             return;
         }
-        all.digest.reset(EVP_MD_CTX_new());
-        EVP_DigestInit_ex(all.digest.get(), EVP_sha256(), nullptr);
+        all.digest.reset(crypto().contextNew());
+        crypto().init(all.digest.get(), crypto().sha256(), nullptr);
         m_sets.push_back(std::move(all));
         for (qint64 at = 0; at < m_size && !m_sets.empty(); at += chunkSize) {
             if (m_stop.stop_requested()) {
@@ -323,8 +370,8 @@ private:
                 part.files.clear();
                 continue;
             }
-            part.digest.reset(EVP_MD_CTX_new());
-            EVP_MD_CTX_copy_ex(part.digest.get(), m_sets[s].digest.get());
+            part.digest.reset(crypto().contextNew());
+            crypto().copy(part.digest.get(), m_sets[s].digest.get());
             digestChunk(part, length);
         }
         m_sets[s].files.clear();
@@ -335,7 +382,7 @@ private:
     void digestChunk(Set &set, qint64 length)
     {
         if (worthReading(set))
-            EVP_DigestUpdate(set.digest.get(), chunkOf(set.files.front()), size_t(length));
+            crypto().update(set.digest.get(), chunkOf(set.files.front()), size_t(length));
     }
 
     void finish(Set &set, std::vector<Match> &found)
@@ -476,6 +523,10 @@ std::unique_ptr<ContentReader> makeFileContentReader()
 QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReader &reader,
                                      std::stop_token stop)
 {
+    // Without the digest, batches of files of one size could not be matched: no result
+    // rather than a wrong one.
+    if (!Sha256Functions::load())
+        return {};
     Paths paths;
     std::vector<Candidate> candidates = walk(search, paths, stop);
     const int threads = threadCount(search.threads);

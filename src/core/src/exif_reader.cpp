@@ -2,6 +2,8 @@
 
 #include "exif_container.h"
 
+#include "core/loaded_module.h"
+
 #include "platform/file_system.h"
 
 #include <QFile>
@@ -20,9 +22,47 @@ constexpr qint64 headerBytes = qint64(512) * 1024;
 // Other image files are read this far for their EXIF, and no further.
 constexpr qint64 containerBytes = qint64(16) * 1024 * 1024;
 
-ExifEntry *entry(ExifData *data, ExifIfd ifd, ExifTag tag)
+// The EXIF library, loaded with the first JPEG read: linked to the program, it was
+// loaded and relocated at every start.
+struct ExifFunctions
 {
-    return data->ifd[ifd] ? exif_content_get_entry(data->ifd[ifd], tag) : nullptr;
+    decltype(&exif_data_new) dataNew = nullptr;
+    decltype(&exif_data_unref) dataUnref = nullptr;
+    decltype(&exif_data_unset_option) unsetOption = nullptr;
+    decltype(&exif_data_load_data) loadData = nullptr;
+    decltype(&exif_data_get_byte_order) byteOrder = nullptr;
+    decltype(&exif_content_get_entry) contentEntry = nullptr;
+    decltype(&exif_get_rational) getRational = nullptr;
+    decltype(&exif_get_srational) getSRational = nullptr;
+    decltype(&exif_get_short) getShort = nullptr;
+
+    // Null when the library or one of the functions is missing.
+    static const ExifFunctions *load()
+    {
+        static const ExifFunctions loaded = [] {
+            QLibrary library(QStringLiteral("exif"), 12);
+            ExifFunctions f;
+            const bool complete =
+                resolveFunction(library, f.dataNew, "exif_data_new") &&
+                resolveFunction(library, f.dataUnref, "exif_data_unref") &&
+                resolveFunction(library, f.unsetOption, "exif_data_unset_option") &&
+                resolveFunction(library, f.loadData, "exif_data_load_data") &&
+                resolveFunction(library, f.byteOrder, "exif_data_get_byte_order") &&
+                resolveFunction(library, f.contentEntry, "exif_content_get_entry") &&
+                resolveFunction(library, f.getRational, "exif_get_rational") &&
+                resolveFunction(library, f.getSRational, "exif_get_srational") &&
+                resolveFunction(library, f.getShort, "exif_get_short");
+            if (!complete)
+                f.dataNew = nullptr;
+            return f;
+        }();
+        return loaded.dataNew ? &loaded : nullptr;
+    }
+};
+
+ExifEntry *entry(const ExifFunctions &exif, ExifData *data, ExifIfd ifd, ExifTag tag)
+{
+    return data->ifd[ifd] ? exif.contentEntry(data->ifd[ifd], tag) : nullptr;
 }
 
 // Text values: ASCII entries up to their first NUL; null when absent.
@@ -37,17 +77,17 @@ QString text(ExifEntry *e)
     return QString::fromUtf8(chars, length);
 }
 
-std::optional<double> rational(ExifEntry *e, ExifByteOrder order)
+std::optional<double> rational(const ExifFunctions &exif, ExifEntry *e, ExifByteOrder order)
 {
     if (!e || !e->data || e->components < 1)
         return std::nullopt;
     double value = NAN;
     if (e->format == EXIF_FORMAT_RATIONAL && e->size >= 8) {
-        const ExifRational r = exif_get_rational(e->data, order);
+        const ExifRational r = exif.getRational(e->data, order);
         if (r.denominator != 0)
             value = double(r.numerator) / double(r.denominator);
     } else if (e->format == EXIF_FORMAT_SRATIONAL && e->size >= 8) {
-        const ExifSRational r = exif_get_srational(e->data, order);
+        const ExifSRational r = exif.getSRational(e->data, order);
         if (r.denominator != 0)
             value = double(r.numerator) / double(r.denominator);
     }
@@ -55,37 +95,40 @@ std::optional<double> rational(ExifEntry *e, ExifByteOrder order)
     return std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-QList<qint64> shorts(ExifEntry *e, ExifByteOrder order)
+QList<qint64> shorts(const ExifFunctions &exif, ExifEntry *e, ExifByteOrder order)
 {
     QList<qint64> values;
     if (!e || !e->data || e->format != EXIF_FORMAT_SHORT)
         return values;
     for (unsigned i = 0; i < e->components && (i + 1) * 2 <= e->size; ++i)
-        values.append(exif_get_short(e->data + size_t(i) * 2, order));
+        values.append(exif.getShort(e->data + size_t(i) * 2, order));
     return values;
 }
 
 // JPEG files carry EXIF in their first segments, which libexif reads.
 std::optional<ExifFacts> readJpegExif(const QByteArray &head)
 {
-    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_data_new(), exif_data_unref);
+    const ExifFunctions *exif = ExifFunctions::load();
+    if (!exif)
+        return std::nullopt;
+    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif->dataNew(), exif->dataUnref);
     if (!data)
         return std::nullopt;
     // Read the data as it is: libexif's fix-up option would add entries the file lacks.
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char *>(head.constData()),
-                        unsigned(head.size()));
-    const ExifByteOrder order = exif_data_get_byte_order(data.get());
+    exif->unsetOption(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif->loadData(data.get(), reinterpret_cast<const unsigned char *>(head.constData()),
+                   unsigned(head.size()));
+    const ExifByteOrder order = exif->byteOrder(data.get());
+    const auto at = [&](ExifIfd ifd, ExifTag tag) { return entry(*exif, data.get(), ifd, tag); };
 
     ExifFacts facts;
-    facts.make = text(entry(data.get(), EXIF_IFD_0, EXIF_TAG_MAKE));
-    facts.model = text(entry(data.get(), EXIF_IFD_0, EXIF_TAG_MODEL));
-    facts.dateTimeOriginal = text(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL));
-    facts.fNumber = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_FNUMBER), order);
-    facts.exposureTime = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME), order);
-    facts.isoSpeedRatings =
-        shorts(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS), order);
-    facts.focalLength = rational(entry(data.get(), EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH), order);
+    facts.make = text(at(EXIF_IFD_0, EXIF_TAG_MAKE));
+    facts.model = text(at(EXIF_IFD_0, EXIF_TAG_MODEL));
+    facts.dateTimeOriginal = text(at(EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL));
+    facts.fNumber = rational(*exif, at(EXIF_IFD_EXIF, EXIF_TAG_FNUMBER), order);
+    facts.exposureTime = rational(*exif, at(EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME), order);
+    facts.isoSpeedRatings = shorts(*exif, at(EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS), order);
+    facts.focalLength = rational(*exif, at(EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH), order);
     return facts;
 }
 

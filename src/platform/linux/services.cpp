@@ -3,15 +3,18 @@
 #include "platform/freedesktop_notifications.h"
 #include "platform/portal_appearance.h"
 
+#include <QDBusConnection>
+#include <QThreadPool>
+
 namespace Platform {
 
 Services makeDesktopServices()
 {
+    // Connecting to the session bus takes a few milliseconds of waiting on the bus: a
+    // worker connects while this thread makes the services that need no bus (the volume
+    // monitor is the slowest), and those that use the bus come last.
+    QThreadPool::globalInstance()->start([] { (void)QDBusConnection::sessionBus(); });
     Services services;
-    services.appearance = std::make_unique<PortalAppearance>();
-    services.notifications = std::make_unique<FreedesktopNotifications>();
-    services.launcherBadge = std::make_unique<UnityLauncherBadge>();
-    services.inputSources = makeDesktopInputSources();
     services.keyboardState = std::make_unique<X11KeyboardState>();
     services.olderPreferences = std::make_unique<NoOlderPreferences>();
     services.fileSystem = makeLocalFileSystem();
@@ -25,6 +28,10 @@ Services makeDesktopServices()
     services.sound = makeDesktopSound();
     services.volumes = makeDesktopVolumes();
     services.quitSignals = std::make_unique<LinuxQuitSignals>();
+    services.appearance = std::make_unique<PortalAppearance>();
+    services.notifications = std::make_unique<FreedesktopNotifications>();
+    services.launcherBadge = std::make_unique<UnityLauncherBadge>();
+    services.inputSources = makeDesktopInputSources();
     return services;
 }
 

@@ -75,8 +75,10 @@ ObsidianVaultsStore::ObsidianVaultsStore(QStringList candidateFiles, IsInstalled
 
 void ObsidianVaultsStore::reload()
 {
-    m_installed = m_isInstalled && m_isInstalled();
     m_vaults = loadVaults(m_candidateFiles);
+    // Asking reads every application's desktop entry, at start and at every activation:
+    // only worth it when there are vaults to show.
+    m_installed = !m_vaults.isEmpty() && m_isInstalled && m_isInstalled();
     Q_EMIT changed();
 }
 

@@ -176,6 +176,14 @@ void TestSidebarSections::vaultLists()
     ObsidianVaultsStore store(files, [] { return false; });
     QCOMPARE(store.vaults().size(), ids.size());
     QVERIFY(!store.isObsidianInstalled());
+    // Whether it is installed is asked only when there are vaults to show.
+    int asked = 0;
+    ObsidianVaultsStore counted(files, [&asked] {
+        ++asked;
+        return true;
+    });
+    QCOMPARE(asked, ids.isEmpty() ? 0 : 1);
+    QCOMPARE(counted.isObsidianInstalled(), !ids.isEmpty());
     QVERIFY(loadVaults({tree.path(QStringLiteral("missing.json"))}).isEmpty());
 
     // The Flatpak install's list comes next.

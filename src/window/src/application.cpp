@@ -20,9 +20,9 @@
 #include "platform/host_name.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/sound.h"
-#include "remote_server/remote_access_server.h"
+#include "remote_server/deferred_remote_server.h"
 #include "remote_server/remote_file_provider.h"
-#include "remote_server/remote_settings_tab.h"
+#include "remote_server/remote_identity.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
 #include "tools/custom_action_runner.h"
@@ -169,14 +169,15 @@ void Application::makeStores()
 }
 
 // One server for the process; each window adds its terminals when first shown and
-// starts the server then when remote access is switched on. One file provider serves
-// the sidebar's stores, which every window shares.
+// starts the server then when remote access is switched on. The network part comes with
+// the first start or the first showing of its settings page, so a start with remote
+// access off loads none of it, and one with it on loads it after the first paint. One
+// file provider serves the sidebar's stores, which every window shares.
 void Application::makeRemoteAccess()
 {
-    m_hostName = Platform::makeSystemHostName();
-    Remote::Server::RemoteServerSetup setup;
-    setup.hostName = m_hostName.get();
-    m_remoteServer = std::make_unique<Remote::Server::RemoteAccessServer>(setup);
+    m_remoteServer = std::make_unique<Remote::Server::DeferredRemoteServer>(
+        Remote::Server::DeferredRemoteServer::storedSwitch(Remote::Server::remoteIdentityFolder()),
+        Remote::Server::loadRemoteAccessModule, Platform::makeSystemHostName);
     m_services.remoteServer = m_remoteServer.get();
     m_remoteFiles = std::make_unique<Remote::Server::RemoteFileProvider>(
         Core::FileItem::Services{*m_services.fileSystem, *m_services.extendedAttributes},
@@ -289,8 +290,7 @@ void Application::openSettings()
             {u"アクション", u"Actions"});
         settings->addPage(
             [server = m_remoteServer.get()](QWidget *parent) -> QWidget * {
-                return new Remote::Server::Ui::RemoteSettingsTab(*server, App::appDisplayName(),
-                                                                 parent);
+                return server->makeSettingsTab(App::appDisplayName(), parent);
             },
             {u"iPhone・iPad", u"iPhone & iPad"});
         m_settings = settings;

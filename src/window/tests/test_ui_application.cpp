@@ -8,7 +8,6 @@
 #include "platform/older_preferences.h"
 #include "remote_server/remote_identity.h"
 #include "remote_server/remote_server.h"
-#include "remote_server/remote_settings_tab.h"
 #include "window/application.h"
 #include "window/main_window.h"
 
@@ -25,6 +24,7 @@
 #include <QTabWidget>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace Window;
@@ -322,7 +322,12 @@ void TestUiApplication::remoteAccessStartsWhenSwitchedOn()
     // The page is made as its tab is first shown. The pairing code shows whole: the
     // window grows to the page's wrapped text.
     tabs->setCurrentIndex(tabs->count() - 1);
-    QVERIFY(tabs->currentWidget()->findChild<Remote::Server::Ui::RemoteSettingsTab *>());
+    // The page comes from the remote-access module, whose classes are its own: found by
+    // name, not by this program's copy of the class.
+    const QList<QWidget *> inPage = tabs->currentWidget()->findChildren<QWidget *>();
+    QVERIFY(std::any_of(inPage.begin(), inPage.end(), [](const QWidget *widget) {
+        return widget->inherits("Remote::Server::Ui::RemoteSettingsTab");
+    }));
     QLabel *code = nullptr;
     for (auto *label : tabs->currentWidget()->findChildren<QLabel *>()) {
         if (!label->pixmap().isNull())

@@ -4,6 +4,7 @@
 // modules of their own, loaded when first used: those libraries and the many they pull
 // in then cost a start of the program nothing.
 
+#include <QLibrary>
 #include <QtGlobal>
 
 namespace Core {
@@ -12,5 +13,15 @@ namespace Core {
 // then at `builtAt` (where the build put it). The module stays loaded for the rest of
 // the run. Null when the module or the entry is missing.
 QFunctionPointer loadedModuleEntry(const char *fileName, const char *builtAt, const char *symbol);
+
+// A system library used through a few functions is loaded the same way, by QLibrary on
+// first use: `function` is set to `name` in `library`, null when it is missing there.
+// True when found.
+template <typename Function>
+bool resolveFunction(QLibrary &library, Function &function, const char *name)
+{
+    function = reinterpret_cast<Function>(library.resolve(name));
+    return function != nullptr;
+}
 
 } // namespace Core

@@ -74,7 +74,8 @@ private:
 };
 
 RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
-    : RemoteServer(parent), m_setup(std::move(setup)), m_sources(std::make_unique<Sources>(*this))
+    : RemoteServer(parent), m_setup(std::move(setup)),
+      m_sources(std::make_unique<Sources>(m_setup.front ? *m_setup.front : *this))
 {
     Q_ASSERT(m_setup.hostName);
     if (!m_setup.relayEndpoint)

@@ -212,3 +212,7 @@ void RemoteFileProvider::preview(const QString &path, PreviewReply reply)
 }
 
 } // namespace Remote::Server
+
+// Its meta-object code here rather than with the others of the library: they hold the
+// network classes, which the program keeps out of its start.
+#include "remote_server/moc_remote_file_provider.cpp"

@@ -2,8 +2,6 @@
 
 #include "platform/private_file.h"
 
-#include "remote_protocol/remote_sealer.h"
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,22 +15,6 @@ namespace {
 constexpr qint64 largestFile = 64 * 1024;
 
 } // namespace
-
-RemoteIdentity RemoteIdentity::generate()
-{
-    RemoteIdentity identity;
-    identity.token = Protocol::RemoteSealer::makeToken();
-    identity.room = Protocol::RemoteSealer::makeRoom();
-    identity.hostKey = Protocol::RemoteSealer::makeToken();
-    return identity;
-}
-
-RemoteIdentity RemoteIdentity::renewed() const
-{
-    RemoteIdentity next = generate();
-    next.enabled = enabled;
-    return next;
-}
 
 QByteArray RemoteIdentity::toJson() const
 {
@@ -74,7 +56,12 @@ std::optional<RemoteIdentity> RemoteIdentity::load(const QString &folder)
     QFile file(folder + QLatin1Char('/') + fileName);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const auto identity = fromJson(file.read(largestFile + 1));
+    // As much as the file holds (one byte more, to see its end), not the most allowed:
+    // a buffer that large is a mapping of its own, and unmapping it stalls every thread.
+    const qint64 size = file.size();
+    const QByteArray bytes =
+        file.read(size > 0 && size <= largestFile ? size + 1 : largestFile + 1);
+    const auto identity = fromJson(bytes);
     if (!identity || !identity->isValid())
         return std::nullopt;
     return identity;

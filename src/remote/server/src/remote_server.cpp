@@ -62,3 +62,7 @@ void connectRemoteServer(RemoteServer &server, Core::RemoteTerminalSource *sourc
 }
 
 } // namespace Remote::Server
+
+// Its meta-object code here rather than with the others of the library: they hold the
+// network classes, which the program keeps out of its start.
+#include "remote_server/moc_remote_server.cpp"

@@ -149,6 +149,11 @@ void TestRemoteAccessServer::identityFileReading_data()
                                         R"({"token":"","room":"r","hostKey":"k","enabled":true})")
                                  << false;
     QTest::newRow("not JSON") << QByteArray("token=t") << false;
+    // Well formed, but its object starts past the most that is read.
+    QTest::newRow("too large")
+        << QByteArray(64 * 1024, ' ') +
+               QByteArray(R"({"token":"t","room":"r","hostKey":"k","enabled":true})")
+        << false;
 }
 
 void TestRemoteAccessServer::identityFileReading()

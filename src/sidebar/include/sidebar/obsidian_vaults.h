@@ -27,9 +27,10 @@ QList<ObsidianVault> loadVaults(const QStringList &candidateFiles);
 // Flatpak and snap installs' own folders.
 QStringList obsidianConfigFiles(const QString &homePath, const QString &configHome);
 
-// The vaults and whether the notes application is installed, read again when the
-// window is first shown and whenever the application becomes active. Made once by the
-// application and handed to every window.
+// The vaults and whether the notes application is installed (asked only when there are
+// vaults: without any, the answer shows nowhere), read again when the window is first
+// shown and whenever the application becomes active. Made once by the application and
+// handed to every window.
 class ObsidianVaultsStore : public QObject
 {
     Q_OBJECT

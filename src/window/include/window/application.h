@@ -13,12 +13,8 @@
 
 #include <memory>
 
-namespace Platform {
-class HostName;
-}
-
 namespace Remote::Server {
-class RemoteAccessServer;
+class DeferredRemoteServer;
 class RemoteFileProvider;
 } // namespace Remote::Server
 
@@ -72,8 +68,7 @@ private:
     std::unique_ptr<Core::LocaleSettings> m_locale;
     std::unique_ptr<Core::AppTheme> m_theme;
     std::unique_ptr<Sidebar::DirectoryStore> m_directories;
-    std::unique_ptr<Platform::HostName> m_hostName;
-    std::unique_ptr<Remote::Server::RemoteAccessServer> m_remoteServer;
+    std::unique_ptr<Remote::Server::DeferredRemoteServer> m_remoteServer;
     std::unique_ptr<Remote::Server::RemoteFileProvider> m_remoteFiles;
     std::unique_ptr<Core::MoveDestinationStore> m_moveDestinations;
     std::unique_ptr<Core::FolderWatchHub> m_watchHub;

@@ -38,6 +38,9 @@ struct RemoteServerSetup
     QHostAddress listenAddress = QHostAddress::Any;
     // The relay base address, read at every start.
     std::function<QString()> relayEndpoint;
+    // The server the windows report to when it is not this one (it stands in until
+    // remote access is first needed): the terminals and files served are its. Not owned.
+    RemoteServer *front = nullptr;
 };
 
 // Remote access itself: owns the identity and its file, starts and stops the hub, the
@@ -81,15 +84,14 @@ public:
     // Present while running: where the terminals send output and session changes.
     RemoteHub *hub() const { return m_hub.get(); }
 
-Q_SIGNALS:
-    // Any published value changed (running, clients, relay, pairing, switch, status).
-    void changed();
-
-protected:
     bool hasCompanions() const override { return m_running && m_clientCount > 0; }
     void forwardOutput(const QString &path, const QByteArray &bytes) override;
     void forwardClosed(const QString &path) override;
     void forwardSessions() override;
+
+Q_SIGNALS:
+    // Any published value changed (running, clients, relay, pairing, switch, status).
+    void changed();
 
 private:
     class Sources;

@@ -48,15 +48,15 @@ public:
     void terminalClosed(const Core::RemoteTerminalSource *from, const QString &path);
     void terminalSessionsChanged() { forwardSessions(); }
 
-Q_SIGNALS:
-    void runningChanged(bool running);
-
-protected:
-    // Whether any companion is attached; output goes nowhere otherwise.
+    // Whether any companion is attached; output goes nowhere otherwise. Public so that a
+    // server standing in for another can pass on what it was told.
     virtual bool hasCompanions() const { return false; }
     virtual void forwardOutput(const QString & /*path*/, const QByteArray & /*bytes*/) {}
     virtual void forwardClosed(const QString & /*path*/) {}
     virtual void forwardSessions() {}
+
+Q_SIGNALS:
+    void runningChanged(bool running);
 
 private:
     RemoteTerminalSources m_terminals;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "remote_server/remote_server.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace Platform {
+class HostName;
+}
+
+namespace Remote::Server {
+
+// What the remote-access module gives the program. The network, the sealing and their
+// libraries live in that module, loaded when remote access is first needed, so that a
+// start with remote access off loads none of them.
+struct RemoteAccessParts
+{
+    // A server that serves the terminals and files of `front`; the caller owns it.
+    RemoteServer *(*makeServer)(RemoteServer &front, Platform::HostName &hostName);
+    // The settings page of a server that makeServer made.
+    QWidget *(*makeSettingsTab)(RemoteServer &server, const QString &appName, QWidget *parent);
+};
+
+using RemoteAccessPartsEntry = const RemoteAccessParts *(*)();
+inline constexpr char remoteAccessPartsSymbol[] = "velmoraRemoteAccessParts";
+
+// The module's parts, loaded with the first call; null when the module is missing.
+const RemoteAccessParts *loadRemoteAccessModule();
+
+// The server the windows report to from the start. It keeps their terminals and the file
+// source, and makes the real server, loading the module, only when remote access is
+// needed: when it starts, or when its settings page is first shown. From then on it
+// passes everything on to the real one.
+class DeferredRemoteServer final : public RemoteServer
+{
+    Q_OBJECT
+
+public:
+    using LoadParts = std::function<const RemoteAccessParts *()>;
+    using MakeHostName = std::function<std::unique_ptr<Platform::HostName>()>;
+
+    // `enabled` is the stored switch as read at start.
+    DeferredRemoteServer(bool enabled, LoadParts loadParts, MakeHostName makeHostName,
+                         QObject *parent = nullptr);
+    ~DeferredRemoteServer() override;
+
+    // Whether the stored identity switches remote access on, read without the module.
+    static bool storedSwitch(const QString &folder);
+
+    bool isEnabled() const override;
+    bool isRunning() const override;
+    // Starts the real server on the next turn of the event loop: a start asked for while
+    // the first window is shown then comes after its first paint.
+    void start() override;
+
+    // The real server, made on the first call; null when the module cannot be loaded.
+    RemoteServer *server();
+    // The settings page, made for the real server; an empty page without the module.
+    QWidget *makeSettingsTab(const QString &appName, QWidget *parent);
+
+    bool hasCompanions() const override;
+    void forwardOutput(const QString &path, const QByteArray &bytes) override;
+    void forwardClosed(const QString &path) override;
+    void forwardSessions() override;
+
+private:
+    bool m_enabled;
+    LoadParts m_loadParts;
+    MakeHostName m_makeHostName;
+    const RemoteAccessParts *m_parts = nullptr;
+    bool m_loadTried = false;
+    bool m_startQueued = false;
+    std::unique_ptr<Platform::HostName> m_hostName;
+    std::unique_ptr<RemoteServer> m_server;
+};
+
+} // namespace Remote::Server

@@ -1,0 +1,200 @@
+#include "remote_server/deferred_remote_server.h"
+#include "remote_server/remote_access_server.h"
+#include "remote_server/remote_hub.h"
+
+#include "platform/fake_host_name.h"
+
+#include "fake_remote_sources.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace Remote::Server;
+
+namespace {
+
+// Where the servers the parts below make keep their identity, and how often they were
+// asked for; the parts are plain functions, as the module's are.
+QString g_folder;
+int g_loads = 0;
+
+RemoteServer *makeServer(RemoteServer &front, Platform::HostName &hostName)
+{
+    RemoteServerSetup setup;
+    setup.folder = g_folder;
+    setup.hostName = &hostName;
+    setup.front = &front;
+    setup.listenAddress = QHostAddress::LocalHost;
+    setup.interfaces = [] { return QList<NetworkInterfaceRecord>{}; };
+    setup.relayEndpoint = [] { return QString(); };
+    return new RemoteAccessServer(std::move(setup));
+}
+
+QWidget *makeSettingsTab(RemoteServer &, const QString &, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("module page"));
+    return page;
+}
+
+constexpr RemoteAccessParts parts{makeServer, makeSettingsTab};
+
+struct Fixture
+{
+    TestSupport::TempTree tree;
+    Platform::FakeHostName *names = nullptr;
+
+    Fixture()
+    {
+        g_folder = tree.path(QStringLiteral("data/Velmora"));
+        g_loads = 0;
+    }
+    void storeSwitch(bool on)
+    {
+        RemoteIdentity identity = RemoteIdentity::generate();
+        identity.enabled = on;
+        QVERIFY(identity.save(g_folder));
+    }
+    std::unique_ptr<DeferredRemoteServer> make(bool moduleThere = true)
+    {
+        return std::make_unique<DeferredRemoteServer>(
+            DeferredRemoteServer::storedSwitch(g_folder),
+            [moduleThere]() -> const RemoteAccessParts * {
+                ++g_loads;
+                return moduleThere ? &parts : nullptr;
+            },
+            [this] {
+                auto made = std::make_unique<Platform::FakeHostName>();
+                names = made.get();
+                return made;
+            });
+    }
+};
+
+QStringList pathsOf(const QList<Remote::Protocol::RemoteSessionMeta> &sessions)
+{
+    QStringList paths;
+    for (const auto &session : sessions)
+        paths.append(session.path);
+    return paths;
+}
+
+} // namespace
+
+class TestDeferredRemoteServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void switchIsReadWithoutTheModule_data();
+    void switchIsReadWithoutTheModule();
+    void switchedOnStartsAfterTheCurrentEventAndServesTheWindows();
+    void switchedOffLoadsNothingUntilTheSettingsPage();
+    void withoutTheModuleStaysStopped();
+};
+
+void TestDeferredRemoteServer::switchIsReadWithoutTheModule_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("on") << QByteArray("on") << true;
+    QTest::newRow("off") << QByteArray("off") << false;
+    QTest::newRow("not JSON") << QByteArray("{\"enabled\": true") << false;
+    QTest::newRow("switch without secrets") << QByteArray("{\"enabled\": true}") << false;
+}
+
+void TestDeferredRemoteServer::switchIsReadWithoutTheModule()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, enabled);
+    Fixture f;
+    if (stored == "on" || stored == "off") {
+        f.storeSwitch(stored == "on");
+    } else if (!stored.isEmpty()) {
+        QVERIFY(QDir().mkpath(g_folder));
+        QFile file(g_folder + QStringLiteral("/remote.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    const auto server = f.make();
+    QCOMPARE(server->isEnabled(), enabled);
+    QVERIFY(!server->isRunning());
+    QCOMPARE(g_loads, 0);
+}
+
+void TestDeferredRemoteServer::switchedOnStartsAfterTheCurrentEventAndServesTheWindows()
+{
+    Fixture f;
+    f.storeSwitch(true);
+    const auto server = f.make();
+    QSignalSpy running(server.get(), &RemoteServer::runningChanged);
+    FakeTerminals first;
+    first.add(QStringLiteral("/a"));
+    FakeTerminals second;
+    second.add(QStringLiteral("/b"));
+    // The first window asks while it is being shown: nothing loads before its paint.
+    connectRemoteServer(*server, &first, &first);
+    connectRemoteServer(*server, &second, &second);
+    QCOMPARE(g_loads, 0);
+    QTRY_VERIFY(f.names && f.names->pendingCount() == 1);
+    f.names->answer();
+    QVERIFY(server->isRunning());
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(g_loads, 1);
+
+    // The real server serves the terminals the windows gave the stand-in.
+    auto *real = qobject_cast<RemoteAccessServer *>(server->server());
+    QVERIFY(real && real->hub());
+    QCOMPARE(pathsOf(real->hub()->sessionList()),
+             QStringList({QStringLiteral("/a"), QStringLiteral("/b")}));
+    // Switched off in its settings: the stand-in says so too.
+    real->setEnabled(false);
+    QVERIFY(!server->isEnabled());
+    QVERIFY(!server->isRunning());
+    QCOMPARE(running.size(), 2);
+}
+
+void TestDeferredRemoteServer::switchedOffLoadsNothingUntilTheSettingsPage()
+{
+    Fixture f;
+    f.storeSwitch(false);
+    const auto server = f.make();
+    FakeTerminals terminals;
+    connectRemoteServer(*server, &terminals, &terminals);
+    server->terminalOutput(&terminals, QStringLiteral("/a"), "x");
+    QCoreApplication::processEvents();
+    QCOMPARE(g_loads, 0);
+
+    QWidget window;
+    QWidget *page = server->makeSettingsTab(QStringLiteral("Velmora"), &window);
+    QCOMPARE(page->objectName(), QStringLiteral("module page"));
+    QCOMPARE(g_loads, 1);
+    QVERIFY(server->server());
+    QVERIFY(!server->isRunning());
+}
+
+void TestDeferredRemoteServer::withoutTheModuleStaysStopped()
+{
+    Fixture f;
+    f.storeSwitch(true);
+    const auto server = f.make(false);
+    FakeTerminals terminals;
+    connectRemoteServer(*server, &terminals, &terminals);
+    QTRY_COMPARE(g_loads, 1);
+    QVERIFY(!server->isRunning());
+    QVERIFY(server->isEnabled());
+    // The settings page is an empty one, and the load is not tried again.
+    QWidget window;
+    QVERIFY(server->makeSettingsTab(QStringLiteral("Velmora"), &window));
+    server->start();
+    QCoreApplication::processEvents();
+    QCOMPARE(g_loads, 1);
+}
+
+VEL_TEST_MAIN(TestDeferredRemoteServer)
+#include "test_deferred_remote_server.moc"
