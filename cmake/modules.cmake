@@ -94,7 +94,10 @@ function(vel_loaded_module target)
         set_property(SOURCE ${source} TARGET_DIRECTORY ${L_USER} APPEND PROPERTY
             COMPILE_DEFINITIONS ${L_DEFINE}="$<TARGET_FILE:${target}>")
     endforeach()
-    add_dependencies(${L_USER} ${target})
+    # The fuzz build makes only the fuzz targets, which load no module.
+    if(NOT VELMORA_BUILD_FUZZ)
+        add_dependencies(${L_USER} ${target})
+    endif()
 endfunction()
 
 vel_loaded_module(velmora_pdf FILE velmora-pdf USER vel_core
@@ -187,7 +190,8 @@ list(FILTER vel_remote_protocol_sources EXCLUDE REGEX "/(markdown_[a-z_]+|remote
 add_library(velmora_remote MODULE ${vel_remote_module_sources} ${vel_remote_protocol_sources}
     ${vel_remote_protocol_dir}/include/remote_protocol/remote_socket_reader.h)
 set_target_properties(velmora_remote PROPERTIES PREFIX "" OUTPUT_NAME velmora-remote
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} AUTOMOC ON UNITY_BUILD OFF)
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} AUTOMOC ON)
+vel_precompile_headers(velmora_remote WIDGETS)
 target_include_directories(velmora_remote PRIVATE
     ${vel_remote_server_dir}/src ${vel_remote_protocol_dir}/src
     $<TARGET_PROPERTY:vel_remote_server,INTERFACE_INCLUDE_DIRECTORIES>

@@ -2,6 +2,9 @@
 add_library(vel_settings INTERFACE)
 target_compile_features(vel_settings INTERFACE cxx_std_20)
 target_compile_options(vel_settings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+# Everything links threads; GIO's users get -pthread from it, and every target takes it
+# so that all can share one precompiled header (it defines a macro the header sees).
+target_compile_options(vel_settings INTERFACE -pthread)
 if(VELMORA_WERROR)
     target_compile_options(vel_settings INTERFACE -Werror)
 endif()

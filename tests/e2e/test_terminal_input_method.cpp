@@ -22,7 +22,7 @@ using TestSupport::WindowFixture;
 
 namespace {
 
-constexpr int shellTimeoutMs = 10000;
+constexpr int imeShellTimeoutMs = 10000;
 
 bool hasLine(BellTerminalView *view, const QString &wanted)
 {
@@ -83,7 +83,7 @@ void TestTerminalInputMethod::japaneseReachesTheShellAndTheSourceFollowsTheKeys(
         QSKIP("the platform never activates the window");
     auto *pane = window->findChild<TerminalPane *>(QStringLiteral("terminalPane"));
     QVERIFY(pane);
-    QTRY_VERIFY_WITH_TIMEOUT(atPrompt(pane->currentView()), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(atPrompt(pane->currentView()), imeShellTimeoutMs);
     BellTerminalView *view = pane->currentView();
 
     // Focus at the prompt brings the ASCII layout.
@@ -104,7 +104,7 @@ void TestTerminalInputMethod::japaneseReachesTheShellAndTheSourceFollowsTheKeys(
     sendInputMethodEvent(view, {});
     QVERIFY(!hasLine(view, QStringLiteral("日本語")));
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(hasLine(view, QStringLiteral("日本語")), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hasLine(view, QStringLiteral("日本語")), imeShellTimeoutMs);
 }
 
 VEL_TEST_MAIN(TestTerminalInputMethod)

@@ -19,10 +19,10 @@ using Window::Ui::MainWindow;
 
 namespace {
 
-constexpr int shellTimeoutMs = 10000;
+constexpr int promptTimeoutMs = 10000;
 
 // /etc/profile sets the prompt by user: "# " for root, else "$ ".
-bool atPrompt(BellTerminalView *view)
+bool shellAtPrompt(BellTerminalView *view)
 {
     if (!view)
         return false;
@@ -107,13 +107,13 @@ void TestTerminalShell::paneShowsTheShellOfTheTabsFolder()
     const QString folder = m_fixture->tree.folder(QStringLiteral("work"));
     auto window = m_fixture->windowOn(folder);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(window.get())), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(window.get())), promptTimeoutMs);
 
     // The shell works in the tab's folder.
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
                         QStringLiteral("pwd; echo \"h\"\"i\""));
     pressReturn(window.get());
-    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("hi")), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("hi")), promptTimeoutMs);
     QVERIFY(printed(viewOf(window.get()), folder));
 }
 
@@ -122,7 +122,7 @@ void TestTerminalShell::sentTextReachesOneWindowOnly()
     auto first = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("one")));
     auto second = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("two")));
     for (MainWindow *w : {first.get(), second.get()})
-        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(w)), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(w)), promptTimeoutMs);
     // The text is the object, so the key window types it.
     QVERIFY(WindowFixture::activate(first.get()));
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
@@ -132,9 +132,10 @@ void TestTerminalShell::sentTextReachesOneWindowOnly()
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
                         QStringLiteral("echo \"se\"\"cond\""));
     pressReturn(second.get());
-    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(first.get()), QStringLiteral("first")), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(first.get()), QStringLiteral("first")),
+                             promptTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(second.get()), QStringLiteral("second")),
-                             shellTimeoutMs);
+                             promptTimeoutMs);
     QVERIFY(!printed(viewOf(first.get()), QStringLiteral("second")));
     QVERIFY(!printed(viewOf(second.get()), QStringLiteral("first")));
 }
@@ -145,12 +146,13 @@ void TestTerminalShell::clearWipesTheScreenWhileAProgramRuns()
 {
     auto window = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("work")));
     QVERIFY(WindowFixture::activate(window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(window.get())), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(window.get())), promptTimeoutMs);
     WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
                         QStringLiteral("echo \"ma\"\"rk\"; cat"));
     pressReturn(window.get());
-    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("mark")), shellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window.get())->isShellInForeground(), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("mark")),
+                             promptTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window.get())->isShellInForeground(), promptTimeoutMs);
 
     WindowFixture::post(Core::Names::tessalineClearTerminal);
     QVERIFY(!shows(viewOf(window.get()), QStringLiteral("ma")));
@@ -163,7 +165,7 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
     auto first = m_fixture->windowOn(one);
     auto second = m_fixture->windowOn(two);
     for (MainWindow *w : {first.get(), second.get()})
-        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(viewOf(w)), shellTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(w)), promptTimeoutMs);
     QVERIFY(WindowFixture::activate(first.get()));
 
     // The key window does not open the folder whose shell lives in the other window.

@@ -18,7 +18,7 @@ using namespace App;
 
 namespace {
 
-const auto everyPlace = [](const QString &) { return true; };
+const auto acceptEveryPlace = [](const QString &) { return true; };
 
 std::optional<Command> find(const QList<Command> &commands, const QString &id)
 {
@@ -57,7 +57,7 @@ void TestCommandTable::init()
 {
     m_settings = std::make_unique<TestSupport::TempSettings>();
     m_defaults = &m_settings->defaults;
-    m_commands = allCommands(menuBarLayout(everyPlace));
+    m_commands = allCommands(menuBarLayout(acceptEveryPlace));
 }
 
 void TestCommandTable::cleanup()

@@ -15,7 +15,7 @@ using Core::RegisteredDirectory;
 
 namespace {
 
-struct Fixture : TestSupport::TempSettings
+struct WindowStateFixture : TestSupport::TempSettings
 {
     App::BrowserTabsModel tabs{defaults};
     FixedFolders folders;
@@ -40,7 +40,7 @@ struct Fixture : TestSupport::TempSettings
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::function<void(Fixture &)>)
+Q_DECLARE_METATYPE(std::function<void(WindowStateFixture &)>)
 Q_DECLARE_METATYPE(App::ToolbarState)
 
 class TestMainWindowState : public QObject
@@ -64,7 +64,7 @@ private Q_SLOTS:
 
 void TestMainWindowState::firstShowingRunsItsStepsInOrder()
 {
-    Fixture f;
+    WindowStateFixture f;
     f.registerWork();
     QStringList order;
     auto step = [&](const char *name) {
@@ -97,7 +97,7 @@ void TestMainWindowState::firstShowingRunsItsStepsInOrder()
 
 void TestMainWindowState::firstRegisteredFolderFillsOnlyAnEmptyTab()
 {
-    Fixture f;
+    WindowStateFixture f;
     f.registerWork();
     // A tab on another folder (restored, or from "Go to Folder") keeps it.
     f.tabs.openTab(f.other);
@@ -123,7 +123,7 @@ void TestMainWindowState::firstRegisteredFolderFillsOnlyAnEmptyTab()
 
 void TestMainWindowState::withoutRegisteredFoldersTheTabStaysEmpty()
 {
-    Fixture f;
+    WindowStateFixture f;
     f.state.windowFirstShown({});
     QVERIFY(!f.active().hasRoot());
     QCOMPARE(f.state.windowTitle(), std::nullopt);
@@ -132,7 +132,7 @@ void TestMainWindowState::withoutRegisteredFoldersTheTabStaysEmpty()
 
 void TestMainWindowState::openingFolders()
 {
-    Fixture f;
+    WindowStateFixture f;
     f.registerWork();
     QVERIFY(f.state.openDirectory(f.docs + QStringLiteral("/")));
     QCOMPARE(f.active().rootId, std::optional(f.folders.folders.first().children.first().id));
@@ -171,7 +171,7 @@ void TestMainWindowState::goToFolderEntries()
     QFETCH(QString, entry);
     QFETCH(int, outcome);
     QFETCH(QString, shown);
-    Fixture f;
+    WindowStateFixture f;
     QDir::home().mkpath(QStringLiteral("Music"));
     const QString before = f.state.activeFolder();
     QCOMPARE(int(f.state.goToEnteredPath(entry)), outcome);
@@ -182,7 +182,7 @@ void TestMainWindowState::goToFolderEntries()
 
 void TestMainWindowState::tabTitlesAndFolders()
 {
-    Fixture f;
+    WindowStateFixture f;
     f.registerWork();
     const BrowserTab empty = f.active();
     QCOMPARE(f.state.tabTitle(empty), std::nullopt);
@@ -218,35 +218,35 @@ void TestMainWindowState::tabTitlesAndFolders()
     QCOMPARE(f.state.terminalKey(atRoot), std::optional(f.work));
 }
 
-using Setup = std::function<void(Fixture &)>;
+using Setup = std::function<void(WindowStateFixture &)>;
 
 void TestMainWindowState::toolbarActsOnlyOnAShownFolder_data()
 {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<App::ToolbarState>("expected");
     // Back, forward, up, reveal.
-    QTest::newRow("empty tab") << Setup([](Fixture &) {}) << App::ToolbarState{};
-    QTest::newRow("no active tab") << Setup([](Fixture &f) {
+    QTest::newRow("empty tab") << Setup([](WindowStateFixture &) {}) << App::ToolbarState{};
+    QTest::newRow("no active tab") << Setup([](WindowStateFixture &f) {
         f.state.openDirectory(f.work);
         f.tabs.setActiveTabId(std::nullopt);
     }) << App::ToolbarState{};
-    QTest::newRow("restored tab whose root is unknown")
-        << Setup([](Fixture &f) { f.tabs.setActiveLocation(QUuid::createUuid(), f.docs); })
-        << App::ToolbarState{};
-    QTest::newRow("unknown root with a history") << Setup([](Fixture &f) {
+    QTest::newRow("restored tab whose root is unknown") << Setup([](WindowStateFixture &f) {
+        f.tabs.setActiveLocation(QUuid::createUuid(), f.docs);
+    }) << App::ToolbarState{};
+    QTest::newRow("unknown root with a history") << Setup([](WindowStateFixture &f) {
         f.tabs.setActiveLocation(QUuid::createUuid(), f.docs);
         f.tabs.recordVisit(f.work, f.docs, f.active().id);
     }) << App::ToolbarState{};
-    QTest::newRow("registered root at its own folder") << Setup([](Fixture &f) {
+    QTest::newRow("registered root at its own folder") << Setup([](WindowStateFixture &f) {
         f.tabs.setActiveLocation(f.folders.folders.first().id, std::nullopt);
     }) << App::ToolbarState{false, false, true, true};
-    QTest::newRow("registered root after a visit") << Setup([](Fixture &f) {
+    QTest::newRow("registered root after a visit") << Setup([](WindowStateFixture &f) {
         f.state.openDirectory(f.work);
         f.tabs.recordVisit(f.work, f.deep, f.active().id);
         f.tabs.setCurrentPath(f.deep, f.active().id);
     }) << App::ToolbarState{true, false, true, true};
     QTest::newRow("temporary root at the file system root")
-        << Setup([](Fixture &f) { f.state.openDirectory(QStringLiteral("/")); })
+        << Setup([](WindowStateFixture &f) { f.state.openDirectory(QStringLiteral("/")); })
         << App::ToolbarState{false, false, false, true};
 }
 
@@ -254,7 +254,7 @@ void TestMainWindowState::toolbarActsOnlyOnAShownFolder()
 {
     QFETCH(Setup, setup);
     QFETCH(App::ToolbarState, expected);
-    Fixture f;
+    WindowStateFixture f;
     f.registerWork();
     setup(f);
     const App::ToolbarState state = f.state.toolbarState();
@@ -272,7 +272,7 @@ void TestMainWindowState::toolbarActsOnlyOnAShownFolder()
 
 void TestMainWindowState::closingTheLastTabClosesTheWindow()
 {
-    Fixture f;
+    WindowStateFixture f;
     QCOMPARE(f.state.closeActiveTab(), MainWindowState::CloseOutcome::CloseWindow);
     QCOMPARE(f.tabs.tabs().size(), 1);
     f.tabs.newTab();
@@ -283,7 +283,7 @@ void TestMainWindowState::closingTheLastTabClosesTheWindow()
 
 void TestMainWindowState::removedRootsEmptyTabs()
 {
-    Fixture f;
+    WindowStateFixture f;
     f.registerWork();
     f.state.openDirectory(f.work);
     f.folders.folders.clear();

@@ -15,14 +15,17 @@ using App::SavedTabsState;
 
 namespace {
 
-const QString key = QStringLiteral("browserTabs");
+const QString tabsKey = QStringLiteral("browserTabs");
 
-struct Fixture : TestSupport::TempSettings
+struct SavedTabsFixture : TestSupport::TempSettings
 {
 
     QString folder(const char *name) { return tree.folder(QString::fromLatin1(name)); }
-    void store(const SavedTabsState &state) { defaults.setValue(key, App::encodeSavedTabs(state)); }
-    SavedTabsState stored() const { return *App::decodeSavedTabs(defaults.data(key)); }
+    void store(const SavedTabsState &state)
+    {
+        defaults.setValue(tabsKey, App::encodeSavedTabs(state));
+    }
+    SavedTabsState stored() const { return *App::decodeSavedTabs(defaults.data(tabsKey)); }
 };
 
 SavedTab tabAt(std::optional<QUuid> root, std::optional<QString> rootPath,
@@ -49,12 +52,12 @@ private Q_SLOTS:
 
 void TestSavedTabs::writtenFormHasOnlyPresentKeys()
 {
-    Fixture f;
+    SavedTabsFixture f;
     BrowserTabsModel model(f.defaults);
     const QUuid root = QUuid::createUuid();
     model.setActiveLocation(root, QStringLiteral("/w"));
     model.newTab();
-    const QJsonObject json = QJsonDocument::fromJson(f.defaults.data(key)).object();
+    const QJsonObject json = QJsonDocument::fromJson(f.defaults.data(tabsKey)).object();
     QCOMPARE(json.value(QLatin1String("activeIndex")).toInt(), 1);
     const auto tabs = json.value(QLatin1String("tabs")).toArray();
     QCOMPARE(tabs.size(), 2);
@@ -62,12 +65,12 @@ void TestSavedTabs::writtenFormHasOnlyPresentKeys()
              (QStringList{QStringLiteral("currentPath"), QStringLiteral("rootID")}));
     QCOMPARE(tabs[0].toObject().value(QLatin1String("rootID")).toString(), Core::uuidText(root));
     QVERIFY(tabs[1].toObject().isEmpty());
-    QVERIFY(!f.defaults.data(key).contains('\n'));
+    QVERIFY(!f.defaults.data(tabsKey).contains('\n'));
 }
 
 void TestSavedTabs::stateSurvivesARestart()
 {
-    Fixture f;
+    SavedTabsFixture f;
     const QString a = f.folder("a");
     const QString b = f.folder("b");
     const QUuid root = QUuid::createUuid();
@@ -93,7 +96,7 @@ void TestSavedTabs::stateSurvivesARestart()
 
 void TestSavedTabs::restoringChecksEachFolder()
 {
-    Fixture f;
+    SavedTabsFixture f;
     const QString kept = f.folder("kept");
     const QString file = f.tree.file(QStringLiteral("file.txt"), "x");
     const QString gone = f.tree.path(QStringLiteral("gone"));
@@ -133,7 +136,7 @@ void TestSavedTabs::activeIndexIsClampedAfterDrops()
     QFETCH(int, stored);
     QFETCH(bool, firstIsGone);
     QFETCH(int, expected);
-    Fixture f;
+    SavedTabsFixture f;
     const QString a = firstIsGone ? f.tree.path(QStringLiteral("a")) : f.folder("a");
     const QString b = f.folder("b");
     const QString c = f.folder("c");
@@ -162,8 +165,8 @@ void TestSavedTabs::malformedValueLosesEverything_data()
 void TestSavedTabs::malformedValueLosesEverything()
 {
     QFETCH(QVariant, value);
-    Fixture f;
-    f.defaults.setValue(key, value);
+    SavedTabsFixture f;
+    f.defaults.setValue(tabsKey, value);
     QVERIFY(!App::restoreSavedTabs(f.defaults));
     BrowserTabsModel model(f.defaults);
     QCOMPARE(model.tabs().size(), 1);
@@ -173,13 +176,13 @@ void TestSavedTabs::malformedValueLosesEverything()
 
 void TestSavedTabs::furtherWindowsLeaveTheSavedTabsAlone()
 {
-    Fixture f;
+    SavedTabsFixture f;
     BrowserTabsModel first(f.defaults);
     first.openTab(f.folder("a"));
-    const QByteArray saved = f.defaults.data(key);
+    const QByteArray saved = f.defaults.data(tabsKey);
     BrowserTabsModel second(f.defaults, BrowserTabsModel::Restore::Nothing);
     QCOMPARE(second.tabs().size(), 1);
-    QCOMPARE(f.defaults.data(key), saved);
+    QCOMPARE(f.defaults.data(tabsKey), saved);
     // Once used, the last window to change writes the value.
     second.newTab();
     QCOMPARE(f.stored().tabs.size(), 2);

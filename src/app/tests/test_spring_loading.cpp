@@ -8,7 +8,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-struct Fixture
+struct SpringFixture
 {
     TestSupport::FakeClock clock;
     SpringLoading spring;
@@ -52,7 +52,7 @@ private Q_SLOTS:
 
 void TestSpringLoading::restingHalfASecondSwitches()
 {
-    Fixture f;
+    SpringFixture f;
     f.enter(f.b);
     QCOMPARE(f.spring.dropTarget(), std::optional(f.b));
     QCOMPARE(f.spring.nextDue(), std::optional(f.clock.now() + milliseconds(500)));
@@ -64,7 +64,7 @@ void TestSpringLoading::restingHalfASecondSwitches()
 
 void TestSpringLoading::leavingEarlySwitchesNothing()
 {
-    Fixture f;
+    SpringFixture f;
     f.enter(f.b);
     f.advance(400);
     f.leave(f.b);
@@ -77,7 +77,7 @@ void TestSpringLoading::leavingEarlySwitchesNothing()
 
 void TestSpringLoading::leavingTheBarReturnsToTheFirstTab()
 {
-    Fixture f;
+    SpringFixture f;
     f.enter(f.b);
     f.advance(500);
     f.leave(f.b);
@@ -93,7 +93,7 @@ void TestSpringLoading::leavingTheBarReturnsToTheFirstTab()
 
 void TestSpringLoading::hoveringTheActiveTabOnlyMarksIt()
 {
-    Fixture f;
+    SpringFixture f;
     f.enter(f.a);
     QCOMPARE(f.spring.dropTarget(), std::optional(f.a));
     QCOMPARE(f.spring.nextDue(), std::nullopt);
@@ -102,7 +102,7 @@ void TestSpringLoading::hoveringTheActiveTabOnlyMarksIt()
 
 void TestSpringLoading::enterBeforeLeaveKeepsTheMarkButNotTheSwitch()
 {
-    Fixture f;
+    SpringFixture f;
     f.enter(f.b);
     f.advance(100);
     f.enter(f.c);
@@ -115,7 +115,7 @@ void TestSpringLoading::enterBeforeLeaveKeepsTheMarkButNotTheSwitch()
 
 void TestSpringLoading::leaveBeforeEnterSwitchesNormally()
 {
-    Fixture f;
+    SpringFixture f;
     f.enter(f.b);
     f.advance(100);
     f.leave(f.b);
@@ -126,7 +126,7 @@ void TestSpringLoading::leaveBeforeEnterSwitchesNormally()
 
 void TestSpringLoading::dropEndsTheDragAndReturns()
 {
-    Fixture f;
+    SpringFixture f;
     f.enter(f.b);
     f.advance(500);
     f.spring.dropStarted();
@@ -139,7 +139,7 @@ void TestSpringLoading::dropEndsTheDragAndReturns()
 
 void TestSpringLoading::aClosedOriginIsForgotten()
 {
-    Fixture f;
+    SpringFixture f;
     f.enter(f.b);
     f.advance(500);
     f.leave(f.b);

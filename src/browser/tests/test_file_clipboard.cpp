@@ -13,7 +13,7 @@ namespace {
 
 const QString gnome = QStringLiteral("x-special/gnome-copied-files");
 const QString kdeCut = QStringLiteral("application/x-kde-cutselection");
-const QUrl file = QUrl::fromLocalFile(QStringLiteral("/home/u/a b.txt"));
+const QUrl copiedFile = QUrl::fromLocalFile(QStringLiteral("/home/u/a b.txt"));
 
 } // namespace
 
@@ -28,7 +28,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withUriList");
         QTest::addColumn<int>("urls");
         QTest::addColumn<bool>("cut");
-        const QByteArray line = '\n' + file.toEncoded();
+        const QByteArray line = '\n' + copiedFile.toEncoded();
         QTest::newRow("gnome copy") << gnome.toLatin1() << "copy" + line << false << 1 << false;
         QTest::newRow("gnome cut") << gnome.toLatin1() << "cut" + line << false << 1 << true;
         QTest::newRow("gnome cut beside a uri list")
@@ -50,18 +50,18 @@ private Q_SLOTS:
         if (!format.isEmpty())
             mime.setData(QString::fromLatin1(format), data);
         if (withUriList)
-            mime.setUrls({file});
+            mime.setUrls({copiedFile});
         QCOMPARE(FileClipboard::fileUrls(&mime).size(), urls);
         if (urls > 0)
-            QCOMPARE(FileClipboard::fileUrls(&mime).first(), file);
+            QCOMPARE(FileClipboard::fileUrls(&mime).first(), copiedFile);
         QCOMPARE(FileClipboard::isCut(&mime), cut);
     }
 
     // What this program writes is a copy in both forms.
     void writesACopy()
     {
-        const auto mime = FileClipboard::contents({file});
-        QCOMPARE(FileClipboard::fileUrls(mime.get()), QList<QUrl>{file});
+        const auto mime = FileClipboard::contents({copiedFile});
+        QCOMPARE(FileClipboard::fileUrls(mime.get()), QList<QUrl>{copiedFile});
         QVERIFY(!FileClipboard::isCut(mime.get()));
     }
 };

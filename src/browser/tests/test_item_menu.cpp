@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(Browser::ItemMenuInputs)
 
 namespace {
 
-Core::FileItem file(const QString &path)
+Core::FileItem fileItemAt(const QString &path)
 {
     Core::FileItem::Fields f;
     f.path = path;
@@ -49,8 +49,8 @@ ItemMenuInputs inputs(const Core::FileItem &clicked)
 {
     ItemMenuInputs in;
     in.item = clicked;
-    in.displayed = {file(u"/d/a.png"_s), file(u"/d/b.txt"_s), file(u"/d/c.pdf"_s),
-                    file(u"/d/e.pdf"_s)};
+    in.displayed = {fileItemAt(u"/d/a.png"_s), fileItemAt(u"/d/b.txt"_s), fileItemAt(u"/d/c.pdf"_s),
+                    fileItemAt(u"/d/e.pdf"_s)};
     if (!in.displayed.contains(clicked))
         in.displayed.append(clicked);
     in.presentations = {Browser::Presentation::Information, Browser::Presentation::Comparison,
@@ -85,7 +85,7 @@ private Q_SLOTS:
     // With nothing registered and nothing moved, a plain file's menu in full.
     void plainFileMenuInOrder()
     {
-        ItemMenuInputs in = inputs(file(u"/d/b.txt"_s));
+        ItemMenuInputs in = inputs(fileItemAt(u"/d/b.txt"_s));
         in.canCompareWithHead = false;
         const QStringList expected{u"Open"_s,
                                    u"Show in File Manager"_s,
@@ -122,27 +122,27 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
 
-        ItemMenuInputs outside = inputs(file(u"/d/b.txt"_s));
+        ItemMenuInputs outside = inputs(fileItemAt(u"/d/b.txt"_s));
         outside.selection = {u"/d/a.png"_s, u"/d/c.pdf"_s};
         outside.moveDestinations = {{u"/x"_s, u"x（/x）"_s}};
         QTest::newRow("right-click beside the selection acts on the item alone")
             << outside << QStringList{u"Move"_s, u"Compress “b.txt”"_s, u"Rename…"_s}
             << QStringList{u"Compare “a.png” and “c.pdf”"_s, u"Rename Items…"_s};
 
-        ItemMenuInputs three = inputs(file(u"/d/b.txt"_s));
+        ItemMenuInputs three = inputs(fileItemAt(u"/d/b.txt"_s));
         three.selection = {u"/d/a.png"_s, u"/d/b.txt"_s, u"/d/c.pdf"_s};
         three.moveDestinations = {{u"/x"_s, u"x（/x）"_s}};
         QTest::newRow("one of three selected counts them")
             << three << QStringList{u"Move 3 Items"_s, u"Compress 3 Items"_s, u"Rename Items…"_s}
             << QStringList{u"Move"_s, u"Compress “b.txt”"_s};
 
-        ItemMenuInputs two = inputs(file(u"/d/c.pdf"_s));
+        ItemMenuInputs two = inputs(fileItemAt(u"/d/c.pdf"_s));
         two.selection = {u"/d/c.pdf"_s, u"/d/a.png"_s};
         QTest::newRow("two selected compare in display order")
             << two << QStringList{u"Compare “a.png” and “c.pdf”"_s}
             << QStringList{u"Move 2 Items"_s};
 
-        ItemMenuInputs beside = inputs(file(u"/d/b.txt"_s));
+        ItemMenuInputs beside = inputs(fileItemAt(u"/d/b.txt"_s));
         beside.selection = {u"/d/c.pdf"_s, u"/d/a.png"_s};
         QTest::newRow("a third item compares nothing")
             << beside << QStringList{} << QStringList{u"Compare “a.png” and “c.pdf”"_s};
@@ -170,19 +170,19 @@ private Q_SLOTS:
             << noSibling << QStringList{} << QStringList{u"Open in Ormistal"_s};
 
         QTest::newRow("an archive in capitals expands")
-            << inputs(file(u"/d/A.ZIP"_s)) << QStringList{u"Expand"_s} << QStringList{};
+            << inputs(fileItemAt(u"/d/A.ZIP"_s)) << QStringList{u"Expand"_s} << QStringList{};
         QTest::newRow("a comic archive expands")
-            << inputs(file(u"/d/a.cbz"_s)) << QStringList{u"Expand"_s} << QStringList{};
+            << inputs(fileItemAt(u"/d/a.cbz"_s)) << QStringList{u"Expand"_s} << QStringList{};
         QTest::newRow("a compressed tar does not")
-            << inputs(file(u"/d/a.tar.gz"_s)) << QStringList{} << QStringList{u"Expand"_s};
+            << inputs(fileItemAt(u"/d/a.tar.gz"_s)) << QStringList{} << QStringList{u"Expand"_s};
 
-        ItemMenuInputs untracked = inputs(file(u"/d/b.txt"_s));
+        ItemMenuInputs untracked = inputs(fileItemAt(u"/d/b.txt"_s));
         untracked.gitBadge = Browser::GitBadge::Untracked;
         QTest::newRow("untracked stages, never discards")
             << untracked << QStringList{u"Git: Stage Changes"_s}
             << QStringList{u"Git: Discard Changes…"_s, u"Show Diff Against HEAD"_s};
 
-        ItemMenuInputs staged = inputs(file(u"/d/b.txt"_s));
+        ItemMenuInputs staged = inputs(fileItemAt(u"/d/b.txt"_s));
         staged.gitBadge = Browser::GitBadge::Modified;
         staged.staged = true;
         QTest::newRow("a staged change unstages and discards")
@@ -198,15 +198,15 @@ private Q_SLOTS:
             << inputs(cloudFile(u"/d/f"_s, true))
             << QStringList{u"Remove Download (Keep in Cloud)"_s} << QStringList{u"Download Now"_s};
         QTest::newRow("a local item shows neither")
-            << inputs(file(u"/d/b.txt"_s)) << QStringList{}
+            << inputs(fileItemAt(u"/d/b.txt"_s)) << QStringList{}
             << QStringList{u"Download Now"_s, u"Remove Download (Keep in Cloud)"_s};
 
-        ItemMenuInputs pinned = inputs(file(u"/d/b.txt"_s));
+        ItemMenuInputs pinned = inputs(fileItemAt(u"/d/b.txt"_s));
         pinned.pinned = true;
         QTest::newRow("a pinned item unpins")
             << pinned << QStringList{u"Remove from Pinned"_s} << QStringList{u"Pin to Sidebar"_s};
 
-        ItemMenuInputs bare = inputs(file(u"/d/a.zip"_s));
+        ItemMenuInputs bare = inputs(fileItemAt(u"/d/a.zip"_s));
         bare.presentations = {};
         bare.canReveal = bare.canCompress = bare.canExpand = false;
         bare.selection = {u"/d/a.png"_s, u"/d/a.zip"_s};
@@ -235,7 +235,7 @@ private Q_SLOTS:
     // PDFs among the targets, the rename from contents those it can read.
     void quickActionsTakeTheirKindOfTargets()
     {
-        ItemMenuInputs in = inputs(file(u"/d/a.png"_s));
+        ItemMenuInputs in = inputs(fileItemAt(u"/d/a.png"_s));
         in.selection = {u"/d/a.png"_s, u"/d/b.txt"_s};
         QList<ItemMenuEntry> menu = Browser::itemMenu(in);
         QCOMPARE(BrowserTest::findEntry(menu, ItemCommand::ConvertToPNG)->paths,
@@ -249,7 +249,7 @@ private Q_SLOTS:
 
         // One PDF combines with nothing; without images or shell actions there is no
         // submenu at all.
-        in = inputs(file(u"/d/c.pdf"_s));
+        in = inputs(fileItemAt(u"/d/c.pdf"_s));
         QVERIFY(!lines(Browser::itemMenu(in)).contains(u"Quick Actions"_s));
         in.selection = {u"/d/c.pdf"_s, u"/d/e.pdf"_s, u"/d/b.txt"_s};
         menu = Browser::itemMenu(in);
@@ -262,7 +262,7 @@ private Q_SLOTS:
     // separator, under the name the user gave them, and act on every target.
     void customActionsNeedANameAndACommand()
     {
-        ItemMenuInputs in = inputs(file(u"/d/a.png"_s));
+        ItemMenuInputs in = inputs(fileItemAt(u"/d/a.png"_s));
         in.customActions = {{u"1"_s, u"Upload"_s, u"scp {files} host:"_s},
                             {u"2"_s, u"Empty"_s, u"  "_s},
                             {u"3"_s, QString(), u"ls"_s}};
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(!all.contains(u"Quick Actions > Empty"_s));
         QCOMPARE(BrowserTest::findEntry(menu, ItemCommand::RunCustomAction)->argument, u"1"_s);
 
-        in = inputs(file(u"/d/b.txt"_s));
+        in = inputs(fileItemAt(u"/d/b.txt"_s));
         in.customActions = {{u"1"_s, u"Upload"_s, u"scp"_s}};
         QCOMPARE(Browser::itemMenu(in).at(0).title, u"Open"_s);
         QVERIFY(lines(Browser::itemMenu(in)).contains(u"Quick Actions > Upload"_s));
@@ -284,7 +284,7 @@ private Q_SLOTS:
     // targets there; the tag marks reflect the clicked item only.
     void moveAndTagEntriesCarryTheirArguments()
     {
-        ItemMenuInputs in = inputs(file(u"/d/b.txt"_s));
+        ItemMenuInputs in = inputs(fileItemAt(u"/d/b.txt"_s));
         in.selection = {u"/d/a.png"_s, u"/d/b.txt"_s};
         in.moveDestinations = {{u"/p"_s, u"p（/p）"_s}, {u"/q"_s, u"q（/q）"_s}};
         in.tagColors = {6};

@@ -29,7 +29,7 @@ bool dropAt(ColumnList *column, QPointF at, const QList<QUrl> &urls)
 }
 
 // A tab rooted at /r showing /r/a in the column view mode.
-struct Shown
+struct ShownColumns
 {
     // Every thumbnail is a red square, so a picture shows whether it is one.
     Core::Thumbnailer thumbnails{[](const QString &, int edge) {
@@ -43,7 +43,7 @@ struct Shown
     std::unique_ptr<Browser::Ui::ItemPicturesModel> pictures;
     std::unique_ptr<ColumnView> columns;
 
-    Shown()
+    ShownColumns()
     {
         App::Settings::viewMode.write(f.settings.defaults, QStringLiteral("column"));
         f.disk[fsPath("/r")] = {item(fsPath("/r/a"), true), item(fsPath("/r/b"), true),
@@ -87,7 +87,7 @@ private Q_SLOTS:
 
 void TestUiColumnView::oneColumnPerFolderAndAPreviewForAFile()
 {
-    Shown s;
+    ShownColumns s;
     QCOMPARE(s.columns->columns().size(), 2);
     QCOMPARE(s.columns->columns().at(1)->model()->rowCount(), 1);
     QVERIFY(!s.columns->preview());
@@ -101,7 +101,7 @@ void TestUiColumnView::oneColumnPerFolderAndAPreviewForAFile()
 
 void TestUiColumnView::clickingAFolderOpensItsColumn()
 {
-    Shown s;
+    ShownColumns s;
     ColumnList *first = s.columns->columns().at(0);
     QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, s.rowCenter(first, fsPath("/r/b")));
     QCOMPARE(s.view->currentFolder(), fsPath("/r/b"));
@@ -122,7 +122,7 @@ void TestUiColumnView::clickingAFolderOpensItsColumn()
 // source would then remove them.
 void TestUiColumnView::dropIsRefusedUnlessSomethingMoves()
 {
-    Shown s;
+    ShownColumns s;
     ColumnList *first = s.columns->columns().at(0);
     QVERIFY(!s.dropOn(first, fsPath("/r/top.txt"), {QUrl::fromLocalFile(fsPath("/elsewhere/x"))}));
     QVERIFY(!s.dropOn(first, fsPath("/r/b"), {}));
@@ -142,7 +142,7 @@ bool isThumbnail(const QPixmap &picture)
 // folders; the preview shows the selected file's.
 void TestUiColumnView::rowsAndPreviewShowThumbnails()
 {
-    Shown s;
+    ShownColumns s;
     const auto rowPicture = [&](int column, const char *path) {
         ColumnList *list = s.columns->columns().at(column);
         const int row = list->columnModel().rowOf(fsPath(path));

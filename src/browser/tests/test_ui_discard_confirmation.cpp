@@ -14,14 +14,14 @@ using namespace BrowserTest;
 namespace {
 
 // A browser widget on /repo whose Git commands are recorded and succeed.
-struct Shown
+struct ShownConfirmation
 {
     Fixture f;
     QList<QStringList> commands;
     bool changeFails = false; // discards and branch switches
     std::unique_ptr<Browser::Ui::BrowserWidget> widget;
 
-    Shown()
+    ShownConfirmation()
     {
         f.git = [this](const QStringList &arguments) -> Core::Result<QByteArray> {
             if (arguments.contains(QStringLiteral("checkout")))
@@ -59,7 +59,7 @@ private Q_SLOTS:
 
 void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
 {
-    Shown s;
+    ShownConfirmation s;
     s.widget->view().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
     QTRY_VERIFY(s.confirmation());
     QCOMPARE(s.confirmation()->text(), QStringLiteral("Discard changes to “plan.md”?"));
@@ -75,7 +75,7 @@ void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
 
 void TestUiDiscardConfirmation::cancellingKeepsTheFile()
 {
-    Shown s;
+    ShownConfirmation s;
     s.widget->view().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
     QTRY_VERIFY(s.confirmation());
     s.confirmation()->reject();
@@ -95,7 +95,7 @@ void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
 {
     const QString hostile = QStringLiteral("<h1>a.txt<br>x<!--");
     const QString path = QStringLiteral("/repo/") + hostile;
-    Shown s;
+    ShownConfirmation s;
     s.changeFails = true;
     s.f.disk[QStringLiteral("/repo")] = {item(path)};
     s.widget->view().reload(false);

@@ -20,12 +20,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Shown
+struct ShownMenu
 {
     Fixture f;
     std::unique_ptr<QWidget> widget;
 
-    explicit Shown(const QString &mode)
+    explicit ShownMenu(const QString &mode)
     {
         f.settings.defaults.setValue(u"viewMode"_s, mode);
         f.disk[u"/a"_s] = {item(u"/a/one.txt"_s), item(u"/a/two.txt"_s), item(u"/a/sub"_s, true)};
@@ -97,7 +97,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, mode);
         QFETCH(QByteArray, view);
-        Shown s(mode);
+        ShownMenu s(mode);
         QTRY_VERIFY(s.items(view.constData()));
         QAbstractItemView *list = s.items(view.constData());
         s.view().setSelection({u"/a/one.txt"_s, u"/a/sub"_s});
@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void emptySpaceHasNoMenu()
     {
-        Shown s(u"list"_s);
+        ShownMenu s(u"list"_s);
         QAbstractItemView *list = s.items("Browser::Ui::OutlineView");
         QVERIFY(!s.rightClick(list, std::nullopt));
     }

@@ -19,14 +19,14 @@ namespace {
 
 // /r holds the folder a (with a/inner) and the files f and g, shown in an outline view
 // whose drags are recorded instead of run.
-struct Shown
+struct ShownOutline
 {
     Fixture f;
     std::unique_ptr<Browser::FileBrowserView> view;
     std::unique_ptr<OutlineView> table;
     QList<QList<QUrl>> drags;
 
-    Shown()
+    ShownOutline()
     {
         f.disk[fsPath("/r")] = {item(fsPath("/r/a"), true), item(fsPath("/r/f")),
                                 item(fsPath("/r/g"))};
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
 void TestUiOutlineView::chevronOpensAndClosesTheFolder()
 {
-    Shown s;
+    ShownOutline s;
     QCOMPARE(s.table->model()->rowCount(), 3);
     QVERIFY(s.table->disclosureRect(1).isEmpty()); // a file has a blank, no chevron
     const QPoint chevron = s.table->disclosureRect(0).center();
@@ -103,7 +103,7 @@ void TestUiOutlineView::chevronOpensAndClosesTheFolder()
 
 void TestUiOutlineView::nestedRowsAreIndented()
 {
-    Shown s;
+    ShownOutline s;
     s.view->toggleExpansion(item(fsPath("/r/a"), true));
     QCOMPARE(s.table->disclosureRect(1).left() - s.table->disclosureRect(0).left(),
              OutlineView::indentPerLevel);
@@ -111,7 +111,7 @@ void TestUiOutlineView::nestedRowsAreIndented()
 
 void TestUiOutlineView::shortMoveIsAClickLongerOneDragsFiles()
 {
-    Shown s;
+    ShownOutline s;
     s.drag(1, 3);
     QVERIFY(s.drags.isEmpty());
     QCOMPARE(s.view->selection(), QSet<QString>{fsPath("/r/f")});
@@ -144,7 +144,7 @@ void TestUiOutlineView::dragDataHoldsOnlyFiles()
 // folder would take minutes.
 void TestUiOutlineView::selectAllIsOneRangeOfRows()
 {
-    Shown s;
+    ShownOutline s;
     s.view->selectAll();
     QCOMPARE(s.table->selectionModel()->selection().size(), 1);
     QCOMPARE(s.table->selectionModel()->selectedRows().size(), 3);
@@ -156,8 +156,8 @@ void TestUiOutlineView::selectAllIsOneRangeOfRows()
 // goes on without it, and no second drag starts while it runs.
 void TestUiOutlineView::dragOutlivesItsViewAndRunsAlone()
 {
-    Shown first;
-    Shown second;
+    ShownOutline first;
+    ShownOutline second;
     QPointer<OutlineView> gone = first.table.get();
     int runs = 0;
     first.table->dragHandle().setRunner([&](QDrag &drag) {
@@ -179,7 +179,7 @@ void TestUiOutlineView::dragOutlivesItsViewAndRunsAlone()
 // that has already happened.
 void TestUiOutlineView::releaseBeforeTheDragStartsEndsIt()
 {
-    Shown s;
+    ShownOutline s;
     QWidget *viewport = s.table->viewport();
     const QPoint from = s.nameCenter(1);
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);

@@ -96,7 +96,7 @@ QStringList everything(const QString &folder)
     return found;
 }
 
-Entry file(const QByteArray &data, mode_t permissions = 0644)
+Entry fileEntry(const QByteArray &data, mode_t permissions = 0644)
 {
     return {AE_IFREG, data, permissions};
 }
@@ -264,17 +264,17 @@ void TestArchives::hostileArchiveStaysInsideItsFolder()
     const QString archive = tree.path(QStringLiteral("work/hostile.zip"));
     tree.folder(QStringLiteral("work"));
     writeZip(archive, {
-                          {"../escape.txt", file("up")},
-                          {QFile::encodeName(outside) + "/absolute.txt", file("absolute")},
+                          {"../escape.txt", fileEntry("up")},
+                          {QFile::encodeName(outside) + "/absolute.txt", fileEntry("absolute")},
                           {"link", {AE_IFLNK, QFile::encodeName(outside), 0777}},
-                          {"link/through.txt", file("through")},
-                          {"setid", file("#!/bin/sh", 06755)},
-                          {"__MACOSX/._good.txt", file("fork")},
-                          {"dir/._meta", file("fork")},
+                          {"link/through.txt", fileEntry("through")},
+                          {"setid", fileEntry("#!/bin/sh", 06755)},
+                          {"__MACOSX/._good.txt", fileEntry("fork")},
+                          {"dir/._meta", fileEntry("fork")},
                           {"pipe", {AE_IFIFO, {}, 0644}},
-                          {"./dir/inside.txt", file("inside")},
-                          {"good.txt", file("good")},
-                          {"good.txt", file("second copy")},
+                          {"./dir/inside.txt", fileEntry("inside")},
+                          {"good.txt", fileEntry("good")},
+                          {"good.txt", fileEntry("second copy")},
                       });
     Platform::FakeFileSystem fileSystem;
     const Result<QString> expanded = Archives::extractZipArchive(fileSystem, archive);
@@ -306,7 +306,7 @@ void TestArchives::damagedArchiveLeavesNothing()
     QByteArray big;
     for (int i = 0; i < 20000; ++i)
         big += QByteArray::number(i * 7919) + ' ';
-    writeZip(archive, {{"first.txt", file("first")}, {"big.txt", file(big)}});
+    writeZip(archive, {{"first.txt", fileEntry("first")}, {"big.txt", fileEntry(big)}});
     QFile f(archive);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QByteArray bytes = f.readAll();

@@ -26,7 +26,7 @@ FileItem item(const QString &name, qint64 size = -1, qint64 modified = FileItem:
     return FileItem(f);
 }
 
-QStringList namesOf(const QList<FileItem> &items)
+QStringList sortedNamesOf(const QList<FileItem> &items)
 {
     QStringList names;
     for (const FileItem &i : items)
@@ -94,7 +94,7 @@ void TestFileSortOrder::sortsByEachColumn()
     QFETCH(QStringList, expected);
     sortFileItems(items,
                   FileSortOrder{FileSortOrderStore::comparator(FileSortColumn(column), ascending)});
-    QCOMPARE(namesOf(items), expected);
+    QCOMPARE(sortedNamesOf(items), expected);
 }
 
 void TestFileSortOrder::loadsDefaultsAndRefusesStrangeValues_data()
@@ -189,7 +189,7 @@ void TestFileSortOrder::nameOrderIsTheCollatorsForEveryName()
     QList<FileItem> sorted = items;
     sortFileItems(sorted, FileSortComparator{FileSortColumn::Name, true});
     QLocale::setDefault(before);
-    QCOMPARE(namesOf(sorted), namesOf(expected));
+    QCOMPARE(sortedNamesOf(sorted), sortedNamesOf(expected));
 }
 
 VEL_TEST_MAIN_CORE(TestFileSortOrder)

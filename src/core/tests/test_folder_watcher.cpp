@@ -108,7 +108,7 @@ void TestFolderWatcher::burstTiming()
 
 namespace {
 
-using Kind = Platform::FolderChange::Kind;
+using ChangeKind = Platform::FolderChange::Kind;
 
 // Watchers over one hub and a fake event queue.
 struct Fixture
@@ -145,8 +145,8 @@ void TestFolderWatcher::reportsABurstOnceWithThePath()
     QVERIFY(watcher.watch(folderA + QStringLiteral("/./")));
     QCOMPARE(watcher.watchedPath(), folderA);
     QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
-    f.events.send(folderA, {Kind::Entries});
-    f.events.send(folderA, {Kind::Entries});
+    f.events.send(folderA, {ChangeKind::Entries});
+    f.events.send(folderA, {ChangeKind::Entries});
     QVERIFY(spy.wait());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), folderA);
@@ -163,7 +163,7 @@ void TestFolderWatcher::watchersShareOneWatchPerFolder()
     QCOMPARE(f.events.watchCount(), 2);
     QCOMPARE(f.hub.watchCount(), 2);
 
-    f.events.send(folderA, {Kind::Entries});
+    f.events.send(folderA, {ChangeKind::Entries});
     QVERIFY(first->hasPendingReport() && second->hasPendingReport());
     QVERIFY(!other->hasPendingReport());
 
@@ -171,7 +171,7 @@ void TestFolderWatcher::watchersShareOneWatchPerFolder()
     first->stop();
     QVERIFY(!first->hasPendingReport());
     QCOMPARE(f.events.removals(), 0);
-    f.events.send(folderA, {Kind::Entries});
+    f.events.send(folderA, {ChangeKind::Entries});
     QVERIFY(!first->hasPendingReport());
     QVERIFY(second->hasPendingReport());
     second.reset();
@@ -179,7 +179,7 @@ void TestFolderWatcher::watchersShareOneWatchPerFolder()
     QCOMPARE(f.hub.watchCount(), 1);
 
     // Lost events may have concerned any folder.
-    f.events.send(folderB, {Kind::EventsLost});
+    f.events.send(folderB, {ChangeKind::EventsLost});
     QVERIFY(other->hasPendingReport());
 }
 
@@ -213,15 +213,15 @@ void TestFolderWatcher::renamedFolderIsStillReportedUnderItsOldPath()
     auto renamed = f.watcher(folderA);
     auto other = f.watcher(folderB);
     QSignalSpy spy(renamed.get(), &DirectoryWatcher::folderChanged);
-    f.events.send(folderA, {Kind::FolderMoved});
+    f.events.send(folderA, {ChangeKind::FolderMoved});
     QVERIFY(spy.wait());
     QCOMPARE(spy.takeFirst().first().toString(), folderA);
     QVERIFY(renamed->isWatching());
 
-    f.events.send(folderA, {Kind::Entries});
+    f.events.send(folderA, {ChangeKind::Entries});
     QVERIFY(spy.wait());
     QCOMPARE(spy.takeFirst().first().toString(), folderA);
-    f.events.send(folderB, {Kind::Entries});
+    f.events.send(folderB, {ChangeKind::Entries});
     QVERIFY(other->hasPendingReport());
 }
 
@@ -268,13 +268,14 @@ void TestFolderWatcher::folderRenamedInItsParentIsFoundAgain()
     else
         tree.file(QStringLiteral("p/old/entry"), "x");
     QSignalSpy reports(&watcher, &DirectoryWatcher::folderChanged);
-    f.events.send(old, {change == QLatin1String("entries") ? Kind::Entries : Kind::FolderMoved});
+    f.events.send(
+        old, {change == QLatin1String("entries") ? ChangeKind::Entries : ChangeKind::FolderMoved});
     QVERIFY(reports.wait());
     const QList<ItemMoves> expected =
         foundAt.isEmpty() ? QList<ItemMoves>{} : QList<ItemMoves>{{{old, tree.path(foundAt)}}};
     QCOMPARE(moves, expected);
 
-    f.events.send(old, {Kind::Entries});
+    f.events.send(old, {ChangeKind::Entries});
     QVERIFY(reports.wait());
     QCOMPARE(moves, expected);
 }
@@ -286,7 +287,7 @@ void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()
     auto alsoRemoved = f.watcher(folderA);
     auto other = f.watcher(folderB);
     QSignalSpy spy(removed.get(), &DirectoryWatcher::folderChanged);
-    f.events.send(folderA, {Kind::FolderRemoved, Kind::WatchEnded});
+    f.events.send(folderA, {ChangeKind::FolderRemoved, ChangeKind::WatchEnded});
     QVERIFY(!removed->isWatching() && !alsoRemoved->isWatching());
     QVERIFY(alsoRemoved->hasPendingReport());
     QCOMPARE(f.hub.watchCount(), 1);
@@ -296,7 +297,7 @@ void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()
 
     // The others go on; stopping after the end removes nothing twice.
     QSignalSpy otherSpy(other.get(), &DirectoryWatcher::folderChanged);
-    f.events.send(folderB, {Kind::Entries});
+    f.events.send(folderB, {ChangeKind::Entries});
     QVERIFY(otherSpy.wait());
     removed->stop();
     alsoRemoved.reset();
@@ -310,13 +311,13 @@ void TestFolderWatcher::watchingAnotherFolderDropsThePendingReport()
 {
     Fixture f;
     auto watcher = f.watcher(folderA);
-    f.events.send(folderA, {Kind::Entries});
+    f.events.send(folderA, {ChangeKind::Entries});
     QVERIFY(watcher->hasPendingReport());
     QVERIFY(watcher->watch(folderB));
     QVERIFY(!watcher->hasPendingReport());
     QCOMPARE(f.events.watchOf(folderA), -1);
     QSignalSpy spy(watcher.get(), &DirectoryWatcher::folderChanged);
-    f.events.send(folderB, {Kind::Entries});
+    f.events.send(folderB, {ChangeKind::Entries});
     QVERIFY(spy.wait());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), folderB);

@@ -18,7 +18,7 @@ using namespace Core;
 
 namespace {
 
-const QString open = QStringLiteral("Open");
+const QString openText = QStringLiteral("Open");
 const QString openJa = QStringLiteral("開く");
 
 } // namespace
@@ -127,14 +127,14 @@ void TestLocalization::choiceDecidesTheText_data()
     QTest::addColumn<AppLanguage>("choice");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Japanese ignores ja.json") << AppLanguage::Ja << open << openJa;
-    QTest::newRow("English ignores en.json") << AppLanguage::En << open << open;
-    QTest::newRow("German translated") << AppLanguage::De << open << QStringLiteral("Öffnen");
+    QTest::newRow("Japanese ignores ja.json") << AppLanguage::Ja << openText << openJa;
+    QTest::newRow("English ignores en.json") << AppLanguage::En << openText << openText;
+    QTest::newRow("German translated") << AppLanguage::De << openText << QStringLiteral("Öffnen");
     QTest::newRow("German empty entry falls back")
         << AppLanguage::De << QStringLiteral("Copy") << QStringLiteral("Copy");
     QTest::newRow("German missing entry falls back")
         << AppLanguage::De << QStringLiteral("Paste") << QStringLiteral("Paste");
-    QTest::newRow("no French table") << AppLanguage::Fr << open << open;
+    QTest::newRow("no French table") << AppLanguage::Fr << openText << openText;
 }
 
 void TestLocalization::choiceDecidesTheText()
@@ -159,20 +159,20 @@ void TestLocalization::firstReadableFolderWinsAndTablesAreNotMerged()
     m_tree->file(QStringLiteral("bundle/it.json"), R"({"Open": 1})");
     m_tree->file(QStringLiteral("cwd/it.json"), R"({"Open": "Apri"})");
 
-    QCOMPARE(loadTranslations(QStringLiteral("de"))->value(open), QStringLiteral("Öffnen"));
+    QCOMPARE(loadTranslations(QStringLiteral("de"))->value(openText), QStringLiteral("Öffnen"));
     const auto french = loadTranslations(QStringLiteral("fr"));
-    QCOMPARE(french->value(open), QStringLiteral("Ouvrir"));
+    QCOMPARE(french->value(openText), QStringLiteral("Ouvrir"));
     QVERIFY(!french->contains(QStringLiteral("Copy")));
     // A value that is not a string makes the whole file undecodable.
-    QCOMPARE(loadTranslations(QStringLiteral("it"))->value(open), QStringLiteral("Apri"));
+    QCOMPARE(loadTranslations(QStringLiteral("it"))->value(openText), QStringLiteral("Apri"));
     QCOMPARE(loadTranslations(QStringLiteral("nl")), std::nullopt);
 
     // A later apply replaces the whole table.
     LocaleSettings locale(*m_defaults, [] { return QStringList{}; });
     locale.apply(AppLanguage::Fr);
-    QCOMPARE(localizedText(openJa, open), QStringLiteral("Ouvrir"));
+    QCOMPARE(localizedText(openJa, openText), QStringLiteral("Ouvrir"));
     locale.apply(AppLanguage::Nl);
-    QCOMPARE(localizedText(openJa, open), open);
+    QCOMPARE(localizedText(openJa, openText), openText);
 }
 
 void TestLocalization::canonicallyEquivalentKeysMatch()
@@ -190,7 +190,7 @@ void TestLocalization::rightToLeftWithoutTable()
     LocaleSettings locale(*m_defaults, [] { return QStringList{QStringLiteral("he-IL")}; });
     QVERIFY(isRightToLeftApplied());
     QCOMPARE(locale.appliedLanguage(), AppLanguage::He);
-    QCOMPARE(localizedText(openJa, open), open);
+    QCOMPARE(localizedText(openJa, openText), openText);
     locale.apply(AppLanguage::Ja);
     QVERIFY(!isRightToLeftApplied());
     QVERIFY(isJapaneseApplied());
@@ -310,8 +310,9 @@ void TestLocalization::workingFolderIsReadOnlyInDevelopmentBuilds()
     QCOMPARE(loadTranslations(code).has_value(), searched);
     QCOMPARE(loadTranslations(code, translationFolders(WorkingFolderTables::Ignored)),
              std::nullopt);
-    QCOMPARE(loadTranslations(code, translationFolders(WorkingFolderTables::Searched))->value(open),
-             QStringLiteral("from the working folder"));
+    QCOMPARE(
+        loadTranslations(code, translationFolders(WorkingFolderTables::Searched))->value(openText),
+        QStringLiteral("from the working folder"));
 
     // The bundled tables come first wherever the program was started.
     QVERIFY(countSourceEntries(translationFolders(WorkingFolderTables::Searched)) > 0);

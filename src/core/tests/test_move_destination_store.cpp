@@ -21,7 +21,7 @@ private Q_SLOTS:
 
 namespace {
 
-struct Fixture
+struct StoreFixture
 {
     TestSupport::TempTree tree;
     UserDefaults defaults{tree.path(QStringLiteral("settings.json"))};
@@ -39,7 +39,7 @@ struct Fixture
 
 void TestMoveDestinationStore::ordersByCountThenPath()
 {
-    Fixture f;
+    StoreFixture f;
     const QString a = f.folder(QStringLiteral("A")), b = f.folder(QStringLiteral("B")),
                   c = f.folder(QStringLiteral("C"));
     f.record(a, 3);
@@ -54,7 +54,7 @@ void TestMoveDestinationStore::ordersByCountThenPath()
 
 void TestMoveDestinationStore::excludedMissingAndRepeatedFoldersAreSkipped()
 {
-    Fixture f;
+    StoreFixture f;
     const QString shown = f.folder(QStringLiteral("shown")),
                   next = f.folder(QStringLiteral("next"));
     const QString registered = f.folder(QStringLiteral("registered"));
@@ -69,7 +69,7 @@ void TestMoveDestinationStore::excludedMissingAndRepeatedFoldersAreSkipped()
 
 void TestMoveDestinationStore::limitCutsTheList()
 {
-    Fixture f;
+    StoreFixture f;
     QStringList expected;
     for (int i = 0; i < 10; ++i) {
         const QString path = f.folder(QStringLiteral("f%1").arg(i));
@@ -82,7 +82,7 @@ void TestMoveDestinationStore::limitCutsTheList()
 
 void TestMoveDestinationStore::oneBadValueDiscardsTheCounts()
 {
-    Fixture f;
+    StoreFixture f;
     const QString a = f.folder(QStringLiteral("A")), b = f.folder(QStringLiteral("B"));
     f.defaults.setValue(QString::fromLatin1(MoveDestinationStore::countsKey),
                         QVariantMap{{a, qint64(4)}, {b, QStringLiteral("many")}});
@@ -94,7 +94,7 @@ void TestMoveDestinationStore::oneBadValueDiscardsTheCounts()
 
 void TestMoveDestinationStore::movesAreCountedOnlyInTheGivenSettings()
 {
-    Fixture f;
+    StoreFixture f;
     const QString key = QString::fromLatin1(MoveDestinationStore::countsKey);
     const QString target = f.folder(QStringLiteral("target"));
     Platform::FakeFileSystem fileSystem;

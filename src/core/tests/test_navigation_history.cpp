@@ -6,9 +6,9 @@ using Core::NavigationHistory;
 
 namespace {
 
-const QString a = QStringLiteral("/a");
-const QString b = QStringLiteral("/b");
-const QString c = QStringLiteral("/c");
+const QString historyA = QStringLiteral("/a");
+const QString historyB = QStringLiteral("/b");
+const QString historyC = QStringLiteral("/c");
 const QString d = QStringLiteral("/d");
 
 } // namespace
@@ -27,60 +27,60 @@ private Q_SLOTS:
 void TestNavigationHistory::visitsStackUpAndKeepRepeats()
 {
     NavigationHistory history;
-    history.recordVisit(a, b);
-    history.recordVisit(b, a);
-    history.recordVisit(a, b);
-    QCOMPARE(history.back, (QStringList{a, b, a}));
+    history.recordVisit(historyA, historyB);
+    history.recordVisit(historyB, historyA);
+    history.recordVisit(historyA, historyB);
+    QCOMPARE(history.back, (QStringList{historyA, historyB, historyA}));
     QVERIFY(history.forward.isEmpty());
 }
 
 void TestNavigationHistory::backAndForwardWalkTheStacks()
 {
     NavigationHistory history;
-    history.recordVisit(a, b);
-    history.recordVisit(b, c);
+    history.recordVisit(historyA, historyB);
+    history.recordVisit(historyB, historyC);
 
-    QCOMPARE(history.goBack(c), std::optional<QString>(b));
-    QCOMPARE(history.back, QStringList{a});
-    QCOMPARE(history.forward, QStringList{c});
+    QCOMPARE(history.goBack(historyC), std::optional<QString>(historyB));
+    QCOMPARE(history.back, QStringList{historyA});
+    QCOMPARE(history.forward, QStringList{historyC});
 
-    QCOMPARE(history.goForward(b), std::optional<QString>(c));
-    QCOMPARE(history.back, (QStringList{a, b}));
+    QCOMPARE(history.goForward(historyB), std::optional<QString>(historyC));
+    QCOMPARE(history.back, (QStringList{historyA, historyB}));
     QVERIFY(history.forward.isEmpty());
 }
 
 void TestNavigationHistory::aVisitAfterGoingBackDropsForward()
 {
     NavigationHistory history;
-    history.recordVisit(a, b);
-    history.recordVisit(b, c);
-    QVERIFY(history.goBack(c));
-    history.recordVisit(b, d);
-    QCOMPARE(history.back, (QStringList{a, b}));
+    history.recordVisit(historyA, historyB);
+    history.recordVisit(historyB, historyC);
+    QVERIFY(history.goBack(historyC));
+    history.recordVisit(historyB, d);
+    QCOMPARE(history.back, (QStringList{historyA, historyB}));
     QVERIFY(history.forward.isEmpty());
 }
 
 void TestNavigationHistory::movesOnAnEmptyListChangeNothing()
 {
     NavigationHistory history;
-    history.forward = {c};
-    QCOMPARE(history.goBack(a), std::nullopt);
-    QCOMPARE(history.forward, QStringList{c});
+    history.forward = {historyC};
+    QCOMPARE(history.goBack(historyA), std::nullopt);
+    QCOMPARE(history.forward, QStringList{historyC});
     QVERIFY(history.back.isEmpty());
 
     history = {};
-    history.back = {a};
-    QCOMPARE(history.goForward(b), std::nullopt);
-    QCOMPARE(history.back, QStringList{a});
+    history.back = {historyA};
+    QCOMPARE(history.goForward(historyB), std::nullopt);
+    QCOMPARE(history.back, QStringList{historyA});
 }
 
 void TestNavigationHistory::equalPathsAreNoVisit()
 {
     NavigationHistory history;
-    history.recordVisit(a, b);
-    QVERIFY(history.goBack(b));
+    history.recordVisit(historyA, historyB);
+    QVERIFY(history.goBack(historyB));
     const NavigationHistory before = history;
-    history.recordVisit(a, a);
+    history.recordVisit(historyA, historyA);
     QCOMPARE(history, before);
 }
 

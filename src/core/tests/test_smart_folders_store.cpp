@@ -13,7 +13,7 @@ using namespace Core;
 
 namespace {
 
-const QString key = QString::fromLatin1(SmartFoldersStore::storageKey);
+const QString smartFoldersKey = QString::fromLatin1(SmartFoldersStore::storageKey);
 
 } // namespace
 
@@ -76,7 +76,7 @@ void TestSmartFoldersStore::storedFormRoundTrips()
         saved = store.folders();
         QVERIFY(m_defaults->flush());
     }
-    const QByteArray data = m_defaults->data(key);
+    const QByteArray data = m_defaults->data(smartFoldersKey);
     QVERIFY(!data.contains('\n'));
     const QJsonObject first = QJsonDocument::fromJson(data).array().first().toObject();
     QCOMPARE(first.keys(), (QStringList{QStringLiteral("id"), QStringLiteral("name"),
@@ -107,11 +107,11 @@ void TestSmartFoldersStore::malformedDataEmptiesTheList_data()
 void TestSmartFoldersStore::malformedDataEmptiesTheList()
 {
     QFETCH(QByteArray, data);
-    m_defaults->setValue(key, data);
+    m_defaults->setValue(smartFoldersKey, data);
     SmartFoldersStore store(*m_defaults);
     QVERIFY(store.folders().isEmpty());
     // Nothing is written back until the next change.
-    QCOMPARE(m_defaults->data(key), data);
+    QCOMPARE(m_defaults->data(smartFoldersKey), data);
 }
 
 void TestSmartFoldersStore::removeKeepsOrder()
@@ -125,7 +125,7 @@ void TestSmartFoldersStore::removeKeepsOrder()
     QCOMPARE(store.folders().size(), 2);
     QCOMPARE(store.folders().at(0).name, QStringLiteral("a"));
     QCOMPARE(store.folders().at(1).name, QStringLiteral("c"));
-    QCOMPARE(SmartFolder::decode(m_defaults->data(key))->size(), 2);
+    QCOMPARE(SmartFolder::decode(m_defaults->data(smartFoldersKey))->size(), 2);
 }
 
 VEL_TEST_MAIN_CORE(TestSmartFoldersStore)

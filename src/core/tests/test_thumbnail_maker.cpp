@@ -218,7 +218,7 @@ QByteArray pdfWithPage(const QByteArray &content)
     return pdf + table + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
 }
 
-Platform::FileSystem *fileSystem()
+Platform::FileSystem *thumbnailFileSystem()
 {
     static const std::unique_ptr<Platform::FileSystem> local = Platform::makeLocalFileSystem();
     return local.get();
@@ -271,7 +271,7 @@ void TestThumbnailMaker::picturesAreScaledToFit()
     QFETCH(QImage::Format, pixels);
     TestSupport::TempTree tree;
     const QString path = writePicture(tree, u"picture"_s, source, format, Qt::red, pixels);
-    const auto thumb = makeThumbnail(*fileSystem(), path, edge, {});
+    const auto thumb = makeThumbnail(*thumbnailFileSystem(), path, edge, {});
     QVERIFY2(thumb, qPrintable(thumb ? QString() : thumb.error().message));
     QCOMPARE(thumb->size(), expected);
     for (const QPoint corner : {QPoint(0, 0), QPoint(thumb->width() / 2, thumb->height() / 2),
@@ -305,7 +305,7 @@ void TestThumbnailMaker::pictureBombsAreRefusedBeforeDecoding()
     QFETCH(bool, made);
     TestSupport::TempTree tree;
     const QString path = tree.file(u"picture"_s, bytes);
-    const auto thumb = makeThumbnail(*fileSystem(), path, 256, {});
+    const auto thumb = makeThumbnail(*thumbnailFileSystem(), path, 256, {});
     QCOMPARE(bool(thumb), made);
     if (made)
         QCOMPARE(thumb->size(), QSize(256, 256));
@@ -321,9 +321,9 @@ void TestThumbnailMaker::memoryBudgetIsTheCallers()
         tree.file(u"grey.png"_s, blankPng(QSize(3000, 3000), PngColour::Grey, false));
     ThumbnailOptions options;
     options.memoryBudget = qint64(32) << 20;
-    QVERIFY(!makeThumbnail(*fileSystem(), path, 64, options));
+    QVERIFY(!makeThumbnail(*thumbnailFileSystem(), path, 64, options));
     options.memoryBudget = qint64(64) << 20;
-    QVERIFY(makeThumbnail(*fileSystem(), path, 64, options));
+    QVERIFY(makeThumbnail(*thumbnailFileSystem(), path, 64, options));
 }
 
 void TestThumbnailMaker::firstPdfPageIsRendered()
@@ -338,7 +338,7 @@ void TestThumbnailMaker::firstPdfPageIsRendered()
         writer.newPage();
         painter.fillRect(QRect(QPoint(0, 0), QSize(writer.width(), writer.height())), Qt::green);
     }
-    const auto thumb = makeThumbnail(*fileSystem(), path, 256, {});
+    const auto thumb = makeThumbnail(*thumbnailFileSystem(), path, 256, {});
     QVERIFY2(thumb, qPrintable(thumb ? QString() : thumb.error().message));
     QCOMPARE(thumb->height(), 256); // A4 is taller than wide
     QVERIFY(qAbs(thumb->width() - 181) <= 1);
@@ -356,13 +356,13 @@ void TestThumbnailMaker::slowPdfPageIsGivenUp()
     const QString path = tree.file(u"slow.pdf"_s, pdfWithPage(content));
     ThumbnailOptions options;
     options.pageBudget = std::chrono::milliseconds(0);
-    const auto thumb = makeThumbnail(*fileSystem(), path, 256, options);
+    const auto thumb = makeThumbnail(*thumbnailFileSystem(), path, 256, options);
     QVERIFY(!thumb);
     QCOMPARE(thumb.error().message, u"the page took too long to draw"_s);
 
     // A page within its budget is drawn as usual.
     const QString quick = tree.file(u"quick.pdf"_s, pdfWithPage("0 0 1 rg 0 0 612 792 re f\n"));
-    QVERIFY(makeThumbnail(*fileSystem(), quick, 256, {}));
+    QVERIFY(makeThumbnail(*thumbnailFileSystem(), quick, 256, {}));
 }
 
 void TestThumbnailMaker::refusesWhatIsNoPicture_data()
@@ -396,7 +396,7 @@ void TestThumbnailMaker::refusesWhatIsNoPicture()
     else if (kind == u"fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     // A FIFO would block a reader forever; it must be refused without a read.
-    QVERIFY(!makeThumbnail(*fileSystem(), path, 64, {}));
+    QVERIFY(!makeThumbnail(*thumbnailFileSystem(), path, 64, {}));
 }
 
 void TestThumbnailMaker::sharedThumbnailIsReadWhenFresh()
@@ -408,19 +408,19 @@ void TestThumbnailMaker::sharedThumbnailIsReadWhenFresh()
     options.sharedCacheFolder = cache;
 
     fileSharedThumbnail(cache, u"normal"_s, path, Qt::green, mtimeOf(path));
-    auto thumb = makeThumbnail(*fileSystem(), path, 64, options);
+    auto thumb = makeThumbnail(*thumbnailFileSystem(), path, 64, options);
     QVERIFY(thumb);
     QCOMPARE(thumb->size(), QSize(64, 48));
     QVERIFY(qGreen(thumb->pixel(10, 10)) > 200); // from the shared folder
 
     // Too small for the size asked: made from the file itself.
-    thumb = makeThumbnail(*fileSystem(), path, 200, options);
+    thumb = makeThumbnail(*thumbnailFileSystem(), path, 200, options);
     QVERIFY(thumb);
     QVERIFY(qRed(thumb->pixel(10, 10)) > 200);
 
     // Filed for an older version of the file: stale, so not used.
     fileSharedThumbnail(cache, u"large"_s, path, Qt::green, mtimeOf(path) - 60);
-    thumb = makeThumbnail(*fileSystem(), path, 200, options);
+    thumb = makeThumbnail(*thumbnailFileSystem(), path, 200, options);
     QVERIFY(thumb);
     QVERIFY(qRed(thumb->pixel(10, 10)) > 200);
     // Nothing was written into the shared folder.

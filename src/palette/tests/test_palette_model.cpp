@@ -33,7 +33,7 @@ PaletteCommand folder(const QString &id, const QString &title, const QString &pa
     return c;
 }
 
-QStringList idsOf(const PaletteCommands &commands)
+QStringList modelIdsOf(const PaletteCommands &commands)
 {
     QStringList ids;
     for (const PaletteCommand &c : commands)
@@ -158,7 +158,7 @@ void TestPaletteModel::queryFiltersAndRanks()
     f.usage.record(QStringLiteral("act.askAI"));
     auto model = f.make(fixedCommands(), true);
     model->setQuery(query);
-    QCOMPARE(idsOf(model->results()), expected);
+    QCOMPARE(modelIdsOf(model->results()), expected);
 }
 
 void TestPaletteModel::folderResultsJoinTheMatchedCommands()
@@ -183,7 +183,7 @@ void TestPaletteModel::folderResultsJoinTheMatchedCommands()
         {folder(work, QStringLiteral("Work"), QStringLiteral("/home/u/Work")),
          folder(QStringLiteral("dir./x"), QStringLiteral("Other"), QStringLiteral("/x")),
          folder(QStringLiteral("dir./y"), QStringLiteral("Yard"), QStringLiteral("/y"))});
-    QCOMPARE(idsOf(model->results()),
+    QCOMPARE(modelIdsOf(model->results()),
              (QStringList{work, QStringLiteral("act.newFolder"), QStringLiteral("dir./x"),
                           QStringLiteral("dir./y"), QStringLiteral("act.askAI")}));
 }
@@ -224,7 +224,7 @@ void TestPaletteModel::answerForAnEarlierQueryIsDropped()
     QVERIFY(model->results().isEmpty());
     f.searches.requests.at(2).complete(
         {folder(QStringLiteral("dir./new"), QStringLiteral("new"), QStringLiteral("/new"))});
-    QCOMPARE(idsOf(model->results()), QStringList{QStringLiteral("dir./new")});
+    QCOMPARE(modelIdsOf(model->results()), QStringList{QStringLiteral("dir./new")});
 
     // An answer after the palette closed goes nowhere.
     model->setQuery(QStringLiteral("late"));
@@ -324,7 +324,7 @@ void TestPaletteModel::moveModeListsEachFolderOnceAndMovesAllFiles()
     QCOMPARE(model->movingFiles(), files);
     QCOMPARE(model->query(), QString());
     QCOMPARE(modeChanges.size(), 1);
-    QCOMPARE(idsOf(model->results()),
+    QCOMPARE(modelIdsOf(model->results()),
              (QStringList{QStringLiteral("moveTo./w"), QStringLiteral("moveTo./p")}));
     QCOMPARE(model->results().first().title, QStringLiteral("Work"));
 
@@ -336,7 +336,7 @@ void TestPaletteModel::moveModeListsEachFolderOnceAndMovesAllFiles()
     QVERIFY(model->isMoving());
 
     model->setQuery(QStringLiteral("pho"));
-    QCOMPARE(idsOf(model->results()), QStringList{QStringLiteral("moveTo./p")});
+    QCOMPARE(modelIdsOf(model->results()), QStringList{QStringLiteral("moveTo./p")});
     model->executeSelected();
     QCOMPARE(moves.size(), 1);
     QCOMPARE(moves.first().first, files);

@@ -21,7 +21,7 @@ using Palette::Ui::PaletteOverlay;
 
 namespace {
 
-struct Fixture
+struct PaletteFixture
 {
     TestSupport::TempSettings settings;
     Palette::PaletteUsageStore usage{settings.defaults};
@@ -111,7 +111,7 @@ void TestUiCommandPalette::keysRunMoveAndClose()
     QFETCH(QList<int>, keys);
     QFETCH(Qt::KeyboardModifiers, lastModifiers);
     QFETCH(QStringList, events);
-    Fixture f;
+    PaletteFixture f;
     f.open({f.entry(u"a"_s, true), f.entry(u"b"_s), f.entry(u"c"_s)});
     for (qsizetype i = 0; i < keys.size(); ++i)
         QTest::keyClick(f.field(), Qt::Key(keys.at(i)),
@@ -123,7 +123,7 @@ void TestUiCommandPalette::keysRunMoveAndClose()
 
 void TestUiCommandPalette::keysGoToTheInputMethodWhileItComposes()
 {
-    Fixture f;
+    PaletteFixture f;
     f.open({f.entry(u"a"_s), f.entry(u"b"_s)});
     QInputMethodEvent composing(u"かな"_s, {});
     QCoreApplication::sendEvent(f.field(), &composing);
@@ -144,7 +144,7 @@ void TestUiCommandPalette::keysGoToTheInputMethodWhileItComposes()
 
 void TestUiCommandPalette::hintsFollowTheSelection()
 {
-    Fixture f;
+    PaletteFixture f;
     f.open({f.entry(u"a"_s, true), f.entry(u"b"_s)});
     QCOMPARE(f.hints(), (QStringList{u"↵"_s, u"Run"_s, u"Ctrl+↵"_s, u"New Tab"_s}));
     QTest::keyClick(f.field(), Qt::Key_Down);
@@ -159,7 +159,7 @@ void TestUiCommandPalette::hintsFollowTheSelection()
 
 void TestUiCommandPalette::escapeLeavesMoveModeThenCloses()
 {
-    Fixture f;
+    PaletteFixture f;
     PaletteCommand move = f.entry(u"move"_s);
     move.keepsPaletteOpen = true;
     f.open({move, f.entry(u"Work"_s, false, true)});
@@ -183,7 +183,7 @@ void TestUiCommandPalette::escapeLeavesMoveModeThenCloses()
 
 void TestUiCommandPalette::moveHereClosesOnceAndMovesOnce()
 {
-    Fixture f;
+    PaletteFixture f;
     PaletteCommand move = f.entry(u"move"_s);
     move.keepsPaletteOpen = true;
     f.open({move, f.entry(u"Work"_s, false, true)});

@@ -19,7 +19,7 @@ private Q_SLOTS:
 namespace {
 
 // Desktop entries are found in the private data folder of the test run.
-QString writeFile(const QString &relative, const QByteArray &content)
+QString writeDesktopFile(const QString &relative, const QByteArray &content)
 {
     const QString path =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + relative;
@@ -37,29 +37,31 @@ void TestDesktopApps::initTestCase()
     // Written before the first question to GIO, which reads the entries once.
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::red);
-    const QString icon = writeFile(QStringLiteral("notes-icon.png"), {});
+    const QString icon = writeDesktopFile(QStringLiteral("notes-icon.png"), {});
     QVERIFY(image.save(icon));
     const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Notes\nExec=true %u\n"
                              "MimeType=x-scheme-handler/velmora-notes;\nIcon=" +
                              QFile::encodeName(icon) + "\n";
-    QVERIFY(!writeFile(QStringLiteral("applications/velmora-notes.desktop"), entry).isEmpty());
+    QVERIFY(
+        !writeDesktopFile(QStringLiteral("applications/velmora-notes.desktop"), entry).isEmpty());
     const QByteArray broken = "[Desktop Entry]\nType=Application\nName=Broken\nExec=true %u\n"
                               "MimeType=x-scheme-handler/velmora-broken;\n"
                               "Icon=/nonexistent/icon.png\n";
-    QVERIFY(!writeFile(QStringLiteral("applications/velmora-broken.desktop"), broken).isEmpty());
+    QVERIFY(
+        !writeDesktopFile(QStringLiteral("applications/velmora-broken.desktop"), broken).isEmpty());
     const QByteArray defaults = "[Default Applications]\n"
                                 "x-scheme-handler/velmora-notes=velmora-notes.desktop\n"
                                 "x-scheme-handler/velmora-broken=velmora-broken.desktop\n";
-    QVERIFY(!writeFile(QStringLiteral("applications/mimeapps.list"), defaults).isEmpty());
+    QVERIFY(!writeDesktopFile(QStringLiteral("applications/mimeapps.list"), defaults).isEmpty());
     // A program that appends its two arguments, on one line, to a file beside it.
-    const QString script = writeFile(QStringLiteral("sibling.sh"), {});
-    QVERIFY(!writeFile(QStringLiteral("sibling.sh"),
-                       "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" >> \"$0.log\"\n")
+    const QString script = writeDesktopFile(QStringLiteral("sibling.sh"), {});
+    QVERIFY(!writeDesktopFile(QStringLiteral("sibling.sh"),
+                              "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" >> \"$0.log\"\n")
                  .isEmpty());
     QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(!writeFile(QStringLiteral("applications/velmora-sibling.desktop"),
-                       "[Desktop Entry]\nType=Application\nName=Sibling\nExec=" +
-                           QFile::encodeName(script) + "\n")
+    QVERIFY(!writeDesktopFile(QStringLiteral("applications/velmora-sibling.desktop"),
+                              "[Desktop Entry]\nType=Application\nName=Sibling\nExec=" +
+                                  QFile::encodeName(script) + "\n")
                  .isEmpty());
 }
 

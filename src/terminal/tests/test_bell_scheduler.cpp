@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString key = u"/home/user/project"_s;
+const QString bellKey = u"/home/user/project"_s;
 
 // One thing that happens to the session at a time in milliseconds: "type", "bell",
 // "output", "ask:<body>" or "done:<body>".
@@ -78,13 +78,13 @@ struct Timeline
     void apply(const QString &what)
     {
         if (what == u"type")
-            scheduler.userInput(key, false);
+            scheduler.userInput(bellKey, false);
         else if (what == u"bell")
-            scheduler.bellReceived(key, now, settings);
+            scheduler.bellReceived(bellKey, now, settings);
         else if (what == u"output")
-            scheduler.outputArrived(key, now, settings);
+            scheduler.outputArrived(bellKey, now, settings);
         else if (what.startsWith(u"ask:") || what.startsWith(u"done:"))
-            scheduler.notifyRequestReceived(key, request(what), now, settings);
+            scheduler.notifyRequestReceived(bellKey, request(what), now, settings);
         else
             QFAIL(qPrintable(u"unknown event "_s + what));
     }
@@ -256,7 +256,7 @@ void TestBellScheduler::lookingAtTheSessionClearsInsteadOfPosting()
 {
     Timeline timeline;
     timeline.play({{0, u"type"_s}, {0, u"bell"_s}}, 100);
-    QCOMPARE(timeline.scheduler.unreadBells().value(key), TerminalNotifyKind::Ask);
+    QCOMPARE(timeline.scheduler.unreadBells().value(bellKey), TerminalNotifyKind::Ask);
     // The user brings the application forward on this session before the bell is due.
     timeline.onScreen = true;
     timeline.play({{200, u"bell"_s}}, 3000);
@@ -271,40 +271,40 @@ void TestBellScheduler::disabledNotificationsStillMarkUnread()
     timeline.settings.enabled = false;
     timeline.play({{0, u"type"_s}, {0, u"bell"_s}, {100, u"done:Built"_s}}, 3000);
     QVERIFY(timeline.posted.isEmpty());
-    QCOMPARE(timeline.scheduler.unreadBells().value(key), TerminalNotifyKind::Done);
+    QCOMPARE(timeline.scheduler.unreadBells().value(bellKey), TerminalNotifyKind::Done);
 }
 
 void TestBellScheduler::idleIsAnnouncedOncePerSilence()
 {
     Timeline timeline;
-    const QSet<QString> busy{key};
-    timeline.scheduler.userInput(key, true);
+    const QSet<QString> busy{bellKey};
+    timeline.scheduler.userInput(bellKey, true);
     const auto checkEvery2sUntil = [&](int ms) {
         while (timeline.now - timeline.start < std::chrono::milliseconds(ms)) {
             timeline.runUntil(int((timeline.now - timeline.start) / 1ms) + 2000);
             timeline.scheduler.checkIdle(timeline.now, busy, timeline.settings);
         }
     };
-    timeline.scheduler.outputArrived(key, timeline.now, timeline.settings);
+    timeline.scheduler.outputArrived(bellKey, timeline.now, timeline.settings);
     checkEvery2sUntil(30000);
     QCOMPARE(timeline.posted, QStringList{u"10000 ask:output at 10000"_s});
     QCOMPARE(timeline.noticeEvents, QList{TerminalNoticeEvent::Silence});
 
     // Output while the notice stands does not arm a second one.
-    timeline.scheduler.outputArrived(key, timeline.now, timeline.settings);
+    timeline.scheduler.outputArrived(bellKey, timeline.now, timeline.settings);
     checkEvery2sUntil(60000);
     QCOMPARE(timeline.posted.size(), 1);
 
     // After the user answers, the next silence is announced again.
-    timeline.scheduler.userInput(key, true);
-    timeline.scheduler.outputArrived(key, timeline.now, timeline.settings);
+    timeline.scheduler.userInput(bellKey, true);
+    timeline.scheduler.outputArrived(bellKey, timeline.now, timeline.settings);
     checkEvery2sUntil(80000);
     QCOMPARE(timeline.posted.size(), 2);
 
     // A threshold of 0 turns idle notices off.
     timeline.settings.idleThreshold = 0;
-    timeline.scheduler.userInput(key, true);
-    timeline.scheduler.outputArrived(key, timeline.now, timeline.settings);
+    timeline.scheduler.userInput(bellKey, true);
+    timeline.scheduler.outputArrived(bellKey, timeline.now, timeline.settings);
     checkEvery2sUntil(120000);
     QCOMPARE(timeline.posted.size(), 2);
 }

@@ -2,14 +2,13 @@
 #include "terminal/notify_state.h"
 #include "terminal/screen_text.h"
 
+#include "optional_text.h"
 #include "testsupport/test_main.h"
 
 using namespace Terminal;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-using OptionalText = std::optional<QString>;
-Q_DECLARE_METATYPE(OptionalText)
 Q_DECLARE_METATYPE(Terminal::TerminalNotifyKind)
 
 class TestNotifyText : public QObject

@@ -25,9 +25,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int shellTimeoutMs = 10000;
-const QString folderA = u"/home/me/projects/app"_s;
-const QString folderB = u"/home/me/notes"_s;
+constexpr int captureShellTimeoutMs = 10000;
+const QString captureFolderA = u"/home/me/projects/app"_s;
+const QString captureFolderB = u"/home/me/notes"_s;
 
 struct FakeStore : TestShells::FakeShellStore
 {
@@ -55,7 +55,7 @@ struct RealStore
     {
         ShellSession &session = store.session(folder(name));
         if (!QTest::qWaitFor([&] { return TestShells::showsLine(session, u"$ "_s); },
-                             shellTimeoutMs))
+                             captureShellTimeoutMs))
             qFatal("the shell showed no prompt");
         return session;
     }
@@ -109,34 +109,35 @@ private Q_SLOTS:
 void TestResumeCapture::aJobKeepsItsEntryForThirtySeconds()
 {
     FakeStore f;
-    ShellSession &session = f.store.session(folderA);
-    f.terminals.value(folderA)->pushOutput("editing\r\n");
-    f.runJob(folderA, 77, {u"/usr/bin/vim"_s, u"my notes.txt"_s});
+    ShellSession &session = f.store.session(captureFolderA);
+    f.terminals.value(captureFolderA)->pushOutput("editing\r\n");
+    f.runJob(captureFolderA, 77, {u"/usr/bin/vim"_s, u"my notes.txt"_s});
     f.store.poll();
     const QDateTime first = f.wallNow;
-    QCOMPARE(
-        f.store.resumeWork().value(folderA),
-        (ResumeWorkEntry{folderA, u"/usr/bin/vim 'my notes.txt'"_s, {u"editing"_s}, first, 77}));
+    QCOMPARE(f.store.resumeWork().value(captureFolderA),
+             (ResumeWorkEntry{
+                 captureFolderA, u"/usr/bin/vim 'my notes.txt'"_s, {u"editing"_s}, first, 77}));
 
     session.emulator().feed("more\r\n");
     f.later(10s);
     f.store.poll();
-    QCOMPARE(f.store.resumeWork().value(folderA).at, first);
-    QCOMPARE(f.store.resumeWork().value(folderA).screen, QStringList{u"editing"_s});
+    QCOMPARE(f.store.resumeWork().value(captureFolderA).at, first);
+    QCOMPARE(f.store.resumeWork().value(captureFolderA).screen, QStringList{u"editing"_s});
 
     f.later(21s);
     f.store.poll();
-    QCOMPARE(f.store.resumeWork().value(folderA).at, f.wallNow);
-    QCOMPARE(f.store.resumeWork().value(folderA).screen, (QStringList{u"editing"_s, u"more"_s}));
+    QCOMPARE(f.store.resumeWork().value(captureFolderA).at, f.wallNow);
+    QCOMPARE(f.store.resumeWork().value(captureFolderA).screen,
+             (QStringList{u"editing"_s, u"more"_s}));
 
     // At quit a capture five seconds old is taken again.
     f.later(5s);
     f.store.captureFinalResumeWork();
-    QCOMPARE(f.store.resumeWork().value(folderA).at, f.wallNow);
+    QCOMPARE(f.store.resumeWork().value(captureFolderA).at, f.wallNow);
 
     // Back at the prompt the entry goes.
-    f.terminals.value(folderA)->setForegroundProcessGroup(
-        Platform::FakePseudoTerminal::shellProcessId);
+    f.terminals.value(captureFolderA)
+        ->setForegroundProcessGroup(Platform::FakePseudoTerminal::shellProcessId);
     f.store.poll();
     QVERIFY(f.store.resumeWork().isEmpty());
 }
@@ -160,12 +161,12 @@ void TestResumeCapture::whatIsNotCaptured()
     QFETCH(QStringList, arguments);
     QFETCH(bool, captured);
     FakeStore f;
-    f.store.session(folderA);
-    f.runJob(folderA, 90, arguments);
+    f.store.session(captureFolderA);
+    f.runJob(captureFolderA, 90, arguments);
     f.store.poll();
-    QCOMPARE(f.store.resumeWork().contains(folderA), captured);
+    QCOMPARE(f.store.resumeWork().contains(captureFolderA), captured);
     if (captured)
-        QCOMPARE(f.store.resumeWork().value(folderA).command, arguments.join(u' '));
+        QCOMPARE(f.store.resumeWork().value(captureFolderA).command, arguments.join(u' '));
 }
 
 void TestResumeCapture::savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs()
@@ -173,9 +174,9 @@ void TestResumeCapture::savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs()
     LogCapture logs;
     FakeStore f;
     TestSupport::TempSettings settings;
-    f.store.session(folderA);
-    f.terminals.value(folderA)->pushOutput("secret-screen-text\r\n");
-    f.runJob(folderA, 77, {u"vim"_s, u"plan.txt"_s});
+    f.store.session(captureFolderA);
+    f.terminals.value(captureFolderA)->pushOutput("secret-screen-text\r\n");
+    f.runJob(captureFolderA, 77, {u"vim"_s, u"plan.txt"_s});
     f.store.poll();
     ResumeWorkSaver saver(settings.defaults);
     saver.add(&f.store);
@@ -208,38 +209,39 @@ void TestResumeCapture::everyWindowsWorkIsSavedTogether()
     auto second = std::make_unique<FakeStore>();
     for (FakeStore *window : {&first, second.get()})
         saver.add(&window->store);
-    first.store.session(folderA);
-    first.runJob(folderA, 70, {u"vim"_s, u"a"_s});
-    second->store.session(folderB);
-    second->runJob(folderB, 80, {u"vim"_s, u"b"_s});
+    first.store.session(captureFolderA);
+    first.runJob(captureFolderA, 70, {u"vim"_s, u"a"_s});
+    second->store.session(captureFolderB);
+    second->runJob(captureFolderB, 80, {u"vim"_s, u"b"_s});
     saver.applicationQuitting();
-    QCOMPARE(stored(), (QStringList{folderB, folderA}));
+    QCOMPARE(stored(), (QStringList{captureFolderB, captureFolderA}));
 
     // A window closed while quitting keeps its jobs for the save at quit...
     saver.storeClosing(second->store);
     second.reset();
     saver.applicationQuitting();
-    QCOMPARE(stored(), (QStringList{folderB, folderA}));
+    QCOMPARE(stored(), (QStringList{captureFolderB, captureFolderA}));
     // ...but not once the application has lived on.
     saver.applicationDeactivated();
-    QCOMPARE(stored(), QStringList{folderA});
+    QCOMPARE(stored(), QStringList{captureFolderA});
 }
 
 void TestResumeCapture::aSessionWaitingForResumeSurvivesTabChanges()
 {
     FakeStore f;
     const QUuid tab = QUuid::createUuid();
-    f.store.session(folderB);
+    f.store.session(captureFolderB);
     bool ran = false;
-    f.store.whenShellReady(folderB, f.clock.now() + 20s, [&](ShellSession &) { ran = true; });
-    f.store.activate(tab, folderA);
+    f.store.whenShellReady(captureFolderB, f.clock.now() + 20s,
+                           [&](ShellSession &) { ran = true; });
+    f.store.activate(tab, captureFolderA);
     f.store.closeTabs({});
-    QVERIFY(f.store.existingSession(folderB));
+    QVERIFY(f.store.existingSession(captureFolderB));
 
-    f.terminals.value(folderB)->pushOutput("$ ");
+    f.terminals.value(captureFolderB)->pushOutput("$ ");
     QTRY_VERIFY(ran);
     f.store.closeTabs({});
-    QVERIFY(!f.store.existingSession(folderB));
+    QVERIFY(!f.store.existingSession(captureFolderB));
 }
 
 void TestResumeCapture::replayRunsAPlainCommandAfterTheOldScreen()
@@ -252,9 +254,10 @@ void TestResumeCapture::replayRunsAPlainCommandAfterTheOldScreen()
                                typed = TerminalSessionStore::replayResumeWork(
                                    ready, {u"old output"_s}, u"echo resumed-ok"_s);
                            });
-    QTRY_VERIFY_WITH_TIMEOUT(typed.has_value(), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(typed.has_value(), captureShellTimeoutMs);
     QVERIFY(*typed);
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"resumed-ok"_s), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"resumed-ok"_s),
+                             captureShellTimeoutMs);
     const QStringList lines = session.liveLines();
     const qsizetype old = lines.indexOf(u"old output"_s);
     QVERIFY(old >= 0);
@@ -269,11 +272,11 @@ void TestResumeCapture::aQuotedCommandWaitsForReturn()
     ShellSession &session = r.readyShell(u"a"_s);
     QVERIFY(TerminalSessionStore::replayResumeWork(session, {}, u"echo 'x  y'"_s));
     QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"echo 'x  y'"_s),
-                             shellTimeoutMs);
+                             captureShellTimeoutMs);
     QTest::qWait(300);
     QVERIFY(!TestShells::showsLine(session, u"x  y"_s));
     session.bridge().send("\r");
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"x  y"_s), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"x  y"_s), captureShellTimeoutMs);
 }
 
 void TestResumeCapture::typedOnlyWhileTheShellHoldsTheForeground()
@@ -282,10 +285,10 @@ void TestResumeCapture::typedOnlyWhileTheShellHoldsTheForeground()
     ShellSession &session = r.readyShell(u"a"_s);
     QVERIFY(session.isShellInForeground());
     session.bridge().send("sleep 2; echo slept\r");
-    QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), captureShellTimeoutMs);
     QVERIFY(!TerminalSessionStore::replayResumeWork(session, {}, u"echo never-typed"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"slept"_s), shellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"slept"_s), captureShellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), captureShellTimeoutMs);
     QVERIFY(!session.liveLines().join(u'\n').contains(u"never-typed"_s));
     // A command holding a control character is never typed.
     QVERIFY(!TerminalSessionStore::replayResumeWork(session, {}, u"echo a\u0003b"_s));
@@ -296,14 +299,16 @@ void TestResumeCapture::capturesARealJobWithQuoting()
     RealStore r;
     ShellSession &session = r.readyShell(u"a"_s);
     session.bridge().send("sh -c 'sleep 5; true'\r");
-    QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), shellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"sh -c"_s), shellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT((r.store.poll(), r.store.resumeWork().size() == 1), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), captureShellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"sh -c"_s),
+                             captureShellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT((r.store.poll(), r.store.resumeWork().size() == 1),
+                             captureShellTimeoutMs);
     const ResumeWorkEntry entry = r.store.resumeWork().value(r.folder(u"a"_s));
     QCOMPARE(entry.command, u"sh -c 'sleep 5; true'"_s);
     QVERIFY(entry.screen.join(u'\n').contains(u"sh -c"_s));
     session.bridge().send("\x03");
-    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), captureShellTimeoutMs);
     r.store.poll();
     QVERIFY(r.store.resumeWork().isEmpty());
 }
@@ -311,17 +316,17 @@ void TestResumeCapture::capturesARealJobWithQuoting()
 void TestResumeCapture::aPassedDeadlineDoesNothing()
 {
     FakeStore f;
-    f.store.session(folderA);
+    f.store.session(captureFolderA);
     bool ran = false;
-    f.store.whenShellReady(folderA, f.clock.now() - 1s, [&](ShellSession &) { ran = true; });
-    f.terminals.value(folderA)->clearWritten();
+    f.store.whenShellReady(captureFolderA, f.clock.now() - 1s, [&](ShellSession &) { ran = true; });
+    f.terminals.value(captureFolderA)->clearWritten();
     QTest::qWait(700);
-    f.terminals.value(folderA)->pushOutput("$ ");
+    f.terminals.value(captureFolderA)->pushOutput("$ ");
     QTest::qWait(700);
     QVERIFY(!ran);
-    QVERIFY(f.terminals.value(folderA)->written().isEmpty());
+    QVERIFY(f.terminals.value(captureFolderA)->written().isEmpty());
     f.store.closeTabs({});
-    QVERIFY(!f.store.existingSession(folderA));
+    QVERIFY(!f.store.existingSession(captureFolderA));
 }
 
 VEL_TEST_MAIN_CORE(TestResumeCapture)

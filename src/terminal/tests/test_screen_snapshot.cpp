@@ -12,7 +12,7 @@ namespace {
 
 // Every cell of the live screen (character and attributes) and the cursor, to compare
 // an emulator redrawn from a snapshot with the original.
-QStringList cellDump(const Emulator &emulator)
+QStringList snapshotCellDump(const Emulator &emulator)
 {
     QStringList rows;
     for (int row = 0; row < emulator.rows(); ++row) {
@@ -155,7 +155,7 @@ void TestScreenSnapshot::redrawsTheSameScreen()
     original.feed(output);
     Emulator redrawn(20, 5);
     redrawn.feed(screenSnapshot(original));
-    QCOMPARE(cellDump(redrawn), cellDump(original));
+    QCOMPARE(snapshotCellDump(redrawn), snapshotCellDump(original));
 }
 
 VEL_TEST_MAIN_CORE(TestScreenSnapshot)

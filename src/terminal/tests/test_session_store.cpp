@@ -25,11 +25,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int shellTimeoutMs = 10000;
+constexpr int storeShellTimeoutMs = 10000;
 
 // A store whose shells are real /bin/sh processes on pseudo-terminals, reading no
 // start-up files, with the real process table.
-struct RealStore
+struct RealSessionStore
 {
     QTemporaryDir root;
     Platform::ProcProcessTable processes;
@@ -52,7 +52,7 @@ struct RealStore
     }
     const QUuid tab = QUuid::createUuid();
 
-    ~RealStore() { store.terminateAll(); }
+    ~RealSessionStore() { store.terminateAll(); }
 
     QString folder(const QString &name) const
     {
@@ -83,17 +83,17 @@ struct RealStore
                                   const char *command) const
     {
         ShellSession &shell = target.activate(tab, folder);
-        if (!QTest::qWaitFor([&shell] { return isAtPrompt(shell); }, shellTimeoutMs))
+        if (!QTest::qWaitFor([&shell] { return isAtPrompt(shell); }, storeShellTimeoutMs))
             return nullptr;
         type(shell, command);
-        if (!QTest::qWaitFor([&] { return target.isBusy(folder); }, shellTimeoutMs))
+        if (!QTest::qWaitFor([&] { return target.isBusy(folder); }, storeShellTimeoutMs))
             return nullptr;
         return &shell;
     }
 };
 
 // A store of fake shells and a fake process table, told the time by a fake clock.
-struct FakeStore
+struct FakeSessionStore
 {
     Platform::FakeProcessTable processes;
     TestSupport::FakeClock clock;
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
 void TestSessionStore::keysNameOneSessionPerFolder()
 {
-    FakeStore fake;
+    FakeSessionStore fake;
     const QUuid first = QUuid::createUuid(), second = QUuid::createUuid();
     ShellSession &a = fake.store.activate(first, u"/home/user/a/"_s);
     QCOMPARE(&fake.store.activate(second, u"/home/user/b/../a"_s), &a);
@@ -151,23 +151,23 @@ void TestSessionStore::keysNameOneSessionPerFolder()
 
 void TestSessionStore::aTabMoveClosesAnIdleShellAndKeepsABusyOne()
 {
-    RealStore real;
+    RealSessionStore real;
     QSignalSpy closed(&real.store, &TerminalSessionStore::sessionClosed);
     const QString a = real.folder(u"a"_s), b = real.folder(u"b"_s), c = real.folder(u"c"_s);
 
     ShellSession &first = real.store.activate(real.tab, a);
-    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(first), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(first), storeShellTimeoutMs);
     ShellSession &second = real.store.activate(real.tab, b);
     QCOMPARE(closed.size(), 1);
     QCOMPARE(closed.first().first().toString(), TerminalSessionStore::sessionKey(a));
     QVERIFY(!real.store.existingSession(TerminalSessionStore::sessionKey(a)));
 
-    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(second), shellTimeoutMs);
-    RealStore::type(second, "sleep 30\n");
-    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(b), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(second), storeShellTimeoutMs);
+    RealSessionStore::type(second, "sleep 30\n");
+    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(b), storeShellTimeoutMs);
     ShellSession &third = real.store.activate(real.tab, c);
     QCOMPARE(closed.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(third), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(third), storeShellTimeoutMs);
     QVERIFY(real.store.existingSession(TerminalSessionStore::sessionKey(b)));
 
     // Closing every tab leaves the busy session listed.
@@ -179,13 +179,13 @@ void TestSessionStore::aTabMoveClosesAnIdleShellAndKeepsABusyOne()
 
 void TestSessionStore::backgroundJobsKeepASession()
 {
-    RealStore real;
+    RealSessionStore real;
     const QString a = real.folder(u"a"_s), b = real.folder(u"b"_s);
     ShellSession &shell = real.store.activate(real.tab, a);
-    QTRY_VERIFY_WITH_TIMEOUT(RealStore::isAtPrompt(shell), shellTimeoutMs);
-    RealStore::type(shell, "sleep 30 &\n");
-    QTRY_VERIFY_WITH_TIMEOUT(real.runs(shell, u"sleep"_s), shellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(shell.isShellInForeground(), shellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(shell), storeShellTimeoutMs);
+    RealSessionStore::type(shell, "sleep 30 &\n");
+    QTRY_VERIFY_WITH_TIMEOUT(real.runs(shell, u"sleep"_s), storeShellTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.isShellInForeground(), storeShellTimeoutMs);
     QVERIFY(!real.store.isBusy(a));
 
     real.store.activate(real.tab, b);
@@ -196,7 +196,7 @@ void TestSessionStore::backgroundJobsKeepASession()
 
 void TestSessionStore::closingASessionEndsItsJob()
 {
-    RealStore real;
+    RealSessionStore real;
     const QString a = real.folder(u"a"_s);
     ShellSession *shell = real.runInForeground(real.store, a, "sleep 30\n");
     QVERIFY(shell);
@@ -204,7 +204,7 @@ void TestSessionStore::closingASessionEndsItsJob()
 
     real.store.closeSession(TerminalSessionStore::sessionKey(a));
     QVERIFY(real.store.liveSessions().isEmpty());
-    QVERIFY(exited.wait(shellTimeoutMs));
+    QVERIFY(exited.wait(storeShellTimeoutMs));
 }
 
 // Ended: no process, or one that only waits to be reaped.
@@ -220,7 +220,7 @@ static bool processGone(qint64 pid)
 
 void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
 {
-    RealStore real;
+    RealSessionStore real;
     // A job that ignores the hang-up keeps its shell waiting for it.
     ShellSession *shell =
         real.runInForeground(real.store, real.folder(u"a"_s), "trap '' HUP; sleep 30\n");
@@ -238,7 +238,7 @@ void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
 
 void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()
 {
-    RealStore real;
+    RealSessionStore real;
     auto store = std::make_unique<TerminalSessionStore>(
         TerminalSessionStore::Services{real.shells(), &real.processes});
     ShellSession *shell =
@@ -257,7 +257,7 @@ void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()
 
 void TestSessionStore::pollPublishesActivityAndAITools()
 {
-    FakeStore fake;
+    FakeSessionStore fake;
     QSignalSpy changed(&fake.store, &TerminalSessionStore::liveSessionsChanged);
     fake.store.activate(QUuid::createUuid(), u"/p/tool"_s);
     fake.store.activate(QUuid::createUuid(), u"/p/build"_s);
@@ -288,7 +288,7 @@ void TestSessionStore::pollPublishesActivityAndAITools()
 
 void TestSessionStore::sortsPathsAsPeopleDo()
 {
-    FakeStore fake;
+    FakeSessionStore fake;
     for (const QString &folder : {u"/w/project 10"_s, u"/w/Project 2"_s, u"/w/alpha"_s})
         fake.store.activate(QUuid::createUuid(), folder);
     QStringList paths;
@@ -299,7 +299,7 @@ void TestSessionStore::sortsPathsAsPeopleDo()
 
 void TestSessionStore::aBellBecomesOneNotificationAndAnUnreadCount()
 {
-    FakeStore fake;
+    FakeSessionStore fake;
     TestSupport::TempSettings settings;
     Platform::FakeDesktopNotifications desktop;
     TerminalNotifier notifier(desktop, settings.defaults);
@@ -337,8 +337,8 @@ void TestSessionStore::aBellBecomesOneNotificationAndAnUnreadCount()
 
 void TestSessionStore::unreadCountsAreKeptPerStore()
 {
-    FakeStore first, second;
-    for (FakeStore *fake : {&first, &second}) {
+    FakeSessionStore first, second;
+    for (FakeSessionStore *fake : {&first, &second}) {
         fake->active = false;
         fake->store.activate(QUuid::createUuid(), u"/w"_s);
         fake->store.userInput(u"/w"_s);

@@ -17,13 +17,13 @@ Q_DECLARE_METATYPE(OptionalColor)
 
 namespace {
 
-struct Fixture
+struct AppearanceFixture
 {
     TestSupport::TempSettings settings;
     Core::NotificationCenter center;
     int posted = 0;
 
-    explicit Fixture(const QString &name)
+    explicit AppearanceFixture(const QString &name)
     {
         center.observe(name, &center, [this](const Core::Notification &) { ++posted; });
     }
@@ -63,7 +63,7 @@ void TestTerminalAppearance::fontReadsItsDefaults()
 {
     QFETCH(QVariant, storedSize);
     QFETCH(QVariant, storedSpacing);
-    Fixture fixture(Core::Names::tessalineTerminalFontChanged);
+    AppearanceFixture fixture(Core::Names::tessalineTerminalFontChanged);
     fixture.settings.defaults.setValue(u"terminalFontSize"_s, storedSize);
     fixture.settings.defaults.setValue(u"terminalLineSpacing"_s, storedSpacing);
     const TerminalFont font(fixture.settings.defaults, fixture.center);
@@ -74,7 +74,7 @@ void TestTerminalAppearance::fontReadsItsDefaults()
 
 void TestTerminalAppearance::fontChangesAreStoredAndAnnounced()
 {
-    Fixture fixture(Core::Names::tessalineTerminalFontChanged);
+    AppearanceFixture fixture(Core::Names::tessalineTerminalFontChanged);
     TerminalFont font(fixture.settings.defaults, fixture.center);
     font.setSize(15);
     QTRY_COMPARE(fixture.posted, 1);
@@ -168,7 +168,7 @@ void TestTerminalAppearance::systemThemeRestoresSystemColours()
 
 void TestTerminalAppearance::themeStoreAnnouncesEverySet()
 {
-    Fixture fixture(Core::Names::tessalineTerminalThemeChanged);
+    AppearanceFixture fixture(Core::Names::tessalineTerminalThemeChanged);
     fixture.settings.defaults.setValue(u"terminalThemeID"_s, u"one-dark"_s);
     TerminalThemeStore store(fixture.settings.defaults, fixture.center);
     QCOMPARE(store.id(), u"one-dark"_s);

@@ -2,13 +2,11 @@
 
 #include "platform/path_codec.h"
 
+#include "optional_text.h"
 #include "testsupport/test_main.h"
 
 using namespace Terminal;
 using namespace Qt::StringLiterals;
-
-using OptionalText = std::optional<QString>;
-Q_DECLARE_METATYPE(OptionalText)
 
 class TestTypedText : public QObject
 {

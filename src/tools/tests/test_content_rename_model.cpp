@@ -31,7 +31,7 @@ const QTimeZone tokyo("Asia/Tokyo");
 
 // A folder of documents, the sheet's model over some of them, and everything it uses:
 // background work runs at once, so each step is done when its call returns.
-struct Fixture
+struct ContentRenameFixture
 {
     TestSupport::TempTree tree;
     Platform::FakeFileSystem fileSystem;
@@ -84,7 +84,7 @@ private Q_SLOTS:
     // names that clash with the folder get the underscore counter.
     void readingProposesNamesAndDestinations()
     {
-        Fixture f;
+        ContentRenameFixture f;
         f.tree.folder(u"取引先/A社"_s);
         f.tree.file(u"Inbox/20240401_ご請求書のお知らせ.txt"_s);
         const QString invoice =
@@ -119,7 +119,7 @@ private Q_SLOTS:
     // a name that would put the file into another folder is refused by the naming rule.
     void editsAreCheckedAtOnce()
     {
-        Fixture f;
+        ContentRenameFixture f;
         f.tree.file(u"Inbox/20240101_Taken.txt"_s);
         const QString a = f.document(u"Inbox/a.txt"_s, u"First title\n2024/1/1"_s);
         auto model = f.model({a});
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
     void selectAllLeavesUnreadableFilesOff()
     {
-        Fixture f;
+        ContentRenameFixture f;
         const QString a = f.document(u"Inbox/a.txt"_s, u"Title here\n2024/1/1"_s);
         const QString b = f.document(u"Inbox/b.txt"_s, u"12"_s);
         auto model = f.model({a, b});
@@ -157,7 +157,7 @@ private Q_SLOTS:
     // Another root keeps the destinations that exist below it and clears the others.
     void anotherRootPrunesDestinations()
     {
-        Fixture f;
+        ContentRenameFixture f;
         f.tree.folder(u"old/経理"_s);
         f.tree.folder(u"old/取引先"_s);
         f.tree.folder(u"new/経理"_s);
@@ -178,7 +178,7 @@ private Q_SLOTS:
     // still taken when its turn comes and gets the free form.
     void applyMovesInListOrder()
     {
-        Fixture f;
+        ContentRenameFixture f;
         f.tree.folder(u"経理"_s);
         const QString a = f.document(u"Inbox/a.txt"_s, u"Alpha"_s);
         const QString b = f.document(u"Inbox/20240101_b.txt"_s, u"Beta"_s);
@@ -205,7 +205,7 @@ private Q_SLOTS:
     // the moved file takes the free form of the name beside it.
     void applyNeverOverwritesALateArrival()
     {
-        Fixture f;
+        ContentRenameFixture f;
         const QString a = f.document(u"Inbox/a.txt"_s, u"mine"_s);
         auto model = f.model({a});
         model->setNewName(0, u"20240101_Report.txt"_s);
@@ -227,7 +227,7 @@ private Q_SLOTS:
     // leaves its file, beeps once, and the others still go.
     void applyChecksAgainAndGoesOnAfterAFailure()
     {
-        Fixture f;
+        ContentRenameFixture f;
         const QString a = f.document(u"Inbox/a.txt"_s, u"Alpha title\n2024/1/1"_s);
         const QString b = f.document(u"Inbox/b.txt"_s, u"Beta title\n2024/1/2"_s);
         auto model = f.model({a, b});
@@ -258,7 +258,7 @@ private Q_SLOTS:
     void applyRefusesWhatIsNotOneName()
     {
         QFETCH(QString, name);
-        Fixture f;
+        ContentRenameFixture f;
         const QString a = f.document(u"Inbox/sub/a.txt"_s, u"mine"_s);
         RenameProposal proposal;
         proposal.path = a;
@@ -277,7 +277,7 @@ private Q_SLOTS:
     // actionable; neither is one that needs attention.
     void onlyChangesAreActionable()
     {
-        Fixture f;
+        ContentRenameFixture f;
         const QString a = f.document(u"Inbox/\u304B\u3099.txt"_s, u"Title text"_s);
         auto model = f.model({a});
         model->setAllEnabled(true);

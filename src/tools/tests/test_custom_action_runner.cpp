@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Fixture
+struct RunnerFixture
 {
     TestSupport::TempTree tree;
     Core::NotificationCenter center;
@@ -28,7 +28,7 @@ struct Fixture
     Tools::CustomActionRunner runner{{u"/bin/sh"_s, [this] { ++beeps; }, &center}};
     QSignalSpy finished{&runner, &Tools::CustomActionRunner::finished};
 
-    Fixture()
+    RunnerFixture()
     {
         center.observe(Core::Names::tessalineFilesChanged, &observer,
                        [this](const Core::Notification &) { ++filesChanged; });
@@ -58,7 +58,7 @@ private Q_SLOTS:
     // holds; nothing in a name runs. The command runs in the folder shown.
     void hostileNamesReachTheCommandIntact()
     {
-        Fixture f;
+        RunnerFixture f;
         const QStringList names{u"with space.txt"_s,  u"it's.txt"_s,      u"\"dq\".txt"_s,
                                 u"$(touch pwned)"_s,  u"`touch pwned`"_s, u"$HOME.txt"_s,
                                 u"line\nbreak.txt"_s, u"-rf"_s,           u"back\\slash"_s,
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(int, beeps);
         QFETCH(int, filesChanged);
-        Fixture f;
+        RunnerFixture f;
         const QString where = folder == u"-"_s ? f.tree.path(u"missing"_s) : f.tree.root() + folder;
         QVERIFY(f.run(command, {}, where));
         QCOMPARE(f.started(), started);
@@ -120,7 +120,7 @@ private Q_SLOTS:
     // Much output is read and dropped as it comes, so the command never blocks on it.
     void muchOutputRunsToTheEnd()
     {
-        Fixture f;
+        RunnerFixture f;
         QVERIFY(f.run(u"head -c 8000000 /dev/zero; echo done > finished"_s));
         QCOMPARE(f.status(), 0);
         QVERIFY(f.tree.exists(u"finished"_s));
@@ -130,7 +130,7 @@ private Q_SLOTS:
     // than the command acting on another name. An empty command runs nothing at all.
     void refusedAndEmptyActionsRunNothing()
     {
-        Fixture f;
+        RunnerFixture f;
         const QString undecodable =
             f.tree.root() + u'/' + Platform::PathCodec::decode(QByteArrayView("bad\xff", 4));
         QVERIFY(f.run(u"touch ran"_s, {undecodable}));

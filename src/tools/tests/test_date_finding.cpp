@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QTimeZone tokyo("Asia/Tokyo");
+const QTimeZone findingTokyo("Asia/Tokyo");
 const QTimeZone newYork("America/New_York");
 // Midday in Tokyo on 15 June 2024.
 const QDateTime june2024(QDate(2024, 6, 15), QTime(3, 0), QTimeZone::utc());
@@ -25,7 +25,7 @@ class TestDateFinding : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(tokyo.isValid());
+        QVERIFY(findingTokyo.isValid());
         QVERIFY(newYork.isValid());
     }
 
@@ -68,11 +68,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QDate, expected);
-        const auto found = Tools::firstPlausibleDate(text, june2024, tokyo);
+        const auto found = Tools::firstPlausibleDate(text, june2024, findingTokyo);
         QCOMPARE(found.has_value(), expected.isValid());
         if (found) {
-            QCOMPARE(*found, expected.startOfDay(tokyo));
-            QCOMPARE(found->toTimeZone(tokyo).date(), expected);
+            QCOMPARE(*found, expected.startOfDay(findingTokyo));
+            QCOMPARE(found->toTimeZone(findingTokyo).date(), expected);
         }
     }
 
@@ -93,8 +93,8 @@ private Q_SLOTS:
     {
         const QDateTime now(QDate(2024, 6, 30), QTime(20, 0), QTimeZone::utc());
         const QString text = u"2025/7/1"_s;
-        QCOMPARE(Tools::firstPlausibleDate(text, now, tokyo),
-                 std::optional(QDate(2025, 7, 1).startOfDay(tokyo)));
+        QCOMPARE(Tools::firstPlausibleDate(text, now, findingTokyo),
+                 std::optional(QDate(2025, 7, 1).startOfDay(findingTokyo)));
         QCOMPARE(Tools::firstPlausibleDate(text, now, newYork), std::nullopt);
         QCOMPARE(Tools::firstPlausibleDate(u"2025/6/30"_s, now, newYork),
                  std::optional(QDate(2025, 6, 30).startOfDay(newYork)));
@@ -104,19 +104,21 @@ private Q_SLOTS:
     // next year is not rounded up into March.
     void theYearAheadFromLeapDay()
     {
-        const QDateTime leapDay(QDate(2024, 2, 29), QTime(12, 0), tokyo);
-        QVERIFY(Tools::firstPlausibleDate(u"2025/2/28"_s, leapDay, tokyo));
-        QVERIFY(!Tools::firstPlausibleDate(u"2025/3/1"_s, leapDay, tokyo));
+        const QDateTime leapDay(QDate(2024, 2, 29), QTime(12, 0), findingTokyo);
+        QVERIFY(Tools::firstPlausibleDate(u"2025/2/28"_s, leapDay, findingTokyo));
+        QVERIFY(!Tools::firstPlausibleDate(u"2025/3/1"_s, leapDay, findingTokyo));
     }
 
     void formatDateWritesTheDayInTheZone()
     {
-        QCOMPARE(Tools::formatDate(QDate(2024, 1, 5).startOfDay(tokyo), tokyo), u"20240105"_s);
+        QCOMPARE(Tools::formatDate(QDate(2024, 1, 5).startOfDay(findingTokyo), findingTokyo),
+                 u"20240105"_s);
         // One instant, two days.
         const QDateTime instant(QDate(2024, 1, 5), QTime(20, 0), QTimeZone::utc());
-        QCOMPARE(Tools::formatDate(instant, tokyo), u"20240106"_s);
+        QCOMPARE(Tools::formatDate(instant, findingTokyo), u"20240106"_s);
         QCOMPARE(Tools::formatDate(instant, newYork), u"20240105"_s);
-        QCOMPARE(Tools::formatDate(QDate(987, 3, 4).startOfDay(tokyo), tokyo), u"09870304"_s);
+        QCOMPARE(Tools::formatDate(QDate(987, 3, 4).startOfDay(findingTokyo), findingTokyo),
+                 u"09870304"_s);
     }
 };
 

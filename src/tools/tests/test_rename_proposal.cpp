@@ -12,7 +12,7 @@ using Tools::RenameProposal;
 
 namespace {
 
-RenameProposal proposal(const QString &path, const QString &newName, bool enabled = true)
+RenameProposal renameProposal(const QString &path, const QString &newName, bool enabled = true)
 {
     RenameProposal p;
     p.path = path;
@@ -21,7 +21,7 @@ RenameProposal proposal(const QString &path, const QString &newName, bool enable
     return p;
 }
 
-QStringList namesOf(const QList<RenameProposal> &proposals)
+QStringList proposalNamesOf(const QList<RenameProposal> &proposals)
 {
     QStringList names;
     for (const RenameProposal &p : proposals)
@@ -62,27 +62,29 @@ private Q_SLOTS:
         QTest::newRow("empty list")
             << QList<RenameProposal>{} << QStringList{u"a.pdf"_s} << QStringList{};
         QTest::newRow("own current name is kept")
-            << QList{proposal(u"/in/a.pdf"_s, u"a.pdf"_s)} << QStringList{u"a.pdf"_s}
+            << QList{renameProposal(u"/in/a.pdf"_s, u"a.pdf"_s)} << QStringList{u"a.pdf"_s}
             << QStringList{u"a.pdf"_s};
         QTest::newRow("equal names count from 1, never stacked")
-            << QList{proposal(u"/in/1.pdf"_s, u"x.pdf"_s), proposal(u"/in/2.pdf"_s, u"x.pdf"_s),
-                     proposal(u"/in/3.pdf"_s, u"x.pdf"_s)}
+            << QList{renameProposal(u"/in/1.pdf"_s, u"x.pdf"_s),
+                     renameProposal(u"/in/2.pdf"_s, u"x.pdf"_s),
+                     renameProposal(u"/in/3.pdf"_s, u"x.pdf"_s)}
             << QStringList{} << QStringList{u"x.pdf"_s, u"x_1.pdf"_s, u"x_2.pdf"_s};
         QTest::newRow("name of a file not renamed is taken")
-            << QList{proposal(u"/in/1.pdf"_s, u"x.pdf"_s)}
+            << QList{renameProposal(u"/in/1.pdf"_s, u"x.pdf"_s)}
             << QStringList{u"1.pdf"_s, u"x.pdf"_s, u"x_1.pdf"_s} << QStringList{u"x_2.pdf"_s};
         QTest::newRow("name freed by another proposal")
-            << QList{proposal(u"/in/1.pdf"_s, u"2.pdf"_s), proposal(u"/in/2.pdf"_s, u"y.pdf"_s)}
+            << QList{renameProposal(u"/in/1.pdf"_s, u"2.pdf"_s),
+                     renameProposal(u"/in/2.pdf"_s, u"y.pdf"_s)}
             << QStringList{u"1.pdf"_s, u"2.pdf"_s} << QStringList{u"2.pdf"_s, u"y.pdf"_s};
         QTest::newRow("disabled keeps its clash and blocks nothing")
-            << QList{proposal(u"/in/1.pdf"_s, u"x.pdf"_s, false),
-                     proposal(u"/in/2.pdf"_s, u"x.pdf"_s)}
+            << QList{renameProposal(u"/in/1.pdf"_s, u"x.pdf"_s, false),
+                     renameProposal(u"/in/2.pdf"_s, u"x.pdf"_s)}
             << QStringList{u"1.pdf"_s, u"x.pdf"_s} << QStringList{u"x.pdf"_s, u"x_1.pdf"_s};
         QTest::newRow("composed and decomposed are one name")
-            << QList{proposal(u"/in/1.pdf"_s, u"\u304C.pdf"_s)}
+            << QList{renameProposal(u"/in/1.pdf"_s, u"\u304C.pdf"_s)}
             << QStringList{u"\u304B\u3099.pdf"_s} << QStringList{u"\u304C_1.pdf"_s};
         QTest::newRow("clash without extension")
-            << QList{proposal(u"/in/1.pdf"_s, u"20240115_Memo"_s)}
+            << QList{renameProposal(u"/in/1.pdf"_s, u"20240115_Memo"_s)}
             << QStringList{u"20240115_Memo"_s} << QStringList{u"20240115_Memo_1"_s};
     }
     void makeNamesUniqueKeepsNamesApart()
@@ -92,7 +94,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         const QList<RenameProposal> unique =
             Tools::makeNamesUnique(proposals, QSet<QString>(existing.cbegin(), existing.cend()));
-        QCOMPARE(namesOf(unique), expected);
+        QCOMPARE(proposalNamesOf(unique), expected);
         for (qsizetype i = 0; i < unique.size(); ++i) {
             QCOMPARE(unique[i].path, proposals[i].path);
             QCOMPARE(unique[i].enabled, proposals[i].enabled);
@@ -108,8 +110,8 @@ private Q_SLOTS:
         QVERIFY(!unreadable.enabled && !unreadable.dateFromContent);
         QVERIFY(unreadable.destination.isEmpty());
         const auto unique = Tools::makeNamesUnique(
-            {unreadable, proposal(u"/in/1.pdf"_s, u"x.pdf"_s)}, {u"x.pdf"_s, u"1.pdf"_s});
-        QCOMPARE(namesOf(unique), (QStringList{u"x.pdf"_s, u"x_1.pdf"_s}));
+            {unreadable, renameProposal(u"/in/1.pdf"_s, u"x.pdf"_s)}, {u"x.pdf"_s, u"1.pdf"_s});
+        QCOMPARE(proposalNamesOf(unique), (QStringList{u"x.pdf"_s, u"x_1.pdf"_s}));
     }
 };
 

@@ -17,7 +17,7 @@ using Tools::Ui::BatchRenameSheet;
 
 namespace {
 
-Core::FileItem item(const QString &path)
+Core::FileItem sheetItem(const QString &path)
 {
     Core::FileItem::Fields f;
     f.path = path;
@@ -33,7 +33,8 @@ class TestUiBatchRenameSheet : public QObject
 private Q_SLOTS:
     void typingShowsAndChangeHandsOn()
     {
-        auto *sheet = new BatchRenameSheet({item(u"/f/IMG_0042.jpg"_s), item(u"/f/b.txt"_s)});
+        auto *sheet =
+            new BatchRenameSheet({sheetItem(u"/f/IMG_0042.jpg"_s), sheetItem(u"/f/b.txt"_s)});
         QPointer<BatchRenameSheet> alive(sheet);
         sheet->show();
         QSignalSpy applied(sheet, &BatchRenameSheet::applyRequested);
@@ -66,7 +67,7 @@ private Q_SLOTS:
 
     void escapeCancels()
     {
-        auto *sheet = new BatchRenameSheet({item(u"/f/a"_s), item(u"/f/b"_s)});
+        auto *sheet = new BatchRenameSheet({sheetItem(u"/f/a"_s), sheetItem(u"/f/b"_s)});
         sheet->show();
         QSignalSpy applied(sheet, &BatchRenameSheet::applyRequested);
         QSignalSpy finished(sheet, &QDialog::finished);

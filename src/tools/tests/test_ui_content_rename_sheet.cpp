@@ -30,7 +30,7 @@ using Tools::Ui::RenameProposalRow;
 
 namespace {
 
-struct Fixture
+struct SheetFixture
 {
     TestSupport::TempTree tree;
     std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
@@ -71,7 +71,7 @@ class TestUiContentRenameSheet : public QObject
 private Q_SLOTS:
     void progressThenRows()
     {
-        Fixture f;
+        SheetFixture f;
         const QString a = f.tree.file(u"Inbox/a.txt"_s, "Quarterly report\n2024/3/31");
         const QString b = f.tree.file(u"Inbox/b.txt"_s, "12");
         QPointer<ContentRenameSheet> sheet = f.sheet({a, b}, true);
@@ -100,7 +100,7 @@ private Q_SLOTS:
     // back clears both. Esc closes without touching anything.
     void editsShowFindingsAndEscCloses()
     {
-        Fixture f;
+        SheetFixture f;
         f.tree.file(u"Inbox/20240331_Taken.txt"_s);
         const QString a = f.tree.file(u"Inbox/a.txt"_s, "Quarterly report\n2024/3/31");
         QPointer<ContentRenameSheet> sheet = f.sheet({a});
@@ -129,7 +129,7 @@ private Q_SLOTS:
     // Return applies, and the sheet closes once the files moved.
     void returnApplies()
     {
-        Fixture f;
+        SheetFixture f;
         const QString a = f.tree.file(u"Inbox/a.txt"_s, "Quarterly report\n2024/3/31");
         QPointer<ContentRenameSheet> sheet = f.sheet({a});
         sheet->show();

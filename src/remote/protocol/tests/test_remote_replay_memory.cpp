@@ -76,7 +76,7 @@ memoryOn(const std::shared_ptr<QByteArray> &bytes,
                                          QStringLiteral("test"), capacity);
 }
 
-const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
+const QString replayToken = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
 
 } // namespace
 
@@ -191,8 +191,8 @@ void TestRemoteReplayMemory::foreignStoreStartsOver()
 void TestRemoteReplayMemory::sealerRefusesBeyondTheOldMemorySize()
 {
     // A memory that forgot after 65,536 boxes let the first message be played again.
-    const RemoteSealer sender(token);
-    const RemoteSealer receiver(token);
+    const RemoteSealer sender(replayToken);
+    const RemoteSealer receiver(replayToken);
     const QByteArray first = sender.sealUtf8("first");
     QVERIFY(receiver.openUtf8(first));
     for (int i = 0; i < 70'000; ++i)
@@ -202,8 +202,8 @@ void TestRemoteReplayMemory::sealerRefusesBeyondTheOldMemorySize()
     // A new sealer on the same store, as after a restart, refuses it as well.
     const auto bytes = std::make_shared<QByteArray>();
     const QByteArray box = sender.sealUtf8("input");
-    QVERIFY(RemoteSealer(token, memoryOn(bytes)).openUtf8(box));
-    QVERIFY(!RemoteSealer(token, memoryOn(bytes)).openUtf8(box));
+    QVERIFY(RemoteSealer(replayToken, memoryOn(bytes)).openUtf8(box));
+    QVERIFY(!RemoteSealer(replayToken, memoryOn(bytes)).openUtf8(box));
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteReplayMemory)

@@ -17,22 +17,23 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
-QByteArray keyFor(const QString &token)
+QByteArray keyFor(const QString &sealerToken)
 {
     return Crypto::hkdfSha256(
-        token.trimmed().toUtf8(),
+        sealerToken.trimmed().toUtf8(),
         QByteArrayView(RemoteSealer::kdfSalt.data(), qsizetype(RemoteSealer::kdfSalt.size())),
         QByteArrayView(RemoteSealer::kdfInfo.data(), qsizetype(RemoteSealer::kdfInfo.size())), 32);
 }
 
 // A sealed text built by hand, so that tests can choose the nonce and plaintext.
-QString boxText(const QString &token, const QByteArray &nonce, const QByteArray &plaintext)
+QString boxText(const QString &sealerToken, const QByteArray &nonce, const QByteArray &plaintext)
 {
     return QString::fromLatin1(
-        QByteArray(nonce + Crypto::chachaPolySeal(keyFor(token), nonce, plaintext)).toBase64());
+        QByteArray(nonce + Crypto::chachaPolySeal(keyFor(sealerToken), nonce, plaintext))
+            .toBase64());
 }
 
-const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
+const QString sealerToken = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
 
 } // namespace
 
@@ -121,8 +122,8 @@ void TestRemoteSealer::rfc5869Vectors()
 
 void TestRemoteSealer::sealAndOpen()
 {
-    const RemoteSealer sealer(token);
-    const RemoteSealer receiver(token);
+    const RemoteSealer sealer(sealerToken);
+    const RemoteSealer receiver(sealerToken);
     const QString message = QStringLiteral("{\"type\":\"input\",\"data\":\"日本語\"}");
     const QString first = sealer.seal(message);
     const QString second = sealer.seal(message);
@@ -133,7 +134,7 @@ void TestRemoteSealer::sealAndOpen()
     // An empty token still gives a working key (and one that differs from others).
     const QString withEmpty = RemoteSealer(QString()).seal(message);
     QCOMPARE(RemoteSealer(QStringLiteral("  ")).open(withEmpty), std::optional(message));
-    QVERIFY(!RemoteSealer(token).open(withEmpty));
+    QVERIFY(!RemoteSealer(sealerToken).open(withEmpty));
 
     // Opened messages stay as they were while later ones are opened, whether their
     // receiver holds them or has let them go, small or large.
@@ -153,8 +154,8 @@ void TestRemoteSealer::sealAndOpen()
 void TestRemoteSealer::sealersOfTwoKeysTakeTurns()
 {
     // One thread seals and opens under two keys in turn: neither may use the other's.
-    const RemoteSealer a(token), b(QStringLiteral("another token"));
-    const RemoteSealer aReceiver(token), bReceiver(QStringLiteral("another token"));
+    const RemoteSealer a(sealerToken), b(QStringLiteral("another token"));
+    const RemoteSealer aReceiver(sealerToken), bReceiver(QStringLiteral("another token"));
     for (int i = 0; i < 3; ++i) {
         const QString message = QString::number(i);
         QCOMPARE(aReceiver.open(a.seal(message)), std::optional(message));
@@ -194,48 +195,48 @@ void TestRemoteSealer::forkedChildDrawsOtherNonces()
 
 void TestRemoteSealer::tokenIsTrimmed()
 {
-    const QString sealedWithTrimmed = RemoteSealer(token).seal(QStringLiteral("a"));
-    QCOMPARE(RemoteSealer(token + QStringLiteral("\n")).open(sealedWithTrimmed),
+    const QString sealedWithTrimmed = RemoteSealer(sealerToken).seal(QStringLiteral("a"));
+    QCOMPARE(RemoteSealer(sealerToken + QStringLiteral("\n")).open(sealedWithTrimmed),
              std::optional(QStringLiteral("a")));
     const QString sealedWithBreak =
-        RemoteSealer(QStringLiteral(" ") + token + QStringLiteral("\r\n"))
+        RemoteSealer(QStringLiteral(" ") + sealerToken + QStringLiteral("\r\n"))
             .seal(QStringLiteral("b"));
-    QCOMPARE(RemoteSealer(token).open(sealedWithBreak), std::optional(QStringLiteral("b")));
+    QCOMPARE(RemoteSealer(sealerToken).open(sealedWithBreak), std::optional(QStringLiteral("b")));
 }
 
 void TestRemoteSealer::surroundingWhiteSpace()
 {
-    const RemoteSealer sealer(token);
+    const RemoteSealer sealer(sealerToken);
     const QString sealed = sealer.seal(QStringLiteral("hello"));
-    QCOMPARE(RemoteSealer(token).open(QStringLiteral(" ") + sealed),
+    QCOMPARE(RemoteSealer(sealerToken).open(QStringLiteral(" ") + sealed),
              std::optional(QStringLiteral("hello")));
-    QCOMPARE(RemoteSealer(token).open(sealed + QStringLiteral("\n")),
+    QCOMPARE(RemoteSealer(sealerToken).open(sealed + QStringLiteral("\n")),
              std::optional(QStringLiteral("hello")));
-    QCOMPARE(RemoteSealer(token).openUtf8(QByteArray("\t" + sealed.toLatin1() + "\r\n")),
+    QCOMPARE(RemoteSealer(sealerToken).openUtf8(QByteArray("\t" + sealed.toLatin1() + "\r\n")),
              std::optional(QByteArray("hello")));
     QString broken = sealed;
     broken.insert(8, QLatin1Char('\n'));
-    QVERIFY(!RemoteSealer(token).open(broken));
+    QVERIFY(!RemoteSealer(sealerToken).open(broken));
 }
 
 void TestRemoteSealer::boxSizeBoundary()
 {
-    const QString empty = RemoteSealer(token).seal(QString());
+    const QString empty = RemoteSealer(sealerToken).seal(QString());
     const QByteArray box = QByteArray::fromBase64(empty.toLatin1());
     QCOMPARE(box.size(), 28);
-    QCOMPARE(RemoteSealer(token).open(empty), std::optional(QString()));
-    QVERIFY(!RemoteSealer(token).open(QString::fromLatin1(box.chopped(1).toBase64())));
-    QVERIFY(!RemoteSealer(token).open(QString::fromLatin1(box.sliced(1).toBase64())));
+    QCOMPARE(RemoteSealer(sealerToken).open(empty), std::optional(QString()));
+    QVERIFY(!RemoteSealer(sealerToken).open(QString::fromLatin1(box.chopped(1).toBase64())));
+    QVERIFY(!RemoteSealer(sealerToken).open(QString::fromLatin1(box.sliced(1).toBase64())));
 }
 
 void TestRemoteSealer::everyFlippedBitIsRefused()
 {
     const QByteArray box =
-        QByteArray::fromBase64(RemoteSealer(token).seal(QStringLiteral("tamper")).toLatin1());
+        QByteArray::fromBase64(RemoteSealer(sealerToken).seal(QStringLiteral("tamper")).toLatin1());
     for (qsizetype bit = 0; bit < box.size() * 8; ++bit) {
         QByteArray changed = box;
         changed[bit / 8] = char(changed[bit / 8] ^ (1 << (bit % 8)));
-        if (RemoteSealer(token).open(QString::fromLatin1(changed.toBase64())))
+        if (RemoteSealer(sealerToken).open(QString::fromLatin1(changed.toBase64())))
             QFAIL(qPrintable(QStringLiteral("flipping bit %1 went unnoticed").arg(bit)));
     }
 }
@@ -248,7 +249,7 @@ void TestRemoteSealer::rejectsForeignAndMalformed_data()
     QTest::newRow("other token")
         << RemoteSealer(QStringLiteral("another-token")).seal(QStringLiteral("x"));
     QTest::newRow("url-safe alphabet")
-        << RemoteSealer(token).seal(QStringLiteral("x")) + QStringLiteral("-_-_");
+        << RemoteSealer(sealerToken).seal(QStringLiteral("x")) + QStringLiteral("-_-_");
     QTest::newRow("missing padding") << QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
     QTest::newRow("non-ascii") << QStringLiteral("ÄAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
 }
@@ -256,24 +257,26 @@ void TestRemoteSealer::rejectsForeignAndMalformed_data()
 void TestRemoteSealer::rejectsForeignAndMalformed()
 {
     QFETCH(QString, input);
-    QVERIFY(!RemoteSealer(token).open(input));
+    QVERIFY(!RemoteSealer(sealerToken).open(input));
 }
 
 void TestRemoteSealer::rejectsNonUtf8Plaintext()
 {
     const QByteArray nonce = Crypto::randomBytes(12);
-    QVERIFY(!RemoteSealer(token).open(boxText(token, nonce, QByteArray("ok\xff\xfe", 4))));
-    QVERIFY(!RemoteSealer(token).open(
-        boxText(token, Crypto::randomBytes(12), QByteArray("\xed\xa0\x80", 3))));
-    QCOMPARE(RemoteSealer(token).open(
-                 boxText(token, Crypto::randomBytes(12), QByteArray("\xe2\x82\xac"))),
+    QVERIFY(
+        !RemoteSealer(sealerToken).open(boxText(sealerToken, nonce, QByteArray("ok\xff\xfe", 4))));
+    QVERIFY(
+        !RemoteSealer(sealerToken)
+             .open(boxText(sealerToken, Crypto::randomBytes(12), QByteArray("\xed\xa0\x80", 3))));
+    QCOMPARE(RemoteSealer(sealerToken)
+                 .open(boxText(sealerToken, Crypto::randomBytes(12), QByteArray("\xe2\x82\xac"))),
              std::optional(QStringLiteral("€")));
 }
 
 void TestRemoteSealer::replayIsRefused()
 {
-    const RemoteSealer receiver(token);
-    const QString sealed = RemoteSealer(token).seal(QStringLiteral("input"));
+    const RemoteSealer receiver(sealerToken);
+    const QString sealed = RemoteSealer(sealerToken).seal(QStringLiteral("input"));
     QCOMPARE(receiver.open(sealed), std::optional(QStringLiteral("input")));
     QVERIFY(!receiver.open(sealed));
     // A copy of the sealer shares what it has seen; a re-encoded form of the same box
@@ -282,10 +285,11 @@ void TestRemoteSealer::replayIsRefused()
     QVERIFY(!copy.open(QStringLiteral("  ") + sealed));
     // A forged box with a seen nonce must not poison the memory for the real box.
     const QByteArray nonce = Crypto::randomBytes(12);
-    QByteArray forged = QByteArray::fromBase64(boxText(token, nonce, "real").toLatin1());
+    QByteArray forged = QByteArray::fromBase64(boxText(sealerToken, nonce, "real").toLatin1());
     forged[20] = char(forged[20] ^ 1);
     QVERIFY(!receiver.open(QString::fromLatin1(forged.toBase64())));
-    QCOMPARE(receiver.open(boxText(token, nonce, "real")), std::optional(QStringLiteral("real")));
+    QCOMPARE(receiver.open(boxText(sealerToken, nonce, "real")),
+             std::optional(QStringLiteral("real")));
 }
 
 void TestRemoteSealer::standardBase64AtEveryLength()
@@ -297,14 +301,15 @@ void TestRemoteSealer::standardBase64AtEveryLength()
     for (qsizetype n = 0; n <= 200; ++n)
         lengths.append(n);
     lengths << 1000 << 4096 << 65536 << 65537 << 65538;
-    const RemoteSealer sealer(token);
+    const RemoteSealer sealer(sealerToken);
     for (const qsizetype n : lengths) {
         const QByteArray message = Crypto::randomBytes(n).toBase64().left(n);
         const QByteArray sealed = sealer.sealUtf8(message);
         QCOMPARE(QByteArray::fromBase64(sealed).toBase64(), sealed);
-        QCOMPARE(RemoteSealer(token).openUtf8(sealed), std::optional(message));
-        QCOMPARE(RemoteSealer(token).open(boxText(token, Crypto::randomBytes(12), message)),
-                 std::optional(QString::fromLatin1(message)));
+        QCOMPARE(RemoteSealer(sealerToken).openUtf8(sealed), std::optional(message));
+        QCOMPARE(
+            RemoteSealer(sealerToken).open(boxText(sealerToken, Crypto::randomBytes(12), message)),
+            std::optional(QString::fromLatin1(message)));
     }
     // A character outside the alphabet anywhere in a long text is refused, also one whose
     // low seven bits are a letter of the alphabet, and padding where the pieces the text
@@ -316,7 +321,7 @@ void TestRemoteSealer::standardBase64AtEveryLength()
         for (const char bad : {'!', '=', '\x80', '\xC1', '-', '\n'}) {
             QByteArray changed = longSealed;
             changed[at] = bad;
-            QVERIFY(!RemoteSealer(token).openUtf8(changed));
+            QVERIFY(!RemoteSealer(sealerToken).openUtf8(changed));
         }
     }
 }

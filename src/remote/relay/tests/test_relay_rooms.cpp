@@ -15,7 +15,7 @@ namespace {
 const QString home = QStringLiteral("192.0.2.1");
 
 // Records what the rooms ask the server to do, and keeps the time.
-struct Wire
+struct RoomWire
 {
     TestSupport::FakeClock clock;
 
@@ -86,7 +86,7 @@ private Q_SLOTS:
 
 void TestRelayRooms::presenceNumberingAndFrames()
 {
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make();
     QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);
@@ -120,7 +120,7 @@ void TestRelayRooms::presenceNumberingAndFrames()
 
 void TestRelayRooms::clientsWaitingBeforeTheHost()
 {
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make();
     QCOMPARE(rooms.addClient(5, room, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(w.takeFor(5), QStringList{off});
@@ -133,7 +133,7 @@ void TestRelayRooms::clientsWaitingBeforeTheHost()
 
 void TestRelayRooms::hostKeyIsChecked()
 {
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make();
     QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     rooms.remove(1, w.clock.now());
@@ -150,7 +150,7 @@ void TestRelayRooms::hostKeyIsChecked()
 
 void TestRelayRooms::rightKeyReplacesTheHost()
 {
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make();
     QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);
@@ -167,7 +167,7 @@ void TestRelayRooms::rightKeyReplacesTheHost()
 
 void TestRelayRooms::limits()
 {
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make({2, 2, 8, 1h});
     QCOMPARE(rooms.addClient(1, QStringLiteral("a"), w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(rooms.addClient(2, QStringLiteral("a"), w.clock.now()), RelayRooms::Refusal::None);
@@ -197,7 +197,7 @@ void TestRelayRooms::hostlessJoinsTakeNoRoomSlot()
 {
     // Idle joins to made-up room names once filled the room table, so that a real host
     // was refused.
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make({4, 32, 8, 1h});
     for (PeerId peer = 100; peer < 1130; ++peer) {
         QCOMPARE(rooms.addClient(peer, QStringLiteral("r%1").arg(peer), w.clock.now()),
@@ -218,7 +218,7 @@ void TestRelayRooms::hostlessJoinsTakeNoRoomSlot()
 void TestRelayRooms::hostKeyIsHeldAfterTheHostLeaves()
 {
     // After churn, a host with another key once took over a room whose host had left.
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make({16, 32, 8, 24h});
     QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     rooms.remove(1, w.clock.now());
@@ -241,7 +241,7 @@ void TestRelayRooms::hostKeyIsHeldAfterTheHostLeaves()
 
 void TestRelayRooms::roomsPerAddress()
 {
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make({100, 32, 3, 1h});
     for (PeerId peer = 1; peer <= 3; ++peer) {
         QCOMPARE(rooms.addHost(peer, QStringLiteral("own%1").arg(peer), key, home, w.clock.now()),
@@ -271,7 +271,7 @@ void TestRelayRooms::roomsPerAddress()
 
 void TestRelayRooms::heldNamesAreBoundedOldestFirst()
 {
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make({4, 32, 8, 24h, 3});
     for (PeerId peer = 1; peer <= 4; ++peer) {
         QCOMPARE(rooms.addHost(peer, QStringLiteral("h%1").arg(peer), key, home, w.clock.now()),
@@ -302,7 +302,7 @@ void TestRelayRooms::heldNamesAreBoundedOldestFirst()
 
 void TestRelayRooms::strayTextsAreDropped()
 {
-    Wire w;
+    RoomWire w;
     RelayRooms rooms = w.make();
     QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
     QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);

@@ -43,12 +43,12 @@ QWidget *makeSettingsTab(RemoteServer &, const QString &, QWidget *parent)
 
 constexpr RemoteAccessParts parts{makeServer, makeSettingsTab};
 
-struct Fixture
+struct DeferredFixture
 {
     TestSupport::TempTree tree;
     Platform::FakeHostName *names = nullptr;
 
-    Fixture()
+    DeferredFixture()
     {
         g_folder = tree.path(QStringLiteral("data/Velmora"));
         g_loads = 0;
@@ -112,7 +112,7 @@ void TestDeferredRemoteServer::switchIsReadWithoutTheModule()
 {
     QFETCH(QByteArray, stored);
     QFETCH(bool, enabled);
-    Fixture f;
+    DeferredFixture f;
     if (stored == "on" || stored == "off") {
         f.storeSwitch(stored == "on");
     } else if (!stored.isEmpty()) {
@@ -129,7 +129,7 @@ void TestDeferredRemoteServer::switchIsReadWithoutTheModule()
 
 void TestDeferredRemoteServer::switchedOnStartsAfterTheCurrentEventAndServesTheWindows()
 {
-    Fixture f;
+    DeferredFixture f;
     f.storeSwitch(true);
     const auto server = f.make();
     QSignalSpy running(server.get(), &RemoteServer::runningChanged);
@@ -161,7 +161,7 @@ void TestDeferredRemoteServer::switchedOnStartsAfterTheCurrentEventAndServesTheW
 
 void TestDeferredRemoteServer::switchedOffLoadsNothingUntilTheSettingsPage()
 {
-    Fixture f;
+    DeferredFixture f;
     f.storeSwitch(false);
     const auto server = f.make();
     FakeTerminals terminals;
@@ -180,7 +180,7 @@ void TestDeferredRemoteServer::switchedOffLoadsNothingUntilTheSettingsPage()
 
 void TestDeferredRemoteServer::withoutTheModuleStaysStopped()
 {
-    Fixture f;
+    DeferredFixture f;
     f.storeSwitch(true);
     const auto server = f.make(false);
     FakeTerminals terminals;

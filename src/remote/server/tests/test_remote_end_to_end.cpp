@@ -26,7 +26,7 @@ bool hasSession(const RemoteClient &client, qint64 id)
 }
 
 // The real server on loopback with fake terminals and files, and a companion.
-struct Fixture
+struct EndToEndFixture
 {
     TestSupport::TempTree tree;
     Platform::FakeHostName names;
@@ -35,7 +35,7 @@ struct Fixture
     std::unique_ptr<RemoteAccessServer> server;
     RemoteClient client;
 
-    explicit Fixture(const QString &relay = {})
+    explicit EndToEndFixture(const QString &relay = {})
     {
         terminals.add(QStringLiteral("/home/me/a"));
         terminals.add(QStringLiteral("/home/me/b"));
@@ -72,7 +72,7 @@ private Q_SLOTS:
     void throughTheRelay();
 
 private:
-    void exercise(Fixture &f, bool direct);
+    void exercise(EndToEndFixture &f, bool direct);
 
     QProcess m_relay;
     QString m_relayBase;
@@ -99,7 +99,7 @@ void TestRemoteEndToEnd::cleanupTestCase()
 }
 
 // Everything a companion does, the same over either transport.
-void TestRemoteEndToEnd::exercise(Fixture &f, bool direct)
+void TestRemoteEndToEnd::exercise(EndToEndFixture &f, bool direct)
 {
     RemoteClient &client = f.client;
     QTRY_VERIFY(client.status().state == RemoteClient::State::Connected &&
@@ -155,7 +155,7 @@ void TestRemoteEndToEnd::exercise(Fixture &f, bool direct)
 
 void TestRemoteEndToEnd::overTheLocalNetwork()
 {
-    Fixture f;
+    EndToEndFixture f;
     QVERIFY(f.server->isRunning());
     RemotePairing pairing = *f.server->pairing();
     QVERIFY(pairing.port != 0);
@@ -169,7 +169,7 @@ void TestRemoteEndToEnd::overTheLocalNetwork()
 
 void TestRemoteEndToEnd::throughTheRelay()
 {
-    Fixture f(m_relayBase);
+    EndToEndFixture f(m_relayBase);
     QTRY_VERIFY(f.server->isRelayOnline());
     RemotePairing pairing = *f.server->pairing();
     pairing.host.clear();

@@ -49,7 +49,7 @@ QImage squareImage(int side)
 
 // The provider over a temporary tree, with its own settings, sidebar store and
 // thumbnailer; records what it reveals and which paths reach the thumbnailer.
-struct Fixture
+struct ProviderFixture
 {
     TempTree tree;
     TestSupport::TempSettings settings;
@@ -72,7 +72,7 @@ struct Fixture
     RemoteFileProvider provider;
 
     // Without a thumbnailer, one that records its paths and finds a small picture.
-    explicit Fixture(std::optional<RemoteThumbnailer> thumbnailer = std::nullopt)
+    explicit ProviderFixture(std::optional<RemoteThumbnailer> thumbnailer = std::nullopt)
         : provider(
               {*fileSystem, *attributes},
               {directories, *shelf, *pinned, *recentDirectories, *recentFiles},
@@ -137,7 +137,7 @@ private Q_SLOTS:
 
 void TestRemoteFileProvider::shelfTurnsStoresIntoSections()
 {
-    Fixture f;
+    ProviderFixture f;
     const QString work = f.tree.folder(QStringLiteral("work"));
     const QString deep = f.tree.folder(QStringLiteral("work/a/deep"));
     QVERIFY(f.directories.addDirectory(work));
@@ -181,7 +181,7 @@ void TestRemoteFileProvider::shelfTurnsStoresIntoSections()
 
 void TestRemoteFileProvider::emptyStoresGiveNoSections()
 {
-    Fixture f;
+    ProviderFixture f;
     f.pinned->setPaths({f.tree.path(QStringLiteral("gone"))});
     QCOMPARE(f.provider.shelf(), QList<RemoteShelfSection>());
 }
@@ -200,7 +200,7 @@ void TestRemoteFileProvider::vaultsWhoseFolderExistsAreListed()
     QCOMPARE(vaults.vaults().size(), 2);
     QVERIFY(QDir(gone).removeRecursively());
 
-    Fixture f;
+    ProviderFixture f;
     RemoteFileProvider provider(
         {*f.fileSystem, *f.attributes},
         {f.directories, *f.shelf, *f.pinned, *f.recentDirectories, *f.recentFiles, &vaults}, {});
@@ -214,7 +214,7 @@ void TestRemoteFileProvider::vaultsWhoseFolderExistsAreListed()
 
 void TestRemoteFileProvider::listingPutsFoldersFirstAndStopsAtTheLimit()
 {
-    Fixture f;
+    ProviderFixture f;
     for (int i = 0; i < 1500; ++i)
         f.tree.file(QStringLiteral("big/file%1").arg(i), "abc");
     f.tree.folder(QStringLiteral("big/Zeta"));
@@ -241,7 +241,7 @@ void TestRemoteFileProvider::listingPutsFoldersFirstAndStopsAtTheLimit()
 
 void TestRemoteFileProvider::listingOfAnythingButAFolderIsNothing()
 {
-    Fixture f;
+    ProviderFixture f;
     const QString locked = f.tree.folder(QStringLiteral("locked"));
     QCOMPARE(f.provider.list(f.tree.file(QStringLiteral("plain.txt"))), std::nullopt);
     QCOMPARE(f.provider.list(f.tree.path(QStringLiteral("missing"))), std::nullopt);
@@ -273,7 +273,7 @@ void TestRemoteFileProvider::revealShowsTheFolder()
 {
     QFETCH(QString, path);
     QFETCH(QString, shown);
-    Fixture f;
+    ProviderFixture f;
     f.tree.file(QStringLiteral("dir/file.txt"));
     f.provider.reveal(f.tree.path(path));
     QCOMPARE(f.revealed, QStringList{f.tree.path(shown)});
@@ -315,7 +315,7 @@ void TestRemoteFileProvider::previewAnswers()
     QFETCH(QByteArray, content);
     QFETCH(QString, kind);
     QFETCH(QByteArray, text);
-    Fixture f;
+    ProviderFixture f;
     f.tree.folder(QStringLiteral("dir"));
     const QString fifo = f.tree.path(QStringLiteral("fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -343,7 +343,7 @@ void TestRemoteFileProvider::previewAnswers()
 
 void TestRemoteFileProvider::previewOpensThroughTheFileSystem()
 {
-    Fixture f(RemoteThumbnailer{});
+    ProviderFixture f(RemoteThumbnailer{});
     const QString text = f.tree.file(QStringLiteral("secret.txt"), "hello");
     const QString picture = f.tree.path(QStringLiteral("secret.png"));
     QVERIFY(squareImage(8).save(picture));
@@ -356,7 +356,7 @@ void TestRemoteFileProvider::previewOpensThroughTheFileSystem()
 
 void TestRemoteFileProvider::imagePreviewIsAJpegOnWhite()
 {
-    Fixture f(RemoteThumbnailer{}); // the provider's own, the browser's maker
+    ProviderFixture f(RemoteThumbnailer{}); // the provider's own, the browser's maker
     QImage picture(2000, 1000, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
     QVERIFY(picture.save(f.tree.path(QStringLiteral("wide.png"))));
@@ -375,7 +375,7 @@ void TestRemoteFileProvider::imagePreviewIsAJpegOnWhite()
 
 void TestRemoteFileProvider::pdfPreviewShowsTheFirstPage()
 {
-    Fixture f(RemoteThumbnailer{});
+    ProviderFixture f(RemoteThumbnailer{});
     const QString pdf = f.tree.path(QStringLiteral("letter.pdf"));
     {
         QPdfWriter writer(pdf);
@@ -411,7 +411,7 @@ void TestRemoteFileProvider::largeImagePreviewKeepsWithinTheLimit()
         for (int x = 0; x < noise.width(); ++x)
             line[x] = random->generate() | 0xff000000u;
     }
-    Fixture f([noise](const QString &, QSize) { return noise; });
+    ProviderFixture f([noise](const QString &, QSize) { return noise; });
     const QString path = f.tree.file(QStringLiteral("photo.jpg"), "x");
     const RemoteInbound reply = f.previewOf(path);
     const auto *image = reply.as<RemoteInbound::PreviewImage>();
@@ -426,7 +426,7 @@ void TestRemoteFileProvider::previewsWaitingAreBounded()
 {
     // Thumbnails that hang until the test lets them go, as hostile files would.
     auto gate = std::make_shared<QSemaphore>();
-    Fixture f([gate](const QString &, QSize) {
+    ProviderFixture f([gate](const QString &, QSize) {
         gate->acquire();
         return squareImage(10);
     });

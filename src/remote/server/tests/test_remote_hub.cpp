@@ -24,7 +24,7 @@ constexpr RemoteClientKey lan1{RemoteTransport::LocalNetwork, 10000};
 constexpr RemoteClientKey lan2{RemoteTransport::LocalNetwork, 10001};
 
 // A hub over fake sources with companions that record what they were sent.
-struct Fixture
+struct HubFixture
 {
     FakeTerminals terminals;
     FakeFiles files;
@@ -32,7 +32,7 @@ struct Fixture
     std::unique_ptr<RemoteHub> hub;
     std::map<RemoteClientKey, QStringList> wire;
 
-    explicit Fixture(
+    explicit HubFixture(
         std::shared_ptr<RemoteReplayMemory> memory = std::make_shared<RemoteReplayMemory>())
     {
         terminals.add(QStringLiteral("/a"));
@@ -86,7 +86,7 @@ private Q_SLOTS:
 
 void TestRemoteHub::greetsWithHelloThenSessions()
 {
-    Fixture f;
+    HubFixture f;
     f.terminals.add(QStringLiteral("/"));
     f.hub->setLocalAddress([] { return std::pair(QStringLiteral("192.168.1.5"), quint16(50123)); });
     QList<int> countsSeenBeforeHello;
@@ -110,7 +110,7 @@ void TestRemoteHub::greetsWithHelloThenSessions()
 
 void TestRemoteHub::sessionNumbersAreNeverGivenTwice()
 {
-    Fixture f;
+    HubFixture f;
     QCOMPARE(f.hub->sessionID(QStringLiteral("/a")), 1);
     QCOMPARE(f.hub->sessionID(QStringLiteral("/b")), 2);
     f.hub->sessionClosed(QStringLiteral("/a"));
@@ -123,7 +123,7 @@ void TestRemoteHub::sessionNumbersAreNeverGivenTwice()
 
 void TestRemoteHub::subscribeGivesSnapshotThenLiveOutput()
 {
-    Fixture f;
+    HubFixture f;
     f.attach(lan1);
     f.take(lan1);
     f.request(RemoteOutbound::Subscribe{1}, lan1);
@@ -145,7 +145,7 @@ void TestRemoteHub::subscribeGivesSnapshotThenLiveOutput()
 
 void TestRemoteHub::outputIsSealedOnceForAllWatchers()
 {
-    Fixture f;
+    HubFixture f;
     for (const RemoteClientKey key : {lan1, lan2}) {
         f.attach(key);
         f.request(RemoteOutbound::Subscribe{1}, key);
@@ -160,7 +160,7 @@ void TestRemoteHub::outputIsSealedOnceForAllWatchers()
 
 void TestRemoteHub::inputGoesToTheSourceOnly()
 {
-    Fixture f;
+    HubFixture f;
     f.attach(lan1);
     f.take(lan1);
     f.request(RemoteOutbound::Input{2, "ls\r"}, lan1);
@@ -190,7 +190,7 @@ void TestRemoteHub::resizeBounds()
     QFETCH(qint64, cols);
     QFETCH(qint64, rows);
     QFETCH(bool, carried);
-    Fixture f;
+    HubFixture f;
     f.attach(lan1);
     f.take(lan1);
     f.request(RemoteOutbound::Resize{1, cols, rows}, lan1);
@@ -201,7 +201,7 @@ void TestRemoteHub::resizeBounds()
 
 void TestRemoteHub::resizeAndRestoreFollowUp()
 {
-    Fixture f;
+    HubFixture f;
     f.attach(lan1);
     f.attach(lan2);
     f.request(RemoteOutbound::Subscribe{1}, lan1);
@@ -230,7 +230,7 @@ void TestRemoteHub::resizeAndRestoreFollowUp()
 
 void TestRemoteHub::sessionEndReachesEveryClient()
 {
-    Fixture f;
+    HubFixture f;
     f.attach(lan1);
     f.attach(lan2);
     f.request(RemoteOutbound::Subscribe{1}, lan1);
@@ -250,7 +250,7 @@ void TestRemoteHub::sessionEndReachesEveryClient()
 
 void TestRemoteHub::fileRequests()
 {
-    Fixture f;
+    HubFixture f;
     f.files.sections = {RemoteShelfSection{
         QStringLiteral("places"),
         QStringLiteral("Places"),
@@ -278,7 +278,7 @@ void TestRemoteHub::fileRequests()
 
 void TestRemoteHub::lateOrSourcelessPreviews()
 {
-    Fixture f;
+    HubFixture f;
     f.attach(lan1);
     f.take(lan1);
     f.request(RemoteOutbound::Preview{QStringLiteral("/x")}, lan1);
@@ -309,7 +309,7 @@ void TestRemoteHub::transportsHaveSeparateKeySpaces()
 {
     // A relay client may carry the same number as a local-network connection; neither may
     // replace or answer for the other, and losing the relay keeps the local clients.
-    Fixture f;
+    HubFixture f;
     const RemoteClientKey local{RemoteTransport::LocalNetwork, 3};
     const RemoteClientKey relayed{RemoteTransport::Relay, 3};
     const RemoteClientKey relayed2{RemoteTransport::Relay, 4};
@@ -340,7 +340,7 @@ void TestRemoteHub::replayedBoxIsRefusedAlsoAfterARestart()
     const QString seen = tree.path(QStringLiteral("seen"));
     QString recorded;
     {
-        Fixture f(Remote::Server::replayMemoryInFile(seen));
+        HubFixture f(Remote::Server::replayMemoryInFile(seen));
         f.attach(lan1);
         recorded = f.seal(RemoteOutbound::Input{1, "echo once\r"});
         f.hub->sessionList();
@@ -348,7 +348,7 @@ void TestRemoteHub::replayedBoxIsRefusedAlsoAfterARestart()
         f.hub->receive(recorded, lan1);
         QCOMPARE(f.terminals.inputs.size(), 1);
     }
-    Fixture restarted(Remote::Server::replayMemoryInFile(seen));
+    HubFixture restarted(Remote::Server::replayMemoryInFile(seen));
     restarted.hub->sessionList();
     restarted.hub->receive(recorded, lan1);
     QVERIFY(restarted.terminals.inputs.isEmpty());
@@ -356,7 +356,7 @@ void TestRemoteHub::replayedBoxIsRefusedAlsoAfterARestart()
 
 void TestRemoteHub::strangersActButHearNothing()
 {
-    Fixture f;
+    HubFixture f;
     f.attach(lan1);
     f.take(lan1);
     const RemoteClientKey stranger{RemoteTransport::Relay, 10000};

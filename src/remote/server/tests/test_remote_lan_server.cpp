@@ -19,7 +19,7 @@ using Remote::Server::RemoteTransport;
 
 namespace {
 
-const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
+const QString lanToken = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
 
 enum class Proof
 {
@@ -40,7 +40,7 @@ struct Peer
         if (proof == Proof::Sent) {
             QObject::connect(&socket, &QWebSocket::connected, [this] {
                 socket.sendTextMessage(
-                    RemoteSealer(token).seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded()));
+                    RemoteSealer(lanToken).seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded()));
             });
         }
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
@@ -69,11 +69,11 @@ struct StalledPeer
     }
 };
 
-struct Fixture
+struct LanFixture
 {
     FakeTerminals terminals;
     FakeFiles files;
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, &files};
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, &files};
     RemoteLANServer lan{&hub};
     quint16 port = lan.start(0, QHostAddress::LocalHost);
 };
@@ -98,12 +98,12 @@ private Q_SLOTS:
 
 void TestRemoteLANServer::connectionsAreNumberedAndGreeted()
 {
-    Fixture f;
+    LanFixture f;
     QVERIFY(f.port != 0);
     Peer first(f.port);
     QVERIFY(first.waitForTexts(2));
     QVERIFY(f.hub.hasClient({RemoteTransport::LocalNetwork, 10000}));
-    const auto got = openAll(token, first.texts);
+    const auto got = openAll(lanToken, first.texts);
     QCOMPARE(got.size(), 2);
     QVERIFY(got[0].as<RemoteInbound::Hello>());
     QVERIFY(got[1].as<RemoteInbound::Sessions>());
@@ -121,14 +121,14 @@ void TestRemoteLANServer::connectionsAreNumberedAndGreeted()
 
 void TestRemoteLANServer::binaryUtf8CountsAsText()
 {
-    Fixture f;
+    LanFixture f;
     Peer peer(f.port);
     QVERIFY(peer.waitForTexts(2));
-    const RemoteSealer sealer(token);
+    const RemoteSealer sealer(lanToken);
     peer.socket.sendBinaryMessage(
         sealer.sealUtf8(RemoteOutbound(RemoteOutbound::Shelf{}).encodedUtf8()));
     QVERIFY(peer.waitForTexts(3));
-    QCOMPARE(openAll(token, {peer.texts[2]}), QList<RemoteInbound>{RemoteInbound::Shelf{}});
+    QCOMPARE(openAll(lanToken, {peer.texts[2]}), QList<RemoteInbound>{RemoteInbound::Shelf{}});
     // Bytes that are not UTF-8 are dropped and the connection goes on.
     peer.socket.sendBinaryMessage(QByteArray("\xff\xfe", 2));
     peer.socket.sendTextMessage(sealer.seal(RemoteOutbound(RemoteOutbound::Shelf{}).encoded()));
@@ -137,7 +137,7 @@ void TestRemoteLANServer::binaryUtf8CountsAsText()
 
 void TestRemoteLANServer::closedConnectionsAreDetached()
 {
-    Fixture f;
+    LanFixture f;
     QSignalSpy counts(&f.hub, &RemoteHub::clientCountChanged);
     Peer a(f.port);
     Peer b(f.port);
@@ -150,7 +150,7 @@ void TestRemoteLANServer::closedConnectionsAreDetached()
 
 void TestRemoteLANServer::oversizedMessageEndsTheConnection()
 {
-    Fixture f;
+    LanFixture f;
     Peer peer(f.port);
     QVERIFY(peer.waitForTexts(2));
     QSignalSpy closed(&peer.socket, &QWebSocket::disconnected);
@@ -161,7 +161,7 @@ void TestRemoteLANServer::oversizedMessageEndsTheConnection()
 
 void TestRemoteLANServer::stopDetachesEveryone()
 {
-    Fixture f;
+    LanFixture f;
     Peer peer(f.port);
     QVERIFY(peer.waitForTexts(2));
     f.lan.stop();
@@ -176,7 +176,7 @@ void TestRemoteLANServer::companionThatStopsReadingIsDropped()
 {
     FakeTerminals terminals;
     FakeFiles files;
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, &files};
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, &files};
     RemoteLANServer lan{&hub, nullptr, {1024 * 1024}};
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
     Peer reader(port);
@@ -216,7 +216,7 @@ void TestRemoteLANServer::connectionsAreCapped()
     QFETCH(qsizetype, total);
     QFETCH(qsizetype, perAddress);
     FakeTerminals terminals;
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr};
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
     RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, total, perAddress, 1h}};
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
     std::vector<std::unique_ptr<Peer>> peers;
@@ -240,7 +240,7 @@ void TestRemoteLANServer::connectionsAreCapped()
 void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
 {
     FakeTerminals terminals;
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr};
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
     RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 500ms}};
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
     QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);

@@ -26,7 +26,7 @@ using Remote::Server::RemoteTransport;
 
 namespace {
 
-const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
+const QString linkToken = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
 const QString room = QStringLiteral("roomroomroomroomroomroomro");
 const QString hostKey = QStringLiteral("HostKey0123456789HostKey01234567");
 
@@ -103,7 +103,7 @@ struct FakeRelay
                 ++i;
             }
         }
-        return openAll(token, texts);
+        return openAll(linkToken, texts);
     }
 };
 
@@ -208,7 +208,7 @@ void TestRemoteRelayLink::relayClientsComeAndGo()
 {
     FakeTerminals terminals;
     terminals.add(QStringLiteral("/a"));
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), &terminals, nullptr);
     FakeRelay relay;
     RemoteRelayLink link(&hub, relay.base(), room, hostKey);
     QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
@@ -221,7 +221,7 @@ void TestRemoteRelayLink::relayClientsComeAndGo()
     // A client opens: it is greeted through host frames, then its request is answered.
     relay.host->sendTextMessage(RemoteRelay::clientPresenceFrame(3, true));
     relay.host->sendTextMessage(RemoteRelay::hostFrame(
-        3, RemoteSealer(token).seal(RemoteOutbound(RemoteOutbound::Subscribe{1}).encoded())));
+        3, RemoteSealer(linkToken).seal(RemoteOutbound(RemoteOutbound::Subscribe{1}).encoded())));
     QTRY_COMPARE(relay.frames.size(), 3);
     const auto got = relay.takeFor(3);
     QCOMPARE(got.size(), 3);
@@ -233,7 +233,7 @@ void TestRemoteRelayLink::relayClientsComeAndGo()
     QTRY_COMPARE(hub.clientCount(), 0);
     // A later payload from client 3 still acts, but nobody is answered.
     relay.host->sendTextMessage(RemoteRelay::hostFrame(
-        3, RemoteSealer(token).seal(RemoteOutbound(RemoteOutbound::Input{1, "x"}).encoded())));
+        3, RemoteSealer(linkToken).seal(RemoteOutbound(RemoteOutbound::Input{1, "x"}).encoded())));
     relay.host->sendTextMessage(QStringLiteral("not a frame"));
     QTRY_COMPARE(terminals.inputs.size(), 1);
     QVERIFY(relay.frames.isEmpty());
@@ -242,7 +242,7 @@ void TestRemoteRelayLink::relayClientsComeAndGo()
 void TestRemoteRelayLink::lossDetachesOnlyRelayClients()
 {
     FakeTerminals terminals;
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), &terminals, nullptr);
     const RemoteClientKey local{RemoteTransport::LocalNetwork, 3};
     hub.attach(local, [](const QByteArray &) {});
     TestSupport::FakeClock clock;
@@ -265,7 +265,7 @@ void TestRemoteRelayLink::lossDetachesOnlyRelayClients()
 
 void TestRemoteRelayLink::stoppedLinkPlansNothing()
 {
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), nullptr, nullptr);
     FakeRelay relay;
     RemoteRelayLink link(&hub, relay.base(), room, hostKey);
     QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
@@ -285,7 +285,7 @@ void TestRemoteRelayLink::stoppedLinkPlansNothing()
 
 void TestRemoteRelayLink::unusableAddressNeverConnects()
 {
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), nullptr, nullptr);
     RemoteRelayLink link(&hub, QStringLiteral("ws://bad host\n"), room, hostKey);
     link.connectToRelay();
     QCOMPARE(link.retryDue(), std::nullopt);
@@ -310,7 +310,7 @@ void TestRemoteRelayLink::unverifiedCertificateIsRefused()
     if (!QSslSocket::supportsSsl())
         QSKIP("no TLS backend");
     FakeTerminals terminals;
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), &terminals, nullptr);
     FakeRelay relay(QWebSocketServer::SecureMode);
     QVERIFY(relay.server.isListening());
     {
@@ -342,7 +342,7 @@ void TestRemoteRelayLink::refusalFollowsTheBackoff()
 {
     // A relay that completes every handshake and then refuses the host was once dialled
     // every second, the link going online and offline each time.
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), nullptr, nullptr);
     TestSupport::FakeClock clock;
     FakeRelay relay;
     relay.refuses = true;
@@ -374,7 +374,7 @@ void TestRemoteRelayLink::refusalFollowsTheBackoff()
 void TestRemoteRelayLink::quietConnectionIsLost()
 {
     FakeTerminals terminals;
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), &terminals, nullptr);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), &terminals, nullptr);
     QuietRelay relay;
     RemoteRelayLink link(&hub, relay.base(), room, hostKey, nullptr,
                          &Remote::Server::RelayBackoff::Clock::now, {50ms, 300ms});
@@ -414,7 +414,7 @@ void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear()
     // No connection is tried, none is planned, and the link says why. (The address the
     // link is given is this computer's own, so that a link that did try reaches nobody
     // else.)
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token), nullptr, nullptr);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), nullptr, nullptr);
     RemoteRelayLink link(&hub, QStringLiteral("ws://0.0.0.0:9"), room, hostKey);
     QSignalSpy status(&link, &RemoteRelayLink::statusChanged);
     link.connectToRelay();

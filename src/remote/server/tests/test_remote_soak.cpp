@@ -19,7 +19,7 @@ using Remote::Server::RemoteLANServer;
 
 namespace {
 
-const QString token = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
+const QString soakToken = QStringLiteral("Zq3vN8xYt2LmP5rK7wB1cD4fG6hJ9sA0");
 
 // Companions come in waves that fit the listener's queue of connections not yet
 // accepted and the default limit of open files (each connection is two sockets here).
@@ -44,7 +44,7 @@ struct Companion
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &) {
             if (++received == 2)
-                socket.sendTextMessage(RemoteSealer(token).seal(
+                socket.sendTextMessage(RemoteSealer(soakToken).seal(
                     RemoteOutbound(RemoteOutbound::Subscribe{1}).encoded()));
         });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
@@ -71,7 +71,7 @@ void TestRemoteSoak::thousandCompanionsLeaveNothingBehind()
     // The nonces of opened boxes are kept on purpose; a memory that the first thousand
     // fill keeps their count out of the measurement.
     const auto seen = std::make_shared<RemoteReplayMemory>(waves * waveSize);
-    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(token, seen), &terminals, &files);
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(soakToken, seen), &terminals, &files);
     // Every companion comes from the loopback address, a whole wave at once.
     Remote::Server::RemoteLANLimits limits;
     limits.maxConnections = limits.maxConnectionsPerAddress = 2 * waveSize;
