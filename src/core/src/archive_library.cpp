@@ -1,6 +1,6 @@
 #include "archive_library.h"
 
-#include "core/loaded_module.h"
+#include "platform/loaded_library.h"
 
 namespace Core::Archives {
 
@@ -11,7 +11,7 @@ const Library *Library::load()
         Library functions;
         bool complete = true;
 #define VEL_ARCHIVE_FUNCTION(name)                                                                 \
-    complete = resolveFunction(file, functions.name, #name) && complete;
+    complete = Platform::resolveFunction(file, functions.name, #name) && complete;
         VEL_ARCHIVE_FUNCTIONS(VEL_ARCHIVE_FUNCTION)
 #undef VEL_ARCHIVE_FUNCTION
         if (!complete)

@@ -1,7 +1,8 @@
 #include "core/duplicate_finder.h"
 
+#include "platform/loaded_library.h"
+
 #include "core/file_sort_order.h"
-#include "core/loaded_module.h"
 
 #include "platform/path_codec.h"
 #include "platform/tree_walk.h"
@@ -87,13 +88,13 @@ struct Sha256Functions
         static const Sha256Functions loaded = [] {
             QLibrary library(QStringLiteral("crypto"), 3);
             Sha256Functions functions;
-            resolveFunction(library, functions.contextNew, "EVP_MD_CTX_new");
-            resolveFunction(library, functions.contextFree, "EVP_MD_CTX_free");
-            resolveFunction(library, functions.copy, "EVP_MD_CTX_copy_ex");
-            resolveFunction(library, functions.sha256, "EVP_sha256");
-            resolveFunction(library, functions.init, "EVP_DigestInit_ex");
-            resolveFunction(library, functions.update, "EVP_DigestUpdate");
-            resolveFunction(library, functions.final, "EVP_DigestFinal_ex");
+            Platform::resolveFunction(library, functions.contextNew, "EVP_MD_CTX_new");
+            Platform::resolveFunction(library, functions.contextFree, "EVP_MD_CTX_free");
+            Platform::resolveFunction(library, functions.copy, "EVP_MD_CTX_copy_ex");
+            Platform::resolveFunction(library, functions.sha256, "EVP_sha256");
+            Platform::resolveFunction(library, functions.init, "EVP_DigestInit_ex");
+            Platform::resolveFunction(library, functions.update, "EVP_DigestUpdate");
+            Platform::resolveFunction(library, functions.final, "EVP_DigestFinal_ex");
             if (!functions.complete())
                 qCWarning(lcDuplicates) << "no SHA-256:" << library.errorString();
             return functions;

@@ -1,8 +1,8 @@
 #include "core/file_metadata.h"
 
-#include "exif_container.h"
+#include "platform/loaded_library.h"
 
-#include "core/loaded_module.h"
+#include "exif_container.h"
 
 #include "platform/file_system.h"
 
@@ -43,15 +43,15 @@ struct ExifFunctions
             QLibrary library(QStringLiteral("exif"), 12);
             ExifFunctions f;
             const bool complete =
-                resolveFunction(library, f.dataNew, "exif_data_new") &&
-                resolveFunction(library, f.dataUnref, "exif_data_unref") &&
-                resolveFunction(library, f.unsetOption, "exif_data_unset_option") &&
-                resolveFunction(library, f.loadData, "exif_data_load_data") &&
-                resolveFunction(library, f.byteOrder, "exif_data_get_byte_order") &&
-                resolveFunction(library, f.contentEntry, "exif_content_get_entry") &&
-                resolveFunction(library, f.getRational, "exif_get_rational") &&
-                resolveFunction(library, f.getSRational, "exif_get_srational") &&
-                resolveFunction(library, f.getShort, "exif_get_short");
+                Platform::resolveFunction(library, f.dataNew, "exif_data_new") &&
+                Platform::resolveFunction(library, f.dataUnref, "exif_data_unref") &&
+                Platform::resolveFunction(library, f.unsetOption, "exif_data_unset_option") &&
+                Platform::resolveFunction(library, f.loadData, "exif_data_load_data") &&
+                Platform::resolveFunction(library, f.byteOrder, "exif_data_get_byte_order") &&
+                Platform::resolveFunction(library, f.contentEntry, "exif_content_get_entry") &&
+                Platform::resolveFunction(library, f.getRational, "exif_get_rational") &&
+                Platform::resolveFunction(library, f.getSRational, "exif_get_srational") &&
+                Platform::resolveFunction(library, f.getShort, "exif_get_short");
             if (!complete)
                 f.dataNew = nullptr;
             return f;

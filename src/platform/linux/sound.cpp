@@ -1,5 +1,7 @@
 #include "platform/sound.h"
 
+#include "platform/loaded_library.h"
+
 #include <QApplication>
 #include <QLibrary>
 
@@ -21,12 +23,9 @@ struct Canberra
         static const Canberra loaded = [] {
             QLibrary library(QStringLiteral("canberra"), 0);
             Canberra functions;
-            functions.create = reinterpret_cast<decltype(&ca_context_create)>(
-                library.resolve("ca_context_create"));
-            functions.destroy = reinterpret_cast<decltype(&ca_context_destroy)>(
-                library.resolve("ca_context_destroy"));
-            functions.play =
-                reinterpret_cast<decltype(&ca_context_play)>(library.resolve("ca_context_play"));
+            resolveFunction(library, functions.create, "ca_context_create");
+            resolveFunction(library, functions.destroy, "ca_context_destroy");
+            resolveFunction(library, functions.play, "ca_context_play");
             return functions;
         }();
         return loaded.create && loaded.destroy && loaded.play ? &loaded : nullptr;

@@ -14,14 +14,4 @@ namespace Core {
 // the run. Null when the module or the entry is missing.
 QFunctionPointer loadedModuleEntry(const char *fileName, const char *builtAt, const char *symbol);
 
-// A system library used through a few functions is loaded the same way, by QLibrary on
-// first use: `function` is set to `name` in `library`, null when it is missing there.
-// True when found.
-template <typename Function>
-bool resolveFunction(QLibrary &library, Function &function, const char *name)
-{
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
-
 } // namespace Core

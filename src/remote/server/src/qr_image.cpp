@@ -1,6 +1,6 @@
 #include "remote_server/qr_image.h"
 
-#include "core/loaded_module.h"
+#include "platform/loaded_library.h"
 
 #include <QLibrary>
 #include <QPainter>
@@ -28,8 +28,8 @@ struct QREncoder
         static const QREncoder loaded = [] {
             QLibrary library(QStringLiteral("qrencode"), 4);
             QREncoder functions;
-            Core::resolveFunction(library, functions.encode, "QRcode_encodeData");
-            Core::resolveFunction(library, functions.free, "QRcode_free");
+            Platform::resolveFunction(library, functions.encode, "QRcode_encodeData");
+            Platform::resolveFunction(library, functions.free, "QRcode_free");
             return functions;
         }();
         return loaded.encode && loaded.free ? &loaded : nullptr;
