@@ -1,6 +1,3 @@
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
 #include "platform/applications.h"
 #include "platform/path_codec.h"
 
@@ -56,39 +53,40 @@ QByteArray fileName(const QByteArray &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-DesktopApplication describe(GAppInfo *info)
+DesktopApplication describe(const GioFunctions &g, GAppInfo *info)
 {
     DesktopApplication app;
-    if (const char *id = g_app_info_get_id(info))
+    if (const char *id = g.g_app_info_get_id(info))
         app.id = QString::fromUtf8(id);
-    if (const char *name = g_app_info_get_display_name(info))
+    if (const char *name = g.g_app_info_get_display_name(info))
         app.name = QString::fromUtf8(name);
-    if (G_IS_DESKTOP_APP_INFO(info))
-        if (const char *file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info)))
+    if (g.isA(info, g.g_desktop_app_info_get_type()))
+        if (const char *file =
+                g.g_desktop_app_info_get_filename(reinterpret_cast<GDesktopAppInfo *>(info)))
             app.entryPath = QString::fromUtf8(file);
     return app;
 }
 
-QList<DesktopApplication> describeAll(GList *infos, bool shownOnly)
+QList<DesktopApplication> describeAll(const GioFunctions &g, GList *infos, bool shownOnly)
 {
     QList<DesktopApplication> apps;
     for (GList *item = infos; item; item = item->next) {
         auto *info = static_cast<GAppInfo *>(item->data);
-        if (!shownOnly || g_app_info_should_show(info))
-            apps.append(describe(info));
+        if (!shownOnly || g.g_app_info_should_show(info))
+            apps.append(describe(g, info));
     }
-    g_list_free_full(infos, g_object_unref);
+    g_list_free_full(infos, g.g_object_unref);
     return apps;
 }
 
 // The entry with the id, owned by the caller; null when there is none.
-GAppInfo *entry(const QString &id)
+GAppInfo *entry(const GioFunctions &g, const QString &id)
 {
     const QByteArray name = id.toUtf8();
     if (name.isEmpty() || name.contains('/'))
         return nullptr;
-    GDesktopAppInfo *info = g_desktop_app_info_new(name.constData());
-    return info ? G_APP_INFO(info) : nullptr;
+    GDesktopAppInfo *info = g.g_desktop_app_info_new(name.constData());
+    return reinterpret_cast<GAppInfo *>(info);
 }
 
 class DesktopApplications final : public Applications
@@ -107,15 +105,18 @@ public:
         const auto bytes = head(encoded);
         if (!bytes)
             return std::nullopt;
+        const GioFunctions *g = gio();
+        if (!g)
+            return std::nullopt;
         const QByteArray name = fileName(encoded);
-        gchar *type = g_content_type_guess(name.constData(),
-                                           reinterpret_cast<const guchar *>(bytes->constData()),
-                                           gsize(bytes->size()), nullptr);
+        gchar *type = g->g_content_type_guess(name.constData(),
+                                              reinterpret_cast<const guchar *>(bytes->constData()),
+                                              gsize(bytes->size()), nullptr);
         std::optional<QString> result;
         if (type) {
             // On this desktop a content type is a MIME type already; the conversion
             // keeps that true wherever GIO says otherwise.
-            gchar *mime = g_content_type_get_mime_type(type);
+            gchar *mime = g->g_content_type_get_mime_type(type);
             result = QString::fromUtf8(mime ? mime : type);
             g_free(mime);
         }
@@ -125,63 +126,74 @@ public:
 
     QList<DesktopApplication> applicationsFor(const QString &contentType) override
     {
+        const GioFunctions *g = gio();
+        if (!g)
+            return {};
         const QByteArray type = contentType.toUtf8();
-        return describeAll(g_app_info_get_all_for_type(type.constData()), false);
+        return describeAll(*g, g->g_app_info_get_all_for_type(type.constData()), false);
     }
 
     std::optional<DesktopApplication> defaultFor(const QString &contentType) override
     {
+        const GioFunctions *g = gio();
+        if (!g)
+            return std::nullopt;
         const QByteArray type = contentType.toUtf8();
-        GAppInfo *info = g_app_info_get_default_for_type(type.constData(), FALSE);
+        GAppInfo *info = g->g_app_info_get_default_for_type(type.constData(), FALSE);
         if (!info)
             return std::nullopt;
-        DesktopApplication app = describe(info);
-        g_object_unref(info);
+        DesktopApplication app = describe(*g, info);
+        g->g_object_unref(info);
         return app;
     }
 
     QList<DesktopApplication> allApplications() override
     {
-        return describeAll(g_app_info_get_all(), true);
+        const GioFunctions *g = gio();
+        return g ? describeAll(*g, g->g_app_info_get_all(), true) : QList<DesktopApplication>();
     }
 
     std::optional<QString> setDefault(const QString &applicationId,
                                       const QString &contentType) override
     {
-        GAppInfo *info = entry(applicationId);
+        const GioFunctions *g = gio();
+        GAppInfo *info = g ? entry(*g, applicationId) : nullptr;
         if (!info)
             return QStringLiteral("No application “%1”.").arg(applicationId);
         const QByteArray type = contentType.toUtf8();
         GError *error = nullptr;
         std::optional<QString> failure;
-        if (!g_app_info_set_as_default_for_type(info, type.constData(), &error))
+        if (!g->g_app_info_set_as_default_for_type(info, type.constData(), &error))
             failure = error ? QString::fromUtf8(error->message) : QStringLiteral("failed");
         g_clear_error(&error);
-        g_object_unref(info);
+        g->g_object_unref(info);
         return failure;
     }
 
     bool launch(const QString &applicationId, const QStringList &paths) override
     {
-        GAppInfo *info = entry(applicationId);
+        const GioFunctions *g = gio();
+        GAppInfo *info = g ? entry(*g, applicationId) : nullptr;
         if (!info)
             return false;
         GList *files = nullptr;
         for (const QString &path : paths)
-            files = g_list_append(files, g_file_new_for_path(PathCodec::encode(path).constData()));
+            files =
+                g_list_append(files, g->g_file_new_for_path(PathCodec::encode(path).constData()));
         GError *error = nullptr;
         // GIO starts the program of the entry's Exec line with the files as its
         // arguments; no shell reads them.
-        const bool launched = g_app_info_launch(info, files, nullptr, &error);
+        const bool launched = g->g_app_info_launch(info, files, nullptr, &error);
         g_clear_error(&error);
-        g_list_free_full(files, g_object_unref);
-        g_object_unref(info);
+        g_list_free_full(files, g->g_object_unref);
+        g->g_object_unref(info);
         return launched;
     }
 
     QIcon icon(const QString &applicationId) override
     {
-        return takeApplicationIcon(entry(applicationId));
+        const GioFunctions *g = gio();
+        return g ? takeApplicationIcon(*g, entry(*g, applicationId)) : QIcon();
     }
 };
 

@@ -1,6 +1,3 @@
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
 #include "platform/desktop_apps.h"
 
 #include "gio_icons.h"
@@ -17,13 +14,16 @@ namespace {
 // The entry is looked up by its id, which GIO answers from its index of entries.
 QString desktopEntryExecutable(const QString &desktopId)
 {
+    const GioFunctions *g = gio();
+    if (!g)
+        return {};
     const QByteArray id = (desktopId + QStringLiteral(".desktop")).toUtf8();
-    GDesktopAppInfo *info = g_desktop_app_info_new(id.constData());
+    GDesktopAppInfo *info = g->g_desktop_app_info_new(id.constData());
     if (!info)
         return {};
-    const char *executable = g_app_info_get_executable(G_APP_INFO(info));
+    const char *executable = g->g_app_info_get_executable(reinterpret_cast<GAppInfo *>(info));
     const QString result = executable ? QString::fromUtf8(executable) : QString();
-    g_object_unref(info);
+    g->g_object_unref(info);
     return result;
 }
 
@@ -39,18 +39,24 @@ QString programFor(const QString &desktopId, const QString &executable)
 
 bool isUrlSchemeHandled(const QString &scheme)
 {
+    const GioFunctions *g = gio();
+    if (!g)
+        return false;
     const QByteArray name = scheme.toUtf8();
-    GAppInfo *info = g_app_info_get_default_for_uri_scheme(name.constData());
+    GAppInfo *info = g->g_app_info_get_default_for_uri_scheme(name.constData());
     if (!info)
         return false;
-    g_object_unref(info);
+    g->g_object_unref(info);
     return true;
 }
 
 QIcon urlSchemeHandlerIcon(const QString &scheme)
 {
+    const GioFunctions *g = gio();
+    if (!g)
+        return {};
     const QByteArray name = scheme.toUtf8();
-    return takeApplicationIcon(g_app_info_get_default_for_uri_scheme(name.constData()));
+    return takeApplicationIcon(*g, g->g_app_info_get_default_for_uri_scheme(name.constData()));
 }
 
 bool isApplicationInstalled(const QString &desktopId, const QString &executable)

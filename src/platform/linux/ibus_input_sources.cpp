@@ -1,8 +1,7 @@
-#include <gio/gio.h>
-
 #include "dbus_input_sources.h"
 
 #include "dbus_helpers.h"
+#include "gio_library.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>
@@ -159,22 +158,25 @@ IBusInputSources::IBusInputSources(QDBusConnection bus, PreloadSetting preloadSe
 
 QStringList IBusInputSources::ibusPreloadSetting()
 {
-    GSettingsSchemaSource *schemas = g_settings_schema_source_get_default();
+    const GioFunctions *g = gio();
+    if (!g)
+        return {};
+    GSettingsSchemaSource *schemas = g->g_settings_schema_source_get_default();
     GSettingsSchema *schema =
-        schemas ? g_settings_schema_source_lookup(schemas, "org.freedesktop.ibus.general", TRUE)
+        schemas ? g->g_settings_schema_source_lookup(schemas, "org.freedesktop.ibus.general", TRUE)
                 : nullptr;
     if (!schema)
         return {};
     QStringList names;
-    if (g_settings_schema_has_key(schema, "preload-engines")) {
-        GSettings *settings = g_settings_new_full(schema, nullptr, nullptr);
-        gchar **values = g_settings_get_strv(settings, "preload-engines");
+    if (g->g_settings_schema_has_key(schema, "preload-engines")) {
+        GSettings *settings = g->g_settings_new_full(schema, nullptr, nullptr);
+        gchar **values = g->g_settings_get_strv(settings, "preload-engines");
         for (gchar **value = values; value && *value; ++value)
             names.append(QString::fromUtf8(*value));
         g_strfreev(values);
-        g_object_unref(settings);
+        g->g_object_unref(settings);
     }
-    g_settings_schema_unref(schema);
+    g->g_settings_schema_unref(schema);
     return names;
 }
 

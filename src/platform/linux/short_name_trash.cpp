@@ -1,4 +1,4 @@
-#include <gio/gio.h>
+#include <glib.h>
 
 #include "platform/file_system.h"
 #include "platform/path_codec.h"

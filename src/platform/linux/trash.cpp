@@ -1,8 +1,7 @@
-#include <gio/gio.h>
-
+#include "platform/trash.h"
+#include "gio_library.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
-#include "platform/trash.h"
 #include "trash_places.h"
 
 #include <QDir>
@@ -133,9 +132,9 @@ std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
 }
 
 // The errno value behind a failure GIO reports; EIO when it names none.
-int errnoOf(const GError *error)
+int errnoOf(const GioFunctions &g, const GError *error)
 {
-    if (!error || error->domain != G_IO_ERROR)
+    if (!error || error->domain != g.g_io_error_quark())
         return EIO;
     switch (error->code) {
     case G_IO_ERROR_NOT_FOUND:
@@ -179,20 +178,21 @@ public:
         const QString cleanPath = QDir::cleanPath(path);
         const QByteArray prefix = PathCodec::encode(fileNameOf(cleanPath));
         // The desktop's own trashing names the info record after the item and fails
-        // with a name too long for that.
-        if (prefix.size() + infoSuffix.size() > NAME_MAX)
+        // with a name too long for that; without GIO this does all the trashing.
+        const GioFunctions *g = gio();
+        if (prefix.size() + infoSuffix.size() > NAME_MAX || !g)
             return trashUnderShortName(m_fileSystem, cleanPath);
         const QStringList candidates = trashDirectoriesFor(cleanPath);
         QList<QSet<QByteArray>> before;
         for (const QString &dir : candidates)
             before.append(infoNamesStartingWith(dir, prefix));
 
-        GFile *file = g_file_new_for_path(PathCodec::encode(cleanPath).constData());
+        GFile *file = g->g_file_new_for_path(PathCodec::encode(cleanPath).constData());
         GError *error = nullptr;
-        const bool trashed = g_file_trash(file, nullptr, &error);
-        g_object_unref(file);
+        const bool trashed = g->g_file_trash(file, nullptr, &error);
+        g->g_object_unref(file);
         if (!trashed) {
-            const int code = errnoOf(error);
+            const int code = errnoOf(*g, error);
             g_clear_error(&error);
             return {code, std::nullopt};
         }

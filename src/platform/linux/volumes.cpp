@@ -1,6 +1,6 @@
-#include <gio/gio.h>
-
 #include "platform/volumes.h"
+
+#include "gio_library.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -18,7 +18,7 @@ template <typename T> struct GObjectDeleter
     void operator()(T *object) const
     {
         if (object)
-            g_object_unref(object);
+            gio()->g_object_unref(object);
     }
 };
 template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
@@ -30,28 +30,28 @@ QString takeText(char *text)
     return result;
 }
 
-MountRecord recordOf(GMount *mount)
+MountRecord recordOf(const GioFunctions &g, GMount *mount)
 {
     MountRecord record;
-    record.name = takeText(g_mount_get_name(mount));
-    record.isShadowed = g_mount_is_shadowed(mount) != FALSE;
-    GObjectPtr<GVolume> volume(g_mount_get_volume(mount));
+    record.name = takeText(g.g_mount_get_name(mount));
+    record.isShadowed = g.g_mount_is_shadowed(mount) != FALSE;
+    GObjectPtr<GVolume> volume(g.g_mount_get_volume(mount));
     record.hasVolume = volume != nullptr;
-    GObjectPtr<GFile> root(g_mount_get_root(mount));
+    GObjectPtr<GFile> root(g.g_mount_get_root(mount));
     if (root) {
-        record.rootUri = takeText(g_file_get_uri(root.get()));
+        record.rootUri = takeText(g.g_file_get_uri(root.get()));
         // Remote roots have a local path only while the desktop exposes them through FUSE.
-        char *path = g_file_get_path(root.get());
+        char *path = g.g_file_get_path(root.get());
         if (path)
             record.rootPath = QFile::decodeName(path);
         g_free(path);
     }
     record.rootIsFolder = !record.rootPath.isEmpty() && QFileInfo(record.rootPath).isDir();
-    GObjectPtr<GDrive> drive(g_mount_get_drive(mount));
+    GObjectPtr<GDrive> drive(g.g_mount_get_drive(mount));
     record.canEject =
-        g_mount_can_eject(mount) ||
-        (drive && (g_drive_is_removable(drive.get()) || g_drive_is_media_removable(drive.get())));
-    record.canUnmount = g_mount_can_unmount(mount) != FALSE;
+        g.g_mount_can_eject(mount) || (drive && (g.g_drive_is_removable(drive.get()) ||
+                                                 g.g_drive_is_media_removable(drive.get())));
+    record.canUnmount = g.g_mount_can_unmount(mount) != FALSE;
     return record;
 }
 
@@ -73,9 +73,10 @@ void ejectFinished(GObject *source, GAsyncResult *result, gpointer data)
 {
     std::unique_ptr<EjectCall> call(static_cast<EjectCall *>(data));
     GError *error = nullptr;
-    GMount *mount = G_MOUNT(source);
-    const bool ok = call->ejecting ? g_mount_eject_with_operation_finish(mount, result, &error)
-                                   : g_mount_unmount_with_operation_finish(mount, result, &error);
+    auto *mount = reinterpret_cast<GMount *>(source);
+    const GioFunctions &g = *gio(); // loaded, as the call that finishes here needed it
+    const bool ok = call->ejecting ? g.g_mount_eject_with_operation_finish(mount, result, &error)
+                                   : g.g_mount_unmount_with_operation_finish(mount, result, &error);
     g_clear_error(&error);
     if (!call->context || !call->done)
         return;
@@ -92,27 +93,37 @@ public:
     // milliseconds of waiting that the first window need not spend: a plain thread makes
     // it while the window is built, and the first use takes it over. That thread has no
     // main context of its own, so the monitor reports to the default one, which this
-    // thread's event loop runs, as if it had been made here.
-    GioVolumes() : m_making(std::async(std::launch::async, [] { return g_volume_monitor_get(); }))
+    // thread's event loop runs, as if it had been made here. It loads GIO too.
+    GioVolumes()
+        : m_making(std::async(std::launch::async, []() -> GVolumeMonitor * {
+              const GioFunctions *g = gio();
+              return g ? g->g_volume_monitor_get() : nullptr;
+          }))
     {
     }
 
     ~GioVolumes() override
     {
         if (GVolumeMonitor *made = monitor())
-            g_signal_handlers_disconnect_by_data(made, this);
+            gio()->g_signal_handlers_disconnect_matched(made, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                        nullptr, this);
     }
 
     QList<Volume> mountedVolumes() const override
     {
         QList<Volume> result;
+        GVolumeMonitor *volumeMonitor = monitor();
+        if (!volumeMonitor)
+            return result;
+        const GioFunctions &g = *gio();
         const QString fuseRoot = gvfsFuseRoot();
-        GList *mounts = g_volume_monitor_get_mounts(monitor());
+        GList *mounts = g.g_volume_monitor_get_mounts(volumeMonitor);
         for (GList *item = mounts; item; item = item->next) {
-            if (auto volume = volumeFromMount(recordOf(G_MOUNT(item->data)), fuseRoot))
+            auto *mount = static_cast<GMount *>(item->data);
+            if (auto volume = volumeFromMount(recordOf(g, mount), fuseRoot))
                 result.append(*volume);
         }
-        g_list_free_full(mounts, g_object_unref);
+        g_list_free_full(mounts, g.g_object_unref);
         return result;
     }
 
@@ -129,13 +140,15 @@ public:
                 Qt::QueuedConnection);
             return;
         }
-        auto *call = new EjectCall{this, std::move(done), g_mount_can_eject(mount.get()) != FALSE};
+        const GioFunctions &g = *gio();
+        auto *call =
+            new EjectCall{this, std::move(done), g.g_mount_can_eject(mount.get()) != FALSE};
         if (call->ejecting)
-            g_mount_eject_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
-                                         ejectFinished, call);
-        else
-            g_mount_unmount_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+            g.g_mount_eject_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
                                            ejectFinished, call);
+        else
+            g.g_mount_unmount_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+                                             ejectFinished, call);
     }
 
 private:
@@ -148,15 +161,18 @@ private:
 
     GObjectPtr<GMount> mountAt(const QString &rootPath) const
     {
-        GObjectPtr<GFile> file(g_file_new_for_path(QFile::encodeName(rootPath).constData()));
+        if (!monitor())
+            return nullptr;
+        const GioFunctions &g = *gio();
+        GObjectPtr<GFile> file(g.g_file_new_for_path(QFile::encodeName(rootPath).constData()));
         GError *error = nullptr;
-        GObjectPtr<GMount> mount(g_file_find_enclosing_mount(file.get(), nullptr, &error));
+        GObjectPtr<GMount> mount(g.g_file_find_enclosing_mount(file.get(), nullptr, &error));
         g_clear_error(&error);
         if (!mount)
             return nullptr;
         // Only the volume itself, never the mount that merely contains the path.
-        GObjectPtr<GFile> root(g_mount_get_root(mount.get()));
-        if (!root || !g_file_equal(root.get(), file.get()))
+        GObjectPtr<GFile> root(g.g_mount_get_root(mount.get()));
+        if (!root || !g.g_file_equal(root.get(), file.get()))
             return nullptr;
         return mount;
     }
@@ -166,9 +182,11 @@ private:
         if (m_making.valid()) {
             m_monitor.reset(m_making.get());
             auto *self = const_cast<GioVolumes *>(this);
-            for (const char *signal : {"mount-added", "mount-removed", "mount-changed"})
-                g_signal_connect(m_monitor.get(), signal, G_CALLBACK(&GioVolumes::mountsChanged),
-                                 self);
+            if (m_monitor)
+                for (const char *signal : {"mount-added", "mount-removed", "mount-changed"})
+                    gio()->g_signal_connect_data(m_monitor.get(), signal,
+                                                 G_CALLBACK(&GioVolumes::mountsChanged), self,
+                                                 nullptr, GConnectFlags(0));
         }
         return m_monitor.get();
     }

@@ -1,7 +1,7 @@
-#include <gio/gio.h>
-
-#include "platform/path_codec.h"
 #include "platform/workspace.h"
+#include "platform/path_codec.h"
+
+#include "gio_library.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,8 +24,11 @@ bool launchDefaultFor(const char *uri)
 {
     // GIO picks the handler by the link's scheme or the file's content type; an
     // executable file opens in its handler (for example an editor), never runs.
+    const GioFunctions *g = gio();
+    if (!g)
+        return false;
     GError *error = nullptr;
-    const bool launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    const bool launched = g->g_app_info_launch_default_for_uri(uri, nullptr, &error);
     g_clear_error(&error);
     return launched;
 }
@@ -42,11 +45,14 @@ public:
     {
         if (path.isEmpty())
             return false;
-        GFile *file = g_file_new_for_path(PathCodec::encode(path).constData());
-        gchar *uri = g_file_get_uri(file);
+        const GioFunctions *g = gio();
+        if (!g)
+            return false;
+        GFile *file = g->g_file_new_for_path(PathCodec::encode(path).constData());
+        gchar *uri = g->g_file_get_uri(file);
         const bool launched = launchDefaultFor(uri);
         g_free(uri);
-        g_object_unref(file);
+        g->g_object_unref(file);
         return launched;
     }
 

@@ -2,6 +2,8 @@
 
 #include "testsupport/test_main.h"
 
+#include "../linux/gio_library.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void desktopListsOnlyBrowsableFolders();
     void desktopMonitorMadeAwayFromTheCaller();
     void desktopRefusesToEjectAPlainFolder();
+    void gioLoadsWholeOrNotAtAll();
 };
 
 void TestVolumes::rowsShowNameAndSymbol_data()
@@ -168,6 +171,19 @@ void TestVolumes::desktopRefusesToEjectAPlainFolder()
     const std::unique_ptr<Platform::Volumes> desktop = Platform::makeDesktopVolumes();
     desktop->eject(QDir::homePath(), [&](bool ejected) { outcome = ejected; });
     QTRY_COMPARE(outcome, std::optional(false));
+}
+
+void TestVolumes::gioLoadsWholeOrNotAtAll()
+{
+    // Every function the platform layer calls is found, so none of its users silently
+    // does without; a library that is missing gives no functions rather than a crash.
+    const Platform::GioFunctions *gio = Platform::gio();
+    QVERIFY(gio);
+    GVolumeMonitor *monitor = gio->g_volume_monitor_get();
+    QVERIFY(gio->isA(monitor, G_TYPE_OBJECT));
+    QVERIFY(!gio->isA(monitor, gio->g_themed_icon_get_type()));
+    gio->g_object_unref(monitor);
+    QVERIFY(!Platform::loadGio(QStringLiteral("velmora-no-such-library")));
 }
 
 VEL_TEST_MAIN(TestVolumes)
