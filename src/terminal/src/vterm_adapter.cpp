@@ -1,5 +1,7 @@
 #include "vterm_adapter.h"
 
+#include "platform/loaded_library.h"
+
 #include <vterm.h>
 
 #include <QString>
@@ -8,10 +10,54 @@
 #include <clocale>
 #include <cwchar>
 #include <locale.h>
+#include <optional>
 #include <unordered_map>
 
 namespace Terminal {
 namespace {
+
+// The parsing library is loaded with the first terminal rather than linked: a start
+// that shows none, or shows its first folder before making one, does not load it.
+#define VEL_VTERM_FUNCTIONS(X)                                                                     \
+    X(vterm_new)                                                                                   \
+    X(vterm_free)                                                                                  \
+    X(vterm_set_size)                                                                              \
+    X(vterm_set_utf8)                                                                              \
+    X(vterm_input_write)                                                                           \
+    X(vterm_output_set_callback)                                                                   \
+    X(vterm_obtain_state)                                                                          \
+    X(vterm_state_reset)                                                                           \
+    X(vterm_state_set_callbacks)                                                                   \
+    X(vterm_state_set_unrecognised_fallbacks)                                                      \
+    X(vterm_state_set_default_colors)                                                              \
+    X(vterm_state_set_palette_color)
+
+struct VtermFunctions
+{
+#define VEL_VTERM_MEMBER(name) decltype(&::name) name = nullptr;
+    VEL_VTERM_FUNCTIONS(VEL_VTERM_MEMBER)
+#undef VEL_VTERM_MEMBER
+};
+
+// Null when the library or one of its functions is missing: terminals then show nothing.
+const VtermFunctions *vtermLibrary()
+{
+    static const std::optional<VtermFunctions> loaded = []() -> std::optional<VtermFunctions> {
+        QLibrary library(QStringLiteral("vterm"), 0);
+        VtermFunctions functions;
+        bool complete = true;
+#define VEL_VTERM_RESOLVE(name)                                                                    \
+    complete = Platform::resolveFunction(library, functions.name, #name) && complete;
+        VEL_VTERM_FUNCTIONS(VEL_VTERM_RESOLVE)
+#undef VEL_VTERM_RESOLVE
+        if (!complete) {
+            qWarning("The terminal parsing library (libvterm) could not be loaded.");
+            return std::nullopt;
+        }
+        return functions;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
 
 // No OSC string we act on is anywhere near this long. The library reports a length of
 // SIZE_MAX for a string split between ESC and "\", so the length is checked before use.
@@ -30,7 +76,7 @@ Color toColor(const VTermColor &color)
 
 VTermColor toVtermColor(const QColor &color)
 {
-    VTermColor result;
+    VTermColor result; // the header's own inline function, not one of the library's
     vterm_color_rgb(&result, static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
                     static_cast<uint8_t>(color.blue()));
     return result;
@@ -46,6 +92,7 @@ CellRect toRect(VTermRect rect)
 struct VtermAdapter::Private
 {
     ParserListener &listener;
+    const VtermFunctions *lib = nullptr; // null without the library, and then so is vt
     VTerm *vt = nullptr;
     VTermState *state = nullptr;
     CellAttributes pen;
@@ -211,7 +258,7 @@ struct VtermAdapter::Private
 };
 
 VtermAdapter::VtermAdapter(int rows, int columns, ParserListener &listener)
-    : d(std::make_unique<Private>(Private{listener, nullptr, nullptr, {}}))
+    : d(std::make_unique<Private>(Private{listener, vtermLibrary(), nullptr, nullptr, {}}))
 {
     static const VTermStateCallbacks stateCallbacks = {
         Private::putGlyph, Private::moveCursor, Private::scrollRect,      Private::moveRect,
@@ -223,42 +270,50 @@ VtermAdapter::VtermAdapter(int rows, int columns, ParserListener &listener)
     static const VTermParserCallbacks fallbacks = {
         nullptr, nullptr, nullptr, Private::ignoreCsi, Private::osc, Private::ignoreString, nullptr,
     };
-    d->vt = vterm_new(std::max(rows, 1), std::max(columns, 1));
-    vterm_output_set_callback(d->vt, Private::output, d.get());
-    d->state = vterm_obtain_state(d->vt);
-    vterm_state_set_callbacks(d->state, &stateCallbacks, d.get());
-    vterm_state_set_unrecognised_fallbacks(d->state, &fallbacks, d.get());
-    vterm_state_reset(d->state, 1);
+    const VtermFunctions *lib = d->lib;
+    if (!lib)
+        return;
+    d->vt = lib->vterm_new(std::max(rows, 1), std::max(columns, 1));
+    lib->vterm_output_set_callback(d->vt, Private::output, d.get());
+    d->state = lib->vterm_obtain_state(d->vt);
+    lib->vterm_state_set_callbacks(d->state, &stateCallbacks, d.get());
+    lib->vterm_state_set_unrecognised_fallbacks(d->state, &fallbacks, d.get());
+    lib->vterm_state_reset(d->state, 1);
     // Set after the reset: set before, it leaves the library's UTF-8 decoder unable to
     // join a character split across two writes.
-    vterm_set_utf8(d->vt, 1);
+    lib->vterm_set_utf8(d->vt, 1);
 }
 
 VtermAdapter::~VtermAdapter()
 {
-    vterm_free(d->vt);
+    if (d->vt)
+        d->lib->vterm_free(d->vt);
 }
 
 void VtermAdapter::write(QByteArrayView bytes)
 {
-    if (!bytes.isEmpty())
-        vterm_input_write(d->vt, bytes.data(), static_cast<size_t>(bytes.size()));
+    if (d->vt && !bytes.isEmpty())
+        d->lib->vterm_input_write(d->vt, bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
 void VtermAdapter::resize(int rows, int columns)
 {
-    vterm_set_size(d->vt, std::max(rows, 1), std::max(columns, 1));
+    if (d->vt)
+        d->lib->vterm_set_size(d->vt, std::max(rows, 1), std::max(columns, 1));
 }
 
 void VtermAdapter::setColors(const QColor &foreground, const QColor &background,
                              const std::array<QColor, 16> &palette)
 {
+    if (!d->vt)
+        return;
+    const VtermFunctions &lib = *d->lib;
     const VTermColor vtermForeground = toVtermColor(foreground);
     const VTermColor vtermBackground = toVtermColor(background);
-    vterm_state_set_default_colors(d->state, &vtermForeground, &vtermBackground);
+    lib.vterm_state_set_default_colors(d->state, &vtermForeground, &vtermBackground);
     for (int index = 0; index < 16; ++index) {
         VTermColor entry = toVtermColor(palette[index]);
-        vterm_state_set_palette_color(d->state, index, &entry);
+        lib.vterm_state_set_palette_color(d->state, index, &entry);
     }
 }
 
@@ -294,8 +349,11 @@ std::vector<std::pair<char32_t, int>> systemWidths()
 std::unordered_map<char32_t, int> libraryWidths(const std::vector<char32_t> &codes)
 {
     std::unordered_map<char32_t, int> widths;
-    VTerm *vt = vterm_new(25, 80);
-    VTermState *state = vterm_obtain_state(vt);
+    const VtermFunctions *lib = vtermLibrary();
+    if (!lib)
+        return widths;
+    VTerm *vt = lib->vterm_new(25, 80);
+    VTermState *state = lib->vterm_obtain_state(vt);
     // The library calls some callbacks without checking for them: every one is set.
     static const VTermStateCallbacks callbacks = {
         recordWidth,
@@ -310,16 +368,16 @@ std::unordered_map<char32_t, int> libraryWidths(const std::vector<char32_t> &cod
         [](int, int, VTermPos *, void *) { return 1; },
         [](int, const VTermLineInfo *, const VTermLineInfo *, void *) { return 1; },
     };
-    vterm_state_set_callbacks(state, &callbacks, &widths);
-    vterm_state_reset(state, 1);
-    vterm_set_utf8(vt, 1);
+    lib->vterm_state_set_callbacks(state, &callbacks, &widths);
+    lib->vterm_state_reset(state, 1);
+    lib->vterm_set_utf8(vt, 1);
     // A new line for each character keeps them apart, whatever the library joins.
     QString text;
     for (const char32_t code : codes)
         text += QString::fromUcs4(&code, 1) + QLatin1String("\r\n");
     const QByteArray bytes = text.toUtf8();
-    vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
-    vterm_free(vt);
+    lib->vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
+    lib->vterm_free(vt);
     return widths;
 }
 
