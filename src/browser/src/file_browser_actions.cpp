@@ -4,10 +4,9 @@
 #include "browser/item_actions.h"
 #include "core/file_ops.h"
 #include "core/localized_text.h"
+#include "core/parallel_ranges.h"
 #include "core/selection_store.h"
 #include "core/url_path.h"
-
-#include <QtConcurrentMap>
 
 namespace Browser {
 
@@ -56,20 +55,10 @@ void FileBrowserView::selectAll()
     const qsizetype count = items.size();
     QStringList paths(count);
     QString *out = paths.data();
-    constexpr qsizetype sliceSize = 8192;
-    if (count > 2 * sliceSize) {
-        QList<qsizetype> slices;
-        for (qsizetype start = 0; start < count; start += sliceSize)
-            slices.append(start);
-        QtConcurrent::blockingMap(slices, [&items, out, count](qsizetype start) {
-            const qsizetype end = std::min(count, start + sliceSize);
-            for (qsizetype i = start; i < end; ++i)
-                out[i] = items.at(i).path();
-        });
-    } else {
-        for (qsizetype i = 0; i < count; ++i)
+    Core::inParallelRanges(count, [&items, out](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
             out[i] = items.at(i).path();
-    }
+    });
     QSet<QString> all;
     all.reserve(count);
     for (const QString &path : std::as_const(paths))

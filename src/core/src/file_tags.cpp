@@ -9,7 +9,7 @@
 
 #include "platform/extended_attributes.h"
 
-#include "parallel_ranges.h"
+#include "core/parallel_ranges.h"
 
 #include <QHash>
 

@@ -3,8 +3,8 @@
 #include "core/file_tags.h"
 #include "core/url_path.h"
 
+#include "core/parallel_ranges.h"
 #include "file_item_reader.h"
-#include "parallel_ranges.h"
 
 #include "platform/file_system.h"
 #include "platform/path_codec.h"

@@ -1,18 +1,19 @@
 #pragma once
 
+#include <QSemaphore>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 
 #include <algorithm>
-#include <numeric>
-#include <vector>
+#include <atomic>
 
 namespace Core {
 
 // Runs `read(begin, end)` over the index range [0, count), on several threads for large
 // ranges: per-entry reads from the kernel dominate a listing and it serves them in
 // parallel. Small ranges stay on the calling thread, where starting threads would cost
-// more than it saves.
+// more than it saves. The calling thread takes slices too, and helpers are only the pool
+// threads free at once, so a call from a busy pool still finishes.
 template <typename Read> void inParallelRanges(qsizetype count, Read read)
 {
     constexpr qsizetype entriesPerTask = 4096;
@@ -22,11 +23,24 @@ template <typename Read> void inParallelRanges(qsizetype count, Read read)
         return;
     }
     const qsizetype chunks = std::min(threads * 2, (count + entriesPerTask - 1) / entriesPerTask);
-    std::vector<qsizetype> indexes(static_cast<size_t>(chunks));
-    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
-    QtConcurrent::blockingMap(indexes, [&](qsizetype chunk) {
-        read(count * chunk / chunks, count * (chunk + 1) / chunks);
-    });
+    std::atomic<qsizetype> next{0};
+    const auto readSlices = [&] {
+        for (qsizetype chunk = next++; chunk < chunks; chunk = next++)
+            read(count * chunk / chunks, count * (chunk + 1) / chunks);
+    };
+    QSemaphore finished;
+    int helpers = 0;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    for (qsizetype i = 1; i < std::min(threads, chunks); ++i) {
+        if (!pool->tryStart([&] {
+                readSlices();
+                finished.release();
+            }))
+            break;
+        ++helpers;
+    }
+    readSlices();
+    finished.acquire(helpers);
 }
 
 } // namespace Core
