@@ -8,9 +8,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFuture>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -20,6 +22,14 @@ namespace {
 
 // Folders of copies are named like this, followed by a new identifier.
 const QString copyFolderPrefix = QStringLiteral("VelmoraGitDiff-");
+
+// The removal of an earlier run's copies under way on a worker, which every write waits
+// for (a removal not yet started then runs on the writing thread).
+QFuture<void> &leftoversRemoval()
+{
+    static QFuture<void> removal;
+    return removal;
+}
 
 // Arguments travel to Git as UTF-8 text: a path that is not UTF-8 would name another
 // file, so such a path is refused.
@@ -63,6 +73,7 @@ CommittedCopies CommittedCopies::atDefaultFolder()
 
 std::optional<QString> CommittedCopies::write(const QString &name, const QByteArray &bytes) const
 {
+    leftoversRemoval().waitForFinished();
     const QString folder = m_folder + QLatin1Char('/') + copyFolderPrefix +
                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (Platform::ensurePrivateFolder(m_folder) != 0 || Platform::ensurePrivateFolder(folder) != 0)
@@ -82,6 +93,11 @@ void CommittedCopies::removeLeftovers() const
     for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         if (name.startsWith(copyFolderPrefix))
             QDir(folder.filePath(name)).removeRecursively();
+}
+
+void CommittedCopies::removeLeftoversInBackground() const
+{
+    leftoversRemoval() = QtConcurrent::run([copies = *this] { copies.removeLeftovers(); });
 }
 
 GitActions::GitActions(Browser::GitStatusModel &model, GitActionServices services)

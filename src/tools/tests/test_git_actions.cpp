@@ -246,6 +246,22 @@ private Q_SLOTS:
         QVERIFY(QDir(repo.copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    // Removed on a worker, the leftovers are gone before a copy of this run is written,
+    // and that copy is kept.
+    void leftoversRemovedInBackgroundBeforeTheNextCopy()
+    {
+        Repo repo;
+        const CommittedCopies copies(repo.copies);
+        QVERIFY(copies.write(QStringLiteral("old.txt"), "earlier run\n"));
+        for (int round = 0; round < 20; ++round) {
+            copies.removeLeftoversInBackground();
+            const std::optional<QString> copy = copies.write(QStringLiteral("new.txt"), "now\n");
+            QVERIFY(copy);
+            QCOMPARE(QDir(repo.copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+            QVERIFY(QFile::exists(*copy));
+        }
+    }
+
     // Without a model the top-level folder is asked of Git, here from a subfolder.
     void committedCopyWithoutAModel()
     {

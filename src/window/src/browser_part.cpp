@@ -254,7 +254,7 @@ browserMaker(const AppServices &services)
     auto gitCache = std::make_shared<Browser::GitStatusCache>();
     auto pictures = std::make_shared<SharedPictures>(services);
     // Committed copies of Git files shown in an earlier run are of no use now.
-    Tools::CommittedCopies::atDefaultFolder().removeLeftovers();
+    Tools::CommittedCopies::atDefaultFolder().removeLeftoversInBackground();
     return
         [services, shared, gitCache, pictures](const BrowserViewContext &context, QWidget *parent) {
             Browser::BrowserServices b = browserServices(services, *shared);

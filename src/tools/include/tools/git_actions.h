@@ -30,6 +30,9 @@ public:
     // copy, or none when the folders cannot be made private or the write fails.
     std::optional<QString> write(const QString &name, const QByteArray &bytes) const;
     void removeLeftovers() const;
+    // The same on a worker, so that a start does not wait for the disk; a copy written in
+    // this process waits for it first, so it is never taken for a leftover.
+    void removeLeftoversInBackground() const;
 
 private:
     QString m_folder;
