@@ -53,8 +53,10 @@ void CustomActionRunner::refuse(const QString &actionName)
 void CustomActionRunner::start(const QString &actionName, const QString &commandLine,
                                const QString &folder)
 {
+    if (m_shell.isEmpty())
+        m_shell = m_services.shell();
     auto *process = new QProcess(this);
-    process->setProgram(m_services.shell);
+    process->setProgram(m_shell);
     process->setArguments({QStringLiteral("-lc"), commandLine});
     process->setWorkingDirectory(folder);
     process->setStandardInputFile(QProcess::nullDevice());

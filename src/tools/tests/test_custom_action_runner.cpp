@@ -24,8 +24,13 @@ struct RunnerFixture
     Core::NotificationCenter center;
     int beeps = 0;
     int filesChanged = 0;
+    int shellAsked = 0;
     QObject observer;
-    Tools::CustomActionRunner runner{{u"/bin/sh"_s, [this] { ++beeps; }, &center}};
+    Tools::CustomActionRunner runner{{[this] {
+                                          ++shellAsked;
+                                          return u"/bin/sh"_s;
+                                      },
+                                      [this] { ++beeps; }, &center}};
     QSignalSpy finished{&runner, &Tools::CustomActionRunner::finished};
 
     RunnerFixture()
@@ -66,6 +71,7 @@ private Q_SLOTS:
         QStringList paths;
         for (const QString &name : names)
             paths.append(f.tree.file(name));
+        QCOMPARE(f.shellAsked, 0); // asked when an action first runs, not at start
         QVERIFY(f.run(u"printf '%s\\0' {files} > listed"_s, paths));
         QCOMPARE(f.status(), 0);
         QByteArray expected;
@@ -81,6 +87,7 @@ private Q_SLOTS:
         QVERIFY(!f.tree.exists(u"pwned"_s));
         QCOMPARE(f.beeps, 0);
         QCOMPARE(f.filesChanged, 2);
+        QCOMPARE(f.shellAsked, 1);
     }
 
     // Success is silent; a failing command sounds once and still makes the browsers

@@ -141,14 +141,14 @@ void Application::makeStores()
     m_services.shelf = Core::PathListStore::makeShelf(m_defaults, this);
     m_services.smartFolders = new Core::SmartFoldersStore(m_defaults, this);
     m_services.customActions = new Tools::CustomActionsStore(m_defaults, this);
-    m_services.customActionRunner =
-        new Tools::CustomActionRunner({Platform::chooseLoginShell({}, Platform::accountShell()),
-                                       [sound = m_services.sound] {
-                                           if (sound)
-                                               sound->beep();
-                                       },
-                                       &Core::NotificationCenter::defaultCenter()},
-                                      this);
+    m_services.customActionRunner = new Tools::CustomActionRunner(
+        {[] { return Platform::chooseLoginShell({}, Platform::accountShell()); },
+         [sound = m_services.sound] {
+             if (sound)
+                 sound->beep();
+         },
+         &Core::NotificationCenter::defaultCenter()},
+        this);
     m_moveDestinations = std::make_unique<Core::MoveDestinationStore>(m_defaults);
     m_services.moveDestinations = m_moveDestinations.get();
     // The notes application counts as installed when it handles its own links.

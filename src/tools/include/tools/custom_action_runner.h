@@ -31,8 +31,9 @@ class CustomActionRunner : public QObject
 public:
     struct Services
     {
-        // The login shell from the password database (a fallback when it has none).
-        QString shell;
+        // The login shell from the password database (a fallback when it has none), asked
+        // when the first action runs: most runs start none.
+        std::function<QString()> shell;
         std::function<void()> beep;
         Core::NotificationCenter *center = nullptr;
     };
@@ -60,6 +61,7 @@ private:
     void refuse(const QString &actionName);
 
     Services m_services;
+    QString m_shell;
 };
 
 } // namespace Tools
