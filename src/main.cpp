@@ -1,4 +1,5 @@
 #include "core/user_defaults.h"
+#include "platform/heap_growth.h"
 #include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "window/application.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    Platform::growHeapsInLargeSteps();
     Platform::ensureUtf8CharacterType();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
