@@ -10,6 +10,7 @@ int main(int argc, char **argv)
 {
     Platform::growHeapsInLargeSteps();
     Platform::ensureUtf8CharacterType();
+    Window::Application::readFontsOnceDisplayed();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));

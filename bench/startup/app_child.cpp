@@ -14,6 +14,7 @@ int main(int argc, char **argv)
     const int rows = qEnvironmentVariableIntValue("BENCH_STARTUP_ROWS");
     Platform::growHeapsInLargeSteps();
     Platform::ensureUtf8CharacterType();
+    Window::Application::readFontsOnceDisplayed();
     QApplication::setStyle(QStringLiteral("Fusion"));
     Bench::PaintReportingApplication app(
         argc, argv, [rows](QObject *receiver) { return Bench::isListShowing(receiver, rows); });
