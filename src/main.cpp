@@ -1,4 +1,5 @@
 #include "core/user_defaults.h"
+#include "platform/heap_growth.h"
 #include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "window/application.h"
@@ -7,7 +8,9 @@
 
 int main(int argc, char **argv)
 {
+    Platform::growHeapsInLargeSteps();
     Platform::ensureUtf8CharacterType();
+    Window::Application::readFontsOnceDisplayed();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));

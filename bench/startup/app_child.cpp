@@ -4,6 +4,7 @@
 #include "../support/bench_paint_report.h"
 
 #include "core/user_defaults.h"
+#include "platform/heap_growth.h"
 #include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "window/application.h"
@@ -11,7 +12,9 @@
 int main(int argc, char **argv)
 {
     const int rows = qEnvironmentVariableIntValue("BENCH_STARTUP_ROWS");
+    Platform::growHeapsInLargeSteps();
     Platform::ensureUtf8CharacterType();
+    Window::Application::readFontsOnceDisplayed();
     QApplication::setStyle(QStringLiteral("Fusion"));
     Bench::PaintReportingApplication app(
         argc, argv, [rows](QObject *receiver) { return Bench::isListShowing(receiver, rows); });

@@ -24,9 +24,8 @@ QStringList FileBrowserView::breadcrumbFolders() const
 
 QString FileBrowserView::pathBarTarget() const
 {
-    for (const Core::FileItem &item : displayedItems())
-        if (m_selection.contains(item.id()))
-            return item.path();
+    if (const std::optional<Core::FileItem> selected = firstSelectedItem())
+        return selected->path();
     return currentFolder();
 }
 

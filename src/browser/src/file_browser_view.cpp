@@ -433,6 +433,9 @@ QList<Core::FileItem> FileBrowserView::selectedItems() const
 
 std::optional<Core::FileItem> FileBrowserView::firstSelectedItem() const
 {
+    // Without a selection nothing is looked up: each item's id is a path made anew.
+    if (m_selection.isEmpty())
+        return std::nullopt;
     for (const Core::FileItem &item : displayedItems())
         if (m_selection.contains(item.id()))
             return item;

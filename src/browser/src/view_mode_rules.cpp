@@ -18,6 +18,8 @@ std::optional<Core::FileItem> galleryFocus(const QList<Core::FileItem> &displaye
 {
     if (displayed.isEmpty())
         return std::nullopt;
+    if (selection.isEmpty())
+        return displayed.first();
     for (const Core::FileItem &item : displayed)
         if (selection.contains(item.id()))
             return item;

@@ -76,10 +76,16 @@ void PathListStore::removeEqual(const QString &path)
 void PathListStore::add(const QString &path)
 {
     const QString entry = standardized(path);
-    removeEqual(entry);
-    m_paths.prepend(entry);
-    if (m_capacity && m_paths.size() > *m_capacity)
-        m_paths.resize(std::max(0, *m_capacity));
+    QStringList paths = m_paths;
+    paths.removeIf([&](const QString &stored) { return samePath(stored, entry); });
+    paths.prepend(entry);
+    if (m_capacity && paths.size() > *m_capacity)
+        paths.resize(std::max(0, *m_capacity));
+    // Showing the folder already first in the list (each start shows the last one) is
+    // no change: nothing to tell the sidebar and nothing to write.
+    if (paths == m_paths)
+        return;
+    m_paths = std::move(paths);
     Q_EMIT pathsChanged();
     save();
 }

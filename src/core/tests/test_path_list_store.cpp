@@ -100,6 +100,19 @@ void TestPathListStore::addMovesToFrontAndTrims()
     QCOMPARE(recent->paths().first(), QStringLiteral("/new"));
     QVERIFY(!recent->contains(QStringLiteral("/f/99")));
     QCOMPARE(m_defaults->textArray(QStringLiteral("recentFiles")), recent->paths());
+
+    // The first entry added again changes nothing and writes nothing; another spelling
+    // of it takes its place.
+    recent->add(QStringLiteral("/Caf\u00e9"));
+    QSignalSpy changes(recent.get(), &PathListStore::pathsChanged);
+    QSignalSpy written(m_defaults, &UserDefaults::valueChanged);
+    recent->add(QStringLiteral("/Caf\u00e9/"));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(written.count(), 0);
+    recent->add(QStringLiteral("/Cafe\u0301"));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(recent->paths().first(), QStringLiteral("/Cafe\u0301"));
+    QCOMPARE(recent->paths().size(), 100);
 }
 
 void TestPathListStore::standardizedAndCanonicalPathsAreOneEntry()

@@ -91,6 +91,9 @@ std::optional<QString> normalizedProcessName(const QString &text)
 
 QSet<QString> llmProcessNames(const QString &setting)
 {
+    // The setting is empty unless the user names tools; no pattern is compiled for that.
+    if (setting.trimmed().isEmpty())
+        return {};
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     QSet<QString> names;
     for (const QString &piece : setting.split(separators, Qt::SkipEmptyParts)) {

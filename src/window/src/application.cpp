@@ -49,6 +49,8 @@
 #include <QStyle>
 #include <QThreadPool>
 
+#include <mutex>
+
 namespace Window {
 
 Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
@@ -80,11 +82,32 @@ Application::~Application()
     QThreadPool::globalInstance()->waitForDone();
 }
 
+namespace {
+
+void readFontList()
+{
+    static std::once_flag started;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    std::call_once(started, [] {
+        QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+    });
+}
+
+} // namespace
+
+void Application::readFontsOnceDisplayed()
+{
+    // Routines added here run as the application object is made, right after it has
+    // connected to the display, which the font list needs.
+    qAddPreRoutine(readFontList);
+}
+
 void Application::start(const QStringList &arguments)
 {
     // The font list is read on a worker while the stores and the window are made; the
     // first text measured waits for it instead of reading it itself.
-    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+    readFontList();
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) &&
         !dynamic_cast<Ui::SharedIconStyle *>(QApplication::style()))
         QApplication::setStyle(new Ui::SharedIconStyle(QApplication::style()->name()));

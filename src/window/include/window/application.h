@@ -41,6 +41,12 @@ public:
     // defaults are declared; the stores and the theme are made; the first window opens.
     void start(const QStringList &arguments);
 
+    // Called in main before the QApplication is made: the font list is then read on a
+    // worker from the moment the display is connected, while the rest of the toolkit
+    // and the window are made. The first text measured waits for that list; start()
+    // begins reading it where this was not called.
+    static void readFontsOnceDisplayed();
+
     const AppServices &services() const { return m_services; }
     QList<Ui::MainWindow *> windows() const;
     Ui::MainWindow *openMainWindow();

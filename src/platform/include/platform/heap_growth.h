@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Platform {
+
+// Lets the process's heaps grow in large steps. At start many threads allocate at
+// once (the listing's readers, the font list, the window), and every growth of a heap
+// takes the process's address-space lock, which holds up the page faults of all other
+// threads while it is held. Called first thing in main, before any thread starts.
+void growHeapsInLargeSteps();
+
+} // namespace Platform
