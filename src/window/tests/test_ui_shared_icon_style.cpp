@@ -46,6 +46,45 @@ private Q_SLOTS:
                  pictureOf(plain->standardIcon(QStyle::SP_ArrowBack, &rightToLeft)));
         QVERIFY(pictureOf(back) != pictureOf(backRtl));
     }
+
+    // The folder, file and drive icons put together from pictures decoded on a worker
+    // are the wrapped style's own: the same sizes, and the same pixels at every size
+    // asked, in each mode, state and direction.
+    void bundledIconsMatchTheWrappedStyle_data()
+    {
+        QTest::addColumn<QStyle::StandardPixmap>("icon");
+        QTest::newRow("folder") << QStyle::SP_DirIcon;
+        QTest::newRow("home folder") << QStyle::SP_DirHomeIcon;
+        QTest::newRow("file") << QStyle::SP_FileIcon;
+        QTest::newRow("drive") << QStyle::SP_DriveHDIcon;
+        QTest::newRow("not bundled") << QStyle::SP_FileLinkIcon;
+    }
+
+    void bundledIconsMatchTheWrappedStyle()
+    {
+        QFETCH(QStyle::StandardPixmap, icon);
+        Window::Ui::SharedIconStyle shared(QStringLiteral("Fusion"));
+        const std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QStyleOption option;
+            option.direction = direction;
+            const QIcon made = shared.standardIcon(icon, &option);
+            const QIcon expected = plain->standardIcon(icon, &option);
+            for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+                QCOMPARE(made.availableSizes(QIcon::Normal, state),
+                         expected.availableSizes(QIcon::Normal, state));
+                for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected}) {
+                    for (const int side : {8, 13, 16, 20, 32, 48, 128, 256}) {
+                        const QSize size(side, side);
+                        const QImage picture = made.pixmap(size, mode, state).toImage();
+                        const QImage expectedPicture = expected.pixmap(size, mode, state).toImage();
+                        QCOMPARE(picture.format(), expectedPicture.format());
+                        QCOMPARE(picture, expectedPicture);
+                    }
+                }
+            }
+        }
+    }
 };
 
 VEL_TEST_MAIN(TestUiSharedIconStyle)
