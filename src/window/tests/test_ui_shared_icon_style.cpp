@@ -47,9 +47,9 @@ private Q_SLOTS:
         QVERIFY(pictureOf(back) != pictureOf(backRtl));
     }
 
-    // The folder, file and drive icons put together from pictures decoded on a worker
-    // are the wrapped style's own: the same sizes, and the same pixels at every size
-    // asked, in each mode, state and direction.
+    // The folder, file, drive and toolbar extension icons put together from pictures decoded on a
+    // worker are the wrapped style's own: the same sizes, and the same pixels at every size asked,
+    // in each mode, state and direction.
     void bundledIconsMatchTheWrappedStyle_data()
     {
         QTest::addColumn<QStyle::StandardPixmap>("icon");
@@ -57,6 +57,8 @@ private Q_SLOTS:
         QTest::newRow("home folder") << QStyle::SP_DirHomeIcon;
         QTest::newRow("file") << QStyle::SP_FileIcon;
         QTest::newRow("drive") << QStyle::SP_DriveHDIcon;
+        QTest::newRow("toolbar extension, one a direction")
+            << QStyle::SP_ToolBarHorizontalExtensionButton;
         QTest::newRow("not bundled") << QStyle::SP_FileLinkIcon;
     }
 

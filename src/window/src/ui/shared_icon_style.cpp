@@ -8,31 +8,48 @@
 #include <QStyleOption>
 #include <QThreadPool>
 
+#include <span>
+
 namespace Window::Ui {
 
 namespace {
 
-// How the common style puts its folder, file and drive icons together from its bundled
-// pictures when no icon theme is set: one picture a size for each state.
+// Which way a picture points: the toolbar's extension arrow has one for each direction.
+enum class Facing
+{
+    Either,
+    LeftToRight,
+    RightToLeft
+};
+
+constexpr int iconSizes[] = {16, 32, 128};
+// The drive is drawn from its smallest picture alone.
+constexpr int driveSizes[] = {16};
+constexpr int extensionSizes[] = {8, 16, 32};
+
+// How the common style puts its folder, file, drive and toolbar extension icons together
+// from its bundled pictures when no icon theme is set: one picture a size for each state.
 struct BundledPart
 {
     QStyle::StandardPixmap icon;
     const char *stem;
     QIcon::State state;
-    bool everySize;
+    std::span<const int> sizes;
+    Facing facing = Facing::Either;
 };
 
 constexpr BundledPart bundledParts[] = {
-    {QStyle::SP_DirIcon, "dirclosed", QIcon::Off, true},
-    {QStyle::SP_DirIcon, "diropen", QIcon::On, true},
-    {QStyle::SP_DirHomeIcon, "dirclosed", QIcon::Off, true},
-    {QStyle::SP_DirHomeIcon, "diropen", QIcon::On, true},
-    {QStyle::SP_FileIcon, "file", QIcon::Off, true},
-    // The drive is drawn from its smallest picture alone.
-    {QStyle::SP_DriveHDIcon, "harddrive", QIcon::Off, false},
+    {QStyle::SP_DirIcon, "dirclosed", QIcon::Off, iconSizes},
+    {QStyle::SP_DirIcon, "diropen", QIcon::On, iconSizes},
+    {QStyle::SP_DirHomeIcon, "dirclosed", QIcon::Off, iconSizes},
+    {QStyle::SP_DirHomeIcon, "diropen", QIcon::On, iconSizes},
+    {QStyle::SP_FileIcon, "file", QIcon::Off, iconSizes},
+    {QStyle::SP_DriveHDIcon, "harddrive", QIcon::Off, driveSizes},
+    {QStyle::SP_ToolBarHorizontalExtensionButton, "toolbar-ext-h", QIcon::Off, extensionSizes,
+     Facing::LeftToRight},
+    {QStyle::SP_ToolBarHorizontalExtensionButton, "toolbar-ext-h-rtl", QIcon::Off, extensionSizes,
+     Facing::RightToLeft},
 };
-
-constexpr int bundledSizes[] = {16, 32, 128};
 
 QString bundledPath(const char *stem, int size)
 {
@@ -43,11 +60,8 @@ QString bundledPath(const char *stem, int size)
 
 template <typename Visit> void forEachPicture(const BundledPart &part, Visit visit)
 {
-    for (const int size : bundledSizes) {
+    for (const int size : part.sizes)
         visit(bundledPath(part.stem, size));
-        if (!part.everySize)
-            return;
-    }
 }
 
 // Only the plain styles take these icons from the common style unchanged.
@@ -78,7 +92,11 @@ void loadImageFormatPlugins()
 class BundledPictures : public QRunnable
 {
 public:
-    BundledPictures() { setAutoDelete(false); }
+    // `alphaFormat`: the format a pixmap keeps a picture with transparency in.
+    explicit BundledPictures(QImage::Format alphaFormat) : m_alphaFormat(alphaFormat)
+    {
+        setAutoDelete(false);
+    }
     ~BundledPictures() override
     {
         if (!m_finished && !QThreadPool::globalInstance()->tryTake(this))
@@ -114,16 +132,16 @@ public:
     }
 
 private:
-    // In the format a pixmap keeps a picture with transparency in, which QPixmap would
-    // otherwise convert it to on the main thread.
-    static QImage decoded(const QString &path)
+    // Converted here rather than by QPixmap on the main thread.
+    QImage decoded(const QString &path) const
     {
         QImage image = QImageReader(path, "png").read();
-        if (image.format() == QImage::Format_ARGB32)
-            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        if (image.hasAlphaChannel())
+            image.convertTo(m_alphaFormat);
         return image;
     }
 
+    const QImage::Format m_alphaFormat;
     QHash<QString, QImage> m_images;
     QSemaphore m_done;
     // Main thread only.
@@ -134,7 +152,10 @@ private:
 SharedIconStyle::SharedIconStyle(const QString &key) : QProxyStyle(key)
 {
     if (QIcon::themeName().isEmpty() && drawsBundledIcons(*baseStyle())) {
-        m_bundled = std::make_unique<BundledPictures>();
+        QImage transparent(1, 1, QImage::Format_ARGB32);
+        transparent.fill(Qt::transparent);
+        m_bundled = std::make_unique<BundledPictures>(
+            QPixmap::fromImage(std::move(transparent)).toImage().format());
         QThreadPool::globalInstance()->start(m_bundled.get());
     } else {
         loadImageFormatPlugins();
@@ -152,7 +173,7 @@ QIcon SharedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *opt
     const int key = int(icon) * 2 + (rightToLeft ? 1 : 0);
     if (const auto found = m_icons.constFind(key); found != m_icons.cend())
         return *found;
-    QIcon made = bundledIcon(icon);
+    QIcon made = bundledIcon(icon, rightToLeft);
     if (made.isNull())
         made = QProxyStyle::standardIcon(icon, option, widget);
     m_icons.insert(key, made);
@@ -160,13 +181,14 @@ QIcon SharedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *opt
 }
 
 // Null unless the icon is one the common style would put together from its pictures.
-QIcon SharedIconStyle::bundledIcon(StandardPixmap icon) const
+QIcon SharedIconStyle::bundledIcon(StandardPixmap icon, bool rightToLeft) const
 {
     if (!m_bundled || !QIcon::themeName().isEmpty())
         return {};
+    const Facing unwanted = rightToLeft ? Facing::LeftToRight : Facing::RightToLeft;
     QIcon made;
     for (const BundledPart &part : bundledParts) {
-        if (part.icon != icon)
+        if (part.icon != icon || part.facing == unwanted)
             continue;
         bool complete = true;
         forEachPicture(part, [&](const QString &path) {

@@ -16,9 +16,10 @@ class BundledPictures;
 // made icon is shared from then on. An icon that points the other way in a right-to-left
 // layout is kept for each direction.
 //
-// Without an icon theme, the folder, file and drive icons are the pictures bundled with
-// the style. A worker decodes those while the first window is made, and the icons are
-// put together from its images, so that the window's build and first paint decode none.
+// Without an icon theme, the folder, file, drive and toolbar extension icons are the
+// pictures bundled with the style. A worker decodes those while the first window is made,
+// and the icons are put together from its images, so that the window's build and first
+// paint decode none.
 class SharedIconStyle : public QProxyStyle
 {
 public:
@@ -32,7 +33,7 @@ public:
     using QProxyStyle::polish;
 
 private:
-    QIcon bundledIcon(StandardPixmap icon) const;
+    QIcon bundledIcon(StandardPixmap icon, bool rightToLeft) const;
 
     mutable QHash<int, QIcon> m_icons;
     std::unique_ptr<BundledPictures> m_bundled;
