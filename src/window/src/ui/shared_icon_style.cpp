@@ -72,8 +72,8 @@ bool drawsBundledIcons(const QStyle &style)
            name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
 }
 
-// Reading the first picture of a file, unless its format is named, loads every image
-// format plug-in, to ask each whether it reads the file. A worker loads them while the
+// Reading the first picture of a file loads every image format plug-in, to ask each
+// whether it reads the file. A worker loads them while the
 // window is made, so that the first such picture finds them loaded.
 void loadImageFormatPlugins()
 {
@@ -112,7 +112,7 @@ public:
             });
         }
         // The plug-ins only after: a worker loading them holds the list of formats,
-        // which every picture read, named format or not, waits for.
+        // which every picture read waits for.
         loadImageFormatPlugins();
         m_done.release();
     }
@@ -132,10 +132,13 @@ public:
     }
 
 private:
-    // Converted here rather than by QPixmap on the main thread.
+    // Read by the built-in PNG reader without asking the image format plug-ins first,
+    // which would load them all; converted here rather than by QPixmap on the main thread.
     QImage decoded(const QString &path) const
     {
-        QImage image = QImageReader(path, "png").read();
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
         if (image.hasAlphaChannel())
             image.convertTo(m_alphaFormat);
         return image;
