@@ -81,8 +81,9 @@ class ShapeCache
 public:
     static ShapeCache &instance()
     {
-        static ShapeCache cache;
-        return cache;
+        // Never destroyed: a worker may still be drawing when the program's statics go.
+        static ShapeCache *const cache = new ShapeCache;
+        return *cache;
     }
 
     QImage shape(const ShapeKey &key)
