@@ -3,8 +3,11 @@
 #include "testsupport/test_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -86,6 +89,38 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // An icon theme chosen later (the style is polished again) gives the theme's folder
+    // rather than the bundled one.
+    void followsAnIconThemeChosenLater()
+    {
+        QTemporaryDir themes;
+        QVERIFY(QDir(themes.path()).mkpath(QStringLiteral("plain/16x16/places")));
+        QFile index(themes.filePath(QStringLiteral("plain/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=plain\nDirectories=16x16/places\n\n"
+                    "[16x16/places]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(themes.filePath(QStringLiteral("plain/16x16/places/folder.png"))));
+
+        Window::Ui::SharedIconStyle shared(QStringLiteral("Fusion"));
+        QVERIFY(shared.standardIcon(QStyle::SP_DirIcon).name().isEmpty());
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("plain"));
+        shared.polish(qApp);
+        // A theme's icon reads the theme anew when drawn, so it is looked at before the
+        // theme is put back.
+        const QIcon themed = shared.standardIcon(QStyle::SP_DirIcon);
+        const QString name = themed.name();
+        const QColor middle = themed.pixmap(QSize(16, 16)).toImage().pixelColor(8, 8);
+        QIcon::setThemeName(QString());
+        QIcon::setThemeSearchPaths(searchPaths);
+        QCOMPARE(name, QStringLiteral("folder"));
+        QCOMPARE(middle, QColor(Qt::red));
     }
 };
 
