@@ -9,8 +9,13 @@
 #include "testsupport/test_main.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +23,33 @@
 #include <unistd.h>
 
 using namespace Core;
+
+namespace {
+
+// The symbol parsed, drawn and filled in one go, nothing kept between calls.
+QImage drawnDirectly(const QString &name, const QColor &color, QSize box, SymbolWeight weight)
+{
+    QFile file(QStringLiteral(":/symbols/%1.svg").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const char *width = weight == SymbolWeight::Bold       ? "stroke-width=\"3\""
+                        : weight == SymbolWeight::Semibold ? "stroke-width=\"2.5\""
+                                                           : "stroke-width=\"2\"";
+    QSvgRenderer renderer(file.readAll().replace("stroke-width=\"2\"", width));
+    const QSizeF fitted = QSizeF(renderer.defaultSize()).scaled(QSizeF(box), Qt::KeepAspectRatio);
+    QImage image(QSize(std::max(1, int(std::lround(fitted.width()))),
+                       std::max(1, int(std::lround(fitted.height())))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(image.rect()));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+} // namespace
 
 class TestOpening : public QObject
 {
@@ -31,6 +63,9 @@ private Q_SLOTS:
     void symbolsFitTheBoxInOneColour_data();
     void symbolsFitTheBoxInOneColour();
     void unknownSymbolGivesNothing();
+    void keptSymbolsMatchFreshDrawings_data();
+    void keptSymbolsMatchFreshDrawings();
+    void symbolsAreSharedAcrossThreads();
 };
 
 void TestOpening::obsidianLinks_data()
@@ -136,6 +171,74 @@ void TestOpening::unknownSymbolGivesNothing()
     QVERIFY(!tintedSymbolImage(QStringLiteral("no.such.symbol"), Qt::black));
     QVERIFY(!tintedSymbolImage(QStringLiteral("../symbols/folder"), Qt::black));
     QVERIFY(tintedSymbolImage(QStringLiteral("folder.fill"), Qt::black));
+}
+
+// Each shape is drawn once and tinted per call: a second call in another colour must
+// not come back in the first one's colour, nor differ from a drawing made afresh.
+void TestOpening::keptSymbolsMatchFreshDrawings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<SymbolWeight>("weight");
+    QTest::newRow("toolbar") << QStringLiteral("chevron.backward") << QSize(17, 17)
+                             << SymbolWeight::Regular;
+    QTest::newRow("semibold, small")
+        << QStringLiteral("xmark") << QSize(9, 9) << SymbolWeight::Semibold;
+    QTest::newRow("bold, wide box")
+        << QStringLiteral("internaldrive") << QSize(41, 23) << SymbolWeight::Bold;
+}
+
+void TestOpening::keptSymbolsMatchFreshDrawings()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, box);
+    QFETCH(SymbolWeight, weight);
+    const QColor red(220, 30, 40);
+    const QColor faintBlue(20, 40, 230, 90);
+    const QImage first = symbolImage(name, red, box, weight);
+    QVERIFY(!first.isNull());
+    QCOMPARE(first, drawnDirectly(name, red, box, weight));
+    QCOMPARE(symbolImage(name, faintBlue, box, weight),
+             drawnDirectly(name, faintBlue, box, weight));
+    QCOMPARE(symbolImage(name, red, box, weight), first);
+    const QSize larger = box + QSize(3, 3);
+    QCOMPARE(symbolImage(name, red, larger, weight), drawnDirectly(name, red, larger, weight));
+}
+
+// Symbols prepared on a worker while other threads ask for the same ones: every thread
+// gets the symbol it asked for, whoever drew it.
+void TestOpening::symbolsAreSharedAcrossThreads()
+{
+    const QList<SymbolRequest> requests{
+        {QStringLiteral("eye"), QSize(19, 19)},
+        {QStringLiteral("pin.fill"), QSize(13, 13), SymbolWeight::Semibold},
+        {QStringLiteral("chevron.down"), QSize(21, 16)},
+        {QStringLiteral("square.grid.2x2"), QSize(19, 19)},
+        {QStringLiteral("terminal"), QSize(14, 14), SymbolWeight::Bold},
+        {QStringLiteral("no.such.symbol"), QSize(19, 19)},
+    };
+    const QColor colours[] = {QColor(0, 0, 0), QColor(200, 10, 10, 128), QColor(10, 90, 200)};
+    QList<QImage> expected;
+    for (const SymbolRequest &request : requests)
+        for (const QColor &colour : colours)
+            expected.append(drawnDirectly(request.name, colour, request.box, request.weight));
+
+    prepareSymbolImages(requests);
+    constexpr int threads = 6;
+    std::vector<QList<QImage>> got(threads);
+    std::vector<std::thread> askers;
+    for (int t = 0; t < threads; ++t) {
+        askers.emplace_back([&, t] {
+            for (const SymbolRequest &request : requests)
+                for (const QColor &colour : colours)
+                    got[t].append(symbolImage(request.name, colour, request.box, request.weight));
+        });
+    }
+    for (std::thread &asker : askers)
+        asker.join();
+    for (int t = 0; t < threads; ++t)
+        QCOMPARE(got[t], expected);
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 VEL_TEST_MAIN(TestOpening)

@@ -33,6 +33,7 @@
 #include "ui/settings_window.h"
 #include "ui/shared_icon_style.h"
 #include "ui/theme_palette.h"
+#include "ui/window_toolbar.h"
 #include "window/browser_part.h"
 #include "window/main_window.h"
 #include "window/palette_part.h"
@@ -52,6 +53,29 @@
 #include <mutex>
 
 namespace Window {
+
+namespace {
+
+// The symbols that the first window draws while it is built and in its first paint, in
+// that order: the sidebar's, the terminal pane's, then the toolbar's. A worker draws them
+// while the stores and the window are made.
+void prepareFirstWindowSymbols()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const QSize pane = QSize(11, 11) * ratio;
+    QList<Core::SymbolRequest> symbols{
+        {QStringLiteral("plus"), Core::tintedSymbolBox},
+        {QStringLiteral("chevron.down"), Core::tintedSymbolBox},
+        {QStringLiteral("pin.fill"), pane, Core::SymbolWeight::Semibold},
+        {QStringLiteral("xmark"), pane, Core::SymbolWeight::Semibold},
+        {QStringLiteral("terminal"), QSize(13, 13) * ratio, Core::SymbolWeight::Semibold},
+    };
+    symbols.append(Ui::WindowToolbar::symbols(ratio));
+    Core::prepareSymbolImages(std::move(symbols));
+}
+
+} // namespace
 
 Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)), m_defaults(defaults)
@@ -108,9 +132,11 @@ void Application::start(const QStringList &arguments)
     // The font list is read on a worker while the stores and the window are made; the
     // first text measured waits for it instead of reading it itself.
     readFontList();
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) &&
-        !dynamic_cast<Ui::SharedIconStyle *>(QApplication::style()))
-        QApplication::setStyle(new Ui::SharedIconStyle(QApplication::style()->name()));
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        prepareFirstWindowSymbols();
+        if (!dynamic_cast<Ui::SharedIconStyle *>(QApplication::style()))
+            QApplication::setStyle(new Ui::SharedIconStyle(QApplication::style()->name()));
+    }
     // The stored language first, so that everything made afterwards speaks it.
     m_locale = std::make_unique<Core::LocaleSettings>(m_defaults);
     m_services.locale = m_locale.get();

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -18,8 +19,8 @@ class Workspace;
 namespace Core {
 
 // Small services that several views share: the link that opens a notes vault in the
-// notes application, the small icon shown beside a path, and named symbols drawn in
-// one colour. Main thread.
+// notes application, the small icon shown beside a path (main thread), and named
+// symbols drawn in one colour (any thread).
 
 // "obsidian://open?path=..." for the standardized path; nothing for an empty path.
 std::optional<QUrl> obsidianURL(const QString &path);
@@ -56,14 +57,28 @@ enum class SymbolWeight
     Bold
 };
 
+// The box, in points, of a symbol shown beside a line of text.
+inline constexpr QSize tintedSymbolBox(20, 15);
+
 // A symbol of the bundled set ("folder.fill", "terminal", ...) drawn with the weight's
 // strokes, filled with `color` (its alpha included) and fitted into `box` pixels with its
 // proportions kept: an image of the fitted size, null for an unknown name or an empty box.
+// Any thread; each shape is drawn once for the process and tinted per call.
 QImage symbolImage(const QString &name, const QColor &color, QSize box,
                    SymbolWeight weight = SymbolWeight::Regular);
-// The symbol fitted into 20 x 15 points; nothing for an unknown name.
+// The symbol fitted into `tintedSymbolBox`; nothing for an unknown name.
 std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color,
                                         SymbolWeight weight = SymbolWeight::Regular);
 bool hasSymbol(const QString &name);
+
+struct SymbolRequest
+{
+    QString name;
+    QSize box;
+    SymbolWeight weight = SymbolWeight::Regular;
+};
+// Draws the symbols on a worker, in order, so that the thread that first needs one finds
+// it drawn, or waits for the worker to finish it rather than drawing it a second time.
+void prepareSymbolImages(QList<SymbolRequest> requests);
 
 } // namespace Core

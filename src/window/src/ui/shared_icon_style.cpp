@@ -3,22 +3,169 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QRunnable>
+#include <QSemaphore>
 #include <QStyleOption>
 #include <QThreadPool>
 
+#include <span>
+
 namespace Window::Ui {
 
-SharedIconStyle::SharedIconStyle(const QString &key) : QProxyStyle(key)
+namespace {
+
+// Which way a picture points: the toolbar's extension arrow has one for each direction.
+enum class Facing
 {
-    // Reading the first picture of a standard icon loads every image format plug-in, to
-    // ask each whether it reads the file. A worker loads them while the window is made,
-    // so that the first icon finds them loaded.
+    Either,
+    LeftToRight,
+    RightToLeft
+};
+
+constexpr int iconSizes[] = {16, 32, 128};
+// The drive is drawn from its smallest picture alone.
+constexpr int driveSizes[] = {16};
+constexpr int extensionSizes[] = {8, 16, 32};
+
+// How the common style puts its folder, file, drive and toolbar extension icons together
+// from its bundled pictures when no icon theme is set: one picture a size for each state.
+struct BundledPart
+{
+    QStyle::StandardPixmap icon;
+    const char *stem;
+    QIcon::State state;
+    std::span<const int> sizes;
+    Facing facing = Facing::Either;
+};
+
+constexpr BundledPart bundledParts[] = {
+    {QStyle::SP_DirIcon, "dirclosed", QIcon::Off, iconSizes},
+    {QStyle::SP_DirIcon, "diropen", QIcon::On, iconSizes},
+    {QStyle::SP_DirHomeIcon, "dirclosed", QIcon::Off, iconSizes},
+    {QStyle::SP_DirHomeIcon, "diropen", QIcon::On, iconSizes},
+    {QStyle::SP_FileIcon, "file", QIcon::Off, iconSizes},
+    {QStyle::SP_DriveHDIcon, "harddrive", QIcon::Off, driveSizes},
+    {QStyle::SP_ToolBarHorizontalExtensionButton, "toolbar-ext-h", QIcon::Off, extensionSizes,
+     Facing::LeftToRight},
+    {QStyle::SP_ToolBarHorizontalExtensionButton, "toolbar-ext-h-rtl", QIcon::Off, extensionSizes,
+     Facing::RightToLeft},
+};
+
+QString bundledPath(const char *stem, int size)
+{
+    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+        .arg(QLatin1String(stem))
+        .arg(size);
+}
+
+template <typename Visit> void forEachPicture(const BundledPart &part, Visit visit)
+{
+    for (const int size : part.sizes)
+        visit(bundledPath(part.stem, size));
+}
+
+// Only the plain styles take these icons from the common style unchanged.
+bool drawsBundledIcons(const QStyle &style)
+{
+    const QString name = style.name();
+    return name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
+}
+
+// Reading the first picture of a file loads every image format plug-in, to ask each
+// whether it reads the file. A worker loads them while the
+// window is made, so that the first such picture finds them loaded.
+void loadImageFormatPlugins()
+{
     QThreadPool::globalInstance()->start([] {
         QBuffer nothing;
         nothing.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&nothing);
     });
 }
+
+} // namespace
+
+// The bundled pictures, decoded on a worker (QImage is safe off the main thread, QIcon
+// and QPixmap are not). The main thread takes the work back if no worker has begun it,
+// else waits for it to end, and makes the pixmaps once.
+class BundledPictures : public QRunnable
+{
+public:
+    // `alphaFormat`: the format a pixmap keeps a picture with transparency in.
+    explicit BundledPictures(QImage::Format alphaFormat) : m_alphaFormat(alphaFormat)
+    {
+        setAutoDelete(false);
+    }
+    ~BundledPictures() override
+    {
+        if (!m_finished && !QThreadPool::globalInstance()->tryTake(this))
+            m_done.acquire();
+    }
+
+    void run() override
+    {
+        for (const BundledPart &part : bundledParts) {
+            forEachPicture(part, [this](const QString &path) {
+                if (!m_images.contains(path))
+                    m_images.insert(path, decoded(path));
+            });
+        }
+        // The plug-ins only after: a worker loading them holds the list of formats,
+        // which every picture read waits for.
+        loadImageFormatPlugins();
+        m_done.release();
+    }
+
+    QPixmap pixmap(const QString &path)
+    {
+        if (!m_finished) {
+            if (QThreadPool::globalInstance()->tryTake(this))
+                run();
+            m_done.acquire();
+            m_finished = true;
+            for (auto image = m_images.begin(); image != m_images.end(); ++image)
+                m_pixmaps.insert(image.key(), QPixmap::fromImage(std::move(image.value())));
+            m_images.clear();
+        }
+        return m_pixmaps.value(path);
+    }
+
+private:
+    // Read by the built-in PNG reader without asking the image format plug-ins first,
+    // which would load them all; converted here rather than by QPixmap on the main thread.
+    QImage decoded(const QString &path) const
+    {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
+        if (image.hasAlphaChannel())
+            image.convertTo(m_alphaFormat);
+        return image;
+    }
+
+    const QImage::Format m_alphaFormat;
+    QHash<QString, QImage> m_images;
+    QSemaphore m_done;
+    // Main thread only.
+    bool m_finished = false;
+    QHash<QString, QPixmap> m_pixmaps;
+};
+
+SharedIconStyle::SharedIconStyle(const QString &key) : QProxyStyle(key)
+{
+    if (QIcon::themeName().isEmpty() && drawsBundledIcons(*baseStyle())) {
+        QImage transparent(1, 1, QImage::Format_ARGB32);
+        transparent.fill(Qt::transparent);
+        m_bundled = std::make_unique<BundledPictures>(
+            QPixmap::fromImage(std::move(transparent)).toImage().format());
+        QThreadPool::globalInstance()->start(m_bundled.get());
+    } else {
+        loadImageFormatPlugins();
+    }
+}
+
+SharedIconStyle::~SharedIconStyle() = default;
 
 QIcon SharedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *option,
                                     const QWidget *widget) const
@@ -29,8 +176,32 @@ QIcon SharedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *opt
     const int key = int(icon) * 2 + (rightToLeft ? 1 : 0);
     if (const auto found = m_icons.constFind(key); found != m_icons.cend())
         return *found;
-    QIcon made = QProxyStyle::standardIcon(icon, option, widget);
+    QIcon made = bundledIcon(icon, rightToLeft);
+    if (made.isNull())
+        made = QProxyStyle::standardIcon(icon, option, widget);
     m_icons.insert(key, made);
+    return made;
+}
+
+// Null unless the icon is one the common style would put together from its pictures.
+QIcon SharedIconStyle::bundledIcon(StandardPixmap icon, bool rightToLeft) const
+{
+    if (!m_bundled || !QIcon::themeName().isEmpty())
+        return {};
+    const Facing unwanted = rightToLeft ? Facing::LeftToRight : Facing::RightToLeft;
+    QIcon made;
+    for (const BundledPart &part : bundledParts) {
+        if (part.icon != icon || part.facing == unwanted)
+            continue;
+        bool complete = true;
+        forEachPicture(part, [&](const QString &path) {
+            const QPixmap pixmap = m_bundled->pixmap(path);
+            complete = complete && !pixmap.isNull();
+            made.addPixmap(pixmap, QIcon::Normal, part.state);
+        });
+        if (!complete)
+            return {};
+    }
     return made;
 }
 

@@ -4,18 +4,28 @@
 #include <QIcon>
 #include <QProxyStyle>
 
+#include <memory>
+
 namespace Window::Ui {
+
+class BundledPictures;
 
 // The application's style, with each standard icon made once. Making a standard icon
 // decodes every size of its pictures, and the file lists, the sidebar, the folder
 // launcher and the file icon provider each ask for the same folder and file icons; a
 // made icon is shared from then on. An icon that points the other way in a right-to-left
 // layout is kept for each direction.
+//
+// Without an icon theme, the folder, file, drive and toolbar extension icons are the
+// pictures bundled with the style. A worker decodes those while the first window is made,
+// and the icons are put together from its images, so that the window's build and first
+// paint decode none.
 class SharedIconStyle : public QProxyStyle
 {
 public:
     // `key` names the style to draw with (as QStyleFactory knows it).
     explicit SharedIconStyle(const QString &key);
+    ~SharedIconStyle() override;
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
@@ -23,7 +33,10 @@ public:
     using QProxyStyle::polish;
 
 private:
+    QIcon bundledIcon(StandardPixmap icon, bool rightToLeft) const;
+
     mutable QHash<int, QIcon> m_icons;
+    std::unique_ptr<BundledPictures> m_bundled;
 };
 
 } // namespace Window::Ui

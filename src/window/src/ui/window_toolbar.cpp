@@ -32,6 +32,9 @@ QString symbolOf(Core::ViewMode mode)
     return {};
 }
 
+// The size of the toolbar's symbols, in points.
+constexpr QSize symbolSize(16, 16);
+
 } // namespace
 
 WindowToolbar::WindowToolbar(Core::UserDefaults &defaults, QWidget *parent)
@@ -40,7 +43,7 @@ WindowToolbar::WindowToolbar(Core::UserDefaults &defaults, QWidget *parent)
     setObjectName(QStringLiteral("windowToolbar"));
     setMovable(false);
     setFloatable(false);
-    setIconSize(QSize(16, 16));
+    setIconSize(symbolSize);
     auto post = [](const QString &name) {
         return [name] { Core::NotificationCenter::defaultCenter().post(name); };
     };
@@ -95,6 +98,19 @@ void WindowToolbar::retranslate()
                                           QStringLiteral("Show Hidden Files")));
     m_reveal->setText(Core::localizedText(QStringLiteral("ファイルマネージャで開く"),
                                           QStringLiteral("Open in File Manager")));
+}
+
+QList<Core::SymbolRequest> WindowToolbar::symbols(qreal devicePixelRatio)
+{
+    const QSize pixels = symbolSize * devicePixelRatio;
+    QList<Core::SymbolRequest> symbols;
+    for (const char *name : {"chevron.backward", "chevron.forward", "chevron.up"})
+        symbols.append({QString::fromLatin1(name), pixels});
+    for (const Core::ViewMode mode : Core::allViewModes)
+        symbols.append({symbolOf(mode), pixels});
+    for (const char *name : {"eye", "arrow.up.forward.app"})
+        symbols.append({QString::fromLatin1(name), pixels});
+    return symbols;
 }
 
 // The symbols are drawn in the palette's text colour, so a theme change draws them anew.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_window_state.h"
+#include "core/opening.h"
 
 #include <QToolBar>
 
@@ -27,6 +28,9 @@ public:
     WindowToolbar(Core::UserDefaults &defaults, QWidget *parent = nullptr);
 
     void setState(const ToolbarState &state);
+    // The symbols the toolbar shows, at the pixel size it draws them on a screen of
+    // `devicePixelRatio`.
+    static QList<Core::SymbolRequest> symbols(qreal devicePixelRatio);
 
 Q_SIGNALS:
     void revealRequested();
