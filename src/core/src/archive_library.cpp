@@ -9,12 +9,7 @@ const Library *Library::load()
     static const Library loaded = [] {
         QLibrary file(QStringLiteral("archive"), 13);
         Library functions;
-        bool complete = true;
-#define VEL_ARCHIVE_FUNCTION(name)                                                                 \
-    complete = Platform::resolveFunction(file, functions.name, #name) && complete;
-        VEL_ARCHIVE_FUNCTIONS(VEL_ARCHIVE_FUNCTION)
-#undef VEL_ARCHIVE_FUNCTION
-        if (!complete)
+        if (!VEL_RESOLVE_FUNCTIONS(VEL_ARCHIVE_FUNCTIONS, file, functions))
             functions.archive_write_close = nullptr;
         return functions;
     }();

@@ -12,12 +12,7 @@ std::optional<GioFunctions> loadGio(const QString &libraryName)
     // GIO keeps types and threads of its own once used: it stays loaded.
     library.setLoadHints(QLibrary::PreventUnloadHint);
     GioFunctions functions;
-    bool complete = true;
-#define VEL_GIO_RESOLVE(name)                                                                      \
-    complete = resolveFunction(library, functions.name, #name) && complete;
-    VEL_GIO_FUNCTIONS(VEL_GIO_RESOLVE)
-#undef VEL_GIO_RESOLVE
-    if (!complete)
+    if (!VEL_RESOLVE_FUNCTIONS(VEL_GIO_FUNCTIONS, library, functions))
         return std::nullopt;
     return functions;
 }

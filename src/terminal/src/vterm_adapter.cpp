@@ -45,12 +45,7 @@ const VtermFunctions *vtermLibrary()
     static const std::optional<VtermFunctions> loaded = []() -> std::optional<VtermFunctions> {
         QLibrary library(QStringLiteral("vterm"), 0);
         VtermFunctions functions;
-        bool complete = true;
-#define VEL_VTERM_RESOLVE(name)                                                                    \
-    complete = Platform::resolveFunction(library, functions.name, #name) && complete;
-        VEL_VTERM_FUNCTIONS(VEL_VTERM_RESOLVE)
-#undef VEL_VTERM_RESOLVE
-        if (!complete) {
+        if (!VEL_RESOLVE_FUNCTIONS(VEL_VTERM_FUNCTIONS, library, functions)) {
             qWarning("The terminal parsing library (libvterm) could not be loaded.");
             return std::nullopt;
         }

@@ -16,3 +16,15 @@ bool resolveFunction(QLibrary &library, Function &function, const char *name)
 }
 
 } // namespace Platform
+
+// Resolves a whole table at once: LIST is an X-macro (LIST(X) expands X(name) for each
+// function) and `functions` has a member named after each. True when all were found.
+#define VEL_RESOLVE_FUNCTIONS(LIST, library, functions)                                            \
+    [&vel_library_ = (library), &vel_functions_ = (functions)] {                                   \
+        bool vel_complete_ = true;                                                                 \
+        LIST(VEL_RESOLVE_FUNCTION_)                                                                \
+        return vel_complete_;                                                                      \
+    }()
+#define VEL_RESOLVE_FUNCTION_(name)                                                                \
+    vel_complete_ =                                                                                \
+        ::Platform::resolveFunction(vel_library_, vel_functions_.name, #name) && vel_complete_;
