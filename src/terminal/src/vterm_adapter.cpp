@@ -14,7 +14,6 @@
 #include <unordered_map>
 
 namespace Terminal {
-namespace {
 
 // The parsing library is loaded with the first terminal rather than linked: a start
 // that shows none, or shows its first folder before making one, does not load it.
@@ -32,12 +31,16 @@ namespace {
     X(vterm_state_set_default_colors)                                                              \
     X(vterm_state_set_palette_color)
 
+// Outside the unnamed namespace: the adapter's private part, which has linkage, holds a
+// pointer to it.
 struct VtermFunctions
 {
 #define VEL_VTERM_MEMBER(name) decltype(&::name) name = nullptr;
     VEL_VTERM_FUNCTIONS(VEL_VTERM_MEMBER)
 #undef VEL_VTERM_MEMBER
 };
+
+namespace {
 
 // Null when the library or one of its functions is missing: terminals then show nothing.
 const VtermFunctions *vtermLibrary()
