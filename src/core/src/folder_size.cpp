@@ -108,7 +108,7 @@ FolderSizeEntry::Scan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, co
         return {};
     QList<QByteArray> listed = names.toList();
     std::sort(listed.begin(), listed.end());
-    listed.removeIf([&](const QByteArray &name) { return !showHidden && isHidden(name); });
+    listed.removeIf([&](const QByteArray &entry) { return !showHidden && isHidden(entry); });
 
     Scan result;
     QStringList roots;
