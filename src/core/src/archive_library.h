@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/loaded_library.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -54,9 +56,7 @@ namespace Core::Archives {
 // and the compression and XML libraries it needs were loaded and relocated at every start.
 struct Library
 {
-#define VEL_ARCHIVE_FUNCTION(name) decltype(&::name) name = nullptr;
-    VEL_ARCHIVE_FUNCTIONS(VEL_ARCHIVE_FUNCTION)
-#undef VEL_ARCHIVE_FUNCTION
+    VEL_ARCHIVE_FUNCTIONS(VEL_FUNCTION_MEMBER)
 
     // Null when libarchive or one of the functions is missing.
     static const Library *load();

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -72,38 +73,33 @@ Q_LOGGING_CATEGORY(lcDuplicates, "com.tessaline.app.duplicates", QtWarningMsg)
 
 // SHA-256 of the cryptography library, loaded with the first search: linked to the
 // program, that large library was loaded and relocated at every start.
+#define VEL_SHA256_FUNCTIONS(X)                                                                    \
+    X(EVP_MD_CTX_new)                                                                              \
+    X(EVP_MD_CTX_free)                                                                             \
+    X(EVP_MD_CTX_copy_ex)                                                                          \
+    X(EVP_sha256)                                                                                  \
+    X(EVP_DigestInit_ex)                                                                           \
+    X(EVP_DigestUpdate)                                                                            \
+    X(EVP_DigestFinal_ex)
+
 struct Sha256Functions
 {
-    decltype(&EVP_MD_CTX_new) contextNew = nullptr;
-    decltype(&EVP_MD_CTX_free) contextFree = nullptr;
-    decltype(&EVP_MD_CTX_copy_ex) copy = nullptr;
-    decltype(&EVP_sha256) sha256 = nullptr;
-    decltype(&EVP_DigestInit_ex) init = nullptr;
-    decltype(&EVP_DigestUpdate) update = nullptr;
-    decltype(&EVP_DigestFinal_ex) final = nullptr;
+    VEL_SHA256_FUNCTIONS(VEL_FUNCTION_MEMBER)
 
     // Null when the library or one of the functions is missing.
     static const Sha256Functions *load()
     {
-        static const Sha256Functions loaded = [] {
+        static const std::optional<Sha256Functions> loaded =
+            []() -> std::optional<Sha256Functions> {
             QLibrary library(QStringLiteral("crypto"), 3);
             Sha256Functions functions;
-            Platform::resolveFunction(library, functions.contextNew, "EVP_MD_CTX_new");
-            Platform::resolveFunction(library, functions.contextFree, "EVP_MD_CTX_free");
-            Platform::resolveFunction(library, functions.copy, "EVP_MD_CTX_copy_ex");
-            Platform::resolveFunction(library, functions.sha256, "EVP_sha256");
-            Platform::resolveFunction(library, functions.init, "EVP_DigestInit_ex");
-            Platform::resolveFunction(library, functions.update, "EVP_DigestUpdate");
-            Platform::resolveFunction(library, functions.final, "EVP_DigestFinal_ex");
-            if (!functions.complete())
+            if (!VEL_RESOLVE_FUNCTIONS(VEL_SHA256_FUNCTIONS, library, functions)) {
                 qCWarning(lcDuplicates) << "no SHA-256:" << library.errorString();
+                return std::nullopt;
+            }
             return functions;
         }();
-        return loaded.complete() ? &loaded : nullptr;
-    }
-    bool complete() const
-    {
-        return contextNew && contextFree && copy && sha256 && init && update && final;
+        return loaded ? &*loaded : nullptr;
     }
 };
 
@@ -115,7 +111,7 @@ const Sha256Functions &crypto()
 
 struct DigestDeleter
 {
-    void operator()(EVP_MD_CTX *context) const { crypto().contextFree(context); }
+    void operator()(EVP_MD_CTX *context) const { crypto().EVP_MD_CTX_free(context); }
 };
 using Digest = std::unique_ptr<EVP_MD_CTX, DigestDeleter>;
 
@@ -239,7 +235,7 @@ QByteArray hexDigest(EVP_MD_CTX *context)
 {
     unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    crypto().final(context, bytes, &length);
+    crypto().EVP_DigestFinal_ex(context, bytes, &length);
     return QByteArray(reinterpret_cast<const char *>(bytes), int(length)).toHex();
 }
 
@@ -279,8 +275,8 @@ public:
             closeAll(all);
             return;
         }
-        all.digest.reset(crypto().contextNew());
-        crypto().init(all.digest.get(), crypto().sha256(), nullptr);
+        all.digest.reset(crypto().EVP_MD_CTX_new());
+        crypto().EVP_DigestInit_ex(all.digest.get(), crypto().EVP_sha256(), nullptr);
         m_sets.push_back(std::move(all));
         for (qint64 at = 0; at < m_size && !m_sets.empty(); at += chunkSize) {
             if (m_stop.stop_requested()) {
@@ -371,8 +367,8 @@ private:
                 part.files.clear();
                 continue;
             }
-            part.digest.reset(crypto().contextNew());
-            crypto().copy(part.digest.get(), m_sets[s].digest.get());
+            part.digest.reset(crypto().EVP_MD_CTX_new());
+            crypto().EVP_MD_CTX_copy_ex(part.digest.get(), m_sets[s].digest.get());
             digestChunk(part, length);
         }
         m_sets[s].files.clear();
@@ -383,7 +379,7 @@ private:
     void digestChunk(Set &set, qint64 length)
     {
         if (worthReading(set))
-            crypto().update(set.digest.get(), chunkOf(set.files.front()), size_t(length));
+            crypto().EVP_DigestUpdate(set.digest.get(), chunkOf(set.files.front()), size_t(length));
     }
 
     void finish(Set &set, std::vector<Match> &found)

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace Core {
 namespace {
@@ -24,45 +25,38 @@ constexpr qint64 containerBytes = qint64(16) * 1024 * 1024;
 
 // The EXIF library, loaded with the first JPEG read: linked to the program, it was
 // loaded and relocated at every start.
+#define VEL_EXIF_FUNCTIONS(X)                                                                      \
+    X(exif_data_new)                                                                               \
+    X(exif_data_unref)                                                                             \
+    X(exif_data_unset_option)                                                                      \
+    X(exif_data_load_data)                                                                         \
+    X(exif_data_get_byte_order)                                                                    \
+    X(exif_content_get_entry)                                                                      \
+    X(exif_get_rational)                                                                           \
+    X(exif_get_srational)                                                                          \
+    X(exif_get_short)
+
 struct ExifFunctions
 {
-    decltype(&exif_data_new) dataNew = nullptr;
-    decltype(&exif_data_unref) dataUnref = nullptr;
-    decltype(&exif_data_unset_option) unsetOption = nullptr;
-    decltype(&exif_data_load_data) loadData = nullptr;
-    decltype(&exif_data_get_byte_order) byteOrder = nullptr;
-    decltype(&exif_content_get_entry) contentEntry = nullptr;
-    decltype(&exif_get_rational) getRational = nullptr;
-    decltype(&exif_get_srational) getSRational = nullptr;
-    decltype(&exif_get_short) getShort = nullptr;
+    VEL_EXIF_FUNCTIONS(VEL_FUNCTION_MEMBER)
 
     // Null when the library or one of the functions is missing.
     static const ExifFunctions *load()
     {
-        static const ExifFunctions loaded = [] {
+        static const std::optional<ExifFunctions> loaded = []() -> std::optional<ExifFunctions> {
             QLibrary library(QStringLiteral("exif"), 12);
-            ExifFunctions f;
-            const bool complete =
-                Platform::resolveFunction(library, f.dataNew, "exif_data_new") &&
-                Platform::resolveFunction(library, f.dataUnref, "exif_data_unref") &&
-                Platform::resolveFunction(library, f.unsetOption, "exif_data_unset_option") &&
-                Platform::resolveFunction(library, f.loadData, "exif_data_load_data") &&
-                Platform::resolveFunction(library, f.byteOrder, "exif_data_get_byte_order") &&
-                Platform::resolveFunction(library, f.contentEntry, "exif_content_get_entry") &&
-                Platform::resolveFunction(library, f.getRational, "exif_get_rational") &&
-                Platform::resolveFunction(library, f.getSRational, "exif_get_srational") &&
-                Platform::resolveFunction(library, f.getShort, "exif_get_short");
-            if (!complete)
-                f.dataNew = nullptr;
-            return f;
+            ExifFunctions functions;
+            if (!VEL_RESOLVE_FUNCTIONS(VEL_EXIF_FUNCTIONS, library, functions))
+                return std::nullopt;
+            return functions;
         }();
-        return loaded.dataNew ? &loaded : nullptr;
+        return loaded ? &*loaded : nullptr;
     }
 };
 
 ExifEntry *entry(const ExifFunctions &exif, ExifData *data, ExifIfd ifd, ExifTag tag)
 {
-    return data->ifd[ifd] ? exif.contentEntry(data->ifd[ifd], tag) : nullptr;
+    return data->ifd[ifd] ? exif.exif_content_get_entry(data->ifd[ifd], tag) : nullptr;
 }
 
 // Text values: ASCII entries up to their first NUL; null when absent.
@@ -83,11 +77,11 @@ std::optional<double> rational(const ExifFunctions &exif, ExifEntry *e, ExifByte
         return std::nullopt;
     double value = NAN;
     if (e->format == EXIF_FORMAT_RATIONAL && e->size >= 8) {
-        const ExifRational r = exif.getRational(e->data, order);
+        const ExifRational r = exif.exif_get_rational(e->data, order);
         if (r.denominator != 0)
             value = double(r.numerator) / double(r.denominator);
     } else if (e->format == EXIF_FORMAT_SRATIONAL && e->size >= 8) {
-        const ExifSRational r = exif.getSRational(e->data, order);
+        const ExifSRational r = exif.exif_get_srational(e->data, order);
         if (r.denominator != 0)
             value = double(r.numerator) / double(r.denominator);
     }
@@ -101,7 +95,7 @@ QList<qint64> shorts(const ExifFunctions &exif, ExifEntry *e, ExifByteOrder orde
     if (!e || !e->data || e->format != EXIF_FORMAT_SHORT)
         return values;
     for (unsigned i = 0; i < e->components && (i + 1) * 2 <= e->size; ++i)
-        values.append(exif.getShort(e->data + size_t(i) * 2, order));
+        values.append(exif.exif_get_short(e->data + size_t(i) * 2, order));
     return values;
 }
 
@@ -111,14 +105,15 @@ std::optional<ExifFacts> readJpegExif(const QByteArray &head)
     const ExifFunctions *exif = ExifFunctions::load();
     if (!exif)
         return std::nullopt;
-    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif->dataNew(), exif->dataUnref);
+    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif->exif_data_new(),
+                                                               exif->exif_data_unref);
     if (!data)
         return std::nullopt;
     // Read the data as it is: libexif's fix-up option would add entries the file lacks.
-    exif->unsetOption(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif->loadData(data.get(), reinterpret_cast<const unsigned char *>(head.constData()),
-                   unsigned(head.size()));
-    const ExifByteOrder order = exif->byteOrder(data.get());
+    exif->exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif->exif_data_load_data(data.get(), reinterpret_cast<const unsigned char *>(head.constData()),
+                              unsigned(head.size()));
+    const ExifByteOrder order = exif->exif_data_get_byte_order(data.get());
     const auto at = [&](ExifIfd ifd, ExifTag tag) { return entry(*exif, data.get(), ifd, tag); };
 
     ExifFacts facts;

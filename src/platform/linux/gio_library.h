@@ -9,6 +9,8 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "platform/loaded_library.h"
+
 #include <QString>
 
 #include <optional>
@@ -73,9 +75,7 @@ namespace Platform {
 // The functions of GIO the platform layer calls, named as GIO names them.
 struct GioFunctions
 {
-#define VEL_GIO_MEMBER(name) decltype(&::name) name = nullptr;
-    VEL_GIO_FUNCTIONS(VEL_GIO_MEMBER)
-#undef VEL_GIO_MEMBER
+    VEL_GIO_FUNCTIONS(VEL_FUNCTION_MEMBER)
 
     // Whether `instance` is a GObject of `type` (what GIO's G_IS_... macros ask).
     bool isA(gpointer instance, GType type) const

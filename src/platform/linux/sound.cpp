@@ -7,28 +7,29 @@
 
 #include <canberra.h>
 
+#include <optional>
+
 namespace Platform {
 namespace {
 
 // The sound library, loaded with the first named sound: most runs never play one, and
 // linked to the program it and the audio libraries it needs were loaded at every start.
+#define VEL_CANBERRA_FUNCTIONS(X) X(ca_context_create) X(ca_context_destroy) X(ca_context_play)
+
 struct Canberra
 {
-    decltype(&ca_context_create) create = nullptr;
-    decltype(&ca_context_destroy) destroy = nullptr;
-    decltype(&ca_context_play) play = nullptr;
+    VEL_CANBERRA_FUNCTIONS(VEL_FUNCTION_MEMBER)
 
     static const Canberra *load()
     {
-        static const Canberra loaded = [] {
+        static const std::optional<Canberra> loaded = []() -> std::optional<Canberra> {
             QLibrary library(QStringLiteral("canberra"), 0);
             Canberra functions;
-            resolveFunction(library, functions.create, "ca_context_create");
-            resolveFunction(library, functions.destroy, "ca_context_destroy");
-            resolveFunction(library, functions.play, "ca_context_play");
+            if (!VEL_RESOLVE_FUNCTIONS(VEL_CANBERRA_FUNCTIONS, library, functions))
+                return std::nullopt;
             return functions;
         }();
-        return loaded.create && loaded.destroy && loaded.play ? &loaded : nullptr;
+        return loaded ? &*loaded : nullptr;
     }
 };
 
@@ -38,7 +39,7 @@ public:
     ~DesktopSound() override
     {
         if (m_context)
-            Canberra::load()->destroy(m_context);
+            Canberra::load()->ca_context_destroy(m_context);
     }
 
     void beep() override { QApplication::beep(); }
@@ -51,13 +52,13 @@ public:
         const Canberra *canberra = Canberra::load();
         if (!canberra)
             return;
-        if (!m_context && canberra->create(&m_context) != CA_SUCCESS) {
+        if (!m_context && canberra->ca_context_create(&m_context) != CA_SUCCESS) {
             m_context = nullptr;
             return;
         }
         // A missing sound, or no audio output, is silence, not an error to show.
-        canberra->play(m_context, 0, CA_PROP_EVENT_ID, eventName.toUtf8().constData(),
-                       CA_PROP_EVENT_DESCRIPTION, "preview", nullptr);
+        canberra->ca_context_play(m_context, 0, CA_PROP_EVENT_ID, eventName.toUtf8().constData(),
+                                  CA_PROP_EVENT_DESCRIPTION, "preview", nullptr);
     }
 
 private:

@@ -35,9 +35,7 @@ namespace Terminal {
 // pointer to it.
 struct VtermFunctions
 {
-#define VEL_VTERM_MEMBER(name) decltype(&::name) name = nullptr;
-    VEL_VTERM_FUNCTIONS(VEL_VTERM_MEMBER)
-#undef VEL_VTERM_MEMBER
+    VEL_VTERM_FUNCTIONS(VEL_FUNCTION_MEMBER)
 };
 
 namespace {

@@ -17,6 +17,9 @@ bool resolveFunction(QLibrary &library, Function &function, const char *name)
 
 } // namespace Platform
 
+// A table's member for each function an X-macro list names, called as the function is.
+#define VEL_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;
+
 // Resolves a whole table at once: LIST is an X-macro (LIST(X) expands X(name) for each
 // function) and `functions` has a member named after each. True when all were found.
 #define VEL_RESOLVE_FUNCTIONS(LIST, library, functions)                                            \

@@ -8,6 +8,7 @@
 #include <qrencode.h>
 
 #include <memory>
+#include <optional>
 
 namespace Remote::Server {
 
@@ -18,27 +19,28 @@ constexpr int quietZone = 4;
 
 // The QR library, loaded with the first code drawn: most runs never show one, and linked
 // to the program it was loaded and relocated at every start.
+#define VEL_QRENCODE_FUNCTIONS(X) X(QRcode_encodeData) X(QRcode_free)
+
 struct QREncoder
 {
-    decltype(&QRcode_encodeData) encode = nullptr;
-    decltype(&QRcode_free) free = nullptr;
+    VEL_QRENCODE_FUNCTIONS(VEL_FUNCTION_MEMBER)
 
     static const QREncoder *load()
     {
-        static const QREncoder loaded = [] {
+        static const std::optional<QREncoder> loaded = []() -> std::optional<QREncoder> {
             QLibrary library(QStringLiteral("qrencode"), 4);
             QREncoder functions;
-            Platform::resolveFunction(library, functions.encode, "QRcode_encodeData");
-            Platform::resolveFunction(library, functions.free, "QRcode_free");
+            if (!VEL_RESOLVE_FUNCTIONS(VEL_QRENCODE_FUNCTIONS, library, functions))
+                return std::nullopt;
             return functions;
         }();
-        return loaded.encode && loaded.free ? &loaded : nullptr;
+        return loaded ? &*loaded : nullptr;
     }
 };
 
 struct QRcodeFree
 {
-    void operator()(QRcode *code) const { QREncoder::load()->free(code); }
+    void operator()(QRcode *code) const { QREncoder::load()->QRcode_free(code); }
 };
 
 } // namespace
@@ -49,7 +51,7 @@ QImage makeQRImage(const QString &text, int side)
     if (!encoder)
         return {};
     const QByteArray bytes = text.toUtf8();
-    const std::unique_ptr<QRcode, QRcodeFree> code(encoder->encode(
+    const std::unique_ptr<QRcode, QRcodeFree> code(encoder->QRcode_encodeData(
         int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
         QR_ECLEVEL_M));
     if (!code || code->width <= 0)
