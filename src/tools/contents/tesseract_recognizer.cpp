@@ -7,10 +7,10 @@
 
 #include <QLoggingCategory>
 
+#include "platform/native_library.h"
+
 #include <memory>
 #include <type_traits>
-
-#include <dlfcn.h>
 
 namespace Tools {
 namespace {
@@ -58,10 +58,11 @@ void keepRecognitionFromSpinning()
 {
     thread_local const bool done = [] {
         using SetNumber = void (*)(int);
-        if (auto setDynamic = reinterpret_cast<SetNumber>(::dlsym(RTLD_DEFAULT, "omp_set_dynamic")))
+        if (auto setDynamic =
+                reinterpret_cast<SetNumber>(Platform::loadedFunction("omp_set_dynamic")))
             setDynamic(1);
         if (auto setThreads =
-                reinterpret_cast<SetNumber>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+                reinterpret_cast<SetNumber>(Platform::loadedFunction("omp_set_num_threads")))
             setThreads(1);
         return true;
     }();

@@ -1,11 +1,10 @@
 #include "tools/comparison_model.h"
 
 #include "core/localized_text.h"
+#include "platform/file_system.h"
 #include "platform/path_codec.h"
 
 #include <algorithm>
-
-#include <sys/stat.h>
 
 namespace Tools {
 
@@ -13,10 +12,9 @@ namespace {
 
 bool isFolder(const QString &path)
 {
-    struct stat st
-    {
-    };
-    return ::stat(Platform::PathCodec::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    Platform::EntryStatus status;
+    return Platform::makeLocalFileSystem()->status(path, Platform::Links::Follow, status) == 0 &&
+           status.isDirectory();
 }
 
 QString lastComponent(const QString &path)

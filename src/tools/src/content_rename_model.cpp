@@ -11,13 +11,11 @@
 #include "core/file_ops.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
+#include "platform/thread_priority.h"
 
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace Tools {
 namespace {
@@ -46,7 +44,7 @@ QThreadPool &readingThreads()
 void yieldToTheWindow()
 {
     thread_local const bool done = [] {
-        ::setpriority(PRIO_PROCESS, pid_t(::gettid()), readingNiceness);
+        Platform::setThisThreadNiceness(readingNiceness);
         return true;
     }();
     (void)done;

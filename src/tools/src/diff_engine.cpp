@@ -1,8 +1,8 @@
 #include "tools/diff_engine.h"
 
-#include "diff_file_reader.h"
 #include "diff_lines.h"
 #include "diff_native_path.h"
+#include "diff_same_contents.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +35,7 @@ struct ChunkBuffers
 
 bool isTextFile(const QString &path)
 {
-    DiffFileReader file(path);
+    Platform::NativeFile file(nativePath(path).constData());
     if (!file.isOpen())
         return false;
     char sample[DiffLimits::textProbeBytes];
@@ -77,7 +77,7 @@ std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &righ
     return diffLines(*steps, text(*a), text(*b));
 }
 
-bool sameContents(DiffFileReader &a, DiffFileReader &b)
+bool sameContents(Platform::NativeFile &a, Platform::NativeFile &b)
 {
     if (!a.isOpen() || !b.isOpen() || a.size() != b.size())
         return false;
@@ -101,8 +101,8 @@ bool sameContents(DiffFileReader &a, DiffFileReader &b)
 
 bool filesHaveSameContents(const QString &left, const QString &right)
 {
-    DiffFileReader a(left);
-    DiffFileReader b(right);
+    Platform::NativeFile a(nativePath(left).constData());
+    Platform::NativeFile b(nativePath(right).constData());
     return sameContents(a, b);
 }
 

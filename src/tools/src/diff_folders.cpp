@@ -1,8 +1,8 @@
 #include "tools/diff_engine.h"
 
-#include "diff_file_reader.h"
 #include "diff_native_path.h"
 #include "diff_path_order.h"
+#include "diff_same_contents.h"
 #include "platform/path_codec.h"
 
 #include <QByteArray>
@@ -13,11 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace Tools {
 
 namespace {
@@ -27,68 +22,42 @@ namespace {
 class NativeWalk
 {
 public:
-    explicit NativeWalk(const QString &root)
-        : m_root(::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit NativeWalk(const QString &root) : m_root(nativePath(root).constData())
     {
-        if (m_root >= 0)
-            walkFolder(::dup(m_root), QByteArray());
+        walkFolder(m_root, QByteArray());
     }
-    ~NativeWalk()
-    {
-        if (m_root >= 0)
-            ::close(m_root);
-    }
-    NativeWalk(const NativeWalk &) = delete;
-    NativeWalk &operator=(const NativeWalk &) = delete;
 
-    int root() const { return m_root; }
+    const Platform::NativeFolder &root() const { return m_root; }
     const std::vector<QByteArray> &files() const { return m_files; }
 
 private:
     bool isFull() const { return qsizetype(m_files.size()) >= DiffLimits::maxWalkedFiles; }
 
-    // Lists the folder open as `fd` (which it closes) under `prefix`. Links are never
-    // followed: a folder is entered through its own descriptor, opened without
-    // following a link, so nothing swapped in meanwhile leads the walk elsewhere. A
-    // folder lists each name once, so no entry replaces another.
-    void walkFolder(int fd, const QByteArray &prefix)
+    // Lists `folder` under `prefix`. Links are never followed: a folder is entered
+    // through its own descriptor, opened without following a link, so nothing swapped
+    // in meanwhile leads the walk elsewhere. A folder lists each name once, so no entry
+    // replaces another.
+    void walkFolder(Platform::NativeFolder &folder, const QByteArray &prefix)
     {
-        DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-        if (!dir) {
-            if (fd >= 0)
-                ::close(fd);
-            return;
-        }
         while (!isFull()) {
-            const dirent *entry = ::readdir(dir);
+            const auto entry = folder.next();
             if (!entry)
                 break;
-            const char *name = entry->d_name;
+            const char *name = entry->name;
             // Hidden entries, "." and ".." among them, are skipped.
             if (name[0] == '.')
                 continue;
-            unsigned char type = entry->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st
-                {
-                };
-                if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-            }
-            if (type == DT_REG) {
+            if (entry->kind == Platform::NativeFolder::Kind::RegularFile) {
                 m_files.push_back(prefix + name);
-            } else if (type == DT_DIR) {
-                const int child =
-                    ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child >= 0)
+            } else if (entry->kind == Platform::NativeFolder::Kind::Folder) {
+                Platform::NativeFolder child(folder, name);
+                if (child.isOpen())
                     walkFolder(child, prefix + name + '/');
             }
         }
-        ::closedir(dir);
     }
 
-    int m_root;
+    Platform::NativeFolder m_root;
     std::vector<QByteArray> m_files;
 };
 
@@ -120,8 +89,8 @@ void compareAll(std::vector<Pair> &pairs, const NativeWalk &l, const NativeWalk 
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < pairs.size(); i = next++) {
-            DiffFileReader a(l.root(), pairs[i].left->constData());
-            DiffFileReader b(r.root(), pairs[i].right->constData());
+            Platform::NativeFile a(l.root().fd(), pairs[i].left->constData());
+            Platform::NativeFile b(r.root().fd(), pairs[i].right->constData());
             pairs[i].same = sameContents(a, b);
         }
     };

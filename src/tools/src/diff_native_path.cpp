@@ -1,7 +1,5 @@
 #include "diff_native_path.h"
 
-#include "diff_file_reader.h"
-
 #include "platform/path_codec.h"
 
 #include <cstring>
@@ -23,11 +21,6 @@ QString nameFromNative(const char *name)
         if (static_cast<unsigned char>(name[i]) >= 0x80)
             return Platform::PathCodec::decode(QByteArrayView(name, length));
     return QString::fromLatin1(name, length);
-}
-
-DiffFileReader::DiffFileReader(const QString &path, Links links)
-    : DiffFileReader(nativePath(path).constData(), links)
-{
 }
 
 } // namespace Tools

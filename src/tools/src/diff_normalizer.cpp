@@ -1,13 +1,12 @@
 #include "diff_normalizer.h"
 
+#include "platform/native_library.h"
+
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
-#include <cstring>
 #include <vector>
-
-#include <dlfcn.h>
 
 // The library's entry points carry its version in their names; the headers spell them.
 #define VEL_DIFF_NAME(x) VEL_DIFF_NAME_OF(x)
@@ -16,6 +15,8 @@
 namespace Tools {
 
 namespace {
+
+using Platform::resolveNativeFunction;
 
 struct Normaliser
 {
@@ -26,25 +27,18 @@ struct Normaliser
     const UNormalizer2 *nfc = nullptr;
 };
 
-template <typename Function> bool resolve(void *library, const char *name, Function &into)
-{
-    void *found = ::dlsym(library, name);
-    std::memcpy(&into, &found, sizeof into);
-    return found != nullptr;
-}
-
 // The library stays loaded for the life of the process, as a linked one would.
 Normaliser load()
 {
     Normaliser n;
     void *library =
-        ::dlopen("libicuuc.so." VEL_DIFF_NAME(U_ICU_VERSION_MAJOR_NUM), RTLD_LAZY | RTLD_LOCAL);
+        Platform::loadNativeLibrary("libicuuc.so." VEL_DIFF_NAME(U_ICU_VERSION_MAJOR_NUM));
     decltype(&unorm2_getNFCInstance) nfcInstance = nullptr;
-    if (!library || !resolve(library, VEL_DIFF_NAME(u_strFromUTF8), n.fromUtf8) ||
-        !resolve(library, VEL_DIFF_NAME(u_strToUTF8), n.toUtf8) ||
-        !resolve(library, VEL_DIFF_NAME(unorm2_isNormalized), n.isNormalized) ||
-        !resolve(library, VEL_DIFF_NAME(unorm2_normalize), n.normalize) ||
-        !resolve(library, VEL_DIFF_NAME(unorm2_getNFCInstance), nfcInstance))
+    if (!library || !resolveNativeFunction(library, VEL_DIFF_NAME(u_strFromUTF8), n.fromUtf8) ||
+        !resolveNativeFunction(library, VEL_DIFF_NAME(u_strToUTF8), n.toUtf8) ||
+        !resolveNativeFunction(library, VEL_DIFF_NAME(unorm2_isNormalized), n.isNormalized) ||
+        !resolveNativeFunction(library, VEL_DIFF_NAME(unorm2_normalize), n.normalize) ||
+        !resolveNativeFunction(library, VEL_DIFF_NAME(unorm2_getNFCInstance), nfcInstance))
         return {};
     UErrorCode status = U_ZERO_ERROR;
     n.nfc = nfcInstance(&status);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 
-#include <sys/mman.h>
+#include "platform/native_memory.h"
 
 namespace Tools {
 
@@ -33,7 +33,7 @@ __attribute__((target_clones("popcnt", "default"))) std::size_t onesBelow(const 
 struct Unmap
 {
     std::size_t bytes = 0;
-    void operator()(Word *rows) const { ::munmap(rows, bytes); }
+    void operator()(Word *rows) const { Platform::releasePages(rows, bytes); }
 };
 
 // The table of longest common subsequences of every suffix of a against every suffix
@@ -80,9 +80,8 @@ bool SuffixTable::fill(int symbolCount)
     // to the system rather than a fault for each of some 800 pages, which costs a short
     // diff more than filling them.
     const std::size_t bytes = m_m * m_words * sizeof(Word);
-    void *rows = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (rows == MAP_FAILED)
+    void *rows = Platform::allocatePopulatedPages(bytes);
+    if (!rows)
         return false;
     m_rows = std::unique_ptr<Word[], Unmap>(static_cast<Word *>(rows), Unmap{bytes});
     std::unique_ptr<Word[]> empty(new (std::nothrow) Word[m_words]);

@@ -1,7 +1,8 @@
 #include "tools/diff_script.h"
 
-#include "diff_file_reader.h"
 #include "diff_normalizer.h"
+
+#include "platform/native_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -173,7 +174,7 @@ bool DiffTextFile::split(std::size_t from)
 
 std::optional<DiffTextFile> DiffTextFile::read(const char *nativePath)
 {
-    DiffFileReader file(nativePath);
+    Platform::NativeFile file(nativePath);
     if (!file.isOpen() || file.size() > DiffScriptLimits::maxTextBytes)
         return std::nullopt;
     DiffTextFile text;

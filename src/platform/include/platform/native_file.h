@@ -1,0 +1,120 @@
+#pragma once
+
+// Reading files and folders by the system's bytes of their paths, for the hot loops that
+// read thousands of files (comparing, hashing, archiving). Nothing here uses Qt, so that
+// a program that only diffs files need not load it. Pure file-reading helpers: tests run
+// them on real files in a temporary folder, so there is no fake.
+
+#include <cstdint>
+#include <optional>
+
+#include <sys/types.h>
+
+namespace Platform {
+
+enum class LastLink
+{
+    Follow,
+    Refuse
+};
+
+// What the system tells about an open file. Times are nanoseconds since the epoch.
+struct OpenFileStatus
+{
+    mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+};
+
+// The folder descriptor that stands for the working folder in the calls taking one.
+inline constexpr int workingFolder = -100; // the system's AT_FDCWD
+
+// Opens `path` (looked up from the open folder `folder` when relative) for reading when
+// it is a regular file: the descriptor, or the negated errno value (EINVAL for anything
+// but a regular file). The open never waits, so a FIFO or a device that stands where a
+// file was expected is refused rather than waited on, and the kind is checked on the open
+// descriptor, so the path cannot be swapped in between. Reads from the descriptor may
+// still give EAGAIN only where a file system does so for regular files, which none of the
+// local ones do. `status`, when given, receives what the check saw.
+[[nodiscard]] int openRegularFileAt(int folder, const char *path, LastLink links,
+                                    OpenFileStatus *status = nullptr);
+// One read, repeated when a signal interrupts it: the count, 0 at the end, -1 on an
+// error (errno tells which).
+std::int64_t readSome(int fd, void *into, std::int64_t size);
+// Reads until `capacity` bytes are in `into` or the file ends: the count read, or none
+// when a read failed. A short read of the system is no end of the file.
+std::optional<std::int64_t> readFull(int fd, void *into, std::int64_t capacity);
+// 0, or the errno value.
+[[nodiscard]] int statusOfOpenFile(int fd, OpenFileStatus &status);
+void closeFile(int fd);
+
+// A regular file open for reading (see openRegularFileAt), closed when the object goes.
+class NativeFile
+{
+public:
+    explicit NativeFile(const char *path, LastLink links = LastLink::Follow)
+        : NativeFile(workingFolder, path, links)
+    {
+    }
+    NativeFile(int folder, const char *path, LastLink links = LastLink::Follow);
+    ~NativeFile();
+    NativeFile(const NativeFile &) = delete;
+    NativeFile &operator=(const NativeFile &) = delete;
+
+    // Whether a regular file was opened.
+    bool isOpen() const { return m_fd >= 0; }
+    // Its size when it was opened.
+    std::int64_t size() const { return m_size; }
+    std::optional<std::int64_t> fill(char *into, std::int64_t capacity)
+    {
+        if (m_fd < 0)
+            return std::nullopt;
+        return readFull(m_fd, into, capacity);
+    }
+
+private:
+    int m_fd = -1;
+    std::int64_t m_size = 0;
+};
+
+// An open folder read entry by entry, closed when the object goes. Entering a folder
+// through the one above it, never through a link, keeps a walk inside the tree it began
+// in even while somebody swaps a folder for a link.
+class NativeFolder
+{
+public:
+    enum class Kind
+    {
+        RegularFile,
+        Folder,
+        Other // links, FIFOs, sockets, devices, and what could not be told
+    };
+    struct Entry
+    {
+        const char *name; // good until the next call to next()
+        Kind kind;        // the entry's own kind: a link is never followed
+    };
+
+    // The folder at `path`; links on the way are followed.
+    explicit NativeFolder(const char *path);
+    // The folder `name` inside `parent`, refused when it is a link.
+    NativeFolder(const NativeFolder &parent, const char *name);
+    ~NativeFolder();
+    NativeFolder(const NativeFolder &) = delete;
+    NativeFolder &operator=(const NativeFolder &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // For opening files inside it with openRegularFileAt.
+    int fd() const { return m_fd; }
+    // The next entry, "." and ".." among them; none at the end or when the folder cannot
+    // be read.
+    std::optional<Entry> next();
+
+private:
+    int m_fd = -1;
+    void *m_stream = nullptr;
+};
+
+} // namespace Platform

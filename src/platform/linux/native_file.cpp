@@ -1,0 +1,143 @@
+#include "platform/native_file.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+void fillStatus(const struct stat &st, OpenFileStatus &status)
+{
+    status.mode = st.st_mode;
+    status.device = st.st_dev;
+    status.inode = st.st_ino;
+    status.size = std::int64_t(st.st_size);
+    status.modified = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+static_assert(workingFolder == AT_FDCWD);
+
+int openRegularFileAt(int folder, const char *path, LastLink links, OpenFileStatus *status)
+{
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == LastLink::Refuse ? O_NOFOLLOW : 0);
+    const int fd = ::openat(folder, path, flags);
+    if (fd < 0)
+        return -errno;
+    struct stat st;
+    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (error != 0) {
+        ::close(fd);
+        return -error;
+    }
+    if (status)
+        fillStatus(st, *status);
+    return fd;
+}
+
+std::int64_t readSome(int fd, void *into, std::int64_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size_t(size));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+std::optional<std::int64_t> readFull(int fd, void *into, std::int64_t capacity)
+{
+    auto *bytes = static_cast<char *>(into);
+    std::int64_t done = 0;
+    while (done < capacity) {
+        const ssize_t got = ::read(fd, bytes + done, size_t(capacity - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+int statusOfOpenFile(int fd, OpenFileStatus &status)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    fillStatus(st, status);
+    return 0;
+}
+
+void closeFile(int fd)
+{
+    ::close(fd);
+}
+
+NativeFile::NativeFile(int folder, const char *path, LastLink links)
+{
+    OpenFileStatus status;
+    const int fd = openRegularFileAt(folder, path, links, &status);
+    if (fd < 0)
+        return;
+    m_fd = fd;
+    m_size = status.size;
+}
+
+NativeFile::~NativeFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+NativeFolder::NativeFolder(const char *path)
+    : m_fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+NativeFolder::NativeFolder(const NativeFolder &parent, const char *name)
+    : m_fd(parent.m_fd < 0
+               ? -1
+               : ::openat(parent.m_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+{
+}
+
+NativeFolder::~NativeFolder()
+{
+    // The stream owns the descriptor once it was made.
+    if (m_stream)
+        ::closedir(static_cast<DIR *>(m_stream));
+    else if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<NativeFolder::Entry> NativeFolder::next()
+{
+    if (!m_stream && m_fd >= 0)
+        m_stream = ::fdopendir(m_fd);
+    if (!m_stream)
+        return std::nullopt;
+    const dirent *entry = ::readdir(static_cast<DIR *>(m_stream));
+    if (!entry)
+        return std::nullopt;
+    unsigned char type = entry->d_type;
+    // Some file systems do not tell the kind in the listing; the entry itself then does.
+    if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (::fstatat(m_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+    }
+    const Kind kind = type == DT_REG   ? Kind::RegularFile
+                      : type == DT_DIR ? Kind::Folder
+                                       : Kind::Other;
+    return Entry{entry->d_name, kind};
+}
+
+} // namespace Platform
