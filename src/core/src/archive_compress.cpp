@@ -6,6 +6,8 @@
 #include "archive_library.h"
 #include "partial_item.h"
 #include "platform/file_system.h"
+#include "platform/heap_growth.h"
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <QSet>
@@ -14,10 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Core::Archives {
 
@@ -134,7 +132,7 @@ private:
         if (fd < 0)
             return failed(-fd, path);
         const bool written = writeFile(fd, path, status, entryName);
-        ::close(fd);
+        Platform::closeFile(fd);
         return written;
     }
 
@@ -142,9 +140,9 @@ private:
                    const QByteArray &entryName)
     {
         // Opening follows a link; a file swapped for one since the listing is refused.
-        struct stat opened;
-        if (::fstat(fd, &opened) != 0 || opened.st_dev != status.device ||
-            opened.st_ino != status.inode)
+        Platform::OpenFileStatus opened;
+        if (Platform::statusOfOpenFile(fd, opened) != 0 || opened.device != status.device ||
+            opened.inode != status.inode)
             return failed(EBUSY, path);
         EntryPointer entry = entryFor(entryName, status, AE_IFREG);
         library().archive_entry_set_size(entry.get(), status.size);
@@ -152,10 +150,8 @@ private:
             return false;
         qint64 left = status.size;
         while (left > 0) {
-            const ssize_t got =
-                ::read(fd, m_buffer.data(), size_t(qMin<qint64>(left, qint64(m_buffer.size()))));
-            if (got < 0 && errno == EINTR)
-                continue;
+            const qint64 got = Platform::readSome(fd, m_buffer.data(),
+                                                  qMin<qint64>(left, qint64(m_buffer.size())));
             if (got < 0)
                 return failed(errno, path);
             // Shorter than it was when listed: the archive would hold a file that
@@ -169,7 +165,7 @@ private:
             left -= got;
         }
         char probe;
-        if (::read(fd, &probe, 1) != 0)
+        if (Platform::readSome(fd, &probe, 1) != 0)
             return failed(EBUSY, path);
         return true;
     }
@@ -217,14 +213,11 @@ QStringList entryNames(const QStringList &items)
 // (128 kB) each give-back shrinks the heap, and the next entry faults the same pages in
 // again, which for a folder of small files costs about a tenth of the whole time. A few
 // megabytes kept free at the top of the heap end that. The setting is the process's,
-// so it is made once; it also stops glibc from raising its thresholds by itself, which
-// leaves the mmap threshold where it stands.
+// so it is made once; it also leaves the mmap threshold where it stands.
 void keepCompressorMemory()
 {
-#ifdef __GLIBC__
     static std::once_flag once;
-    std::call_once(once, [] { ::mallopt(M_TRIM_THRESHOLD, 4 << 20); });
-#endif
+    std::call_once(once, [] { Platform::keepFreeHeapTop(4 << 20); });
 }
 
 Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &items, int fd,
@@ -276,12 +269,12 @@ Result<QString> makeZipArchive(Platform::FileSystem &fileSystem, const QStringLi
         PartialItem::create(fileSystem, folder, name, PartialItem::Kind::File);
     if (!partial)
         return Unexpected{partial.error()};
-    struct stat output;
-    ::fstat(partial->fd(), &output);
+    Platform::OpenFileStatus output;
+    (void)Platform::statusOfOpenFile(partial->fd(), output);
     EntryStatus outputStatus;
-    outputStatus.device = output.st_dev;
-    outputStatus.inode = output.st_ino;
-    outputStatus.mode = output.st_mode;
+    outputStatus.device = output.device;
+    outputStatus.inode = output.inode;
+    outputStatus.mode = output.mode;
     if (Result<void> written = writeItems(fileSystem, items, partial->fd(), outputStatus); !written)
         return Unexpected{written.error()};
     return partial->publish();

@@ -4,7 +4,9 @@
 
 #include "core/file_sort_order.h"
 
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
+#include "platform/processors.h"
 #include "platform/tree_walk.h"
 
 #include <QCollator>
@@ -21,11 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sched.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Core {
 
@@ -45,28 +44,17 @@ class FileContentReader final : public ContentReader
 public:
     int open(const QByteArray &path) override
     {
-        const int fd =
-            ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        struct stat status;
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
+        const int fd = Platform::openRegularFileAt(Platform::workingFolder, path.constData(),
+                                                   Platform::LastLink::Refuse);
+        return fd < 0 ? -1 : fd;
     }
 
     qint64 read(int fd, char *into, qint64 size) override
     {
-        for (;;) {
-            const ssize_t got = ::read(fd, into, size_t(size));
-            if (got >= 0 || errno != EINTR)
-                return got;
-        }
+        return Platform::readSome(fd, into, size);
     }
 
-    void close(int fd) override { ::close(fd); }
+    void close(int fd) override { Platform::closeFile(fd); }
 };
 
 Q_LOGGING_CATEGORY(lcDuplicates, "com.tessaline.app.duplicates", QtWarningMsg)
@@ -207,9 +195,9 @@ bool readFully(ContentReader &reader, int fd, char *into, qint64 size)
 // Whether the open file is still the one the walk measured, read to its end.
 bool unchanged(ContentReader &reader, int fd, const Candidate &candidate)
 {
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || status.st_size != candidate.size ||
-        modifiedOf(status) != candidate.modified)
+    Platform::OpenFileStatus status;
+    if (Platform::statusOfOpenFile(fd, status) != 0 || status.size != candidate.size ||
+        status.modified != candidate.modified)
         return false;
     // A file that grew after its recorded end is not the file that was measured.
     char probe;
@@ -440,11 +428,7 @@ int threadCount(int asked)
 {
     if (asked > 0)
         return std::min(asked, maximumThreads);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::clamp(CPU_COUNT(&set), 1, maximumThreads);
+    return std::min(Platform::usableProcessorCount(), maximumThreads);
 }
 
 // Runs `work(i, buffer)` for every i below `count`, on at most `threads` threads, each

@@ -11,4 +11,13 @@ void growHeapsInLargeSteps()
     (void)::mallopt(M_TOP_PAD, step);
 }
 
+void keepFreeHeapTop(int bytes)
+{
+#ifdef __GLIBC__
+    (void)::mallopt(M_TRIM_THRESHOLD, bytes);
+#else
+    (void)bytes;
+#endif
+}
+
 } // namespace Platform

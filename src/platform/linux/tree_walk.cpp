@@ -2,6 +2,7 @@
 
 #include "platform/mount_table.h"
 #include "platform/path_codec.h"
+#include "platform/processors.h"
 
 #include <QFile>
 #include <QSet>
@@ -20,7 +21,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -286,15 +286,6 @@ private:
     FolderQueue m_queue;
 };
 
-int usableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
-
 } // namespace
 
 QString TreeEntry::path() const
@@ -353,8 +344,8 @@ void walkTrees(const QStringList &roots, const QString &scope, const TreeWalkOpt
     }
     if (paths.isEmpty() || paths.contains(QByteArray()) || stop.stop_requested())
         return;
-    const int threads =
-        std::clamp(options.threads > 0 ? options.threads : usableProcessors(), 1, maximumThreads);
+    const int threads = std::clamp(options.threads > 0 ? options.threads : usableProcessorCount(),
+                                   1, maximumThreads);
     Walk(options, std::move(stop), visit, PathCodec::encode(scope)).run(paths, threads);
 }
 

@@ -8,4 +8,9 @@ namespace Platform {
 // threads while it is held. Called first thing in main, before any thread starts.
 void growHeapsInLargeSteps();
 
+// Keeps up to `bytes` free at the top of the heap rather than giving them back to the
+// system, for work that frees and takes the same memory over and over. The setting is
+// the process's; it also stops the allocator from raising its thresholds by itself.
+void keepFreeHeapTop(int bytes);
+
 } // namespace Platform
