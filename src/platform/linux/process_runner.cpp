@@ -1,4 +1,4 @@
-#include "core/process_runner.h"
+#include "platform/process_runner.h"
 
 #include "platform/path_codec.h"
 
@@ -19,7 +19,7 @@
 
 extern char **environ;
 
-namespace Core {
+namespace Platform {
 
 namespace {
 
@@ -90,9 +90,9 @@ ProcessExit runProcess(const QString &program, const QStringList &arguments,
 {
     if (!program.startsWith(QLatin1Char('/')))
         return ProcessExit::NotStarted;
-    QList<QByteArray> encoded{Platform::PathCodec::encode(program)};
+    QList<QByteArray> encoded{PathCodec::encode(program)};
     for (const QString &argument : arguments)
-        encoded.append(Platform::PathCodec::encode(argument));
+        encoded.append(PathCodec::encode(argument));
     std::vector<char *> argv;
     for (QByteArray &argument : encoded)
         argv.push_back(argument.data());
@@ -106,7 +106,7 @@ ProcessExit runProcess(const QString &program, const QStringList &arguments,
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     QByteArray folder;
     if (workingFolder) {
-        folder = Platform::PathCodec::encode(*workingFolder);
+        folder = PathCodec::encode(*workingFolder);
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
     }
     pid_t child = 0;
@@ -117,4 +117,4 @@ ProcessExit runProcess(const QString &program, const QStringList &arguments,
     return waitForExit(child, stop);
 }
 
-} // namespace Core
+} // namespace Platform

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stop_token>
 
-namespace Core {
+namespace Platform {
 
 enum class ProcessExit
 {
@@ -22,9 +22,10 @@ enum class ProcessExit
 // descriptor of this process but the three standard ones. Blocks the calling thread
 // until the program ends or `stop` is requested, whereupon the program is sent SIGTERM
 // and, if it lingers, SIGKILL. Never call it on the main thread. The caller decides
-// what a failure sounds like (a program that could not start beeps).
+// what a failure sounds like (a program that could not start beeps). Tests run real
+// programs (/bin/true, /bin/sh), so there is no fake.
 ProcessExit runProcess(const QString &program, const QStringList &arguments,
                        const std::optional<QString> &workingFolder = std::nullopt,
                        std::stop_token stop = {});
 
-} // namespace Core
+} // namespace Platform

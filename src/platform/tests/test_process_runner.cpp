@@ -1,4 +1,4 @@
-#include "core/process_runner.h"
+#include "platform/process_runner.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -8,7 +8,7 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
-using namespace Core;
+using namespace Platform;
 
 class TestProcessRunner : public QObject
 {
