@@ -1,12 +1,12 @@
 #include "browser/git_status.h"
 
+#include "platform/process_group.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <unistd.h>
 
 namespace Browser {
 
@@ -16,8 +16,7 @@ namespace {
 // them down with it, so they run in a process group of their own.
 void killGroup(QProcess &process)
 {
-    if (const qint64 pid = process.processId(); pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
+    Platform::killProcessGroup(process.processId());
     process.kill();
     process.waitForFinished(1000);
 }
@@ -30,7 +29,7 @@ Core::Result<QByteArray> runGitProcess(const QString &program, const QStringList
     // Standard error is read apart and never used; it must not mix into the output.
     git.setProcessChannelMode(QProcess::SeparateChannels);
     git.setStandardInputFile(QProcess::nullDevice());
-    git.setChildProcessModifier([] { ::setpgid(0, 0); });
+    Platform::startInNewProcessGroup(git);
     git.start(program, arguments);
     if (!git.waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1))))
         return Core::fail(QStringLiteral("git could not be started"));
