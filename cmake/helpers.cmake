@@ -285,4 +285,9 @@ function(vel_add_wall_check)
         COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/collect-texts --check
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(lint_texts_collected PROPERTIES LABELS lint)
+    # Operating-system calls stay behind the platform layer's interfaces.
+    add_test(NAME lint_system_calls
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                -P ${CMAKE_SOURCE_DIR}/cmake/check_system_calls.cmake)
+    set_tests_properties(lint_system_calls PROPERTIES LABELS lint)
 endfunction()
