@@ -1,0 +1,112 @@
+#include "platform/native_file.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace Platform;
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+class TestNativeFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void onlyRegularFilesOpen_data();
+    void onlyRegularFilesOpen();
+    void readsWholeFileAndSeesItsEnd();
+    void folderNamesEachEntryByItsOwnKind();
+};
+
+void TestNativeFile::onlyRegularFilesOpen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<LastLink>("links");
+    QTest::addColumn<int>("expected"); // 0: opened, else the negated errno value
+    QTest::newRow("file") << "file" << LastLink::Refuse << 0;
+    QTest::newRow("link followed") << "link" << LastLink::Follow << 0;
+    QTest::newRow("link refused") << "link" << LastLink::Refuse << -ELOOP;
+    // A FIFO nobody writes to would hold a blocking open for ever.
+    QTest::newRow("fifo") << "fifo" << LastLink::Follow << -EINVAL;
+    QTest::newRow("folder") << "folder" << LastLink::Follow << -EINVAL;
+    QTest::newRow("missing") << "missing" << LastLink::Follow << -ENOENT;
+}
+
+void TestNativeFile::onlyRegularFilesOpen()
+{
+    QFETCH(QString, name);
+    QFETCH(LastLink, links);
+    QFETCH(int, expected);
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("file"), "12345");
+    tree.symlink(QStringLiteral("link"), QStringLiteral("file"));
+    tree.folder(QStringLiteral("folder"));
+    QCOMPARE(::mkfifo(native(tree.path(QStringLiteral("fifo"))).constData(), 0600), 0);
+
+    NativeFolder folder(native(tree.root()).constData());
+    QVERIFY(folder.isOpen());
+    OpenFileStatus status;
+    const int fd = openRegularFileAt(folder.fd(), native(name).constData(), links, &status);
+    if (fd >= 0)
+        closeFile(fd);
+    QCOMPARE(fd >= 0 ? 0 : fd, expected);
+    if (expected == 0) {
+        QCOMPARE(status.size, 5);
+        QVERIFY(S_ISREG(status.mode));
+    }
+    const NativeFile byPath(native(tree.path(name)).constData(), links);
+    QCOMPARE(byPath.isOpen(), expected == 0);
+}
+
+void TestNativeFile::readsWholeFileAndSeesItsEnd()
+{
+    TestSupport::TempTree tree;
+    const QByteArray contents(100'000, 'x');
+    NativeFile file(native(tree.file(QStringLiteral("big"), contents)).constData());
+    QVERIFY(file.isOpen());
+    QCOMPARE(file.size(), contents.size());
+    QByteArray into(contents.size() + 1, '\0');
+    // More room than the file holds: the read stops at its end, not at an error.
+    QCOMPARE(file.fill(into.data(), into.size()), std::optional<std::int64_t>(contents.size()));
+    QCOMPARE(into.left(contents.size()), contents);
+    QCOMPARE(file.fill(into.data(), 1), std::optional<std::int64_t>(0));
+    QVERIFY(!NativeFile("/nonexistent").fill(into.data(), 1));
+}
+
+void TestNativeFile::folderNamesEachEntryByItsOwnKind()
+{
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("file"));
+    tree.folder(QStringLiteral("folder/inner"));
+    tree.symlink(QStringLiteral("link to folder"), QStringLiteral("folder"));
+    NativeFolder folder(native(tree.root()).constData());
+    QSet<QString> seen;
+    while (const auto entry = folder.next()) {
+        const char *kind = entry->kind == NativeFolder::Kind::RegularFile ? "file"
+                           : entry->kind == NativeFolder::Kind::Folder    ? "folder"
+                                                                          : "other";
+        seen.insert(QFile::decodeName(entry->name) + u':' + QLatin1String(kind));
+    }
+    QCOMPARE(seen, (QSet<QString>{u".:folder"_s, u"..:folder"_s, u"file:file"_s, u"folder:folder"_s,
+                                  u"link to folder:other"_s}));
+    // A folder is entered from the one above it, never through a link.
+    QVERIFY(NativeFolder(folder, "folder").isOpen());
+    QVERIFY(!NativeFolder(folder, "link to folder").isOpen());
+    QVERIFY(!NativeFolder(folder, "file").isOpen());
+}
+
+VEL_TEST_MAIN_CORE(TestNativeFile)
+#include "test_native_file.moc"
