@@ -29,7 +29,7 @@ set(bare_calls
 # Calls still made outside the platform layer, file by file: each is to move behind an
 # interface, and no other call may join them.
 set(still_direct
-    "src/commands/src/quick_look_presenter.cpp: mkdir lstat chmod unlink rmdir"
+    "src/commands/src/quick_look_presenter.cpp: unlink rmdir"
     "src/core/combine/pdf_combine_document.cpp: fdopen close dup"
     "src/core/media/media_duration_probe.cpp: read fstat lseek"
     "src/core/src/archive_expand.cpp: close"

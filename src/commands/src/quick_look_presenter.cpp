@@ -2,9 +2,9 @@
 
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
+#include "platform/private_file.h"
 #include "remote_protocol/markdown_to_html.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -102,18 +101,12 @@ MarkdownPreviewFolder MarkdownPreviewFolder::atDefaultPlace()
 
 Core::Result<QString> MarkdownPreviewFolder::ensure() const
 {
-    const QByteArray path = Platform::PathCodec::encode(m_path);
-    QDir().mkpath(QFileInfo(m_path).path());
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return Core::failFromErrno(QStringLiteral("cannot make the preview folder"));
-    struct stat status = {};
-    if (::lstat(path.constData(), &status) != 0)
-        return Core::failFromErrno(QStringLiteral("cannot read the preview folder"));
     // Someone else's folder, or a link to anywhere, could let them read or swap pages.
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+    const int error = Platform::ensurePrivateFolder(m_path);
+    if (error == ENOTDIR || error == EPERM)
         return Core::fail(QStringLiteral("the preview folder is not a folder of this user"));
-    if ((status.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return Core::failFromErrno(QStringLiteral("cannot make the preview folder private"));
+    if (error != 0)
+        return Core::failFromErrno(QStringLiteral("cannot make the preview folder"), error);
     return m_path;
 }
 
