@@ -31,11 +31,8 @@ set(bare_calls
 set(still_direct
     "src/commands/src/quick_look_presenter.cpp: unlink rmdir"
     "src/core/combine/pdf_combine_document.cpp: fdopen close dup"
-    "src/core/media/media_duration_probe.cpp: read fstat lseek"
-    "src/core/src/archive_expand.cpp: close"
     "src/core/src/file_item.cpp: mmap munmap"
     "src/core/src/folder_size.cpp: fstatat"
-    "src/core/src/media_duration.cpp: close"
     "src/core/src/partial_item.cpp: open close")
 
 list(JOIN qualified_calls "|" qualified_pattern)

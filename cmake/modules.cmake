@@ -107,7 +107,8 @@ vel_loaded_module(velmora_pdf FILE velmora-pdf USER vel_core
     DEFINE VELMORA_PDF_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/thumbnail_maker.cpp)
 vel_loaded_module(velmora_media FILE velmora-media USER vel_core
     SOURCES ${CMAKE_SOURCE_DIR}/src/core/media/media_duration_probe.cpp
-    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src
+        ${CMAKE_SOURCE_DIR}/src/platform/linux/native_file.cpp
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/platform/include
     LIBS PkgConfig::AVFORMAT
     DEFINE VELMORA_MEDIA_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/media_duration.cpp)
 vel_loaded_module(velmora_exif FILE velmora-exif USER vel_core

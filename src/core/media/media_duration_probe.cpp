@@ -1,16 +1,16 @@
 #include "media_probe.h"
 
+#include "platform/native_file.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/mem.h>
 }
 
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <type_traits>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Source
 int readPacket(void *opaque, uint8_t *buffer, int size)
 {
     auto *source = static_cast<Source *>(opaque);
-    const ssize_t got = ::read(source->fd, buffer, size_t(size));
+    const std::int64_t got = Platform::readSome(source->fd, buffer, size);
     if (got == 0)
         return AVERROR_EOF;
     return got < 0 ? AVERROR(errno) : int(got);
@@ -44,12 +44,10 @@ int64_t seekTo(void *opaque, int64_t offset, int whence)
 {
     auto *source = static_cast<Source *>(opaque);
     if (whence == AVSEEK_SIZE) {
-        struct stat info
-        {
-        };
-        return ::fstat(source->fd, &info) == 0 ? int64_t(info.st_size) : -1;
+        Platform::OpenFileStatus status;
+        return Platform::statusOfOpenFile(source->fd, status) == 0 ? status.size : -1;
     }
-    return int64_t(::lseek(source->fd, off_t(offset), whence & ~AVSEEK_FORCE));
+    return Platform::seekFile(source->fd, offset, whence & ~AVSEEK_FORCE);
 }
 
 int interrupted(void *opaque)

@@ -7,6 +7,7 @@
 #include "archive_library.h"
 #include "partial_item.h"
 #include "platform/file_system.h"
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <cerrno>
@@ -14,7 +15,6 @@
 #include <optional>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Core::Archives {
 
@@ -174,7 +174,7 @@ Result<QString> extractZipArchive(Platform::FileSystem &fileSystem, const QStrin
     struct Closer
     {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() { Platform::closeFile(fd); }
     } closer{fd};
     const auto reader = openReader(fd);
     if (!reader)

@@ -4,11 +4,10 @@
 
 #include "media_probe.h"
 #include "platform/file_system.h"
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <cmath>
-
-#include <unistd.h>
 
 namespace Core {
 
@@ -27,7 +26,7 @@ std::optional<double> mediaDuration(Platform::FileSystem &fileSystem, const QStr
         Platform::PathCodec::encode(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
     double seconds = NAN;
     const bool probed = probe(fd, name.constData(), &seconds);
-    ::close(fd);
+    Platform::closeFile(fd);
     if (!probed || !std::isfinite(seconds) || seconds <= 0)
         return std::nullopt;
     return seconds;

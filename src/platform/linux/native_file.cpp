@@ -67,6 +67,11 @@ std::optional<std::int64_t> readFull(int fd, void *into, std::int64_t capacity)
     return done;
 }
 
+std::int64_t seekFile(int fd, std::int64_t offset, int whence)
+{
+    return std::int64_t(::lseek(fd, off_t(offset), whence));
+}
+
 int statusOfOpenFile(int fd, OpenFileStatus &status)
 {
     struct stat st;

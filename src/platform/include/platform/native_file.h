@@ -46,6 +46,9 @@ std::int64_t readSome(int fd, void *into, std::int64_t size);
 // Reads until `capacity` bytes are in `into` or the file ends: the count read, or none
 // when a read failed. A short read of the system is no end of the file.
 std::optional<std::int64_t> readFull(int fd, void *into, std::int64_t capacity);
+// Moves the file's offset as lseek does (`whence` is SEEK_SET, SEEK_CUR or SEEK_END): the
+// new offset, or -1 (errno tells why).
+std::int64_t seekFile(int fd, std::int64_t offset, int whence);
 // 0, or the errno value.
 [[nodiscard]] int statusOfOpenFile(int fd, OpenFileStatus &status);
 void closeFile(int fd);
