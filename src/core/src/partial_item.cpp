@@ -4,15 +4,12 @@
 
 #include "file_tree.h"
 #include "platform/file_system.h"
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <QRandomGenerator>
 
 #include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Core {
 
@@ -43,9 +40,8 @@ Result<PartialItem> PartialItem::create(Platform::FileSystem &fileSystem, const 
         int fd = -1;
         int error = 0;
         if (kind == Kind::File) {
-            fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        0666);
-            error = fd < 0 ? errno : 0;
+            fd = Platform::createNewFile(bytes.constData(), 0666);
+            error = fd < 0 ? -fd : 0;
         } else {
             error = fileSystem.makeDirectory(path, 0777);
         }
@@ -82,7 +78,7 @@ PartialItem::~PartialItem()
 void PartialItem::discard()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        Platform::closeFile(m_fd);
     m_fd = -1;
     if (!m_path.isEmpty())
         (void)FileTree::removeTree(*m_fileSystem, m_path);
@@ -91,9 +87,9 @@ void PartialItem::discard()
 
 Result<QString> PartialItem::publish()
 {
-    if (m_fd >= 0 && ::close(m_fd) != 0) {
+    if (const int error = m_fd >= 0 ? Platform::closeFile(m_fd) : 0) {
         m_fd = -1;
-        return failFromErrno(QStringLiteral("Could not write the new item"));
+        return failFromErrno(QStringLiteral("Could not write the new item"), error);
     }
     m_fd = -1;
     for (int attempt = 0; attempt < publishAttempts; ++attempt) {

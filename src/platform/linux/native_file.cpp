@@ -81,9 +81,15 @@ int statusOfOpenFile(int fd, OpenFileStatus &status)
     return 0;
 }
 
-void closeFile(int fd)
+int closeFile(int fd)
 {
-    ::close(fd);
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+int createNewFile(const char *path, mode_t mode)
+{
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    return fd < 0 ? -errno : fd;
 }
 
 NativeFile::NativeFile(int folder, const char *path, LastLink links)

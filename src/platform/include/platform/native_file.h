@@ -51,7 +51,12 @@ std::optional<std::int64_t> readFull(int fd, void *into, std::int64_t capacity);
 std::int64_t seekFile(int fd, std::int64_t offset, int whence);
 // 0, or the errno value.
 [[nodiscard]] int statusOfOpenFile(int fd, OpenFileStatus &status);
-void closeFile(int fd);
+// 0, or the errno value of a close that failed (a write the system had put off failed).
+int closeFile(int fd);
+// Creates the file `path` for writing, never an existing entry nor through a link at its
+// end: the descriptor, or the negated errno value (EEXIST when the name is taken). The
+// mode is narrowed by the umask as usual.
+[[nodiscard]] int createNewFile(const char *path, mode_t mode);
 
 // A regular file open for reading (see openRegularFileAt), closed when the object goes.
 class NativeFile
