@@ -29,7 +29,6 @@ set(bare_calls
 # Calls still made outside the platform layer, file by file: each is to move behind an
 # interface, and no other call may join them.
 set(still_direct
-    "src/commands/src/quick_look_presenter.cpp: unlink rmdir"
     "src/core/combine/pdf_combine_document.cpp: fdopen close dup"
     "src/core/src/file_item.cpp: mmap munmap"
     "src/core/src/folder_size.cpp: fstatat"

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
-#include <unistd.h>
 #include <utility>
 
 namespace Commands {
@@ -167,14 +166,25 @@ std::optional<QString> MarkdownPreviewItem::writeHTML(const QByteArray &page, co
     return target;
 }
 
-void MarkdownPreviewItem::cleanup(const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
+void MarkdownPreviewItem::cleanup(Platform::FileSystem &fileSystem,
+                                  const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
 {
-    for (const QString &page : pages) {
-        if (QFileInfo(page).path() == folder.path())
-            ::unlink(Platform::PathCodec::encode(page).constData());
+    const QFileInfo place(folder.path());
+    Platform::Directory pagesFolder;
+    if (fileSystem.openDirectory(folder.path(), pagesFolder) == 0) {
+        for (const QString &page : pages) {
+            const QFileInfo pageInfo(page);
+            if (pageInfo.path() == folder.path())
+                (void)fileSystem.removeAt(pagesFolder,
+                                          Platform::PathCodec::encode(pageInfo.fileName()),
+                                          Platform::EntryKind::File);
+        }
     }
     // Only an empty folder goes: pages of another run of the program stay.
-    ::rmdir(Platform::PathCodec::encode(folder.path()).constData());
+    Platform::Directory parent;
+    if (fileSystem.openDirectory(place.path(), parent) == 0)
+        (void)fileSystem.removeAt(parent, Platform::PathCodec::encode(place.fileName()),
+                                  Platform::EntryKind::Folder);
 }
 
 QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
@@ -185,7 +195,8 @@ QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
 QuickLookPresenter::~QuickLookPresenter()
 {
     endPreviews();
-    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
+    if (m_services.fileSystem)
+        MarkdownPreviewItem::cleanup(*m_services.fileSystem, m_services.folder, m_written);
 }
 
 void QuickLookPresenter::show(const QString &path, const QObject *requester)
@@ -274,7 +285,8 @@ void QuickLookPresenter::close()
     m_markdownItem.reset();
     m_requester.clear();
     endPreviews();
-    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
+    if (m_services.fileSystem)
+        MarkdownPreviewItem::cleanup(*m_services.fileSystem, m_services.folder, m_written);
     m_written.clear();
 }
 
