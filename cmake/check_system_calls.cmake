@@ -29,10 +29,7 @@ set(bare_calls
 # Calls still made outside the platform layer, file by file: each is to move behind an
 # interface, and no other call may join them.
 set(still_direct
-    "src/core/combine/pdf_combine_document.cpp: fdopen close dup"
-    "src/core/src/file_item.cpp: mmap munmap"
-    "src/core/src/folder_size.cpp: fstatat"
-    "src/core/src/partial_item.cpp: open close")
+    "src/core/src/file_item.cpp: mmap munmap")
 
 list(JOIN qualified_calls "|" qualified_pattern)
 list(JOIN bare_calls "|" bare_pattern)

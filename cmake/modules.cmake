@@ -122,7 +122,8 @@ vel_loaded_module(velmora_exif FILE velmora-exif USER vel_core
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     vel_loaded_module(velmora_combine FILE velmora-combine USER vel_core
         SOURCES ${CMAKE_SOURCE_DIR}/src/core/combine/pdf_combine_document.cpp
-        INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src
+            ${CMAKE_SOURCE_DIR}/src/platform/linux/native_file.cpp
+        INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/platform/include
         LIBS PkgConfig::QPDF
         DEFINE VELMORA_COMBINE_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp)
 else()

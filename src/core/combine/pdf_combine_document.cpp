@@ -1,5 +1,7 @@
 #include "pdf_combine_module.h"
 
+#include "platform/native_file.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -10,19 +12,15 @@
 #include <type_traits>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 // The document read from `fd`, which it closes; none when it cannot be opened as a PDF
 // document.
 std::shared_ptr<QPDF> openDocument(int fd, const char *name)
 {
-    FILE *file = ::fdopen(fd, "rb");
-    if (!file) {
-        ::close(fd);
+    FILE *file = Platform::streamOf(fd, "rb");
+    if (!file)
         return nullptr;
-    }
     auto document = std::make_shared<QPDF>();
     document->setSuppressWarnings(true);
     try {
@@ -55,13 +53,9 @@ int appendPages(QPDFPageDocumentHelper &target, QPDF &source)
 
 bool writeDocument(QPDF &document, int fd)
 {
-    const int copy = ::dup(fd);
-    FILE *file = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
-    if (!file) {
-        if (copy >= 0)
-            ::close(copy);
+    FILE *file = Platform::streamOf(Platform::duplicateFile(fd), "wb");
+    if (!file)
         return false;
-    }
     try {
         QPDFWriter writer(document);
         writer.setOutputFile("combined", file, false);

@@ -3,6 +3,7 @@
 #include "core/url_path.h"
 
 #include "platform/file_system.h"
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "platform/tree_walk.h"
 
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Core {
@@ -125,7 +125,7 @@ FolderSizeEntry::Scan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, co
             // The link count decides whether the file counts here or in another entry.
             struct stat linked;
             if (status.isRegularFile() &&
-                ::fstatat(directory.fd(), name.constData(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+                Platform::entryStatusAt(directory.fd(), name.constData(), linked) == 0 &&
                 S_ISREG(linked.st_mode))
                 tally.add(int(result.entries.size()), linked);
             else if (!entry.isDirectory)

@@ -81,6 +81,24 @@ int statusOfOpenFile(int fd, OpenFileStatus &status)
     return 0;
 }
 
+int entryStatusAt(int folder, const char *name, struct stat &status)
+{
+    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int duplicateFile(int fd)
+{
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+std::FILE *streamOf(int fd, const char *mode)
+{
+    std::FILE *stream = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
+    if (!stream && fd >= 0)
+        ::close(fd);
+    return stream;
+}
+
 int closeFile(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;

@@ -6,9 +6,12 @@
 // them on real files in a temporary folder, so there is no fake.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include <sys/types.h>
+
+struct stat;
 
 namespace Platform {
 
@@ -51,6 +54,14 @@ std::optional<std::int64_t> readFull(int fd, void *into, std::int64_t capacity);
 std::int64_t seekFile(int fd, std::int64_t offset, int whence);
 // 0, or the errno value.
 [[nodiscard]] int statusOfOpenFile(int fd, OpenFileStatus &status);
+// The status of the entry `name` of the open folder `folder` itself (a link's own, not its
+// target's): 0, or the errno value.
+[[nodiscard]] int entryStatusAt(int folder, const char *name, struct stat &status);
+// A second descriptor of the same open file, or -1.
+int duplicateFile(int fd);
+// A C stream over the open descriptor, for libraries that read or write through one: the
+// stream then owns the descriptor. On failure (null) the descriptor is closed.
+std::FILE *streamOf(int fd, const char *mode);
 // 0, or the errno value of a close that failed (a write the system had put off failed).
 int closeFile(int fd);
 // Creates the file `path` for writing, never an existing entry nor through a link at its
