@@ -1,6 +1,7 @@
 #include "commands/quick_look_presenter.h"
 
 #include "platform/file_system.h"
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
 #include "remote_protocol/markdown_to_html.h"
@@ -166,25 +167,14 @@ std::optional<QString> MarkdownPreviewItem::writeHTML(const QByteArray &page, co
     return target;
 }
 
-void MarkdownPreviewItem::cleanup(Platform::FileSystem &fileSystem,
-                                  const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
+void MarkdownPreviewItem::cleanup(const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
 {
-    const QFileInfo place(folder.path());
-    Platform::Directory pagesFolder;
-    if (fileSystem.openDirectory(folder.path(), pagesFolder) == 0) {
-        for (const QString &page : pages) {
-            const QFileInfo pageInfo(page);
-            if (pageInfo.path() == folder.path())
-                (void)fileSystem.removeAt(pagesFolder,
-                                          Platform::PathCodec::encode(pageInfo.fileName()),
-                                          Platform::EntryKind::File);
-        }
+    for (const QString &page : pages) {
+        if (QFileInfo(page).path() == folder.path())
+            (void)Platform::removeFile(Platform::PathCodec::encode(page).constData());
     }
     // Only an empty folder goes: pages of another run of the program stay.
-    Platform::Directory parent;
-    if (fileSystem.openDirectory(place.path(), parent) == 0)
-        (void)fileSystem.removeAt(parent, Platform::PathCodec::encode(place.fileName()),
-                                  Platform::EntryKind::Folder);
+    (void)Platform::removeEmptyFolder(Platform::PathCodec::encode(folder.path()).constData());
 }
 
 QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
@@ -195,8 +185,7 @@ QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
 QuickLookPresenter::~QuickLookPresenter()
 {
     endPreviews();
-    if (m_services.fileSystem)
-        MarkdownPreviewItem::cleanup(*m_services.fileSystem, m_services.folder, m_written);
+    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
 }
 
 void QuickLookPresenter::show(const QString &path, const QObject *requester)
@@ -285,8 +274,7 @@ void QuickLookPresenter::close()
     m_markdownItem.reset();
     m_requester.clear();
     endPreviews();
-    if (m_services.fileSystem)
-        MarkdownPreviewItem::cleanup(*m_services.fileSystem, m_services.folder, m_written);
+    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
     m_written.clear();
 }
 

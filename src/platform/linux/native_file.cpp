@@ -99,6 +99,16 @@ std::FILE *streamOf(int fd, const char *mode)
     return stream;
 }
 
+int removeFile(const char *path)
+{
+    return ::unlink(path) == 0 ? 0 : errno;
+}
+
+int removeEmptyFolder(const char *path)
+{
+    return ::rmdir(path) == 0 ? 0 : errno;
+}
+
 int closeFile(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;

@@ -62,6 +62,10 @@ int duplicateFile(int fd);
 // A C stream over the open descriptor, for libraries that read or write through one: the
 // stream then owns the descriptor. On failure (null) the descriptor is closed.
 std::FILE *streamOf(int fd, const char *mode);
+// Removes the file (or link, never a folder) at `path`: 0, or the errno value.
+int removeFile(const char *path);
+// Removes the folder at `path` when it is empty: 0, or the errno value.
+int removeEmptyFolder(const char *path);
 // 0, or the errno value of a close that failed (a write the system had put off failed).
 int closeFile(int fd);
 // Creates the file `path` for writing, never an existing entry nor through a link at its
