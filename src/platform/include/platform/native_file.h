@@ -1,9 +1,11 @@
 #pragma once
 
-// Reading files and folders by the system's bytes of their paths, for the hot loops that
-// read thousands of files (comparing, hashing, archiving). Nothing here uses Qt, so that
-// a program that only diffs files need not load it. Pure file-reading helpers: tests run
-// them on real files in a temporary folder, so there is no fake.
+// Files and folders by the system's bytes of their paths and by open descriptors: for the
+// hot loops that read thousands of files (comparing, hashing, archiving) and for the
+// modules loaded on first use, which compile this file with their own sources. Nothing
+// here uses Qt, so that a program that only diffs files need not load it. Thin calls,
+// tested on real files in a temporary folder, so there is no fake; code that a test must
+// make fail part of the way uses FileSystem.
 
 #include <cstdint>
 #include <cstdio>
