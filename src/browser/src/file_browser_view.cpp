@@ -245,6 +245,9 @@ void FileBrowserView::reload(bool keepSelection)
     listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
     listing->columnFolders = m_columns->folders();
     listing->childFolders = m_outline->children().folders();
+    // Started first, so that it is under way before the full listing takes the threads.
+    if (!cached && !keepSelection)
+        listNamesFirst(*listing);
     m_services.runInBackground(
         this,
         [listing, lister = m_services.lister, listEntries = m_services.listEntries,
@@ -277,6 +280,50 @@ void FileBrowserView::reload(bool keepSelection)
                 if (listing->generation == m_reloadGeneration)
                     readPendingTags(listing);
             });
+        });
+}
+
+namespace {
+
+// Sizes and dates are unknown in a names-only listing: it cannot be shown in their order.
+bool orderNeedsStatus(const Core::FileSortOrder &order)
+{
+    return !order.isEmpty() && order.first().column != Core::FileSortColumn::Name &&
+           order.first().column != Core::FileSortColumn::Kind;
+}
+
+} // namespace
+
+// A large folder's names show while its entries are read, when the order they are shown
+// in needs no status: the full listing then replaces them row for row. They stand in for
+// nothing else: never cached, never lent to a listing, never a column's listing.
+void FileBrowserView::listNamesFirst(const Listing &listing)
+{
+    // A smaller folder lists whole in a few milliseconds: its rows would only flash
+    // without sizes and dates.
+    constexpr qsizetype namesFirstFrom = 1000;
+    if (!m_services.listNames || orderNeedsStatus(listing.sortOrder))
+        return;
+    struct Names
+    {
+        QList<Core::FileItem> items;
+    };
+    auto names = std::make_shared<Names>();
+    m_services.runInBackground(
+        this,
+        [names, listNames = m_services.listNames, folder = listing.folder,
+         hidden = listing.showHidden, order = listing.sortOrder] {
+            QList<Core::FileItem> byName = listNames(folder, hidden);
+            if (byName.size() >= namesFirstFrom)
+                names->items = sortedListing(byName, order);
+        },
+        [this, names, generation = listing.generation, order = listing.sortOrder] {
+            // Too late once the full listing landed or a newer one was asked for.
+            if (names->items.isEmpty() || generation != m_reloadGeneration || !m_listingUnderWay ||
+                orderNeedsStatus(m_sortOrder))
+                return;
+            m_itemsLackTags = true;
+            showItems(names->items, order, false);
         });
 }
 

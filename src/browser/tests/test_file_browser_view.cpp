@@ -21,6 +21,10 @@ private Q_SLOTS:
     void tagsOfALargeListingFollowIt_data();
     void tagsOfALargeListingFollowIt();
     void tagsOfALargeListingWaitForPendingPaints();
+    void namesOfALargeFolderShowFirst_data();
+    void namesOfALargeFolderShowFirst();
+    void namesGiveWayToTheFullListing_data();
+    void namesGiveWayToTheFullListing();
     void historyRule_data();
     void historyRule();
     void backAndForwardAreNotRecordedAgain();
@@ -192,6 +196,143 @@ void TestFileBrowserView::tagsOfALargeListingWaitForPendingPaints()
     view.reload(true);
     steps.takeFirst()(); // the step of the superseded listing
     QCOMPARE(f.queue.jobs.size(), 4);
+}
+
+namespace {
+
+// A folder of `count` files, listed in full by the fixture and by name alone through
+// services().listNames, whose records say their status is not read.
+struct NamedFolder
+{
+    Fixture f;
+    const QString folder = QStringLiteral("/big");
+    QList<qsizetype> lent; // how many records each full listing was lent
+    Browser::BrowserServices services;
+
+    explicit NamedFolder(qsizetype count)
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            f.disk[folder].append(
+                item(folder + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0')), false, i));
+        services = f.services();
+        services.lister = [this](const QString &listed, bool,
+                                 const QList<Core::FileItem> &previous) {
+            lent << previous.size();
+            return f.disk.value(listed);
+        };
+        services.listNames = [this](const QString &listed, bool) {
+            QList<Core::FileItem> names;
+            for (const Core::FileItem &entry : f.disk.value(listed)) {
+                Core::FileItem::Fields fields = entry.fields();
+                fields.size = -1;
+                fields.statusKnown = false;
+                names.append(Core::FileItem(fields));
+            }
+            return names;
+        };
+    }
+};
+
+bool namesOnly(const QList<Core::FileItem> &items)
+{
+    return !items.isEmpty() &&
+           std::none_of(items.cbegin(), items.cend(),
+                        [](const Core::FileItem &i) { return i.statusKnown(); });
+}
+
+} // namespace
+
+// Only a large folder not in the cache, shown in an order that needs no status, shows its
+// names before its entries; the names pass is asked for before the full one.
+void TestFileBrowserView::namesOfALargeFolderShowFirst_data()
+{
+    QTest::addColumn<qsizetype>("count");
+    QTest::addColumn<Core::FileSortColumn>("column");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("namesShown");
+    QTest::newRow("large, by name")
+        << qsizetype(1000) << Core::FileSortColumn::Name << false << 2 << true;
+    QTest::newRow("large, by kind")
+        << qsizetype(1000) << Core::FileSortColumn::Kind << false << 2 << true;
+    QTest::newRow("large, by size")
+        << qsizetype(1000) << Core::FileSortColumn::Size << false << 1 << false;
+    QTest::newRow("large, by date")
+        << qsizetype(1000) << Core::FileSortColumn::Modified << false << 1 << false;
+    QTest::newRow("large, cached")
+        << qsizetype(1000) << Core::FileSortColumn::Name << true << 1 << false;
+    QTest::newRow("small") << qsizetype(999) << Core::FileSortColumn::Name << false << 2 << false;
+}
+
+void TestFileBrowserView::namesOfALargeFolderShowFirst()
+{
+    QFETCH(qsizetype, count);
+    QFETCH(Core::FileSortColumn, column);
+    QFETCH(bool, cached);
+    QFETCH(int, jobs);
+    QFETCH(bool, namesShown);
+    NamedFolder big(count);
+    FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
+    view.setSortOrder({Core::FileSortComparator{column, true}});
+    if (cached) {
+        view.reload(false);
+        big.f.queue.finishAll();
+    }
+    view.reload(false);
+    QCOMPARE(big.f.queue.jobs.size(), jobs);
+    big.f.queue.finish(0); // the names pass, when there is one
+    QCOMPARE(namesOnly(view.items()), namesShown);
+    QCOMPARE(view.items().size(), namesShown || jobs == 1 ? count : 0);
+    big.f.queue.finishAll();
+    QList<Core::FileItem> shown = view.items();
+    Core::sortFileItems(shown, Core::FileSortComparator{});
+    QCOMPARE(shown, big.f.disk.value(big.folder));
+}
+
+// The full listing replaces the names, keeping what was selected; names that come after
+// it, or after a newer reload, are dropped. Names are never cached nor lent.
+void TestFileBrowserView::namesGiveWayToTheFullListing_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("names, then full") << QStringLiteral("names full");
+    QTest::newRow("full, then names") << QStringLiteral("full names");
+    QTest::newRow("names, relisted, then full") << QStringLiteral("names reload full");
+    QTest::newRow("relisted, then names") << QStringLiteral("reload names full");
+}
+
+void TestFileBrowserView::namesGiveWayToTheFullListing()
+{
+    QFETCH(QString, steps);
+    NamedFolder big(1200);
+    FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
+    view.reload(false);
+    const QString picked = big.folder + QStringLiteral("/f00007");
+    QSignalSpy changes(&view, &FileBrowserView::itemsChanged);
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        if (step == QLatin1String("names")) {
+            big.f.queue.finish(0);
+        } else if (step == QLatin1String("full")) {
+            big.f.queue.finish(1);
+        } else {
+            view.setSelection({picked});
+            view.reload(true);
+        }
+        QVERIFY(!big.f.cache.items(big.folder, false) ||
+                !namesOnly(*big.f.cache.items(big.folder, false)));
+        if (namesOnly(view.items()))
+            view.setSelection({picked});
+    }
+    big.f.queue.finishAll();
+    QCOMPARE(view.items(), big.f.disk.value(big.folder));
+    QCOMPARE(*big.f.cache.items(big.folder, false), big.f.disk.value(big.folder));
+    // A relisting while names showed was lent nothing from them.
+    QCOMPARE(big.lent.first(), 0);
+    if (big.lent.size() > 1)
+        QCOMPARE(big.lent.at(1), 0);
+    if (steps == QLatin1String("names full") || steps.startsWith(QLatin1String("names reload")))
+        QCOMPARE(view.selection(), QSet<QString>{picked});
+    // Names shown once at most, the full listing once.
+    QCOMPARE(changes.size(), steps.startsWith(QLatin1String("names")) ? 2 : 1);
 }
 
 void TestFileBrowserView::keptSelectionDropsDeletedItems()
