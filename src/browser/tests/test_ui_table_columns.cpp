@@ -1,8 +1,10 @@
 #include "../src/ui/file_list_table.h"
 #include "../src/ui/file_table_model.h"
+#include "../src/ui/icon_grid_model.h"
 #include "../src/ui/table_column_layout.h"
 #include "browser_fixture.h"
 #include "core/byte_count.h"
+#include "core/thumbnailer.h"
 
 #include "testsupport/test_main.h"
 
@@ -234,6 +236,13 @@ void TestUiTableColumns::cellsOfUnreadStatusAreBlank()
     QCOMPARE(cells(3).mid(0, 3),
              (QStringList{QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")}));
     QVERIFY(model.flags(model.index(1, FileTableModel::Name)) & Qt::ItemIsDropEnabled);
+    // Thumbnails are keyed by the modification time: none is asked for before it is read.
+    Core::Thumbnailer thumbnails{[](const QString &, int) { return std::optional<QImage>(); }, 1};
+    Browser::Ui::ItemPicturesModel pictures(*view, &thumbnails, nullptr);
+    (void)pictures.picture(view->items().at(0), 32, 1);
+    QCOMPARE(thumbnails.pending(), 0);
+    (void)pictures.picture(view->items().at(2), 32, 1);
+    QCOMPARE(thumbnails.pending(), 1);
 }
 
 VEL_TEST_MAIN(TestUiTableColumns)
