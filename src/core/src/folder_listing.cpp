@@ -463,7 +463,12 @@ QList<FileItem> FileItemReader::readNames(Platform::FileSystem &fileSystem,
                                           const Platform::Directory &folder, const QString &prefix,
                                           const Platform::DirectoryNames &names)
 {
-    if (names.isEmpty())
+    // Where the folder read tells no types (some file systems do not), every status would
+    // be read as the full listing reads them, only on one thread: no names at all then.
+    qsizetype untyped = 0;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        untyped += names.type(i) == Platform::EntryType::Unknown ? 1 : 0;
+    if (names.isEmpty() || untyped * 2 > names.size())
         return {};
     auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
     // One thread: the pool's threads are busy with the full listing meanwhile.

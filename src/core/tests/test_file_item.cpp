@@ -353,19 +353,19 @@ void TestFileItem::recordsKeepEveryFieldAsGiven()
 
 void TestFileItem::namesListingAgreesWithTheFullOne_data()
 {
-    QTest::addColumn<bool>("typesUnknown");
+    QTest::addColumn<QByteArray>("untyped");
     QTest::addColumn<bool>("showHidden");
-    QTest::newRow("types as read") << false << false;
-    QTest::newRow("types as read, hidden shown") << false << true;
-    // Some file systems tell no types: every entry's status is read to tell folders.
-    QTest::newRow("types unknown") << true << false;
+    QTest::newRow("types as read") << QByteArray() << false;
+    QTest::newRow("types as read, hidden shown") << QByteArray() << true;
+    QTest::newRow("a folder of unknown type") << QByteArray("Folder") << false;
+    QTest::newRow("a file of unknown type") << QByteArray("notes") << false;
 }
 
 // The names pass lists what the full listing lists, in its order, with the same names,
 // kinds and folders; only links and entries of unknown type have their status read.
 void TestFileItem::namesListingAgreesWithTheFullOne()
 {
-    QFETCH(bool, typesUnknown);
+    QFETCH(QByteArray, untyped);
     QFETCH(bool, showHidden);
     TestSupport::TempTree tree;
     for (const char *name : {"b10.txt", "B2.txt", "a.png", "Makefile", "notes", ".hidden"})
@@ -375,10 +375,14 @@ void TestFileItem::namesListingAgreesWithTheFullOne()
     tree.symlink(QStringLiteral("link to folder"), tree.path(QStringLiteral("Folder")));
     tree.symlink(QStringLiteral("link to file"), tree.path(QStringLiteral("a.png")));
     tree.symlink(QStringLiteral("broken link"), tree.path(QStringLiteral("missing")));
-    if (typesUnknown)
-        fileSystem().setAfterReadDirectory([](Platform::DirectoryNames &names) {
-            names = Platform::DirectoryNames(names.toList());
-        });
+    // Some file systems tell no type: the entry's status tells whether it is a folder.
+    fileSystem().setAfterReadDirectory([&](Platform::DirectoryNames &names) {
+        Platform::DirectoryNames retyped;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            retyped.append(names.at(i),
+                           names.at(i) == untyped ? Platform::EntryType::Unknown : names.type(i));
+        names = retyped;
+    });
     const QList<FileItem> named = FileItem::listNames(fileSystem(), tree.root(), showHidden);
     fileSystem().setAfterReadDirectory({});
     const QList<FileItem> full = FileItem::listEntries(services(), tree.root(), showHidden);
@@ -391,7 +395,7 @@ void TestFileItem::namesListingAgreesWithTheFullOne()
         QCOMPARE(item.isDirectory(), full[i].isDirectory());
         QCOMPARE(item.kindText(), full[i].kindText());
         QVERIFY(full[i].statusKnown());
-        const bool statusRead = typesUnknown || full[i].isSymbolicLink();
+        const bool statusRead = full[i].isSymbolicLink() || full[i].fileName().toUtf8() == untyped;
         QCOMPARE(item.statusKnown(), statusRead);
         if (statusRead) {
             QCOMPARE(item, full[i]);
@@ -409,6 +413,12 @@ void TestFileItem::namesListingAgreesWithTheFullOne()
     // A record made by hand keeps the flag.
     FileItem::Fields fields = named.first().fields();
     QCOMPARE(FileItem(fields).statusKnown(), named.first().statusKnown());
+    // Where the folder read tells no types, the names would cost what the full listing
+    // does: there are none.
+    fileSystem().setAfterReadDirectory(
+        [](Platform::DirectoryNames &names) { names = Platform::DirectoryNames(names.toList()); });
+    QVERIFY(FileItem::listNames(fileSystem(), tree.root(), showHidden).isEmpty());
+    fileSystem().setAfterReadDirectory({});
 }
 
 VEL_TEST_MAIN_CORE(TestFileItem)

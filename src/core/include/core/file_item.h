@@ -158,7 +158,8 @@ public:
     // The entries of `folder` as the folder read alone tells them, sorted as listEntries
     // sorts: names, kinds and folders, with no status read but for links and entries of
     // an unknown type (a link to a folder lists as a folder). Quick enough to show a large
-    // folder's names while its full listing is read.
+    // folder's names while its full listing is read. Empty where the folder read tells the
+    // type of few entries: the names would cost what the full listing does.
     static QList<FileItem> listNames(Platform::FileSystem &fileSystem, const QString &folder,
                                      bool showHidden);
 
