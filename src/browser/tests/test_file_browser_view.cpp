@@ -243,25 +243,26 @@ bool namesOnly(const QList<Core::FileItem> &items)
 } // namespace
 
 // Only a large folder not in the cache, shown in an order that needs no status, shows its
-// names before its entries; the names pass is asked for before the full one.
+// names before its entries; the full listing follows the names pass.
 void TestFileBrowserView::namesOfALargeFolderShowFirst_data()
 {
     QTest::addColumn<qsizetype>("count");
     QTest::addColumn<Core::FileSortColumn>("column");
     QTest::addColumn<bool>("cached");
-    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("namesPass");
     QTest::addColumn<bool>("namesShown");
     QTest::newRow("large, by name")
-        << qsizetype(1000) << Core::FileSortColumn::Name << false << 2 << true;
+        << qsizetype(1000) << Core::FileSortColumn::Name << false << true << true;
     QTest::newRow("large, by kind")
-        << qsizetype(1000) << Core::FileSortColumn::Kind << false << 2 << true;
+        << qsizetype(1000) << Core::FileSortColumn::Kind << false << true << true;
     QTest::newRow("large, by size")
-        << qsizetype(1000) << Core::FileSortColumn::Size << false << 1 << false;
+        << qsizetype(1000) << Core::FileSortColumn::Size << false << false << false;
     QTest::newRow("large, by date")
-        << qsizetype(1000) << Core::FileSortColumn::Modified << false << 1 << false;
+        << qsizetype(1000) << Core::FileSortColumn::Modified << false << false << false;
     QTest::newRow("large, cached")
-        << qsizetype(1000) << Core::FileSortColumn::Name << true << 1 << false;
-    QTest::newRow("small") << qsizetype(999) << Core::FileSortColumn::Name << false << 2 << false;
+        << qsizetype(1000) << Core::FileSortColumn::Name << true << false << false;
+    QTest::newRow("small") << qsizetype(999) << Core::FileSortColumn::Name << false << true
+                           << false;
 }
 
 void TestFileBrowserView::namesOfALargeFolderShowFirst()
@@ -269,7 +270,7 @@ void TestFileBrowserView::namesOfALargeFolderShowFirst()
     QFETCH(qsizetype, count);
     QFETCH(Core::FileSortColumn, column);
     QFETCH(bool, cached);
-    QFETCH(int, jobs);
+    QFETCH(bool, namesPass);
     QFETCH(bool, namesShown);
     NamedFolder big(count);
     FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
@@ -279,40 +280,47 @@ void TestFileBrowserView::namesOfALargeFolderShowFirst()
         big.f.queue.finishAll();
     }
     view.reload(false);
-    QCOMPARE(big.f.queue.jobs.size(), jobs);
-    big.f.queue.finish(0); // the names pass, when there is one
+    QCOMPARE(big.f.queue.jobs.size(), 1);
+    big.f.queue.finish(0);
     QCOMPARE(namesOnly(view.items()), namesShown);
-    QCOMPARE(view.items().size(), namesShown || jobs == 1 ? count : 0);
-    big.f.queue.finishAll();
+    if (namesPass) {
+        QCOMPARE(view.items().size(), namesShown ? count : 0);
+        QCOMPARE(big.f.queue.jobs.size(), 2);
+        big.f.queue.finish(1);
+    }
+    QCOMPARE(big.f.queue.jobs.size(), namesPass ? 2 : 1);
     QList<Core::FileItem> shown = view.items();
     Core::sortFileItems(shown, Core::FileSortComparator{});
     QCOMPARE(shown, big.f.disk.value(big.folder));
 }
 
 // The full listing replaces the names, keeping what was selected; names that come after
-// it, or after a newer reload, are dropped. Names are never cached nor lent.
+// a newer reload are dropped, and so is the full listing they would have started. Names
+// are never cached nor lent.
 void TestFileBrowserView::namesGiveWayToTheFullListing_data()
 {
-    QTest::addColumn<QString>("steps");
-    QTest::newRow("names, then full") << QStringLiteral("names full");
-    QTest::newRow("full, then names") << QStringLiteral("full names");
-    QTest::newRow("names, relisted, then full") << QStringLiteral("names reload full");
-    QTest::newRow("relisted, then names") << QStringLiteral("reload names full");
+    QTest::addColumn<QList<int>>("steps"); // the jobs finished in turn; -1: a relisting
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("selectionKept");
+    QTest::newRow("names, then full") << QList<int>{0, 1} << 2 << true;
+    QTest::newRow("names, relisted, then the newer and the older full")
+        << QList<int>{0, -1, 2, 1} << 3 << true;
+    QTest::newRow("relisted before the names came") << QList<int>{-1, 0, 1} << 2 << false;
 }
 
 void TestFileBrowserView::namesGiveWayToTheFullListing()
 {
-    QFETCH(QString, steps);
+    QFETCH(QList<int>, steps);
+    QFETCH(int, jobs);
+    QFETCH(bool, selectionKept);
     NamedFolder big(1200);
     FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
     view.reload(false);
     const QString picked = big.folder + QStringLiteral("/f00007");
     QSignalSpy changes(&view, &FileBrowserView::itemsChanged);
-    for (const QString &step : steps.split(QLatin1Char(' '))) {
-        if (step == QLatin1String("names")) {
-            big.f.queue.finish(0);
-        } else if (step == QLatin1String("full")) {
-            big.f.queue.finish(1);
+    for (int step : steps) {
+        if (step >= 0) {
+            big.f.queue.finish(step);
         } else {
             view.setSelection({picked});
             view.reload(true);
@@ -322,17 +330,14 @@ void TestFileBrowserView::namesGiveWayToTheFullListing()
         if (namesOnly(view.items()))
             view.setSelection({picked});
     }
-    big.f.queue.finishAll();
+    QCOMPARE(big.f.queue.jobs.size(), jobs);
     QCOMPARE(view.items(), big.f.disk.value(big.folder));
     QCOMPARE(*big.f.cache.items(big.folder, false), big.f.disk.value(big.folder));
-    // A relisting while names showed was lent nothing from them.
-    QCOMPARE(big.lent.first(), 0);
-    if (big.lent.size() > 1)
-        QCOMPARE(big.lent.at(1), 0);
-    if (steps == QLatin1String("names full") || steps.startsWith(QLatin1String("names reload")))
-        QCOMPARE(view.selection(), QSet<QString>{picked});
-    // Names shown once at most, the full listing once.
-    QCOMPARE(changes.size(), steps.startsWith(QLatin1String("names")) ? 2 : 1);
+    // No listing was lent the names shown.
+    QCOMPARE(big.lent, QList<qsizetype>(big.lent.size(), 0));
+    QCOMPARE(view.selection().contains(picked), selectionKept);
+    // The names at most once, then the full listing once.
+    QCOMPARE(changes.size(), steps.first() == 0 ? 2 : 1);
 }
 
 void TestFileBrowserView::keptSelectionDropsDeletedItems()

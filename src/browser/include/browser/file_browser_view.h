@@ -314,7 +314,8 @@ private:
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
                            const TagReader &readTags);
     void readPendingTags(const std::shared_ptr<Listing> &listing);
-    void listNamesFirst(const Listing &listing);
+    void startListing(const std::shared_ptr<Listing> &listing);
+    bool listNamesFirst(const std::shared_ptr<Listing> &listing);
     static void addShownColumn(Listing &listing);
     void applyListing(const Listing &listing);
     void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
