@@ -85,6 +85,11 @@ BrowserServices browserServicesWithDefaults(BrowserServices services)
                                                           const QList<Core::FileItem> &previous) {
             Core::FileTags::readTagsInto(items, *xattr, previous);
         };
+        if (!services.listNames)
+            services.listNames = [fs = services.fileSystem](const QString &folder,
+                                                            bool showHidden) {
+                return Core::FileItem::listNames(*fs, folder, showHidden);
+            };
     }
     if (!services.lister) {
         Q_ASSERT(services.fileSystem && services.attributes);

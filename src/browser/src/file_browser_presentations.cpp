@@ -36,11 +36,13 @@ std::optional<BrowserPanel> FileBrowserView::shownPanel() const
 // The first selected item in display order; with nothing selected, the folder shown.
 void FileBrowserView::showInfo()
 {
-    if (const auto item = firstSelectedItem()) {
+    const auto item = firstSelectedItem();
+    // An item whose status is not read yet would show no size and no dates: it is read.
+    if (item && (item->statusKnown() || !m_services.fileSystem || !m_services.attributes)) {
         setInfoItem(*item);
         return;
     }
-    const QString folder = currentFolder();
+    const QString folder = item ? item->path() : currentFolder();
     if (m_services.fileSystem && m_services.attributes) {
         setInfoItem(
             Core::FileItem::fromPath({*m_services.fileSystem, *m_services.attributes}, folder));

@@ -245,6 +245,12 @@ void FileBrowserView::reload(bool keepSelection)
     listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
     listing->columnFolders = m_columns->folders();
     listing->childFolders = m_outline->children().folders();
+    if (cached || keepSelection || !listNamesFirst(listing))
+        startListing(listing);
+}
+
+void FileBrowserView::startListing(const std::shared_ptr<Listing> &listing)
+{
     m_services.runInBackground(
         this,
         [listing, lister = m_services.lister, listEntries = m_services.listEntries,
@@ -278,6 +284,56 @@ void FileBrowserView::reload(bool keepSelection)
                     readPendingTags(listing);
             });
         });
+}
+
+namespace {
+
+// Sizes and dates are unknown in a names-only listing: it cannot be shown in their order.
+bool orderNeedsStatus(const Core::FileSortOrder &order)
+{
+    return !order.isEmpty() && order.first().column != Core::FileSortColumn::Name &&
+           order.first().column != Core::FileSortColumn::Kind;
+}
+
+} // namespace
+
+// A large folder's names show before its entries are read, when the order they are shown
+// in needs no status: the full listing then replaces them row for row. They stand in for
+// nothing else: never cached, never lent to a listing, never a column's listing. The full
+// listing starts once the names are in: run side by side, the two share the processors
+// with the window being built, and the names come too late for its first paint. Answers
+// whether it took the listing on.
+bool FileBrowserView::listNamesFirst(const std::shared_ptr<Listing> &listing)
+{
+    // A smaller folder lists whole in a few milliseconds: its rows would only flash
+    // without sizes and dates.
+    constexpr qsizetype namesFirstFrom = 1000;
+    if (!m_services.listNames || orderNeedsStatus(listing->sortOrder))
+        return false;
+    struct Names
+    {
+        QList<Core::FileItem> items;
+    };
+    auto names = std::make_shared<Names>();
+    m_services.runInBackground(
+        this,
+        [names, listNames = m_services.listNames, folder = listing->folder,
+         hidden = listing->showHidden, order = listing->sortOrder] {
+            QList<Core::FileItem> byName = listNames(folder, hidden);
+            if (byName.size() >= namesFirstFrom)
+                names->items = sortedListing(byName, order);
+        },
+        [this, names, listing] {
+            // A newer listing was asked for meanwhile: it runs on its own.
+            if (listing->generation != m_reloadGeneration)
+                return;
+            if (!names->items.isEmpty() && !orderNeedsStatus(m_sortOrder)) {
+                m_itemsLackTags = true;
+                showItems(names->items, listing->sortOrder, false);
+            }
+            startListing(listing);
+        });
+    return true;
 }
 
 // The shown folder's entries, with every tag read when that is quick, else with the tags

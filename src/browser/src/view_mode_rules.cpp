@@ -26,12 +26,17 @@ std::optional<Core::FileItem> galleryFocus(const QList<Core::FileItem> &displaye
     return displayed.first();
 }
 
+QString itemSizeText(const Core::FileItem &item)
+{
+    if (!item.statusKnown())
+        return {};
+    const auto size = item.size();
+    return item.isDirectory() || !size ? QStringLiteral("--") : Core::formatByteCount(*size);
+}
+
 QString galleryFacts(const Core::FileItem &item, const std::optional<QString> &pixelSize)
 {
-    const auto size = item.size();
-    QString facts =
-        item.kindText() + QStringLiteral("  ") +
-        (item.isDirectory() || !size ? QStringLiteral("--") : Core::formatByteCount(*size));
+    QString facts = item.kindText() + QStringLiteral("  ") + itemSizeText(item);
     if (pixelSize)
         facts += QStringLiteral("  ") + *pixelSize;
     return facts;

@@ -4,6 +4,9 @@
 #include "browser_fixture.h"
 #include "core/notification_names.h"
 
+#include "platform/fake_extended_attributes.h"
+#include "platform/file_system.h"
+#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
@@ -34,6 +37,32 @@ private Q_SLOTS:
         view->setSelection({});
         view->showInfo();
         QCOMPARE(view->infoItem()->path(), u"/a"_s);
+    }
+
+    // An item listed by name alone is read before its facts are shown.
+    void showInfoReadsAnItemWhoseStatusIsNotRead()
+    {
+        Fixture f;
+        f.presenters.insert(Presentation::Information, {});
+        TestSupport::TempTree tree;
+        const QString file = tree.file(u"notes.txt"_s, "hello");
+        Core::FileItem::Fields fields = item(file).fields();
+        fields.size = -1;
+        fields.statusKnown = false;
+        f.disk[tree.root()] = {Core::FileItem(fields)};
+        const auto fileSystem = Platform::makeLocalFileSystem();
+        Platform::FakeExtendedAttributes attributes;
+        Browser::BrowserServices services = f.services();
+        services.fileSystem = fileSystem.get();
+        services.attributes = &attributes;
+        Browser::FileBrowserView view(f.tabContext(tree.root(), tree.root()), services);
+        view.reload(false);
+        f.queue.finishAll();
+        view.setSelection({file});
+        view.showInfo();
+        QCOMPARE(view.infoItem()->path(), file);
+        QVERIFY(view.infoItem()->statusKnown());
+        QCOMPARE(view.infoItem()->size(), std::optional<qint64>(5));
     }
 
     // Quick Look previews the first selected item in display order, closes a visible

@@ -21,6 +21,10 @@ private Q_SLOTS:
     void tagsOfALargeListingFollowIt_data();
     void tagsOfALargeListingFollowIt();
     void tagsOfALargeListingWaitForPendingPaints();
+    void namesOfALargeFolderShowFirst_data();
+    void namesOfALargeFolderShowFirst();
+    void namesGiveWayToTheFullListing_data();
+    void namesGiveWayToTheFullListing();
     void historyRule_data();
     void historyRule();
     void backAndForwardAreNotRecordedAgain();
@@ -192,6 +196,148 @@ void TestFileBrowserView::tagsOfALargeListingWaitForPendingPaints()
     view.reload(true);
     steps.takeFirst()(); // the step of the superseded listing
     QCOMPARE(f.queue.jobs.size(), 4);
+}
+
+namespace {
+
+// A folder of `count` files, listed in full by the fixture and by name alone through
+// services().listNames, whose records say their status is not read.
+struct NamedFolder
+{
+    Fixture f;
+    const QString folder = QStringLiteral("/big");
+    QList<qsizetype> lent; // how many records each full listing was lent
+    Browser::BrowserServices services;
+
+    explicit NamedFolder(qsizetype count)
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            f.disk[folder].append(
+                item(folder + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0')), false, i));
+        services = f.services();
+        services.lister = [this](const QString &listed, bool,
+                                 const QList<Core::FileItem> &previous) {
+            lent << previous.size();
+            return f.disk.value(listed);
+        };
+        services.listNames = [this](const QString &listed, bool) {
+            QList<Core::FileItem> names;
+            for (const Core::FileItem &entry : f.disk.value(listed)) {
+                Core::FileItem::Fields fields = entry.fields();
+                fields.size = -1;
+                fields.statusKnown = false;
+                names.append(Core::FileItem(fields));
+            }
+            return names;
+        };
+    }
+};
+
+bool namesOnly(const QList<Core::FileItem> &items)
+{
+    return !items.isEmpty() &&
+           std::none_of(items.cbegin(), items.cend(),
+                        [](const Core::FileItem &i) { return i.statusKnown(); });
+}
+
+} // namespace
+
+// Only a large folder not in the cache, shown in an order that needs no status, shows its
+// names before its entries; the full listing follows the names pass.
+void TestFileBrowserView::namesOfALargeFolderShowFirst_data()
+{
+    QTest::addColumn<qsizetype>("count");
+    QTest::addColumn<Core::FileSortColumn>("column");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("namesPass");
+    QTest::addColumn<bool>("namesShown");
+    QTest::newRow("large, by name")
+        << qsizetype(1000) << Core::FileSortColumn::Name << false << true << true;
+    QTest::newRow("large, by kind")
+        << qsizetype(1000) << Core::FileSortColumn::Kind << false << true << true;
+    QTest::newRow("large, by size")
+        << qsizetype(1000) << Core::FileSortColumn::Size << false << false << false;
+    QTest::newRow("large, by date")
+        << qsizetype(1000) << Core::FileSortColumn::Modified << false << false << false;
+    QTest::newRow("large, cached")
+        << qsizetype(1000) << Core::FileSortColumn::Name << true << false << false;
+    QTest::newRow("small") << qsizetype(999) << Core::FileSortColumn::Name << false << true
+                           << false;
+}
+
+void TestFileBrowserView::namesOfALargeFolderShowFirst()
+{
+    QFETCH(qsizetype, count);
+    QFETCH(Core::FileSortColumn, column);
+    QFETCH(bool, cached);
+    QFETCH(bool, namesPass);
+    QFETCH(bool, namesShown);
+    NamedFolder big(count);
+    FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
+    view.setSortOrder({Core::FileSortComparator{column, true}});
+    if (cached) {
+        view.reload(false);
+        big.f.queue.finishAll();
+    }
+    view.reload(false);
+    QCOMPARE(big.f.queue.jobs.size(), 1);
+    big.f.queue.finish(0);
+    QCOMPARE(namesOnly(view.items()), namesShown);
+    if (namesPass) {
+        QCOMPARE(view.items().size(), namesShown ? count : 0);
+        QCOMPARE(big.f.queue.jobs.size(), 2);
+        big.f.queue.finish(1);
+    }
+    QCOMPARE(big.f.queue.jobs.size(), namesPass ? 2 : 1);
+    QList<Core::FileItem> shown = view.items();
+    Core::sortFileItems(shown, Core::FileSortComparator{});
+    QCOMPARE(shown, big.f.disk.value(big.folder));
+}
+
+// The full listing replaces the names, keeping what was selected; names that come after
+// a newer reload are dropped, and so is the full listing they would have started. Names
+// are never cached nor lent.
+void TestFileBrowserView::namesGiveWayToTheFullListing_data()
+{
+    QTest::addColumn<QList<int>>("steps"); // the jobs finished in turn; -1: a relisting
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("selectionKept");
+    QTest::newRow("names, then full") << QList<int>{0, 1} << 2 << true;
+    QTest::newRow("names, relisted, then the newer and the older full")
+        << QList<int>{0, -1, 2, 1} << 3 << true;
+    QTest::newRow("relisted before the names came") << QList<int>{-1, 0, 1} << 2 << false;
+}
+
+void TestFileBrowserView::namesGiveWayToTheFullListing()
+{
+    QFETCH(QList<int>, steps);
+    QFETCH(int, jobs);
+    QFETCH(bool, selectionKept);
+    NamedFolder big(1200);
+    FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
+    view.reload(false);
+    const QString picked = big.folder + QStringLiteral("/f00007");
+    QSignalSpy changes(&view, &FileBrowserView::itemsChanged);
+    for (int step : steps) {
+        if (step >= 0) {
+            big.f.queue.finish(step);
+        } else {
+            view.setSelection({picked});
+            view.reload(true);
+        }
+        QVERIFY(!big.f.cache.items(big.folder, false) ||
+                !namesOnly(*big.f.cache.items(big.folder, false)));
+        if (namesOnly(view.items()))
+            view.setSelection({picked});
+    }
+    QCOMPARE(big.f.queue.jobs.size(), jobs);
+    QCOMPARE(view.items(), big.f.disk.value(big.folder));
+    QCOMPARE(*big.f.cache.items(big.folder, false), big.f.disk.value(big.folder));
+    // No listing was lent the names shown.
+    QCOMPARE(big.lent, QList<qsizetype>(big.lent.size(), 0));
+    QCOMPARE(view.selection().contains(picked), selectionKept);
+    // The names at most once, then the full listing once.
+    QCOMPARE(changes.size(), steps.first() == 0 ? 2 : 1);
 }
 
 void TestFileBrowserView::keptSelectionDropsDeletedItems()

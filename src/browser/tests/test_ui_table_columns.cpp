@@ -1,7 +1,10 @@
 #include "../src/ui/file_list_table.h"
 #include "../src/ui/file_table_model.h"
+#include "../src/ui/icon_grid_model.h"
 #include "../src/ui/table_column_layout.h"
 #include "browser_fixture.h"
+#include "core/byte_count.h"
+#include "core/thumbnailer.h"
 
 #include "testsupport/test_main.h"
 
@@ -69,6 +72,7 @@ private Q_SLOTS:
     void undecodableLayoutGivesTheDefault_data();
     void undecodableLayoutGivesTheDefault();
     void layoutRoundTrip();
+    void cellsOfUnreadStatusAreBlank();
 };
 
 void TestUiTableColumns::startsWithNameModifiedAndSize()
@@ -196,6 +200,49 @@ void TestUiTableColumns::layoutRoundTrip()
     QCOMPARE(resolved.at(2), TableColumnLayout::defaultColumns().at(1)); // created, hidden
     QCOMPARE(resolved.at(3), TableColumnLayout::defaultColumns().at(2)); // size
     QCOMPARE(TableColumnLayout::fromJson(R"({"columns":[]})"), TableColumnLayout{});
+}
+
+// Names listed before their status show no size and no dates (not "Zero bytes", not
+// 1970, not "--" as if the file had none); their kind and folder flag show.
+void TestUiTableColumns::cellsOfUnreadStatusAreBlank()
+{
+    Fixture f;
+    const auto unread = [](const char *path, bool folder) {
+        Core::FileItem::Fields fields = item(fsPath(path), folder).fields();
+        fields.size = -1;
+        fields.kind = folder ? QStringLiteral("Folder") : QStringLiteral("Text");
+        fields.statusKnown = false;
+        return Core::FileItem(fields);
+    };
+    Core::FileItem::Fields read = item(fsPath("/r/c"), false, 0).fields();
+    read.modified = 0;
+    f.disk[fsPath("/r")] = {unread("/r/a", false), unread("/r/b", true), Core::FileItem(read),
+                            item(fsPath("/r/d"), true)};
+    auto view = f.browser(fsPath("/r"), fsPath("/r"));
+    view->reload(false);
+    f.queue.finishAll();
+    FileTableModel model(*view);
+    const auto cells = [&](int row) {
+        QStringList texts;
+        for (int column : {FileTableModel::Size, FileTableModel::Modified, FileTableModel::Created,
+                           FileTableModel::Kind})
+            texts << model.index(row, column).data().toString();
+        return texts;
+    };
+    QCOMPARE(cells(0), (QStringList{QString(), QString(), QString(), QStringLiteral("Text")}));
+    QCOMPARE(cells(1), (QStringList{QString(), QString(), QString(), QStringLiteral("Folder")}));
+    QCOMPARE(cells(2).at(0), Core::formatByteCount(0));
+    QCOMPARE(cells(2).at(1), Core::FileItem::dateText(0));
+    QCOMPARE(cells(3).mid(0, 3),
+             (QStringList{QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")}));
+    QVERIFY(model.flags(model.index(1, FileTableModel::Name)) & Qt::ItemIsDropEnabled);
+    // Thumbnails are keyed by the modification time: none is asked for before it is read.
+    Core::Thumbnailer thumbnails{[](const QString &, int) { return std::optional<QImage>(); }, 1};
+    Browser::Ui::ItemPicturesModel pictures(*view, &thumbnails, nullptr);
+    (void)pictures.picture(view->items().at(0), 32, 1);
+    QCOMPARE(thumbnails.pending(), 0);
+    (void)pictures.picture(view->items().at(2), 32, 1);
+    QCOMPARE(thumbnails.pending(), 1);
 }
 
 VEL_TEST_MAIN(TestUiTableColumns)

@@ -116,10 +116,10 @@ FileItem FileItem::single(const Record &fields, const QString &path, qsizetype f
 FileItem::FileItem(Fields fields) : r(emptyRecord())
 {
     Record record;
-    record.flags = (fields.isDirectory ? IsDirectory : 0) | (fields.isPackage ? IsPackage : 0) |
-                   (fields.isSymbolicLink ? IsSymbolicLink : 0) |
-                   (fields.isUbiquitous ? IsUbiquitous : 0) |
-                   (fields.notDownloaded ? NotDownloaded : 0);
+    record.flags =
+        (fields.isDirectory ? IsDirectory : 0) | (fields.isPackage ? IsPackage : 0) |
+        (fields.isSymbolicLink ? IsSymbolicLink : 0) | (fields.isUbiquitous ? IsUbiquitous : 0) |
+        (fields.notDownloaded ? NotDownloaded : 0) | (fields.statusKnown ? 0 : StatusUnknown);
     record.size = fields.size;
     record.modified = fields.modified;
     record.created = fields.created;
@@ -160,6 +160,7 @@ FileItem::Fields FileItem::fields() const
     f.tagNames = tagNames();
     f.changed = r->changed;
     f.inode = r->inode;
+    f.statusKnown = statusKnown();
     return f;
 }
 
@@ -238,12 +239,12 @@ QString FileItem::kindText() const
 
 QString FileItem::modifiedText() const
 {
-    return dateText(r->modified);
+    return statusKnown() ? dateText(r->modified) : QString();
 }
 
 QString FileItem::createdText() const
 {
-    return dateText(r->created);
+    return statusKnown() ? dateText(r->created) : QString();
 }
 
 QString FileItem::dateText(qint64 nanoseconds)

@@ -48,8 +48,17 @@ public:
     static QList<FileItem> readEntries(Platform::FileSystem &fileSystem,
                                        const Platform::Directory &folder, const QString &prefix,
                                        const Platform::DirectoryNames &names);
+    // The same records with no status read but where the entry's type needs it to tell a
+    // folder (links and unknown types); the others are marked as not read.
+    static QList<FileItem> readNames(Platform::FileSystem &fileSystem,
+                                     const Platform::Directory &folder, const QString &prefix,
+                                     const Platform::DirectoryNames &names);
 
 private:
+    // Starts `record` of `block` for the entry `name`, whose name goes to `tail`, which
+    // has room for as many characters as the name has bytes.
+    static void startRecord(const QByteArray &name, FileItem::Block &block,
+                            FileItem::Record &record, char16_t *tail);
     // Fills `record` of `block` with the entry `name` of `folder`; its name goes to
     // `tail`, which has room for as many characters as the name has bytes.
     void readEntry(const Platform::Directory &folder, const QByteArray &name,

@@ -402,8 +402,8 @@ FileItem FileItemReader::read(const QString &path)
     return FileItem::single(record, path, named.r->block->folder.size(), std::move(extra));
 }
 
-void FileItemReader::readEntry(const Platform::Directory &folder, const QByteArray &name,
-                               FileItem::Block &block, FileItem::Record &record, char16_t *tail)
+void FileItemReader::startRecord(const QByteArray &name, FileItem::Block &block,
+                                 FileItem::Record &record, char16_t *tail)
 {
     record = FileItem::Record{};
     record.block = &block;
@@ -422,6 +422,12 @@ void FileItemReader::readEntry(const Platform::Directory &folder, const QByteArr
             record.extra = block.keep({{}, decoded, PathCodec::displayText(decoded)});
         }
     }
+}
+
+void FileItemReader::readEntry(const Platform::Directory &folder, const QByteArray &name,
+                               FileItem::Block &block, FileItem::Record &record, char16_t *tail)
+{
+    startRecord(name, block, record, tail);
     readStatus(
         [&](Links links, Platform::EntryStatus &info) {
             return m_fileSystem.statusAt(folder, name, links, info);
@@ -450,6 +456,44 @@ QList<FileItem> FileItemReader::readEntries(Platform::FileSystem &fileSystem,
     items.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i)
         items.append(FileItem(&block->records[size_t(i)]));
+    return items;
+}
+
+QList<FileItem> FileItemReader::readNames(Platform::FileSystem &fileSystem,
+                                          const Platform::Directory &folder, const QString &prefix,
+                                          const Platform::DirectoryNames &names)
+{
+    // Where the folder read tells no types (some file systems do not), every status would
+    // be read as the full listing reads them, only on one thread: no names at all then.
+    qsizetype untyped = 0;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        untyped += names.type(i) == Platform::EntryType::Unknown ? 1 : 0;
+    if (names.isEmpty() || untyped * 2 > names.size())
+        return {};
+    auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
+    // One thread: the pool's threads are busy with the full listing meanwhile.
+    FileItemReader reader(fileSystem);
+    QList<FileItem> items;
+    items.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray name = names.shared(i);
+        FileItem::Record &record = block->records[size_t(i)];
+        startRecord(name, *block, record, block->tails + names.offset(i));
+        const Platform::EntryType type = names.type(i);
+        if (type == Platform::EntryType::Link || type == Platform::EntryType::Unknown) {
+            // Only the status tells whether it is a folder: read it whole.
+            reader.readStatus(
+                [&](Links links, Platform::EntryStatus &info) {
+                    return fileSystem.statusAt(folder, name, links, info);
+                },
+                record.tailView(), name, record);
+        } else {
+            const bool isDirectory = type == Platform::EntryType::Folder;
+            record.flags |= FileItem::StatusUnknown | (isDirectory ? FileItem::IsDirectory : 0);
+            record.kind = reader.kindFor(record.tailView(), name, isDirectory);
+        }
+        items.append(FileItem(&record));
+    }
     return items;
 }
 
@@ -580,6 +624,21 @@ QList<FileItem> FileItem::listEntries(const Services &services, const QString &f
     }
     sortFileItems(result, FileSortComparator{});
     return result;
+}
+
+QList<FileItem> FileItem::listNames(Platform::FileSystem &fileSystem, const QString &folder,
+                                    bool showHidden)
+{
+    Platform::Directory directory;
+    Platform::DirectoryNames names;
+    if (fileSystem.openDirectory(folder, directory) != 0)
+        return {};
+    (void)fileSystem.readDirectory(directory, names);
+    names.keepIf([&](QByteArrayView name) { return isListed(name, showHidden); });
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QList<FileItem> items = FileItemReader::readNames(fileSystem, directory, prefix, names);
+    sortFileItems(items, FileSortComparator{});
+    return items;
 }
 
 QList<FileItem> FileItem::list(const Services &services, const QString &folder, bool showHidden,

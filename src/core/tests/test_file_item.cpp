@@ -74,6 +74,8 @@ private Q_SLOTS:
     void recordsOutliveTheirListing();
     void recordsKeepEveryFieldAsGiven_data();
     void recordsKeepEveryFieldAsGiven();
+    void namesListingAgreesWithTheFullOne_data();
+    void namesListingAgreesWithTheFullOne();
 };
 
 void TestFileItem::recordOfAFileAndAFolder()
@@ -347,6 +349,76 @@ void TestFileItem::recordsKeepEveryFieldAsGiven()
     QCOMPARE(item, FileItem(f));
     QVERIFY(item.withTagNames({QStringLiteral("Blue")}) != item);
     QCOMPARE(item.withTagNames({QStringLiteral("Blue")}).withTagNames(tags), item);
+}
+
+void TestFileItem::namesListingAgreesWithTheFullOne_data()
+{
+    QTest::addColumn<QByteArray>("untyped");
+    QTest::addColumn<bool>("showHidden");
+    QTest::newRow("types as read") << QByteArray() << false;
+    QTest::newRow("types as read, hidden shown") << QByteArray() << true;
+    QTest::newRow("a folder of unknown type") << QByteArray("Folder") << false;
+    QTest::newRow("a file of unknown type") << QByteArray("notes") << false;
+}
+
+// The names pass lists what the full listing lists, in its order, with the same names,
+// kinds and folders; only links and entries of unknown type have their status read.
+void TestFileItem::namesListingAgreesWithTheFullOne()
+{
+    QFETCH(QByteArray, untyped);
+    QFETCH(bool, showHidden);
+    TestSupport::TempTree tree;
+    for (const char *name : {"b10.txt", "B2.txt", "a.png", "Makefile", "notes", ".hidden"})
+        tree.file(QString::fromLatin1(name), "data");
+    RawFiles::make(tree.root(), "bad\xff.txt", "x");
+    tree.folder(QStringLiteral("Folder"));
+    tree.symlink(QStringLiteral("link to folder"), tree.path(QStringLiteral("Folder")));
+    tree.symlink(QStringLiteral("link to file"), tree.path(QStringLiteral("a.png")));
+    tree.symlink(QStringLiteral("broken link"), tree.path(QStringLiteral("missing")));
+    // Some file systems tell no type: the entry's status tells whether it is a folder.
+    fileSystem().setAfterReadDirectory([&](Platform::DirectoryNames &names) {
+        Platform::DirectoryNames retyped;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            retyped.append(names.at(i),
+                           names.at(i) == untyped ? Platform::EntryType::Unknown : names.type(i));
+        names = retyped;
+    });
+    const QList<FileItem> named = FileItem::listNames(fileSystem(), tree.root(), showHidden);
+    fileSystem().setAfterReadDirectory({});
+    const QList<FileItem> full = FileItem::listEntries(services(), tree.root(), showHidden);
+    QCOMPARE(named.size(), full.size());
+    QCOMPARE(named.size(), showHidden ? 11 : 10);
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        const FileItem &item = named[i];
+        QCOMPARE(item.path(), full[i].path());
+        QCOMPARE(item.name(), full[i].name());
+        QCOMPARE(item.isDirectory(), full[i].isDirectory());
+        QCOMPARE(item.kindText(), full[i].kindText());
+        QVERIFY(full[i].statusKnown());
+        const bool statusRead = full[i].isSymbolicLink() || full[i].fileName().toUtf8() == untyped;
+        QCOMPARE(item.statusKnown(), statusRead);
+        if (statusRead) {
+            QCOMPARE(item, full[i]);
+            continue;
+        }
+        QVERIFY(!item.size());
+        QVERIFY(!item.modified());
+        QCOMPARE(item.modifiedText(), QString());
+        QCOMPARE(item.createdText(), QString());
+    }
+    const auto folder = std::find_if(named.cbegin(), named.cend(), [](const FileItem &item) {
+        return item.name() == QStringLiteral("link to folder");
+    });
+    QVERIFY(folder != named.cend() && folder->isDirectory() && folder->isSymbolicLink());
+    // A record made by hand keeps the flag.
+    FileItem::Fields fields = named.first().fields();
+    QCOMPARE(FileItem(fields).statusKnown(), named.first().statusKnown());
+    // Where the folder read tells no types, the names would cost what the full listing
+    // does: there are none.
+    fileSystem().setAfterReadDirectory(
+        [](Platform::DirectoryNames &names) { names = Platform::DirectoryNames(names.toList()); });
+    QVERIFY(FileItem::listNames(fileSystem(), tree.root(), showHidden).isEmpty());
+    fileSystem().setAfterReadDirectory({});
 }
 
 VEL_TEST_MAIN_CORE(TestFileItem)

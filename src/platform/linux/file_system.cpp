@@ -117,6 +117,22 @@ qint64 nanoseconds(const struct statx_timestamp &time)
     return qint64(time.tv_sec) * 1000000000LL + qint64(time.tv_nsec);
 }
 
+EntryType entryType(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR:
+        return EntryType::Folder;
+    case DT_REG:
+        return EntryType::File;
+    case DT_LNK:
+        return EntryType::Link;
+    case DT_UNKNOWN:
+        return EntryType::Unknown;
+    default:
+        return EntryType::Other;
+    }
+}
+
 int statusOf(int folder, const char *name, int flags, EntryStatus &status)
 {
     constexpr unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
@@ -293,7 +309,7 @@ public:
             const char *name = entry->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
-            names.append(QByteArrayView(name));
+            names.append(QByteArrayView(name), entryType(entry->d_type));
         }
         ::closedir(dir);
         return error;

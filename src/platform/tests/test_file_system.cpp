@@ -1,3 +1,4 @@
+#include "platform/fake_file_system.h"
 #include "platform/file_system.h"
 
 #include "testsupport/temp_tree.h"
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void walkingRefusesLinksAndTheWrongKind();
     void onlyRegularFilesOpenForReading_data();
     void onlyRegularFilesOpenForReading();
+    void readingAFolderGivesEachEntrysType();
 };
 
 void TestFileSystem::renameNeverReplaces()
@@ -132,6 +134,39 @@ void TestFileSystem::onlyRegularFilesOpenForReading()
     char buffer[16] = {};
     QCOMPARE(::read(fd, buffer, sizeof buffer), ssize_t(8));
     ::close(fd);
+}
+
+// The type comes with each name, stays with it when names are dropped, and the fake
+// file system gives what the real one does.
+void TestFileSystem::readingAFolderGivesEachEntrysType()
+{
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("file"), "x");
+    tree.file(QStringLiteral(".hidden"), "x");
+    tree.folder(QStringLiteral("folder"));
+    tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("folder")));
+    QVERIFY(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("fifo"))).constData(), 0600) == 0);
+    const QMap<QByteArray, EntryType> expected{{"file", EntryType::File},
+                                               {"folder", EntryType::Folder},
+                                               {"link", EntryType::Link},
+                                               {"fifo", EntryType::Other}};
+    const auto local = makeLocalFileSystem();
+    FakeFileSystem fake;
+    for (FileSystem *fileSystem :
+         {static_cast<FileSystem *>(local.get()), static_cast<FileSystem *>(&fake)}) {
+        Directory folder;
+        QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
+        DirectoryNames names;
+        QCOMPARE(fileSystem->readDirectory(folder, names), 0);
+        names.keepIf([](QByteArrayView name) { return !name.startsWith('.'); });
+        QMap<QByteArray, EntryType> found;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            found.insert(names.at(i), names.type(i));
+        QCOMPARE(found, expected);
+    }
+    DirectoryNames made;
+    made.append("a");
+    QCOMPARE(made.type(0), EntryType::Unknown);
 }
 
 VEL_TEST_MAIN_CORE(TestFileSystem)

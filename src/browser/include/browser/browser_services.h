@@ -75,6 +75,9 @@ using Lister = std::function<QList<Core::FileItem>(const QString &folder, bool s
 using EntryLister =
     std::function<QList<Core::FileItem>(const QString &folder, bool showHidden,
                                         const QList<Core::FileItem> &previous, qsizetype &unread)>;
+// The shown folder's names, kinds and folders alone, sorted by name from A, with no status
+// read (see Core::FileItem::listNames): a large folder shows them while its entries are read.
+using NameLister = std::function<QList<Core::FileItem>(const QString &folder, bool showHidden)>;
 using TagReader =
     std::function<void(QList<Core::FileItem> &items, const QList<Core::FileItem> &previous)>;
 // The free bytes of the volume holding a folder, or none when the query fails.
@@ -138,6 +141,9 @@ struct BrowserServices
     // The defaults read the file system when `lister` is the default too.
     EntryLister listEntries;
     TagReader readTags;
+    // None: a folder shows once its entries are read. The default reads the file system
+    // when `listEntries` is the default too.
+    NameLister listNames;
     ItemSearcher searchItems;
     FreeSpaceReader freeSpace;
     BackgroundRunner runInBackground;

@@ -314,6 +314,8 @@ private:
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
                            const TagReader &readTags);
     void readPendingTags(const std::shared_ptr<Listing> &listing);
+    void startListing(const std::shared_ptr<Listing> &listing);
+    bool listNamesFirst(const std::shared_ptr<Listing> &listing);
     static void addShownColumn(Listing &listing);
     void applyListing(const Listing &listing);
     void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
@@ -365,7 +367,8 @@ private:
     // application (or since the browser came on screen): a listing started then has
     // seen every change made while the user was away.
     bool m_readSinceLeft = false;
-    // The items shown are a listing whose tags are still being read.
+    // The items shown are a listing whose tags are still being read, or the names of a
+    // folder whose entries are still being read: they are lent to no later listing.
     bool m_itemsLackTags = false;
     std::optional<Core::FileItem> m_renameItem;
     std::optional<QList<Core::FileItem>> m_pendingDelete;

@@ -24,6 +24,10 @@ Core::ViewMode contentViewMode(const QString &storedMode, bool searching);
 std::optional<Core::FileItem> galleryFocus(const QList<Core::FileItem> &displayed,
                                            const QSet<QString> &selection);
 
+// An item's size for people: "--" for a folder and an item without one, nothing while
+// its status is not read yet.
+QString itemSizeText(const Core::FileItem &item);
+
 // The gallery's line of facts: the kind (or "--"), two spaces, the size (or "--" for a
 // folder and an item without one), and two spaces and the pixel size when known.
 QString galleryFacts(const Core::FileItem &item, const std::optional<QString> &pixelSize);

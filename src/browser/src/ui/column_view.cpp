@@ -1,7 +1,7 @@
 #include "ui/column_view.h"
 
 #include "browser/file_browser_view.h"
-#include "core/byte_count.h"
+#include "browser/view_mode_rules.h"
 #include "core/localized_text.h"
 #include "ui/column_list.h"
 #include "ui/icon_grid_model.h"
@@ -85,12 +85,10 @@ QWidget *makePreview(FileBrowserView &view, ItemPicturesModel &pictures, const C
     nameFont.setWeight(QFont::Medium);
     name->setFont(nameFont);
     layout->addWidget(name);
-    const auto size = item.size();
     auto *facts = new QVBoxLayout;
     facts->setSpacing(2);
     facts->addWidget(factLabel(item.kindText()));
-    facts->addWidget(factLabel(item.isDirectory() || !size ? QStringLiteral("--")
-                                                           : Core::formatByteCount(*size)));
+    facts->addWidget(factLabel(itemSizeText(item)));
     facts->addWidget(factLabel(item.modifiedText()));
     layout->addLayout(facts);
     auto *open =

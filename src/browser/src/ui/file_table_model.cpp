@@ -2,7 +2,7 @@
 
 #include "browser/file_browser_view.h"
 #include "browser/git_status_model.h"
-#include "core/byte_count.h"
+#include "browser/view_mode_rules.h"
 #include "core/localized_text.h"
 #include "ui/icon_grid_model.h"
 #include "ui/name_badges.h"
@@ -73,12 +73,6 @@ int FileTableModel::columnCount(const QModelIndex &parent) const
 
 namespace {
 
-QString sizeText(const Core::FileItem &item)
-{
-    const auto size = item.size();
-    return item.isDirectory() || !size ? QStringLiteral("--") : Core::formatByteCount(*size);
-}
-
 QString cellText(const Core::FileItem &item, int column)
 {
     switch (column) {
@@ -89,7 +83,7 @@ QString cellText(const Core::FileItem &item, int column)
     case FileTableModel::Created:
         return item.createdText();
     case FileTableModel::Size:
-        return sizeText(item);
+        return itemSizeText(item);
     case FileTableModel::Kind:
         return item.kindText();
     default:

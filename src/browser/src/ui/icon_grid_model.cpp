@@ -72,7 +72,8 @@ Qt::ItemFlags ItemPicturesModel::flags(const QModelIndex &index) const
 
 QPixmap ItemPicturesModel::picture(const Core::FileItem &item, int size, qreal devicePixelRatio)
 {
-    if (!m_thumbnailer || item.isDirectory())
+    // A thumbnail is keyed by the modification time: none is asked for before it is read.
+    if (!m_thumbnailer || item.isDirectory() || !item.statusKnown())
         return icon(item, size, devicePixelRatio);
     const QString key = Core::Thumbnailer::cacheKey(item.path(), item.modifiedForSort(), size);
     if (const QPixmap *kept = m_pixmaps.object(key))

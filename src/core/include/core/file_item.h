@@ -55,6 +55,7 @@ public:
         QStringList tagNames;
         qint64 changed = 0;
         quint64 inode = 0;
+        bool statusKnown = true;
 
         bool operator==(const Fields &) const = default;
     };
@@ -108,6 +109,10 @@ public:
     bool isSymbolicLink() const { return r->flags & IsSymbolicLink; }
     bool isUbiquitous() const { return r->flags & IsUbiquitous; }
     bool notDownloaded() const { return r->flags & NotDownloaded; }
+    // False for a record of a names-only listing whose status is not read yet: its size,
+    // dates and the rest are absent for now, not absent on disk. Its name, kind and
+    // whether it is a folder are known.
+    bool statusKnown() const { return !(r->flags & StatusUnknown); }
     std::optional<qint64> size() const
     {
         return r->size >= 0 ? std::optional(r->size) : std::nullopt;
@@ -120,7 +125,8 @@ public:
     quint64 inode() const { return r->inode; }
     Fields fields() const;
 
-    // Texts for the list's columns; "--" where the value is absent.
+    // Texts for the list's columns; "--" where the value is absent, nothing where the
+    // status is not read yet.
     QString kindText() const;
     QString modifiedText() const;
     QString createdText() const;
@@ -149,6 +155,13 @@ public:
     // with FileTags::readTagsInto.
     static QList<FileItem> listEntries(const Services &services, const QString &folder,
                                        bool showHidden);
+    // The entries of `folder` as the folder read alone tells them, sorted as listEntries
+    // sorts: names, kinds and folders, with no status read but for links and entries of
+    // an unknown type (a link to a folder lists as a folder). Quick enough to show a large
+    // folder's names while its full listing is read. Empty where the folder read tells the
+    // type of few entries: the names would cost what the full listing does.
+    static QList<FileItem> listNames(Platform::FileSystem &fileSystem, const QString &folder,
+                                     bool showHidden);
 
     // Makes the tables every listing needs once per process (the MIME globs and kinds,
     // the order of names in the interface language), so that the first listing is as
@@ -173,7 +186,8 @@ private:
         IsSymbolicLink = 4,
         IsUbiquitous = 8,
         NotDownloaded = 16,
-        NamesApart = 32 // the names are not the path's last component
+        NamesApart = 32, // the names are not the path's last component
+        StatusUnknown = 64
     };
 
     // What few records have: tags, and names that differ from the path's end.

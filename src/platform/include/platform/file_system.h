@@ -57,6 +57,17 @@ enum class EntryKind
     Folder
 };
 
+// An entry's type as the folder read tells it, without asking for its status. Some
+// file systems do not tell: Unknown.
+enum class EntryType : quint8
+{
+    Unknown,
+    Folder,
+    File, // a regular file
+    Link, // a symbolic link, whatever it points to
+    Other // FIFOs, sockets, devices
+};
+
 // The names of a folder's entries, end to end in one buffer: a folder of a hundred
 // thousand entries is read without a hundred thousand allocations. Walking the list or
 // at() gives copies; shared() gives a name without copying it, for readers of many
@@ -73,26 +84,28 @@ public:
     QByteArray at(qsizetype i) const
     {
         const Span &span = m_spans[size_t(i)];
-        return QByteArray(m_bytes.constData() + span.start, span.length);
+        return QByteArray(m_bytes.constData() + span.start, qsizetype(span.length));
     }
+    // The type of the entry at `i`, as the folder read gave it.
+    EntryType type(qsizetype i) const { return m_spans[size_t(i)].type; }
     // The name at `i` inside the list's buffer, NUL-terminated: good only while the list
     // lives unchanged, and to be copied by whatever keeps it.
     QByteArray shared(qsizetype i) const
     {
         const Span &span = m_spans[size_t(i)];
-        return QByteArray::fromRawData(m_bytes.constData() + span.start, span.length);
+        return QByteArray::fromRawData(m_bytes.constData() + span.start, qsizetype(span.length));
     }
     // Where the name at `i` starts in the buffer; names do not overlap, and each has as
     // many bytes before the next as it is long, so these offsets give every name a place
     // of its own in any buffer of byteCount() elements.
     qsizetype offset(qsizetype i) const { return m_spans[size_t(i)].start; }
     qsizetype byteCount() const { return m_bytes.size(); }
-    void append(QByteArrayView name);
+    void append(QByteArrayView name, EntryType type = EntryType::Unknown);
     // Keeps the names `keep` says yes to, in their order.
     template <typename Keep> void keepIf(Keep keep)
     {
         std::erase_if(m_spans, [&](const Span &span) {
-            return !keep(QByteArrayView(m_bytes.constData() + span.start, span.length));
+            return !keep(QByteArrayView(m_bytes.constData() + span.start, qsizetype(span.length)));
         });
     }
     // Copies that outlive the list.
@@ -121,7 +134,8 @@ private:
     struct Span
     {
         qsizetype start;
-        qsizetype length;
+        quint32 length; // a name has at most NAME_MAX bytes
+        EntryType type;
     };
     QByteArray m_bytes;
     std::vector<Span> m_spans;
