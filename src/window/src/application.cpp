@@ -17,6 +17,7 @@
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "platform/desktop_apps.h"
+#include "platform/heap_growth.h"
 #include "platform/host_name.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/sound.h"
@@ -42,15 +43,18 @@
 #include "window/window_tabs.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThreadPool>
 
 #include <mutex>
+#include <thread>
 
 namespace Window {
 
@@ -108,14 +112,51 @@ Application::~Application()
 
 namespace {
 
+// The start-up's other workers are made here too, before the desktop services begin to
+// load their libraries on threads of their own: making a thread waits for the dynamic
+// loader, which a library being loaded holds for milliseconds, while a thread made
+// earlier is merely handed its work. Each waits until all are made, so that none is
+// handed a second one before the others exist.
+void makeStartUpWorkers(QThreadPool &pool)
+{
+    const int wanted = std::min(pool.maxThreadCount(), 4) - pool.activeThreadCount();
+    auto allMade = std::make_shared<QSemaphore>();
+    for (int i = 0; i < wanted; ++i)
+        pool.start([allMade] {
+            allMade->acquire();
+            allMade->release();
+        });
+    allMade->release();
+}
+
 void readFontList()
 {
     static std::once_flag started;
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     std::call_once(started, [] {
-        QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->start([] { (void)QFontDatabase::families(); });
+        makeStartUpWorkers(*pool);
     });
+}
+
+// The first paint writes the whole window's backing store, new memory whose every page
+// the kernel must supply on first touch: about a thousand for a large window. Sized now
+// rather than at that paint, a worker has the pages supplied while the window's first
+// events are handled.
+void prefaultBackingStore(QWidget &window)
+{
+    QBackingStore *store = window.backingStore();
+    if (!store)
+        return;
+    store->resize(window.size());
+    const auto *image = dynamic_cast<const QImage *>(store->paintDevice());
+    if (!image || image->isNull())
+        return;
+    std::thread([bits = image->constBits(), size = image->sizeInBytes()] {
+        Platform::populateWritable(bits, size);
+    }).detach();
 }
 
 } // namespace
@@ -145,6 +186,7 @@ void Application::start(const QStringList &arguments)
     if (const auto language = App::Settings::languageOverride(arguments))
         m_locale->apply(*language);
     App::Settings::registerDefaults(m_defaults);
+    QThreadPool::globalInstance()->start(&Platform::supplyHeapRoom);
     makeStores();
 
     connect(m_locale.get(), &Core::LocaleSettings::applied, this,
@@ -274,6 +316,7 @@ Ui::MainWindow *Application::openMainWindow()
     m_windows.append(window);
     connect(window, &QObject::destroyed, this, &Application::windowClosed);
     window->show();
+    prefaultBackingStore(*window);
     windowShown();
     return window;
 }
