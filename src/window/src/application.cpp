@@ -54,6 +54,7 @@
 #include <QThreadPool>
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace Window {
@@ -154,9 +155,14 @@ void prefaultBackingStore(QWidget &window)
     const auto *image = dynamic_cast<const QImage *>(store->paintDevice());
     if (!image || image->isNull())
         return;
-    std::thread([bits = image->constBits(), size = image->sizeInBytes()] {
-        Platform::populateWritable(bits, size);
-    }).detach();
+    // A thread of its own: the pool's are busy with the folder's listing by now. Without
+    // one the first paint has the pages supplied itself, as it would anyway.
+    try {
+        std::thread([bits = image->constBits(), size = image->sizeInBytes()] {
+            Platform::populateWritable(bits, size);
+        }).detach();
+    } catch (const std::system_error &) {
+    }
 }
 
 } // namespace
@@ -186,6 +192,7 @@ void Application::start(const QStringList &arguments)
     if (const auto language = App::Settings::languageOverride(arguments))
         m_locale->apply(*language);
     App::Settings::registerDefaults(m_defaults);
+    // The window is built in the heap's free room; a worker has its pages supplied.
     QThreadPool::globalInstance()->start(&Platform::supplyHeapRoom);
     makeStores();
 
