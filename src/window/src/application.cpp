@@ -5,6 +5,7 @@
 #include "app/relaunch.h"
 #include "app/window_geometry.h"
 #include "core/app_theme.h"
+#include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/folder_watch_hub.h"
 #include "core/locale_settings.h"
@@ -108,6 +109,7 @@ Application::~Application()
     delete m_settings.data();
     // Listings and Git reads that the windows started read the services this object
     // owns; they end before those go.
+    Core::backgroundPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
 }
 
@@ -136,9 +138,11 @@ void readFontList()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     std::call_once(started, [] {
-        QThreadPool *pool = QThreadPool::globalInstance();
-        pool->start([] { (void)QFontDatabase::families(); });
-        makeStartUpWorkers(*pool);
+        QThreadPool &pool = Core::backgroundPool();
+        pool.start([] { (void)QFontDatabase::families(); });
+        makeStartUpWorkers(pool);
+        // Qt's own pool too: the first paint hands it the pieces of its larger fills.
+        makeStartUpWorkers(*QThreadPool::globalInstance());
     });
 }
 
@@ -155,7 +159,7 @@ void prefaultBackingStore(QWidget &window)
     const auto *image = dynamic_cast<const QImage *>(store->paintDevice());
     if (!image || image->isNull())
         return;
-    // A thread of its own: the pool's are busy with the folder's listing by now. Without
+    // A thread of its own: the background pool's are busy with the folder's listing by now. Without
     // one the first paint has the pages supplied itself, as it would anyway.
     try {
         std::thread([bits = image->constBits(), size = image->sizeInBytes()] {
@@ -193,7 +197,7 @@ void Application::start(const QStringList &arguments)
         m_locale->apply(*language);
     App::Settings::registerDefaults(m_defaults);
     // The window is built in the heap's free room; a worker has its pages supplied.
-    QThreadPool::globalInstance()->start(&Platform::supplyHeapRoom);
+    Core::backgroundPool().start(&Platform::supplyHeapRoom);
     makeStores();
 
     connect(m_locale.get(), &Core::LocaleSettings::applied, this,
@@ -211,7 +215,7 @@ void Application::start(const QStringList &arguments)
         connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
                 &Application::quit);
     // While the window is built, so that its first listing finds them made.
-    QThreadPool::globalInstance()->start([] { Core::FileItem::prepareListing(); });
+    Core::backgroundPool().start([] { Core::FileItem::prepareListing(); });
     openMainWindow();
 }
 
