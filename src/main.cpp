@@ -1,3 +1,4 @@
+#include "core/background_pool.h"
 #include "core/user_defaults.h"
 #include "platform/heap_growth.h"
 #include "platform/locale_codeset.h"
@@ -16,7 +17,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
 
-    Window::Application velmora(Platform::makeDesktopServices(), Core::UserDefaults::standard());
+    Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
+                                Core::UserDefaults::standard());
     velmora.start(QCoreApplication::arguments());
     return QApplication::exec();
 }

@@ -18,6 +18,7 @@
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
+#include "core/background_pool.h"
 #include "core/file_list_cache.h"
 #include "core/file_tags.h"
 #include "core/notification_center.h"
@@ -143,7 +144,7 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     QEventLoop tagsLoop;
     QTimer idle;
     QObject::connect(&idle, &QTimer::timeout, [&] {
-        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
+        if (Core::backgroundPool().activeThreadCount() == 0)
             tagsLoop.quit();
     });
     idle.start(20);
@@ -164,7 +165,7 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
         std::printf("  select all left rows unselected\n");
     // Listings still running read the file system services made above.
     browser.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    Core::backgroundPool().waitForDone();
     return opening;
 }
 

@@ -9,6 +9,7 @@
 #include "../support/bench_event_timing.h"
 #include "../support/bench_measure.h"
 #include "app/browser_tabs_model.h"
+#include "core/background_pool.h"
 #include "core/user_defaults.h"
 #include "platform/locale_codeset.h"
 #include "platform/services.h"
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
                                home.filePath(QStringLiteral("two"))};
 
     Core::UserDefaults defaults(home.filePath(QStringLiteral("settings.json")));
-    Window::Application velmora(Platform::makeDesktopServices(), defaults);
+    Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()), defaults);
     velmora.start({});
     Window::Ui::MainWindow *window = velmora.windows().first();
     window->resize(1400, 800);

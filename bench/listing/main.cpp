@@ -11,6 +11,7 @@
 
 #include "../support/bench_folder.h"
 #include "../support/bench_rounds.h"
+#include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/file_tags.h"
 #include "platform/extended_attributes.h"
@@ -229,7 +230,7 @@ int main(int argc, char **argv)
     const auto listEntries = [&] {
         return Core::FileItem::listEntries(services, dir.path(), false);
     };
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    Core::backgroundPool().setMaxThreadCount(1);
     Core::FileItem::prepareListing();
     (void)listEntries();
     const QList<Core::FileItem> entries = listEntries();

@@ -7,6 +7,7 @@
 
 #include "browser/browser_services.h"
 #include "commands/quick_look.h"
+#include "core/background_pool.h"
 #include "platform/file_system.h"
 
 #include "../support/bench_measure.h"
@@ -86,7 +87,7 @@ void showOther(Commands::QuickLookPresenter &presenter, const QString &other, QW
 {
     // What the last round left running in the background (the whole of a long page
     // being parsed) ends first, so no round waits for an earlier one.
-    QThreadPool::globalInstance()->waitForDone();
+    Core::backgroundPool().waitForDone();
     QApplication::processEvents();
     presenter.show(other);
     Bench::waitFor([&] {

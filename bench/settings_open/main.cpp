@@ -10,6 +10,7 @@
 
 #include "../support/bench_rounds.h"
 
+#include "core/background_pool.h"
 #include "core/user_defaults.h"
 #include "platform/locale_codeset.h"
 #include "platform/services.h"
@@ -158,7 +159,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
-    Window::Application velmora(Platform::makeDesktopServices(), Core::UserDefaults::standard());
+    Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
+                                Core::UserDefaults::standard());
     velmora.start(QCoreApplication::arguments());
     Window::Ui::MainWindow *window = velmora.windows().value(0);
     if (!window || !spinUntil([window] { return window->isVisible(); }))

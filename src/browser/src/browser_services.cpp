@@ -1,6 +1,7 @@
 #include "browser/browser_services.h"
 
 #include "browser/git_status_model.h"
+#include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/file_tags.h"
 
@@ -64,7 +65,7 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
                          watcher->deleteLater();
                          done();
                      });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&Core::backgroundPool(), std::move(work)));
 }
 
 BrowserServices browserServicesWithDefaults(BrowserServices services)

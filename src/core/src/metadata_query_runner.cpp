@@ -1,5 +1,7 @@
 #include "core/metadata_query_runner.h"
 
+#include "core/background_pool.h"
+
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,9 +44,9 @@ void MetadataQueryRunner::start(FileSearchQuery query, Completion completion)
                 m_running = false;
                 completion(watcher->result());
             });
-    watcher->setFuture(
-        QtConcurrent::run([search = m_search, query = std::move(query),
-                           token = m_stop.get_token()] { return search(query, token); }));
+    watcher->setFuture(QtConcurrent::run(
+        &Core::backgroundPool(), [search = m_search, query = std::move(query),
+                                  token = m_stop.get_token()] { return search(query, token); }));
 }
 
 void MetadataQueryRunner::stop()

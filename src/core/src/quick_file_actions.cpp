@@ -1,5 +1,6 @@
 #include "core/quick_file_actions.h"
 
+#include "core/background_pool.h"
 #include "core/file_ops.h"
 #include "core/localized_text.h"
 #include "core/main_thread.h"
@@ -25,8 +26,8 @@ namespace Core {
 void runQuickAction(NotificationCenter &center, std::function<void()> action,
                     std::function<void()> then)
 {
-    QThreadPool::globalInstance()->start([center = QPointer<NotificationCenter>(&center),
-                                          action = std::move(action), then = std::move(then)] {
+    Core::backgroundPool().start([center = QPointer<NotificationCenter>(&center),
+                                  action = std::move(action), then = std::move(then)] {
         action();
         if (!center)
             return;

@@ -1,5 +1,7 @@
 #include "core/opening.h"
 
+#include "core/background_pool.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -159,7 +161,7 @@ std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color
 
 void prepareSymbolImages(QList<SymbolRequest> requests)
 {
-    QThreadPool::globalInstance()->start([requests = std::move(requests)] {
+    Core::backgroundPool().start([requests = std::move(requests)] {
         for (const SymbolRequest &request : requests) {
             if (hasSymbol(request.name) && !request.box.isEmpty())
                 ShapeCache::instance().prepare({request.name, request.box, request.weight});

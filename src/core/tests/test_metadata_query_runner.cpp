@@ -2,6 +2,7 @@
 
 #include "core/metadata_query_runner.h"
 
+#include "core/background_pool.h"
 #include "testsupport/test_main.h"
 
 #include <QThreadPool>
@@ -74,7 +75,7 @@ private Q_SLOTS:
         runner.start(query(QStringLiteral("slow")), record);
         runner.start(query(QStringLiteral("  second ")), record);
         QTRY_COMPARE(delivered, QStringList{QStringLiteral("second")});
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QVERIFY(Core::backgroundPool().waitForDone(5000));
         QCoreApplication::processEvents();
         QCOMPARE(delivered, QStringList{QStringLiteral("second")});
         QCOMPARE(search.calls.load(), 2);
@@ -89,7 +90,7 @@ private Q_SLOTS:
                      [&](const FileSearchResult &) { ++completions; });
         QVERIFY(runner.isRunning());
         runner.stop();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QVERIFY(Core::backgroundPool().waitForDone(5000));
         QCoreApplication::processEvents();
         QCOMPARE(completions, 0);
         QVERIFY(!runner.isRunning());

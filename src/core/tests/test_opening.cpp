@@ -1,5 +1,6 @@
 #include "core/opening.h"
 
+#include "core/background_pool.h"
 #include "platform/path_codec.h"
 #include "platform/workspace.h"
 
@@ -238,7 +239,7 @@ void TestOpening::symbolsAreSharedAcrossThreads()
         asker.join();
     for (int t = 0; t < threads; ++t)
         QCOMPARE(got[t], expected);
-    QThreadPool::globalInstance()->waitForDone();
+    Core::backgroundPool().waitForDone();
 }
 
 VEL_TEST_MAIN(TestOpening)

@@ -54,7 +54,7 @@ void TestParallelRanges::callsFromEveryPoolThreadFinish()
 {
     // Every pool thread busy with a call of its own: none can wait for a helper that
     // never gets a thread.
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = &Core::backgroundPool();
     std::vector<QFuture<bool>> calls;
     for (int i = 0; i < pool->maxThreadCount() * 2; ++i)
         calls.push_back(QtConcurrent::run(pool, [] {

@@ -1,5 +1,7 @@
 #include "palette/folder_searcher.h"
 
+#include "core/background_pool.h"
+
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -51,9 +53,10 @@ void FolderSearcher::startBuild()
         if (auto pending = std::exchange(m_pending, {}))
             pending();
     });
-    watcher->setFuture(QtConcurrent::run([root = m_root, walk = m_walk, stop = m_stop.get_token()] {
-        return FolderIndex::build(root, walk, stop);
-    }));
+    watcher->setFuture(QtConcurrent::run(&Core::backgroundPool(),
+                                         [root = m_root, walk = m_walk, stop = m_stop.get_token()] {
+                                             return FolderIndex::build(root, walk, stop);
+                                         }));
 }
 
 void FolderSearcher::search(const QString &text, Completion completion)
@@ -90,8 +93,9 @@ void FolderSearcher::run(const QString &text, Completion completion, quint64 gen
                 if (generation == m_generation)
                     completion(watcher->result());
             });
-    watcher->setFuture(
-        QtConcurrent::run([index = m_index, text] { return index->search(text, resultLimit); }));
+    watcher->setFuture(QtConcurrent::run(&Core::backgroundPool(), [index = m_index, text] {
+        return index->search(text, resultLimit);
+    }));
 }
 
 } // namespace Palette

@@ -1,6 +1,7 @@
 #include "tools/git_actions.h"
 
 #include "browser/git_status_model.h"
+#include "core/background_pool.h"
 #include "core/localized_text.h"
 #include "core/url_path.h"
 #include "platform/path_codec.h"
@@ -97,7 +98,8 @@ void CommittedCopies::removeLeftovers() const
 
 void CommittedCopies::removeLeftoversInBackground() const
 {
-    leftoversRemoval() = QtConcurrent::run([copies = *this] { copies.removeLeftovers(); });
+    leftoversRemoval() =
+        QtConcurrent::run(&Core::backgroundPool(), [copies = *this] { copies.removeLeftovers(); });
 }
 
 GitActions::GitActions(Browser::GitStatusModel &model, GitActionServices services)

@@ -5,6 +5,7 @@
 #include "app/relaunch.h"
 #include "app/window_geometry.h"
 #include "core/app_theme.h"
+#include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/folder_watch_hub.h"
 #include "core/locale_settings.h"
@@ -17,6 +18,7 @@
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "platform/desktop_apps.h"
+#include "platform/heap_growth.h"
 #include "platform/host_name.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/sound.h"
@@ -42,15 +44,19 @@
 #include "window/window_tabs.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThreadPool>
 
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace Window {
 
@@ -103,10 +109,28 @@ Application::~Application()
     delete m_settings.data();
     // Listings and Git reads that the windows started read the services this object
     // owns; they end before those go.
+    Core::backgroundPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
 }
 
 namespace {
+
+// The start-up's other workers are made here too, before the desktop services begin to
+// load their libraries on threads of their own: making a thread waits for the dynamic
+// loader, which a library being loaded holds for milliseconds, while a thread made
+// earlier is merely handed its work. Each waits until all are made, so that none is
+// handed a second one before the others exist.
+void makeStartUpWorkers(QThreadPool &pool)
+{
+    const int wanted = std::min(pool.maxThreadCount(), 4) - pool.activeThreadCount();
+    auto allMade = std::make_shared<QSemaphore>();
+    for (int i = 0; i < wanted; ++i)
+        pool.start([allMade] {
+            allMade->acquire();
+            allMade->release();
+        });
+    allMade->release();
+}
 
 void readFontList()
 {
@@ -114,8 +138,35 @@ void readFontList()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     std::call_once(started, [] {
-        QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+        QThreadPool &pool = Core::backgroundPool();
+        pool.start([] { (void)QFontDatabase::families(); });
+        makeStartUpWorkers(pool);
+        // Qt's own pool too: the first paint hands it the pieces of its larger fills.
+        makeStartUpWorkers(*QThreadPool::globalInstance());
     });
+}
+
+// The first paint writes the whole window's backing store, new memory whose every page
+// the kernel must supply on first touch: about a thousand for a large window. Sized now
+// rather than at that paint, a worker has the pages supplied while the window's first
+// events are handled.
+void prefaultBackingStore(QWidget &window)
+{
+    QBackingStore *store = window.backingStore();
+    if (!store)
+        return;
+    store->resize(window.size());
+    const auto *image = dynamic_cast<const QImage *>(store->paintDevice());
+    if (!image || image->isNull())
+        return;
+    // A thread of its own: the background pool's are busy with the folder's listing by
+    // now. Without one the first paint has the pages supplied itself, as it would anyway.
+    try {
+        std::thread([bits = image->constBits(), size = image->sizeInBytes()] {
+            Platform::populateWritable(bits, size);
+        }).detach();
+    } catch (const std::system_error &) {
+    }
 }
 
 } // namespace
@@ -145,6 +196,8 @@ void Application::start(const QStringList &arguments)
     if (const auto language = App::Settings::languageOverride(arguments))
         m_locale->apply(*language);
     App::Settings::registerDefaults(m_defaults);
+    // The window is built in the heap's free room; a worker has its pages supplied.
+    Core::backgroundPool().start(&Platform::supplyHeapRoom);
     makeStores();
 
     connect(m_locale.get(), &Core::LocaleSettings::applied, this,
@@ -162,7 +215,7 @@ void Application::start(const QStringList &arguments)
         connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
                 &Application::quit);
     // While the window is built, so that its first listing finds them made.
-    QThreadPool::globalInstance()->start([] { Core::FileItem::prepareListing(); });
+    Core::backgroundPool().start([] { Core::FileItem::prepareListing(); });
     openMainWindow();
 }
 
@@ -274,6 +327,7 @@ Ui::MainWindow *Application::openMainWindow()
     m_windows.append(window);
     connect(window, &QObject::destroyed, this, &Application::windowClosed);
     window->show();
+    prefaultBackingStore(*window);
     windowShown();
     return window;
 }

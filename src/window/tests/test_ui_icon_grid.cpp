@@ -4,6 +4,7 @@
 #include "app/browser_tabs_model.h"
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
+#include "core/background_pool.h"
 #include "core/file_list_cache.h"
 #include "core/file_ops.h"
 #include "core/notification_center.h"
@@ -54,7 +55,7 @@ struct GridFixture
     {
         // A listing still running reads the file system that goes away with the fixture.
         browser.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        Core::backgroundPool().waitForDone();
     }
 
     void open()

@@ -95,6 +95,8 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
     const QString gone = f.tree.folder(QStringLiteral("<b>gone"));
     auto window = f.windowOn(gone);
     QCOMPARE(shownContent(window.get()), QStringLiteral("browser"));
+    // Made only once a folder is missing.
+    QVERIFY(!window->findChild<QWidget *>(QStringLiteral("missingFolderPage")));
 
     QVERIFY(QDir(gone).removeRecursively());
     WindowFixture::post(Core::Names::tessalineFilesChanged);

@@ -172,7 +172,7 @@ struct BrowserServices
 // Fills the functions left empty with the application's own.
 BrowserServices browserServicesWithDefaults(BrowserServices services);
 
-// The application's background runner: a worker thread of the global pool.
+// The application's background runner: a worker thread of Core::backgroundPool().
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);
 
 // The application's afterPendingPaints: the step is posted behind the widgets' paints,

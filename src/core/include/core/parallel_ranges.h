@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/background_pool.h"
+
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -30,7 +32,7 @@ template <typename Read> void inParallelRanges(qsizetype count, Read read)
     };
     QSemaphore finished;
     int helpers = 0;
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = &backgroundPool();
     for (qsizetype i = 1; i < std::min(threads, chunks); ++i) {
         if (!pool->tryStart([&] {
                 readSlices();

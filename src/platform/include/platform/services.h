@@ -20,6 +20,8 @@
 
 #include <memory>
 
+class QThreadPool;
+
 namespace Platform {
 
 // The operating-system services the application is built with: the desktop's for a
@@ -45,7 +47,8 @@ struct Services
     std::unique_ptr<Volumes> volumes;
 };
 
-Services makeDesktopServices();
+// `background` runs the services' own work off the calling thread.
+Services makeDesktopServices(QThreadPool &background);
 Services makeFakeServices();
 
 } // namespace Platform

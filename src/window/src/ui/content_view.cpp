@@ -277,14 +277,12 @@ QWidget *ContentView::buildBrowserColumn()
     m_tabDivider->setForegroundRole(QPalette::Mid);
     layout->addWidget(m_tabDivider);
     m_tabContent = new QStackedWidget;
-    // The browser made ahead is the first page, so that the launcher and the missing
-    // folder page behind it are never shown and make nothing.
+    // The browser made ahead is the first page, so that the launcher behind it is never
+    // shown and makes nothing.
     if (m_browser)
         m_tabContent->addWidget(m_browser);
     m_launcher = new FolderLauncher(*m_services.directories, *m_services.workspace);
     m_tabContent->addWidget(m_launcher);
-    m_missingFolder = new MissingFolderPage;
-    m_tabContent->addWidget(m_missingFolder);
     layout->addWidget(m_tabContent, 1);
     layout->addWidget(new OperationRow(*m_operations, m_services.windowClock()));
     return column;
@@ -427,9 +425,24 @@ void ContentView::refreshTabContent()
         m_tabContent->setCurrentWidget(m_browser);
         return;
     }
-    if (missing)
-        m_missingFolder->setFolder(*missing);
-    m_tabContent->setCurrentWidget(missing ? static_cast<QWidget *>(m_missingFolder) : m_launcher);
+    if (!missing) {
+        m_tabContent->setCurrentWidget(m_launcher);
+        return;
+    }
+    MissingFolderPage *page = missingFolderPage();
+    page->setFolder(*missing);
+    m_tabContent->setCurrentWidget(page);
+}
+
+// The page is made on first need: even hidden behind the browser, the stack would
+// measure its title, loading a font that nothing else in the window uses.
+MissingFolderPage *ContentView::missingFolderPage()
+{
+    if (!m_missingFolder) {
+        m_missingFolder = new MissingFolderPage;
+        m_tabContent->addWidget(m_missingFolder);
+    }
+    return m_missingFolder;
 }
 
 // Makes the browser of the active tab, fresh for another tab or another root, without

@@ -122,6 +122,7 @@ private:
     void refreshTabs();
     void refreshTabContent();
     std::optional<QString> refreshBrowser();
+    MissingFolderPage *missingFolderPage();
     void dropBrowser();
     void refreshToolbarAndTitle();
     void refreshTerminalPane();
@@ -167,6 +168,7 @@ private:
     QFrame *m_tabDivider = nullptr;
     QStackedWidget *m_tabContent = nullptr;
     FolderLauncher *m_launcher = nullptr;
+    // Made when a tab's folder is first found missing.
     MissingFolderPage *m_missingFolder = nullptr;
     QPointer<QWidget> m_browser;
     std::optional<QUuid> m_browserTabId;

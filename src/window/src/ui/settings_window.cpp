@@ -5,6 +5,7 @@
 #include "settings_form.h"
 
 #include "app/settings_rows.h"
+#include "core/background_pool.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -30,7 +31,7 @@ SettingsForm *makeGeneralTab(const AppServices &services, QWidget *parent)
     auto *general =
         new SettingsForm(App::generalTabRows(*services.locale, [counts] { return *counts; }),
                          *services.defaults, parent);
-    QThreadPool::globalInstance()->start([form = QPointer<SettingsForm>(general), counts] {
+    Core::backgroundPool().start([form = QPointer<SettingsForm>(general), counts] {
         App::LanguageTableCounts read = App::readLanguageTableCounts();
         QMetaObject::invokeMethod(
             qApp,

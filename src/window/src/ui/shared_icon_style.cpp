@@ -1,5 +1,7 @@
 #include "ui/shared_icon_style.h"
 
+#include "core/background_pool.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -77,7 +79,7 @@ bool drawsBundledIcons(const QStyle &style)
 // window is made, so that the first such picture finds them loaded.
 void loadImageFormatPlugins()
 {
-    QThreadPool::globalInstance()->start([] {
+    Core::backgroundPool().start([] {
         QBuffer nothing;
         nothing.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&nothing);
@@ -99,7 +101,7 @@ public:
     }
     ~BundledPictures() override
     {
-        if (!m_finished && !QThreadPool::globalInstance()->tryTake(this))
+        if (!m_finished && !Core::backgroundPool().tryTake(this))
             m_done.acquire();
     }
 
@@ -120,7 +122,7 @@ public:
     QPixmap pixmap(const QString &path)
     {
         if (!m_finished) {
-            if (QThreadPool::globalInstance()->tryTake(this))
+            if (Core::backgroundPool().tryTake(this))
                 run();
             m_done.acquire();
             m_finished = true;
@@ -159,7 +161,7 @@ SharedIconStyle::SharedIconStyle(const QString &key) : QProxyStyle(key)
         transparent.fill(Qt::transparent);
         m_bundled = std::make_unique<BundledPictures>(
             QPixmap::fromImage(std::move(transparent)).toImage().format());
-        QThreadPool::globalInstance()->start(m_bundled.get());
+        Core::backgroundPool().start(m_bundled.get());
     } else {
         loadImageFormatPlugins();
     }

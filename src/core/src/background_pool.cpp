@@ -1,0 +1,29 @@
+#include "core/background_pool.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+namespace Core {
+
+namespace {
+
+void waitForBackgroundWork()
+{
+    backgroundPool().waitForDone();
+}
+
+} // namespace
+
+QThreadPool &backgroundPool()
+{
+    // The work ends as the application object goes, as Qt's global pool's does: work
+    // still running then would meet the application's objects gone. The pool itself is
+    // never destroyed, so that nothing left for the end of the process can find it gone.
+    static QThreadPool *const pool = [] {
+        qAddPostRoutine(waitForBackgroundWork);
+        return new QThreadPool;
+    }();
+    return *pool;
+}
+
+} // namespace Core
