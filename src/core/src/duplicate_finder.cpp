@@ -44,8 +44,8 @@ class FileContentReader final : public ContentReader
 public:
     int open(const QByteArray &path) override
     {
-        const int fd = Platform::openRegularFileAt(Platform::workingFolder, path.constData(),
-                                                   Platform::LastLink::Refuse);
+        const int fd = Platform::openRegularFileAt(Platform::workingFolderDescriptor,
+                                                   path.constData(), Platform::LastLink::Refuse);
         return fd < 0 ? -1 : fd;
     }
 

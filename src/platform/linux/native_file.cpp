@@ -21,7 +21,7 @@ void fillStatus(const struct stat &st, OpenFileStatus &status)
 
 } // namespace
 
-static_assert(workingFolder == AT_FDCWD);
+static_assert(workingFolderDescriptor == AT_FDCWD);
 
 int openRegularFileAt(int folder, const char *path, LastLink links, OpenFileStatus *status)
 {

@@ -34,7 +34,7 @@ struct OpenFileStatus
 };
 
 // The folder descriptor that stands for the working folder in the calls taking one.
-inline constexpr int workingFolder = -100; // the system's AT_FDCWD
+inline constexpr int workingFolderDescriptor = -100; // the system's AT_FDCWD
 
 // Opens `path` (looked up from the open folder `folder` when relative) for reading when
 // it is a regular file: the descriptor, or the negated errno value (EINVAL for anything
@@ -80,7 +80,7 @@ class NativeFile
 {
 public:
     explicit NativeFile(const char *path, LastLink links = LastLink::Follow)
-        : NativeFile(workingFolder, path, links)
+        : NativeFile(workingFolderDescriptor, path, links)
     {
     }
     NativeFile(int folder, const char *path, LastLink links = LastLink::Follow);
