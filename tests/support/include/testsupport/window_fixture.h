@@ -5,6 +5,7 @@
 // Header only: tests that include it link the window module.
 
 #include "core/app_theme.h"
+#include "core/background_pool.h"
 #include "core/notification_center.h"
 #include "core/user_defaults.h"
 #include "platform/fake_pseudo_terminal.h"
@@ -89,6 +90,7 @@ struct WindowFixture
     {
         app.reset();
         // Listings still running in the background read the fake services.
+        Core::backgroundPool().waitForDone();
         QThreadPool::globalInstance()->waitForDone();
     }
 
