@@ -26,11 +26,6 @@ set(bare_calls
     opendir fdopendir readdir closedir sched_getaffinity sched_setaffinity syscall mallopt
     getxattr setxattr inotify_init1)
 
-# Calls still made outside the platform layer, file by file: each is to move behind an
-# interface, and no other call may join them.
-set(still_direct
-    "src/core/src/file_item.cpp: mmap munmap")
-
 list(JOIN qualified_calls "|" qualified_pattern)
 list(JOIN bare_calls "|" bare_pattern)
 set(call_pattern "(^|[^A-Za-z0-9_:.>])(::)?(${qualified_pattern}) *\\(")
@@ -41,12 +36,6 @@ list(FILTER files EXCLUDE REGEX "^src/platform/|^src/remote/relay/|/tests/")
 
 set(failures "")
 foreach(file IN LISTS files)
-    set(allowed "")
-    foreach(entry IN LISTS still_direct)
-        if(entry MATCHES "^${file}: (.*)$")
-            string(REPLACE " " ";" allowed "${CMAKE_MATCH_1}")
-        endif()
-    endforeach()
     file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "(${qualified_pattern}) *\\(")
     foreach(line IN LISTS lines)
         if(line MATCHES "^ *//")
@@ -61,9 +50,7 @@ foreach(file IN LISTS files)
             if(NOT CMAKE_MATCH_2 STREQUAL "::" AND NOT name MATCHES "^(${bare_pattern})$")
                 continue()
             endif()
-            if(NOT name IN_LIST allowed)
-                string(APPEND failures "  ${file}: ${line}\n")
-            endif()
+            string(APPEND failures "  ${file}: ${line}\n")
         endforeach()
     endforeach()
 endforeach()

@@ -5,11 +5,12 @@
 
 #include "file_item_block.h"
 
+#include "platform/native_memory.h"
+
 #include <QHashFunctions>
 #include <QMutex>
 
 #include <set>
-#include <sys/mman.h>
 #include <type_traits>
 
 namespace Core {
@@ -49,9 +50,8 @@ FileItem::Block::Block(QString folderPath, qsizetype count, qsizetype tailUnits)
     storageBytes = recordBytes + sizeof(char16_t) * size_t(std::max<qsizetype>(tailUnits, 1));
     void *storage = nullptr;
     if (storageBytes >= mapFrom) {
-        storage = ::mmap(nullptr, storageBytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        mapped = storage != MAP_FAILED;
+        storage = Platform::allocatePopulatedPages(storageBytes);
+        mapped = storage != nullptr;
     }
     if (!mapped)
         storage = ::operator new(storageBytes);
@@ -64,7 +64,7 @@ FileItem::Block::~Block()
     // Records and tails are plain values: nothing to destroy in them.
     static_assert(std::is_trivially_destructible_v<Record>);
     if (mapped)
-        ::munmap(records, storageBytes);
+        Platform::releasePages(records, storageBytes);
     else
         ::operator delete(records);
 }
