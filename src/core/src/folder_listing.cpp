@@ -587,6 +587,24 @@ bool isListed(QByteArrayView name, bool showHidden)
     return showHidden || !name.startsWith('.');
 }
 
+// The names `folder` lists, read from the folder opened into `directory`; false when it
+// cannot be opened. A folder that fails part way lists what could be read.
+bool readListedNames(Platform::FileSystem &fileSystem, const QString &folder, bool showHidden,
+                     Platform::Directory &directory, Platform::DirectoryNames &names)
+{
+    if (fileSystem.openDirectory(folder, directory) != 0)
+        return false;
+    (void)fileSystem.readDirectory(directory, names);
+    names.keepIf([&](QByteArrayView name) { return isListed(name, showHidden); });
+    return true;
+}
+
+// The path every entry of `folder` starts with.
+QString entryPrefix(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 } // namespace
 
 QList<FileItem> FileItem::listEntries(const Services &services, const QString &folder,
@@ -600,15 +618,10 @@ QList<FileItem> FileItem::listEntries(const Services &services, const QString &f
     for (const QString &source : sources) {
         Platform::Directory directory;
         Platform::DirectoryNames names;
-        if (services.fileSystem.openDirectory(source, directory) != 0)
+        if (!readListedNames(services.fileSystem, source, showHidden, directory, names))
             continue;
-        // A folder that fails part way lists what could be read.
-        (void)services.fileSystem.readDirectory(directory, names);
-        names.keepIf([&](QByteArrayView name) { return isListed(name, showHidden); });
-        const QString prefix =
-            source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/');
         QList<FileItem> items =
-            FileItemReader::readEntries(services.fileSystem, directory, prefix, names);
+            FileItemReader::readEntries(services.fileSystem, directory, entryPrefix(source), names);
         if (!merging && result.isEmpty()) {
             result = std::move(items);
             continue;
@@ -631,12 +644,10 @@ QList<FileItem> FileItem::listNames(Platform::FileSystem &fileSystem, const QStr
 {
     Platform::Directory directory;
     Platform::DirectoryNames names;
-    if (fileSystem.openDirectory(folder, directory) != 0)
+    if (!readListedNames(fileSystem, folder, showHidden, directory, names))
         return {};
-    (void)fileSystem.readDirectory(directory, names);
-    names.keepIf([&](QByteArrayView name) { return isListed(name, showHidden); });
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    QList<FileItem> items = FileItemReader::readNames(fileSystem, directory, prefix, names);
+    QList<FileItem> items =
+        FileItemReader::readNames(fileSystem, directory, entryPrefix(folder), names);
     sortFileItems(items, FileSortComparator{});
     return items;
 }

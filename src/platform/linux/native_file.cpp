@@ -55,9 +55,7 @@ std::optional<std::int64_t> readFull(int fd, void *into, std::int64_t capacity)
     auto *bytes = static_cast<char *>(into);
     std::int64_t done = 0;
     while (done < capacity) {
-        const ssize_t got = ::read(fd, bytes + done, size_t(capacity - done));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const std::int64_t got = readSome(fd, bytes + done, capacity - done);
         if (got < 0)
             return std::nullopt;
         if (got == 0)
