@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -89,22 +90,19 @@ void ejectFinished(GObject *source, GAsyncResult *result, gpointer data)
 class GioVolumes final : public Volumes
 {
 public:
-    // Making the monitor asks the desktop's volume services for their lists, a few
-    // milliseconds of waiting that the first window need not spend: a plain thread makes
-    // it while the window is built, and the first use takes it over. That thread has no
-    // main context of its own, so the monitor reports to the default one, which this
-    // thread's event loop runs, as if it had been made here. It loads GIO too.
-    GioVolumes()
-        : m_making(std::async(std::launch::async, []() -> GVolumeMonitor * {
-              const GioFunctions *g = gio();
-              return g ? g->g_volume_monitor_get() : nullptr;
-          }))
-    {
-    }
+    // Making the monitor loads GIO and asks the desktop's volume services for their
+    // lists, milliseconds of loading and waiting that the caller need not spend: the
+    // first ask starts it on a plain thread and gets an empty list, and volumesChanged
+    // follows once the monitor is made. Loading a library holds the process's address
+    // space, so the first window asks only after its first paint. The making thread has
+    // no main context of its own, so the monitor reports to the default one, which this
+    // thread's event loop runs, as if it had been made here.
+    GioVolumes() = default;
 
     ~GioVolumes() override
     {
-        if (GVolumeMonitor *made = monitor())
+        // Waited for here, while this object is whole; a report it queued goes with it.
+        if (GVolumeMonitor *made = takeMade())
             gio()->g_signal_handlers_disconnect_matched(made, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
                                                         nullptr, this);
     }
@@ -112,7 +110,7 @@ public:
     QList<Volume> mountedVolumes() const override
     {
         QList<Volume> result;
-        GVolumeMonitor *volumeMonitor = monitor();
+        GVolumeMonitor *volumeMonitor = madeMonitor();
         if (!volumeMonitor)
             return result;
         const GioFunctions &g = *gio();
@@ -177,7 +175,27 @@ private:
         return mount;
     }
 
-    GVolumeMonitor *monitor() const
+    void startMaking() const
+    {
+        if (m_making.valid() || m_monitor)
+            return;
+        auto *self = const_cast<GioVolumes *>(this);
+        m_making = std::async(std::launch::async, [self]() -> GVolumeMonitor * {
+            const GioFunctions *g = gio();
+            GVolumeMonitor *made = g ? g->g_volume_monitor_get() : nullptr;
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self->takeMade())
+                        Q_EMIT self->volumesChanged();
+                },
+                Qt::QueuedConnection);
+            return made;
+        });
+    }
+
+    // The monitor once made, waiting for it when it is being made.
+    GVolumeMonitor *takeMade() const
     {
         if (m_making.valid()) {
             m_monitor.reset(m_making.get());
@@ -189,6 +207,23 @@ private:
                                                  nullptr, GConnectFlags(0));
         }
         return m_monitor.get();
+    }
+
+    // The monitor if it is made by now; otherwise starts making it and gives none.
+    GVolumeMonitor *madeMonitor() const
+    {
+        startMaking();
+        if (m_making.valid() &&
+            m_making.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return nullptr;
+        return takeMade();
+    }
+
+    // The monitor, made now if need be, for a request that cannot wait for a report.
+    GVolumeMonitor *monitor() const
+    {
+        startMaking();
+        return takeMade();
     }
 
     mutable std::future<GVolumeMonitor *> m_making;

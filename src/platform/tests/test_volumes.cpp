@@ -144,10 +144,24 @@ void TestVolumes::fakeEjectsOnlyEjectableVolumes()
     QCOMPARE(changes.count(), 2);
 }
 
+namespace {
+
+// The desktop's list, once its volume services have answered.
+QList<Volume> answeredList(const Platform::Volumes &desktop)
+{
+    QSignalSpy answered(&desktop, &Platform::Volumes::volumesChanged);
+    const QList<Volume> first = desktop.mountedVolumes();
+    if (!first.isEmpty() || answered.wait(10000))
+        return desktop.mountedVolumes();
+    return first;
+}
+
+} // namespace
+
 void TestVolumes::desktopListsOnlyBrowsableFolders()
 {
     const std::unique_ptr<Platform::Volumes> desktop = Platform::makeDesktopVolumes();
-    for (const Volume &volume : desktop->mountedVolumes()) {
+    for (const Volume &volume : answeredList(*desktop)) {
         QVERIFY2(QFileInfo(volume.rootPath).isDir(), qPrintable(volume.rootPath));
         QVERIFY(!volume.displayName().isEmpty());
     }
@@ -155,14 +169,25 @@ void TestVolumes::desktopListsOnlyBrowsableFolders()
 
 void TestVolumes::desktopMonitorMadeAwayFromTheCaller()
 {
-    // Dropped before any use: the monitor being made is waited for, not leaked or raced.
+    // Dropped before any use, or while being made: the monitor is waited for, not leaked
+    // or raced, and its report goes with it.
     {
         const std::unique_ptr<Platform::Volumes> unused = Platform::makeDesktopVolumes();
     }
+    {
+        const std::unique_ptr<Platform::Volumes> dropped = Platform::makeDesktopVolumes();
+        (void)dropped->mountedVolumes();
+    }
+    QCoreApplication::processEvents();
+
+    // The first ask answers at once and the list follows as a change.
     const std::unique_ptr<Platform::Volumes> desktop = Platform::makeDesktopVolumes();
+    QSignalSpy changed(desktop.get(), &Platform::Volumes::volumesChanged);
+    (void)desktop->mountedVolumes();
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
     const QList<Volume> first = desktop->mountedVolumes();
     QCOMPARE(desktop->mountedVolumes(), first);
-    QCOMPARE(Platform::makeDesktopVolumes()->mountedVolumes(), first);
+    QCOMPARE(answeredList(*Platform::makeDesktopVolumes()), first);
 }
 
 void TestVolumes::desktopRefusesToEjectAPlainFolder()

@@ -5,6 +5,7 @@
 #include "core/translation_tables.h"
 #include "core/user_defaults.h"
 #include "platform/fake_desktop_notifications.h"
+#include "platform/fake_volumes.h"
 #include "platform/older_preferences.h"
 #include "remote_server/remote_identity.h"
 #include "remote_server/remote_server.h"
@@ -70,6 +71,7 @@ private Q_SLOTS:
 
     void startsWithTheFullMenuBar();
     void previewWindowIsMadeAfterTheFirstPaint();
+    void volumesAreAskedForAfterTheFirstPaint();
     void languageOverrideWinsForTheRunOnly();
     void rightToLeftFromTheCommandLine();
     void languageChangeKeepsWindowsAndModels();
@@ -148,6 +150,22 @@ void TestUiApplication::previewWindowIsMadeAfterTheFirstPaint()
     QVERIFY(!previewWindow());
     QTRY_VERIFY(previewWindow());
     QVERIFY(!previewWindow()->isVisible());
+}
+
+// Asking for the volumes loads the desktop's volume services, which holds up the first
+// paint; the window asks once it has painted, and shows what it gets then.
+void TestUiApplication::volumesAreAskedForAfterTheFirstPaint()
+{
+    Platform::Services services = Platform::makeFakeServices();
+    auto *volumes = static_cast<Platform::FakeVolumes *>(services.volumes.get());
+    volumes->setMounted(
+        {Platform::Volume{QStringLiteral("/media/usb"), QStringLiteral("Stick"), true, true}});
+    m_app = &m_fixture->startApplication({QStringLiteral("velmora")}, std::move(services));
+    Ui::MainWindow *window = m_app->windows().first();
+    QVERIFY(window->isVisible());
+    QCOMPARE(volumes->asks(), 0);
+    QTRY_COMPARE(window->findChildren<QWidget *>(QStringLiteral("volumeRow")).size(), 1);
+    QCOMPARE(volumes->asks(), 1);
 }
 
 void TestUiApplication::languageOverrideWinsForTheRunOnly()

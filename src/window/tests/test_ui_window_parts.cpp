@@ -181,6 +181,8 @@ void TestUiWindowParts::collapsingHidesTheRowsAndIsStored()
         {Platform::Volume{QStringLiteral("/"), QStringLiteral("System"), false, true}});
     Platform::FakeSound sound;
     VolumesSection section(volumes, defaults, sound);
+    QCOMPARE(volumes.asks(), 0);
+    section.refresh();
     section.show();
     auto *header = section.findChild<QToolButton *>(QStringLiteral("volumesHeader"));
     QVERIFY(header);

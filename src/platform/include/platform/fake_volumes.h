@@ -12,7 +12,11 @@ class FakeVolumes final : public Volumes
 {
     Q_OBJECT
 public:
-    QList<Volume> mountedVolumes() const override { return m_volumes; }
+    QList<Volume> mountedVolumes() const override
+    {
+        ++m_asks;
+        return m_volumes;
+    }
     void eject(const QString &rootPath, EjectDone done) override;
 
     // As a mount or an unmount would.
@@ -22,10 +26,12 @@ public:
         Q_EMIT volumesChanged();
     }
     const QStringList &ejectRequests() const { return m_ejectRequests; }
+    int asks() const { return m_asks; }
 
 private:
     QList<Volume> m_volumes;
     QStringList m_ejectRequests;
+    mutable int m_asks = 0;
 };
 
 } // namespace Platform

@@ -58,6 +58,8 @@ public:
 
     using QObject::QObject;
 
+    // May be empty while the desktop's volume services are still being asked: then the
+    // first call starts asking, and volumesChanged follows once they have answered.
     virtual QList<Volume> mountedVolumes() const = 0;
     // Unmounts the volume at the root and ejects its medium where that is possible;
     // done runs later on the main thread with the outcome.

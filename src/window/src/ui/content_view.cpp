@@ -562,7 +562,11 @@ void ContentView::releaseClosedTabSessions()
 
 void ContentView::refreshVolumes()
 {
-    m_volumes->refresh();
+    // Asking loads the desktop's volume services the first time, and loading a library
+    // holds up every other thread's use of memory: before the window's first paint that
+    // delays the paint, so the first paint asks instead.
+    if (m_painted)
+        m_volumes->refresh();
 }
 
 void ContentView::addRegisteredFolders(const QUuid &category)
@@ -588,11 +592,14 @@ void ContentView::showEvent(QShowEvent *event)
 bool ContentView::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
+    if (event->type() != QEvent::Paint || std::exchange(m_painted, true))
+        return handled;
+    // Once the paint is on the screen.
+    QMetaObject::invokeMethod(this, [this] { m_volumes->refresh(); }, Qt::QueuedConnection);
     // The preview window is made ahead of the first Space, so that it opens at once, but
     // only a moment after the window's first paint: made sooner, it holds up that paint
     // or the shown folder's rows that follow it.
-    if (event->type() == QEvent::Paint && m_services.parts.preparePreview &&
-        !std::exchange(m_previewPrepared, true))
+    if (m_services.parts.preparePreview)
         QTimer::singleShot(previewPreparationDelay, this,
                            [prepare = m_services.parts.preparePreview] { prepare(); });
     return handled;

@@ -185,7 +185,7 @@ private:
     std::unique_ptr<FolderChooser> m_ownFolderChooser;
 
     bool m_sidebarHidden = false;
-    bool m_previewPrepared = false;
+    bool m_painted = false;
 
     QPointer<Palette::Ui::PaletteOverlay> m_palette;
     std::unique_ptr<Palette::PaletteUsageStore> m_ownPaletteUsage;

@@ -65,7 +65,7 @@ VolumesSection::VolumesSection(Platform::Volumes &volumes, Core::UserDefaults &d
 
     connect(&m_source, &Platform::Volumes::volumesChanged, this, &VolumesSection::refresh);
     m_defaults.observe(Settings::volumesSectionCollapsed.name(), this, [this] { rebuildRows(); });
-    refresh();
+    rebuildRows();
 }
 
 void VolumesSection::changeEvent(QEvent *event)

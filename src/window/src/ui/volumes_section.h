@@ -30,6 +30,8 @@ public:
     VolumesSection(Platform::Volumes &volumes, Core::UserDefaults &defaults, Platform::Sound &sound,
                    QWidget *parent = nullptr);
 
+    // Asks for the volumes anew; the section shows none until first asked, since asking
+    // may load the desktop's volume services.
     void refresh();
     const QList<Platform::Volume> &shownVolumes() const { return m_volumes; }
     void eject(const QString &rootPath);
