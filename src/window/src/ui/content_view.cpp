@@ -30,6 +30,7 @@
 #include "ui/key_monitor_filter.h"
 #include "ui/missing_folder_page.h"
 #include "ui/operation_row.h"
+#include "ui/shared_icon_style.h"
 #include "ui/sidebar_column.h"
 #include "ui/tab_drops.h"
 #include "ui/tab_strip.h"
@@ -595,7 +596,14 @@ bool ContentView::event(QEvent *event)
     if (event->type() != QEvent::Paint || std::exchange(m_painted, true))
         return handled;
     // Once the paint is on the screen.
-    QMetaObject::invokeMethod(this, [this] { m_volumes->refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_volumes->refresh();
+            if (auto *style = dynamic_cast<SharedIconStyle *>(QApplication::style()))
+                style->loadImageFormatPlugins();
+        },
+        Qt::QueuedConnection);
     // The preview window is made ahead of the first Space, so that it opens at once, but
     // only a moment after the window's first paint: made sooner, it holds up that paint
     // or the shown folder's rows that follow it.

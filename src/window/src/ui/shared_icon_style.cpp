@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <span>
+#include <utility>
 
 namespace Window::Ui {
 
@@ -74,18 +75,6 @@ bool drawsBundledIcons(const QStyle &style)
            name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
 }
 
-// Reading the first picture of a file loads every image format plug-in, to ask each
-// whether it reads the file. A worker loads them while the
-// window is made, so that the first such picture finds them loaded.
-void loadImageFormatPlugins()
-{
-    Core::backgroundPool().start([] {
-        QBuffer nothing;
-        nothing.open(QIODevice::ReadOnly);
-        (void)QImageReader::imageFormat(&nothing);
-    });
-}
-
 } // namespace
 
 // The bundled pictures, decoded on a worker (QImage is safe off the main thread, QIcon
@@ -113,9 +102,6 @@ public:
                     m_images.insert(path, decoded(path));
             });
         }
-        // The plug-ins only after: a worker loading them holds the list of formats,
-        // which every picture read waits for.
-        loadImageFormatPlugins();
         m_done.release();
     }
 
@@ -162,9 +148,18 @@ SharedIconStyle::SharedIconStyle(const QString &key) : QProxyStyle(key)
         m_bundled = std::make_unique<BundledPictures>(
             QPixmap::fromImage(std::move(transparent)).toImage().format());
         Core::backgroundPool().start(m_bundled.get());
-    } else {
-        loadImageFormatPlugins();
     }
+}
+
+void SharedIconStyle::loadImageFormatPlugins()
+{
+    if (std::exchange(m_pluginsAsked, true))
+        return;
+    Core::backgroundPool().start([] {
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        (void)QImageReader::imageFormat(&nothing);
+    });
 }
 
 SharedIconStyle::~SharedIconStyle() = default;

@@ -32,11 +32,18 @@ public:
     void polish(QApplication *application) override;
     using QProxyStyle::polish;
 
+    // Reading the first picture of a file loads every image format plug-in, to ask each
+    // whether it reads the file: a worker loads them ahead of that picture. Loading a
+    // library holds up every other thread's use of memory, so the first window asks for
+    // it once it has painted, which needs none.
+    void loadImageFormatPlugins();
+
 private:
     QIcon bundledIcon(StandardPixmap icon, bool rightToLeft) const;
 
     mutable QHash<int, QIcon> m_icons;
     std::unique_ptr<BundledPictures> m_bundled;
+    bool m_pluginsAsked = false;
 };
 
 } // namespace Window::Ui
