@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <utility>
 
 namespace Platform {
 
@@ -175,9 +176,10 @@ private:
         return mount;
     }
 
+    // Once: without GIO, or without a monitor, the list stays empty.
     void startMaking() const
     {
-        if (m_making.valid() || m_monitor)
+        if (std::exchange(m_started, true))
             return;
         auto *self = const_cast<GioVolumes *>(this);
         m_making = std::async(std::launch::async, [self]() -> GVolumeMonitor * {
@@ -226,6 +228,7 @@ private:
         return takeMade();
     }
 
+    mutable bool m_started = false;
     mutable std::future<GVolumeMonitor *> m_making;
     mutable GObjectPtr<GVolumeMonitor> m_monitor;
 };
