@@ -310,26 +310,22 @@ bool FileBrowserView::listNamesFirst(const std::shared_ptr<Listing> &listing)
     constexpr qsizetype namesFirstFrom = 1000;
     if (!m_services.listNames || orderNeedsStatus(listing->sortOrder))
         return false;
-    struct Names
-    {
-        QList<Core::FileItem> items;
-    };
-    auto names = std::make_shared<Names>();
+    auto names = std::make_shared<QList<Core::FileItem>>();
     m_services.runInBackground(
         this,
         [names, listNames = m_services.listNames, folder = listing->folder,
          hidden = listing->showHidden, order = listing->sortOrder] {
             QList<Core::FileItem> byName = listNames(folder, hidden);
             if (byName.size() >= namesFirstFrom)
-                names->items = sortedListing(byName, order);
+                *names = sortedListing(byName, order);
         },
         [this, names, listing] {
             // A newer listing was asked for meanwhile: it runs on its own.
             if (listing->generation != m_reloadGeneration)
                 return;
-            if (!names->items.isEmpty() && !orderNeedsStatus(m_sortOrder)) {
+            if (!names->isEmpty() && !orderNeedsStatus(m_sortOrder)) {
                 m_itemsLackTags = true;
-                showItems(names->items, listing->sortOrder, false);
+                showItems(*names, listing->sortOrder, false);
             }
             startListing(listing);
         });

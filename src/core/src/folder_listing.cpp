@@ -471,7 +471,8 @@ QList<FileItem> FileItemReader::readNames(Platform::FileSystem &fileSystem,
     if (names.isEmpty() || untyped * 2 > names.size())
         return {};
     auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
-    // One thread: the pool's threads are busy with the full listing meanwhile.
+    // One thread: with no status to read but a few, the names take milliseconds, and the
+    // pool's other threads serve the window being built meanwhile.
     FileItemReader reader(fileSystem);
     QList<FileItem> items;
     items.reserve(names.size());

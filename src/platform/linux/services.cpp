@@ -11,8 +11,8 @@ namespace Platform {
 Services makeDesktopServices(QThreadPool &background)
 {
     // Connecting to the session bus takes a few milliseconds of waiting on the bus: a
-    // worker connects while this thread makes the services that need no bus (the volume
-    // monitor is the slowest), and those that use the bus come last.
+    // worker connects while this thread makes the services that need no bus, and those
+    // that use the bus come last.
     background.start([] { (void)QDBusConnection::sessionBus(); });
     Services services;
     services.keyboardState = std::make_unique<X11KeyboardState>();

@@ -1,12 +1,12 @@
 #include "tools/diff_script.h"
 
+#include "platform/native_memory.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
-
-#include "platform/native_memory.h"
 
 namespace Tools {
 

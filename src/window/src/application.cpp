@@ -115,11 +115,10 @@ Application::~Application()
 
 namespace {
 
-// The start-up's other workers are made here too, before the desktop services begin to
-// load their libraries on threads of their own: making a thread waits for the dynamic
-// loader, which a library being loaded holds for milliseconds, while a thread made
-// earlier is merely handed its work. Each waits until all are made, so that none is
-// handed a second one before the others exist.
+// The start-up's other workers are made here too, before the window is built: its
+// listing, pictures and first paint then hand work to threads that exist rather than
+// making them on the way. Each waits until all are made, so that none is handed a second
+// one before the others exist.
 void makeStartUpWorkers(QThreadPool &pool)
 {
     const int wanted = std::min(pool.maxThreadCount(), 4) - pool.activeThreadCount();
