@@ -55,7 +55,9 @@ void FileDragSession::run()
     m_running = true;
     pending->runner(*drag);
     m_running = false;
-    drag->deleteLater();
+    // The drag is not deleted here: the program the files were dropped on asks for them
+    // only after the drag has ended on our side, and Qt deletes the drag itself once
+    // that program has them (or has given up on them).
 }
 
 } // namespace Browser::Ui

@@ -19,7 +19,8 @@ namespace Browser::Ui {
 // event loop, outside the view's own event handling: nothing of the view is still at
 // work when the view goes. A drag whose button came up before it could start is
 // dropped, since the platform would wait for a release that has already happened.
-// One instance lives as long as the application.
+// Once run, the drag and its data belong to Qt, which keeps them until the drop's
+// target has read the files. One instance lives as long as the application.
 class FileDragSession : public QObject
 {
     Q_OBJECT
