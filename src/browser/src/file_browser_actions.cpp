@@ -141,12 +141,13 @@ void FileBrowserView::cancelDelete()
     Q_EMIT pendingDeleteChanged();
 }
 
-bool FileBrowserView::moveDroppedItems(const QList<QUrl> &urls)
+bool FileBrowserView::moveDroppedItems(const QList<QUrl> &urls, Qt::DropAction action)
 {
-    return moveDroppedItemsInto(urls, currentFolder());
+    return moveDroppedItemsInto(urls, currentFolder(), action);
 }
 
-bool FileBrowserView::moveDroppedItemsInto(const QList<QUrl> &urls, const QString &into)
+bool FileBrowserView::moveDroppedItemsInto(const QList<QUrl> &urls, const QString &into,
+                                           Qt::DropAction action)
 {
     const QString folder = Core::UrlPath::standardized(into);
     // A panel's rows are no folder's listing.
@@ -159,14 +160,16 @@ bool FileBrowserView::moveDroppedItemsInto(const QList<QUrl> &urls, const QStrin
     for (const QString &path : localPaths(urls))
         if (Core::UrlPath::parentFolder(path).value_or(QString()) != folder)
             outside.append(path);
-    return m_actions->moveInto(outside, folder);
+    return m_actions->dropInto(outside, folder, action);
 }
 
-bool FileBrowserView::acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder)
+bool FileBrowserView::acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder,
+                                 Qt::DropAction action)
 {
     if (!folder.isDirectory() || folder.isPackage() || urls.isEmpty())
         return false;
-    return m_actions->moveInto(localPaths(urls), Core::UrlPath::standardized(folder.path()));
+    return m_actions->dropInto(localPaths(urls), Core::UrlPath::standardized(folder.path()),
+                               action);
 }
 
 } // namespace Browser

@@ -256,6 +256,23 @@ bool ItemActions::moveInto(const QStringList &paths, const QString &folder)
     return moveInBatch(paths, folder, {});
 }
 
+bool ItemActions::dropInto(const QStringList &paths, const QString &folder, Qt::DropAction action)
+{
+    Q_ASSERT(action == Qt::MoveAction || action == Qt::CopyAction);
+    if (action == Qt::MoveAction)
+        return moveInto(paths, folder);
+    // Items already there or folders asked into themselves are left out, as for a move.
+    const QStringList copyable = m_services.fileOps->movableItems(paths, folder);
+    if (copyable.isEmpty())
+        return false;
+    runPathBatch(Core::FileOperationQueue::Kind::Copy,
+                 [ops = m_services.fileOps, copyable, folder](Core::OperationProgress &progress) {
+                     return ops->copyItems(copyable, folder, &progress);
+                 },
+                 {});
+    return true;
+}
+
 bool ItemActions::moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved)
 {
     if (paths.isEmpty())

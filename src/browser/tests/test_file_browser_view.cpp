@@ -494,10 +494,12 @@ void TestFileBrowserView::dropFromTheSameFolderIsRefused()
 {
     Fixture f;
     auto view = f.browser(QStringLiteral("/a"), QStringLiteral("/a"));
-    QVERIFY(!view->moveDroppedItems({QUrl::fromLocalFile(QStringLiteral("/a/x"))}));
-    QVERIFY(!view->moveDroppedItems({}));
-    QVERIFY(!view->acceptDrop({QUrl::fromLocalFile(QStringLiteral("/b/x"))},
-                              item(QStringLiteral("/a/file"))));
+    for (const Qt::DropAction action : {Qt::MoveAction, Qt::CopyAction}) {
+        QVERIFY(!view->moveDroppedItems({QUrl::fromLocalFile(QStringLiteral("/a/x"))}, action));
+        QVERIFY(!view->moveDroppedItems({}, action));
+        QVERIFY(!view->acceptDrop({QUrl::fromLocalFile(QStringLiteral("/b/x"))},
+                                  item(QStringLiteral("/a/file")), action));
+    }
 }
 
 VEL_TEST_MAIN_CORE(TestFileBrowserView)

@@ -1,6 +1,7 @@
 #include "sidebar/outline_drops.h"
 
 #include "app/browser_tabs_model.h"
+#include "core/file_drop.h"
 #include "core/registered_directory.h"
 #include "core/url_path.h"
 #include "sidebar/sidebar_list_rules.h"
@@ -85,19 +86,23 @@ DropDecision validateFolderDrag(const DirectoryStore &store, const QUuid &dragge
     return {Qt::MoveAction, proposed, {}};
 }
 
-DropDecision validateFileDrag(const DirectoryStore &store, const QStringList &paths,
+DropDecision validateFileDrag(const DirectoryStore &store, const DragContent &drag,
                               const DropSpot &proposed, const FileMover &mover,
                               const IsFolder &isFolder)
 {
+    const QStringList &paths = drag.paths;
     if (paths.isEmpty())
         return {};
     if (proposed.item && !proposed.item->isCategory && proposed.childIndex < 0) {
         const auto folder = store.directory(proposed.item->id);
-        if (folder && mover.canMove(paths, folder->path))
-            return {Qt::MoveAction, proposed, folder->id};
+        const Qt::DropAction action =
+            Core::fileDropAction(drag.allowed, Core::FileDropUse::IntoFolder);
+        if (folder && action != Qt::IgnoreAction && mover.canMove(paths, folder->path))
+            return {action, proposed, folder->id};
     }
-    // Only folders can be registered.
-    if (std::none_of(paths.cbegin(), paths.cend(), isFolder))
+    // Only folders can be registered; they stay where they are.
+    if (std::none_of(paths.cbegin(), paths.cend(), isFolder) ||
+        Core::fileDropAction(drag.allowed, Core::FileDropUse::InPlace) == Qt::IgnoreAction)
         return {};
     if (!proposed.item) {
         if (store.categories().isEmpty())
@@ -136,20 +141,26 @@ void nestFolder(DirectoryStore &store, const QUuid &parentId, const QString &pat
                           [&](RegisteredDirectory &d) { d.insertChild(*standardized, at); });
 }
 
-DropResult acceptFileDrag(DirectoryStore &store, const QStringList &paths, const DropSpot &spot,
+DropResult acceptFileDrag(DirectoryStore &store, const DragContent &drag, const DropSpot &spot,
                           const FileMover &mover, const IsFolder &isFolder)
 {
+    const QStringList &paths = drag.paths;
     if (paths.isEmpty())
         return {};
     if (spot.item && !spot.item->isCategory && spot.childIndex < 0) {
         if (const auto folder = store.directory(spot.item->id)) {
+            const Qt::DropAction action =
+                Core::fileDropAction(drag.allowed, Core::FileDropUse::IntoFolder);
             // Part of a list never moves: either every item may go there, or none goes.
-            if (!mover.canMove(paths, folder->path))
+            if (action == Qt::IgnoreAction || !mover.canMove(paths, folder->path))
                 return {};
-            const int moved = mover.move(paths, folder->path);
-            return moved > 0 ? DropResult{true, Qt::MoveAction} : DropResult{};
+            const int went = action == Qt::CopyAction ? mover.copy(paths, folder->path)
+                                                      : mover.move(paths, folder->path);
+            return went > 0 ? DropResult{true, action} : DropResult{};
         }
     }
+    if (Core::fileDropAction(drag.allowed, Core::FileDropUse::InPlace) == Qt::IgnoreAction)
+        return {};
     QStringList folders;
     std::copy_if(paths.cbegin(), paths.cend(), std::back_inserter(folders), isFolder);
     if (folders.isEmpty())
@@ -163,7 +174,7 @@ DropResult acceptFileDrag(DirectoryStore &store, const QStringList &paths, const
         else if (spot.childIndex >= 0)
             nestFolder(store, spot.item->id, folders[j], base + j);
     }
-    return {true, Qt::CopyAction};
+    return {true, Qt::CopyAction, true};
 }
 
 IsFolder orFileSystem(IsFolder isFolder)
@@ -174,18 +185,18 @@ IsFolder orFileSystem(IsFolder isFolder)
 
 } // namespace
 
-std::optional<DragContent> DragContent::read(const QMimeData *data)
+std::optional<DragContent> DragContent::read(const QMimeData *data, Qt::DropActions allowed)
 {
     if (!data)
         return std::nullopt;
     if (const auto id = idIn(data, OutlineModel::categoryMimeType))
-        return DragContent{Kind::Category, *id, {}};
+        return DragContent{Kind::Category, *id, {}, allowed};
     if (const auto id = idIn(data, OutlineModel::rowMimeType))
-        return DragContent{Kind::Folder, *id, {}};
+        return DragContent{Kind::Folder, *id, {}, allowed};
     const QStringList paths = droppedPaths(data);
     if (paths.isEmpty())
         return std::nullopt;
-    return DragContent{Kind::Files, {}, paths};
+    return DragContent{Kind::Files, {}, paths, allowed};
 }
 
 QStringList droppedPaths(const QMimeData *data)
@@ -210,7 +221,7 @@ DropDecision validateDrop(const DirectoryStore &store, const DragContent &drag,
     case DragContent::Kind::Folder:
         return validateFolderDrag(store, drag.id, proposed);
     case DragContent::Kind::Files:
-        return validateFileDrag(store, drag.paths, proposed, mover, orFileSystem(isFolder));
+        return validateFileDrag(store, drag, proposed, mover, orFileSystem(isFolder));
     }
     return {};
 }
@@ -225,7 +236,7 @@ DropResult acceptDrop(DirectoryStore &store, const DragContent &drag, const Drop
     case DragContent::Kind::Folder:
         return {acceptFolderDrag(store, drag.id, spot), Qt::MoveAction};
     case DragContent::Kind::Files:
-        return acceptFileDrag(store, drag.paths, spot, mover, orFileSystem(isFolder));
+        return acceptFileDrag(store, drag, spot, mover, orFileSystem(isFolder));
     }
     return {};
 }
@@ -235,7 +246,7 @@ OutlineDrops::OutlineDrops(DirectoryStore &store, App::BrowserTabsModel &tabs, F
     : QObject(parent), m_store(store), m_tabs(tabs), m_mover(std::move(mover)),
       m_clock(std::move(clock)), m_isFolder(orFileSystem(std::move(isFolder)))
 {
-    Q_ASSERT(m_mover.canMove && m_mover.move && m_clock);
+    Q_ASSERT(m_mover.canMove && m_mover.move && m_mover.copy && m_clock);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &OutlineDrops::runDue);
 }
@@ -260,7 +271,7 @@ DropResult OutlineDrops::dropped(const DragContent &drag, const DropSpot &propos
         result = acceptDrop(m_store, drag, decision.spot, m_mover, m_isFolder);
     dragEnded();
     // After folders were registered, a tab without a registered root gets one.
-    if (result.accepted && result.reported == Qt::CopyAction)
+    if (result.registered)
         ensureActiveTabRoot(m_store, m_tabs);
     return result;
 }

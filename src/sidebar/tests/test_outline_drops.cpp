@@ -21,6 +21,7 @@ namespace {
 struct RecordingMover
 {
     QList<QStringList> moves;
+    QList<QStringList> copies;
     int movedCount = -1; // -1: all of them
 
     static bool canMove(const QStringList &items, const QString &folder)
@@ -31,9 +32,14 @@ struct RecordingMover
     }
     Sidebar::FileMover mover()
     {
-        return {&RecordingMover::canMove, [this](const QStringList &items, const QString &) {
+        return {&RecordingMover::canMove,
+                [this](const QStringList &items, const QString &) {
                     moves.append(items);
                     return movedCount < 0 ? int(items.size()) : movedCount;
+                },
+                [this](const QStringList &items, const QString &) {
+                    copies.append(items);
+                    return int(items.size());
                 }};
     }
 };
@@ -72,8 +78,19 @@ struct DropFixture : SidebarFixture
             paths << path(qPrintable(name));
         return {DragContent::Kind::Files, {}, paths};
     }
+    // "copy-only files ..." and "move-only files ..." come from a source that allows
+    // only that.
     DragContent parse(const QString &drag) const
     {
+        for (const auto &[prefix, allowed] :
+             {std::pair{QLatin1String("copy-only "), Qt::CopyAction},
+              std::pair{QLatin1String("move-only "), Qt::MoveAction}}) {
+            if (drag.startsWith(prefix)) {
+                DragContent content = parse(drag.mid(prefix.size()));
+                content.allowed = allowed;
+                return content;
+            }
+        }
         if (drag.startsWith(QLatin1String("category ")))
             return {DragContent::Kind::Category, node(drag.mid(9))->id, {}};
         if (drag.startsWith(QLatin1String("folder ")))
@@ -173,6 +190,10 @@ void TestOutlineDrops::validation_data()
     row("a folder between a folder's children")
         << s("files loose") << s("one") << 1 << copy << s("one") << 1 << false;
     row("no files") << s("files ") << s("two") << -1 << none << top << -1 << false;
+    row("files from a copy-only source onto a folder row are copied")
+        << s("copy-only files file.txt") << s("two") << -1 << copy << s("two") << -1 << true;
+    row("a folder from a move-only source is not registered")
+        << s("move-only files loose") << s("A") << -1 << none << top << -1 << false;
 }
 
 void TestOutlineDrops::validation()
@@ -251,6 +272,14 @@ void TestOutlineDrops::filesOnAFolderRowMoveOnlyAsAWholeList()
     QCOMPARE(moved.reported, Qt::MoveAction);
     QCOMPARE(f.recorder.moves,
              QList<QStringList>{(QStringList{f.path("file.txt"), f.path("loose")})});
+
+    // A source that allows only a copy keeps its items.
+    const auto copied =
+        f.accept(QStringLiteral("copy-only files file.txt"), QStringLiteral("two"), -1);
+    QVERIFY(copied.accepted);
+    QCOMPARE(copied.reported, Qt::CopyAction);
+    QCOMPARE(f.recorder.copies, QList<QStringList>{QStringList{f.path("file.txt")}});
+    QCOMPARE(f.recorder.moves.size(), 1);
 
     f.recorder.movedCount = 0;
     const auto failed = f.accept(QStringLiteral("files file.txt"), QStringLiteral("two"), -1);
@@ -344,7 +373,7 @@ void TestOutlineDrops::droppedNamesKeepTheirBytes()
     data.setUrls({Core::UrlPath::toUrl(odd), Core::UrlPath::toUrl(plain),
                   QUrl(QStringLiteral("https://example.org/x"))});
     QCOMPARE(Sidebar::droppedPaths(&data), (QStringList{odd, plain}));
-    const auto drag = Sidebar::DragContent::read(&data);
+    const auto drag = Sidebar::DragContent::read(&data, Qt::CopyAction);
     QVERIFY(drag);
     QCOMPARE(drag->paths, (QStringList{odd, plain}));
 }

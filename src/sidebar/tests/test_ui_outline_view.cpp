@@ -86,20 +86,23 @@ struct ViewFixture : SidebarFixture
             ++obsidianIconQuestions;
             return obsidianIcon;
         };
-        // Moves on disk as the application's file operations do for plain files: never
-        // onto a taken name, never a folder into itself.
+        // Moves and copies on disk as the application's file operations do for plain
+        // files: never onto a taken name, never a folder into itself.
+        using Carry = bool (*)(const QString &, const QString &);
+        const auto onDisk = [](Carry carry) {
+            return [carry](const QStringList &items, const QString &folder) {
+                int done = 0;
+                for (const QString &item : items)
+                    done += carry(item, folder + QLatin1Char('/') + QFileInfo(item).fileName());
+                return done;
+            };
+        };
         env.mover = {[](const QStringList &items, const QString &folder) {
                          return std::none_of(items.cbegin(), items.cend(), [&](const QString &i) {
                              return folder == i || folder.startsWith(i + QLatin1Char('/'));
                          });
                      },
-                     [](const QStringList &items, const QString &folder) {
-                         int moved = 0;
-                         for (const QString &item : items)
-                             moved += QFile::rename(item, folder + QLatin1Char('/') +
-                                                              QFileInfo(item).fileName());
-                         return moved;
-                     }};
+                     onDisk(&QFile::rename), onDisk(&QFile::copy)};
         env.clock = [this] { return clock.now(); };
         env.makeFolderWatcher = [this] {
             return std::make_unique<Core::DirectoryWatcher>(
@@ -169,6 +172,7 @@ private Q_SLOTS:
     void springLoadingOpensTheRowAndReturnsAfterTheDrag();
     void eachRowKindHasItsMenu();
     void onlyPickingARowMovesTheTab();
+    void foldersRegisteredByADropAreNeverReportedMoved();
     void rowsDrawTitlesBesideAnIconSlot();
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
     void removalAsksAndKeepsDontAskOnlyOnRemove();
@@ -290,6 +294,27 @@ void TestUiOutlineView::onlyPickingARowMovesTheTab()
     QVERIFY(f.dragAndDrop(*another, QPoint(10, f.outline().contentHeight() + 6)).first);
     QVERIFY(QFileInfo(f.path("one/y")).isDir());
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("one")));
+}
+
+// A folder dropped on the sidebar's own area is only registered: its source hears a
+// copy, and a source that allows only a move is refused, since it would delete it.
+void TestUiOutlineView::foldersRegisteredByADropAreNeverReportedMoved()
+{
+    ViewFixture f;
+    auto folder = ViewFixture::fileData({f.path("loose2")});
+    const QPoint at(5, 5);
+    auto drop = [&](Qt::DropActions allowed) {
+        QDragEnterEvent enter(at, allowed, folder.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(f.view.get(), &enter);
+        QDropEvent event(at, allowed, folder.get(), Qt::LeftButton, {});
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(f.view.get(), &event);
+        return enter.isAccepted() && event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+    };
+    QCOMPARE(drop(Qt::MoveAction), Qt::IgnoreAction);
+    QVERIFY(!f.store->directoryForPath(f.path("loose2")));
+    QCOMPARE(drop(Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
+    QVERIFY(f.store->directoryForPath(f.path("loose2")));
 }
 
 // Titles: categories 16 pt bold, folders 13 pt, after a 20 by 16 icon slot that stays

@@ -32,18 +32,18 @@ struct ViewFixture
     }
 
     // Through the window, as a real drag arrives: the drop goes to the widget that
-    // took the drag when it entered.
-    bool drop(const QList<QUrl> &urls)
+    // took the drag when it entered. What the source hears; nothing when refused.
+    Qt::DropAction drop(const QList<QUrl> &urls, Qt::DropActions allowed = Qt::CopyAction)
     {
         QMimeData data;
         data.setUrls(urls);
         const QPoint at(5, 5);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QDragEnterEvent enter(at, allowed, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(view.windowHandle(), &enter);
-        QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QDropEvent event(at, allowed, &data, Qt::LeftButton, {});
         event.setAccepted(false);
         QCoreApplication::sendEvent(view.windowHandle(), &event);
-        return enter.isAccepted() && event.isAccepted();
+        return enter.isAccepted() && event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
     }
 };
 
@@ -61,23 +61,32 @@ private Q_SLOTS:
 void TestBellTerminalView::dropsTypeQuotedPaths()
 {
     ViewFixture fixture;
-    QVERIFY(
-        fixture.drop({QUrl::fromLocalFile(u"/tmp/a b"_s), QUrl::fromLocalFile(u"/tmp/it's"_s)}));
+    QCOMPARE(
+        fixture.drop({QUrl::fromLocalFile(u"/tmp/a b"_s), QUrl::fromLocalFile(u"/tmp/it's"_s)}),
+        Qt::CopyAction);
     QCOMPARE(fixture.terminal->written(), QByteArray("'/tmp/a b' '/tmp/it'\\''s' "));
     QCOMPARE(fixture.sound.count(), 0);
 
     fixture.terminal->clearWritten();
-    QVERIFY(!fixture.drop({QUrl(u"https://example.org/x"_s)}));
+    QCOMPARE(fixture.drop({QUrl(u"https://example.org/x"_s)}), Qt::IgnoreAction);
     QVERIFY(fixture.terminal->written().isEmpty());
     QCOMPARE(fixture.sound.count(), 0);
+
+    // The files stay where they are: a source that may move them hears a copy, and one
+    // that allows only a move is refused, since it would delete them.
+    const QList<QUrl> file{QUrl::fromLocalFile(u"/tmp/a"_s)};
+    QCOMPARE(fixture.drop(file, Qt::CopyAction | Qt::MoveAction), Qt::CopyAction);
+    fixture.terminal->clearWritten();
+    QCOMPARE(fixture.drop(file, Qt::MoveAction), Qt::IgnoreAction);
+    QVERIFY(fixture.terminal->written().isEmpty());
 }
 
 void TestBellTerminalView::refusesUntypeablePathsWithABeep()
 {
     ViewFixture fixture;
-    QVERIFY(!fixture.drop({Platform::PathCodec::fileUrl(u"/tmp/a\nb"_s)}));
-    QVERIFY(
-        !fixture.drop({Platform::PathCodec::fileUrl(Platform::PathCodec::decode("/tmp/\xff"))}));
+    QCOMPARE(fixture.drop({Platform::PathCodec::fileUrl(u"/tmp/a\nb"_s)}), Qt::IgnoreAction);
+    QCOMPARE(fixture.drop({Platform::PathCodec::fileUrl(Platform::PathCodec::decode("/tmp/\xff"))}),
+             Qt::IgnoreAction);
     QVERIFY(fixture.terminal->written().isEmpty());
     QCOMPARE(fixture.sound.count(), 2);
 }

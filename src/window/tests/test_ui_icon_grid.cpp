@@ -111,8 +111,10 @@ struct GridFixture
         names.sort();
         return names;
     }
-    // Drops file URLs onto the grid and answers whether the drag source hears "moved".
-    bool drop(const QStringList &paths, QPoint at, QListView *view = nullptr)
+    // Drops file URLs from a source that allows `allowed` onto the grid; what the source
+    // hears (nothing when refused).
+    Qt::DropAction dropFrom(Qt::DropActions allowed, const QStringList &paths, QPoint at,
+                            QListView *view = nullptr)
     {
         QWidget *target = (view ? view : grid())->viewport();
         QMimeData mime;
@@ -120,11 +122,16 @@ struct GridFixture
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
         mime.setUrls(urls);
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QDragEnterEvent enter(at, allowed, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &enter);
-        QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QDropEvent dropped(at, allowed, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &dropped);
-        return dropped.isAccepted() && dropped.dropAction() == Qt::MoveAction;
+        return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+    }
+    // Whether the drag source of a drop that may move hears "moved".
+    bool drop(const QStringList &paths, QPoint at, QListView *view = nullptr)
+    {
+        return dropFrom(Qt::CopyAction | Qt::MoveAction, paths, at, view) == Qt::MoveAction;
     }
 };
 
@@ -215,6 +222,12 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     QTRY_VERIFY(QFileInfo::exists(f.folder + u"/d.txt"_s));
     QVERIFY(!f.drop({f.folder + u"/a.txt"_s}, f.centreOf(u"b.txt"_s)));
     QVERIFY(QFileInfo::exists(f.folder + u"/a.txt"_s));
+
+    // A source that allows only a copy keeps its file, and hears of a copy.
+    const QString kept = f.tree.file(u"elsewhere/k.txt"_s, "k");
+    QCOMPARE(f.dropFrom(Qt::CopyAction, {kept}, f.centreOf(u"inbox"_s)), Qt::CopyAction);
+    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/k.txt"_s));
+    QVERIFY(QFileInfo::exists(kept));
 }
 
 void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()

@@ -41,7 +41,7 @@ struct DropFixture
             [](const App::BrowserTab &tab) {
                 return tab.temporaryRoot ? std::optional(tab.temporaryRoot->path) : std::nullopt;
             },
-            [this](const QStringList &items, const QString &folder) {
+            [this](const QStringList &items, const QString &folder, Qt::DropAction) {
                 moves.append({items, folder});
                 return movedAnswer;
             },
@@ -114,7 +114,7 @@ void TestUiTabDrops::dropReportsHowManyItemsMovedAndReturns()
     const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/x/one")),
                            QUrl::fromLocalFile(QStringLiteral("/y/two")),
                            QUrl::fromLocalFile(QStringLiteral("/y/three"))};
-    QCOMPARE(f.drops->drop(f.second, urls), std::optional(2));
+    QCOMPARE(f.drops->drop(f.second, urls, Qt::MoveAction), std::optional(2));
     QCOMPARE(f.moves.size(), 1);
     QCOMPARE(f.moves.first().first, (QStringList{QStringLiteral("/x/one"), QStringLiteral("/y/two"),
                                                  QStringLiteral("/y/three")}));
@@ -128,7 +128,9 @@ void TestUiTabDrops::anEmptyTabRefusesTheDrop()
 {
     DropFixture f;
     f.drops->dragEntered(f.empty);
-    QCOMPARE(f.drops->drop(f.empty, {QUrl::fromLocalFile(QStringLiteral("/x/one"))}), std::nullopt);
+    QCOMPARE(
+        f.drops->drop(f.empty, {QUrl::fromLocalFile(QStringLiteral("/x/one"))}, Qt::MoveAction),
+        std::nullopt);
     QVERIFY(f.moves.isEmpty());
     // The refused drop leaves the mark to the end of the drag.
     QCOMPARE(f.drops->dropTarget(), std::optional(f.empty));

@@ -115,7 +115,7 @@ void TestUiWindowParts::dropReportsACopyOrNothingNeverAMove()
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     QList<QUrl> received;
-    strip->setDropHandler([&](const QUuid &tab, const QList<QUrl> &urls) {
+    strip->setDropHandler([&](const QUuid &tab, const QList<QUrl> &urls, Qt::DropAction) {
         if (tab == target)
             received = urls;
         return moved;

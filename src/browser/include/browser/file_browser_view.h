@@ -259,13 +259,15 @@ public:
     std::optional<Core::FileItem> galleryItem() const;
     QString galleryFacts(const Core::FileItem &item) const;
 
-    // Drops: onto the background, and onto a folder's row. Each is taken only when at
-    // least one item is to move (the move itself runs as a batch of the window), so a
-    // drag source is never told its items moved when none could.
-    bool moveDroppedItems(const QList<QUrl> &urls);
+    // Drops: onto the background, and onto a folder's row. The items move, or are
+    // copied when `action` is Qt::CopyAction (a source that allows no move). Each is
+    // taken only when at least one item is to go (the move itself runs as a batch of the
+    // window), so a drag source is never told its items moved when none could.
+    bool moveDroppedItems(const QList<QUrl> &urls, Qt::DropAction action);
     // The same for the background of one column, whose folder takes the items.
-    bool moveDroppedItemsInto(const QList<QUrl> &urls, const QString &folder);
-    bool acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder);
+    bool moveDroppedItemsInto(const QList<QUrl> &urls, const QString &folder,
+                              Qt::DropAction action);
+    bool acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder, Qt::DropAction action);
 
     // The confirmation before discarding a file's uncommitted changes: open while a
     // target is set; confirming starts the discard and closes at once.

@@ -70,6 +70,8 @@ public:
     // Moves those of the items that can go into the folder now (and beeps after a
     // failure); false when none can.
     bool moveInto(const QStringList &paths, const QString &folder);
+    // The same for a drop, which copies them instead when `action` is Qt::CopyAction.
+    bool dropInto(const QStringList &paths, const QString &folder, Qt::DropAction action);
     // The rename field's new name for an item.
     void rename(const Core::FileItem &item, const QString &newName);
     // Several items go to the batch rename; one gets the rename field; none beeps.

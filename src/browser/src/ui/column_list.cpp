@@ -223,7 +223,7 @@ void ColumnList::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasUrls())
         return event->ignore();
-    event->acceptProposedAction();
+    answerFolderDrag(event);
 }
 
 // A folder's row takes files into that folder; a file's row refuses them; the rest of
@@ -240,8 +240,7 @@ void ColumnList::dragMoveEvent(QDragMoveEvent *event)
         viewport()->update();
     if (row < 0 && !background)
         return event->ignore();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    answerFolderDrag(event);
 }
 
 void ColumnList::dragLeaveEvent(QDragLeaveEvent *event)
@@ -252,7 +251,7 @@ void ColumnList::dragLeaveEvent(QDragLeaveEvent *event)
     QListView::dragLeaveEvent(event);
 }
 
-// The source hears "moved" only when at least one item moved into the folder.
+// The source hears "moved" (or "copied") only when at least one item went into the folder.
 void ColumnList::dropEvent(QDropEvent *event)
 {
     const QPoint pos = event->position().toPoint();
@@ -261,12 +260,18 @@ void ColumnList::dropEvent(QDropEvent *event)
     m_dropMarker.setRow(-1);
     m_backgroundDrop = false;
     viewport()->update();
+    const Qt::DropAction action = folderDropAction(*event);
+    if (action == Qt::IgnoreAction)
+        return settleDrop(event, false, action);
     const QList<QUrl> urls = event->mimeData()->urls();
     // The move changes the listing under the column; keep a copy of the target.
     if (row >= 0)
-        settleDrop(event, m_view.acceptDrop(urls, Core::FileItem(m_model->item(row))));
+        settleDrop(event, m_view.acceptDrop(urls, Core::FileItem(m_model->item(row)), action),
+                   action);
     else
-        settleDrop(event, background && m_view.moveDroppedItemsInto(urls, m_model->folder()));
+        settleDrop(event,
+                   background && m_view.moveDroppedItemsInto(urls, m_model->folder(), action),
+                   action);
 }
 
 void ColumnList::paintEvent(QPaintEvent *event)

@@ -1,5 +1,7 @@
 #include "ui/drop_row_marker.h"
 
+#include "core/file_drop.h"
+
 #include <QDropEvent>
 #include <QPainter>
 #include <QWidget>
@@ -21,14 +23,28 @@ void DropRowMarker::paint(const QRect &rect) const
     painter.drawRoundedRect(QRectF(rect), 4, 4);
 }
 
-void settleDrop(QDropEvent *event, bool moved)
+Qt::DropAction folderDropAction(const QDropEvent &event)
 {
-    if (!moved) {
+    return Core::fileDropAction(event.possibleActions(), Core::FileDropUse::IntoFolder);
+}
+
+void answerFolderDrag(QDropEvent *event)
+{
+    const Qt::DropAction action = folderDropAction(*event);
+    if (action == Qt::IgnoreAction)
+        return event->ignore();
+    event->setDropAction(action);
+    event->accept();
+}
+
+void settleDrop(QDropEvent *event, bool taken, Qt::DropAction action)
+{
+    if (!taken || action == Qt::IgnoreAction) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::MoveAction);
+    event->setDropAction(action);
     event->accept();
 }
 

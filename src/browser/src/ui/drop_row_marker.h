@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <Qt>
 
 class QDropEvent;
 class QWidget;
@@ -25,8 +26,14 @@ private:
     int m_row = -1;
 };
 
-// Answers a drop to its source: "moved" only when at least one item moved; otherwise the
-// drop is refused, so the source never removes items that stayed where they were.
-void settleDrop(QDropEvent *event, bool moved);
+// What files dragged over a view that takes them into a folder do: move where their
+// source allows it, else be copied, else nothing (Qt::IgnoreAction refuses them).
+Qt::DropAction folderDropAction(const QDropEvent &event);
+// Answers a drag over such a view: taken with that action, or refused.
+void answerFolderDrag(QDropEvent *event);
+// Answers a drop to its source: `action` (moved or copied) only when at least one item
+// went; otherwise the drop is refused, so the source never removes items that stayed
+// where they were.
+void settleDrop(QDropEvent *event, bool taken, Qt::DropAction action);
 
 } // namespace Browser::Ui

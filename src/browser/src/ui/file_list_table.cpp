@@ -373,7 +373,7 @@ void FileListTable::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasUrls())
         return event->ignore();
-    event->acceptProposedAction();
+    answerFolderDrag(event);
 }
 
 void FileListTable::dragMoveEvent(QDragMoveEvent *event)
@@ -381,8 +381,7 @@ void FileListTable::dragMoveEvent(QDragMoveEvent *event)
     if (!event->mimeData()->hasUrls())
         return event->ignore();
     m_dropMarker.setRow(folderRowAt(event->position().toPoint()));
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    answerFolderDrag(event);
 }
 
 void FileListTable::dragLeaveEvent(QDragLeaveEvent *event)
@@ -391,17 +390,21 @@ void FileListTable::dragLeaveEvent(QDragLeaveEvent *event)
     QTableView::dragLeaveEvent(event);
 }
 
-// The drag source hears "moved" only when something did move; otherwise the drop is
-// refused and the source keeps its items as they are.
+// The drag source hears "moved" (or "copied") only when something did go; otherwise the
+// drop is refused and the source keeps its items as they are.
 void FileListTable::dropEvent(QDropEvent *event)
 {
     const int row = folderRowAt(event->position().toPoint());
     m_dropMarker.setRow(-1);
+    const Qt::DropAction action = folderDropAction(*event);
+    if (action == Qt::IgnoreAction)
+        return settleDrop(event, false, action);
     const QList<QUrl> urls = event->mimeData()->urls();
     // The move changes the listing under the table; keep a copy of the target.
-    const bool moved = row >= 0 ? m_view.acceptDrop(urls, Core::FileItem(m_model->item(row)))
-                                : m_view.moveDroppedItems(urls);
-    settleDrop(event, moved);
+    const bool taken = row >= 0
+                           ? m_view.acceptDrop(urls, Core::FileItem(m_model->item(row)), action)
+                           : m_view.moveDroppedItems(urls, action);
+    settleDrop(event, taken, action);
 }
 
 void FileListTable::paintEvent(QPaintEvent *event)

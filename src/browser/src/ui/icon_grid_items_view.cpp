@@ -288,7 +288,7 @@ void ItemPicturesView::dragEnterEvent(QDragEnterEvent *event)
     if (!event->mimeData()->hasUrls())
         return event->ignore();
     setDropTarget(true, folderRowAt(event->position().toPoint()));
-    event->acceptProposedAction();
+    answerFolderDrag(event);
 }
 
 void ItemPicturesView::dragMoveEvent(QDragMoveEvent *event)
@@ -296,8 +296,7 @@ void ItemPicturesView::dragMoveEvent(QDragMoveEvent *event)
     if (!event->mimeData()->hasUrls())
         return event->ignore();
     setDropTarget(true, folderRowAt(event->position().toPoint()));
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    answerFolderDrag(event);
 }
 
 void ItemPicturesView::dragLeaveEvent(QDragLeaveEvent *event)
@@ -306,16 +305,20 @@ void ItemPicturesView::dragLeaveEvent(QDragLeaveEvent *event)
     event->accept();
 }
 
-// Only a drop that moved at least one item is reported as taken, so a drag source that
+// Only a drop that moved (or copied) at least one item is reported as taken, so a drag source that
 // deletes its items after a move never loses items that stayed where they were.
 void ItemPicturesView::dropEvent(QDropEvent *event)
 {
     const int row = folderRowAt(event->position().toPoint());
     setDropTarget(false, -1);
+    const Qt::DropAction action = folderDropAction(*event);
+    if (action == Qt::IgnoreAction)
+        return settleDrop(event, false, action);
     const QList<QUrl> urls = event->mimeData()->urls();
-    const bool moved = row >= 0 ? m_view.acceptDrop(urls, Core::FileItem(m_pictures.item(row)))
-                                : m_view.moveDroppedItems(urls);
-    settleDrop(event, moved);
+    const bool taken = row >= 0
+                           ? m_view.acceptDrop(urls, Core::FileItem(m_pictures.item(row)), action)
+                           : m_view.moveDroppedItems(urls, action);
+    settleDrop(event, taken, action);
 }
 
 void ItemPicturesView::paintEvent(QPaintEvent *event)

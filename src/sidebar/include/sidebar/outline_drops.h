@@ -26,7 +26,8 @@ namespace Sidebar {
 QStringList droppedPaths(const QMimeData *data);
 
 // What is being dragged over the outline: a category, a registered folder, or files
-// and folders from elsewhere (their paths, in order).
+// and folders from elsewhere (their paths, in order), with what their source allows
+// done with them.
 struct DragContent
 {
     enum class Kind
@@ -38,10 +39,12 @@ struct DragContent
     Kind kind = Kind::Files;
     QUuid id;
     QStringList paths;
+    // What the drag's source allows done with the files: a copy only keeps them there.
+    Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
 
     // A category id first, then a folder id, then local file URLs; nothing when the
     // data carries none of them.
-    static std::optional<DragContent> read(const QMimeData *data);
+    static std::optional<DragContent> read(const QMimeData *data, Qt::DropActions allowed);
 };
 
 // A place in the outline: onto a row (childIndex -1), between the children of a row,
@@ -71,17 +74,18 @@ DropDecision validateDrop(const DirectoryStore &store, const DragContent &drag,
                           const DropSpot &proposed, const FileMover &mover,
                           const IsFolder &isFolder);
 
-// What a carried-out drop tells the drag source.
+// What a carried-out drop tells the drag source, and whether it registered folders.
 struct DropResult
 {
     bool accepted = false;
     Qt::DropAction reported = Qt::IgnoreAction;
+    bool registered = false;
 };
 
 // Carries a validated drop out. Rows only rearrange the tree. Files dropped onto a
-// folder row move into that folder on disk, and only when every one of them may go
-// there; the source hears Move only when something moved. Folders dropped elsewhere
-// are registered there.
+// folder row move into that folder on disk (or are copied there when their source
+// allows no move), and only when every one of them may go there; the source hears Move
+// (or Copy) only when something went. Folders dropped elsewhere are registered there.
 DropResult acceptDrop(DirectoryStore &store, const DragContent &drag, const DropSpot &spot,
                       const FileMover &mover, const IsFolder &isFolder);
 

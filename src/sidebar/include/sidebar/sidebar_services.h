@@ -16,6 +16,8 @@ struct FileMover
     std::function<bool(const QStringList &items, const QString &folder)> canMove;
     // Moves the items into the folder and answers how many moved.
     std::function<int(const QStringList &items, const QString &folder)> move;
+    // Copies them instead, for a drag source that allows no move; answers how many.
+    std::function<int(const QStringList &items, const QString &folder)> copy;
 };
 
 // The time the sidebar's delays are measured in; tests hand in a clock they move.

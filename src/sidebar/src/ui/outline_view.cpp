@@ -300,7 +300,7 @@ void OutlineView::runDrag(QMimeData *payload, const QModelIndex &index)
 
 void OutlineView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (DragContent::read(event->mimeData()))
+    if (DragContent::read(event->mimeData(), event->possibleActions()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -308,7 +308,7 @@ void OutlineView::dragEnterEvent(QDragEnterEvent *event)
 
 void OutlineView::dragMoveEvent(QDragMoveEvent *event)
 {
-    const auto drag = DragContent::read(event->mimeData());
+    const auto drag = DragContent::read(event->mimeData(), event->possibleActions());
     QTreeView::dragMoveEvent(event);
     if (!drag) {
         event->ignore();
@@ -331,7 +331,7 @@ void OutlineView::dragLeaveEvent(QDragLeaveEvent *event)
 
 void OutlineView::dropEvent(QDropEvent *event)
 {
-    const auto drag = DragContent::read(event->mimeData());
+    const auto drag = DragContent::read(event->mimeData(), event->possibleActions());
     const DropResult result =
         drag ? m_drops->dropped(*drag, spotAt(event->position().toPoint())) : DropResult{};
     setState(QAbstractItemView::NoState);

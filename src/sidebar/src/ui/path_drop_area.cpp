@@ -1,5 +1,6 @@
 #include "ui/path_drop_area.h"
 
+#include "core/file_drop.h"
 #include "sidebar/outline_drops.h"
 
 #include <QDragEnterEvent>
@@ -7,6 +8,16 @@
 #include <QWidget>
 
 namespace Sidebar::Ui {
+
+namespace {
+
+bool allowsCopy(const QDropEvent &event)
+{
+    return Core::fileDropAction(event.possibleActions(), Core::FileDropUse::InPlace) ==
+           Qt::CopyAction;
+}
+
+} // namespace
 
 PathDropArea::PathDropArea(QWidget &widget, Handler handler)
     : m_widget(widget), m_handler(std::move(handler))
@@ -18,9 +29,12 @@ void PathDropArea::setHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
+// Nothing moves: the places only remember where the items are, which the source hears
+// as a copy. A source that allows no copy is refused, as one told of a move may delete
+// its items.
 void PathDropArea::enter(QDragEnterEvent *event)
 {
-    if (!m_handler || droppedPaths(event->mimeData()).isEmpty()) {
+    if (!m_handler || droppedPaths(event->mimeData()).isEmpty() || !allowsCopy(*event)) {
         event->ignore();
         return;
     }
@@ -37,11 +51,10 @@ void PathDropArea::leave()
 void PathDropArea::drop(QDropEvent *event)
 {
     setTargeted(false);
-    if (!m_handler || !m_handler(droppedPaths(event->mimeData()))) {
+    if (!m_handler || !allowsCopy(*event) || !m_handler(droppedPaths(event->mimeData()))) {
         event->ignore();
         return;
     }
-    // Nothing moves: the places only remember where the items are.
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

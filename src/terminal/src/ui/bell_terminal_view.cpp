@@ -1,5 +1,6 @@
 #include "terminal/ui/bell_terminal_view.h"
 
+#include "core/file_drop.h"
 #include "core/localized_text.h"
 #include "core/logging.h"
 #include "platform/input_sources.h"
@@ -11,6 +12,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -29,6 +31,16 @@ constexpr auto asciiRetryInterval = 100ms;
 // taken the focus itself, and then restores the method it remembers for this one
 // (fcitx5 does so about 20 ms later): a first answer of direct input is asked again.
 constexpr auto frameworkFocusSettle = 150ms;
+
+// Dropped files stay where they are: only their paths are typed, which the source hears
+// as a copy. A source that allows no copy is refused, as one told of a move may delete
+// its files.
+bool takesDrop(const QDropEvent &event)
+{
+    return event.mimeData()->hasUrls() &&
+           Core::fileDropAction(event.possibleActions(), Core::FileDropUse::InPlace) ==
+               Qt::CopyAction;
+}
 
 // Sets the bridge's discarding flag for one scope.
 class DiscardingInput
@@ -106,15 +118,16 @@ void BellTerminalView::contextMenuEvent(QContextMenuEvent *event)
 
 void BellTerminalView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls() && !droppedFilePaths(event->mimeData()->urls()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    if (!takesDrop(*event) || droppedFilePaths(event->mimeData()->urls()).isEmpty())
+        return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void BellTerminalView::dropEvent(QDropEvent *event)
 {
-    const QStringList paths = droppedFilePaths(event->mimeData()->urls());
+    const QStringList paths =
+        takesDrop(*event) ? droppedFilePaths(event->mimeData()->urls()) : QStringList();
     if (paths.isEmpty()) {
         event->ignore();
         return;
@@ -124,7 +137,8 @@ void BellTerminalView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     setFocus(Qt::OtherFocusReason);
 }
 

@@ -161,7 +161,10 @@ void ContentView::makeSidebar()
     };
     // The items move as one batch of the window; a failure beeps when it is done.
     env.mover.move = [this](const QStringList &items, const QString &folder) {
-        return moveInBatch(items, folder);
+        return moveInBatch(items, folder, Qt::MoveAction);
+    };
+    env.mover.copy = [this](const QStringList &items, const QString &folder) {
+        return moveInBatch(items, folder, Qt::CopyAction);
     };
     env.clock = m_services.windowClock();
     env.chooseFolders = [this](QWidget *parent, const Sidebar::FolderRequest &request) {
@@ -228,18 +231,25 @@ void ContentView::makePaneController()
         *m_services.defaults, m_services.windowClock(), std::move(hooks), this);
 }
 
-int ContentView::moveInBatch(const QStringList &paths, const QString &destination)
+int ContentView::moveInBatch(const QStringList &paths, const QString &destination,
+                             Qt::DropAction action)
 {
-    // Each item moves on its own; the rest go on past one that fails, which beeps.
+    Q_ASSERT(action == Qt::MoveAction || action == Qt::CopyAction);
+    // Each item moves on its own; the rest go on past one that fails, which beeps. A
+    // copy leaves out what a move would leave out: items already there, and folders
+    // asked into themselves.
     auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
         *m_services.fileSystem, *m_services.trash, m_services.moveDestinations});
     const QStringList movable = ops->movableItems(paths, destination);
     if (movable.isEmpty())
         return 0;
+    const bool copies = action == Qt::CopyAction;
     Core::enqueueBatch<QString>(
-        *m_operations, Core::FileOperationQueue::Kind::Move,
-        [ops, movable, destination](Core::OperationProgress &progress) {
-            return ops->moveItems(movable, destination, &progress);
+        *m_operations,
+        copies ? Core::FileOperationQueue::Kind::Copy : Core::FileOperationQueue::Kind::Move,
+        [ops, movable, destination, copies](Core::OperationProgress &progress) {
+            return copies ? ops->copyItems(movable, destination, &progress)
+                          : ops->moveItems(movable, destination, &progress);
         },
         [sound = m_services.sound](const Core::BatchOutcome<QString> &outcome) {
             if (outcome.hasFailures() && sound)
@@ -253,8 +263,9 @@ void ContentView::makeTabDrops()
     auto dropFolder = [state = m_state](const App::BrowserTab &tab) {
         return state->dropFolder(tab);
     };
-    auto moveItems = [this](const QStringList &paths, const QString &destination) {
-        return moveInBatch(paths, destination);
+    auto moveItems = [this](const QStringList &paths, const QString &destination,
+                            Qt::DropAction action) {
+        return moveInBatch(paths, destination, action);
     };
     m_drops = new TabDrops(*m_tabs, std::move(dropFolder), std::move(moveItems),
                            m_services.windowClock(), this);
@@ -331,9 +342,10 @@ void ContentView::connectModels()
     connect(m_tabStrip, &TabStrip::newTabRequested, this, [this] { m_tabs->newTab(); });
     connect(m_tabStrip, &TabStrip::dragEnteredTab, m_drops, &TabDrops::dragEntered);
     connect(m_tabStrip, &TabStrip::dragLeftTab, m_drops, &TabDrops::dragLeft);
-    m_tabStrip->setDropHandler([drops = m_drops](const QUuid &id, const QList<QUrl> &urls) {
-        return drops->drop(id, urls);
-    });
+    m_tabStrip->setDropHandler(
+        [drops = m_drops](const QUuid &id, const QList<QUrl> &urls, Qt::DropAction action) {
+            return drops->drop(id, urls, action);
+        });
     connect(m_drops, &TabDrops::changed, this, &ContentView::refreshTabs);
 
     connect(

@@ -128,8 +128,9 @@ private:
     void refreshTerminalPane();
     void makePaneController();
     void makeTabDrops();
-    // Queues a move of dropped items; answers how many items are to move.
-    int moveInBatch(const QStringList &paths, const QString &destination);
+    // Queues a move (or for Qt::CopyAction a copy) of dropped items; answers how many
+    // items are to go.
+    int moveInBatch(const QStringList &paths, const QString &destination, Qt::DropAction action);
     void makeSidebar();
     BrowserViewContext browserContext(const App::BrowserTab &tab,
                                       const Core::RegisteredDirectory &root);

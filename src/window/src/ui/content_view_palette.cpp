@@ -142,7 +142,7 @@ void ContentView::showPalette()
         QStringList paths;
         for (const QUrl &url : files)
             paths.append(Core::UrlPath::fromUrl(url));
-        if (moveInBatch(paths, Core::UrlPath::fromUrl(folder)) == 0)
+        if (moveInBatch(paths, Core::UrlPath::fromUrl(folder), Qt::MoveAction) == 0)
             m_services.sound->beep();
     };
     m_palette = new Palette::Ui::PaletteOverlay(std::move(model), this);

@@ -54,7 +54,7 @@ void TabDrops::restoreSpringOrigin()
         m_tabs.setActiveTabId(*origin);
 }
 
-std::optional<int> TabDrops::drop(const QUuid &tab, const QList<QUrl> &urls)
+std::optional<int> TabDrops::drop(const QUuid &tab, const QList<QUrl> &urls, Qt::DropAction action)
 {
     const App::BrowserTab *target = m_tabs.tab(tab);
     const auto destination = target ? m_dropFolder(*target) : std::nullopt;
@@ -65,7 +65,7 @@ std::optional<int> TabDrops::drop(const QUuid &tab, const QList<QUrl> &urls)
     QStringList paths;
     for (const QUrl &url : urls)
         paths.append(Core::UrlPath::fromUrl(url));
-    const int moved = paths.isEmpty() ? 0 : m_moveItems(paths, *destination);
+    const int moved = paths.isEmpty() ? 0 : m_moveItems(paths, *destination, action);
     restoreSpringOrigin();
     Q_EMIT changed();
     return moved;

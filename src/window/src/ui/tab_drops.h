@@ -30,16 +30,19 @@ class TabDrops : public QObject
 public:
     // Where files dropped on a tab go; nothing for a tab that refuses drops.
     using DropFolder = std::function<std::optional<QString>(const App::BrowserTab &)>;
-    // Moves the items into the folder and answers how many moved.
-    using MoveItems = std::function<int(const QStringList &items, const QString &folder)>;
+    // Moves the items into the folder (copies them for Qt::CopyAction) and answers how
+    // many went.
+    using MoveItems =
+        std::function<int(const QStringList &items, const QString &folder, Qt::DropAction action)>;
 
     TabDrops(App::BrowserTabsModel &tabs, DropFolder dropFolder, MoveItems moveItems,
              WindowClock clock, QObject *parent = nullptr);
 
     void dragEntered(const QUuid &tab);
     void dragLeft(const QUuid &tab);
-    // How many items moved, or nothing when the tab has no folder and refuses the drop.
-    std::optional<int> drop(const QUuid &tab, const QList<QUrl> &urls);
+    // How many items moved (or were copied), or nothing when the tab has no folder and
+    // refuses the drop.
+    std::optional<int> drop(const QUuid &tab, const QList<QUrl> &urls, Qt::DropAction action);
     // Carries out what has come due; the timer calls it, and tests after moving the clock.
     void runDue();
 

@@ -1,6 +1,7 @@
 #include "ui/tab_strip.h"
 
 #include "app/spring_loading.h"
+#include "core/file_drop.h"
 #include "core/localized_text.h"
 #include "platform/appearance.h"
 #include "ui/activity_indicators.h"
@@ -426,12 +427,23 @@ void TabStrip::setDragTab(std::optional<QUuid> id)
         Q_EMIT dragEnteredTab(*id);
 }
 
+namespace {
+
 // A drop is reported to the source as a copy: the files are moved here, and a reported
-// move would make the source delete originals that are already gone.
+// move would make the source delete originals that are already gone. So a source that
+// allows no copy is refused, and one that allows only a copy has its files copied.
+Qt::DropAction tabDropAction(const QDropEvent &event)
+{
+    if (!event.possibleActions().testFlag(Qt::CopyAction))
+        return Qt::IgnoreAction;
+    return Core::fileDropAction(event.possibleActions(), Core::FileDropUse::IntoFolder);
+}
+
+} // namespace
+
 void TabStrip::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (droppedFileUrls(event->mimeData()).isEmpty() ||
-        !(event->possibleActions() & Qt::CopyAction)) {
+    if (droppedFileUrls(event->mimeData()).isEmpty() || tabDropAction(*event) == Qt::IgnoreAction) {
         event->ignore();
         return;
     }
@@ -468,7 +480,12 @@ void TabStrip::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    const std::optional<int> moved = m_dropHandler(m_items.at(index).id, urls);
+    const Qt::DropAction action = tabDropAction(*event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    const std::optional<int> moved = m_dropHandler(m_items.at(index).id, urls, action);
     if (!moved) {
         event->ignore();
         return;

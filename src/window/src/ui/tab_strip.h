@@ -53,9 +53,11 @@ class TabStrip : public QWidget
 {
     Q_OBJECT
 public:
-    // Moves the dropped files into the tab's folder and answers whether any moved (a
-    // count), or nothing when the tab has no folder and refuses the drop.
-    using DropHandler = std::function<std::optional<int>(const QUuid &tab, const QList<QUrl> &)>;
+    // Moves the dropped files into the tab's folder (copies them for Qt::CopyAction) and
+    // answers whether any went (a count), or nothing when the tab has no folder and
+    // refuses the drop.
+    using DropHandler = std::function<std::optional<int>(const QUuid &tab, const QList<QUrl> &,
+                                                         Qt::DropAction action)>;
 
     explicit TabStrip(QWidget *parent = nullptr);
 
