@@ -161,8 +161,8 @@ private Q_SLOTS:
         QFETCH(bool, joined);
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
-        if (!QFileInfo::exists(shell))
-            QSKIP("the shell is not installed");
+        // scripts/install-deps installs all three: a missing one fails rather than skips.
+        QVERIFY2(QFileInfo::exists(shell), "the shell is not installed");
         RunnerFixture f;
         f.shell = shell;
         QStringList paths;
