@@ -2,14 +2,17 @@
 
 #include "core/notification_center.h"
 #include "core/notification_names.h"
-#include "platform/path_codec.h"
+#include "platform/exact_process_start.h"
 #include "tools/custom_action_command.h"
 
 #include <QLoggingCategory>
 #include <QProcess>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcCustomActions, "com.tessaline.app.custom-actions", QtInfoMsg)
 
@@ -31,34 +34,28 @@ CustomActionRunner::~CustomActionRunner()
 }
 
 void CustomActionRunner::run(const Core::CustomAction &action, const QStringList &files,
-                             const QString &folder)
+                             const QString &folder, std::function<void()> tooMany)
 {
-    if (std::any_of(files.begin(), files.end(), Platform::PathCodec::hasUndecodableBytes))
-        return refuse(action.name);
-    const QString line = customActionCommandLine(action.command, files);
-    if (line.isEmpty())
+    const QString script = customActionScript(action.command, !files.isEmpty());
+    if (script.isEmpty())
         return;
-    start(action.name, line, folder);
+    if (m_shell.isEmpty())
+        m_shell = customActionShell(m_services.shell());
+    start(action.name, customActionArguments(m_shell, script, files), folder, std::move(tooMany));
 }
 
-void CustomActionRunner::refuse(const QString &actionName)
+void CustomActionRunner::notStarted(const QString &actionName, const QString &why)
 {
-    qCInfo(lcCustomActions) << "custom action" << actionName
-                            << "not run: a selected name is not valid UTF-8";
+    qCInfo(lcCustomActions) << "custom action" << actionName << "could not start:" << why;
     if (m_services.beep)
         m_services.beep();
     Q_EMIT finished(actionName, false, -1);
 }
 
-void CustomActionRunner::start(const QString &actionName, const QString &commandLine,
-                               const QString &folder)
+void CustomActionRunner::start(const QString &actionName, const QStringList &arguments,
+                               const QString &folder, std::function<void()> tooMany)
 {
-    if (m_shell.isEmpty())
-        m_shell = m_services.shell();
     auto *process = new QProcess(this);
-    process->setProgram(m_shell);
-    process->setArguments({QStringLiteral("-lc"), commandLine});
-    process->setWorkingDirectory(folder);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::MergedChannels);
     // The output is read as it comes, so that a command with much of it never blocks on
@@ -73,28 +70,37 @@ void CustomActionRunner::start(const QString &actionName, const QString &command
             [this, process, actionName](QProcess::ProcessError error) {
                 if (error != QProcess::FailedToStart)
                     return;
-                qCInfo(lcCustomActions) << "custom action" << actionName
-                                        << "could not start:" << process->errorString();
                 process->deleteLater();
-                if (m_services.beep)
-                    m_services.beep();
-                Q_EMIT finished(actionName, false, -1);
+                notStarted(actionName, process->errorString());
             });
+    // Set once the process has started; the finishing step reads it.
+    auto report = std::make_shared<std::shared_ptr<Platform::StartReport>>();
     connect(process, &QProcess::finished, this,
-            [this, process, output, actionName](int code, QProcess::ExitStatus how) {
+            [this, process, output, report, actionName,
+             tooMany = std::move(tooMany)](int code, QProcess::ExitStatus how) {
+                process->deleteLater();
+                if (const int error = *report ? (*report)->error() : 0) {
+                    notStarted(actionName, QString::fromLocal8Bit(std::strerror(error)));
+                    if (error == E2BIG && tooMany)
+                        tooMany();
+                    return;
+                }
                 *output += process->readAllStandardOutput();
                 const int status = how == QProcess::NormalExit ? code : -1;
                 qCInfo(lcCustomActions).noquote()
                     << "custom action" << actionName << "ended with status" << status
                     << "output:" << QString::fromUtf8(output->right(keptOutput));
-                process->deleteLater();
                 if (status != 0 && m_services.beep)
                     m_services.beep();
                 if (m_services.center)
                     m_services.center->post(Core::Names::tessalineFilesChanged);
                 Q_EMIT finished(actionName, true, status);
             });
-    process->start();
+    *report = Platform::startExactly(*process, m_shell, arguments, folder);
+    if (!*report) {
+        process->deleteLater();
+        notStarted(actionName, u"no channel for the start report"_s);
+    }
 }
 
 } // namespace Tools

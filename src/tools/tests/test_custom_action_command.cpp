@@ -1,4 +1,5 @@
-// The command line a custom action runs: where the quoted paths go.
+// The script a custom action runs: what stands where "{files}" was written, and which
+// shell reads it.
 
 #include "tools/custom_action_command.h"
 
@@ -12,46 +13,75 @@ class TestCustomActionCommand : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void commandLine_data()
+    void script_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("withFiles");
         QTest::addColumn<QString>("expected");
-        const QStringList two{u"/a/b c.png"_s, u"/a/it's.png"_s};
-        const QString quoted = u"'/a/b c.png' '/a/it'\\''s.png'"_s;
         QTest::newRow("placeholder")
-            << u"cwebp {files} -o out.webp"_s << two << u"cwebp "_s + quoted + u" -o out.webp"_s;
+            << u"cwebp {files} -o out.webp"_s << true << u"cwebp \"$@\" -o out.webp"_s;
         QTest::newRow("placeholder twice")
-            << u"a {files}; b {files}"_s << QStringList{u"/x"_s} << u"a '/x'; b '/x'"_s;
-        QTest::newRow("appended") << u"zip -r out.zip"_s << two << u"zip -r out.zip "_s + quoted;
-        QTest::newRow("no files, no placeholder") << u"make"_s << QStringList() << u"make"_s;
-        QTest::newRow("no files, placeholder")
-            << u"ls {files} -l"_s << QStringList() << u"ls  -l"_s;
-        QTest::newRow("trimmed") << u" \n ls \t\n"_s << QStringList{u"/x"_s} << u"ls '/x'"_s;
-        QTest::newRow("inside double quotes stays")
-            << u"echo \"{files}\""_s << QStringList{u"/x"_s} << u"echo \"{files}\" '/x'"_s;
-        QTest::newRow("inside single quotes stays")
-            << u"echo '{files}' {files}"_s << QStringList{u"/x"_s} << u"echo '{files}' '/x'"_s;
-        QTest::newRow("after a closed quote")
-            << u"echo \"a\\\"b\" {files}"_s << QStringList{u"/x"_s} << u"echo \"a\\\"b\" '/x'"_s;
-        QTest::newRow("escaped brace stays")
-            << u"echo \\{files} {files}"_s << QStringList{u"/x"_s} << u"echo \\{files} '/x'"_s;
-        QTest::newRow("inside an ANSI-C quote stays")
-            << u"echo $'\\'{files}' {files}"_s << QStringList{u"/x"_s}
-            << u"echo $'\\'{files}' '/x'"_s;
+            << u"a {files}; b {files}"_s << true << u"a \"$@\"; b \"$@\""_s;
+        QTest::newRow("appended") << u"zip -r out.zip"_s << true << u"zip -r out.zip \"$@\""_s;
+        QTest::newRow("no files, no placeholder") << u"make"_s << false << u"make"_s;
+        QTest::newRow("no files, placeholder") << u"ls {files} -l"_s << false << u"ls \"$@\" -l"_s;
+        QTest::newRow("trimmed") << u" \n ls \t\n"_s << true << u"ls \"$@\""_s;
+        QTest::newRow("double quotes") << u"echo \"<{files}>\""_s << true << u"echo \"<$@>\""_s;
+        QTest::newRow("single quotes")
+            << u"echo 'a {files} b'"_s << true << u"echo 'a '\"$@\"' b'"_s;
+        QTest::newRow("ANSI-C quotes")
+            << u"echo $'\\'{files}'"_s << true << u"echo $'\\''\"$@\"$''"_s;
         QTest::newRow("single quote inside double quotes")
-            << u"echo \"it's\" {files}"_s << QStringList{u"/x"_s} << u"echo \"it's\" '/x'"_s;
-        QTest::newRow("empty") << QString() << QStringList() << QString();
+            << u"echo \"it's\" {files}"_s << true << u"echo \"it's\" \"$@\""_s;
+        QTest::newRow("escaped brace stays")
+            << u"echo \\{files}"_s << true << u"echo \\{files} \"$@\""_s;
+        QTest::newRow("backquotes inside double quotes")
+            << u"echo \"`ls \"{files}\"` {files}\""_s << true << u"echo \"`ls \"$@\"` $@\""_s;
+        QTest::newRow("never inside arithmetic")
+            << u"echo $(( {files} + 1 ))"_s << true << u"echo $(( {files} + 1 ))"_s;
+        QTest::newRow("arithmetic, then words")
+            << u"echo $(( (1 << 2) )) {files}"_s << true << u"echo $(( (1 << 2) )) \"$@\""_s;
+        QTest::newRow("comment keeps it")
+            << u"true # it's {files}\nls {files}"_s << true << u"true # it's {files}\nls \"$@\""_s;
+        QTest::newRow("placeholder only in a comment")
+            << u"make # not {files}"_s << true << u"make # not {files}"_s;
+        QTest::newRow("count of parameters is no comment")
+            << u"echo $# '{files}'"_s << true << u"echo $# ''\"$@\"''"_s;
+        QTest::newRow("here-document, tabs stripped")
+            << u"cat <<-END\n\t{files} \\{files}\n\tEND\necho '{files}'"_s << true
+            << u"cat <<-END\n\t$@ \\{files}\n\tEND\necho ''\"$@\"''"_s;
+        QTest::newRow("here-document not expanded")
+            << u"cat <<'END'\n{files}\nEND\necho {files}"_s << true
+            << u"cat <<'END'\n{files}\nEND\necho \"$@\""_s;
+        QTest::newRow("here-string") << u"cat <<< '{files}'"_s << true << u"cat <<< ''\"$@\"''"_s;
+        QTest::newRow("empty") << QString() << false << QString();
         // Without a command the paths alone would be run as a program.
-        QTest::newRow("blank command with files")
-            << u"  "_s << QStringList{u"/x/run.sh"_s} << QString();
+        QTest::newRow("blank command with files") << u"  "_s << true << QString();
     }
-    void commandLine()
+    void script()
     {
         QFETCH(QString, command);
-        QFETCH(QStringList, files);
+        QFETCH(bool, withFiles);
         QFETCH(QString, expected);
-        QCOMPARE(Tools::customActionCommandLine(command, files), expected);
+        QCOMPARE(Tools::customActionScript(command, withFiles), expected);
+    }
+
+    // "$@" is the POSIX shell's language: another login shell hands the script to sh.
+    void shell_data()
+    {
+        QTest::addColumn<QString>("loginShell");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zsh") << u"/usr/bin/zsh"_s << u"/usr/bin/zsh"_s;
+        QTest::newRow("bash") << u"/bin/bash"_s << u"/bin/bash"_s;
+        QTest::newRow("fish") << u"/usr/bin/fish"_s << u"/bin/sh"_s;
+        QTest::newRow("tcsh") << u"/bin/tcsh"_s << u"/bin/sh"_s;
+        QTest::newRow("not a path") << u"bash"_s << u"/bin/sh"_s;
+    }
+    void shell()
+    {
+        QFETCH(QString, loginShell);
+        QFETCH(QString, expected);
+        QCOMPARE(Tools::customActionShell(loginShell), expected);
     }
 };
 

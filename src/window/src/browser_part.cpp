@@ -25,9 +25,11 @@
 #include "tools/content_rename_presenter.h"
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_store.h"
+#include "ui/custom_action_alert.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <memory>
@@ -224,7 +226,14 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
                             Tools::contentRenamePresenter({s.fileSystem, &shared.ops, b.beep}));
     if (Tools::CustomActionRunner *runner = s.customActionRunner)
         b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
-                                     const QString &folder) { runner->run(action, files, folder); };
+                                     const QString &folder) {
+            // The answer comes after the start has failed: it goes to the window the
+            // action was chosen in, if it is still there.
+            runner->run(action, files, folder,
+                        [window = QPointer<QWidget>(Ui::commandWindow()), name = action.name] {
+                            Ui::showTooManyPathsAlert(window, name);
+                        });
+        };
     b.items = itemActionServices(s);
     b.quickLook = {s.parts.isPreviewVisible, s.parts.showPreview, s.parts.closePreview,
                    s.parts.followPreview};

@@ -16,15 +16,16 @@ class NotificationCenter;
 
 namespace Tools {
 
-// Runs custom actions: the command line (customActionCommandLine) goes to the user's
-// login shell as "<shell> -lc <line>", in the folder shown, with the application's
-// environment and no terminal; standard input is empty. The runner never waits: each
-// command runs in its own process for as long as it takes, several at once, and is
-// never cancelled, not even when the application quits. When one ends, its exit status
-// and the end of its output go to the log (never the command line, which holds the
-// file names); a failure sounds the error sound, and the browsers relist their folders
-// (tessalineFilesChanged) whatever the status. A shell that cannot be started only
-// sounds. Made once by the application; main thread only.
+// Runs custom actions: the command becomes a script (customActionScript) that the
+// user's login shell runs as "<shell> -lc SCRIPT NAME PATH...", in the folder shown,
+// with the application's environment and no terminal; standard input is empty. The
+// paths are the script's arguments, byte for byte, so no file name is ever read as
+// code. The runner never waits: each command runs in its own process for as long as it
+// takes, several at once, and is never cancelled, not even when the application quits.
+// When one ends, its exit status and the end of its output go to the log (never the
+// command line, which holds the file names); a failure sounds the error sound, and the
+// browsers relist their folders (tessalineFilesChanged) whatever the status. A shell
+// that cannot be started only sounds. Made once by the application; main thread only.
 class CustomActionRunner : public QObject
 {
     Q_OBJECT
@@ -42,23 +43,25 @@ public:
     ~CustomActionRunner() override;
 
     // Starts the action on the files in the folder and returns at once. An empty
-    // command line runs nothing. A path that is not valid UTF-8 cannot be handed to the
-    // shell as the bytes it names, so the action is refused with the error sound rather
-    // than run on another name.
-    void run(const Core::CustomAction &action, const QStringList &files, const QString &folder);
+    // command runs nothing. When the paths are more than the system takes as a
+    // program's arguments, nothing runs: the error sound plays and `tooMany` is called,
+    // so that the caller can say why.
+    void run(const Core::CustomAction &action, const QStringList &files, const QString &folder,
+             std::function<void()> tooMany = {});
 
     // How much of a command's output (standard output and error together) the log keeps:
     // the last bytes, so the error that ended it is there.
     static constexpr qsizetype keptOutput = 16 * 1024;
 
 Q_SIGNALS:
-    // A command has ended: `started` false when the shell could not be started or the
-    // action was refused; the exit status is -1 when the command did not exit by itself.
+    // A command has ended: `started` false when the shell could not be started; the
+    // exit status is -1 when the command did not exit by itself.
     void finished(const QString &actionName, bool started, int exitStatus);
 
 private:
-    void start(const QString &actionName, const QString &commandLine, const QString &folder);
-    void refuse(const QString &actionName);
+    void start(const QString &actionName, const QStringList &arguments, const QString &folder,
+               std::function<void()> tooMany);
+    void notStarted(const QString &actionName, const QString &why);
 
     Services m_services;
     QString m_shell;

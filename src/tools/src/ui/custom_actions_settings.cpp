@@ -232,12 +232,10 @@ void CustomActionsSettings::retranslate()
     m_hint->setText(localizedText(
         QStringLiteral(
             "コマンド内の {files} が選択ファイルのパスに置き換わります（無ければ末尾に付き"
-            "ます）。引用符の中の {files} は置き換えず、そのまま残ります。実行フォルダは"
-            "表示中のフォルダです。"),
+            "ます）。実行フォルダは表示中のフォルダです。"),
         QStringLiteral("{files} in the command is replaced with the paths of the selected files "
-                       "(appended at the end if omitted), but only where it stands outside "
-                       "quotes: a quoted {files} stays as written. The command runs in the "
-                       "folder you are viewing.")));
+                       "(appended at the end if omitted). The command runs in the folder you are "
+                       "viewing.")));
     for (const Card &card : std::as_const(m_cards)) {
         card.name->setPlaceholderText(localizedText(QStringLiteral("名前（例: WebP に変換）"),
                                                     QStringLiteral("Name (e.g. Convert to WebP)")));
