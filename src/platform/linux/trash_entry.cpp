@@ -1,5 +1,6 @@
 #include <glib.h>
 
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "trash_places.h"
@@ -8,91 +9,109 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <climits>
+#include <variant>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace Platform::TrashPlaces {
 namespace {
 
-const QByteArray infoSuffix = QByteArrayLiteral(".trashinfo");
-// Room left for the number that keeps a shortened name free.
-constexpr qsizetype shortNameLimit = NAME_MAX - 10 - 12;
-// An extension longer than this is no type anyone recognises; it is cut with the rest.
-constexpr qsizetype keptExtensionLimit = 16;
+const QString infoSuffix = QStringLiteral(".trashinfo");
+// An entry's info record is named after it, so its name leaves room for the suffix.
+constexpr qsizetype entryNameLimit = FileNames::byteLimit - qsizetype(sizeof(".trashinfo") - 1);
+// Numbered names tried before giving up on a Trash that seems to hold them all.
+constexpr int entryAttempts = 10'000;
 
-int makeFolder(const QString &path)
+int makeFolder(FileSystem &fileSystem, const QString &path)
 {
-    if (::mkdir(PathCodec::encode(path).constData(), 0700) == 0 || errno == EEXIST)
-        return 0;
-    return errno;
+    const int error = fileSystem.makeDirectory(path, 0700);
+    return error == EEXIST ? 0 : error;
+}
+
+// Makes the folder and every missing folder above it.
+int makeFolders(FileSystem &fileSystem, const QString &path)
+{
+    int error = makeFolder(fileSystem, path);
+    if (error == ENOENT && path != QStringLiteral("/")) {
+        if (const int above = makeFolders(fileSystem, folderOf(path)))
+            return above;
+        error = makeFolder(fileSystem, path);
+    }
+    return error;
 }
 
 // A folder of our own to keep trashed items in: a real folder, not a link, owned by us.
-int checkOwnFolder(const QString &path)
+int checkOwnFolder(FileSystem &fileSystem, const QString &path)
 {
-    struct stat info
-    {
-    };
-    if (const int error = statusOf(path, info, false))
+    EntryStatus info;
+    if (const int error = fileSystem.status(path, Links::DontFollow, info))
         return error;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    if (!info.isDirectory() || info.owner != ::getuid())
         return EPERM;
     return 0;
 }
 
-int prepareTrash(const QString &trash)
+int prepareTrash(FileSystem &fileSystem, const QString &trash)
 {
     for (const QString &folder :
          QStringList{trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
-        if (const int error = makeFolder(folder))
+        if (const int error = makeFolder(fileSystem, folder))
             return error;
-        if (const int error = checkOwnFolder(folder))
+        if (const int error = checkOwnFolder(fileSystem, folder))
             return error;
     }
     return 0;
 }
 
-// The Trash for an item on another volume: the shared ".Trash" folder of its top when
-// that is a real folder with the sticky bit, else a ".Trash-UID" folder of our own.
-QString volumeTrash(const QString &top)
+// A Trash folder ready for use, and the volume top its records are relative to (empty
+// for the home Trash, whose records hold whole paths).
+struct TrashFolder
+{
+    QString path;
+    QString top;
+};
+
+// The Trash of a volume other than the home Trash's: the user's folder inside the
+// volume's shared ".Trash" when that is a real folder with the sticky bit (so nobody can
+// take another's folder away), else a ".Trash-UID" folder of the user's own.
+std::variant<TrashFolder, int> volumeTrash(FileSystem &fileSystem, const QString &top)
 {
     const QString base = top == QStringLiteral("/") ? QString() : top;
     const QString uid = QString::number(::getuid());
-    struct stat shared
-    {
-    };
-    if (statusOf(base + QStringLiteral("/.Trash"), shared, false) == 0 && S_ISDIR(shared.st_mode) &&
-        (shared.st_mode & S_ISVTX))
-        return base + QStringLiteral("/.Trash/") + uid;
-    return base + QStringLiteral("/.Trash-") + uid;
+    EntryStatus shared;
+    if (fileSystem.status(base + QStringLiteral("/.Trash"), Links::DontFollow, shared) == 0 &&
+        shared.isDirectory() && (shared.mode & S_ISVTX)) {
+        const QString trash = base + QStringLiteral("/.Trash/") + uid;
+        if (prepareTrash(fileSystem, trash) == 0)
+            return TrashFolder{trash, top};
+    }
+    const QString own = base + QStringLiteral("/.Trash-") + uid;
+    if (const int error = prepareTrash(fileSystem, own))
+        return error;
+    return TrashFolder{own, top};
 }
 
-// The item's name cut to fit, at a character boundary, keeping a short extension.
-QByteArray shortenedName(const QByteArray &name)
+// The home Trash for items on its volume, else the Trash at the top of the item's.
+std::variant<TrashFolder, int> trashFor(FileSystem &fileSystem, const EntryStatus &item,
+                                        const QString &path)
 {
-    const qsizetype dot = name.lastIndexOf('.');
-    const QByteArray extension =
-        dot > 0 && name.size() - dot <= keptExtensionLimit ? name.mid(dot) : QByteArray();
-    qsizetype cut = shortNameLimit - extension.size();
-    while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.left(cut) + extension;
+    const QString home = homeTrash();
+    EntryStatus homeData;
+    if (makeFolders(fileSystem, folderOf(home)) == 0 &&
+        fileSystem.status(folderOf(home), Links::Follow, homeData) == 0 &&
+        homeData.device == item.device) {
+        if (const int error = prepareTrash(fileSystem, home))
+            return error;
+        return TrashFolder{home, {}};
+    }
+    return volumeTrash(fileSystem, volumeTop(fileSystem, path));
 }
 
-QByteArray numbered(const QByteArray &name, int n)
-{
-    if (n == 1)
-        return name;
-    const qsizetype dot = name.lastIndexOf('.');
-    const qsizetype at = dot > 0 ? dot : name.size();
-    return name.left(at) + ' ' + QByteArray::number(n) + name.mid(at);
-}
-
-QByteArray infoRecord(const QString &path, const QString &top, bool relative)
+QByteArray infoRecord(const QString &path, const QString &top)
 {
     QString recorded = path;
-    if (relative && top != QStringLiteral("/"))
+    if (!top.isEmpty() && top != QStringLiteral("/"))
         recorded = path.mid(top.size() + 1);
     return "[Trash Info]\nPath=" + PathCodec::encode(recorded).toPercentEncoding("/") +
            "\nDeletionDate=" +
@@ -114,74 +133,61 @@ int writeAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
-// Claims a free entry name by creating its info record exclusively; the record is
-// written whole before the item moves, as the Trash asks.
-int claimEntry(const QString &trash, const QByteArray &name, const QByteArray &record,
-               QString &entry)
+// Creates the info record of `entry` exclusively and writes it whole; EEXIST when the
+// entry is another's.
+int claimRecord(const QString &info, const QByteArray &record)
 {
-    for (int n = 1; n < 10'000; ++n) {
-        const QByteArray candidate = numbered(name, n);
-        struct stat taken
-        {
-        };
-        if (statusOf(trash + QStringLiteral("/files/") + PathCodec::decode(candidate), taken,
-                     false) == 0)
-            continue;
-        const QString info = trash + QStringLiteral("/info/") + PathCodec::decode(candidate) +
-                             QString::fromLatin1(infoSuffix);
-        const int fd = ::open(PathCodec::encode(info).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return errno;
-        int error = writeAll(fd, record);
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
-        if (error != 0) {
-            ::unlink(PathCodec::encode(info).constData());
-            return error;
-        }
-        entry = PathCodec::decode(candidate);
-        return 0;
-    }
-    return EEXIST;
+    const int fd = ::open(PathCodec::encode(info).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    int error = writeAll(fd, record);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(PathCodec::encode(info).constData());
+    return error;
 }
 
 } // namespace
 
-TrashOutcome trashUnderShortName(FileSystem &fileSystem, const QString &path)
+TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path)
 {
-    struct stat item
-    {
-    };
-    if (const int error = statusOf(path, item, false))
+    EntryStatus item;
+    if (const int error = fileSystem.status(path, Links::DontFollow, item))
         return {error, std::nullopt};
-    const QString home = homeTrash();
-    struct stat homeData
-    {
-    };
-    const bool inHome = makeFolder(folderOf(home)) == 0 &&
-                        statusOf(folderOf(home), homeData, true) == 0 &&
-                        homeData.st_dev == item.st_dev;
-    const QString top = inHome ? QString() : volumeTop(path);
-    const QString trash = inHome ? home : volumeTrash(top);
-    if (const int error = prepareTrash(trash))
-        return {error, std::nullopt};
+    const auto found = trashFor(fileSystem, item, path);
+    if (const int *error = std::get_if<int>(&found))
+        return {*error, std::nullopt};
+    const TrashFolder &trash = std::get<TrashFolder>(found);
 
-    QString entry;
-    const QByteArray record = infoRecord(path, top, !inHome);
-    if (const int error =
-            claimEntry(trash, shortenedName(PathCodec::encode(fileNameOf(path))), record, entry))
-        return {error, std::nullopt};
-    const QString location = trash + QStringLiteral("/files/") + entry;
-    if (const int error = fileSystem.renameNoReplace(path, location)) {
-        ::unlink(PathCodec::encode(trash + QStringLiteral("/info/") + entry +
-                                   QString::fromLatin1(infoSuffix))
-                     .constData());
-        return {error, std::nullopt};
+    // The record is written whole before the item moves, as the Trash asks, so that an
+    // entry never lacks the record of where it came from.
+    const QByteArray record = infoRecord(path, trash.top);
+    const QString name = fileNameOf(path);
+    for (int n = 1; n <= entryAttempts; ++n) {
+        const QString entry = FileNames::numbered(name, n, entryNameLimit);
+        const QString location = trash.path + QStringLiteral("/files/") + entry;
+        const QString info = trash.path + QStringLiteral("/info/") + entry + infoSuffix;
+        EntryStatus taken;
+        if (fileSystem.status(location, Links::DontFollow, taken) == 0)
+            continue;
+        if (const int error = claimRecord(info, record)) {
+            if (error == EEXIST)
+                continue;
+            return {error, std::nullopt};
+        }
+        const int error = fileSystem.renameNoReplace(path, location);
+        if (error != 0)
+            ::unlink(PathCodec::encode(info).constData());
+        // An entry without a record took the name in between: try the next.
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            return {error, std::nullopt};
+        return {0, location};
     }
-    return {0, location};
+    return {EEXIST, std::nullopt};
 }
 
 QString homeTrash()
