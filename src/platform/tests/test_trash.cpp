@@ -106,6 +106,8 @@ void TestTrash::trashesAndPutsBackANameThatIsNotUtf8()
     EntryStatus status;
     QCOMPARE(fileSystem->status(item, Links::DontFollow, status), 0);
     QVERIFY(status.isDirectory());
+    // Qt's temporary folder cannot name it to remove it.
+    QCOMPARE(fileSystem->removeAt(folder, "bad\xff.txt", EntryKind::Folder), 0);
 }
 
 // Names whose info record would pass the longest name a folder takes get a shortened,
