@@ -4,29 +4,12 @@
 
 #include "file_tree.h"
 
+#include "platform/file_names.h"
+
 namespace Core {
 namespace {
 
-struct NameParts
-{
-    QString base;
-    QString extension;
-};
-
-// The extension follows the last ".", unless that "." starts the name (".profile") or
-// ends it ("name." has none, and dropping the dot would name a different item).
-NameParts split(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == name.size() - 1)
-        return {name, {}};
-    return {name.left(dot), name.mid(dot + 1)};
-}
-
-QString withExtension(const QString &base, const QString &extension)
-{
-    return extension.isEmpty() ? base : QString(base + QLatin1Char('.') + extension);
-}
+namespace FileNames = Platform::FileNames;
 
 QString join(const QString &folder, const QString &name)
 {
@@ -40,10 +23,8 @@ QString freeName(const QString &name, const std::function<bool(const QString &)>
 {
     if (!isTaken(name))
         return name;
-    const NameParts parts = split(name);
     for (qint64 n = 2;; ++n) {
-        QString candidate =
-            withExtension(parts.base + QLatin1Char(' ') + QString::number(n), parts.extension);
+        QString candidate = FileNames::numbered(name, n);
         if (!isTaken(candidate))
             return candidate;
     }
@@ -58,7 +39,7 @@ QString uniquePath(Platform::FileSystem &fileSystem, const QString &name, const 
 
 QString nameWithoutExtension(const QString &name)
 {
-    return split(name).base;
+    return FileNames::split(name).base;
 }
 
 QString FileOps::uniquePath(const QString &name, const QString &folder) const
@@ -72,18 +53,17 @@ QString FileOps::duplicatePath(const QString &name, const QString &folder,
     const QString copyPattern = pattern.isEmpty() ? localizedText(QStringLiteral("{0}のコピー{1}"),
                                                                   QStringLiteral("{0} copy{1}"))
                                                   : pattern;
-    const NameParts parts = split(name);
     // One pass over the pattern: a base that itself contains "{1}" stays as it is.
-    const QString first =
-        join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, QString()}),
-                                   parts.extension));
+    const auto copyName = [&](const QString &number) {
+        return FileNames::decorated(name, [&](const QString &base) {
+            return fillPlaceholders(copyPattern, {base, number});
+        });
+    };
+    const QString first = join(folder, copyName(QString()));
     if (!FileTree::exists(m_fileSystem, first))
         return first;
     for (qint64 n = 2;; ++n) {
-        const QString number = QLatin1Char(' ') + QString::number(n);
-        QString candidate =
-            join(folder, withExtension(fillPlaceholders(copyPattern, {parts.base, number}),
-                                       parts.extension));
+        QString candidate = join(folder, copyName(QLatin1Char(' ') + QString::number(n)));
         if (!FileTree::exists(m_fileSystem, candidate))
             return candidate;
     }

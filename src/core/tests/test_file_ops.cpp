@@ -27,6 +27,7 @@ private Q_SLOTS:
     void singleRename();
     void newFolderTakesAFreeName();
     void duplicateCopiesFoldersWithLinksAndFifos();
+    void duplicatesANameAtTheLengthLimit();
     void pasteCopiesAndKeepsTheSource();
     void trashAndPutBack();
     void deleteCountsRemovals();
@@ -57,6 +58,15 @@ void TestFileOps::freeNames_data()
     QTest::newRow("trailing dot is no extension")
         << QStringList{QStringLiteral("name.")} << QStringLiteral("name.")
         << QStringLiteral("name. 2");
+    // Names at the length limit of 255 bytes make room for the number.
+    const QString longest = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
+    QTest::newRow("255 bytes: base cut for the number")
+        << QStringList{longest} << longest
+        << QString(249, QLatin1Char('n')) + QStringLiteral(" 2.txt");
+    const QString wide = QStringLiteral("xy") + QString(83, QChar(0x540D)) + QStringLiteral(".txt");
+    QTest::newRow("255 bytes: cut at a character boundary")
+        << QStringList{wide} << wide
+        << QStringLiteral("xy") + QString(82, QChar(0x540D)) + QStringLiteral(" 2.txt");
 }
 
 void TestFileOps::freeNames()
@@ -95,6 +105,21 @@ void TestFileOps::copyNames_data()
         << QStringLiteral("a{0} copy 2");
     QTest::newRow("trailing dot stays in the base")
         << QStringList{} << QStringLiteral("name.") << en << QStringLiteral("name. copy");
+    // A copy of a name at the length limit of 255 bytes gets a shorter base.
+    QTest::newRow("255 bytes, english")
+        << QStringList{} << QString(251, QLatin1Char('n')) + QStringLiteral(".txt") << en
+        << QString(246, QLatin1Char('n')) + QStringLiteral(" copy.txt");
+    QTest::newRow("255 bytes, numbered")
+        << QStringList{QString(246, QLatin1Char('n')) + QStringLiteral(" copy.txt")}
+        << QString(251, QLatin1Char('n')) + QStringLiteral(".txt") << en
+        << QString(244, QLatin1Char('n')) + QStringLiteral(" copy 2.txt");
+    QTest::newRow("255 bytes, japanese, cut at a character boundary")
+        << QStringList{}
+        << QStringLiteral("xy") + QString(83, QChar(0x540D)) + QStringLiteral(".txt") << ja
+        << QStringLiteral("xy") + QString(79, QChar(0x540D)) + QStringLiteral("のコピー.txt");
+    QTest::newRow("255 bytes, an extension too long to keep")
+        << QStringList{} << QStringLiteral("a.") + QString(253, QLatin1Char('e')) << en
+        << QStringLiteral("a.") + QString(248, QLatin1Char('e')) + QStringLiteral(" copy");
 }
 
 void TestFileOps::copyNames()
@@ -245,6 +270,21 @@ void TestFileOps::duplicateCopiesFoldersWithLinksAndFifos()
                     &pipe) == 0);
     QVERIFY(S_ISFIFO(pipe.st_mode));
     QCOMPARE(f.posts, 1);
+}
+
+void TestFileOps::duplicatesANameAtTheLengthLimit()
+{
+    FileOpsFixture f;
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
+    const QString item = f.tree.file(name, "content");
+    const BatchOutcome<QString> copies = f.ops.duplicateItems({item, item});
+    QVERIFY(!copies.hasFailures());
+    QCOMPARE(copies.done.size(), 2);
+    for (const QString &copy : copies.done) {
+        QVERIFY(copy != item);
+        QVERIFY(copy.endsWith(QStringLiteral(".txt")));
+        QCOMPARE(f.tree.read(QFileInfo(copy).fileName()), QByteArray("content"));
+    }
 }
 
 void TestFileOps::pasteCopiesAndKeepsTheSource()

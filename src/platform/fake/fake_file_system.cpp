@@ -37,8 +37,15 @@ int FakeFileSystem::intercept(FileSystemCall call, const QString &path)
 
 int FakeFileSystem::withDevice(const QString &path, EntryStatus &status, int error) const
 {
-    if (error == 0 && m_devices.contains(path))
-        status.device = m_devices.value(path);
+    if (error != 0 || m_devices.isEmpty())
+        return error;
+    // The nearest mount point at or above the entry decides its device.
+    for (QString at = path; !at.isEmpty(); at.truncate(at.lastIndexOf(QLatin1Char('/')))) {
+        if (const auto found = m_devices.constFind(at); found != m_devices.cend()) {
+            status.device = *found;
+            break;
+        }
+    }
     return error;
 }
 

@@ -24,6 +24,8 @@ TrashOutcome FakeTrash::moveToTrash(const QString &path)
 
 int FakeTrash::putBack(const QString &trashedPath, const QString &formerPath)
 {
+    if (m_former.value(trashedPath) != formerPath)
+        return ENOENT;
     if (const int error = m_fileSystem->renameNoReplace(trashedPath, formerPath))
         return error;
     m_former.remove(trashedPath);

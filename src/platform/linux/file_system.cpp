@@ -142,6 +142,7 @@ int statusOf(int folder, const char *name, int flags, EntryStatus &status)
     if (::statx(folder, name, flags | AT_NO_AUTOMOUNT, mask, &info) != 0)
         return errno;
     status.mode = info.stx_mode;
+    status.owner = info.stx_uid;
     status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     status.inode = info.stx_ino;
     status.size = qint64(info.stx_size);

@@ -22,7 +22,6 @@ namespace Platform {
     X(g_signal_connect_data)                                                                       \
     X(g_signal_handlers_disconnect_matched)                                                        \
     X(g_type_check_instance_is_a)                                                                  \
-    X(g_io_error_quark)                                                                            \
     X(g_volume_monitor_get)                                                                        \
     X(g_volume_monitor_get_mounts)                                                                 \
     X(g_mount_get_name)                                                                            \
@@ -43,7 +42,6 @@ namespace Platform {
     X(g_file_get_path)                                                                             \
     X(g_file_equal)                                                                                \
     X(g_file_find_enclosing_mount)                                                                 \
-    X(g_file_trash)                                                                                \
     X(g_themed_icon_get_type)                                                                      \
     X(g_themed_icon_get_names)                                                                     \
     X(g_file_icon_get_type)                                                                        \

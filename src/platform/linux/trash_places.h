@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <sys/stat.h>
-
 namespace Platform {
 
 class FileSystem;
@@ -16,17 +14,17 @@ namespace TrashPlaces {
 
 QString fileNameOf(const QString &path);
 QString folderOf(const QString &path);
-// 0 or errno.
-int statusOf(const QString &path, struct stat &info, bool follow);
 // The top folder of the volume that holds `path`: the highest ancestor on its device.
-QString volumeTop(const QString &path);
+QString volumeTop(FileSystem &fileSystem, const QString &path);
 // The user's own Trash folder (below the data folder).
 QString homeTrash();
 
-// Trashes an item whose name is too long to get an info record under its own name:
-// its Trash entry gets a shortened name of its own, free in both halves of the Trash,
-// and its record keeps the full former path.
-TrashOutcome trashUnderShortName(FileSystem &fileSystem, const QString &path);
+// Moves an item into the Trash of its volume under an entry of our own making: the
+// item's name, numbered when taken and cut short where the name and its record's suffix
+// would pass the length limit. The entry is claimed by creating its info record
+// exclusively, so another program trashing the same name at the same moment takes
+// another entry, and the location reported is exactly the item's.
+TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path);
 
 } // namespace TrashPlaces
 } // namespace Platform

@@ -1,3 +1,4 @@
+#include "platform/fake_file_system.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "platform/trash.h"
@@ -6,9 +7,16 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -20,6 +28,13 @@ private Q_SLOTS:
     void putBackNeverReplaces();
     void trashesAndPutsBackANameThatIsNotUtf8();
     void trashesLongNamesUnderShortUniqueNames();
+    void sameNameTrashedTwiceComesBackInTurn_data();
+    void sameNameTrashedTwiceComesBackInTurn();
+    void putBackLeavesAnEntryThatIsNoLongerTheItem_data();
+    void putBackLeavesAnEntryThatIsNoLongerTheItem();
+    void trashesIntoTheTopOfTheItemsVolume_data();
+    void trashesIntoTheTopOfTheItemsVolume();
+    void trashesOnATmpfsWithoutATrashFolder();
     void failuresGiveTheirOwnErrno_data();
     void failuresGiveTheirOwnErrno();
     void parsesTrashInfo_data();
@@ -91,6 +106,8 @@ void TestTrash::trashesAndPutsBackANameThatIsNotUtf8()
     EntryStatus status;
     QCOMPARE(fileSystem->status(item, Links::DontFollow, status), 0);
     QVERIFY(status.isDirectory());
+    // Qt's temporary folder cannot name it to remove it.
+    QCOMPARE(fileSystem->removeAt(folder, "bad\xff.txt", EntryKind::Folder), 0);
 }
 
 // Names whose info record would pass the longest name a folder takes get a shortened,
@@ -131,6 +148,222 @@ void TestTrash::trashesLongNamesUnderShortUniqueNames()
         QCOMPARE(trash->putBack(*outcomes[i].location, tree.path(names[i])), 0);
     for (const QString &name : names)
         QCOMPARE(tree.read(name), name.toUtf8());
+}
+
+namespace {
+
+// The info record of a Trash entry.
+QString infoPathOf(const QString &location)
+{
+    const QFileInfo entry(location);
+    return QFileInfo(entry.absolutePath()).absolutePath() + QStringLiteral("/info/") +
+           entry.fileName() + QStringLiteral(".trashinfo");
+}
+
+QByteArray recordedPathLine(const QString &location)
+{
+    QFile info(infoPathOf(location));
+    if (!info.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : info.readAll().split('\n'))
+        if (line.startsWith("Path="))
+            return line.mid(5);
+    return {};
+}
+
+} // namespace
+
+// An item trashed while an entry of its name is in the Trash gets an entry of its own,
+// reported exactly, so that undoing the later trash brings back the later item; names
+// near the length limit shorten where the number would not fit.
+void TestTrash::sameNameTrashedTwiceComesBackInTurn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short name") << QStringLiteral("d.txt");
+    QTest::newRow("no extension") << QStringLiteral("Notes");
+    QTest::newRow("244 bytes") << QString(240, QLatin1Char('n')) + QStringLiteral(".txt");
+    QTest::newRow("245 bytes") << QString(241, QLatin1Char('n')) + QStringLiteral(".txt");
+    QTest::newRow("255 bytes, cut inside a character")
+        << QStringLiteral("xy") + QString(83, QChar(0x540D)) + QStringLiteral(".txt");
+}
+
+void TestTrash::sameNameTrashedTwiceComesBackInTurn()
+{
+    QFETCH(QString, name);
+    const auto fileSystem = makeLocalFileSystem();
+    const auto trash = makeDesktopTrash(*fileSystem);
+    TestSupport::TempTree tree;
+    const QString item = tree.path(name);
+    QList<TrashOutcome> outcomes;
+    for (const char *content : {"first", "second"}) {
+        tree.file(name, content);
+        outcomes.append(trash->moveToTrash(item));
+        QCOMPARE(outcomes.last().error, 0);
+        QVERIFY(outcomes.last().location);
+        QVERIFY(!QFileInfo::exists(item));
+        QCOMPARE(trash->originalPath(*outcomes.last().location), std::optional(item));
+        QVERIFY(QFileInfo(infoPathOf(*outcomes.last().location)).fileName().toUtf8().size() <= 255);
+    }
+    QVERIFY(outcomes[0].location != outcomes[1].location);
+
+    QCOMPARE(trash->putBack(*outcomes[1].location, item), 0);
+    QCOMPARE(tree.read(name), QByteArray("second"));
+    QVERIFY(QFile::rename(item, tree.path(QStringLiteral("kept"))));
+    QCOMPARE(trash->putBack(*outcomes[0].location, item), 0);
+    QCOMPARE(tree.read(name), QByteArray("first"));
+}
+
+// Between a trash and its undo the Trash may be emptied by another program, and another
+// item trashed under the same entry name. Putting back then finds that the entry is not
+// the item any more and leaves it, with its record, where it is.
+void TestTrash::putBackLeavesAnEntryThatIsNoLongerTheItem_data()
+{
+    QTest::addColumn<bool>("removeEntry");
+    QTest::addColumn<bool>("removeRecord");
+    QTest::addColumn<bool>("otherItemTakesTheEntry");
+    QTest::newRow("trash emptied") << true << true << false;
+    QTest::newRow("trash emptied, then another folder's item of that name trashed")
+        << true << true << true;
+    QTest::newRow("record gone, entry left") << false << true << false;
+}
+
+void TestTrash::putBackLeavesAnEntryThatIsNoLongerTheItem()
+{
+    QFETCH(bool, removeEntry);
+    QFETCH(bool, removeRecord);
+    QFETCH(bool, otherItemTakesTheEntry);
+    const auto fileSystem = makeLocalFileSystem();
+    const auto trash = makeDesktopTrash(*fileSystem);
+    TestSupport::TempTree tree;
+    const QString item = tree.file(QStringLiteral("ours/e.txt"), "ours");
+    const TrashOutcome ours = trash->moveToTrash(item);
+    QCOMPARE(ours.error, 0);
+    QVERIFY(ours.location);
+    if (removeEntry)
+        QVERIFY(QFile::remove(*ours.location));
+    if (removeRecord)
+        QVERIFY(QFile::remove(infoPathOf(*ours.location)));
+    const QString other = tree.file(QStringLiteral("theirs/e.txt"), "theirs");
+    if (otherItemTakesTheEntry) {
+        const TrashOutcome theirs = trash->moveToTrash(other);
+        QCOMPARE(theirs.location, ours.location);
+    }
+
+    QCOMPARE(trash->putBack(*ours.location, item), ENOENT);
+    QVERIFY(!QFileInfo::exists(item));
+    if (otherItemTakesTheEntry) {
+        QFile entry(*ours.location);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QCOMPARE(entry.readAll(), QByteArray("theirs"));
+        QCOMPARE(trash->originalPath(*ours.location), std::optional(other));
+    }
+    if (!removeEntry)
+        QVERIFY(QFileInfo::exists(*ours.location));
+}
+
+enum class SharedTrash
+{
+    None,
+    Sticky,
+    NotSticky,
+    LinkToSticky
+};
+
+// An item on another volume goes to that volume's top: its shared ".Trash" folder when
+// that is a real folder with the sticky bit, else a ".Trash-UID" of the user's own made
+// with mode 0700; long and short names alike. The volume is the test's folder, which the
+// fake file system reports on a device of its own.
+void TestTrash::trashesIntoTheTopOfTheItemsVolume_data()
+{
+    const QString uid = QString::number(::getuid());
+    QTest::addColumn<SharedTrash>("shared");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no shared trash") << SharedTrash::None << QStringLiteral(".Trash-") + uid;
+    QTest::newRow("shared trash with the sticky bit")
+        << SharedTrash::Sticky << QStringLiteral(".Trash/") + uid;
+    QTest::newRow("shared trash without the sticky bit")
+        << SharedTrash::NotSticky << QStringLiteral(".Trash-") + uid;
+    QTest::newRow("shared trash that is a link")
+        << SharedTrash::LinkToSticky << QStringLiteral(".Trash-") + uid;
+}
+
+void TestTrash::trashesIntoTheTopOfTheItemsVolume()
+{
+    QFETCH(SharedTrash, shared);
+    QFETCH(QString, expected);
+    TestSupport::TempTree tree;
+    FakeFileSystem fileSystem;
+    EntryStatus home;
+    QCOMPARE(fileSystem.status(tree.root(), Links::DontFollow, home), 0);
+    fileSystem.setDevice(tree.root(), home.device + 1);
+    const auto trash = makeDesktopTrash(fileSystem);
+    const QString sticky =
+        tree.folder(shared == SharedTrash::LinkToSticky ? QStringLiteral("elsewhere")
+                                                        : QStringLiteral(".Trash"));
+    if (shared == SharedTrash::None)
+        QVERIFY(QDir(sticky).removeRecursively());
+    else
+        QCOMPARE(::chmod(QFile::encodeName(sticky).constData(),
+                         shared == SharedTrash::NotSticky ? 0777 : 01777),
+                 0);
+    if (shared == SharedTrash::LinkToSticky)
+        tree.symlink(QStringLiteral(".Trash"), sticky);
+
+    for (const QString &name : {QStringLiteral("a b.txt"), QString(250, QLatin1Char('l'))}) {
+        const QString item = tree.file(QStringLiteral("sub/") + name, "x");
+        const TrashOutcome outcome = trash->moveToTrash(item);
+        QCOMPARE(outcome.error, 0);
+        QVERIFY(outcome.location);
+        QCOMPARE(QFileInfo(*outcome.location).absolutePath(),
+                 tree.path(expected + QStringLiteral("/files")));
+        QCOMPARE(recordedPathLine(*outcome.location),
+                 QUrl::toPercentEncoding(QStringLiteral("sub/") + name, "/"));
+        QCOMPARE(trash->originalPath(*outcome.location), std::optional(item));
+        QCOMPARE(trash->putBack(*outcome.location, item), 0);
+        QCOMPARE(tree.read(QStringLiteral("sub/") + name), QByteArray("x"));
+    }
+    if (shared != SharedTrash::Sticky)
+        QCOMPARE(TestSupport::modeOf(tree.path(expected)), 0700);
+}
+
+// A tmpfs has no Trash folder until one is made; trashing there makes the user's own at
+// its top, for every name. Needs a tmpfs apart from the data folder's file system.
+void TestTrash::trashesOnATmpfsWithoutATrashFolder()
+{
+    const QString dataFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QDir().mkpath(dataFolder);
+    struct stat data
+    {
+    };
+    struct stat shm
+    {
+    };
+    if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0 ||
+        ::stat(QFile::encodeName(dataFolder).constData(), &data) != 0 || shm.st_dev == data.st_dev)
+        QSKIP("no writable tmpfs apart from the data folder here");
+    const QString own = QStringLiteral("/dev/shm/.Trash-") + QString::number(::getuid());
+    const bool ownExisted = QFileInfo::exists(own);
+    QTemporaryDir folder(QStringLiteral("/dev/shm/velmora-trash-XXXXXX"));
+    QVERIFY(folder.isValid());
+
+    const auto fileSystem = makeLocalFileSystem();
+    const auto trash = makeDesktopTrash(*fileSystem);
+    for (const QString &name : {QStringLiteral("plain.txt"), QString(250, QLatin1Char('l'))}) {
+        const QString item = folder.filePath(name);
+        QFile file(item);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const TrashOutcome outcome = trash->moveToTrash(item);
+        QCOMPARE(outcome.error, 0);
+        QVERIFY(outcome.location);
+        QVERIFY(outcome.location->startsWith(own + QStringLiteral("/files/")));
+        QCOMPARE(trash->putBack(*outcome.location, item), 0);
+        QVERIFY(QFileInfo::exists(item));
+    }
+    QCOMPARE(TestSupport::modeOf(own), 0700);
+    if (!ownExisted)
+        QVERIFY(QDir(own).removeRecursively());
 }
 
 void TestTrash::failuresGiveTheirOwnErrno_data()

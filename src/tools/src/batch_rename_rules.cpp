@@ -2,6 +2,8 @@
 
 #include "icu_text.h"
 
+#include "platform/file_names.h"
+
 #include <unicode/normalizer2.h>
 
 #include <algorithm>
@@ -12,15 +14,13 @@ namespace Tools::BatchRename {
 
 NameParts split(const QString &fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == fileName.size() - 1)
-        return {fileName, {}};
-    return {fileName.left(dot), fileName.mid(dot + 1)};
+    Platform::FileNames::Parts parts = Platform::FileNames::split(fileName);
+    return {std::move(parts.base), std::move(parts.extension)};
 }
 
 QString join(const QString &stem, const QString &extension)
 {
-    return extension.isEmpty() ? stem : QString(stem + QLatin1Char('.') + extension);
+    return Platform::FileNames::withExtension(stem, extension);
 }
 
 QStringList numberedNames(const QStringList &names, const QString &base, qint64 start)

@@ -44,7 +44,8 @@ struct ItemFailure
 };
 
 // The name itself when `isTaken` says it is free, else the base, a space and 2, 3, ...
-// before the extension ("report 2.pdf"), the first that is free.
+// before the extension ("report 2.pdf"), the first that is free. Where a number would
+// take the name past the length limit, the base is cut short to make room.
 QString freeName(const QString &name, const std::function<bool(const QString &)> &isTaken);
 // A path in `folder` where nothing exists yet, named as freeName does. Any thread.
 QString uniquePath(Platform::FileSystem &fileSystem, const QString &name, const QString &folder);
@@ -95,7 +96,8 @@ public:
     // space and 2, 3, ... before the extension ("report 2.pdf"). Any thread.
     QString uniquePath(const QString &name, const QString &folder) const;
     // A free copy name: the pattern (default: the lookup of "{0}のコピー{1}" / "{0} copy{1}")
-    // filled with the base and then with " 2", " 3", ..., plus the extension.
+    // filled with the base and then with " 2", " 3", ..., plus the extension; the base is
+    // cut short where the copy name would pass the length limit.
     QString duplicatePath(const QString &name, const QString &folder,
                           const QString &pattern = {}) const;
     // Refuses empty names, "." and "..", and names with "/", ":" or NUL (after trimming).

@@ -40,7 +40,8 @@ public:
 
     // Calls of this kind on `path` fail with `error`.
     void failCall(FileSystemCall call, const QString &path, int error);
-    // The entry at `path` reports lying on another device (as a mount point would).
+    // The entry at `path` and everything below it report lying on another device, as a
+    // volume mounted there would.
     void setDevice(const QString &path, dev_t device) { m_devices.insert(path, device); }
     // Every rename fails with this errno (0 passes renames through).
     void setRenameError(int error) { m_renameError = error; }

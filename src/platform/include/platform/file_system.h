@@ -20,6 +20,7 @@ namespace Platform {
 struct EntryStatus
 {
     mode_t mode = 0;
+    uid_t owner = 0;
     dev_t device = 0;
     ino_t inode = 0;
     qint64 size = 0;

@@ -23,7 +23,9 @@ public:
     virtual ~Trash() = default;
 
     virtual TrashOutcome moveToTrash(const QString &path) = 0;
-    // Returns 0 or errno (EEXIST when the former place is taken again).
+    // Returns 0 or errno: EEXIST when the former place is taken again, ENOENT when the
+    // entry is gone or is no longer the item (its record names another place, as after
+    // the Trash was emptied and another item trashed under the same name).
     [[nodiscard]] virtual int putBack(const QString &trashedPath, const QString &formerPath) = 0;
     // The former path recorded for a trashed item, when its record can be read.
     virtual std::optional<QString> originalPath(const QString &trashedPath) = 0;
