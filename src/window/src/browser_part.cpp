@@ -140,13 +140,10 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
     if (Platform::FileSystem *files = s.fileSystem) {
         Core::NotificationCenter *center = &Core::NotificationCenter::defaultCenter();
         Platform::Sound *sound = s.sound;
-        const Core::ArchiveJobServices archives{files,
-                                                center,
-                                                [sound] {
+        const Core::ArchiveJobServices archives{files, center, [sound] {
                                                     if (sound)
                                                         sound->beep();
-                                                },
-                                                {}};
+                                                }};
         items.compressItems = [archives](const QStringList &paths) {
             Core::compressItems(paths, archives);
         };
