@@ -147,8 +147,8 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
         items.compressItems = [archives](const QStringList &paths) {
             Core::compressItems(paths, archives);
         };
-        items.extractArchive = [archives](const QString &archive) {
-            Core::extractArchive(archive, archives);
+        items.extractArchive = [archives](const QString &archive, auto done) {
+            Core::extractArchive(archive, archives, std::move(done));
         };
         const Core::QuickActionServices quick{files, center, {}};
         items.convertImages = [quick](const QStringList &images, bool toPNG) {
