@@ -99,6 +99,16 @@ int FakeFileSystem::openRegularFile(const QString &path)
     return m_real->openRegularFile(path);
 }
 
+int FakeFileSystem::freeSpace(const QString &path, qint64 &bytes)
+{
+    if (const int error = intercept(FileSystemCall::FreeSpace, path))
+        return error;
+    if (!m_freeSpace)
+        return m_real->freeSpace(path, bytes);
+    bytes = *m_freeSpace;
+    return 0;
+}
+
 int FakeFileSystem::statusAt(const Directory &folder, const QByteArray &name, Links links,
                              EntryStatus &status)
 {

@@ -142,18 +142,15 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
     if (Platform::FileSystem *files = s.fileSystem) {
         Core::NotificationCenter *center = &Core::NotificationCenter::defaultCenter();
         Platform::Sound *sound = s.sound;
-        const Core::ArchiveJobServices archives{files,
-                                                center,
-                                                [sound] {
+        const Core::ArchiveJobServices archives{files, center, [sound] {
                                                     if (sound)
                                                         sound->beep();
-                                                },
-                                                {}};
+                                                }};
         items.compressItems = [archives](const QStringList &paths) {
             Core::compressItems(paths, archives);
         };
-        items.extractArchive = [archives](const QString &archive) {
-            Core::extractArchive(archive, archives);
+        items.extractArchive = [archives](const QString &archive, auto done) {
+            Core::extractArchive(archive, archives, std::move(done));
         };
         const Core::QuickActionServices quick{files, center, {}};
         items.convertImages = [quick](const QStringList &images, bool toPNG) {

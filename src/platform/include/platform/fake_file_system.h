@@ -6,6 +6,7 @@
 #include <QMutex>
 
 #include <functional>
+#include <optional>
 
 namespace Platform {
 
@@ -24,7 +25,8 @@ enum class FileSystemCall
     Remove,
     CopyAttributes,
     ChangeMode,
-    OpenFile
+    OpenFile,
+    FreeSpace
 };
 
 // Passes every call to the machine's file system, except where a test asked a call to
@@ -61,6 +63,9 @@ public:
         m_beforeRename = std::move(hook);
     }
 
+    // Every file system reports this much free space (none asks the real one).
+    void setFreeSpace(std::optional<qint64> bytes) { m_freeSpace = bytes; }
+
     int renameCount() const { return m_renameCount; }
 
     int status(const QString &path, Links links, EntryStatus &status) override;
@@ -69,6 +74,7 @@ public:
     int makeDirectory(const QString &path, mode_t mode) override;
     int openDirectory(const QString &path, Directory &directory) override;
     int openRegularFile(const QString &path) override;
+    int freeSpace(const QString &path, qint64 &bytes) override;
     int statusAt(const Directory &folder, const QByteArray &name, Links links,
                  EntryStatus &status) override;
     int openDirectoryAt(const Directory &folder, const QByteArray &name,
@@ -100,6 +106,7 @@ private:
     mutable QMutex m_mutex;
     int m_renameError = 0;
     int m_renameCount = 0;
+    std::optional<qint64> m_freeSpace;
     std::function<void(FileSystemCall, const QString &)> m_beforeCall;
     std::function<void(const QString &, const QString &)> m_beforeRename;
     std::function<void(DirectoryNames &)> m_afterReadDirectory;
