@@ -77,20 +77,23 @@ struct SharedPictures
     }
 };
 
-// The storage and duplicate analyses of scoped tabs, over the machine's file system.
+// The storage and duplicate analyses of scoped tabs, over the machine's file system. A
+// scan ends when its panel stops it.
 Browser::BrowserPanels analysisPanels(const AppServices &s)
 {
     Commands::PanelServices panels;
-    panels.scanFolder = [fileSystem = s.fileSystem](const QString &folder, bool showHidden) {
-        return fileSystem ? Core::FolderSizeEntry::scan(*fileSystem, folder, showHidden)
+    panels.scanFolder = [fileSystem = s.fileSystem](const QString &folder, bool showHidden,
+                                                    std::stop_token stop) {
+        return fileSystem ? Core::FolderSizeEntry::scan(*fileSystem, folder, showHidden, 0,
+                                                        std::move(stop))
                           : Core::FolderSizeEntry::Scan{};
     };
-    panels.findDuplicates = [](const QString &root, bool showHidden) {
+    panels.findDuplicates = [](const QString &root, bool showHidden, std::stop_token stop) {
         Core::DuplicateSearch search;
         search.root = root;
         search.includeHidden = showHidden;
         const auto reader = Core::makeFileContentReader();
-        return Core::findDuplicates(search, *reader);
+        return Core::findDuplicates(search, *reader, std::move(stop));
     };
     panels.runInBackground = Browser::browserServicesWithDefaults({}).runInBackground;
     panels.reveal = [workspace = s.workspace](const QStringList &paths) {
