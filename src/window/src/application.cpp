@@ -48,12 +48,16 @@
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThreadPool>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -61,6 +65,12 @@
 namespace Window {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtInfoMsg)
+
+// How long quitting waits for background work that was told to stop: a walk or a
+// listing stops at its next entry, a hash at its next block, well within this.
+constexpr auto workEndBound = std::chrono::milliseconds(500);
 
 // The symbols that the first window draws while it is built and in its first paint, in
 // that order: the sidebar's, the terminal pane's, then the toolbar's. A worker draws them
@@ -100,17 +110,36 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.sound = m_platform.sound.get();
     m_services.volumes = m_platform.volumes.get();
     m_services.folderChooser = &m_folderChooser;
+    m_services.quitting = m_quitStop.get_token();
 }
 
 Application::~Application()
 {
-    for (const auto &window : m_windows)
-        delete window.data();
-    delete m_settings.data();
+    deleteWindows();
     // Listings and Git reads that the windows started read the services this object
     // owns; they end before those go.
     Core::backgroundPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+void Application::deleteWindows()
+{
+    for (const auto &window : m_windows)
+        delete window.data();
+    delete m_settings.data();
+}
+
+int Application::exec()
+{
+    const int status = QApplication::exec();
+    // Deleted, the windows' models stop their scans and searches.
+    deleteWindows();
+    if (Core::backgroundPool().waitForDone(int(workEndBound.count())))
+        return status;
+    qCWarning(lcApplication) << "background work still running at quit; the process ends now";
+    (void)m_defaults.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 namespace {
@@ -213,6 +242,8 @@ void Application::start(const QStringList &arguments)
     if (m_platform.quitSignals)
         connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
                 &Application::quit);
+    // However the application comes to quit, its background work stops.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.
     Core::backgroundPool().start([] { Core::FileItem::prepareListing(); });
     openMainWindow();
@@ -434,9 +465,11 @@ void Application::closeWindow(QWidget *window)
 
 void Application::quit()
 {
-    // Closing every window first lets each one finish its work as its close button
-    // would; the application then quits.
+    // The work in the background stops while the windows close; closing every window
+    // first lets each one finish its work as its close button would; the application
+    // then quits.
     m_quitting = true;
+    m_quitStop.request_stop();
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
