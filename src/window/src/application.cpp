@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/quit_question.h"
 #include "app/relaunch.h"
 #include "app/window_geometry.h"
 #include "core/app_theme.h"
@@ -32,6 +33,7 @@
 #include "tools/custom_actions_store.h"
 #include "ui/content_view.h"
 #include "ui/key_window.h"
+#include "ui/quit_dialog.h"
 #include "ui/settings_window.h"
 #include "ui/shared_icon_style.h"
 #include "ui/theme_palette.h"
@@ -55,6 +57,7 @@
 #include <QStyle>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -238,10 +241,11 @@ void Application::start(const QStringList &arguments)
             &Application::applyTheme);
     m_theme->applyAppearance();
     // A termination signal quits as the Quit command does, so the windows finish their
-    // work and the shells are hung up rather than left behind.
+    // work and the shells are hung up rather than left behind; it asks nobody, since it
+    // may come as the desktop session ends.
     if (m_platform.quitSignals)
         connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
-                &Application::quit);
+                &Application::quitNow);
     // However the application comes to quit, its background work stops.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.
@@ -463,7 +467,37 @@ void Application::closeWindow(QWidget *window)
         window->close();
 }
 
+bool Application::mayCloseWindow(QWidget *window)
+{
+    if (m_quitting)
+        return true;
+    const QList<Ui::MainWindow *> open = windows();
+    const bool othersShown = std::any_of(open.cbegin(), open.cend(), [window](QWidget *other) {
+        return other != window && other->isVisible();
+    });
+    return othersShown || confirmQuit(window);
+}
+
 void Application::quit()
+{
+    if (!m_quitting && !confirmQuit(Ui::commandWindow()))
+        return;
+    quitNow();
+}
+
+bool Application::confirmQuit(QWidget *over)
+{
+    QList<App::RunningProgram> programs;
+    for (Ui::MainWindow *window : windows()) {
+        if (auto *content = qobject_cast<Ui::ContentView *>(window->content()))
+            programs.append(content->runningPrograms());
+    }
+    const std::optional<App::QuitQuestion> question =
+        App::QuitQuestion::about(programs, m_defaults);
+    return !question || Ui::askToQuit(over, *question, m_defaults);
+}
+
+void Application::quitNow()
 {
     // The work in the background stops while the windows close; closing every window
     // first lets each one finish its work as its close button would; the application
@@ -476,11 +510,13 @@ void Application::quit()
 
 void Application::restart()
 {
+    if (!m_quitting && !confirmQuit(Ui::commandWindow()))
+        return;
     if (!App::startRelaunch(*m_platform.processStarter)) {
         m_services.sound->beep();
         return;
     }
-    quit();
+    quitNow();
 }
 
 } // namespace Window

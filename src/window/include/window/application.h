@@ -62,6 +62,9 @@ public:
     void openSettings() override;
     void newWindow() override;
     void closeWindow(QWidget *window) override;
+    // Closing the last window asks as Quit does.
+    bool mayCloseWindow(QWidget *window) override;
+    // Asks first while programs run in the terminals.
     void quit() override;
     void restart() override;
 
@@ -74,6 +77,11 @@ private:
     void windowShown();
     void windowClosed(QObject *gone);
     void placeSettingsWindow();
+    // The user's word to quit while programs run in the terminals; true when nothing
+    // runs or the user is not to be asked.
+    bool confirmQuit(QWidget *over);
+    // Quits without asking: background work is told to stop, the windows close.
+    void quitNow();
     void deleteWindows();
 
     Platform::Services m_platform;
