@@ -145,6 +145,34 @@ private Q_SLOTS:
         QCOMPARE(a.f.tabs.tab(old)->currentPath, std::optional(u"/a"_s));
     }
 
+    // A folder that is not registered shows under a root of its own; its analysis tabs
+    // get roots of their own at the analysed folder, never the id of that root, which
+    // names no registered folder and would leave the new tab empty.
+    void analysisTabsOfAnUnregisteredFolderGetTheirOwnRoot()
+    {
+        Actions a;
+        a.f.disk[u"/loose"_s] = {item(u"/loose/sub"_s, true)};
+        a.f.tabs.openTab(u"/loose"_s);
+        const App::BrowserTab shown = *a.f.tabs.activeTab();
+        Browser::BrowserContext context;
+        context.tabs = &a.f.tabs;
+        context.root = *shown.temporaryRoot;
+        context.tabId = shown.id;
+        context.currentFolder = [] { return u"/loose"_s; };
+        context.setCurrentFolder = [](const QString &) {};
+        a.view = std::make_unique<Browser::FileBrowserView>(context, a.services);
+        a.view->reload(false);
+        a.f.queue.finishAll();
+        for (const auto command : {ItemCommand::FindDuplicates, ItemCommand::AnalyzeStorage}) {
+            a.choose(u"/loose/sub"_s, command);
+            const App::BrowserTab *opened = a.f.tabs.activeTab();
+            QVERIFY(!opened->rootId);
+            QVERIFY(opened->temporaryRoot);
+            QCOMPARE(opened->temporaryRoot->path, u"/loose/sub"_s);
+            QCOMPARE(opened->currentPath, std::optional(u"/loose/sub"_s));
+        }
+    }
+
     // A tag toggles on each target by itself: of two files of which one is red, the
     // red one loses the colour and the other gains it.
     void tagsToggleOnEachTargetAlone()

@@ -8,6 +8,7 @@
 #include <QMutex>
 
 #include <deque>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -44,10 +45,12 @@ public:
 
     FileItem read(const QString &path);
     // Records of the named entries of the open folder `folder`, whose path with a final
-    // "/" is `prefix`, in the order of the names, all in one block.
+    // "/" is `prefix`, in the order of the names, all in one block. Nothing once `stop` is
+    // asked for, which is looked at before every entry.
     static QList<FileItem> readEntries(Platform::FileSystem &fileSystem,
                                        const Platform::Directory &folder, const QString &prefix,
-                                       const Platform::DirectoryNames &names);
+                                       const Platform::DirectoryNames &names,
+                                       const std::stop_token &stop);
     // The same records with no status read but where the entry's type needs it to tell a
     // folder (links and unknown types); the others are marked as not read.
     static QList<FileItem> readNames(Platform::FileSystem &fileSystem,

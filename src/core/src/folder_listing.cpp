@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -440,18 +441,30 @@ void FileItemReader::readEntry(const Platform::Directory &folder, const QByteArr
 QList<FileItem> FileItemReader::readEntries(Platform::FileSystem &fileSystem,
                                             const Platform::Directory &folder,
                                             const QString &prefix,
-                                            const Platform::DirectoryNames &names)
+                                            const Platform::DirectoryNames &names,
+                                            const std::stop_token &stop)
 {
     if (names.isEmpty())
         return {};
     auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
     FileItemReader::SharedKinds kinds;
+    std::atomic<bool> stopped = false;
     inParallelRanges(names.size(), [&](qsizetype begin, qsizetype end) {
         FileItemReader reader(fileSystem, &kinds);
-        for (qsizetype i = begin; i < end; ++i)
+        for (qsizetype i = begin; i < end; ++i) {
+            if (stop.stop_requested()) {
+                stopped = true;
+                return;
+            }
             reader.readEntry(folder, names.shared(i), *block, block->records[size_t(i)],
                              block->tails + names.offset(i));
+        }
     });
+    // No record was handed out: the block is still wholly ours.
+    if (stopped) {
+        delete block;
+        return {};
+    }
     QList<FileItem> items;
     items.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i)
@@ -609,7 +622,7 @@ QString entryPrefix(const QString &folder)
 } // namespace
 
 QList<FileItem> FileItem::listEntries(const Services &services, const QString &folder,
-                                      bool showHidden)
+                                      bool showHidden, std::stop_token stop)
 {
     QList<FileItem> result;
     QSet<QString> seen;
@@ -621,8 +634,10 @@ QList<FileItem> FileItem::listEntries(const Services &services, const QString &f
         Platform::DirectoryNames names;
         if (!readListedNames(services.fileSystem, source, showHidden, directory, names))
             continue;
-        QList<FileItem> items =
-            FileItemReader::readEntries(services.fileSystem, directory, entryPrefix(source), names);
+        QList<FileItem> items = FileItemReader::readEntries(services.fileSystem, directory,
+                                                            entryPrefix(source), names, stop);
+        if (stop.stop_requested())
+            return {};
         if (!merging && result.isEmpty()) {
             result = std::move(items);
             continue;
@@ -654,9 +669,9 @@ QList<FileItem> FileItem::listNames(Platform::FileSystem &fileSystem, const QStr
 }
 
 QList<FileItem> FileItem::list(const Services &services, const QString &folder, bool showHidden,
-                               const QList<FileItem> &previous)
+                               const QList<FileItem> &previous, std::stop_token stop)
 {
-    QList<FileItem> items = listEntries(services, folder, showHidden);
+    QList<FileItem> items = listEntries(services, folder, showHidden, std::move(stop));
     FileTags::readTagsInto(items, services.attributes, previous);
     return items;
 }

@@ -90,14 +90,15 @@ Detail::RenderFirstPdfPage pdfPageRenderer()
     return renderer;
 }
 
-Result<QImage> renderFirstPage(QIODevice &device, int edge, std::chrono::milliseconds budget)
+Result<QImage> renderFirstPage(QIODevice &device, int edge, std::chrono::milliseconds budget,
+                               const std::stop_token &stop)
 {
     const Detail::RenderFirstPdfPage render = pdfPageRenderer();
     if (!render)
         return fail(QStringLiteral("PDF pages cannot be drawn: the velmora-pdf module is missing"));
     QImage image;
     QString error;
-    if (!render(&device, edge, budget.count(), &image, &error))
+    if (!render(&device, edge, budget.count(), &stop, &image, &error))
         return fail(error);
     return fitInto(std::move(image), edge);
 }
@@ -226,7 +227,7 @@ Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &pa
     if (!opened)
         return Unexpected{opened.error()};
     if (looksLikePdf(**opened))
-        return renderFirstPage(**opened, edge, options.pageBudget);
+        return renderFirstPage(**opened, edge, options.pageBudget, options.stop);
     return readPicture(**opened, edge, options.memoryBudget);
 }
 

@@ -14,8 +14,11 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <stop_token>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -71,6 +74,7 @@ private Q_SLOTS:
     void kindIsDecidedPerWholeName();
     void namesThatAreNotUtf8ListAsTheirOwnFiles();
     void largeFolderListsEveryEntryOnce();
+    void aStoppedListingReadsNoFurtherAndGivesNothing();
     void recordsOutliveTheirListing();
     void recordsKeepEveryFieldAsGiven_data();
     void recordsKeepEveryFieldAsGiven();
@@ -274,6 +278,30 @@ void TestFileItem::largeFolderListsEveryEntryOnce()
     for (const FileItem &item : items)
         paths.insert(item.path());
     QCOMPARE(paths.size(), count);
+}
+
+// A listing stopped part way (the application quits) reads no further entry and gives
+// nothing: part of a folder is never taken for the whole of it.
+void TestFileItem::aStoppedListingReadsNoFurtherAndGivesNothing()
+{
+    TestSupport::TempTree tree;
+    const int count = 9000;
+    for (int i = 0; i < count; ++i)
+        QFile(tree.path(QStringLiteral("f%1").arg(i))).open(QIODevice::WriteOnly);
+    const int stopAt = 100;
+    std::stop_source stop;
+    std::atomic<int> statuses = 0;
+    fileSystem().setBeforeCall([&](Platform::FileSystemCall call, const QString &) {
+        if (call == Platform::FileSystemCall::Status && ++statuses == stopAt)
+            stop.request_stop();
+    });
+    const QList<FileItem> items =
+        FileItem::list(services(), tree.root(), false, {}, stop.get_token());
+    fileSystem().setBeforeCall({});
+    QVERIFY(items.isEmpty());
+    // Each thread finishes at most the entry it was reading.
+    QVERIFY2(statuses <= stopAt + QThread::idealThreadCount(),
+             qPrintable(QString::number(statuses.load())));
 }
 
 // The records of a listing share one block; any record kept after the listing is gone

@@ -360,6 +360,15 @@ void TestThumbnailMaker::slowPdfPageIsGivenUp()
     QVERIFY(!thumb);
     QCOMPARE(thumb.error().message, u"the page took too long to draw"_s);
 
+    // Quitting gives the page up however long its budget.
+    std::stop_source quitting;
+    quitting.request_stop();
+    options.pageBudget = std::chrono::minutes(1);
+    options.stop = quitting.get_token();
+    const auto stopped = makeThumbnail(*thumbnailFileSystem(), path, 256, options);
+    QVERIFY(!stopped);
+    QCOMPARE(stopped.error().message, u"the page's drawing was stopped"_s);
+
     // A page within its budget is drawn as usual.
     const QString quick = tree.file(u"quick.pdf"_s, pdfWithPage("0 0 1 rg 0 0 612 792 re f\n"));
     QVERIFY(makeThumbnail(*thumbnailFileSystem(), quick, 256, {}));

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace Platform {
@@ -148,13 +149,15 @@ public:
     // The entries of `folder` (one level), sorted by name, with their colour tags.
     // Reads the disk and never reports an error: an unreadable folder lists as empty.
     // Entries of `previous` (an earlier listing of the folder) that were not touched
-    // since lend their tags, so only new and changed entries are asked for theirs.
+    // since lend their tags, so only new and changed entries are asked for theirs. A
+    // listing stopped part way by `stop` gives nothing: part of a folder is never taken
+    // for the whole of it.
     static QList<FileItem> list(const Services &services, const QString &folder, bool showHidden,
-                                const QList<FileItem> &previous = {});
+                                const QList<FileItem> &previous = {}, std::stop_token stop = {});
     // The same without the tags: the part a listing cannot do without. The tags follow
     // with FileTags::readTagsInto.
     static QList<FileItem> listEntries(const Services &services, const QString &folder,
-                                       bool showHidden);
+                                       bool showHidden, std::stop_token stop = {});
     // The entries of `folder` as the folder read alone tells them, sorted as listEntries
     // sorts: names, kinds and folders, with no status read but for links and entries of
     // an unknown type (a link to a folder lists as a folder). Quick enough to show a large
