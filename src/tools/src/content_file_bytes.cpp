@@ -25,13 +25,15 @@ QImage decodeHeif(const QByteArray &bytes)
 
 } // namespace
 
-std::optional<QByteArray> readContentsFile(Platform::FileSystem &fileSystem, const QString &path)
+std::optional<QByteArray> readContentsFile(Platform::FileSystem &fileSystem, const QString &path,
+                                           qint64 longest)
 {
     const std::unique_ptr<QFile> file = Platform::openRegularQFile(fileSystem, path);
     if (!file || file->size() > contentsSizeCap)
         return std::nullopt;
     // The size is read once more while reading: a file that grew meanwhile stays capped.
-    QByteArray bytes = file->read(contentsSizeCap + 1);
+    const bool whole = longest >= contentsSizeCap;
+    QByteArray bytes = file->read(whole ? contentsSizeCap + 1 : longest);
     if (bytes.size() > contentsSizeCap || file->error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;

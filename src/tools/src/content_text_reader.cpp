@@ -36,11 +36,30 @@ bool hasEnoughText(const QString &text)
     return visibleCharacters(text) >= scanThreshold;
 }
 
+// A text file is read only as far as its text can be kept: a UTF-8 character takes at
+// most three bytes a UTF-16 unit.
+constexpr qint64 longestTextBytes = 3 * ContentsTextReader::longestText;
+
+// A character cut in two where the reading stopped is held back by the decoder, not taken
+// for invalid UTF-8.
 QString utf8Text(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     return decoder.hasError() ? QString() : text;
+}
+
+// The date and the title are found near a document's start, and a destination from the
+// words there: a longer text is cut, so that a log of tens of megabytes costs the search
+// no more than a few pages do.
+QString beginning(QString text)
+{
+    if (text.size() <= ContentsTextReader::longestText)
+        return text;
+    text.truncate(ContentsTextReader::longestText);
+    if (text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -97,17 +116,18 @@ QString ContentsTextReader::text(const QString &path) const
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QStringLiteral("pdf"))
-        return pdfText(path);
+        return beginning(pdfText(path));
     const bool image = imageExtensions().contains(extension);
     if (!image && !textExtensions().contains(extension))
         return {};
-    const std::optional<QByteArray> bytes = readContentsFile(m_fileSystem, path);
+    const std::optional<QByteArray> bytes =
+        readContentsFile(m_fileSystem, path, image ? contentsSizeCap : longestTextBytes);
     if (!bytes)
         return {};
     if (!image)
-        return utf8Text(*bytes);
+        return beginning(utf8Text(*bytes));
     const QImage picture = decodeContentsImage(*bytes, extension);
-    return picture.isNull() ? QString() : recognizeText(picture);
+    return picture.isNull() ? QString() : beginning(recognizeText(picture));
 }
 
 QString ContentsTextReader::pdfText(const QString &path) const

@@ -223,6 +223,29 @@ private Q_SLOTS:
         QCOMPARE(r.reader.text(tree.path(u"missing.txt"_s)), QString());
     }
 
+    // A long text gives only its beginning, where the date and the title are looked for:
+    // a text file of tens of megabytes must not become gigabytes of search. The cut falls
+    // between characters, even when the read stops inside one's bytes.
+    void longTextGivesItsBeginning_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("ASCII") << u"2024/1/5 Invoice\n"_s;
+        QTest::newRow("Japanese, three bytes a character") << u"令和6年 請求書\n"_s;
+        QTest::newRow("four bytes a character") << u"\U0001F4C4 文書\n"_s;
+    }
+    void longTextGivesItsBeginning()
+    {
+        QFETCH(QString, unit);
+        TestSupport::TempTree tree;
+        const QString whole = unit.repeated(2 * ContentsTextReader::longestText / unit.size() + 7);
+        Reader r;
+        const QString text = r.reader.text(tree.file(u"long.log"_s, whole.toUtf8()));
+        QVERIFY(text.size() <= ContentsTextReader::longestText);
+        QVERIFY(text.size() > ContentsTextReader::longestText - 2);
+        QVERIFY(whole.startsWith(text));
+        QVERIFY(!text.back().isHighSurrogate());
+    }
+
     // The real engine reads a photographed page of Japanese and English.
     void realRecognitionOfAGeneratedPage()
     {

@@ -18,7 +18,8 @@ struct RecognizedLine;
 // and destination from: the text layer of a PDF's first two pages (a PDF with almost no
 // text is taken for a scan and its first page recognised), the recognised text of an
 // image, or a text file read as UTF-8. It never fails: whatever cannot be read, is not
-// a regular file or is larger than 64 MiB gives the empty text. Reading a scan takes
+// a regular file or is larger than 64 MiB gives the empty text, and a longer text than
+// the date, title and destination are searched in is cut. Reading a scan takes
 // seconds; call it off the main thread. Keeps nothing between calls; any thread.
 class ContentsTextReader
 {
@@ -30,6 +31,10 @@ public:
     };
 
     explicit ContentsTextReader(Services services);
+
+    // The longest text a file gives, in UTF-16 units: some twenty pages of print, where a
+    // document's date and title are long found.
+    static constexpr qsizetype longestText = 64 * 1024;
 
     // Lower-case extensions read as images, and as text.
     static const QSet<QString> &imageExtensions();
