@@ -10,6 +10,7 @@
 
 #include "core/file_ops.h"
 #include "platform/file_system.h"
+#include "platform/heap_growth.h"
 #include "platform/path_codec.h"
 #include "platform/thread_priority.h"
 
@@ -65,6 +66,9 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
     watcher->setFuture(QtConcurrent::run(&readingThreads(), [work = std::move(work)] {
         yieldToTheWindow();
         work();
+        // A scan's recognition frees a few hundred megabytes; the next file should not
+        // find them kept by this thread's heap and take its own beside them.
+        Platform::returnFreeHeapMemory();
     }));
 }
 
