@@ -18,9 +18,6 @@
 #include <QStringList>
 #include <QtEndian>
 
-#include <libheif/heif.h>
-
-#include <cstring>
 #include <random>
 
 namespace HostileFiles {
@@ -114,39 +111,6 @@ inline QImage greyNoise(QSize size, std::mt19937 &random)
     return image;
 }
 
-// A HEIC picture, when this libheif has an encoder for it.
-inline bool writeHeic(const QString &path, const QImage &picture)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    heif_image *image = nullptr;
-    bool written = false;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
-            heif_error_Ok &&
-        heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
-                          heif_chroma_interleaved_RGB, &image)
-                .code == heif_error_Ok &&
-        heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code ==
-            heif_error_Ok) {
-        int stride = 0;
-        uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (int y = 0; y < rgb.height(); ++y)
-            std::memcpy(pixels + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-        heif_encoder_set_lossy_quality(encoder, 30);
-        written = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code ==
-                      heif_error_Ok &&
-                  heif_context_write_to_file(context, QFile::encodeName(path).constData()).code ==
-                      heif_error_Ok;
-    }
-    if (image)
-        heif_image_release(image);
-    if (encoder)
-        heif_encoder_release(encoder);
-    heif_context_free(context);
-    return written;
-}
-
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -213,7 +177,8 @@ inline QStringList write(const QString &folder)
         .copy(0, 0, 4000, 4000)
         .save(path(u"picture-4000-text.bmp"_s), "bmp");
     writeBytes(path(u"picture-claims-65500.png"_s), claimingPng(65500, 65500));
-    if (!writeHeic(path(u"picture-6000-text.heic"_s), printedPage({6000, 4000}, 40, lines)))
+    if (!ContentFixture::writeHeic(path(u"picture-6000-text.heic"_s),
+                                   printedPage({6000, 4000}, 40, lines)))
         greyNoise({5000, 5000}, random).save(files.last().replace(u".heic"_s, u".png"_s));
 
     constexpr qint64 sixtyMegabytes = 60'000'000;

@@ -18,10 +18,6 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <libheif/heif.h>
-
-#include <cstring>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -42,32 +38,9 @@ struct Reader
 // A grey HEIC picture of the given size, when this libheif can encode one.
 bool writeHeic(const QString &path, QSize size)
 {
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    heif_image *image = nullptr;
-    bool written = false;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
-            heif_error_Ok &&
-        heif_image_create(size.width(), size.height(), heif_colorspace_RGB,
-                          heif_chroma_interleaved_RGB, &image)
-                .code == heif_error_Ok &&
-        heif_image_add_plane(image, heif_channel_interleaved, size.width(), size.height(), 8)
-                .code == heif_error_Ok) {
-        int stride = 0;
-        uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (int y = 0; y < size.height(); ++y)
-            std::memset(pixels + y * stride, 128, size_t(size.width()) * 3);
-        written = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code ==
-                      heif_error_Ok &&
-                  heif_context_write_to_file(context, QFile::encodeName(path).constData()).code ==
-                      heif_error_Ok;
-    }
-    if (image)
-        heif_image_release(image);
-    if (encoder)
-        heif_encoder_release(encoder);
-    heif_context_free(context);
-    return written;
+    QImage grey(size, QImage::Format_RGB888);
+    grey.fill(QColor(128, 128, 128));
+    return ContentFixture::writeHeic(path, grey);
 }
 
 // A small HEIC picture whose declared size (its "ispe" property) is patched to claim
