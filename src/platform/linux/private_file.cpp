@@ -1,5 +1,6 @@
 #include "platform/private_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,42 @@ bool transferAll(int fd, Bytes *bytes, qint64 size, qint64 offset, Transfer tran
 bool writeAll(int fd, const QByteArray &data)
 {
     return transferAll(fd, data.constData(), data.size(), 0, ::pwrite);
+}
+
+// Renames without replacing: the record's name is its own, and a taken one is an error.
+int renameNew(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a link fails on a taken name.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// A new file with mode 0600 whatever the umask, locked, holding `data`.
+int writeLockedTemporary(QByteArray &temporary, const QByteArray &data, int &fd)
+{
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st
+    {
+    };
+    errno = 0;
+    const bool written = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fchmod(fd, 0600) == 0 &&
+                         ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == 0600 &&
+                         writeAll(fd, data);
+    if (written)
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    ::unlink(temporary.constData());
+    ::close(fd);
+    fd = -1;
+    return error;
 }
 
 } // namespace
@@ -106,6 +144,67 @@ bool isReadableByOthers(const QString &path)
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0;
+}
+
+int HeldRecordFile::create(const QString &folder, const QString &name, const QByteArray &data,
+                           std::unique_ptr<HeldRecordFile> &record)
+{
+    const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
+    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
+    int fd = -1;
+    if (const int error = writeLockedTemporary(temporary, data, fd))
+        return error;
+    if (const int error = renameNew(temporary, target)) {
+        ::unlink(temporary.constData());
+        ::close(fd);
+        return error;
+    }
+    record.reset(new HeldRecordFile(fd, target, data, QDateTime::currentSecsSinceEpoch()));
+    return 0;
+}
+
+std::unique_ptr<HeldRecordFile> HeldRecordFile::takeOver(const QString &folder, const QString &name,
+                                                         qint64 maxBytes)
+{
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    // Still the file under the name once locked: a writer that finished removed it
+    // before letting go.
+    const bool ours = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                      opened.st_uid == ::geteuid() && opened.st_size <= maxBytes &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+                      opened.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 &&
+                      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    QByteArray data(qsizetype(ours ? opened.st_size : 0), '\0');
+    if (!ours || !transferAll(fd, data.data(), data.size(), 0, ::pread)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<HeldRecordFile>(
+        new HeldRecordFile(fd, path, std::move(data), qint64(opened.st_mtim.tv_sec)));
+}
+
+HeldRecordFile::HeldRecordFile(int fd, QByteArray path, QByteArray data, qint64 writtenAt)
+    : m_fd(fd), m_path(std::move(path)), m_data(std::move(data)), m_writtenAt(writtenAt)
+{
+}
+
+HeldRecordFile::~HeldRecordFile()
+{
+    ::close(m_fd);
+}
+
+int HeldRecordFile::remove()
+{
+    return ::unlink(m_path.constData()) == 0 ? 0 : errno;
 }
 
 std::unique_ptr<PrivateRecordFile> PrivateRecordFile::open(const QString &path)
