@@ -115,7 +115,7 @@ FileOps::ItemOutcome<std::optional<QString>> FileOps::moveToFreeName(const QStri
         if (error == 0)
             return std::optional(target);
         if (error == EXDEV)
-            return moveAcrossDevices(item, target, trace);
+            return moveAcrossDevices(item, folder, name, trace);
     }
     qCInfo(lcFiles) << "move failed, errno" << error;
     return ItemFailure{item, error, {}};
@@ -164,24 +164,31 @@ FileOps::relocateOne(const QString &item, const QString &path, MoveTrace &trace)
     return moveToFreeName(item, *folder, name, trace);
 }
 
-FileOps::ItemOutcome<std::optional<QString>>
-FileOps::moveAcrossDevices(const QString &item, const QString &target, MoveTrace &trace)
+FileOps::ItemOutcome<std::optional<QString>> FileOps::moveAcrossDevices(const QString &item,
+                                                                        const QString &folder,
+                                                                        const QString &name,
+                                                                        MoveTrace &trace)
 {
     if (trace.progress)
         trace.progress->addBytesTotal(FileTree::treeSize(m_fileSystem, item));
-    // The source goes only after the whole copy exists; a failed copy is removed
-    // again and the source stays untouched.
-    const FileTree::CopyOutcome copy =
-        FileTree::copyTree(m_fileSystem, item, target, trace.progress);
-    if (copy.failure) {
-        if (copy.createdTarget)
-            (void)FileTree::removeTree(m_fileSystem, target);
-        qCInfo(lcFiles) << "copy across file systems failed, errno" << copy.failure.error;
-        return ItemFailure{item, copy.failure.error, copy.failure.path};
+    // The source goes only after the whole copy has its name, on the disk; a failed copy
+    // is removed again and the source stays untouched.
+    FileTree::CopiedEntry copied;
+    auto copy = copyAndPublish(
+        item, folder, [&] { return uniquePath(name, folder); }, trace.progress, &copied);
+    if (auto *failure = std::get_if<ItemFailure>(&copy)) {
+        qCInfo(lcFiles) << "copy across file systems failed, errno" << failure->error;
+        return std::move(*failure);
+    }
+    const QString target = std::get<QString>(std::move(copy));
+    if (const int error = FileTree::syncFolder(m_fileSystem, folder)) {
+        qCInfo(lcFiles) << "a moved item is kept in both places, errno" << error;
+        trace.movedInPart = true;
+        return ItemFailure{item, error, {}};
     }
     // Only what was copied and is unchanged since goes: a file saved into the folder
     // during the copy stays, and the move is reported as not complete.
-    if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copy.copied)) {
+    if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copied)) {
         qCInfo(lcFiles) << "a moved source was kept in part, errno" << left.error;
         trace.movedInPart = true;
         return ItemFailure{item, left.error, left.path};

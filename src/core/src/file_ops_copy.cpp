@@ -5,6 +5,7 @@
 
 #include "batch_walk.h"
 #include "file_tree.h"
+#include "partial_item.h"
 
 #include "platform/file_system.h"
 #include "platform/trash.h"
@@ -49,19 +50,40 @@ FileOps::ItemOutcome<QString> FileOps::copyToFreeName(const QString &source, con
                                                       NameRule rule, OperationProgress *progress)
 {
     const QString name = lastComponent(source);
-    FileTree::CopyOutcome copy;
-    for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
-        const QString target =
-            rule == NameRule::FreeName ? uniquePath(name, folder) : duplicatePath(name, folder);
-        copy = FileTree::copyTree(m_fileSystem, source, target, progress);
-        if (!copy.failure)
-            return target;
-        if (copy.createdTarget)
-            (void)FileTree::removeTree(m_fileSystem, target);
-        if (copy.failure.error != EEXIST || copy.createdTarget)
-            break;
-    }
-    return ItemFailure{source, copy.failure.error, copy.failure.path};
+    return copyAndPublish(
+        source, folder,
+        [&] {
+            return rule == NameRule::FreeName ? uniquePath(name, folder)
+                                              : duplicatePath(name, folder);
+        },
+        progress);
+}
+
+// The copy is made under a hidden name beside its place and gets its name only once it
+// is whole, so a copy cut short, by a failure or by the program being killed, never
+// looks like a finished one.
+FileOps::ItemOutcome<QString> FileOps::copyAndPublish(const QString &source, const QString &folder,
+                                                      const PartialItem::NameChooser &target,
+                                                      OperationProgress *progress,
+                                                      FileTree::CopiedEntry *copied)
+{
+    Result<PartialItem> partial = PartialItem::reserve(m_fileSystem, folder, lastComponent(source));
+    if (!partial)
+        return ItemFailure{source, partial.error().code, {}};
+    FileTree::CopyOutcome copy =
+        FileTree::copyTree(m_fileSystem, source, partial->path(), progress);
+    if (copy.createdTarget)
+        partial->made();
+    // The hidden name is no entry of the user's to report.
+    if (copy.failure)
+        return ItemFailure{source, copy.failure.error,
+                           copy.failure.path == partial->path() ? QString() : copy.failure.path};
+    Result<QString> published = partial->publish(target);
+    if (!published)
+        return ItemFailure{source, published.error().code, {}};
+    if (copied)
+        *copied = std::move(copy.copied);
+    return *published;
 }
 
 BatchOutcome<QString> FileOps::duplicateItems(const QStringList &items, OperationProgress *progress)

@@ -22,6 +22,9 @@ class Trash;
 namespace Core {
 
 class MoveDestinationStore;
+namespace FileTree {
+struct CopiedEntry;
+}
 class OperationProgress;
 
 // An item moved to the Trash: where it was, and where it is inside the Trash.
@@ -73,7 +76,9 @@ template <typename T> struct BatchOutcome
 // moves across file systems copy fully before removing the source (and then only what
 // was copied unchanged), copies create every entry exclusively and never follow links
 // or read FIFOs and devices, and a folder never goes into itself or below itself
-// (decided from the file system).
+// (decided from the file system). A copy, and the copy a move across file systems makes,
+// is written under a hidden name beside its place and named only once it is whole and on
+// the disk, so one cut short never looks finished.
 //
 // The batches that can take long (moves, copies, the Trash, deleting) may run on any
 // thread, one instance serving several at once. Given a progress, they count their
@@ -162,9 +167,16 @@ private:
     ItemOutcome<std::optional<QString>> relocateOne(const QString &item, const QString &path,
                                                     MoveTrace &trace);
     ItemOutcome<std::optional<QString>> moveAcrossDevices(const QString &item,
-                                                          const QString &target, MoveTrace &trace);
+                                                          const QString &folder,
+                                                          const QString &name, MoveTrace &trace);
     ItemOutcome<QString> copyToFreeName(const QString &source, const QString &folder, NameRule rule,
                                         OperationProgress *progress);
+    // Copies `source` into `folder` and names the copy by the path `target` gives once it is
+    // whole; `copied` receives what was copied.
+    ItemOutcome<QString> copyAndPublish(const QString &source, const QString &folder,
+                                        const std::function<QString()> &target,
+                                        OperationProgress *progress,
+                                        FileTree::CopiedEntry *copied = nullptr);
     void recordDestination(const QString &destination) const;
     int renameToFreeName(const QString &item, const QString &folder, const QString &name,
                          QString &renamed);

@@ -19,6 +19,7 @@ enum class FileSystemCall
     ReadDirectory,
     ReadLink,
     CopyFile,
+    CopyData, // each piece of a file's contents a copy writes, after it is written
     MakeSymbolicLink,
     MakeFifo,
     Remove,
@@ -42,8 +43,10 @@ public:
     void failCall(FileSystemCall call, const QString &path, int error);
     // The entry at `path` reports lying on another device (as a mount point would).
     void setDevice(const QString &path, dev_t device) { m_devices.insert(path, device); }
-    // Every rename fails with this errno (0 passes renames through).
-    void setRenameError(int error) { m_renameError = error; }
+    // Every rename into another folder fails with this errno (0 passes them through):
+    // EXDEV makes each folder a file system of its own. Renames within a folder, such as
+    // a new item getting its name, pass.
+    void setRenameBetweenFoldersError(int error) { m_renameError = error; }
     // Runs before each call, with the path it acts on.
     void setBeforeCall(std::function<void(FileSystemCall, const QString &)> hook)
     {
