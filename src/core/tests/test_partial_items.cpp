@@ -130,6 +130,18 @@ std::unique_ptr<OtherProcessWriter> otherProcessExpansion(const QString &archive
                                                 QStringLiteral(".part-"));
 }
 
+// A big file and a small one to copy, and a folder to copy them into.
+struct CopyFixture
+{
+    TestSupport::TempTree tree;
+    Platform::FakeFileSystem fileSystem;
+    Platform::FakeTrash trash;
+    FileOps ops{{fileSystem, trash, nullptr}};
+    QString big = tree.file(QStringLiteral("big.bin"), QByteArray(1 << 20, 'b'));
+    QString small = tree.file(QStringLiteral("small.txt"), "s");
+    QString dest = tree.folder(QStringLiteral("dest"));
+};
+
 } // namespace
 
 // Partials left by a run of the program that was killed are removed, at the next start
@@ -166,13 +178,8 @@ void TestPartialItems::killedWritersPartialGoesLiveOnesStay()
 {
     QFETCH(QString, writer);
     QFETCH(QString, next);
-    TestSupport::TempTree tree;
-    Platform::FakeFileSystem fileSystem;
-    Platform::FakeTrash trash;
-    FileOps ops({fileSystem, trash, nullptr});
-    const QString big = tree.file(QStringLiteral("big.bin"), QByteArray(1 << 20, 'b'));
-    const QString small = tree.file(QStringLiteral("small.txt"), "s");
-    const QString dest = tree.folder(QStringLiteral("dest"));
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, big, small, dest] = f;
     tree.file(QStringLiteral("dest/.notes.txt.part-1a2b3c"), "the user's own");
     for (const QString &item : {big, small}) {
         const Result<QString> archive = Archives::makeZipArchive(fileSystem, {item}, {});
@@ -212,13 +219,8 @@ void TestPartialItems::killedWritersPartialGoesLiveOnesStay()
 
 void TestPartialItems::partialOfAnotherWindowStays()
 {
-    TestSupport::TempTree tree;
-    Platform::FakeFileSystem fileSystem;
-    Platform::FakeTrash trash;
-    FileOps ops({fileSystem, trash, nullptr});
-    const QString source = tree.file(QStringLiteral("big.bin"), QByteArray(1 << 20, 'b'));
-    const QString small = tree.file(QStringLiteral("small.txt"), "s");
-    const QString dest = tree.folder(QStringLiteral("dest"));
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, source, small, dest] = f;
     bool inFlight = false;
     fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
         if (call != FileSystemCall::CopyData || path != source || inFlight)
@@ -239,17 +241,15 @@ void TestPartialItems::partialOfAnotherWindowStays()
 // A disk that was taken out with a partial on it may come back: its record waits.
 void TestPartialItems::partialInAFolderThatIsAwayWaitsForIt()
 {
-    TestSupport::TempTree tree;
-    Platform::FakeFileSystem fileSystem;
-    const QString source = tree.file(QStringLiteral("big.bin"), QByteArray(1 << 20, 'b'));
-    const QString dest = tree.folder(QStringLiteral("stick"));
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, source, small, dest] = f;
     QVERIFY(otherProcessCopy(source, dest)->isWriting());
-    QVERIFY(QDir(tree.root()).rename(QStringLiteral("stick"), QStringLiteral("away")));
+    QVERIFY(QDir(tree.root()).rename(QStringLiteral("dest"), QStringLiteral("away")));
     removeStalePartials(fileSystem);
     QCOMPARE(records().size(), 1);
     QCOMPARE(partialsIn(tree.path(QStringLiteral("away"))).size(), 1);
 
-    QVERIFY(QDir(tree.root()).rename(QStringLiteral("away"), QStringLiteral("stick")));
+    QVERIFY(QDir(tree.root()).rename(QStringLiteral("away"), QStringLiteral("dest")));
     removeStalePartials(fileSystem);
     QCOMPARE(records(), QStringList());
     QCOMPARE(entries(dest), QStringList());
@@ -259,15 +259,12 @@ void TestPartialItems::partialInAFolderThatIsAwayWaitsForIt()
 // 255 bytes a name.
 void TestPartialItems::itemsWithTheLongestNamesAreCopied()
 {
-    TestSupport::TempTree tree;
-    Platform::FakeFileSystem fileSystem;
-    Platform::FakeTrash trash;
-    FileOps ops({fileSystem, trash, nullptr});
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, big, small, dest] = f;
     const QString name = QString(83, QChar(0x3042)) + QStringLiteral("xy.txt"); // 249 + 6 bytes
     QCOMPARE(name.toUtf8().size(), 255);
     const QString file = tree.file(name, "long");
     const QString folder = tree.file(QString(255, u'f') + QStringLiteral("/inner"), "in");
-    const QString dest = tree.folder(QStringLiteral("dest"));
     const BatchOutcome<QString> copied =
         ops.copyItems({file, *UrlPath::parentFolder(folder)}, dest);
     QVERIFY(!copied.hasFailures());
