@@ -136,9 +136,9 @@ int PartialItem::flush() const
     return error;
 }
 
-Result<QString> PartialItem::publish(const NameChooser &choose)
+Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing)
 {
-    const int flushed = flush();
+    const int flushed = flushing == Flush::Now ? flush() : 0;
     const int closed = m_fd >= 0 ? Platform::closeFile(m_fd) : 0;
     m_fd = -1;
     if (flushed || closed)

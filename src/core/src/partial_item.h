@@ -34,6 +34,11 @@ public:
     };
     // Gives the path to publish to: a free one in the partial's folder.
     using NameChooser = std::function<QString()>;
+    enum class Flush
+    {
+        Now,        // publishing puts the data on the disk first
+        AlreadyDone // the caller flushed the partial's file system since it was written
+    };
 
     static Result<PartialItem> create(Platform::FileSystem &fileSystem, const QString &folder,
                                       const QString &name, Kind kind);
@@ -49,11 +54,13 @@ public:
     int fd() const { return m_fd; }
     // The hidden path, with every link on the way to it resolved.
     const QString &path() const { return m_path; }
+    // The folder it is in, links resolved.
+    const QString &folder() const { return m_folder; }
     // Something is at the reserved path now, to be removed unless published.
     void made() { m_made = true; }
     // Renames it to the free form of its name in its folder, or to what `choose` gives;
     // returns the new path.
-    Result<QString> publish(const NameChooser &choose = {});
+    Result<QString> publish(const NameChooser &choose = {}, Flush flushing = Flush::Now);
 
 private:
     // Makes an entry of `kind` at the hidden path, or nothing without one.

@@ -5,16 +5,20 @@
 #include "core/url_path.h"
 
 #include "file_tree.h"
+#include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -29,14 +33,13 @@ using Platform::HeldRecordFile;
 const QLatin1String partMark(".part-");
 // A name has at most 255 bytes; the dot, the mark and the random word take 20 of them.
 constexpr qsizetype maxKeptNameBytes = 255 - 20;
-// A record holds one path.
-constexpr qint64 maxRecordBytes = 64 * 1024;
 // A record whose folder cannot be reached (a disk that was taken out) is kept this long,
 // for the disk to come back.
 constexpr auto unreachableKeep = std::chrono::days(30);
-// A few tries at a free record name.
-constexpr int recordAttempts = 8;
-const QLatin1String pathKey("path");
+// The note of a folder that has had no partial for this long goes.
+constexpr auto unusedPlaceKeep = std::chrono::days(1);
+constexpr qsizetype folderKeyLength = 16;
+const QLatin1String folderField("folder");
 
 QString randomWord(int base)
 {
@@ -54,60 +57,46 @@ QString shortened(const QString &name)
     return kept;
 }
 
-// The records of the partials in one folder start with this.
+// Names the notes of a folder and begins the names of its records.
 QString folderKey(const QString &folder)
 {
     const QByteArray digest =
         QCryptographicHash::hash(Platform::PathCodec::encode(folder), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.first(8).toHex()) + QLatin1Char('-');
+    return QString::fromLatin1(digest.first(folderKeyLength / 2).toHex());
 }
 
-QByteArray recordText(const QString &path)
+// The random word at the end of a partial's name.
+QString tokenOf(const QString &partialName)
+{
+    return partialName.mid(partialName.lastIndexOf(partMark) + partMark.size());
+}
+
+QByteArray placeText(const QString &folder)
 {
     // Percent-encoded bytes keep a name that is not UTF-8 exactly.
-    const QJsonObject record{
-        {pathKey, QString::fromLatin1(Platform::PathCodec::encode(path).toPercentEncoding(
-                      QByteArrayLiteral("/")))}};
-    return QJsonDocument(record).toJson(QJsonDocument::Indented);
+    const QJsonObject place{
+        {folderField, QString::fromLatin1(Platform::PathCodec::encode(folder).toPercentEncoding(
+                          QByteArrayLiteral("/")))}};
+    return QJsonDocument(place).toJson(QJsonDocument::Indented);
 }
 
-// The partial a record names, or empty when the record is not one of ours: a hidden
-// path of the partials' form in the folder the record's name is for.
-QString partialOf(const QByteArray &text, const QString &recordName)
+bool isOlderThan(qint64 secondsSinceEpoch, std::chrono::seconds age)
 {
-    const QJsonObject record = QJsonDocument::fromJson(text).object();
-    const QString path = Platform::PathCodec::decode(
-        QByteArray::fromPercentEncoding(record.value(pathKey).toString().toLatin1()));
-    const std::optional<QString> folder = UrlPath::parentFolder(path);
-    if (!path.startsWith(QLatin1Char('/')) || !folder || UrlPath::standardized(path) != path ||
-        !PartialRecords::isHiddenName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)) ||
-        !recordName.startsWith(folderKey(*folder)))
+    return QDateTime::currentSecsSinceEpoch() - secondsSinceEpoch > age.count();
+}
+
+// The names in a folder, read through the file system so that any name is kept exactly.
+QStringList entriesOf(Platform::FileSystem &fileSystem, const QString &folder)
+{
+    Platform::Directory directory;
+    Platform::DirectoryNames names;
+    if (fileSystem.openDirectory(folder, directory) != 0 ||
+        fileSystem.readDirectory(directory, names) != 0)
         return {};
-    return path;
-}
-
-bool isExpired(const HeldRecordFile &record)
-{
-    const auto keep = std::chrono::duration_cast<std::chrono::seconds>(unreachableKeep).count();
-    return QDateTime::currentSecsSinceEpoch() - record.writtenAt() > keep;
-}
-
-// Removes the partial of a record nobody holds any more, then the record; a record whose
-// partial could not be reached or removed stays for a later try, for a while.
-void removePartial(Platform::FileSystem &fileSystem, HeldRecordFile &record, const QString &name)
-{
-    const QString path = partialOf(record.data(), name);
-    if (!path.isEmpty()) {
-        const QString folder = *UrlPath::parentFolder(path);
-        const bool reachable = FileTree::isFolder(fileSystem, folder);
-        const FileTree::WalkError left = reachable && FileTree::exists(fileSystem, path)
-                                             ? FileTree::removeTree(fileSystem, path)
-                                             : FileTree::WalkError{};
-        if ((!reachable || left) && !isExpired(record))
-            return;
-    }
-    if (const int error = record.remove())
-        qCInfo(lcFiles) << "could not remove the record of a partial item, errno" << error;
+    QStringList entries;
+    for (const QByteArray &name : names)
+        entries.append(Platform::PathCodec::decode(name));
+    return entries;
 }
 
 } // namespace
@@ -132,30 +121,57 @@ bool PartialRecords::isHiddenName(const QString &name)
     return form.match(name).hasMatch();
 }
 
+QString PartialRecords::placesFolder() const
+{
+    return m_folder + QStringLiteral("/folders");
+}
+
+// The record first, then the folder's note, so that a sweep that removed the note of a
+// folder without records meanwhile is made good.
 std::unique_ptr<HeldRecordFile> PartialRecords::add(const QString &folder,
                                                     const QString &path) const
 {
+    const QString key = folderKey(folder);
     std::unique_ptr<HeldRecordFile> record;
     int error = Platform::ensurePrivateFolder(m_folder);
-    for (int attempt = 0; attempt < recordAttempts && error == 0 && !record; ++attempt) {
-        error = HeldRecordFile::create(m_folder, folderKey(folder) + randomWord(16),
-                                       recordText(path), record);
-        if (error == EEXIST)
-            error = 0;
+    if (error == 0)
+        error = HeldRecordFile::create(
+            m_folder, key + QLatin1Char('-') + tokenOf(path.section(QLatin1Char('/'), -1)), record);
+    if (error == 0 && !QFileInfo::exists(placesFolder() + QLatin1Char('/') + key)) {
+        error = Platform::ensurePrivateFolder(placesFolder());
+        if (error == 0)
+            error = Platform::writePrivateFile(placesFolder(), key, placeText(folder));
     }
-    if (!record)
-        qCInfo(lcFiles) << "a partial item goes unrecorded, errno" << error;
-    return record;
+    if (error == 0)
+        return record;
+    qCInfo(lcFiles) << "a partial item goes unrecorded, errno" << error;
+    if (record)
+        (void)record->remove();
+    return nullptr;
+}
+
+std::optional<QString> PartialRecords::placeOf(const QString &key) const
+{
+    QFile file(placesFolder() + QLatin1Char('/') + key);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject place = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    const QString folder = Platform::PathCodec::decode(
+        QByteArray::fromPercentEncoding(place.value(folderField).toString().toLatin1()));
+    if (!folder.startsWith(QLatin1Char('/')) || folderKey(folder) != key)
+        return std::nullopt;
+    return folder;
 }
 
 void PartialRecords::removeStale(Platform::FileSystem &fileSystem, const QString &folder) const
 {
-    removeStaleRecords(fileSystem, folderKey(folder));
+    removeStaleRecords(fileSystem, folderKey(folder) + QLatin1Char('-'));
 }
 
 void PartialRecords::removeAllStale(Platform::FileSystem &fileSystem) const
 {
     removeStaleRecords(fileSystem, {});
+    removeUnusedPlaces();
 }
 
 void PartialRecords::removeStaleRecords(Platform::FileSystem &fileSystem,
@@ -164,18 +180,52 @@ void PartialRecords::removeStaleRecords(Platform::FileSystem &fileSystem,
     const QStringList names =
         QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        // Names with a dot are records a writer had not finished.
-        const bool unfinished = name.startsWith(QLatin1Char('.'));
         if (!prefix.isEmpty() && !name.startsWith(prefix))
             continue;
-        const std::unique_ptr<HeldRecordFile> record =
-            HeldRecordFile::takeOver(m_folder, name, maxRecordBytes);
+        const std::unique_ptr<HeldRecordFile> record = HeldRecordFile::takeOver(m_folder, name);
         if (!record)
             continue;
-        if (unfinished)
+        // A name with a dot is a record its writer had not finished: it names nothing yet.
+        if (name.startsWith(QLatin1Char('.')) || removePartial(fileSystem, name, *record))
             (void)record->remove();
-        else
-            removePartial(fileSystem, *record, name);
+    }
+}
+
+// Removes the partial a record nobody holds any more names; false when the record is to
+// stay for a later try, because its folder is away or its partial could not be removed.
+// Only an entry of the partials' form that ends in the record's word, in the folder the
+// record is for, is removed.
+bool PartialRecords::removePartial(Platform::FileSystem &fileSystem, const QString &name,
+                                   const HeldRecordFile &record) const
+{
+    if (name.size() <= folderKeyLength + 1 || name.at(folderKeyLength) != QLatin1Char('-'))
+        return true;
+    const QString token = name.mid(folderKeyLength + 1);
+    const std::optional<QString> folder = placeOf(name.left(folderKeyLength));
+    if (!folder)
+        return true;
+    const bool keep = !isOlderThan(record.madeAt(), unreachableKeep);
+    if (!FileTree::isFolder(fileSystem, *folder))
+        return !keep;
+    bool left = false;
+    for (const QString &entry : entriesOf(fileSystem, *folder)) {
+        if (isHiddenName(entry) && tokenOf(entry) == token)
+            left =
+                bool(FileTree::removeTree(fileSystem, UrlPath::childPath(*folder, entry))) || left;
+    }
+    return !left || !keep;
+}
+
+void PartialRecords::removeUnusedPlaces() const
+{
+    QSet<QString> used;
+    for (const QString &name : QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot))
+        used.insert(name.left(folderKeyLength));
+    const QFileInfoList places = QDir(placesFolder()).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &place : places) {
+        if (!used.contains(place.fileName()) &&
+            isOlderThan(place.lastModified().toSecsSinceEpoch(), unusedPlaceKeep))
+            QFile::remove(place.filePath());
     }
 }
 

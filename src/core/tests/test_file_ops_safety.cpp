@@ -194,7 +194,7 @@ void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName()
              cutAt.endsWith(QLatin1String(".bin")) ? QByteArray(256 * 1024, 'b') : QByteArray("c"));
     const QString records = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                             QStringLiteral("/Velmora/partials");
-    QCOMPARE(QDir(records).entryList(all), QStringList());
+    QCOMPARE(QDir(records).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // Files are saved into a folder, or written to, while it is copied to another file

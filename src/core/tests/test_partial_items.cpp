@@ -10,6 +10,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -38,10 +39,12 @@ QStringList partialsIn(const QString &folder)
     return entries(folder).filter(QRegularExpression(QStringLiteral("^\\..*\\.part-[0-9a-z]+$")));
 }
 
+// The records of partials in flight.
 QStringList records()
 {
-    return entries(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                   QStringLiteral("/Velmora/partials"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                QStringLiteral("/Velmora/partials"))
+        .entryList(QDir::Files | QDir::Hidden);
 }
 
 // Work of another process of the program that writes a partial: it stops at the first
@@ -156,6 +159,7 @@ private Q_SLOTS:
     void partialOfAnotherWindowStays();
     void partialInAFolderThatIsAwayWaitsForIt();
     void itemsWithTheLongestNamesAreCopied();
+    void batchesLongerThanAGroupKeepTheirOrder();
 };
 
 void TestPartialItems::killedWritersPartialGoesLiveOnesStay_data()
@@ -271,6 +275,37 @@ void TestPartialItems::itemsWithTheLongestNamesAreCopied()
     QCOMPARE(tree.read(QStringLiteral("dest/") + name), "long");
     QCOMPARE(tree.read(QStringLiteral("dest/") + QString(255, u'f') + QStringLiteral("/inner")),
              "in");
+}
+
+// Copies across file systems are named in groups, renames at once: a batch that mixes
+// them, longer than a group, still reports every item in its own place.
+void TestPartialItems::batchesLongerThanAGroupKeepTheirOrder()
+{
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, big, small, dest] = f;
+    fileSystem.setRenameBetweenFoldersError(EXDEV);
+    QList<QPair<QString, QString>> relocations;
+    QStringList expected;
+    qsizetype renamed = 0;
+    for (int i = 0; i < 150; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        const QString item = tree.file(QStringLiteral("src/") + name, name.toUtf8());
+        const QString to = i % 7 == 3 ? tree.path(QStringLiteral("src/renamed-") + name)
+                                      : UrlPath::childPath(dest, name);
+        relocations.append({item, to});
+        expected.append(to);
+        renamed += i % 7 == 3 ? 1 : 0;
+    }
+    const BatchOutcome<QString> moved = ops.relocateItems(relocations);
+    QVERIFY(!moved.hasFailures());
+    QCOMPARE(moved.done, expected);
+    for (int i = 0; i < 150; ++i) {
+        QFile copy(expected[i]);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QStringLiteral("f%1.txt").arg(i).toUtf8());
+    }
+    QCOMPARE(entries(tree.path(QStringLiteral("src"))).size(), renamed);
+    QCOMPARE(records(), QStringList());
 }
 
 VEL_TEST_MAIN_CORE(TestPartialItems)

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
@@ -73,8 +75,8 @@ int renameNew(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
-// A new file with mode 0600 whatever the umask, locked, holding `data`.
-int writeLockedTemporary(QByteArray &temporary, const QByteArray &data, int &fd)
+// A new empty file with mode 0600 whatever the umask, locked.
+int makeLockedTemporary(QByteArray &temporary, int &fd)
 {
     fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
@@ -83,16 +85,36 @@ int writeLockedTemporary(QByteArray &temporary, const QByteArray &data, int &fd)
     {
     };
     errno = 0;
-    const bool written = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fchmod(fd, 0600) == 0 &&
-                         ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == 0600 &&
-                         writeAll(fd, data);
-    if (written)
+    const bool made = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fchmod(fd, 0600) == 0 &&
+                      ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == 0600;
+    if (made)
         return 0;
     const int error = errno != 0 ? errno : EIO;
     ::unlink(temporary.constData());
     ::close(fd);
     fd = -1;
     return error;
+}
+
+// The records this process holds, which no handle of it can take over: known without
+// opening them, so that a sweep beside many partials in flight costs nothing for them.
+struct HeldHere
+{
+    QMutex mutex;
+    QSet<QByteArray> paths;
+};
+
+HeldHere &heldHere()
+{
+    static HeldHere held;
+    return held;
+}
+
+bool isHeldHere(const QByteArray &path)
+{
+    HeldHere &held = heldHere();
+    QMutexLocker lock(&held.mutex);
+    return held.paths.contains(path);
 }
 
 } // namespace
@@ -146,27 +168,28 @@ bool isReadableByOthers(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0;
 }
 
-int HeldRecordFile::create(const QString &folder, const QString &name, const QByteArray &data,
+int HeldRecordFile::create(const QString &folder, const QString &name,
                            std::unique_ptr<HeldRecordFile> &record)
 {
     const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
     QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
     int fd = -1;
-    if (const int error = writeLockedTemporary(temporary, data, fd))
+    if (const int error = makeLockedTemporary(temporary, fd))
         return error;
     if (const int error = renameNew(temporary, target)) {
         ::unlink(temporary.constData());
         ::close(fd);
         return error;
     }
-    record.reset(new HeldRecordFile(fd, target, data, QDateTime::currentSecsSinceEpoch()));
+    record.reset(new HeldRecordFile(fd, target, QDateTime::currentSecsSinceEpoch()));
     return 0;
 }
 
-std::unique_ptr<HeldRecordFile> HeldRecordFile::takeOver(const QString &folder, const QString &name,
-                                                         qint64 maxBytes)
+std::unique_ptr<HeldRecordFile> HeldRecordFile::takeOver(const QString &folder, const QString &name)
 {
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    if (isHeldHere(path))
+        return nullptr;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
@@ -179,26 +202,33 @@ std::unique_ptr<HeldRecordFile> HeldRecordFile::takeOver(const QString &folder, 
     // Still the file under the name once locked: a writer that finished removed it
     // before letting go.
     const bool ours = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                      opened.st_uid == ::geteuid() && opened.st_size <= maxBytes &&
-                      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-                      opened.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 &&
-                      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-    QByteArray data(qsizetype(ours ? opened.st_size : 0), '\0');
-    if (!ours || !transferAll(fd, data.data(), data.size(), 0, ::pread)) {
+                      opened.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                      ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
+                      ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+                      named.st_ino == opened.st_ino;
+    if (!ours) {
         ::close(fd);
         return nullptr;
     }
     return std::unique_ptr<HeldRecordFile>(
-        new HeldRecordFile(fd, path, std::move(data), qint64(opened.st_mtim.tv_sec)));
+        new HeldRecordFile(fd, path, qint64(opened.st_mtim.tv_sec)));
 }
 
-HeldRecordFile::HeldRecordFile(int fd, QByteArray path, QByteArray data, qint64 writtenAt)
-    : m_fd(fd), m_path(std::move(path)), m_data(std::move(data)), m_writtenAt(writtenAt)
+HeldRecordFile::HeldRecordFile(int fd, QByteArray path, qint64 madeAt)
+    : m_fd(fd), m_path(std::move(path)), m_madeAt(madeAt)
 {
+    HeldHere &held = heldHere();
+    QMutexLocker lock(&held.mutex);
+    held.paths.insert(m_path);
 }
 
 HeldRecordFile::~HeldRecordFile()
 {
+    {
+        HeldHere &held = heldHere();
+        QMutexLocker lock(&held.mutex);
+        held.paths.remove(m_path);
+    }
     ::close(m_fd);
 }
 

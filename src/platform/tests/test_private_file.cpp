@@ -74,23 +74,22 @@ void TestPrivateFile::heldRecordIsTakenOverOnlyOnceLetGo()
     TestSupport::TempTree tree;
     const QString folder = tree.root();
     std::unique_ptr<HeldRecordFile> written;
-    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("a"), "data", written), 0);
+    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("a"), written), 0);
     QCOMPARE(TestSupport::modeOf(tree.path(QStringLiteral("a"))), 0600);
-    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("a"), "other", written), EEXIST);
-    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a"), 1024));
+    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("a"), written), EEXIST);
+    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
 
     written.reset();
-    auto taken = HeldRecordFile::takeOver(folder, QStringLiteral("a"), 1024);
+    auto taken = HeldRecordFile::takeOver(folder, QStringLiteral("a"));
     QVERIFY(taken);
-    QCOMPARE(taken->data(), QByteArray("data"));
-    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a"), 1024));
+    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
     QCOMPARE(taken->remove(), 0);
     taken.reset();
-    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a"), 1024));
+    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
 
-    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("b"), "data", written), 0);
+    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("b"), written), 0);
     QCOMPARE(written->remove(), 0);
-    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("b"), 1024));
+    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("b")));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 }
