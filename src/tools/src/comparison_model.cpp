@@ -68,11 +68,11 @@ ComparisonModel::~ComparisonModel()
 {
     m_stop.request_stop();
     // Giving the texts of two large files back to the system takes it a while (a tenth
-    // of a second for 250 MB), which the window would wait for; nothing else holds them,
-    // so they go on a worker.
+    // of a second for 250 MB), which the window would wait for.
     if (!m_textDiff.isEmpty())
-        Core::backgroundPool().start(
-            [rows = std::make_shared<DiffRows>(std::move(m_textDiff))]() mutable { rows.reset(); });
+        Core::backgroundPool().start([rows = std::make_shared<DiffRows>(std::move(m_textDiff))] {
+            DiffRows::releaseGradually(std::move(*rows));
+        });
 }
 
 ComparisonRun ComparisonModel::begin()

@@ -26,6 +26,8 @@ void startComparison(ComparisonModel *model, const Browser::BackgroundRunner &ru
             // A run stopped meanwhile lets its result go here, off the main thread.
             if (!run.stop.stop_requested())
                 *result = std::move(compared);
+            else if (auto *rows = std::get_if<DiffRows>(&compared))
+                DiffRows::releaseGradually(std::move(*rows));
         },
         [model, generation = run.generation, result] {
             if (*result)

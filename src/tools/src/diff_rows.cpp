@@ -1,5 +1,7 @@
 #include "tools/diff_rows.h"
 
+#include "platform/native_memory.h"
+
 #include <algorithm>
 
 namespace Tools {
@@ -80,19 +82,42 @@ DiffRows::selectedColumns(DiffTextPoint from, DiffTextPoint to, qsizetype row) c
     return std::pair{start, end};
 }
 
-QString DiffRows::text(DiffTextPoint from, DiffTextPoint to) const
+QString DiffRows::text(const QList<DiffLine> &lines, DiffTextPoint from, DiffTextPoint to)
 {
     if (to < from)
         std::swap(from, to);
-    if (m_lines.isEmpty() || from == to)
+    if (lines.isEmpty() || from == to)
         return {};
     if (from.row == to.row)
-        return m_lines[from.row].text.mid(from.index, to.index - from.index);
-    QString text = m_lines[from.row].text.mid(from.index);
-    for (qsizetype row = from.row + 1; row < to.row; ++row)
-        text += QLatin1Char('\n') + m_lines[row].text;
-    text += QLatin1Char('\n') + m_lines[to.row].text.left(to.index);
+        return lines[from.row].text.mid(from.index, to.index - from.index);
+    // A selection across long lines can be hundreds of megabytes: made in one piece.
+    qsizetype length = lines[from.row].text.size() - from.index + to.index;
+    for (qsizetype row = from.row + 1; row <= to.row; ++row)
+        length += 1 + (row < to.row ? lines[row].text.size() : 0);
+    QString text;
+    text.reserve(length);
+    text += QStringView(lines[from.row].text).mid(from.index);
+    for (qsizetype row = from.row + 1; row < to.row; ++row) {
+        text += QLatin1Char('\n');
+        text += lines[row].text;
+    }
+    text += QLatin1Char('\n');
+    text += QStringView(lines[to.row].text).left(to.index);
     return text;
+}
+
+void DiffRows::releaseGradually(DiffRows rows)
+{
+    if (!rows.m_lines.isDetached())
+        return;
+    for (DiffLine &line : rows.m_lines)
+        Tools::releaseGradually(std::move(line.text));
+}
+
+void releaseGradually(QString text)
+{
+    if (text.isDetached())
+        Platform::dropPagesGradually(text.data(), size_t(text.size()) * sizeof(QChar));
 }
 
 } // namespace Tools

@@ -3,6 +3,7 @@
 #include "diff_normalizer.h"
 
 #include "platform/native_file.h"
+#include "platform/native_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,6 +157,12 @@ bool isUtf8(const char *bytes, std::size_t size)
         i += std::size_t(length);
     }
     return true;
+}
+
+DiffTextFile::~DiffTextFile()
+{
+    if (m_bytes)
+        Platform::dropPagesGradually(m_bytes.get(), m_size);
 }
 
 bool DiffTextFile::split(std::size_t from)

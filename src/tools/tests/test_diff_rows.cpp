@@ -152,6 +152,21 @@ private Q_SLOTS:
         QCOMPARE(rows.wordAt({0, 8}), (std::pair{DiffTextPoint{0, 6}, DiffTextPoint{0, 10}}));
         QCOMPARE(rows.wordAt({0, 5}), (std::pair{DiffTextPoint{0, 5}, DiffTextPoint{0, 6}}));
     }
+
+    // Rows let go on a worker give back the pages of their long texts first; a text
+    // or a list that something else still holds (a copy under way) keeps its
+    // characters.
+    void releasingKeepsTextsHeldElsewhere()
+    {
+        const QString longText(12 << 20, QLatin1Char('y'));
+        const QList<DiffLine> lines{{0, DiffLineKind::Removed, longText},
+                                    {1, DiffLineKind::Added, QString(longText.size(), u'z')}};
+        DiffRows::releaseGradually(DiffRows(lines));
+        QVERIFY(lines[1].text.count(u'z') == lines[1].text.size());
+        QList<DiffLine> own{{0, DiffLineKind::Removed, longText}};
+        DiffRows::releaseGradually(DiffRows(std::move(own)));
+        QVERIFY(longText.count(u'y') == longText.size());
+    }
 };
 
 VEL_TEST_MAIN_CORE(TestDiffRows)

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(!s.find<QCheckBox>("showUnchanged")->isVisible());
         QTest::keySequence(lines, QKeySequence::SelectAll);
         QTest::keySequence(lines, QKeySequence::Copy);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("same\n<b>old</b>\n"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("same\n<b>old</b>\n"));
     }
 
     // A line of millions of characters is drawn only as far as it shows, and scrolls

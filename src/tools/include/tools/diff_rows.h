@@ -55,12 +55,23 @@ public:
     std::optional<std::pair<qint64, qint64>> selectedColumns(DiffTextPoint from, DiffTextPoint to,
                                                              qsizetype row) const;
     // The text between two places, in either order, lines joined by line feeds.
-    QString text(DiffTextPoint from, DiffTextPoint to) const;
+    QString text(DiffTextPoint from, DiffTextPoint to) const { return text(m_lines, from, to); }
+    // The same of `lines`, on any thread, without the rows.
+    static QString text(const QList<DiffLine> &lines, DiffTextPoint from, DiffTextPoint to);
+
+    // Frees rows on a worker so that the main thread does not wait for it (see
+    // releaseGradually of a text).
+    static void releaseGradually(DiffRows rows);
 
 private:
     QList<DiffLine> m_lines;
     std::vector<TextColumns> m_columns;
     qint64 m_widest = 0;
 };
+
+// Frees a text, on a worker so that the main thread does not wait for it: a text of
+// hundreds of megabytes that nothing else shares gives its pages back a slice at a
+// time before it is freed.
+void releaseGradually(QString text);
 
 } // namespace Tools

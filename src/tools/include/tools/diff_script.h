@@ -39,6 +39,12 @@ public:
     // The same over bytes already read.
     static std::optional<DiffTextFile> fromBytes(std::string_view bytes);
 
+    // A large file's pages go back to the system a slice at a time, so that other
+    // threads that map memory meanwhile do not wait for all of them at once.
+    ~DiffTextFile();
+    DiffTextFile(DiffTextFile &&) = default;
+    DiffTextFile &operator=(DiffTextFile &&) = default;
+
     std::size_t lineCount() const { return m_starts.size() - 1; }
     std::string_view line(std::size_t i) const
     {

@@ -1,5 +1,7 @@
 #include "ui/diff_lines_view.h"
 
+#include "browser/browser_services.h"
+#include "core/background_pool.h"
 #include "core/localized_text.h"
 
 #include <QApplication>
@@ -7,12 +9,14 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <memory>
 
 namespace Tools::Ui {
 
@@ -54,22 +58,35 @@ void DiffLinesView::setRows(const DiffRows *rows)
     viewport()->update();
 }
 
-QString DiffLinesView::selectedText() const
-{
-    return m_rows ? m_rows->text(m_anchor, m_cursor) : QString();
-}
-
 void DiffLinesView::selectAll()
 {
     if (m_rows)
         select({}, m_rows->end());
 }
 
-void DiffLinesView::copy() const
+// A selection across long lines can be hundreds of megabytes, which would hold up the
+// window while it is copied together.
+void DiffLinesView::copy()
 {
-    const QString text = selectedText();
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+    if (!m_rows || m_anchor == m_cursor)
+        return;
+    auto text = std::make_shared<QString>();
+    Browser::runOnWorker(
+        this,
+        [lines = m_rows->lines(), from = m_anchor, to = m_cursor, text] {
+            *text = DiffRows::text(lines, from, to);
+        },
+        [text] {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            // What this view copied before can be as large; it goes on a worker.
+            QString previous;
+            if (clipboard->ownsClipboard() && clipboard->mimeData())
+                previous = clipboard->mimeData()->text();
+            clipboard->setText(*text);
+            Core::backgroundPool().start([previous = std::move(previous)]() mutable {
+                releaseGradually(std::move(previous));
+            });
+        });
 }
 
 int DiffLinesView::rowHeight() const

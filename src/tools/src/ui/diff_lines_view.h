@@ -19,9 +19,9 @@ public:
 
     // The rows to draw, kept until the next call; null draws nothing.
     void setRows(const DiffRows *rows);
-    QString selectedText() const;
     void selectAll();
-    void copy() const;
+    // Puts the selected text on the clipboard once it is put together on a worker.
+    void copy();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
