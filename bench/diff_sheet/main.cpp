@@ -2,9 +2,10 @@
 // line diff takes files up to 256 MiB), which differ in a few values, so the sheet shows
 // one removed and one added line as long as the files. Each run is a whole process that
 // opens the sheet offscreen (or on the display QT_QPA_PLATFORM names), waits for the
-// diff, scrolls the lines sideways and down, resizes the sheet, drags a selection and
-// closes it, while a 5 ms timer on the main thread measures the longest gap between its
-// ticks in each step. Prints those gaps, and the process's peak memory beside its
+// diff, scrolls the lines sideways and down, resizes the sheet, drags a selection,
+// copies it and closes the sheet, while a 5 ms timer on the main thread measures the
+// longest gap between its ticks in each step, and the most processor time the main
+// thread spent between two ticks. Prints those, and the process's peak memory beside its
 // memory before the sheet opened and beside the size of the two files; a pair of files
 // of a few bytes first tells what the sheet takes whatever it shows.
 //
@@ -19,10 +20,12 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -42,10 +45,11 @@ enum Step
     Scroll,
     Resize,
     Select,
+    Copy,
     Close,
     StepCount
 };
-const char *const stepNames[StepCount] = {"open", "scroll", "resize", "select", "close"};
+const char *const stepNames[StepCount] = {"open", "scroll", "resize", "select", "copy", "close"};
 
 // A one-line JSON array of records, `bytes` long or a record more; `changed` alters the
 // score of every 997th record.
@@ -191,6 +195,17 @@ int runSheet(int argc, char **argv)
     drag(view->viewport(), QPoint(60, 12), QPoint(500, 30));
     settle(50);
 
+    // The selection runs from the first line into the second: nearly all of both files.
+    gaps.setStep(Copy);
+    bool copied = false;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                     [&] { copied = true; });
+    QKeyEvent copyKey(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &copyKey);
+    while (!copied)
+        settle(10);
+    settle(50);
+
     gaps.setStep(Close);
     sheet->reject();
     // No event loop of the application runs here, so the sheet's deferred deletion is
@@ -199,7 +214,8 @@ int runSheet(int argc, char **argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle(10);
     }
-    settle(100);
+    // The lines are let go on a worker meanwhile.
+    settle(2000);
 
     for (int step = 0; step < StepCount; ++step)
         std::printf("%.1f %.1f ", gaps.longestMs(Step(step)), gaps.busiestMs(Step(step)));
