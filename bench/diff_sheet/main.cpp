@@ -5,9 +5,10 @@
 // diff, scrolls the lines sideways and down, resizes the sheet, drags a selection,
 // copies it and closes the sheet, while a 5 ms timer on the main thread measures the
 // longest gap between its ticks in each step, and the most processor time the main
-// thread spent between two ticks. Prints those, and the process's peak memory beside its
-// memory before the sheet opened and beside the size of the two files; a pair of files
-// of a few bytes first tells what the sheet takes whatever it shows.
+// thread spent between two ticks. Prints those, and the process's peak memory while the
+// sheet shows the lines beside its memory before the sheet opened and beside the size of
+// the two files, then after the copy, which makes a text as long as the selection; a
+// pair of files of a few bytes first tells what the sheet takes whatever it shows.
 //
 // Usage: bench_diff_sheet [rounds]
 
@@ -195,6 +196,8 @@ int runSheet(int argc, char **argv)
     drag(view->viewport(), QPoint(60, 12), QPoint(500, 30));
     settle(50);
 
+    const long showing = peakKiB();
+
     // The selection runs from the first line into the second: nearly all of both files.
     gaps.setStep(Copy);
     bool copied = false;
@@ -219,7 +222,7 @@ int runSheet(int argc, char **argv)
 
     for (int step = 0; step < StepCount; ++step)
         std::printf("%.1f %.1f ", gaps.longestMs(Step(step)), gaps.busiestMs(Step(step)));
-    std::printf("%.1f %ld %ld\n", compareMs, peakKiB(), before);
+    std::printf("%.1f %ld %ld %ld\n", compareMs, showing, peakKiB(), before);
     return 0;
 }
 
@@ -228,6 +231,7 @@ struct Figures
     std::array<std::vector<double>, StepCount> gaps;
     std::array<std::vector<double>, StepCount> busy;
     std::vector<double> compareMs;
+    std::vector<double> showingMiB;
     std::vector<double> peakMiB;
     std::vector<double> beforeMiB;
 };
@@ -248,7 +252,7 @@ double measure(const char *label, qint64 bytes, const QString &folder, int round
         const Bench::ProcessRun run = Bench::runProcess(
             QCoreApplication::applicationFilePath(), {QStringLiteral("sheet"), left, right}, true);
         const QList<QByteArray> fields = run.output.trimmed().split(' ');
-        if (run.status != 0 || fields.size() != 2 * StepCount + 3) {
+        if (run.status != 0 || fields.size() != 2 * StepCount + 4) {
             std::printf("%s: the sheet run failed (status %d)\n", label, run.status);
             return 0;
         }
@@ -257,8 +261,9 @@ double measure(const char *label, qint64 bytes, const QString &folder, int round
             figures.busy[size_t(step)].push_back(fields[2 * step + 1].toDouble());
         }
         figures.compareMs.push_back(fields[2 * StepCount].toDouble());
-        figures.peakMiB.push_back(fields[2 * StepCount + 1].toDouble() / 1024);
-        figures.beforeMiB.push_back(fields[2 * StepCount + 2].toDouble() / 1024);
+        figures.showingMiB.push_back(fields[2 * StepCount + 1].toDouble() / 1024);
+        figures.peakMiB.push_back(fields[2 * StepCount + 2].toDouble() / 1024);
+        figures.beforeMiB.push_back(fields[2 * StepCount + 3].toDouble() / 1024);
     }
     std::printf("%s: two files of %.1f MiB together\n", label, filesMiB);
     std::printf("  ms, min / median / max of %d runs: longest gap between 5 ms ticks; most "
@@ -271,19 +276,21 @@ double measure(const char *label, qint64 bytes, const QString &folder, int round
                     stepNames[step], gap.min, gap.median, gap.max, busy.min, busy.median, busy.max);
     }
     const Bench::Spread compare = Bench::spreadOf(figures.compareMs);
+    const Bench::Spread showing = Bench::spreadOf(figures.showingMiB);
     const Bench::Spread peak = Bench::spreadOf(figures.peakMiB);
     const Bench::Spread before = Bench::spreadOf(figures.beforeMiB);
     std::printf("  diff shown after %.0f ms (median), computed off the main thread\n",
                 compare.median);
-    const double sheetMiB = peak.max - before.median;
-    std::printf("  peak memory %.0f MiB (largest run), %.0f MiB before the sheet opened: the "
-                "sheet took %.0f MiB",
-                peak.max, before.median, sheetMiB);
+    const double sheetMiB = showing.max - before.median;
+    std::printf("  peak memory while showing %.0f MiB (largest run), %.0f MiB before the sheet "
+                "opened: the sheet took %.0f MiB",
+                showing.max, before.median, sheetMiB);
     if (ownMiB)
         std::printf(", %.2f x the files; less its own %.0f MiB, %.2f x\n", sheetMiB / filesMiB,
                     *ownMiB, (sheetMiB - *ownMiB) / filesMiB);
     else
         std::printf(", its own cost beside files of a few bytes\n");
+    std::printf("  peak memory after copying the selection %.0f MiB\n", peak.max);
     QFile::remove(left);
     QFile::remove(right);
     return sheetMiB;
