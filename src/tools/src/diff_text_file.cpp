@@ -3,6 +3,7 @@
 #include "diff_normalizer.h"
 
 #include "platform/native_file.h"
+#include "platform/native_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,6 +159,12 @@ bool isUtf8(const char *bytes, std::size_t size)
     return true;
 }
 
+DiffTextFile::~DiffTextFile()
+{
+    if (m_bytes)
+        Platform::dropPagesGradually(m_bytes.get(), m_size);
+}
+
 bool DiffTextFile::split(std::size_t from)
 {
     const char *end = m_bytes.get() + m_size;
@@ -172,7 +179,7 @@ bool DiffTextFile::split(std::size_t from)
     return true;
 }
 
-std::optional<DiffTextFile> DiffTextFile::read(const char *nativePath)
+std::optional<DiffTextFile> DiffTextFile::read(const char *nativePath, std::stop_token stop)
 {
     Platform::NativeFile file(nativePath);
     if (!file.isOpen() || file.size() > DiffScriptLimits::maxTextBytes)
@@ -183,6 +190,8 @@ std::optional<DiffTextFile> DiffTextFile::read(const char *nativePath)
     std::size_t capacity = std::size_t(file.size()) + 1;
     text.m_bytes.reset(new (std::nothrow) char[capacity]);
     while (text.m_bytes) {
+        if (stop.stop_requested())
+            return std::nullopt;
         const std::size_t wanted = std::min(capacity - text.m_size, countingChunk);
         const auto got = file.fill(text.m_bytes.get() + text.m_size, std::int64_t(wanted));
         if (!got)
