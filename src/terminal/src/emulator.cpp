@@ -239,7 +239,8 @@ int Emulator::keyboardEnhancementFlags() const
 
 InputModes Emulator::inputModes() const
 {
-    return {m_applicationCursorKeys, m_bracketedPaste, keyboardEnhancementFlags()};
+    return {m_applicationCursorKeys, m_bracketedPaste,         keyboardEnhancementFlags(),
+            m_applicationKeypad,     m_numLockOverridesKeypad, m_focusReporting};
 }
 
 void Emulator::startSelection(LinePosition anchor, SelectionUnit unit)
@@ -311,25 +312,31 @@ void Emulator::applySequence(const ScannedSequence &sequence)
     case Kind::PrivateMode:
         if (sequence.value == 1)
             m_applicationCursorKeys = sequence.extra != 0;
+        else if (sequence.value == 1004)
+            m_focusReporting = sequence.extra != 0;
+        else if (sequence.value == 1035)
+            m_numLockOverridesKeypad = sequence.extra != 0;
         else if (sequence.value == 2004)
             m_bracketedPaste = sequence.extra != 0;
         break;
+    case Kind::KeypadMode:
+        m_applicationKeypad = sequence.value != 0;
+        break;
     case Kind::PenExtras:
-        m_dim = sequence.value != 0;
-        m_invisible = sequence.extra != 0;
+        m_penExtras = sequence.value;
         applyPenExtras();
         break;
     case Kind::FullReset:
         m_primaryKeyboardFlags.reset();
         m_alternateKeyboardFlags.reset();
         m_bracketedPaste = false;
-        m_applicationCursorKeys = false;
-        m_dim = m_invisible = false;
-        applyPenExtras();
-        break;
+        m_focusReporting = false;
+        [[fallthrough]];
     case Kind::SoftReset:
         m_applicationCursorKeys = false;
-        m_dim = m_invisible = false;
+        m_applicationKeypad = false;
+        m_numLockOverridesKeypad = true;
+        m_penExtras = 0;
         applyPenExtras();
         break;
     }
@@ -338,8 +345,8 @@ void Emulator::applySequence(const ScannedSequence &sequence)
 void Emulator::applyPenExtras()
 {
     CellAttributes pen = m_parserPen;
-    pen.set(CellStyle::Dim, m_dim);
-    pen.set(CellStyle::Invisible, m_invisible);
+    pen.styles =
+        static_cast<std::uint16_t>((pen.styles & ~ScannedSequence::penExtraStyles) | m_penExtras);
     m_screen.setPen(pen);
 }
 

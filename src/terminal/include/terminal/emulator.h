@@ -40,6 +40,12 @@ struct InputModes
     bool applicationCursorKeys = false;
     bool bracketedPaste = false;
     int keyboardFlags = 0;
+    bool applicationKeypad = false;
+    // With Num Lock on the keypad types its characters whatever the keypad mode, as in
+    // xterm by default; a program turns this off with mode 1035 to have the VT100's
+    // application keypad whatever Num Lock.
+    bool numLockOverridesKeypad = true;
+    bool focusReporting = false;
 };
 
 // A terminal emulator without a window: output bytes in, a screen of cells, a
@@ -132,10 +138,9 @@ private:
     SequenceScanner m_scanner;
     std::unique_ptr<Events> m_events;
     CellAttributes m_parserPen;
-    // Dim and concealed text, which the parser does not keep: changed when the scanner
-    // reports their sequence, after every byte before it was drawn.
-    bool m_dim = false;
-    bool m_invisible = false;
+    // Dim, concealed and overlined text, which the parser does not keep: changed when the
+    // scanner reports their sequence, after every byte before it was drawn.
+    int m_penExtras = 0;
     KeyboardFlagStack m_primaryKeyboardFlags;
     KeyboardFlagStack m_alternateKeyboardFlags;
     Selection m_selection;
@@ -149,7 +154,10 @@ private:
     bool m_cursorBlinking = false;
     bool m_reverseVideo = false;
     bool m_applicationCursorKeys = false;
+    bool m_applicationKeypad = false;
+    bool m_numLockOverridesKeypad = true;
     bool m_bracketedPaste = false;
+    bool m_focusReporting = false;
     bool m_changed = false;
     // Last: the parser reports to the members above while it is being built.
     std::unique_ptr<VtermAdapter> m_parser;
