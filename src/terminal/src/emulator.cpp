@@ -243,6 +243,15 @@ InputModes Emulator::inputModes() const
             m_applicationKeypad,     m_numLockOverridesKeypad, m_focusReporting};
 }
 
+void Emulator::setFocused(bool focused)
+{
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    if (m_focusReporting)
+        Q_EMIT responseReady(focused ? QByteArrayLiteral("\x1b[I") : QByteArrayLiteral("\x1b[O"));
+}
+
 void Emulator::startSelection(LinePosition anchor, SelectionUnit unit)
 {
     m_selection.start(anchor, unit);

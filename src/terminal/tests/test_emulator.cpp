@@ -156,6 +156,7 @@ private Q_SLOTS:
     void inputModesFollowTheProgram();
     void keypadAndFocusModesFollowTheProgram_data();
     void keypadAndFocusModesFollowTheProgram();
+    void focusChangesAreReportedOnlyWhenAsked();
     void characterSetsFollowTheCursorSave_data();
     void characterSetsFollowTheCursorSave();
     void bellIsReported();
@@ -784,6 +785,30 @@ void TestEmulator::keypadAndFocusModesFollowTheProgram()
         QVERIFY2(modes.focusReporting == focus, qPrintable(context));
         QVERIFY2(emulator.rowText(0).endsWith(QLatin1Char('x')), qPrintable(emulator.rowText(0)));
     }
+}
+
+void TestEmulator::focusChangesAreReportedOnlyWhenAsked()
+{
+    Emulator emulator(20, 2);
+    QSignalSpy answers(&emulator, &Emulator::responseReady);
+    const auto sent = [&answers] {
+        QByteArray bytes;
+        for (const QList<QVariant> &answer : std::as_const(answers))
+            bytes += answer.at(0).toByteArray();
+        answers.clear();
+        return bytes;
+    };
+    emulator.setFocused(true);
+    emulator.setFocused(false);
+    QCOMPARE(sent(), QByteArray());
+    emulator.feed("\x1b[?1004h");
+    emulator.setFocused(true);
+    emulator.setFocused(true);
+    emulator.setFocused(false);
+    QCOMPARE(sent(), QByteArray("\x1b[I\x1b[O"));
+    emulator.feed("\x1b[?1004l");
+    emulator.setFocused(true);
+    QCOMPARE(sent(), QByteArray());
 }
 
 void TestEmulator::characterSetsFollowTheCursorSave_data()

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void theShellStartsAtTheSizeItIsShownAt();
     void keysGoToTheProgram();
     void copyAndPasteUseControlShift();
+    void focusChangesReachTheProgramWhenAsked();
     void mouseSelectsCharactersWordsAndLines();
     void wheelScrollsBackOnlyOnThePrimaryScreen();
     void committedInputMethodTextIsSent();
@@ -89,6 +90,34 @@ void TestUiTerminalWidget::copyAndPasteUseControlShift()
     QGuiApplication::clipboard()->setText(QStringLiteral("ls\n"));
     QTest::keyClick(&fixture.widget, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~ls\n\x1b[201~"));
+}
+
+void TestUiTerminalWidget::focusChangesReachTheProgramWhenAsked()
+{
+    WidgetFixture fixture;
+    QApplication::setActiveWindow(&fixture.widget);
+    fixture.widget.setFocus();
+    QTRY_VERIFY(fixture.widget.hasFocus());
+    fixture.widget.clearFocus();
+    QCOMPARE(fixture.terminal.written(), QByteArray());
+
+    fixture.terminal.pushOutput("\x1b[?1004h");
+    fixture.widget.setFocus();
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[I"));
+    // Another window takes the keyboard, and gives it back.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTRY_VERIFY(!fixture.widget.hasFocus());
+    QApplication::setActiveWindow(&fixture.widget);
+    QTRY_VERIFY(fixture.widget.hasFocus());
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[I\x1b[O\x1b[I"));
+    // A context menu takes the focus for a moment only.
+    QFocusEvent popupOut(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&fixture.widget, &popupOut);
+    QFocusEvent popupIn(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(&fixture.widget, &popupIn);
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[I\x1b[O\x1b[I"));
 }
 
 void TestUiTerminalWidget::mouseSelectsCharactersWordsAndLines()

@@ -97,6 +97,11 @@ public:
     MouseTracking mouseTracking() const { return m_mouseTracking; }
     InputModes inputModes() const;
 
+    // Whether the terminal has the keyboard focus. A program that asked for focus
+    // reports (mode 1004) is told of each change: ESC [ I when it comes, ESC [ O when
+    // it goes.
+    void setFocused(bool focused);
+
     const Selection &selection() const { return m_selection; }
     void startSelection(LinePosition anchor, SelectionUnit unit);
     void extendSelection(LinePosition extent);
@@ -158,6 +163,7 @@ private:
     bool m_numLockOverridesKeypad = true;
     bool m_bracketedPaste = false;
     bool m_focusReporting = false;
+    bool m_focused = false;
     bool m_changed = false;
     // Last: the parser reports to the members above while it is being built.
     std::unique_ptr<VtermAdapter> m_parser;

@@ -30,6 +30,16 @@ constexpr auto blinkInterval = 500ms;
 constexpr int linesPerNotch = 3;
 constexpr int angleUnitsPerNotch = 120;
 
+// Whether Num Lock was on for a key. Qt does not say; the native modifiers of X and of
+// xkbcommon keep it as Mod2. Where nothing tells, it counts as on, as it usually is.
+bool isNumLockOn(const QKeyEvent &event)
+{
+    constexpr quint32 mod2 = 0x10;
+    static const bool platformTells = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                                      QGuiApplication::platformName().startsWith(u"wayland");
+    return !platformTells || (event.nativeModifiers() & mod2) != 0;
+}
+
 } // namespace
 
 // As in other terminals, the text keeps a few pixels from the pane's edges.
@@ -308,8 +318,8 @@ void TerminalWidget::keyPressEvent(QKeyEvent *event)
         const int page = std::max(1, m_emulator.rows() - 1);
         return scrollBy(event->key() == Qt::Key_PageUp ? page : -page);
     }
-    const QByteArray bytes =
-        encodeKey({event->key(), modifiers, event->text()}, m_emulator.inputModes());
+    const QByteArray bytes = encodeKey(
+        {event->key(), modifiers, event->text(), isNumLockOn(*event)}, m_emulator.inputModes());
     if (!m_bridge || bytes.isEmpty()) {
         event->ignore();
         return;
@@ -466,6 +476,7 @@ void TerminalWidget::focusInEvent(QFocusEvent *event)
     // told from here.
     m_announcedCursor = inputMethodQuery(Qt::ImCursorRectangle).toRect();
     restartBlinking();
+    m_emulator.setFocused(true);
 }
 
 void TerminalWidget::focusOutEvent(QFocusEvent *event)
@@ -474,8 +485,10 @@ void TerminalWidget::focusOutEvent(QFocusEvent *event)
     // Qt asks the input method to commit when the focus leaves; marked text it drops
     // instead must not stay drawn over the cells. A popup (the context menu) takes the
     // focus only for a moment and leaves the composition alone.
-    if (event->reason() != Qt::PopupFocusReason)
+    if (event->reason() != Qt::PopupFocusReason) {
         setComposition({}, 0);
+        m_emulator.setFocused(false);
+    }
     restartBlinking();
 }
 
