@@ -13,7 +13,11 @@ class Emulator::Events final : public ParserListener, public ScannerSink
 public:
     explicit Events(Emulator &emulator) : m_emulator(emulator) {}
 
-    void passThrough(QByteArrayView bytes) override { m_emulator.m_parser->write(bytes); }
+    void passThrough(QByteArrayView bytes) override
+    {
+        m_passing = bytes;
+        m_emulator.m_parser->write(bytes);
+    }
     void sequence(const ScannedSequence &sequence) override { m_emulator.applySequence(sequence); }
     void passThroughStandIn(char32_t original, QByteArrayView standIn) override
     {
@@ -83,6 +87,11 @@ public:
     }
     void osc(int command, QByteArrayView payload) override
     {
+        // The scanner hands every string over whole, with its terminator: an answer ends
+        // the way the request did.
+        if (ProgramColors::handles(command))
+            return m_emulator.applyColorRequest(command, payload,
+                                                m_passing.endsWith('\x07') ? "\x07" : "\x1b\\");
         const auto handler = m_emulator.m_oscHandlers.constFind(command);
         if (handler != m_emulator.m_oscHandlers.constEnd() && *handler)
             (*handler)(payload);
@@ -141,6 +150,8 @@ private:
     };
 
     Emulator &m_emulator;
+    // The bytes being handed to the parser.
+    QByteArrayView m_passing;
     char32_t m_standInFor = 0;
     PlacedStandIn m_lastStandIn;
     WrapWatch m_wrap;
@@ -279,12 +290,29 @@ void Emulator::clearSelection()
 
 void Emulator::setColors(const TerminalColors &colors)
 {
-    if (colors == m_colors)
+    if (colors == m_themeColors)
         return;
-    m_colors = colors;
-    m_parser->setColors(colors.foreground, colors.background, colors.palette);
+    m_themeColors = colors;
+    updateColors();
+    endFeed();
+}
+
+void Emulator::applyColorRequest(int command, QByteArrayView payload, QByteArrayView terminator)
+{
+    const ProgramColors::Outcome outcome =
+        m_programColors.apply(command, payload, m_themeColors, terminator);
+    if (outcome.changed)
+        updateColors();
+    if (!outcome.answer.isEmpty())
+        Q_EMIT responseReady(outcome.answer);
+}
+
+void Emulator::updateColors()
+{
+    m_colors = m_programColors.over(m_themeColors);
+    m_parser->setColors(m_colors.foreground, m_colors.background, m_colors.palette);
     m_screen.invalidate();
-    Q_EMIT contentsChanged();
+    m_changed = true;
 }
 
 void Emulator::setOscHandler(int command, OscHandler handler)
@@ -340,6 +368,8 @@ void Emulator::applySequence(const ScannedSequence &sequence)
         m_alternateKeyboardFlags.reset();
         m_bracketedPaste = false;
         m_focusReporting = false;
+        m_programColors.clear();
+        updateColors();
         [[fallthrough]];
     case Kind::SoftReset:
         m_applicationCursorKeys = false;

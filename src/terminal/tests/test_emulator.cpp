@@ -157,6 +157,9 @@ private Q_SLOTS:
     void keypadAndFocusModesFollowTheProgram_data();
     void keypadAndFocusModesFollowTheProgram();
     void focusChangesAreReportedOnlyWhenAsked();
+    void colourQueriesAreAnswered_data();
+    void colourQueriesAreAnswered();
+    void programColoursStandOverTheTheme();
     void characterSetsFollowTheCursorSave_data();
     void characterSetsFollowTheCursorSave();
     void bellIsReported();
@@ -809,6 +812,96 @@ void TestEmulator::focusChangesAreReportedOnlyWhenAsked()
     emulator.feed("\x1b[?1004l");
     emulator.setFocused(true);
     QCOMPARE(sent(), QByteArray());
+}
+
+void TestEmulator::colourQueriesAreAnswered_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("answer");
+
+    // The default colours: foreground d4d4d4, background 1e1e1e, red cd3131.
+    QTest::newRow("background, ended by BEL")
+        << QByteArray("\x1b]11;?\x07") << QByteArray("\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+    QTest::newRow("foreground, ended by ST")
+        << QByteArray("\x1b]10;?\x1b\\") << QByteArray("\x1b]10;rgb:d4d4/d4d4/d4d4\x1b\\");
+    QTest::newRow("foreground and background in one")
+        << QByteArray("\x1b]10;?;?\x07")
+        << QByteArray("\x1b]10;rgb:d4d4/d4d4/d4d4\x07\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+    QTest::newRow("palette entries")
+        << QByteArray("\x1b]4;1;?;208;?;255;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]4;208;rgb:ffff/8787/0000\x07"
+                      "\x1b]4;255;rgb:eeee/eeee/eeee\x07");
+    QTest::newRow("background set, then asked") << QByteArray("\x1b]11;#102030\x07\x1b]11;?\x07")
+                                                << QByteArray("\x1b]11;rgb:1010/2020/3030\x07");
+    QTest::newRow("foreground set in the X form")
+        << QByteArray("\x1b]10;rgb:ffff/0/80\x1b\\\x1b]10;?\x1b\\")
+        << QByteArray("\x1b]10;rgb:ffff/0000/8080\x1b\\");
+    // As X reads "#rgb": the digits are the high bits of each channel.
+    QTest::newRow("palette set by name and by hex, then asked")
+        << QByteArray("\x1b]4;1;red;17;#abc\x07\x1b]4;1;?;17;?\x07")
+        << QByteArray("\x1b]4;1;rgb:ffff/0000/0000\x07\x1b]4;17;rgb:a0a0/b0b0/c0c0\x07");
+    QTest::newRow("111 gives the theme's background back")
+        << QByteArray("\x1b]11;#102030\x07\x1b]111\x07\x1b]11;?\x07")
+        << QByteArray("\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+    QTest::newRow("110 gives the theme's foreground back")
+        << QByteArray("\x1b]10;#102030\x07\x1b]110;\x07\x1b]10;?\x07")
+        << QByteArray("\x1b]10;rgb:d4d4/d4d4/d4d4\x07");
+    QTest::newRow("104 with an index resets only that entry")
+        << QByteArray("\x1b]4;1;#000001;2;#000002\x07\x1b]104;1\x07\x1b]4;1;?;2;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]4;2;rgb:0000/0000/0202\x07");
+    QTest::newRow("104 alone resets every entry")
+        << QByteArray("\x1b]4;1;#000001;200;#000002\x07\x1b]104\x07\x1b]4;1;?;200;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]4;200;rgb:ffff/0000/d7d7\x07");
+    QTest::newRow("a full reset drops the program's colours")
+        << QByteArray("\x1b]11;#102030\x07\x1b"
+                      "c\x1b]11;?\x07")
+        << QByteArray("\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+    QTest::newRow("malformed requests are ignored")
+        << QByteArray("\x1b]4;256;?\x07\x1b]4;-1;?\x07\x1b]4;1\x07\x1b]11;nonsense\x07"
+                      "\x1b]4;x;?\x07\x1b]11;rgb:1/2\x07\x1b]11;#12345\x07\x1b]11;?\x07")
+        << QByteArray("\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+}
+
+void TestEmulator::colourQueriesAreAnswered()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, answer);
+    for (qsizetype split = output.size(); split >= 0; --split) {
+        Emulator emulator(20, 2);
+        QByteArray answered;
+        connect(&emulator, &Emulator::responseReady,
+                [&answered](const QByteArray &bytes) { answered += bytes; });
+        feedSplit(emulator, output, split);
+        QVERIFY2(answered == answer,
+                 qPrintable(QStringLiteral("split at %1: %2")
+                                .arg(split)
+                                .arg(QString::fromLatin1(answered.toPercentEncoding()))));
+        QCOMPARE(emulator.rowText(0), QString());
+    }
+}
+
+void TestEmulator::programColoursStandOverTheTheme()
+{
+    Emulator emulator(20, 2);
+    emulator.feed("\x1b]11;#102030\x07\x1b]4;1;#405060\x07\x1b]4;100;#708090\x07");
+    QCOMPARE(emulator.colors().background, QColor(0x10, 0x20, 0x30));
+    QCOMPARE(emulator.colors().palette[1], QColor(0x40, 0x50, 0x60));
+    QCOMPARE(emulator.colors().resolve(Color::indexed(100), true), QColor(0x70, 0x80, 0x90));
+    QCOMPARE(emulator.colors().foreground, TerminalColors::defaults().foreground);
+
+    // A new theme shows where the program set nothing.
+    TerminalColors theme = TerminalColors::defaults();
+    theme.foreground = Qt::black;
+    theme.background = Qt::white;
+    theme.palette[2] = Qt::green;
+    emulator.setColors(theme);
+    QCOMPARE(emulator.themeColors(), theme);
+    QCOMPARE(emulator.colors().foreground, QColor(Qt::black));
+    QCOMPARE(emulator.colors().palette[2], QColor(Qt::green));
+    QCOMPARE(emulator.colors().background, QColor(0x10, 0x20, 0x30));
+
+    emulator.feed("\x1b]111\x07\x1b]104\x07");
+    QCOMPARE(emulator.colors(), theme);
 }
 
 void TestEmulator::characterSetsFollowTheCursorSave_data()

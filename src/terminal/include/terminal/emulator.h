@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terminal/keyboard_flags.h"
+#include "terminal/program_colors.h"
 #include "terminal/screen.h"
 #include "terminal/selection.h"
 #include "terminal/sequence_scanner.h"
@@ -111,7 +112,11 @@ public:
     // Rows changed since the last call, for painting.
     Damage takeDamage() { return m_screen.takeDamage(); }
 
+    // The colours the screen is drawn with: the theme's, under those the program set for
+    // itself (OSC 4, 10 and 11) until it resets them or the terminal is reset.
     const TerminalColors &colors() const { return m_colors; }
+    // The theme's colours, as last set.
+    const TerminalColors &themeColors() const { return m_themeColors; }
     void setColors(const TerminalColors &colors);
 
     // Called with the payload (what follows "number;") of each whole OSC string with
@@ -135,6 +140,8 @@ private:
 
     KeyboardFlagStack &keyboardFlags();
     void applySequence(const ScannedSequence &sequence);
+    void applyColorRequest(int command, QByteArrayView payload, QByteArrayView terminator);
+    void updateColors();
     void applyPenExtras();
     void watchSelection();
     void endFeed();
@@ -149,6 +156,8 @@ private:
     KeyboardFlagStack m_primaryKeyboardFlags;
     KeyboardFlagStack m_alternateKeyboardFlags;
     Selection m_selection;
+    TerminalColors m_themeColors = TerminalColors::defaults();
+    ProgramColors m_programColors;
     TerminalColors m_colors = TerminalColors::defaults();
     QHash<int, OscHandler> m_oscHandlers;
     QString m_title;
