@@ -101,7 +101,12 @@ void TerminalWidget::copySelection()
 
 void TerminalWidget::pasteClipboard()
 {
-    const QString text = QGuiApplication::clipboard()->text();
+    paste(QClipboard::Clipboard);
+}
+
+void TerminalWidget::paste(QClipboard::Mode mode)
+{
+    const QString text = QGuiApplication::clipboard()->text(mode);
     if (!m_bridge || text.isEmpty())
         return;
     m_viewport.scrollToBottom();
@@ -311,7 +316,8 @@ void TerminalWidget::keyPressEvent(QKeyEvent *event)
     const bool controlShift = (modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier);
     if (controlShift && event->key() == Qt::Key_C)
         return copySelection();
-    if (controlShift && event->key() == Qt::Key_V)
+    if ((controlShift && event->key() == Qt::Key_V) ||
+        (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Insert))
         return pasteClipboard();
     if (modifiers == Qt::ShiftModifier &&
         (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
@@ -360,6 +366,8 @@ LinePosition TerminalWidget::positionAt(const QPointF &widgetPoint) const
 
 void TerminalWidget::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton)
+        return paste(m_selectionClipboard);
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     const bool thirdClick = event->timestamp() - m_lastDoubleClick <=
@@ -391,8 +399,12 @@ void TerminalWidget::mouseMoveEvent(QMouseEvent *event)
 
 void TerminalWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_selecting = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_selecting = false;
+    const QString text = m_emulator.selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text, m_selectionClipboard);
 }
 
 void TerminalWidget::mouseDoubleClickEvent(QMouseEvent *event)
