@@ -214,7 +214,10 @@ void Application::start(const QStringList &arguments)
         connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
                 &Application::quit);
     // While the window is built, so that its first listing finds them made.
-    Core::backgroundPool().start([] { Core::FileItem::prepareListing(); });
+    Core::backgroundPool().start([] {
+        Core::FileItem::prepareListing();
+        Core::FileItem::prepareKinds();
+    });
     openMainWindow();
 }
 
