@@ -72,7 +72,10 @@ private:
     std::deque<std::string> m_composed;
 };
 
-// An open-addressing table from a line's canonical text to its number.
+// An open-addressing table from a line's canonical text to its number. A slot holds
+// part of the hash and the number, eight bytes, so that the table of two files of
+// 5,000 lines stays within the processor's second-level cache; the texts are kept by
+// number.
 class SymbolTable
 {
 public:
@@ -83,35 +86,37 @@ public:
             capacity *= 2;
         m_slots.resize(capacity);
         m_mask = capacity - 1;
+        m_keys.reserve(lines);
     }
 
     int number(std::string_view key)
     {
         const std::uint64_t hash = lineHash(key);
+        const auto tag = std::uint32_t(hash >> 32);
         for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
             Slot &slot = m_slots[at];
             if (slot.id < 0) {
-                slot = {hash, key, m_count};
-                return m_count++;
+                slot = {tag, int(m_keys.size())};
+                m_keys.push_back(key);
+                return slot.id;
             }
-            if (slot.hash == hash && slot.key == key)
+            if (slot.tag == tag && m_keys[std::size_t(slot.id)] == key)
                 return slot.id;
         }
     }
 
-    int count() const { return m_count; }
+    int count() const { return int(m_keys.size()); }
 
 private:
     struct Slot
     {
-        std::uint64_t hash = 0;
-        std::string_view key;
+        std::uint32_t tag = 0;
         int id = -1;
     };
 
     std::vector<Slot> m_slots;
+    std::vector<std::string_view> m_keys;
     std::size_t m_mask = 0;
-    int m_count = 0;
 };
 
 // The length of the UTF-8 sequence a lead byte starts, or 0 for a byte that cannot
