@@ -17,7 +17,6 @@
 #include "platform/file_system.h"
 #include "tools/content_rename_proposer.h"
 #include "tools/content_text_reader.h"
-#include "tools/content_text_recognizer.h"
 #include "tools/destination_candidates.h"
 #include "tools/destination_mounts.h"
 #include "ui/content_rename_sheet.h"
@@ -44,6 +43,15 @@ namespace {
 constexpr int textPdfCount = 100;
 constexpr int scanCount = 20;
 constexpr int rounds = 5;
+
+// The helper that reads PDFs and pictures, where the build put it.
+const QString helper = QStringLiteral(VELMORA_READ_CONTENTS);
+
+std::shared_ptr<const Tools::ContentsTextReader> makeReader(Platform::FileSystem &fileSystem)
+{
+    return std::make_shared<const Tools::ContentsTextReader>(
+        Tools::ContentsTextReader::Services{fileSystem, helper});
+}
 
 const QStringList titles = {u"請求書"_s,          u"見積書"_s,        u"納品書"_s,
                             u"領収書"_s,          u"Invoice"_s,       u"Quotation"_s,
@@ -149,13 +157,11 @@ struct SheetFill
 SheetFill fillSheet(const QStringList &files)
 {
     auto fileSystem = Platform::makeLocalFileSystem();
-    std::shared_ptr<Tools::TextRecognizer> recognizer = Tools::makeTesseractRecognizer();
-    auto reader = std::make_shared<const Tools::ContentsTextReader>(
-        Tools::ContentsTextReader::Services{*fileSystem, *recognizer});
     Platform::FakeTrash trash;
     Core::FileOps ops({*fileSystem, trash});
     auto *sheet = new Tools::Ui::ContentRenameSheet(
-        files, {*fileSystem, ops, std::move(reader), {}, {}, QTimeZone::systemTimeZone(), {}, {}});
+        files,
+        {*fileSystem, ops, makeReader(*fileSystem), {}, {}, QTimeZone::systemTimeZone(), {}, {}});
     SheetFill fill;
     fill.files = int(files.size());
     QElapsedTimer clock;
@@ -244,10 +250,9 @@ int readAll(const QStringList &files, int threads)
 {
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     auto fileSystem = Platform::makeLocalFileSystem();
-    auto recognizer = Tools::makeTesseractRecognizer();
-    const Tools::ContentsTextReader reader({*fileSystem, *recognizer});
-    const QList<QString> texts =
-        QtConcurrent::blockingMapped(files, [&](const QString &path) { return reader.text(path); });
+    const auto reader = makeReader(*fileSystem);
+    const QList<QString> texts = QtConcurrent::blockingMapped(
+        files, [&](const QString &path) { return reader->text(path); });
     qsizetype total = 0;
     for (const QString &text : texts)
         total += text.size();
@@ -326,13 +331,12 @@ int main(int argc, char **argv)
     makeCorpus(corpus);
 
     auto fileSystem = Platform::makeLocalFileSystem();
-    std::shared_ptr<Tools::TextRecognizer> recognizer = Tools::makeTesseractRecognizer();
-    auto reader = std::make_shared<const Tools::ContentsTextReader>(
-        Tools::ContentsTextReader::Services{*fileSystem, *recognizer});
+    const auto reader = makeReader(*fileSystem);
     const QList<Tools::FolderCandidate> candidates = Tools::FolderCandidate::collect(
         corpus.folder.path(), 3, *fileSystem, Tools::DestinationMounts::fromSystem());
 
-    // The first pass loads the recognition data on every thread; it is not counted.
+    // The first pass starts a helper on every thread, which loads the recognition data;
+    // it is not counted.
     (void)proposalsPerSecond(corpus.scans.mid(0, threads), *reader, *fileSystem, candidates);
     std::printf("proposals per second, text PDFs (no recognition): %.1f\n",
                 proposalsPerSecond(corpus.pdfs, *reader, *fileSystem, candidates));
