@@ -130,17 +130,6 @@ else()
     set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp TARGET_DIRECTORY vel_core
         APPEND PROPERTY COMPILE_DEFINITIONS VELMORA_COMBINE_MODULE="")
 endif()
-vel_loaded_module(velmora_contents FILE velmora-contents USER vel_tools
-    SOURCES ${CMAKE_SOURCE_DIR}/src/tools/contents/tesseract_recognizer.cpp
-        ${CMAKE_SOURCE_DIR}/src/tools/contents/pdf_text.cpp
-        ${CMAKE_SOURCE_DIR}/src/tools/contents/heif_image.cpp
-        ${CMAKE_SOURCE_DIR}/src/platform/linux/native_library.cpp
-    INCLUDES ${CMAKE_SOURCE_DIR}/src/tools/src ${CMAKE_SOURCE_DIR}/src/tools/include
-        ${CMAKE_SOURCE_DIR}/src/platform/include
-    LIBS Qt6::Gui PkgConfig::POPPLER PkgConfig::TESSERACT PkgConfig::HEIF
-    DEFINE VELMORA_CONTENTS_MODULE IN ${CMAKE_SOURCE_DIR}/src/tools/src/content_file_bytes.cpp
-        ${CMAKE_SOURCE_DIR}/src/tools/src/content_text_reader.cpp
-        ${CMAKE_SOURCE_DIR}/src/tools/src/content_text_recognizer.cpp)
 # The tests read the combined PDFs and make HEIC pictures of their own.
 if(TARGET core_tests)
     target_link_libraries(core_tests PRIVATE PkgConfig::QPDF)

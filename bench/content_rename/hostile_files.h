@@ -100,13 +100,14 @@ inline QImage printedPage(QSize size, int pixelSize, const QStringList &lines)
     return image;
 }
 
-inline QImage greyNoise(QSize size, std::mt19937 &random)
+// One pixel in eight a speck of `speck` on a ground of `ground`.
+inline QImage greyNoise(QSize size, std::mt19937 &random, uchar speck = 0, uchar ground = 255)
 {
     QImage image(size, QImage::Format_Grayscale8);
     for (int y = 0; y < size.height(); ++y) {
         uchar *row = image.scanLine(y);
         for (int x = 0; x < size.width(); ++x)
-            row[x] = (random() & 7) == 0 ? 0 : 255;
+            row[x] = (random() & 7) == 0 ? speck : ground;
     }
     return image;
 }
@@ -130,8 +131,9 @@ inline bool writeLongText(const QString &path, const QByteArray &unit, qint64 by
     return true;
 }
 
-// Thirty hostile files in `folder`: ten huge pages, ten huge pictures, ten 60 MB texts.
-// (No GIF: the toolkit reads GIF but cannot write it.)
+// Thirty-one hostile files in `folder`: ten huge pages, ten huge pictures, a picture of
+// white specks on black, ten 60 MB texts. (No GIF: the toolkit reads GIF but cannot write
+// it.)
 inline QStringList write(const QString &folder)
 {
     std::mt19937 random(14400);
@@ -180,6 +182,9 @@ inline QStringList write(const QString &folder)
     if (!ContentFixture::writeHeic(path(u"picture-6000-text.heic"_s),
                                    printedPage({6000, 4000}, 40, lines)))
         greyNoise({5000, 5000}, random).save(files.last().replace(u".heic"_s, u".png"_s));
+    // Of only four million pixels, but the recognition engine searches it for lines, with
+    // no way to stop it, for a minute or more.
+    greyNoise({2000, 2000}, random, 255, 0).save(path(u"picture-2000-white-specks.png"_s));
 
     constexpr qint64 sixtyMegabytes = 60'000'000;
     const QList<std::pair<QString, QByteArray>> texts = {

@@ -1,11 +1,14 @@
 // Renaming from contents over a seeded corpus of 100 text PDFs and 20 scanned pages
 // (PNG, Japanese and English): proposals per second on every processor, without and
 // with text recognition; the sheet filling with that plain set and with a hostile set
-// of 30 files (huge pages, huge pictures, 60 MB texts), each in a process of its own:
-// the process's peak memory, the longest time one file took, and the longest pause of
-// the sheet's main thread; and, where poppler's pdftotext and the tesseract program are
-// installed, the same files read by them beside our reader, one whole process a file on
-// both sides, the same number at a time, in alternating rounds.
+// of 31 files (huge pages, huge pictures, a picture of specks, 60 MB texts), each in a
+// process of its own: the longest time one file took, the longest pause of the sheet's
+// main thread, and the peak memory of the program and its reading helper together; and,
+// where poppler's pdftotext and the tesseract program are installed, the same files read
+// by them beside our reader, one whole process a file on both sides, the same number at a
+// time, in alternating rounds. With --against OTHER, only the sheet filling with the
+// plain set, by this build and by OTHER (this benchmark built from other code, such as
+// the code before a change), whole processes in alternating rounds.
 
 #include "../support/bench_rounds.h"
 
@@ -17,7 +20,6 @@
 #include "platform/file_system.h"
 #include "tools/content_rename_proposer.h"
 #include "tools/content_text_reader.h"
-#include "tools/content_text_recognizer.h"
 #include "tools/destination_candidates.h"
 #include "tools/destination_mounts.h"
 #include "ui/content_rename_sheet.h"
@@ -34,8 +36,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <atomic>
 #include <cstdio>
 #include <random>
+#include <thread>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +50,15 @@ namespace {
 constexpr int textPdfCount = 100;
 constexpr int scanCount = 20;
 constexpr int rounds = 5;
+
+// The helper that reads PDFs and pictures, where the build put it.
+const QString helper = QStringLiteral(VELMORA_READ_CONTENTS);
+
+std::shared_ptr<const Tools::ContentsTextReader> makeReader(Platform::FileSystem &fileSystem)
+{
+    return std::make_shared<const Tools::ContentsTextReader>(
+        Tools::ContentsTextReader::Services{fileSystem, helper});
+}
 
 const QStringList titles = {u"請求書"_s,          u"見積書"_s,        u"納品書"_s,
                             u"領収書"_s,          u"Invoice"_s,       u"Quotation"_s,
@@ -86,31 +101,34 @@ QStringList documentLines(std::mt19937 &random)
     return lines;
 }
 
+// The plain set in `root`: text PDFs and scans in Inbox, and the folders they may be
+// filed in.
+void writeCorpus(const QString &root, QStringList &pdfs, QStringList &scans)
+{
+    std::mt19937 random(20240401);
+    const QDir folder(root);
+    folder.mkpath(u"Inbox"_s);
+    for (const QString &destination : {u"取引先/株式会社サンプル"_s, u"取引先/Acme Corporation"_s,
+                                       u"経理/請求書"_s, u"経理/領収書"_s, u"Projects/Invoice"_s})
+        folder.mkpath(destination);
+    for (int i = 0; i < textPdfCount; ++i) {
+        const QString path = folder.filePath(QStringLiteral("Inbox/doc%1.pdf").arg(i));
+        ContentFixture::writeTextPdf(path, {documentLines(random).join(QLatin1Char('\n'))});
+        pdfs << path;
+    }
+    for (int i = 0; i < scanCount; ++i) {
+        const QString path = folder.filePath(QStringLiteral("Inbox/scan%1.png").arg(i));
+        ContentFixture::printedText(documentLines(random).mid(0, 6), 1600, 36).save(path);
+        scans << path;
+    }
+}
+
 struct Corpus
 {
     QTemporaryDir folder;
     QStringList pdfs;
     QStringList scans;
 };
-
-void makeCorpus(Corpus &corpus)
-{
-    std::mt19937 random(20240401);
-    QDir(corpus.folder.path()).mkpath(u"Inbox"_s);
-    for (const QString &folder : {u"取引先/株式会社サンプル"_s, u"取引先/Acme Corporation"_s,
-                                  u"経理/請求書"_s, u"経理/領収書"_s, u"Projects/Invoice"_s})
-        QDir(corpus.folder.path()).mkpath(folder);
-    for (int i = 0; i < textPdfCount; ++i) {
-        const QString path = corpus.folder.filePath(QStringLiteral("Inbox/doc%1.pdf").arg(i));
-        ContentFixture::writeTextPdf(path, {documentLines(random).join(QLatin1Char('\n'))});
-        corpus.pdfs << path;
-    }
-    for (int i = 0; i < scanCount; ++i) {
-        const QString path = corpus.folder.filePath(QStringLiteral("Inbox/scan%1.png").arg(i));
-        ContentFixture::printedText(documentLines(random).mid(0, 6), 1600, 36).save(path);
-        corpus.scans << path;
-    }
-}
 
 // Proposals for the files on every processor, in proposals per second.
 double proposalsPerSecond(const QStringList &files, const Tools::ContentsTextReader &reader,
@@ -140,6 +158,73 @@ struct SheetFill
     double longestFileMs = 0;
     QString longestFile;
     double longestPauseMs = 0;
+    double programPeakMiB = 0;
+    double helperPeakMiB = 0; // the largest of the helpers, which run one at a time
+    double togetherPeakMiB = 0;
+};
+
+// A field of /proc/PID/status in MiB (VmRSS, VmHWM), 0 when the process is gone.
+double statusMiB(const QString &pid, const QByteArray &field)
+{
+    QFile status(u"/proc/"_s + pid + u"/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(field + ':')))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The children of this process, whichever thread started them.
+QStringList childProcesses()
+{
+    QStringList children;
+    for (const QString &task :
+         QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(u"/proc/self/task/"_s + task + u"/children"_s);
+        if (file.open(QIODevice::ReadOnly))
+            children += QString::fromLatin1(file.readAll()).split(u' ', Qt::SkipEmptyParts);
+    }
+    return children;
+}
+
+// Watches the memory of this process and of the helpers it starts, every 20 ms: the
+// largest helper's peak, and the largest sum of the two at one time. (A helper's peak as
+// the system reports it at its end would include this process's memory, which it shared
+// until its start.)
+class HelperMemory
+{
+public:
+    HelperMemory()
+        : m_watcher([this] {
+              while (!m_done.load()) {
+                  double helpers = 0;
+                  for (const QString &child : childProcesses()) {
+                      helpers += statusMiB(child, "VmRSS");
+                      m_helperPeak = std::max(m_helperPeak, statusMiB(child, "VmHWM"));
+                  }
+                  m_together = std::max(m_together, statusMiB(u"self"_s, "VmRSS") + helpers);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {
+    }
+    void stop(SheetFill &fill)
+    {
+        m_done.store(true);
+        m_watcher.join();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        fill.programPeakMiB = double(usage.ru_maxrss) / 1024.0;
+        fill.helperPeakMiB = m_helperPeak;
+        fill.togetherPeakMiB = m_together;
+    }
+
+private:
+    std::atomic_bool m_done{false};
+    double m_helperPeak = 0;
+    double m_together = 0;
+    std::thread m_watcher;
 };
 
 // The sheet over `files` in this process, as the window shows it: the time each file
@@ -148,14 +233,13 @@ struct SheetFill
 // application's own event loop.
 SheetFill fillSheet(const QStringList &files)
 {
+    HelperMemory memory;
     auto fileSystem = Platform::makeLocalFileSystem();
-    std::shared_ptr<Tools::TextRecognizer> recognizer = Tools::makeTesseractRecognizer();
-    auto reader = std::make_shared<const Tools::ContentsTextReader>(
-        Tools::ContentsTextReader::Services{*fileSystem, *recognizer});
     Platform::FakeTrash trash;
     Core::FileOps ops({*fileSystem, trash});
     auto *sheet = new Tools::Ui::ContentRenameSheet(
-        files, {*fileSystem, ops, std::move(reader), {}, {}, QTimeZone::systemTimeZone(), {}, {}});
+        files,
+        {*fileSystem, ops, makeReader(*fileSystem), {}, {}, QTimeZone::systemTimeZone(), {}, {}});
     SheetFill fill;
     fill.files = int(files.size());
     QElapsedTimer clock;
@@ -195,6 +279,7 @@ SheetFill fillSheet(const QStringList &files)
     fill.longestPauseMs = double(longest) / 1e6;
     sheet->close();
     QCoreApplication::processEvents();
+    memory.stop(fill);
     return fill;
 }
 
@@ -208,35 +293,67 @@ int printSheetFill(const QString &listFile)
     const QStringList files =
         QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const SheetFill fill = fillSheet(files);
-    std::printf("%d\t%d\t%.0f\t%.1f\t%s\n", fill.files, fill.unreadable, fill.longestFileMs,
-                fill.longestPauseMs, qPrintable(fill.longestFile));
+    std::printf("%d\t%d\t%.0f\t%.1f\t%.0f\t%.0f\t%.0f\t%s\n", fill.files, fill.unreadable,
+                fill.longestFileMs, fill.longestPauseMs, fill.programPeakMiB, fill.helperPeakMiB,
+                fill.togetherPeakMiB, qPrintable(fill.longestFile));
     return 0;
 }
 
-// The parent's side: the sheet filled with `files` by a whole process of this program,
-// with that process's peak memory.
-void reportSheetFill(const char *what, const QString &self, const QStringList &files,
-                     const QString &folder)
+// The files listed one a line in a file in `folder`, for the child's side; its path.
+QString writeList(const QStringList &files, const QString &folder)
 {
     const QString listFile = folder + u"/list-"_s + QString::number(qHash(files.join(u'|')));
     QFile list(listFile);
     if (!list.open(QIODevice::WriteOnly) || list.write(files.join(u'\n').toUtf8()) < 0)
+        return {};
+    return listFile;
+}
+
+// The parent's side: the sheet filled with `files` by a whole process of this program.
+void reportSheetFill(const char *what, const QString &self, const QStringList &files,
+                     const QString &folder)
+{
+    const QString listFile = writeList(files, folder);
+    if (listFile.isEmpty())
         return;
-    list.close();
     const Bench::ProcessRun run = Bench::runProcess(self, {u"--sheet"_s, listFile}, true);
     const QList<QByteArray> fields = run.output.trimmed().split('\t');
-    if (run.status != 0 || fields.size() < 5) {
+    if (run.status != 0 || fields.size() < 8) {
         std::printf("%s: the sheet did not fill (status %d)\n", what, run.status);
         return;
     }
     std::printf(
-        "%s: %s files in %.1f s, %s unread (need attention); peak memory %.0f MiB; "
-        "longest file %s ms (%s, limit %lld ms); longest main-thread pause %s ms "
+        "%s: %s files in %.1f s, %s unread (need attention); peak memory of the program and "
+        "its helpers together %s MiB (program %s MiB, largest helper %s MiB); longest file %s "
+        "ms (%s; goal: at most the limit of %lld ms and 1 s); longest main-thread pause %s ms "
         "(goal: at most 50)\n",
-        what, fields[0].constData(), run.wallMs / 1e3, fields[1].constData(), run.peakMiB,
-        fields[2].constData(), fields[4].constData(),
+        what, fields[0].constData(), run.wallMs / 1e3, fields[1].constData(), fields[6].constData(),
+        fields[4].constData(), fields[5].constData(), fields[2].constData(), fields[7].constData(),
         qlonglong(std::chrono::milliseconds(Tools::ContentsTextReader::readingTimeLimit).count()),
         fields[3].constData());
+}
+
+// The sheet filled with the plain set by this build and by `other`, whole processes in
+// alternating rounds: the same files, the same one reading thread on both sides.
+int compareSheetWith(const QString &other)
+{
+    Corpus corpus;
+    writeCorpus(corpus.folder.path(), corpus.pdfs, corpus.scans);
+    const QString listFile = writeList(corpus.pdfs + corpus.scans, corpus.folder.path());
+    if (listFile.isEmpty())
+        return 1;
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto fill = [&](const QString &program) {
+        return Bench::runProcess(program, {u"--sheet"_s, listFile}, true).wallMs;
+    };
+    const Bench::Pairs pairs = Bench::alternate(
+        rounds, [&] { return fill(self); }, [&] { return fill(other); });
+    std::printf("sheet, plain set (%d files), this build against %s: %.0f ms against %.0f ms "
+                "(median); this / other min / median / max: %s; load %s\n",
+                textPdfCount + scanCount, qPrintable(other), Bench::spreadOf(pairs.a).median,
+                Bench::spreadOf(pairs.b).median, Bench::spreadText(pairs.ratio()).constData(),
+                Bench::loadAverage().constData());
+    return 0;
 }
 
 // Our reader over the files as a whole process: the worker mode of this program.
@@ -244,10 +361,9 @@ int readAll(const QStringList &files, int threads)
 {
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     auto fileSystem = Platform::makeLocalFileSystem();
-    auto recognizer = Tools::makeTesseractRecognizer();
-    const Tools::ContentsTextReader reader({*fileSystem, *recognizer});
-    const QList<QString> texts =
-        QtConcurrent::blockingMapped(files, [&](const QString &path) { return reader.text(path); });
+    const auto reader = makeReader(*fileSystem);
+    const QList<QString> texts = QtConcurrent::blockingMapped(
+        files, [&](const QString &path) { return reader->text(path); });
     qsizetype total = 0;
     for (const QString &text : texts)
         total += text.size();
@@ -302,6 +418,12 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         return printSheetFill(QString::fromLocal8Bit(argv[2]));
     }
+    if (argc == 3 && QByteArrayView(argv[1]) == "--write-plain") {
+        QGuiApplication app(argc, argv);
+        QStringList pdfs, scans;
+        writeCorpus(QString::fromLocal8Bit(argv[2]), pdfs, scans);
+        return 0;
+    }
     if (argc == 3 && QByteArrayView(argv[1]) == "--write-hostile") {
         QGuiApplication app(argc, argv);
         QDir().mkpath(QString::fromLocal8Bit(argv[2]));
@@ -317,22 +439,26 @@ int main(int argc, char **argv)
     // Each figure shows as soon as it is measured; the rounds with the peers take long.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Bench::startSpawner();
+    if (argc == 3 && QByteArrayView(argv[1]) == "--against") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return compareSheetWith(QString::fromLocal8Bit(argv[2]));
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int threads = QThread::idealThreadCount();
     std::printf("content rename: %d text PDFs, %d scanned pages, %d processors, load %s\n",
                 textPdfCount, scanCount, threads, Bench::loadAverage().constData());
     Corpus corpus;
-    makeCorpus(corpus);
+    writeCorpus(corpus.folder.path(), corpus.pdfs, corpus.scans);
 
     auto fileSystem = Platform::makeLocalFileSystem();
-    std::shared_ptr<Tools::TextRecognizer> recognizer = Tools::makeTesseractRecognizer();
-    auto reader = std::make_shared<const Tools::ContentsTextReader>(
-        Tools::ContentsTextReader::Services{*fileSystem, *recognizer});
+    const auto reader = makeReader(*fileSystem);
     const QList<Tools::FolderCandidate> candidates = Tools::FolderCandidate::collect(
         corpus.folder.path(), 3, *fileSystem, Tools::DestinationMounts::fromSystem());
 
-    // The first pass loads the recognition data on every thread; it is not counted.
+    // The first pass starts a helper on every thread, which loads the recognition data;
+    // it is not counted.
     (void)proposalsPerSecond(corpus.scans.mid(0, threads), *reader, *fileSystem, candidates);
     std::printf("proposals per second, text PDFs (no recognition): %.1f\n",
                 proposalsPerSecond(corpus.pdfs, *reader, *fileSystem, candidates));

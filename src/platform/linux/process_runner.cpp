@@ -1,6 +1,6 @@
 #include "platform/process_runner.h"
 
-#include "platform/path_codec.h"
+#include "process_spawn.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,17 +28,6 @@ using namespace std::chrono_literals;
 // end may take before it is killed.
 constexpr auto stopCheckInterval = 100ms;
 constexpr auto termGrace = 2s;
-
-// A descriptor that becomes readable when the child ends (Linux 5.3 and later), or -1.
-int processFd(pid_t child)
-{
-#ifdef SYS_pidfd_open
-    return int(::syscall(SYS_pidfd_open, child, 0));
-#else
-    (void)child;
-    return -1;
-#endif
-}
 
 // Whether the child ended within `budget`; its status is then in `status`.
 bool waitFor(pid_t child, int pidFd, std::chrono::milliseconds budget, int &status)
@@ -90,13 +78,9 @@ ProcessExit runProcess(const QString &program, const QStringList &arguments,
 {
     if (!program.startsWith(QLatin1Char('/')))
         return ProcessExit::NotStarted;
-    QList<QByteArray> encoded{PathCodec::encode(program)};
-    for (const QString &argument : arguments)
-        encoded.append(PathCodec::encode(argument));
+    QList<QByteArray> encoded;
     std::vector<char *> argv;
-    for (QByteArray &argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    encodeCommand(program, arguments, encoded, argv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

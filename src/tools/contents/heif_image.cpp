@@ -1,4 +1,5 @@
-#include "contents_module.h"
+#include "contents_decoders.h"
+#include "contents_extraction.h"
 
 #include <libheif/heif.h>
 
@@ -7,8 +8,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 
+namespace Tools::Contents {
 namespace {
 
 // What decoding takes besides the picture given: the decoder's frame and libheif's
@@ -60,14 +61,12 @@ QImage shrunk(const Plane &plane, QSize to)
 // Text is recognised in grey, so the picture is decoded to brightness and colour and
 // only the brightness is kept: no conversion to red, green and blue at three bytes a
 // pixel, and no copy of the whole picture.
-extern "C" Q_DECL_EXPORT bool velmoraDecodeHeif(const QByteArray *bytes, qint64 memoryBudget,
-                                                QSize (*fittedSize)(QSize), QImage *decoded)
+bool decodeHeif(const QByteArray &bytes, QImage &decoded)
 {
-    static_assert(std::is_same_v<decltype(&velmoraDecodeHeif), Tools::Detail::DecodeHeif>);
     std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                         heif_context_free);
-    if (!context || heif_context_read_from_memory_without_copy(context.get(), bytes->constData(),
-                                                               size_t(bytes->size()), nullptr)
+    if (!context || heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                               size_t(bytes.size()), nullptr)
                             .code != heif_error_Ok)
         return false;
     heif_image_handle *rawHandle = nullptr;
@@ -80,10 +79,10 @@ extern "C" Q_DECL_EXPORT bool velmoraDecodeHeif(const QByteArray *bytes, qint64 
                          heif_image_handle_get_height(handle.get()));
     if (declared.isEmpty())
         return false;
-    const QSize fitted = fittedSize(declared);
+    const QSize fitted = fittedForRecognition(declared);
     const double cost = double(declared.width()) * declared.height() * decodingBytesPerPixel +
                         double(fitted.width()) * fitted.height();
-    if (cost > double(memoryBudget))
+    if (cost > double(pictureMemory))
         return false;
     heif_image *rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_YCbCr, heif_chroma_420, nullptr)
@@ -98,6 +97,8 @@ extern "C" Q_DECL_EXPORT bool velmoraDecodeHeif(const QByteArray *bytes, qint64 
     if (!plane.data || plane.size.isEmpty() || plane.bits < 8 || plane.bits > 16)
         return false;
     // The plane belongs to the heif image: what is kept is a grey copy at the fitted size.
-    *decoded = shrunk(plane, fittedSize(plane.size));
-    return !decoded->isNull();
+    decoded = shrunk(plane, fittedForRecognition(plane.size));
+    return !decoded.isNull();
 }
+
+} // namespace Tools::Contents

@@ -1,55 +1,44 @@
-#include "contents_module.h"
-#include "tools/content_text_recognizer.h"
+#include "contents_decoders.h"
+#include "contents_extraction.h"
 
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <QVariant>
 
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 
+namespace Tools::Contents {
 namespace {
 
-// Poppler asks between drawing operations, on the thread that draws.
-bool deadlinePassed(const QVariant &payload)
-{
-    return reinterpret_cast<const Tools::ReadingDeadline *>(payload.value<quintptr>())->hasPassed();
-}
+// A PDF's text layer is read from its first two pages only.
+constexpr int pagesRead = 2;
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT bool velmoraReadPdf(const QByteArray *bytes, int pages,
-                                             bool (*enoughText)(const QString &),
-                                             double (*scaleFor)(QSizeF),
-                                             const Tools::ReadingDeadline *deadline, QString *text,
-                                             QImage *scan)
+// Neither the text extraction nor the drawing is bounded in time here: a hostile page can
+// make either take minutes, and the program kills the helper when the file's time is up.
+bool readPdf(const QByteArray &bytes, QString &text, QImage &scan)
 {
-    static_assert(std::is_same_v<decltype(&velmoraReadPdf), Tools::Detail::ReadPdf>);
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*bytes);
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document || document->isLocked())
         return false;
-    for (int index = 0; index < std::min(document->numPages(), pages); ++index) {
+    for (int index = 0; index < std::min(document->numPages(), pagesRead); ++index) {
         if (const std::unique_ptr<Poppler::Page> page = document->page(index))
-            *text += page->text(QRectF());
-        *text += QLatin1Char('\n');
+            text += page->text(QRectF());
+        text += QLatin1Char('\n');
     }
-    if (enoughText(*text))
+    if (hasEnoughText(text))
         return true;
-    const std::unique_ptr<Poppler::Page> first = document->page(0);
-    if (!first)
-        return true;
-    // The scale keeps the drawing within the recognition's pixels, whatever size the
-    // page claims; a hostile page can still make drawing take for ever, so it stops when
-    // the file's time is up.
-    const double scale = scaleFor(first->pageSizeF());
-    *scan = first->renderToImage(72.0 * scale, 72.0 * scale, -1, -1, -1, -1, Poppler::Page::Rotate0,
-                                 nullptr, nullptr, deadlinePassed,
-                                 QVariant::fromValue(quintptr(deadline)));
-    if (deadline->hasPassed())
-        *scan = QImage();
+    // The scale keeps the drawing within the recognition's pixels, whatever size the page
+    // claims.
+    if (const std::unique_ptr<Poppler::Page> first = document->page(0)) {
+        const double scale = renderScale(first->pageSizeF());
+        scan = first->renderToImage(72.0 * scale, 72.0 * scale);
+    }
     return true;
 }
+
+} // namespace Tools::Contents

@@ -1,8 +1,6 @@
-#include "contents_module.h"
-#include "tools/content_text_recognizer.h"
+#include "text_recognizer.h"
 
 #include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <QLoggingCategory>
@@ -10,9 +8,8 @@
 #include "platform/native_library.h"
 
 #include <memory>
-#include <type_traits>
 
-namespace Tools {
+namespace Tools::Contents {
 namespace {
 
 Q_LOGGING_CATEGORY(lcRecognizer, "com.tessaline.app.text-recognition", QtInfoMsg)
@@ -43,54 +40,36 @@ QString withoutSpacesInsideJapanese(const QString &line)
     return result;
 }
 
-// The engine splits each page over OpenMP threads, which spin while they wait: with one
-// engine per file on every processor already, they only fight each other (a page that
-// takes a second alone took half a minute on a busy machine). Each recognising thread
-// therefore lets the runtime give it fewer threads when the processors are busy (the
-// engine asks for its threads by number, which the runtime may lower only so) and
-// asks for no more than one elsewhere. Looked up at run time, since the engine brings
-// the OpenMP runtime with it.
+// The engine splits each page over OpenMP threads, which spin while they wait: with
+// other work on every processor, they only fight it (a page that takes a second alone
+// took half a minute on a busy machine). The engine is therefore held to one thread, and
+// the runtime may give it fewer when the processors are busy (the engine asks for its
+// threads by number, which the runtime may lower only so). Looked up at run time, since
+// the engine brings the OpenMP runtime with it.
 void keepRecognitionFromSpinning()
 {
-    thread_local const bool done = [] {
-        using SetNumber = void (*)(int);
-        if (auto setDynamic =
-                reinterpret_cast<SetNumber>(Platform::loadedFunction("omp_set_dynamic")))
-            setDynamic(1);
-        if (auto setThreads =
-                reinterpret_cast<SetNumber>(Platform::loadedFunction("omp_set_num_threads")))
-            setThreads(1);
-        return true;
-    }();
-    (void)done;
-}
-
-// The engine asks between the lines it reads whether to stop; it stops when the file's
-// time is up. (Its search for the lines beforehand asks nothing; the pixel budget of the
-// picture keeps that short.)
-bool stopWhenDeadlinePassed(void *deadline, int /*words*/)
-{
-    return static_cast<const ReadingDeadline *>(deadline)->hasPassed();
+    using SetNumber = void (*)(int);
+    if (auto setDynamic = reinterpret_cast<SetNumber>(Platform::loadedFunction("omp_set_dynamic")))
+        setDynamic(1);
+    if (auto setThreads =
+            reinterpret_cast<SetNumber>(Platform::loadedFunction("omp_set_num_threads")))
+        setThreads(1);
 }
 
 class TesseractRecognizer final : public TextRecognizer
 {
 public:
-    QList<RecognizedLine> recognize(const QImage &image, const ReadingDeadline &deadline) override
+    QList<RecognizedLine> recognize(const QImage &image) override
     {
-        keepRecognitionFromSpinning();
-        tesseract::TessBaseAPI *engine = threadEngine();
+        tesseract::TessBaseAPI *engine = loadedEngine();
         if (!engine || image.isNull())
             return {};
         const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
         engine->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                          int(gray.bytesPerLine()));
         engine->SetSourceResolution(300);
-        tesseract::ETEXT_DESC monitor;
-        monitor.cancel = stopWhenDeadlinePassed;
-        monitor.cancel_this = const_cast<ReadingDeadline *>(&deadline);
         QList<RecognizedLine> lines;
-        if (engine->Recognize(&monitor) == 0)
+        if (engine->Recognize(nullptr) == 0)
             lines = collectLines(*engine);
         engine->Clear();
         return lines;
@@ -117,31 +96,34 @@ private:
         return lines;
     }
 
-    // Loading the language data takes a good part of a second, so each thread keeps its
-    // engine; an engine serves one thread at a time.
-    static tesseract::TessBaseAPI *threadEngine()
+    // Loading the language data takes a good part of a second: only a file that needs
+    // recognising pays for it.
+    tesseract::TessBaseAPI *loadedEngine()
     {
-        thread_local std::unique_ptr<tesseract::TessBaseAPI> engine = [] {
-            auto made = std::make_unique<tesseract::TessBaseAPI>();
-            if (made->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0) {
-                qCWarning(lcRecognizer) << "the text recognition data could not be loaded";
-                made.reset();
-            } else {
-                made->SetPageSegMode(tesseract::PSM_AUTO);
-                made->SetVariable("debug_file", "/dev/null");
-            }
-            return made;
-        }();
-        return engine.get();
+        if (m_loaded)
+            return m_engine.get();
+        m_loaded = true;
+        keepRecognitionFromSpinning();
+        m_engine = std::make_unique<tesseract::TessBaseAPI>();
+        if (m_engine->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0) {
+            qCWarning(lcRecognizer) << "the text recognition data could not be loaded";
+            m_engine.reset();
+        } else {
+            m_engine->SetPageSegMode(tesseract::PSM_AUTO);
+            m_engine->SetVariable("debug_file", "/dev/null");
+        }
+        return m_engine.get();
     }
+
+    bool m_loaded = false;
+    std::unique_ptr<tesseract::TessBaseAPI> m_engine;
 };
 
 } // namespace
-} // namespace Tools
 
-extern "C" Q_DECL_EXPORT Tools::TextRecognizer *velmoraMakeTextRecognizer()
+std::unique_ptr<TextRecognizer> makeTesseractRecognizer()
 {
-    static_assert(
-        std::is_same_v<decltype(&velmoraMakeTextRecognizer), Tools::Detail::MakeTextRecognizer>);
-    return new Tools::TesseractRecognizer;
+    return std::make_unique<TesseractRecognizer>();
 }
+
+} // namespace Tools::Contents

@@ -1,5 +1,6 @@
 #include "tools/content_rename_model.h"
 
+#include "core/joint_stop.h"
 #include "core/url_path.h"
 
 #include "tools/content_rename_proposer.h"
@@ -10,7 +11,6 @@
 
 #include "core/file_ops.h"
 #include "platform/file_system.h"
-#include "platform/heap_growth.h"
 #include "platform/path_codec.h"
 #include "platform/thread_priority.h"
 
@@ -28,10 +28,11 @@ constexpr int candidateDepth = 3;
 // How far the reading threads stand back for the window's thread.
 constexpr int readingNiceness = 10;
 
-// Reading runs on a thread of its own: it keeps a recognition engine of some size while
-// it lives, so it is not one of the application's shared threads, and it goes (with its
-// engine) after a minute without work. One thread, so that one engine at most is alive
-// and sheets open in two windows take their turns rather than double the memory.
+// Reading runs on a thread of its own: it keeps a helper process with a recognition
+// engine of some size while it lives, so it is not one of the application's shared
+// threads, and it goes (with its helper) after a minute without work. One thread, so
+// that one engine at most is alive and sheets open in two windows take their turns
+// rather than double the memory.
 QThreadPool &readingThreads()
 {
     static QThreadPool *pool = [] {
@@ -45,7 +46,7 @@ QThreadPool &readingThreads()
 
 // Reading a scan keeps every processor busy for seconds; the window must still answer at
 // once, so the reading threads give way to it (a nice value of their own, which Linux
-// keeps per thread).
+// keeps per thread and passes on to the helper a thread starts).
 void yieldToTheWindow()
 {
     thread_local const bool done = [] {
@@ -66,9 +67,6 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
     watcher->setFuture(QtConcurrent::run(&readingThreads(), [work = std::move(work)] {
         yieldToTheWindow();
         work();
-        // A scan's recognition frees a few hundred megabytes; the next file should not
-        // find them kept by this thread's heap and take its own beside them.
-        Platform::returnFreeHeapMemory();
     }));
 }
 
@@ -113,7 +111,7 @@ QString ContentRenameModel::defaultRoot(const QStringList &targets)
 
 void ContentRenameModel::stop()
 {
-    m_stopped->store(true);
+    m_stop.request_stop();
 }
 
 void ContentRenameModel::start()
@@ -144,15 +142,20 @@ void ContentRenameModel::readNextTarget()
     // One file at a time: a scan's recognition takes every bit of a processor and a few
     // hundred megabytes, and files read side by side only share out the same processors
     // while each holds its own memory. The proposals thus also come in the targets' order.
-    const ProposalContext context{*m_services.reader, m_services.fileSystem, m_services.now(),
-                                  m_services.zone};
+    ProposalContext context{*m_services.reader, m_services.fileSystem, m_services.now(),
+                            m_services.zone};
     auto proposal = std::make_shared<RenameProposal>();
     m_services.runInBackground(
         this,
         [proposal, path = m_targets[m_readProposals.size()], candidates = m_readCandidates, context,
-         reader = m_services.reader, stopped = m_stopped] {
-            *proposal = stopped->load() ? RenameProposal::needingAttention(path)
-                                        : makeContentProposal(path, candidates, context);
+         reader = m_services.reader, stop = m_stop.get_token(),
+         quitting = m_services.quitting]() mutable {
+            // Closing the sheet or quitting ends the file being read at once.
+            const Core::JointStop joint(stop, quitting);
+            context.stop = joint.token();
+            *proposal = context.stop.stop_requested()
+                            ? RenameProposal::needingAttention(path)
+                            : makeContentProposal(path, candidates, context);
         },
         [this, proposal] {
             m_readProposals.append(*proposal);

@@ -27,7 +27,7 @@ std::optional<QDateTime> fileDate(Platform::FileSystem &fileSystem, const QStrin
 RenameProposal makeContentProposal(const QString &path, const QList<FolderCandidate> &candidates,
                                    const ProposalContext &context)
 {
-    const QString text = context.reader.text(path);
+    const QString text = context.reader.text(path, context.stop);
     const std::optional<QDateTime> contentDate =
         firstPlausibleDate(text, context.now, context.zone);
     const std::optional<QDateTime> date =

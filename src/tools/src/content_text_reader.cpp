@@ -1,38 +1,20 @@
 #include "tools/content_text_reader.h"
 
-#include "tools/content_text_recognizer.h"
-
 #include "content_file_bytes.h"
-#include "contents_module.h"
-#include "core/loaded_module.h"
+#include "contents/contents_reply.h"
 
+#include "platform/helper_process.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringDecoder>
-
-#include <algorithm>
-#include <cmath>
 
 namespace Tools {
 namespace {
 
-// A PDF's text layer is read from its first two pages only.
-constexpr int pagesRead = 2;
-// A text layer with fewer visible characters than this is taken for a scan's.
-constexpr qsizetype scanThreshold = 20;
-// A scanned page is rendered about this many points wide for recognition.
-constexpr double renderWidth = 1600;
-constexpr double smallestScale = 1.5;
-constexpr double largestScale = 3;
-
-qsizetype visibleCharacters(const QString &text)
-{
-    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
-}
-
-bool hasEnoughText(const QString &text)
-{
-    return visibleCharacters(text) >= scanThreshold;
-}
+Q_LOGGING_CATEGORY(lcContents, "com.tessaline.app.contents", QtWarningMsg)
 
 // A text file is read only as far as its text can be kept: a UTF-8 character takes at
 // most three bytes a UTF-16 unit.
@@ -47,24 +29,57 @@ QString utf8Text(const QByteArray &bytes)
     return decoder.hasError() ? QString() : text;
 }
 
-// The date and the title are found near a document's start, and a destination from the
-// words there: a longer text is cut, so that a log of tens of megabytes costs the search
-// no more than a few pages do.
-QString beginning(QString text)
+QString textFileText(Platform::FileSystem &fileSystem, const QString &path)
 {
-    if (text.size() <= ContentsTextReader::longestText)
-        return text;
-    text.truncate(ContentsTextReader::longestText);
-    if (text.back().isHighSurrogate())
-        text.chop(1);
-    return text;
+    const std::unique_ptr<QFile> file = openContentsFile(fileSystem, path);
+    if (!file)
+        return {};
+    const QByteArray bytes = file->read(longestTextBytes);
+    return file->error() == QFileDevice::NoError ? utf8Text(bytes) : QString();
+}
+
+// When the reading of one file must end; the clock is the reader's.
+class ReadingDeadline
+{
+public:
+    ReadingDeadline(std::chrono::milliseconds limit, const ContentsTextReader::Clock &clock)
+        : m_clock(clock), m_end(m_clock() + limit)
+    {
+    }
+    bool hasPassed() const { return m_clock() >= m_end; }
+
+private:
+    const ContentsTextReader::Clock &m_clock;
+    std::chrono::steady_clock::time_point m_end;
+};
+
+// Each reading thread keeps the helper it started, which keeps the recognition data
+// loaded from one file to the next: starting it and loading the data take longer than
+// recognising a page of print. The helper goes with its thread (a reading thread goes
+// after a minute without work), and when a file's reading went wrong in any way.
+struct ThreadHelper
+{
+    QString program;
+    std::unique_ptr<Platform::HelperProcess> process;
+};
+thread_local ThreadHelper threadHelper;
+
+Platform::HelperProcess *runningHelper(const QString &program)
+{
+    ThreadHelper &helper = threadHelper;
+    if (helper.program != program || !helper.process || !helper.process->isRunning()) {
+        helper.process.reset();
+        helper.process = std::make_unique<Platform::HelperProcess>(program, QStringList());
+        helper.program = program;
+    }
+    return helper.process->isRunning() ? helper.process.get() : nullptr;
 }
 
 } // namespace
 
 ContentsTextReader::ContentsTextReader(Services services)
-    : m_fileSystem(services.fileSystem), m_recognizer(services.recognizer),
-      m_clock(std::move(services.clock))
+    : m_fileSystem(services.fileSystem), m_helper(std::move(services.helper)),
+      m_clock(services.clock ? std::move(services.clock) : Clock(&std::chrono::steady_clock::now))
 {
 }
 
@@ -93,82 +108,70 @@ bool ContentsTextReader::isReadable(const QString &path)
            textExtensions().contains(extension);
 }
 
-double ContentsTextReader::renderScale(QSizeF page)
+QString ContentsTextReader::findHelper(const QString &programFolder)
 {
-    const double width = page.width(), height = page.height();
-    double scale =
-        width <= 1 ? largestScale : std::clamp(renderWidth / width, smallestScale, largestScale);
-    // The renderer rounds each side to whole pixels, so each may come out half a pixel
-    // larger: the largest scale s with (width s + 1) (height s + 1) within the pixels,
-    // and each side s + 1 within the edge.
-    if (width > 0 && height > 0) {
-        const double area = width * height, sides = width + height;
-        const double fits =
-            (std::sqrt(sides * sides + 4 * area * (double(recognitionPixels) - 1)) - sides) /
-            (2 * area);
-        scale = std::min({scale, fits, (recognitionEdge - 1) / std::max(width, height)});
+    const QString name = QString::fromLatin1(helperName);
+    const QStringList places = {programFolder + QLatin1Char('/') + name,
+                                programFolder + QStringLiteral("/../libexec/velmora/") + name};
+    for (const QString &place : places) {
+        const QFileInfo helper(place);
+        if (helper.isFile() && helper.isExecutable())
+            return QDir::cleanPath(helper.absoluteFilePath());
     }
-    return scale;
+    return {};
 }
 
-QString ContentsTextReader::joinedLines(QList<RecognizedLine> lines)
+QString ContentsTextReader::helperProgram()
 {
-    std::stable_sort(
-        lines.begin(), lines.end(),
-        [](const RecognizedLine &a, const RecognizedLine &b) { return a.top < b.top; });
-    QStringList texts;
-    for (const RecognizedLine &line : lines)
-        texts.append(line.text);
-    return texts.join(QLatin1Char('\n'));
+    static const QString found = [] {
+        QString helper;
+        if (QCoreApplication::instance())
+            helper = findHelper(QCoreApplication::applicationDirPath());
+        if (helper.isEmpty())
+            qCWarning(lcContents) << helperName << "was not found: PDFs and pictures are not read";
+        return helper;
+    }();
+    return found;
 }
 
-QString ContentsTextReader::text(const QString &path) const
+QString ContentsTextReader::text(const QString &path, std::stop_token stop) const
 {
     const ReadingDeadline deadline(readingTimeLimit, m_clock);
+    const auto timeIsUp = [&] { return deadline.hasPassed(); };
     const QString extension = QFileInfo(path).suffix().toLower();
     QString text;
-    if (extension == QStringLiteral("pdf")) {
-        text = pdfText(path, deadline);
-    } else if (imageExtensions().contains(extension)) {
-        text = pictureText(path, extension, deadline);
-    } else if (textExtensions().contains(extension)) {
-        if (const auto bytes = readContentsFile(m_fileSystem, path, longestTextBytes))
-            text = utf8Text(*bytes);
-    }
+    if (extension == QStringLiteral("pdf") || imageExtensions().contains(extension))
+        text = helperText(path, extension, timeIsUp, stop);
+    else if (textExtensions().contains(extension))
+        text = textFileText(m_fileSystem, path);
     // Whatever a file gave by the time it passed its limit, it is taken for unreadable:
     // text cut off in the middle of the page would make a name from half a document.
-    return deadline.hasPassed() ? QString() : beginning(std::move(text));
+    return timeIsUp() || stop.stop_requested() ? QString()
+                                               : ContentsReply::beginning(std::move(text));
 }
 
-QString ContentsTextReader::pdfText(const QString &path, const ReadingDeadline &deadline) const
+QString ContentsTextReader::helperText(const QString &path, const QString &extension,
+                                       const std::function<bool()> &timeIsUp,
+                                       std::stop_token stop) const
 {
-    static const auto read = reinterpret_cast<Detail::ReadPdf>(Core::loadedModuleEntry(
-        "velmora-contents.so", VELMORA_CONTENTS_MODULE, Detail::readPdfSymbol));
-    const std::optional<QByteArray> bytes =
-        read ? readContentsFile(m_fileSystem, path) : std::nullopt;
-    if (!bytes)
+    const QString &helper = m_helper.isEmpty() ? helperProgram() : m_helper;
+    if (helper.isEmpty())
         return {};
-    QString text;
-    QImage scan;
-    if (!read(&*bytes, pagesRead, hasEnoughText, renderScale, &deadline, &text, &scan))
+    // The helper is handed the file open, and never a name to look up itself.
+    const std::unique_ptr<QFile> file = openContentsFile(m_fileSystem, path);
+    Platform::HelperProcess *process = file ? runningHelper(helper) : nullptr;
+    if (!process)
         return {};
-    return scan.isNull() ? text : recognizeText(scan, deadline);
-}
-
-QString ContentsTextReader::pictureText(const QString &path, const QString &extension,
-                                        const ReadingDeadline &deadline) const
-{
-    const std::optional<QByteArray> bytes = readContentsFile(m_fileSystem, path);
-    if (!bytes)
+    QByteArray answer;
+    if (process->ask(extension.toLatin1(), file->handle(),
+                     {&ContentsReply::length, ContentsReply::longestReply, timeIsUp, stop},
+                     answer) != Platform::HelperAnswer::Answered)
         return {};
-    const QImage picture = decodeContentsImage(*bytes, extension);
-    return picture.isNull() ? QString() : recognizeText(picture, deadline);
-}
-
-QString ContentsTextReader::recognizeText(const QImage &image,
-                                          const ReadingDeadline &deadline) const
-{
-    return joinedLines(m_recognizer.recognize(image, deadline));
+    std::optional<QString> text = ContentsReply::decode(answer);
+    // A helper that talks nonsense is not asked again.
+    if (!text)
+        threadHelper.process.reset();
+    return text.value_or(QString());
 }
 
 } // namespace Tools

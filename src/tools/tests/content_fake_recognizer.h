@@ -1,31 +1,29 @@
 #pragma once
 
-#include "tools/content_text_recognizer.h"
+#include "text_recognizer.h"
 
-#include <QMutex>
+#include <QList>
+#include <QSize>
 
-// Answers every image with the same lines and remembers the images it was given.
-class FakeRecognizer final : public Tools::TextRecognizer
+// Answers every image with the same lines and remembers the sizes of the images it was
+// given.
+class FakeRecognizer final : public Tools::Contents::TextRecognizer
 {
 public:
-    explicit FakeRecognizer(QList<Tools::RecognizedLine> lines = {}) : m_lines(std::move(lines)) {}
-
-    QList<Tools::RecognizedLine> recognize(const QImage &image,
-                                           const Tools::ReadingDeadline &) override
+    explicit FakeRecognizer(QList<Tools::Contents::RecognizedLine> lines = {})
+        : m_lines(std::move(lines))
     {
-        QMutexLocker lock(&m_mutex);
+    }
+
+    QList<Tools::Contents::RecognizedLine> recognize(const QImage &image) override
+    {
         m_images.append(image.size());
         return m_lines;
     }
-    QList<QSize> images() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_images;
-    }
-    void setLines(QList<Tools::RecognizedLine> lines) { m_lines = std::move(lines); }
+    const QList<QSize> &images() const { return m_images; }
+    void setLines(QList<Tools::Contents::RecognizedLine> lines) { m_lines = std::move(lines); }
 
 private:
-    mutable QMutex m_mutex;
-    QList<Tools::RecognizedLine> m_lines;
+    QList<Tools::Contents::RecognizedLine> m_lines;
     QList<QSize> m_images;
 };

@@ -5,7 +5,7 @@
 #include "tools/content_text_reader.h"
 #include "tools/destination_mounts.h"
 
-#include "content_fake_recognizer.h"
+#include "content_helper_scripts.h"
 
 #include "core/file_ops.h"
 #include "core/notification_center.h"
@@ -19,6 +19,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <stop_token>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using Tools::ContentRenameModel;
@@ -37,10 +39,10 @@ struct ContentRenameFixture
     Platform::FakeFileSystem fileSystem;
     Platform::FakeTrash trash;
     Core::FileOps ops{{fileSystem, trash}};
-    FakeRecognizer recognizer;
     std::shared_ptr<const Tools::ContentsTextReader> reader =
         std::make_shared<Tools::ContentsTextReader>(
-            Tools::ContentsTextReader::Services{fileSystem, recognizer});
+            Tools::ContentsTextReader::Services{fileSystem});
+    std::stop_token quitting;
     int beeps = 0;
 
     QString document(const QString &relative, const QString &text)
@@ -62,6 +64,7 @@ struct ContentRenameFixture
                          done();
                      };
         services.beep = [this] { ++beeps; };
+        services.quitting = quitting;
         auto made = std::make_unique<ContentRenameModel>(targets, std::move(services));
         made->start();
         return made;
@@ -139,6 +142,52 @@ private Q_SLOTS:
         for (const RenameProposal &p : model->proposals())
             titles << p.newName.section(u'_', 1);
         QCOMPARE(titles, (QStringList{u"Title a.txt"_s, u"Title b.txt"_s, u"Title c.txt"_s}));
+    }
+
+    // Closing the sheet, and quitting the program, end the reading of the file under way
+    // at once: its helper is killed, and the file needs attention.
+    void stoppingEndsTheFileBeingRead_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("sheet closed") << false;
+        QTest::newRow("program quits") << true;
+    }
+    void stoppingEndsTheFileBeingRead()
+    {
+        QFETCH(bool, quitting);
+        ContentRenameFixture f;
+        const QString pids = f.tree.path(u"pids"_s);
+        f.reader = std::make_shared<Tools::ContentsTextReader>(Tools::ContentsTextReader::Services{
+            f.fileSystem,
+            ContentHelperScripts::write(f.tree, ContentHelperScripts::neverAnswering(pids))});
+        std::stop_source quit;
+        f.quitting = quit.get_token();
+        const QString scan = f.tree.file(u"Inbox/scan.pdf"_s, "%PDF-1.4\n");
+        // The folder walk runs at once, the file on a thread of its own.
+        int tasks = 0;
+        std::jthread reading;
+        std::function<void()> fileDone;
+        auto model =
+            f.model({scan}, [&](QObject *, std::function<void()> work, std::function<void()> done) {
+                if (tasks++ == 0) {
+                    work();
+                    done();
+                    return;
+                }
+                fileDone = std::move(done);
+                reading = std::jthread(std::move(work));
+            });
+        QTRY_VERIFY(QFile::exists(pids));
+        if (quitting)
+            quit.request_stop();
+        else
+            model->stop();
+        for (const qint64 pid : ContentHelperScripts::pidsIn(pids))
+            QTRY_VERIFY2(!TestSupport::isProcessRunning(pid), qPrintable(QString::number(pid)));
+        reading.join();
+        fileDone();
+        QVERIFY(!model->isReading());
+        QCOMPARE(model->proposals(), QList<RenameProposal>{RenameProposal::needingAttention(scan)});
     }
 
     void defaultRoot()

@@ -7,8 +7,6 @@
 #include "tools/content_text_reader.h"
 #include "tools/destination_mounts.h"
 
-#include "content_fake_recognizer.h"
-
 #include "core/file_ops.h"
 #include "platform/fake_trash.h"
 #include "platform/file_system.h"
@@ -36,10 +34,9 @@ struct SheetFixture
     std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
     Platform::FakeTrash trash;
     Core::FileOps ops{{*fileSystem, trash}};
-    FakeRecognizer recognizer;
     std::shared_ptr<const Tools::ContentsTextReader> reader =
         std::make_shared<Tools::ContentsTextReader>(
-            Tools::ContentsTextReader::Services{*fileSystem, recognizer});
+            Tools::ContentsTextReader::Services{*fileSystem});
     QList<std::function<void()>> pending; // background work held back until run()
 
     ContentRenameSheet *sheet(const QStringList &targets, bool holdBack = false)

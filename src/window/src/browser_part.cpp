@@ -228,8 +228,9 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.presenters.insert(Browser::Presentation::BatchRename,
                         Tools::batchRenamePresenter({&shared.ops, b.beep}));
     if (s.fileSystem)
-        b.presenters.insert(Browser::Presentation::ContentRename,
-                            Tools::contentRenamePresenter({s.fileSystem, &shared.ops, b.beep}));
+        b.presenters.insert(
+            Browser::Presentation::ContentRename,
+            Tools::contentRenamePresenter({s.fileSystem, &shared.ops, b.beep, s.quitting}));
     if (Tools::CustomActionRunner *runner = s.customActionRunner)
         b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
                                      const QString &folder) {

@@ -12,10 +12,10 @@
 #include <QStringList>
 #include <QTimeZone>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace Core {
 class FileOps;
@@ -54,6 +54,8 @@ public:
         QTimeZone zone = QTimeZone::systemTimeZone();
         BackgroundRunner runInBackground;
         std::function<void()> beep;
+        // Asked for when the application quits: the file being read is given up.
+        std::stop_token quitting = {};
     };
 
     enum class ApplyOutcome
@@ -79,7 +81,8 @@ public:
 
     // Reads the targets; once.
     void start();
-    // Stops reading the files not yet begun (the sheet was closed).
+    // Stops reading (the sheet was closed): the file being read is given up, and the
+    // files not yet begun are not read.
     void stop();
     void setEnabled(int index, bool enabled);
     void setNewName(int index, const QString &name);
@@ -123,8 +126,9 @@ private:
     ProposalIssues m_issues;
     QString m_root;
     QList<FolderCandidate> m_candidates;
-    // Set when the sheet goes: reading tasks not yet begun do nothing.
-    std::shared_ptr<std::atomic_bool> m_stopped = std::make_shared<std::atomic_bool>(false);
+    // Asked for when the sheet goes: the reading task ends its file at once, and those not
+    // yet begun do nothing.
+    std::stop_source m_stop;
     int m_rootGeneration = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 
 class QWidget;
 
@@ -17,16 +18,17 @@ class FileSystem;
 namespace Tools {
 
 // What the rename-and-file sheets of every browser share: the file system, the
-// application's file operations and its error sound.
+// application's file operations, its error sound and its stop at quitting.
 struct ContentRenameServices
 {
     Platform::FileSystem *fileSystem = nullptr;
     Core::FileOps *fileOps = nullptr;
     std::function<void()> beep;
+    std::stop_token quitting = {};
 };
 
 // The presenter of the browser's ContentRename presentation: opens the sheet over the
-// browser for its targets and reports its closing. The text recogniser it makes is
+// browser for its targets and reports its closing. The contents reader it makes is
 // shared by every sheet it opens.
 std::function<QWidget *(Browser::FileBrowserView &view, QWidget *host, std::function<void()> done)>
 contentRenamePresenter(ContentRenameServices services);

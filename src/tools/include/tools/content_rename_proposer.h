@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <stop_token>
+
 namespace Platform {
 class FileSystem;
 }
@@ -24,6 +26,8 @@ struct ProposalContext
     Platform::FileSystem &fileSystem;
     QDateTime now;
     QTimeZone zone = QTimeZone::systemTimeZone();
+    // Ends the reading of the file; it then needs attention.
+    std::stop_token stop = {};
 };
 
 // The score a destination must reach to be proposed.

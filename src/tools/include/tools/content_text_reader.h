@@ -1,14 +1,11 @@
 #pragma once
 
-#include "tools/content_text_recognizer.h"
-
-#include <QImage>
-#include <QList>
 #include <QSet>
-#include <QSizeF>
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <stop_token>
 
 namespace Platform {
 class FileSystem;
@@ -21,19 +18,27 @@ namespace Tools {
 // text is taken for a scan and its first page recognised), the recognised text of an
 // image, or a text file read as UTF-8. It never fails: whatever cannot be read, is not
 // a regular file or is larger than 64 MiB gives the empty text, and a longer text than
-// the date, title and destination are searched in is cut. Pictures and pages are
-// recognised at a bounded size, and a file whose reading passes the time limit gives the
-// empty text too. Reading a scan takes seconds; call it off the main thread. Keeps
-// nothing between calls; any thread.
+// the date, title and destination are searched in is cut.
+//
+// PDFs and pictures are read by a helper program (velmora-read-contents) in a process of
+// its own, given the file already open: the recognition engine and the PDF library can
+// take minutes and gigabytes over a hostile file and cannot be stopped from outside, so
+// the process is killed when the file's time is up or the reading is stopped, and the
+// file then gives the empty text, as does an answer that is not whole. Reading a scan
+// takes seconds; call it off the main thread. Keeps nothing between calls; any thread.
 class ContentsTextReader
 {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     struct Services
     {
         Platform::FileSystem &fileSystem;
-        TextRecognizer &recognizer;
+        // The helper program; default: found from the running program's place
+        // (helperProgram).
+        QString helper = {};
         // The clock the time limit is kept by; default: the steady clock.
-        ReadingDeadline::Clock clock = {};
+        Clock clock = {};
     };
 
     explicit ContentsTextReader(Services services);
@@ -41,18 +46,11 @@ public:
     // The longest text a file gives, in UTF-16 units: some twenty pages of print, where a
     // document's date and title are long found.
     static constexpr qsizetype longestText = 64 * 1024;
-    // A picture or rendered page is recognised at no more pixels than this (a page of A4
-    // at the usual scale has 3.6 million; this is one at 280 dots an inch), and no side
-    // longer than the engine's coordinates reach (32,767); a larger one is scaled down. The
-    // engine's memory and its time to find the lines grow with the pixels.
-    static constexpr qint64 recognitionPixels = 8'000'000;
-    static constexpr int recognitionEdge = 32'767;
-    // The most memory decoding one picture may take; a picture that would need more is
-    // not read.
-    static constexpr qint64 pictureMemory = qint64(256) << 20;
-    // The longest that reading one file may take: a page that the engine has not read by
-    // then gives nothing.
+    // The longest that reading one file may take: a file that has not been read by then
+    // gives nothing.
     static constexpr std::chrono::seconds readingTimeLimit{30};
+    // The helper's file name.
+    static constexpr char helperName[] = "velmora-read-contents";
 
     // Lower-case extensions read as images, and as text.
     static const QSet<QString> &imageExtensions();
@@ -60,25 +58,22 @@ public:
     // Whether the reader reads such a file at all: its lower-cased extension is "pdf" or
     // one of the two sets. The context menu offers the tool only for these.
     static bool isReadable(const QString &path);
-    // The factor a scanned page of this size (in points) is rendered at: about 1,600
-    // points wide, at least 1.5 and at most 3 times its size, and less where the page
-    // would pass the recognition's pixels or edge.
-    static double renderScale(QSizeF page);
-    // The recognised lines top to bottom, joined by line feeds; lines at one height keep
-    // the recogniser's order.
-    static QString joinedLines(QList<RecognizedLine> lines);
+    // The helper for a program in `programFolder`: beside it (as the build puts it), or in
+    // ../libexec/velmora (as it is installed); empty when neither is an executable file.
+    static QString findHelper(const QString &programFolder);
+    // The helper of the running program, looked for once.
+    static QString helperProgram();
 
-    QString text(const QString &path) const;
+    // The text of the file; the empty text also when `stop` is requested meanwhile.
+    QString text(const QString &path, std::stop_token stop = {}) const;
 
 private:
-    QString pdfText(const QString &path, const ReadingDeadline &deadline) const;
-    QString pictureText(const QString &path, const QString &extension,
-                        const ReadingDeadline &deadline) const;
-    QString recognizeText(const QImage &image, const ReadingDeadline &deadline) const;
+    QString helperText(const QString &path, const QString &extension,
+                       const std::function<bool()> &timeIsUp, std::stop_token stop) const;
 
     Platform::FileSystem &m_fileSystem;
-    TextRecognizer &m_recognizer;
-    ReadingDeadline::Clock m_clock;
+    QString m_helper;
+    Clock m_clock;
 };
 
 } // namespace Tools

@@ -1,7 +1,6 @@
 #include "tools/content_rename_presenter.h"
 
 #include "tools/content_text_reader.h"
-#include "tools/content_text_recognizer.h"
 
 #include "ui/content_rename_sheet.h"
 
@@ -10,27 +9,13 @@
 #include <memory>
 
 namespace Tools {
-namespace {
-
-// The reader and the recogniser it uses, kept alive together by whoever still reads.
-struct ReadingEngine
-{
-    std::unique_ptr<TextRecognizer> recognizer;
-    ContentsTextReader reader;
-};
-
-} // namespace
 
 std::function<QWidget *(Browser::FileBrowserView &view, QWidget *host, std::function<void()> done)>
 contentRenamePresenter(ContentRenameServices services)
 {
     Q_ASSERT(services.fileSystem && services.fileOps);
-    // The recogniser loads its language data only when it first reads an image.
-    std::unique_ptr<TextRecognizer> recognizer = makeTesseractRecognizer();
-    TextRecognizer &recognizerRef = *recognizer;
-    auto engine = std::make_shared<ReadingEngine>(ReadingEngine{
-        std::move(recognizer), ContentsTextReader({*services.fileSystem, recognizerRef})});
-    const std::shared_ptr<const ContentsTextReader> reader(engine, &engine->reader);
+    const auto reader = std::make_shared<const ContentsTextReader>(
+        ContentsTextReader::Services{*services.fileSystem});
     return [services, reader](Browser::FileBrowserView &view, QWidget *host,
                               std::function<void()> done) -> QWidget * {
         const auto &targets = view.contentRenameTargets();
@@ -44,7 +29,8 @@ contentRenamePresenter(ContentRenameServices services)
                                                   {},
                                                   QTimeZone::systemTimeZone(),
                                                   {},
-                                                  services.beep},
+                                                  services.beep,
+                                                  services.quitting},
                                                  host);
         QObject::connect(sheet, &QDialog::finished, sheet, [done = std::move(done)] { done(); });
         sheet->open();

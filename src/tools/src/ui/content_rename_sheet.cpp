@@ -254,7 +254,7 @@ void ContentRenameSheet::showEvent(QShowEvent *event)
 
 void ContentRenameSheet::done(int result)
 {
-    // Files not yet read are not read for a sheet that is gone.
+    // A sheet that is gone reads nothing more: the file being read is given up too.
     m_model->stop();
     QDialog::done(result);
 }
