@@ -256,6 +256,8 @@ Browser::BrowserContext browserContext(const BrowserViewContext &c)
     context.setCurrentFolder = c.setCurrentFolder;
     context.duplicateScope = c.duplicateScope;
     context.folderSizeScope = c.folderSizeScope;
+    context.reveal = c.reveal;
+    context.revealInfo = c.revealInfo;
     return context;
 }
 

@@ -2,8 +2,10 @@
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/selection_store.h"
 #include "core/translation_tables.h"
 #include "core/user_defaults.h"
+#include "platform/fake_app_instance.h"
 #include "platform/fake_desktop_notifications.h"
 #include "platform/fake_volumes.h"
 #include "platform/older_preferences.h"
@@ -25,6 +27,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUndoStack>
+#include <QUrl>
 
 #include <algorithm>
 #include <csignal>
@@ -83,9 +86,11 @@ private Q_SLOTS:
     void aTerminationSignalQuitsLikeTheQuitCommand();
     void remoteAccessStartsWhenSwitchedOn();
     void settingsOpenCentredOnTheirWindow();
+    void askedLocationsOpenInTabsWithTheirItemsSelected();
 
 private:
-    Application *start(const QStringList &arguments = {QStringLiteral("velmora")});
+    Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
+                       Platform::Services services = Platform::makeFakeServices());
 
     std::unique_ptr<TestSupport::WindowFixture> m_fixture;
     Core::UserDefaults *m_defaults = nullptr;
@@ -108,9 +113,8 @@ void TestUiApplication::cleanup()
     m_fixture.reset();
 }
 
-Application *TestUiApplication::start(const QStringList &arguments)
+Application *TestUiApplication::start(const QStringList &arguments, Platform::Services services)
 {
-    Platform::Services services = Platform::makeFakeServices();
     m_notifications =
         static_cast<Platform::FakeDesktopNotifications *>(services.notifications.get());
     m_app = &m_fixture->startApplication(arguments, std::move(services));
@@ -397,6 +401,42 @@ void TestUiApplication::settingsOpenCentredOnTheirWindow()
     const QPoint offset = settings->frameGeometry().center() - window->frameGeometry().center();
     // Within a few pixels: the window may still grow to fit its page's wrapped text.
     QVERIFY2(offset.manhattanLength() <= 8, qPrintable(QString::number(offset.manhattanLength())));
+}
+
+// The command line's locations and other programs' requests open tabs in the window:
+// a file's folder with the file selected, once its listing holds it.
+void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
+{
+    using Request = Platform::ShowRequest;
+    const QString docs = m_fixture->tree.folder(QStringLiteral("docs"));
+    const QString a = m_fixture->tree.file(QStringLiteral("docs/a.txt"), "a");
+    const QString b = m_fixture->tree.file(QStringLiteral("docs/b.txt"), "b");
+    const auto uri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
+    const auto selected = [] { return Core::FileSelectionStore::shared().urls(); };
+    Platform::Services services = Platform::makeFakeServices();
+    auto *instance = static_cast<Platform::FakeAppInstance *>(services.instance.get());
+    start({QStringLiteral("velmora"), a}, std::move(services));
+    QVERIFY(instance->isServing());
+    App::BrowserTabsModel &tabs = TestSupport::WindowFixture::tabsOf(m_app->windows().first());
+    QCOMPARE(tabs.tabs().size(), 2);
+    QCOMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
+    QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
+
+    QVERIFY(!instance->ask({Request::Kind::ShowItems, {uri(b)}}));
+    QCOMPARE(tabs.tabs().size(), 3);
+    QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(b)});
+
+    // A location that is not a local file refuses the whole request.
+    const auto refused =
+        instance->ask({Request::Kind::ShowItems, {QStringLiteral("trash:///b.txt"), uri(a)}});
+    QVERIFY(refused);
+    QCOMPARE(refused->reason, Platform::ShowRefusal::Reason::NotLocal);
+    QCOMPARE(tabs.tabs().size(), 3);
+
+    QVERIFY(!instance->ask({Request::Kind::ShowItemProperties, {uri(a)}}));
+    QTRY_VERIFY(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("infoPanel")));
+    QCOMPARE(m_app->windows().first()->findChild<QLabel *>(QStringLiteral("infoName"))->text(),
+             QStringLiteral("a.txt"));
 }
 
 VEL_TEST_MAIN(TestUiApplication)
