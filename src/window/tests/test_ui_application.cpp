@@ -7,6 +7,7 @@
 #include "core/user_defaults.h"
 #include "platform/fake_app_instance.h"
 #include "platform/fake_desktop_notifications.h"
+#include "platform/fake_file_system.h"
 #include "platform/fake_volumes.h"
 #include "platform/older_preferences.h"
 #include "remote_server/remote_identity.h"
@@ -24,12 +25,14 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 
 using namespace Window;
@@ -87,6 +90,7 @@ private Q_SLOTS:
     void remoteAccessStartsWhenSwitchedOn();
     void settingsOpenCentredOnTheirWindow();
     void askedLocationsOpenInTabsWithTheirItemsSelected();
+    void sharedThumbnailsSpareTheNextStartAllDecoding();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
@@ -437,6 +441,51 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     QTRY_VERIFY(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("infoPanel")));
     QCOMPARE(m_app->windows().first()->findChild<QLabel *>(QStringLiteral("infoName"))->text(),
              QStringLiteral("a.txt"));
+}
+
+// A browse files the thumbnails it makes in the desktop's shared folder; after a restart
+// the same browse reads them there and decodes no picture. A picture opened is a picture
+// decoded: reading a shared thumbnail looks at the file's status only.
+void TestUiApplication::sharedThumbnailsSpareTheNextStartAllDecoding()
+{
+    const QString pictures = QDir::homePath() + QStringLiteral("/Holiday pictures");
+    QVERIFY(QDir().mkpath(pictures));
+    QVERIFY(QFile::setPermissions(pictures, QFileDevice::Permissions(0x7755)));
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 100, 200, 200));
+        QVERIFY(picture.save(pictures + QStringLiteral("/photo %1.jpg").arg(i), "jpeg"));
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/thumbnails/normal");
+    m_defaults->setValue(QStringLiteral("viewMode"), QStringLiteral("icon"));
+    // Counted on the workers that make the thumbnails.
+    std::atomic<int> pictureOpens = 0;
+    std::atomic<int> filedOpens = 0;
+    const auto browse = [&] {
+        pictureOpens = 0;
+        filedOpens = 0;
+        Platform::Services services = Platform::makeFakeServices();
+        static_cast<Platform::FakeFileSystem *>(services.fileSystem.get())
+            ->setBeforeCall([&](Platform::FileSystemCall call, const QString &path) {
+                if (call != Platform::FileSystemCall::OpenFile)
+                    return;
+                if (path.startsWith(pictures))
+                    ++pictureOpens;
+                else if (path.startsWith(cache))
+                    ++filedOpens;
+            });
+        start({QStringLiteral("velmora"), pictures}, std::move(services));
+    };
+
+    browse();
+    QTRY_COMPARE(QDir(cache).entryList(QDir::Files).size(), 3);
+    QCOMPARE(pictureOpens.load(), 3);
+
+    m_fixture->app.reset();
+    browse();
+    QTRY_COMPARE(filedOpens.load(), 3);
+    QCOMPARE(pictureOpens.load(), 0);
 }
 
 VEL_TEST_MAIN(TestUiApplication)
