@@ -2,6 +2,7 @@
 #include "core/user_defaults.h"
 #include "platform/heap_growth.h"
 #include "platform/locale_codeset.h"
+#include "platform/path_codec.h"
 #include "platform/services.h"
 #include "window/application.h"
 
@@ -19,6 +20,10 @@ int main(int argc, char **argv)
 
     Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
                                 Core::UserDefaults::standard());
-    velmora.start(QCoreApplication::arguments());
+    // The toolkit took its own options out of argv.
+    const QStringList arguments = Platform::PathCodec::decodeArguments(argc, argv);
+    if (velmora.handOverToRunningInstance(arguments))
+        return 0;
+    velmora.start(arguments);
     return velmora.exec();
 }

@@ -165,11 +165,25 @@ void BrowserTabsModel::newTab(std::optional<QUuid> rootId, const std::optional<Q
 
 void BrowserTabsModel::openTab(const QString &folder)
 {
-    BrowserTab tab;
-    tab.currentPath = folder;
-    tab.temporaryRoot = Core::RegisteredDirectory::temporaryRoot(folder);
-    tab.terminalPath = Core::standardizedPath(folder);
-    placeNewTab(tab);
+    openTabs({folder});
+}
+
+void BrowserTabsModel::openTabs(const QStringList &folders)
+{
+    if (folders.isEmpty())
+        return;
+    QList<BrowserTab> tabs = m_tabs;
+    const auto active = activeIndex();
+    qsizetype at = (active ? *active : m_tabs.size() - 1) + 1;
+    for (const QString &folder : folders) {
+        BrowserTab tab;
+        tab.currentPath = folder;
+        tab.temporaryRoot = Core::RegisteredDirectory::temporaryRoot(folder);
+        tab.terminalPath = Core::standardizedPath(folder);
+        tabs.insert(at++, tab);
+    }
+    const QUuid last = tabs.at(at - 1).id;
+    assignTabs(std::move(tabs), last);
 }
 
 void BrowserTabsModel::openInNewTab(const QString &folder)

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void selectingWrapsAround();
     void newTabKinds();
     void openInNewTabKeepsTheRoot();
+    void severalFoldersOpenInOrderAfterTheActiveTab();
     void terminalFolderStaysWhileBusy();
     void removedRootsEmptyTheirTabs();
     void historyMovesAreNotVisits();
@@ -212,6 +213,21 @@ void TestBrowserTabsModel::openInNewTabKeepsTheRoot()
     f.model->openInNewTab(QStringLiteral("/z"));
     QCOMPARE(f.model->activeIndex(), std::optional<qsizetype>(f.model->tabs().size() - 1));
     QVERIFY(f.model->activeTab()->temporaryRoot);
+}
+
+void TestBrowserTabsModel::severalFoldersOpenInOrderAfterTheActiveTab()
+{
+    Fixture f;
+    const QList<QUuid> ids = f.fourTabs();
+    f.model->setActiveTabId(ids.at(1));
+    f.model->openTabs({QStringLiteral("/a"), QStringLiteral("/b/")});
+    const QList<BrowserTab> &tabs = f.model->tabs();
+    QCOMPARE(tabs.size(), 6);
+    QCOMPARE(tabs.at(1).id, ids.at(1));
+    QCOMPARE(tabs.at(2).currentPath, std::optional<QString>(QStringLiteral("/a")));
+    QCOMPARE(tabs.at(3).terminalPath, std::optional<QString>(QStringLiteral("/b")));
+    QCOMPARE(tabs.at(4).id, ids.at(2));
+    QCOMPARE(f.model->activeTabId(), std::optional<QUuid>(tabs.at(3).id));
 }
 
 void TestBrowserTabsModel::terminalFolderStaysWhileBusy()
@@ -383,6 +399,9 @@ void TestBrowserTabsModel::oneActionIsOneWholeChange_data()
     QTest::newRow("open a folder in a new tab")
         << nothing
         << Action([](ActionFixture &f) { f.model->openInNewTab(QStringLiteral("/w/y")); }) << true;
+    QTest::newRow("open several folders in new tabs") << nothing << Action([](ActionFixture &f) {
+        f.model->openTabs({QStringLiteral("/a"), QStringLiteral("/b")});
+    }) << true;
     QTest::newRow("close the active tab")
         << nothing << Action([](ActionFixture &f) { QVERIFY(f.model->closeTab(f.first)); }) << true;
     QTest::newRow("select the next tab")

@@ -404,6 +404,17 @@ void FileBrowserView::applyListing(const Listing &listing)
         Q_EMIT freeSpaceChanged();
     }
     showItems(listing.items, listing.sortOrder, applyFolderListings(listing));
+    revealAskedItems();
+}
+
+// Once: a later listing keeps the selection as the user left it.
+void FileBrowserView::revealAskedItems()
+{
+    const QStringList paths = std::exchange(m_context.reveal, {});
+    if (!paths.isEmpty())
+        selectPaths(paths);
+    if (std::exchange(m_context.revealInfo, false))
+        showInfo();
 }
 
 // Shows a listing of the folder sorted in `order` (re-sorted when the order changed

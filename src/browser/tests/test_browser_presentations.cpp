@@ -39,6 +39,33 @@ private Q_SLOTS:
         QCOMPARE(view->infoItem()->path(), u"/a"_s);
     }
 
+    // A tab opened to show an item (another program asked) selects it once its listing
+    // holds it and opens its Get Info sheet, once: a later listing keeps what the user
+    // selected since.
+    void askedItemIsSelectedOnceListedThenShown()
+    {
+        Fixture f;
+        f.presenters.insert(Presentation::Information, {});
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
+        Browser::BrowserContext context = f.tabContext(u"/a"_s, u"/a"_s);
+        context.reveal = {u"/a/2"_s};
+        context.revealInfo = true;
+        Browser::FileBrowserView view(context, f.services());
+        view.reload(false);
+        QVERIFY(view.selection().isEmpty());
+        QVERIFY(!view.infoItem());
+        f.queue.finishAll();
+        QCOMPARE(view.selectedPaths(), QStringList{u"/a/2"_s});
+        QCOMPARE(view.infoItem()->path(), u"/a/2"_s);
+
+        view.dismiss(Presentation::Information);
+        view.setSelection({u"/a/1"_s});
+        view.reload(true);
+        f.queue.finishAll();
+        QCOMPARE(view.selectedPaths(), QStringList{u"/a/1"_s});
+        QVERIFY(!view.infoItem());
+    }
+
     // An item listed by name alone is read before its facts are shown.
     void showInfoReadsAnItemWhoseStatusIsNotRead()
     {

@@ -68,7 +68,7 @@ Result<QImage> readPicture(QIODevice &device, const PictureBudget &budget)
         reader.setScaledSize(scaled);
     QImage image = reader.read();
     if (image.isNull())
-        return fail(reader.errorString());
+        return fail(reader.errorString(), damagedPictureCode);
     return fitPicture(std::move(image), budget);
 }
 

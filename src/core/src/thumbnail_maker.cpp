@@ -5,15 +5,9 @@
 
 #include "pdf_first_page.h"
 #include "platform/file_system.h"
-#include "platform/path_codec.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QFile>
-#include <QHash>
-#include <QtEndian>
 
-#include <array>
 #include <cerrno>
 #include <limits>
 #include <memory>
@@ -43,17 +37,31 @@ Detail::RenderFirstPdfPage pdfPageRenderer()
     return renderer;
 }
 
-Result<QImage> renderFirstPage(QIODevice &device, int edge, std::chrono::milliseconds budget,
-                               const std::stop_token &stop)
+// What became of an attempt: a picture, or a failure that either says the file is
+// damaged (worth recording, so it is not decoded again) or says nothing of the file (not
+// a picture, over the budget, given up in time).
+struct Attempt
+{
+    Result<QImage> image;
+    bool damaged = false;
+};
+
+Attempt renderFirstPage(QIODevice &device, int edge, const ThumbnailOptions &options)
 {
     const Detail::RenderFirstPdfPage render = pdfPageRenderer();
     if (!render)
-        return fail(QStringLiteral("PDF pages cannot be drawn: the velmora-pdf module is missing"));
+        return {
+            fail(QStringLiteral("PDF pages cannot be drawn: the velmora-pdf module is missing"))};
     QImage image;
     QString error;
-    if (!render(&device, edge, budget.count(), &stop, &image, &error))
-        return fail(error);
-    return fitPicture(std::move(image), {edge});
+    const auto started = std::chrono::steady_clock::now();
+    if (!render(&device, edge, options.pageBudget.count(), &options.stop, &image, &error)) {
+        // A page given up for its time may draw another time; one that failed sooner
+        // is damaged.
+        const bool inTime = std::chrono::steady_clock::now() - started < options.pageBudget;
+        return {fail(error), inTime && !options.stop.stop_requested()};
+    }
+    return {fitPicture(std::move(image), {edge})};
 }
 
 bool looksLikePdf(QIODevice &device)
@@ -62,127 +70,62 @@ bool looksLikePdf(QIODevice &device)
     return device.peek(1024).contains("%PDF-");
 }
 
-constexpr std::array<std::pair<int, const char *>, 4> sharedSizes{
-    {{128, "normal"}, {256, "large"}, {512, "x-large"}, {1024, "xx-large"}}};
-
-// A zlib stream of a PNG text entry, which is never large in a thumbnail.
-QByteArray inflateText(QByteArrayView compressed)
+Attempt makeFromFile(Platform::FileSystem &fileSystem, const QString &path, int edge,
+                     const ThumbnailOptions &options)
 {
-    QByteArray framed("\x00\x00\x10\x00", 4); // the size the toolkit's inflater starts with
-    framed.append(compressed.data(), compressed.size());
-    return qUncompress(framed);
+    auto opened = openRegularFile(fileSystem, path);
+    if (!opened)
+        return {Unexpected{opened.error()}};
+    if (looksLikePdf(**opened))
+        return renderFirstPage(**opened, edge, options);
+    Result<QImage> image =
+        readPicture(**opened, {edge, std::numeric_limits<qint64>::max(), options.memoryBudget});
+    const bool damaged = !image && image.error().code == damagedPictureCode;
+    return {std::move(image), damaged};
 }
 
-// The value of a tEXt, zTXt or iTXt chunk's data, with its keyword.
-std::optional<std::pair<QByteArray, QByteArray>> textEntry(const QByteArray &type,
-                                                           const QByteArray &data)
+// The shared size a thumbnail of `edge` pixels is made at and filed under; none above
+// the large size, which is made at its own size and not filed.
+std::optional<SharedSize> sharedSizeFor(int edge)
 {
-    const qsizetype split = data.indexOf('\0');
-    if (split <= 0)
-        return std::nullopt;
-    const QByteArray key = data.left(split);
-    if (type == "tEXt")
-        return std::pair(key, data.mid(split + 1));
-    if (type == "zTXt") {
-        if (split + 2 > data.size())
-            return std::nullopt;
-        return std::pair(key, inflateText(QByteArrayView(data).sliced(split + 2)));
-    }
-    // iTXt: compression flag and method, then a language tag and a translated keyword.
-    const qsizetype language = data.indexOf('\0', split + 3);
-    const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
-    if (translated < 0)
-        return std::nullopt;
-    const QByteArrayView text = QByteArrayView(data).sliced(translated + 1);
-    return std::pair(key, data.at(split + 1) ? inflateText(text) : text.toByteArray());
+    if (edge <= normalSharedSize.edge)
+        return normalSharedSize;
+    if (edge <= largeSharedSize.edge)
+        return largeSharedSize;
+    return std::nullopt;
 }
-
-// The text entries of a PNG file up to its picture data (where thumbnails keep them).
-// The toolkit's reader splits keys at colons, and the keys here contain "::".
-QHash<QByteArray, QByteArray> pngTextEntries(QIODevice &device)
-{
-    QHash<QByteArray, QByteArray> entries;
-    if (device.read(8) != QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
-        return entries;
-    // Thumbnails carry a few short entries; a damaged length must not make us read on.
-    constexpr quint32 longestChunk = 64 * 1024;
-    for (;;) {
-        const QByteArray header = device.read(8);
-        if (header.size() != 8)
-            return entries;
-        const quint32 length = qFromBigEndian<quint32>(header.constData());
-        const QByteArray type = header.mid(4, 4);
-        if (type == "IDAT" || type == "IEND" || length > longestChunk)
-            return entries;
-        const QByteArray data = device.read(length);
-        if (quint32(data.size()) != length || !device.skip(4)) // the checksum
-            return entries;
-        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-            if (const auto entry = textEntry(type, data))
-                entries.insert(entry->first, entry->second);
-        }
-    }
-}
-
-// Shared thumbnails are small; this only guards against a damaged one.
-constexpr qint64 sharedThumbnailBudget = qint64(64) << 20;
 
 } // namespace
-
-QByteArray sharedThumbnailUri(const QString &path)
-{
-    static const QByteArray kept = QByteArrayLiteral("-_.!~*'()&=+,@:$/");
-    return QByteArrayLiteral("file://") +
-           Platform::PathCodec::encode(path).toPercentEncoding(kept, {}, '%');
-}
-
-Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QString &cacheFolder,
-                                   const QString &path, int edge)
-{
-    auto source = openRegularFile(fileSystem, path);
-    if (!source)
-        return Unexpected{source.error()};
-    const QByteArray uri = sharedThumbnailUri(path);
-    const QString name =
-        QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
-        QStringLiteral(".png");
-    const QByteArray mtime = QByteArray::number(
-        (*source)->fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch());
-    for (const auto &[size, folder] : sharedSizes) {
-        if (size < edge)
-            continue;
-        auto thumb =
-            openRegularFile(fileSystem, cacheFolder + QLatin1Char('/') + QLatin1String(folder) +
-                                            QLatin1Char('/') + name);
-        if (!thumb)
-            continue;
-        // A thumbnail of another file or of an older version of this one is stale.
-        const QHash<QByteArray, QByteArray> text = pngTextEntries(**thumb);
-        if (text.value("Thumb::URI") != uri || text.value("Thumb::MTime") != mtime ||
-            !(*thumb)->seek(0))
-            continue;
-        if (auto image = readPicture(
-                **thumb, {edge, std::numeric_limits<qint64>::max(), sharedThumbnailBudget}))
-            return image;
-    }
-    return fail(QStringLiteral("no shared thumbnail"));
-}
 
 Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &path, int edge,
                              const ThumbnailOptions &options)
 {
     if (edge < 1)
         return fail(QStringLiteral("no size"));
-    if (!options.sharedCacheFolder.isEmpty()) {
-        if (auto shared = readSharedThumbnail(fileSystem, options.sharedCacheFolder, path, edge))
-            return shared;
+    const QString &cache = options.shared.cacheFolder;
+    if (cache.isEmpty())
+        return makeFromFile(fileSystem, path, edge, options).image;
+    if (auto shared = readSharedThumbnail(fileSystem, cache, path, edge))
+        return shared;
+    Platform::EntryStatus status;
+    const bool files = fileSystem.status(path, Platform::Links::Follow, status) == 0 &&
+                       status.isRegularFile() &&
+                       mayShareThumbnail(fileSystem, options.shared, path);
+    if (!files)
+        return makeFromFile(fileSystem, path, edge, options).image;
+    const qint64 modified = status.modified / 1'000'000'000;
+    if (hasSharedFailure(fileSystem, cache, path, modified))
+        return fail(QStringLiteral("no thumbnail could be made of this version of the file"));
+    const std::optional<SharedSize> size = sharedSizeFor(edge);
+    Attempt made = makeFromFile(fileSystem, path, size ? size->edge : edge, options);
+    if (!made.image) {
+        if (made.damaged)
+            writeSharedFailure(cache, path, modified);
+        return made.image;
     }
-    auto opened = openRegularFile(fileSystem, path);
-    if (!opened)
-        return Unexpected{opened.error()};
-    if (looksLikePdf(**opened))
-        return renderFirstPage(**opened, edge, options.pageBudget, options.stop);
-    return readPicture(**opened, {edge, std::numeric_limits<qint64>::max(), options.memoryBudget});
+    if (size)
+        writeSharedThumbnail(cache, *size, path, modified, *made.image);
+    return fitPicture(std::move(*made.image), {edge});
 }
 
 } // namespace Core

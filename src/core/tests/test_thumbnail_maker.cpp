@@ -1,6 +1,7 @@
 // Thumbnails made from the files themselves and read from the desktop's shared folder.
 
 #include "core/thumbnail_maker.h"
+#include "platform/fake_file_system.h"
 #include "platform/file_system.h"
 
 #include "testsupport/picture_bombs.h"
@@ -17,6 +18,7 @@
 #include <QtEndian>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 
 using namespace Core;
@@ -98,6 +100,58 @@ Platform::FileSystem *thumbnailFileSystem()
     return local.get();
 }
 
+int modeOf(const QString &path)
+{
+    struct stat status
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return int(status.st_mode & 07777);
+}
+
+QString sharedName(const QString &path)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(sharedThumbnailUri(path), QCryptographicHash::Md5).toHex() +
+        ".png");
+}
+
+// A home whose pictures may have shared thumbnails: its root stands for the home
+// folder, and "Pictures" lets others in, as such folders do. The file system counts how
+// often each file is opened: a picture opened is a picture decoded.
+struct SharingHome
+{
+    TestSupport::TempTree tree;
+    QString cache = tree.path(u"cache/thumbnails"_s);
+    ThumbnailOptions options;
+    Platform::FakeFileSystem fileSystem;
+    QHash<QString, int> opens;
+
+    SharingHome()
+    {
+        options.shared = {cache, tree.root(), tree.path(u"Trash"_s)};
+        folder(u"Pictures"_s, 0755);
+        fileSystem.setBeforeCall([this](Platform::FileSystemCall call, const QString &path) {
+            if (call == Platform::FileSystemCall::OpenFile)
+                ++opens[path];
+        });
+    }
+    QString folder(const QString &relative, int mode)
+    {
+        const QString path = tree.folder(relative);
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+        return path;
+    }
+    Result<QImage> make(const QString &path, int edge)
+    {
+        return makeThumbnail(fileSystem, path, edge, options);
+    }
+    QStringList filed(const QString &size) const
+    {
+        return QDir(cache + u'/' + size).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
 } // namespace
 
 class TestThumbnailMaker : public QObject
@@ -115,6 +169,10 @@ private Q_SLOTS:
     void refusesWhatIsNoPicture();
     void sharedThumbnailIsReadWhenFresh();
     void sharedUriEncodesLikeTheDesktop();
+    void madeThumbnailsAreFiledForOthers();
+    void onlySharedPlacesGetFiled_data();
+    void onlySharedPlacesGetFiled();
+    void damagedPictureIsRecordedAsFailedOnce();
 };
 
 void TestThumbnailMaker::picturesAreScaledToFit_data()
@@ -288,7 +346,7 @@ void TestThumbnailMaker::sharedThumbnailIsReadWhenFresh()
     const QString cache = tree.folder(u"cache/thumbnails"_s);
     const QString path = writePicture(tree, u"photo one.png"_s, QSize(400, 300), "png", Qt::red);
     ThumbnailOptions options;
-    options.sharedCacheFolder = cache;
+    options.shared.cacheFolder = cache;
 
     fileSharedThumbnail(cache, u"normal"_s, path, Qt::green, mtimeOf(path));
     auto thumb = makeThumbnail(*thumbnailFileSystem(), path, 64, options);
@@ -306,7 +364,7 @@ void TestThumbnailMaker::sharedThumbnailIsReadWhenFresh()
     thumb = makeThumbnail(*thumbnailFileSystem(), path, 200, options);
     QVERIFY(thumb);
     QVERIFY(qRed(thumb->pixel(10, 10)) > 200);
-    // Nothing was written into the shared folder.
+    // The tree's folder lets nobody else in: nothing was filed for it.
     QCOMPARE(QDir(cache + u"/normal"_s).entryList(QDir::Files).size(), 1);
     QVERIFY(!QDir(cache + u"/fail"_s).exists());
 }
@@ -316,6 +374,130 @@ void TestThumbnailMaker::sharedUriEncodesLikeTheDesktop()
     // The form GLib's g_filename_to_uri gives, which the desktop's thumbnailers use.
     QCOMPARE(sharedThumbnailUri(u"/tmp/a b;c?d#e&f=g+h,i@j:k$l!m'n(o)p*q~r_s-t.u%v[w]é"_s),
              "file:///tmp/a%20b%3Bc%3Fd%23e&f=g+h,i@j:k$l!m'n(o)p*q~r_s-t.u%25v%5Bw%5D%C3%A9"_ba);
+}
+
+// What is made is filed at the shared size, the user's alone, where the next start and
+// other programs find it without decoding the picture again.
+void TestThumbnailMaker::madeThumbnailsAreFiledForOthers()
+{
+    SharingHome home;
+    const QString path =
+        writePicture(home.tree, u"Pictures/photo one.jpg"_s, QSize(400, 300), "jpeg", Qt::red);
+    const QString name = sharedName(path);
+    auto thumb = home.make(path, 64);
+    QVERIFY(thumb);
+    QCOMPARE(thumb->size(), QSize(64, 48));
+    QCOMPARE(home.opens.value(path), 1);
+    // Written beside its place and renamed: nothing else is left in the folder.
+    QCOMPARE(home.filed(u"normal"_s), QStringList{name});
+    QVERIFY(home.filed(u"large"_s).isEmpty());
+    QCOMPARE(QImage(home.cache + u"/normal/"_s + name).size(), QSize(128, 96));
+    QCOMPARE(modeOf(home.cache + u"/normal/"_s + name), 0600);
+    QCOMPARE(modeOf(home.cache), 0700);
+    QCOMPARE(modeOf(home.cache + u"/normal"_s), 0700);
+    // Filed with the file's link and modification time, as readers check them.
+    const auto read = readSharedThumbnail(home.fileSystem, home.cache, path, 128);
+    QVERIFY(read);
+    QCOMPARE(read->size(), QSize(128, 96));
+
+    thumb = home.make(path, 64);
+    QVERIFY(thumb);
+    QCOMPARE(thumb->size(), QSize(64, 48));
+    QCOMPARE(home.opens.value(path), 1);
+
+    // A larger size is made at the large size once.
+    thumb = home.make(path, 200);
+    QCOMPARE(thumb->size(), QSize(200, 150));
+    QCOMPARE(home.filed(u"large"_s), QStringList{name});
+    QCOMPARE(QImage(home.cache + u"/large/"_s + name).size(), QSize(256, 192));
+    QVERIFY(home.make(path, 256));
+    QCOMPARE(home.opens.value(path), 2);
+}
+
+void TestThumbnailMaker::onlySharedPlacesGetFiled_data()
+{
+    QTest::addColumn<QStringList>("folders"); // made in order, "name mode"
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<bool>("filed");
+    QTest::newRow("a folder others may enter")
+        << QStringList{u"Pictures 755"_s} << QString() << true;
+    QTest::newRow("the home folder itself, private as a whole")
+        << QStringList{} << QString() << true;
+    QTest::newRow("a private folder in the home")
+        << QStringList{u"Private 700"_s} << QString() << false;
+    QTest::newRow("an open folder inside a private one")
+        << QStringList{u"Private 700"_s, u"Private/open 755"_s} << QString() << false;
+    QTest::newRow("the trash") << QStringList{u"Trash 755"_s, u"Trash/files 755"_s} << QString()
+                               << false;
+    QTest::newRow("another volume's trash")
+        << QStringList{u"media 755"_s, u"media/.Trash-1000 755"_s, u"media/.Trash-1000/files 755"_s}
+        << QString() << false;
+    QTest::newRow("the thumbnail folder itself")
+        << QStringList{u"cache 700"_s, u"cache/thumbnails 700"_s, u"cache/thumbnails/normal 700"_s}
+        << QString() << false;
+    QTest::newRow("outside the home, in a private folder")
+        << QStringList{u"secret 700"_s} << u"home"_s << false;
+    QTest::newRow("outside the home, in an open folder")
+        << QStringList{u"srv 755"_s, u"srv/pictures 755"_s} << u"home"_s << true;
+}
+
+void TestThumbnailMaker::onlySharedPlacesGetFiled()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, home);
+    QFETCH(bool, filed);
+    SharingHome sharing;
+    if (!home.isEmpty())
+        sharing.options.shared.homeFolder = sharing.tree.folder(home);
+    QString folder;
+    for (const QString &made : folders) {
+        folder = made.section(u' ', 0, 0);
+        sharing.folder(folder, made.section(u' ', 1, 1).toInt(nullptr, 8));
+    }
+    const QString path = writePicture(sharing.tree, folder + u"/photo.png"_s, QSize(40, 30), "png");
+    QVERIFY(sharing.make(path, 64));
+    QCOMPARE(QFile::exists(sharing.cache + u"/normal/"_s + sharedName(path)), filed);
+}
+
+void TestThumbnailMaker::damagedPictureIsRecordedAsFailedOnce()
+{
+    SharingHome home;
+    // A PNG whose header is whole and whose picture data is damaged.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(&buffer, "png"));
+    }
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    for (qsizetype i = data; i < data + 6; ++i)
+        png[i] = char(~png.at(i));
+    const QString damaged = home.tree.file(u"Pictures/cut.png"_s, png);
+    const QString text = home.tree.file(u"Pictures/notes.txt"_s, "just words\n");
+    QVERIFY(!home.make(damaged, 64));
+    QCOMPARE(home.opens.value(damaged), 1);
+    const QStringList failures =
+        QDir(home.cache + u"/fail"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures.first().startsWith(u"velmora-"_s));
+    const QString recorded =
+        home.cache + u"/fail/"_s + failures.first() + u'/' + sharedName(damaged);
+    QVERIFY(QFile::exists(recorded));
+    QCOMPARE(modeOf(recorded), 0600);
+
+    // Not decoded again while it stays as it is; changed, it is tried again.
+    QVERIFY(!home.make(damaged, 64));
+    QCOMPARE(home.opens.value(damaged), 1);
+    const timeval later[2] = {{mtimeOf(damaged) + 10, 0}, {mtimeOf(damaged) + 10, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(damaged).constData(), later), 0);
+    QVERIFY(!home.make(damaged, 64));
+    QCOMPARE(home.opens.value(damaged), 2);
+
+    // What is no picture at all is not a failure to record.
+    QVERIFY(!home.make(text, 64));
+    QVERIFY(!QFile::exists(home.cache + u"/fail/"_s + failures.first() + u'/' + sharedName(text)));
 }
 
 VEL_TEST_MAIN_WITH(QGuiApplication, TestThumbnailMaker)

@@ -1,5 +1,6 @@
 #include "platform/services.h"
 
+#include "platform/fake_app_instance.h"
 #include "platform/fake_appearance.h"
 #include "platform/fake_applications.h"
 #include "platform/fake_desktop_notifications.h"
@@ -36,6 +37,7 @@ Services makeFakeServices()
     services.sound = std::make_unique<FakeSound>();
     services.volumes = std::make_unique<FakeVolumes>();
     services.quitSignals = std::make_unique<FakeQuitSignals>();
+    services.instance = std::make_unique<FakeAppInstance>();
     return services;
 }
 

@@ -130,7 +130,8 @@ int ensurePrivateFolder(const QString &path)
     return checkFolder(native);
 }
 
-int writePrivateFile(const QString &folder, const QString &name, const QByteArray &data)
+int writePrivateFile(const QString &folder, const QString &name, const QByteArray &data,
+                     Durability durability)
 {
     const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
     QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
@@ -143,7 +144,8 @@ int writePrivateFile(const QString &folder, const QString &name, const QByteArra
     };
     errno = 0;
     const bool written = ::fchmod(fd, 0600) == 0 && ::fstat(fd, &st) == 0 &&
-                         (st.st_mode & 07777) == 0600 && writeAll(fd, data) && ::fsync(fd) == 0;
+                         (st.st_mode & 07777) == 0600 && writeAll(fd, data) &&
+                         (durability == Durability::Unsynced || ::fsync(fd) == 0);
     // A mode other than 0600 sets no errno of its own.
     int error = written ? 0 : (errno != 0 ? errno : EIO);
     if (::close(fd) != 0 && error == 0)

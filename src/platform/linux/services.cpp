@@ -32,6 +32,7 @@ Services makeDesktopServices(QThreadPool &background)
     services.notifications = std::make_unique<FreedesktopNotifications>();
     services.launcherBadge = std::make_unique<UnityLauncherBadge>();
     services.inputSources = makeDesktopInputSources();
+    services.instance = makeSessionAppInstance();
     return services;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QSet>
@@ -68,14 +69,16 @@ public:
             QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << uris << QString();
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
-        QSet<QString> folders;
-        for (const QString &path : paths)
-            folders.insert(folderOf(path));
-        for (const QString &folder : folders)
-            openPath(folder);
+        // Not waited for: the file manager may be this program itself, which answers
+        // only once control is back in its event loop.
+        auto *answer =
+            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 3000));
+        QObject::connect(answer, &QDBusPendingCallWatcher::finished, answer,
+                         [this, paths](QDBusPendingCallWatcher *finished) {
+                             finished->deleteLater();
+                             if (finished->isError())
+                                 openFolders(paths);
+                         });
     }
 
     QIcon iconForPath(const QString &path) override
@@ -85,6 +88,17 @@ public:
     }
 
 private:
+    // Without a file manager on the bus, the items' folders open with the folder
+    // handler instead.
+    void openFolders(const QStringList &paths)
+    {
+        QSet<QString> folders;
+        for (const QString &path : paths)
+            folders.insert(folderOf(path));
+        for (const QString &folder : folders)
+            openPath(folder);
+    }
+
     QIcon lookUp(const QString &path)
     {
         struct stat info

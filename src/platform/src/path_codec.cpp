@@ -117,6 +117,14 @@ QString displayText(const QString &path)
     return text;
 }
 
+QStringList decodeArguments(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(decode(argv[i]));
+    return arguments;
+}
+
 QUrl fileUrl(const QString &path)
 {
     if (path.isEmpty())

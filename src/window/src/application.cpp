@@ -18,6 +18,7 @@
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
+#include "location_requests.h"
 #include "platform/desktop_apps.h"
 #include "platform/heap_growth.h"
 #include "platform/host_name.h"
@@ -254,6 +255,53 @@ void Application::start(const QStringList &arguments)
         Core::FileItem::prepareKinds();
     });
     openMainWindow();
+    serveLocationRequests(arguments);
+}
+
+bool Application::handOverToRunningInstance(const QStringList &arguments)
+{
+    if (!m_platform.instance)
+        return false;
+    m_instanceClaim = m_platform.instance->claim();
+    if (m_instanceClaim != Platform::AppInstance::Claim::HeldElsewhere)
+        return false;
+    const Platform::ShowRequest request{Platform::ShowRequest::Kind::Open,
+                                        App::commandLineUris(arguments, QDir::currentPath())};
+    reportUnshown(planRequest(request, *m_platform.fileSystem));
+    return m_platform.instance->handOver(request);
+}
+
+// The command line's locations open in the first window; from then on this instance
+// serves later starts and the desktop's file-manager interface.
+void Application::serveLocationRequests(const QStringList &arguments)
+{
+    const App::ShowPlan plan = planRequest(
+        {Platform::ShowRequest::Kind::Open, App::commandLineUris(arguments, QDir::currentPath())},
+        *m_platform.fileSystem);
+    reportUnshown(plan);
+    if (!plan.tabs.isEmpty())
+        showInWindow(*windows().constLast(), plan);
+    if (!m_platform.instance)
+        return;
+    if (!m_instanceClaim)
+        m_instanceClaim = m_platform.instance->claim();
+    if (m_instanceClaim == Platform::AppInstance::Claim::Claimed)
+        m_platform.instance->serve(
+            [this](const Platform::ShowRequest &request) { return showRequested(request); });
+}
+
+// A request shows in the window used last.
+std::optional<Platform::ShowRefusal>
+Application::showRequested(const Platform::ShowRequest &request)
+{
+    const App::ShowPlan plan = planRequest(request, *m_platform.fileSystem);
+    if (auto refusal = refusalOf(request, plan))
+        return refusal;
+    auto *window = qobject_cast<Ui::MainWindow *>(Ui::commandWindow());
+    if (!window)
+        window = windows().isEmpty() ? openMainWindow() : windows().constLast();
+    showInWindow(*window, plan);
+    return std::nullopt;
 }
 
 void Application::makeStores()

@@ -31,7 +31,6 @@
 #include "window/main_window.h"
 
 #include <QPointer>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -55,8 +54,8 @@ struct SharedFileServices
     }
 };
 
-// The pictures every browser shows: thumbnails, made on a few threads from the files
-// and the desktop's shared thumbnails, and the desktop's file icons.
+// The pictures every browser shows: thumbnails, made on a few threads from the desktop's
+// shared thumbnails or from the files (and then shared), and the desktop's file icons.
 struct SharedPictures
 {
     std::unique_ptr<Core::Thumbnailer> thumbnailer;
@@ -65,9 +64,7 @@ struct SharedPictures
     explicit SharedPictures(const AppServices &s)
     {
         Core::ThumbnailOptions options;
-        options.sharedCacheFolder =
-            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-            QStringLiteral("/thumbnails");
+        options.shared = Core::SharedThumbnailPlaces::standard();
         options.stop = s.quitting;
         if (s.fileSystem)
             thumbnailer = std::make_unique<Core::Thumbnailer>(
@@ -257,6 +254,8 @@ Browser::BrowserContext browserContext(const BrowserViewContext &c)
     context.setCurrentFolder = c.setCurrentFolder;
     context.duplicateScope = c.duplicateScope;
     context.folderSizeScope = c.folderSizeScope;
+    context.reveal = c.reveal;
+    context.revealInfo = c.revealInfo;
     return context;
 }
 

@@ -2,9 +2,12 @@
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/selection_store.h"
 #include "core/translation_tables.h"
 #include "core/user_defaults.h"
+#include "platform/fake_app_instance.h"
 #include "platform/fake_desktop_notifications.h"
+#include "platform/fake_file_system.h"
 #include "platform/fake_volumes.h"
 #include "platform/older_preferences.h"
 #include "remote_server/remote_identity.h"
@@ -22,11 +25,14 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUndoStack>
+#include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 
 using namespace Window;
@@ -83,9 +89,12 @@ private Q_SLOTS:
     void aTerminationSignalQuitsLikeTheQuitCommand();
     void remoteAccessStartsWhenSwitchedOn();
     void settingsOpenCentredOnTheirWindow();
+    void askedLocationsOpenInTabsWithTheirItemsSelected();
+    void sharedThumbnailsSpareTheNextStartAllDecoding();
 
 private:
-    Application *start(const QStringList &arguments = {QStringLiteral("velmora")});
+    Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
+                       Platform::Services services = Platform::makeFakeServices());
 
     std::unique_ptr<TestSupport::WindowFixture> m_fixture;
     Core::UserDefaults *m_defaults = nullptr;
@@ -108,9 +117,8 @@ void TestUiApplication::cleanup()
     m_fixture.reset();
 }
 
-Application *TestUiApplication::start(const QStringList &arguments)
+Application *TestUiApplication::start(const QStringList &arguments, Platform::Services services)
 {
-    Platform::Services services = Platform::makeFakeServices();
     m_notifications =
         static_cast<Platform::FakeDesktopNotifications *>(services.notifications.get());
     m_app = &m_fixture->startApplication(arguments, std::move(services));
@@ -397,6 +405,87 @@ void TestUiApplication::settingsOpenCentredOnTheirWindow()
     const QPoint offset = settings->frameGeometry().center() - window->frameGeometry().center();
     // Within a few pixels: the window may still grow to fit its page's wrapped text.
     QVERIFY2(offset.manhattanLength() <= 8, qPrintable(QString::number(offset.manhattanLength())));
+}
+
+// The command line's locations and other programs' requests open tabs in the window:
+// a file's folder with the file selected, once its listing holds it.
+void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
+{
+    using Request = Platform::ShowRequest;
+    const QString docs = m_fixture->tree.folder(QStringLiteral("docs"));
+    const QString a = m_fixture->tree.file(QStringLiteral("docs/a.txt"), "a");
+    const QString b = m_fixture->tree.file(QStringLiteral("docs/b.txt"), "b");
+    const auto uri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
+    const auto selected = [] { return Core::FileSelectionStore::shared().urls(); };
+    Platform::Services services = Platform::makeFakeServices();
+    auto *instance = static_cast<Platform::FakeAppInstance *>(services.instance.get());
+    start({QStringLiteral("velmora"), a}, std::move(services));
+    QVERIFY(instance->isServing());
+    App::BrowserTabsModel &tabs = TestSupport::WindowFixture::tabsOf(m_app->windows().first());
+    QCOMPARE(tabs.tabs().size(), 2);
+    QCOMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
+    QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
+
+    QVERIFY(!instance->ask({Request::Kind::ShowItems, {uri(b)}}));
+    QCOMPARE(tabs.tabs().size(), 3);
+    QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(b)});
+
+    // A location that is not a local file refuses the whole request.
+    const auto refused =
+        instance->ask({Request::Kind::ShowItems, {QStringLiteral("trash:///b.txt"), uri(a)}});
+    QVERIFY(refused);
+    QCOMPARE(refused->reason, Platform::ShowRefusal::Reason::NotLocal);
+    QCOMPARE(tabs.tabs().size(), 3);
+
+    QVERIFY(!instance->ask({Request::Kind::ShowItemProperties, {uri(a)}}));
+    QTRY_VERIFY(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("infoPanel")));
+    QCOMPARE(m_app->windows().first()->findChild<QLabel *>(QStringLiteral("infoName"))->text(),
+             QStringLiteral("a.txt"));
+}
+
+// A browse files the thumbnails it makes in the desktop's shared folder; after a restart
+// the same browse reads them there and decodes no picture. A picture opened is a picture
+// decoded: reading a shared thumbnail looks at the file's status only.
+void TestUiApplication::sharedThumbnailsSpareTheNextStartAllDecoding()
+{
+    const QString pictures = QDir::homePath() + QStringLiteral("/Holiday pictures");
+    QVERIFY(QDir().mkpath(pictures));
+    QVERIFY(QFile::setPermissions(pictures, QFileDevice::Permissions(0x7755)));
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 100, 200, 200));
+        QVERIFY(picture.save(pictures + QStringLiteral("/photo %1.jpg").arg(i), "jpeg"));
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/thumbnails/normal");
+    m_defaults->setValue(QStringLiteral("viewMode"), QStringLiteral("icon"));
+    // Counted on the workers that make the thumbnails.
+    std::atomic<int> pictureOpens = 0;
+    std::atomic<int> filedOpens = 0;
+    const auto browse = [&] {
+        pictureOpens = 0;
+        filedOpens = 0;
+        Platform::Services services = Platform::makeFakeServices();
+        static_cast<Platform::FakeFileSystem *>(services.fileSystem.get())
+            ->setBeforeCall([&](Platform::FileSystemCall call, const QString &path) {
+                if (call != Platform::FileSystemCall::OpenFile)
+                    return;
+                if (path.startsWith(pictures))
+                    ++pictureOpens;
+                else if (path.startsWith(cache))
+                    ++filedOpens;
+            });
+        start({QStringLiteral("velmora"), pictures}, std::move(services));
+    };
+
+    browse();
+    QTRY_COMPARE(QDir(cache).entryList(QDir::Files).size(), 3);
+    QCOMPARE(pictureOpens.load(), 3);
+
+    m_fixture->app.reset();
+    browse();
+    QTRY_COMPARE(filedOpens.load(), 3);
+    QCOMPARE(pictureOpens.load(), 0);
 }
 
 VEL_TEST_MAIN(TestUiApplication)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -68,6 +69,9 @@ public:
                 const std::optional<QString> &duplicateScope = {},
                 const std::optional<QString> &folderSizeScope = {});
     void openTab(const QString &folder);
+    // A tab for each folder, in order after the active tab, the last one active: one
+    // change, so that only the last tab's browser is made.
+    void openTabs(const QStringList &folders);
     void openInNewTab(const QString &folder);
     void insertTab(const BrowserTab &tab, qsizetype afterIndex);
 

@@ -9,6 +9,7 @@
 #include "core/registered_directory.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <chrono>
@@ -61,6 +62,10 @@ struct BrowserContext
     std::function<void(const QString &)> setCurrentFolder;
     std::optional<QString> duplicateScope;
     std::optional<QString> folderSizeScope;
+    // What the tab was opened to show (another program or the command line asked):
+    // items selected once the first listing holds them, and the Get Info sheet then.
+    QStringList reveal;
+    bool revealInfo = false;
 };
 
 // A listing of one folder's entries, made off the main thread, sorted by name from A (as

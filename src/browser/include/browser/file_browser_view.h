@@ -327,6 +327,7 @@ private:
     bool listNamesFirst(const std::shared_ptr<Listing> &listing);
     static void addShownColumn(Listing &listing);
     void applyListing(const Listing &listing);
+    void revealAskedItems();
     void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
                    bool foldersChanged);
     bool applyFolderListings(const Listing &listing);

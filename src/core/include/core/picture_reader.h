@@ -30,6 +30,10 @@ QSize fittedPictureSize(QSize full, const PictureBudget &budget);
 // A decoded picture, brought to its fitted size if it is larger.
 QImage fitPicture(QImage image, const PictureBudget &budget);
 
+// The code of readPicture's failure when the decoder found the picture damaged, rather
+// than refusing an unknown format or a picture over the budget.
+inline constexpr int damagedPictureCode = -1;
+
 // The picture on `device` (any format of the toolkit's image readers, recognised from
 // its contents) at its fitted size. Formats that can decode at a smaller size (JPEG,
 // most PNG) then never hold the whole picture. A failure says why.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/result.h"
+#include "core/shared_thumbnails.h"
 
-#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -22,9 +22,10 @@ namespace Core {
 // page cannot hold a worker.
 struct ThumbnailOptions
 {
-    // The desktop's shared thumbnail folder ($XDG_CACHE_HOME/thumbnails), read but never
-    // written; empty: it is not consulted.
-    QString sharedCacheFolder;
+    // The desktop's shared thumbnails: read first, and what is made is filed there for
+    // the files that may have shared thumbnails (see shared_thumbnails.h). Without a
+    // cache folder they are neither read nor written.
+    SharedThumbnailPlaces shared;
     // The most memory one thumbnail may take while it is made, in bytes.
     qint64 memoryBudget = qint64(64) << 20;
     // The longest a PDF page may take to draw.
@@ -33,21 +34,14 @@ struct ThumbnailOptions
     std::stop_token stop;
 };
 
-// The link the desktop's shared thumbnails are filed under: "file://" and the path's
-// bytes with everything but letters, digits and -_.!~*'()&=+,@:$/ percent-encoded.
-QByteArray sharedThumbnailUri(const QString &path);
-
 // A thumbnail of the file at `path` that fits into `edge` by `edge` pixels (smaller
 // pictures keep their size): first a fresh one from the shared thumbnail folder, else
-// the picture itself, else page 1 of a PDF. Only regular files are read. A failure
-// says why; no file is written. Safe on any thread.
+// the picture itself, else page 1 of a PDF. Only regular files are read. What is made
+// from a file that may have shared thumbnails is filed there, made at the shared size
+// (normal for up to 128 pixels, large for up to 256) so that it serves later starts and
+// other programs; a picture or PDF found damaged is recorded as failed and not decoded
+// again until it changes. A failure says why. Safe on any thread.
 Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &path, int edge,
                              const ThumbnailOptions &options);
-
-// The shared thumbnail of `path` at least `edge` pixels large (normal 128, large 256,
-// x-large 512, xx-large 1024), when its recorded link and modification time still match
-// the file; scaled to fit `edge`.
-Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QString &cacheFolder,
-                                   const QString &path, int edge);
 
 } // namespace Core

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QUrl>
 
@@ -25,6 +26,10 @@ QByteArray encode(const QString &path);
 bool hasUndecodableBytes(const QString &path);
 // The text for people: each undecodable byte shows as U+FFFD.
 QString displayText(const QString &path);
+
+// The program's arguments as `decode` gives them, so a file name given on the command
+// line reaches the same file.
+QStringList decodeArguments(int argc, const char *const *argv);
 
 // A file URL whose path is the percent-encoded bytes, and the path of such a URL
 // (empty for a URL that is not a local file).

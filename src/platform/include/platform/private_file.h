@@ -15,12 +15,22 @@ namespace Platform {
 // else at the path gives ENOTDIR, a folder of another user EPERM.
 [[nodiscard]] int ensurePrivateFolder(const QString &path);
 
+// Whether a written file reaches the disk before it replaces the old one: a cache entry
+// that a crash may lose is made again, and skipping the wait spares the disk.
+enum class Durability
+{
+    Synced,
+    Unsynced,
+};
+
 // Replaces folder/name with the data. The data goes to a new file created with mode 0600
-// beside it, which is synced and renamed over the old one, so that the contents are
-// never readable by anybody else, not even while being written, and a crash leaves the
-// old file or the new one. Not being able to ensure mode 0600 is a failure.
+// beside it, which is synced (unless asked otherwise) and renamed over the old one, so
+// that the contents are never readable by anybody else, not even while being written,
+// and a crash leaves the old file or the new one. Not being able to ensure mode 0600 is
+// a failure.
 [[nodiscard]] int writePrivateFile(const QString &folder, const QString &name,
-                                   const QByteArray &data);
+                                   const QByteArray &data,
+                                   Durability durability = Durability::Synced);
 
 // Whether the file's mode lets anybody but its owner in.
 bool isReadableByOthers(const QString &path);

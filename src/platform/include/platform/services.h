@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/app_instance.h"
 #include "platform/appearance.h"
 #include "platform/applications.h"
 #include "platform/desktop_notifications.h"
@@ -45,6 +46,7 @@ struct Services
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<Sound> sound;
     std::unique_ptr<Volumes> volumes;
+    std::unique_ptr<AppInstance> instance;
 };
 
 // `background` runs the services' own work off the calling thread.

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 namespace Remote::Server {
@@ -37,9 +38,15 @@ public:
                 QObject *parent = nullptr);
     ~Application() override;
 
+    // Hands the locations of the command line to the program already running in this
+    // desktop session, if one is. True when it took them: this start is then done.
+    bool handOverToRunningInstance(const QStringList &arguments);
+
     // The start-up, in this order: the stored language is applied; older preferences
     // are migrated; the "--lang" language of this run is applied; the registered
-    // defaults are declared; the stores and the theme are made; the first window opens.
+    // defaults are declared; the stores and the theme are made; the first window opens
+    // and shows the command line's locations in tabs of their own; the requests of
+    // later starts and other programs are served from then on.
     void start(const QStringList &arguments);
 
     // Runs the event loop until the application quits and returns its status. The
@@ -72,6 +79,8 @@ private:
     void makeStores();
     void makeRemoteAccess();
     void revealForCompanion(const QString &folder);
+    void serveLocationRequests(const QStringList &arguments);
+    std::optional<Platform::ShowRefusal> showRequested(const Platform::ShowRequest &request);
     void applyLanguageToWidgets();
     void applyTheme();
     void windowShown();
@@ -97,6 +106,7 @@ private:
     AppServices m_services;
     QList<QPointer<Ui::MainWindow>> m_windows;
     bool m_quitting = false;
+    std::optional<Platform::AppInstance::Claim> m_instanceClaim;
     // Asked for as the application quits; handed to every window as AppServices::quitting.
     std::stop_source m_quitStop;
     QPointer<QWidget> m_settings;

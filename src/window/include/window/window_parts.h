@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -34,6 +35,10 @@ struct BrowserViewContext
     std::function<void(const QString &)> setCurrentFolder;
     std::optional<QString> duplicateScope;
     std::optional<QString> folderSizeScope;
+    // Items to select once the first listing holds them, and whether their Get Info
+    // sheet then opens: what the tab was opened to show.
+    QStringList reveal;
+    bool revealInfo = false;
 };
 
 // What the terminal pane shows: the active tab's terminal folder, the browser's folder

@@ -530,6 +530,11 @@ BrowserViewContext ContentView::browserContext(const App::BrowserTab &tab,
     };
     context.duplicateScope = tab.duplicateScope;
     context.folderSizeScope = tab.folderSizeScope;
+    if (tab.currentPath) {
+        const Reveal reveal = m_reveals.take(*tab.currentPath);
+        context.reveal = reveal.paths;
+        context.revealInfo = reveal.showInfo;
+    }
     return context;
 }
 

@@ -2,9 +2,11 @@
 
 #include "app/browser_tabs_model.h"
 #include "app/main_window_state.h"
+#include "app/show_plan.h"
 #include "app/terminal_activity.h"
 #include "window/app_services.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -81,6 +83,10 @@ public:
 
     // Shows a folder in the active tab; beeps for a path that is not a folder.
     void openDirectory(const QString &path);
+    // Opens a tab for each folder after the active tab, the last one active; each
+    // selects its items once they are listed, and the first opens their Get Info sheet
+    // when `showInfo` is set.
+    void showTabs(const QList<App::ShowTab> &tabs, bool showInfo);
     void closeTabOrWindow(const QUuid &id);
     void showTerminal();
     void toggleTerminal();
@@ -178,6 +184,14 @@ private:
     std::optional<QUuid> m_browserRootId;
     // The root's path the browser was made for: a renamed root gets a fresh browser.
     QString m_browserRootPath;
+    // What the tabs that showTabs opened are to select, by folder, until each tab's
+    // browser takes it.
+    struct Reveal
+    {
+        QStringList paths;
+        bool showInfo = false;
+    };
+    QHash<QString, Reveal> m_reveals;
     QWidget *m_terminalPane = nullptr;
     TerminalPaneHandle m_terminal;
     // The tab list the session store last heard of.

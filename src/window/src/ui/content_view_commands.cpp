@@ -99,6 +99,22 @@ void ContentView::runSmartFolder(const Core::SmartFolder &folder)
     });
 }
 
+// The reveals wait by folder: opening the tabs makes only the last one's browser, and
+// each other tab's browser takes its own when that tab is first shown. A new request
+// replaces what an earlier one left untaken.
+void ContentView::showTabs(const QList<App::ShowTab> &tabs, bool showInfo)
+{
+    m_reveals.clear();
+    QStringList folders;
+    for (const App::ShowTab &tab : tabs) {
+        folders.append(tab.folder);
+        const bool info = showInfo && folders.size() == 1;
+        if (!tab.selection.isEmpty() || info)
+            m_reveals.insert(tab.folder, {tab.selection, info});
+    }
+    m_tabs->openTabs(folders);
+}
+
 void ContentView::promptGoToFolder()
 {
     QPointer<GoToFolderDialog> dialog = new GoToFolderDialog(window());

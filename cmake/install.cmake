@@ -1,0 +1,118 @@
+# Installing (cmake --install, and the Debian package made from it): the program and the
+# relay in bin; the program's loaded modules and helper programs in a private folder that
+# the program finds from its own location, so the installation works under any prefix
+# (/usr, /usr/local, a folder in the home) and never reads the build folder; the desktop
+# entry, icons, AppStream data and the D-Bus service of the file-manager interface where
+# the desktop looks for them; the relay's systemd unit, not enabled.
+#
+# The translation tables and the symbols travel inside the program as Qt resources, so
+# they need no place of their own.
+include(GNUInstallDirs)
+
+set(VELMORA_INSTALL_PRIVATEDIR "${CMAKE_INSTALL_LIBDIR}/velmora" CACHE STRING
+    "The folder of the program's loaded modules and helper programs, below the prefix")
+set(VELMORA_PROJECT_URL "https://velmora.example.org" CACHE STRING
+    "Where the project is published (its AppStream homepage; screenshots below it)")
+# The date of the version in project().
+set(VELMORA_RELEASE_DATE 2026-12-14)
+
+# Absolute forms of the folders (GNUInstallDirs gives them for its own folders).
+foreach(dir BINDIR PRIVATEDIR)
+    if(dir STREQUAL PRIVATEDIR)
+        set(relative ${VELMORA_INSTALL_PRIVATEDIR})
+    else()
+        set(relative ${CMAKE_INSTALL_${dir}})
+    endif()
+    if(IS_ABSOLUTE ${relative})
+        set(vel_full_${dir} ${relative})
+    else()
+        set(vel_full_${dir} ${CMAKE_INSTALL_PREFIX}/${relative})
+    endif()
+endforeach()
+file(RELATIVE_PATH vel_private_from_program ${vel_full_BINDIR} ${vel_full_PRIVATEDIR})
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/src/loaded_module.cpp TARGET_DIRECTORY vel_core
+    APPEND PROPERTY COMPILE_DEFINITIONS
+    VELMORA_PRIVATE_FROM_PROGRAM="${vel_private_from_program}"
+    VELMORA_BUILD_FOLDER="${CMAKE_BINARY_DIR}")
+
+# Every target of the build, in every folder.
+function(vel_all_targets out dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(folder IN LISTS folders)
+        vel_all_targets(inner ${folder})
+        list(APPEND targets ${inner})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# What a user starts goes in bin; every other program or module whose file is named
+# velmora-* is a part of the program and goes in the private folder. A helper program
+# or module added later is installed by this rule without a line of its own; tests,
+# benchmarks and fuzz targets are named otherwise and stay out.
+set(vel_user_programs velmora velmora-relay)
+vel_all_targets(vel_targets ${CMAKE_SOURCE_DIR})
+foreach(target IN LISTS vel_targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|MODULE_LIBRARY)$")
+        continue()
+    endif()
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+        set(name ${target})
+    endif()
+    if(name IN_LIST vel_user_programs)
+        install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    elseif(name MATCHES "^velmora-")
+        install(TARGETS ${target}
+            RUNTIME DESTINATION ${VELMORA_INSTALL_PRIVATEDIR}
+            LIBRARY DESTINATION ${VELMORA_INSTALL_PRIVATEDIR})
+    endif()
+endforeach()
+
+# The desktop runs the program by name when it is on the usual path, else by its path
+# (quoted as desktop entries quote).
+if(vel_full_BINDIR MATCHES "^/usr(/local)?/bin$")
+    set(EXEC velmora)
+else()
+    string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" EXEC "${vel_full_BINDIR}/velmora")
+    string(REPLACE "\\" "\\\\" EXEC "\"${EXEC}\"")
+    string(REPLACE "%" "%%" EXEC "${EXEC}")
+endif()
+set(ICON velmora)
+set(VELMORA_PROGRAM ${vel_full_BINDIR}/velmora)
+set(VELMORA_RELAY_PROGRAM ${vel_full_BINDIR}/velmora-relay)
+set(vel_desktop_dir ${CMAKE_SOURCE_DIR}/resources/desktop)
+set(vel_staged ${CMAKE_BINARY_DIR}/install)
+configure_file(${vel_desktop_dir}/velmora.desktop.in ${vel_staged}/velmora.desktop @ONLY)
+configure_file(${vel_desktop_dir}/com.tessaline.Velmora.metainfo.xml.in
+    ${vel_staged}/com.tessaline.Velmora.metainfo.xml @ONLY)
+configure_file(${vel_desktop_dir}/com.tessaline.Velmora.FileManager1.service.in
+    ${vel_staged}/com.tessaline.Velmora.FileManager1.service @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/relay/velmora-relay.service.in
+    ${vel_staged}/velmora-relay.service @ONLY)
+
+install(FILES ${vel_staged}/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${vel_staged}/com.tessaline.Velmora.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Named after the program, not after the interface: the desktop's own file manager may
+# install a service file for the same name, which this one must never replace.
+install(FILES ${vel_staged}/com.tessaline.Velmora.FileManager1.service
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+set(vel_icons ${CMAKE_SOURCE_DIR}/resources/icons/app)
+foreach(size 16 22 24 32 48 64 128 256 512)
+    install(FILES ${vel_icons}/velmora-${size}.png RENAME velmora.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${vel_icons}/velmora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# systemd reads /lib/systemd/system for a package of the system (Debian 12 has not merged
+# it into /usr), and <prefix>/lib/systemd/system elsewhere.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(vel_unit_default /lib/systemd/system)
+else()
+    set(vel_unit_default lib/systemd/system)
+endif()
+set(VELMORA_INSTALL_SYSTEMDUNITDIR ${vel_unit_default} CACHE STRING
+    "Where the relay's systemd unit is installed")
+install(FILES ${vel_staged}/velmora-relay.service DESTINATION ${VELMORA_INSTALL_SYSTEMDUNITDIR})

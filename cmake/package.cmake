@@ -1,0 +1,45 @@
+# The Debian package (cpack -G DEB in a build configured for the /usr prefix; see
+# scripts/package): what cmake --install puts in place, with the dependencies that
+# dpkg-shlibdeps reads from the program, its modules and helpers, plus what they load
+# or run by name at run time, which no linked library shows.
+set(VELMORA_PACKAGE_MAINTAINER "Velmora developers <velmora@example.org>" CACHE STRING
+    "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${VELMORA_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VELMORA_PROJECT_URL})
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file manager with a terminal beside the files")
+# The summary above is the synopsis; this is the description below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmora pairs a file browser with a real terminal: a sidebar of places,
+tabs that browse folders as icons, a list, columns or a gallery, and a
+terminal pane with one login shell per folder, which raises desktop
+notifications when a command finishes. It renames in batches, compares
+folders, finds duplicates and shows Git status, and a paired phone can
+watch and type into its terminals through sealed messages, directly or
+through a relay (velmora-relay, with a systemd unit that is not enabled).")
+# Loaded or run by name: the Qt picture plugins; the terminal parser and the sound, QR,
+# EXIF and archive libraries (GIO and the cryptography library are linked by other
+# parts, so dpkg-shlibdeps names them); Git for the status of a repository; the sound
+# theme of the notifications; the recognition data that renaming from contents reads
+# (Japanese and English).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-image-formats-plugins, libvterm0, libcanberra0, libqrencode4, libexif12, libarchive13, git, sound-theme-freedesktop, tesseract-ocr-eng, tesseract-ocr-jpn")
+# The Debian changelog and the copyright file go into the package only.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_docs.cmake)
+set(VELMORA_PACKAGE_DOCS ${CMAKE_SOURCE_DIR}/resources/package)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Read by package_docs.cmake.
+set(CPACK_VELMORA_DOCS ${VELMORA_PACKAGE_DOCS})
+set(CPACK_VELMORA_RELEASE_DATE ${VELMORA_RELEASE_DATE})
+include(CPack)

@@ -1,0 +1,152 @@
+// One program per desktop session: a later start hands its locations to the first, and
+// other programs reach it through the desktop's file-manager interface.
+
+#include "platform/app_instance.h"
+
+#include "testsupport/test_main.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+
+#include <future>
+
+using namespace Platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString fileManager = u"org.freedesktop.FileManager1"_s;
+
+// What the instance was asked, with the answer it gives.
+struct Recorder
+{
+    QList<ShowRequest> requests;
+    std::optional<ShowRefusal> answer;
+
+    AppInstance::Handler handler()
+    {
+        return [this](const ShowRequest &request) {
+            requests.append(request);
+            return answer;
+        };
+    }
+};
+
+// A call of the file-manager interface from another program. The answer comes from
+// this thread's event loop, so it is waited for with QTRY.
+QDBusPendingCall callFileManager(const QDBusConnection &bus, const QString &method,
+                                 const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        fileManager, u"/org/freedesktop/FileManager1"_s, fileManager, method);
+    call.setArguments(arguments);
+    return bus.asyncCall(call, 5000);
+}
+
+} // namespace
+
+class TestAppInstance : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void laterStartHandsItsLocationsToTheFirst();
+    void fileManagerInterfaceAnswersAndRefuses();
+    void fileManagerNameWaitsForTheDesktopsOwn();
+
+private:
+    QDBusConnection m_other{QString()};
+};
+
+void TestAppInstance::init()
+{
+    m_other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"other"_s);
+    QVERIFY(m_other.isConnected());
+}
+
+void TestAppInstance::cleanup()
+{
+    QDBusConnection::disconnectFromBus(u"other"_s);
+}
+
+void TestAppInstance::laterStartHandsItsLocationsToTheFirst()
+{
+    const auto first = makeSessionAppInstance(u"first"_s);
+    const auto second = makeSessionAppInstance(u"second"_s);
+    QCOMPARE(first->claim(), AppInstance::Claim::Claimed);
+    QCOMPARE(second->claim(), AppInstance::Claim::HeldElsewhere);
+
+    // Handed over before the first serves (its window is still being built): the
+    // request waits for it rather than failing.
+    const ShowRequest request{ShowRequest::Kind::Open, {u"file:///tmp/a%20b"_s}};
+    std::future<bool> taken =
+        std::async(std::launch::async, [&second, request] { return second->handOver(request); });
+    QCOMPARE(taken.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    Recorder recorder;
+    first->serve(recorder.handler());
+    QTRY_COMPARE(taken.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    QVERIFY(taken.get());
+    QCOMPARE(recorder.requests.size(), 1);
+    QCOMPARE(recorder.requests.first().kind, ShowRequest::Kind::Open);
+    QCOMPARE(recorder.requests.first().uris, request.uris);
+}
+
+void TestAppInstance::fileManagerInterfaceAnswersAndRefuses()
+{
+    const auto instance = makeSessionAppInstance(u"first"_s);
+    QCOMPARE(instance->claim(), AppInstance::Claim::Claimed);
+    Recorder recorder;
+    instance->serve(recorder.handler());
+
+    QDBusPendingCall shown = callFileManager(m_other, u"ShowItemProperties"_s,
+                                             {QStringList{u"file:///etc/hosts"_s}, u""_s});
+    QTRY_VERIFY(shown.isFinished());
+    QVERIFY2(!shown.isError(), qPrintable(shown.error().message()));
+    QCOMPARE(recorder.requests.size(), 1);
+    QCOMPARE(recorder.requests.first().kind, ShowRequest::Kind::ShowItemProperties);
+    QCOMPARE(recorder.requests.first().uris, QStringList{u"file:///etc/hosts"_s});
+
+    recorder.answer = ShowRefusal{ShowRefusal::Reason::NotLocal, u"Not a local file"_s};
+    QDBusPendingCall refused =
+        callFileManager(m_other, u"ShowItems"_s, {QStringList{u"trash:///x"_s}, u""_s});
+    QTRY_VERIFY(refused.isFinished());
+    QCOMPARE(refused.error().type(), QDBusError::InvalidArgs);
+    recorder.answer = ShowRefusal{ShowRefusal::Reason::Missing, u"No such file"_s};
+    QDBusPendingCall missing =
+        callFileManager(m_other, u"ShowFolders"_s, {QStringList{u"file:///gone"_s}, u""_s});
+    QTRY_VERIFY(missing.isFinished());
+    QCOMPARE(missing.error().name(), u"org.freedesktop.DBus.Error.FileNotFound"_s);
+
+    // A call of another shape never reaches the program.
+    QDBusPendingCall malformed =
+        callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///etc/hosts"_s}});
+    QTRY_VERIFY(malformed.isFinished());
+    QCOMPARE(malformed.error().type(), QDBusError::InvalidArgs);
+    QCOMPARE(recorder.requests.size(), 3);
+}
+
+// The desktop's own file manager keeps the name while it runs; the program takes over
+// the calls once it leaves.
+void TestAppInstance::fileManagerNameWaitsForTheDesktopsOwn()
+{
+    QVERIFY(m_other.registerService(fileManager));
+    const auto instance = makeSessionAppInstance(u"first"_s);
+    QCOMPARE(instance->claim(), AppInstance::Claim::Claimed);
+    Recorder recorder;
+    instance->serve(recorder.handler());
+    QCOMPARE(m_other.interface()->serviceOwner(fileManager).value(), m_other.baseService());
+
+    QVERIFY(m_other.unregisterService(fileManager));
+    QTRY_VERIFY(m_other.interface()->serviceOwner(fileManager).value() != m_other.baseService());
+    QDBusPendingCall shown =
+        callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///etc/hosts"_s}, u""_s});
+    QTRY_VERIFY(shown.isFinished());
+    QVERIFY2(!shown.isError(), qPrintable(shown.error().message()));
+    QCOMPARE(recorder.requests.size(), 1);
+}
+
+VEL_TEST_MAIN_CORE(TestAppInstance)
+#include "test_app_instance.moc"

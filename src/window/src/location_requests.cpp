@@ -1,0 +1,80 @@
+#include "location_requests.h"
+
+#include "platform/file_system.h"
+#include "ui/content_view.h"
+#include "window/main_window.h"
+
+#include <QTextStream>
+
+namespace Window {
+
+namespace {
+
+App::ShowKind showKind(Platform::ShowRequest::Kind kind)
+{
+    switch (kind) {
+    case Platform::ShowRequest::Kind::Open:
+        return App::ShowKind::Open;
+    case Platform::ShowRequest::Kind::ShowFolders:
+        return App::ShowKind::Folders;
+    case Platform::ShowRequest::Kind::ShowItems:
+        return App::ShowKind::Items;
+    case Platform::ShowRequest::Kind::ShowItemProperties:
+        return App::ShowKind::ItemProperties;
+    }
+    return App::ShowKind::Open;
+}
+
+} // namespace
+
+App::ShowPlan planRequest(const Platform::ShowRequest &request, Platform::FileSystem &fileSystem)
+{
+    return App::planShowing(
+        showKind(request.kind), request.uris, [&fileSystem](const QString &path) {
+            Platform::EntryStatus status;
+            if (fileSystem.status(path, Platform::Links::Follow, status) != 0)
+                return App::EntryKind::Missing;
+            return status.isDirectory() ? App::EntryKind::Folder : App::EntryKind::Other;
+        });
+}
+
+std::optional<Platform::ShowRefusal> refusalOf(const Platform::ShowRequest &request,
+                                               const App::ShowPlan &plan)
+{
+    using Reason = Platform::ShowRefusal::Reason;
+    if (request.kind == Platform::ShowRequest::Kind::Open)
+        return std::nullopt;
+    switch (plan.refusal) {
+    case App::ShowPlan::Refusal::None:
+        return std::nullopt;
+    case App::ShowPlan::Refusal::NotLocal:
+        return Platform::ShowRefusal{Reason::NotLocal,
+                                     QStringLiteral("Not a local file: ") +
+                                         plan.notLocal.join(QStringLiteral(", "))};
+    case App::ShowPlan::Refusal::Missing:
+        return Platform::ShowRefusal{Reason::Missing, QStringLiteral("No such file or folder: ") +
+                                                          plan.missing.join(QStringLiteral(", "))};
+    }
+    return std::nullopt;
+}
+
+void reportUnshown(const App::ShowPlan &plan)
+{
+    QTextStream errors(stderr);
+    for (const QString &path : plan.missing)
+        errors << "velmora: no such file or folder: " << path << Qt::endl;
+    for (const QString &uri : plan.notLocal)
+        errors << "velmora: not a local file: " << uri << Qt::endl;
+}
+
+void showInWindow(Ui::MainWindow &window, const App::ShowPlan &plan)
+{
+    if (auto *content = qobject_cast<Ui::ContentView *>(window.content()))
+        content->showTabs(plan.tabs, plan.showInfo);
+    if (window.isMinimized())
+        window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace Window
