@@ -1,11 +1,12 @@
 #include "tools/content_text_reader.h"
 
+#include "core/loaded_module.h"
+
 #include "content_file_bytes.h"
 #include "contents/contents_reply.h"
 
 #include "platform/helper_process.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -108,25 +109,18 @@ bool ContentsTextReader::isReadable(const QString &path)
            textExtensions().contains(extension);
 }
 
-QString ContentsTextReader::findHelper(const QString &programFolder)
+QString ContentsTextReader::findHelper(const QString &path)
 {
-    const QString name = QString::fromLatin1(helperName);
-    const QStringList places = {programFolder + QLatin1Char('/') + name,
-                                programFolder + QStringLiteral("/../libexec/velmora/") + name};
-    for (const QString &place : places) {
-        const QFileInfo helper(place);
-        if (helper.isFile() && helper.isExecutable())
-            return QDir::cleanPath(helper.absoluteFilePath());
-    }
-    return {};
+    const QFileInfo helper(path);
+    return helper.isFile() && helper.isExecutable() ? QDir::cleanPath(helper.absoluteFilePath())
+                                                    : QString();
 }
 
 QString ContentsTextReader::helperProgram()
 {
     static const QString found = [] {
-        QString helper;
-        if (QCoreApplication::instance())
-            helper = findHelper(QCoreApplication::applicationDirPath());
+        const QString helper = findHelper(
+            Core::programPartPath(QString::fromLatin1(helperName), VELMORA_READ_CONTENTS));
         if (helper.isEmpty())
             qCWarning(lcContents) << helperName << "was not found: PDFs and pictures are not read";
         return helper;

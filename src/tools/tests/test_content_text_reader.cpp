@@ -97,20 +97,16 @@ private Q_SLOTS:
         QVERIFY2(text.indexOf(u"2024"_s) < text.indexOf(u"Invoice"_s), qPrintable(text));
     }
 
-    // The helper is looked for beside the program (the build's layout) and in
-    // ../libexec/velmora (the installed one), from the program's own folder.
+    // The helper is used only where the program's parts are found, and only when it is an
+    // executable file there.
     void helperIsFoundFromTheProgramsPlace_data()
     {
         QTest::addColumn<QStringList>("executables");
         QTest::addColumn<QStringList>("others");
         QTest::addColumn<QString>("found");
-        const QString beside = u"bin/velmora-read-contents"_s;
-        const QString installed = u"libexec/velmora/velmora-read-contents"_s;
-        QTest::newRow("beside the program") << QStringList{beside} << QStringList() << beside;
-        QTest::newRow("installed in libexec")
-            << QStringList{installed} << QStringList() << installed;
-        QTest::newRow("beside wins") << QStringList{beside, installed} << QStringList() << beside;
-        QTest::newRow("not executable") << QStringList() << QStringList{beside} << QString();
+        const QString part = u"lib/velmora/velmora-read-contents"_s;
+        QTest::newRow("an executable file") << QStringList{part} << QStringList() << part;
+        QTest::newRow("not executable") << QStringList() << QStringList{part} << QString();
         QTest::newRow("nowhere") << QStringList() << QStringList() << QString();
     }
     void helperIsFoundFromTheProgramsPlace()
@@ -119,12 +115,12 @@ private Q_SLOTS:
         QFETCH(QStringList, others);
         QFETCH(QString, found);
         TestSupport::TempTree tree;
-        tree.folder(u"bin"_s);
+        tree.folder(u"lib/velmora"_s);
         for (const QString &name : executables)
             TestSupport::executableScript(tree, name, "#!/bin/sh\n");
         for (const QString &name : others)
             tree.file(name, "#!/bin/sh\n");
-        QCOMPARE(ContentsTextReader::findHelper(tree.path(u"bin"_s)),
+        QCOMPARE(ContentsTextReader::findHelper(tree.path(u"lib/velmora/velmora-read-contents"_s)),
                  found.isEmpty() ? QString() : tree.path(found));
     }
 

@@ -58,9 +58,9 @@ public:
     // Whether the reader reads such a file at all: its lower-cased extension is "pdf" or
     // one of the two sets. The context menu offers the tool only for these.
     static bool isReadable(const QString &path);
-    // The helper for a program in `programFolder`: beside it (as the build puts it), or in
-    // ../libexec/velmora (as it is installed); empty when neither is an executable file.
-    static QString findHelper(const QString &programFolder);
+    // The helper at `path` (where the program's parts are found: see
+    // Core::programPartPath), or empty when that is not an executable file.
+    static QString findHelper(const QString &path);
     // The helper of the running program, looked for once.
     static QString helperProgram();
 
