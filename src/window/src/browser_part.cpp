@@ -92,7 +92,7 @@ Browser::BrowserPanels analysisPanels(const AppServices &s)
         const auto reader = Core::makeFileContentReader();
         return Core::findDuplicates(search, *reader);
     };
-    panels.runInBackground = Browser::browserServicesWithDefaults({}).runInBackground;
+    panels.runInBackground = &Browser::runOnWorker;
     panels.reveal = [workspace = s.workspace](const QStringList &paths) {
         if (workspace)
             workspace->reveal(paths);
