@@ -290,4 +290,9 @@ function(vel_add_wall_check)
         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                 -P ${CMAKE_SOURCE_DIR}/cmake/check_system_calls.cmake)
     set_tests_properties(lint_system_calls PROPERTIES LABELS lint)
+    # Tests wait for events or move a fake clock; they never sleep.
+    add_test(NAME lint_test_waits
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                -P ${CMAKE_SOURCE_DIR}/cmake/check_test_waits.cmake)
+    set_tests_properties(lint_test_waits PROPERTIES LABELS lint)
 endfunction()
