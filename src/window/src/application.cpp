@@ -308,9 +308,11 @@ void Application::revealForCompanion(const QString &folder)
 QList<Ui::MainWindow *> Application::windows() const
 {
     QList<Ui::MainWindow *> open;
+    // windowClosed runs from a window's destroyed(), after its own destructor: it is a
+    // main window no more and drops out here.
     for (const auto &window : m_windows) {
-        if (window)
-            open.append(window.data());
+        if (auto *main = qobject_cast<Ui::MainWindow *>(window.data()))
+            open.append(main);
     }
     return open;
 }

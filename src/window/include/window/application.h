@@ -79,7 +79,7 @@ private:
     std::unique_ptr<Core::MoveDestinationStore> m_moveDestinations;
     std::unique_ptr<Core::FolderWatchHub> m_watchHub;
     AppServices m_services;
-    QList<QPointer<Ui::MainWindow>> m_windows;
+    QList<QPointer<QObject>> m_windows;
     bool m_quitting = false;
     QPointer<QWidget> m_settings;
 };
