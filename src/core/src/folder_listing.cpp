@@ -537,7 +537,8 @@ FileItemReader::EndingKind &FileItemReader::endingKind(QStringView fileName, QBy
     // A folder has few endings: they are compared one by one before any hashing.
     for (const auto &[known, kind] : m_commonEndings)
         if (known.size() == ending.size() &&
-            std::memcmp(known.constData(), ending.data(), size_t(ending.size())) == 0)
+            (ending.isEmpty() ||
+             std::memcmp(known.constData(), ending.data(), size_t(ending.size())) == 0))
             return *kind;
     const QByteArray key = ending.toByteArray();
     auto found = m_kindByEnding.find(key);
