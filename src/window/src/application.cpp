@@ -27,6 +27,7 @@
 #include "remote_server/remote_identity.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
+#include "tools/content_rename_model.h"
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_settings.h"
 #include "tools/custom_actions_store.h"
@@ -107,10 +108,11 @@ Application::~Application()
     for (const auto &window : m_windows)
         delete window.data();
     delete m_settings.data();
-    // Listings and Git reads that the windows started read the services this object
-    // owns; they end before those go.
+    // Listings, Git reads and the rename sheets' reading that the windows started read
+    // the services this object owns; they end before those go.
     Core::backgroundPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+    Tools::waitForContentReading();
 }
 
 namespace {
