@@ -15,6 +15,13 @@ endif()
 if(VELMORA_ASSERTIONS)
     target_compile_options(vel_settings INTERFACE -UNDEBUG -UQT_NO_DEBUG)
 endif()
+# A sanitizer build stops at the first fault it finds, undefined behaviour included.
+if(VELMORA_SANITIZERS)
+    list(JOIN VELMORA_SANITIZERS "," sanitizers)
+    target_compile_options(vel_settings INTERFACE -fsanitize=${sanitizers}
+        -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(vel_settings INTERFACE -fsanitize=${sanitizers})
+endif()
 target_compile_definitions(vel_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_FOREACH
