@@ -217,9 +217,19 @@ function(vel_register_test exe label)
 endfunction()
 
 function(vel_set_test_properties name label)
+    set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+        VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR})
+    if(VELMORA_SANITIZERS)
+        # A fault ends the test; leaks of the libraries we use, not ours, are listed in
+        # the suppressions file.
+        list(APPEND environment
+            ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+            TSAN_OPTIONS=halt_on_error=1
+            LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/leak_suppressions.txt:print_suppressions=0)
+    endif()
     set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELMORA_BINARY_DIR=${CMAKE_BINARY_DIR}"
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+        ENVIRONMENT "${environment}" WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
 # vel_precompile_headers(TARGET [WIDGETS] [TEST]): the Qt and standard headers nearly
@@ -307,4 +317,9 @@ function(vel_add_wall_check)
         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                 -P ${CMAKE_SOURCE_DIR}/cmake/check_system_calls.cmake)
     set_tests_properties(lint_system_calls PROPERTIES LABELS lint)
+    # Tests wait for events or move a fake clock; they never sleep.
+    add_test(NAME lint_test_waits
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                -P ${CMAKE_SOURCE_DIR}/cmake/check_test_waits.cmake)
+    set_tests_properties(lint_test_waits PROPERTIES LABELS lint)
 endfunction()

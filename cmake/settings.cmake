@@ -8,6 +8,20 @@ target_compile_options(vel_settings INTERFACE -pthread)
 if(VELMORA_WERROR)
     target_compile_options(vel_settings INTERFACE -Werror)
 endif()
+# Qt turns its assertions off in every build type but Debug (QT_NO_DEBUG comes with
+# Qt6::Core), and CMake's release flags turn off the standard ones (NDEBUG). The tests
+# should run with both on, at full optimisation: options come after definitions on the
+# compiler's command line, so these undo both for our targets alone.
+if(VELMORA_ASSERTIONS)
+    target_compile_options(vel_settings INTERFACE -UNDEBUG -UQT_NO_DEBUG)
+endif()
+# A sanitizer build stops at the first fault it finds, undefined behaviour included.
+if(VELMORA_SANITIZERS)
+    list(JOIN VELMORA_SANITIZERS "," sanitizers)
+    target_compile_options(vel_settings INTERFACE -fsanitize=${sanitizers}
+        -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(vel_settings INTERFACE -fsanitize=${sanitizers})
+endif()
 target_compile_definitions(vel_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_FOREACH

@@ -6,10 +6,12 @@
 #include "core/notification_names.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
+#include "tools/custom_action_runner.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -99,6 +101,9 @@ private Q_SLOTS:
         if (!WindowFixture::activate(w.window))
             QSKIP("the platform never activates the window");
         w.selectRows({0, 2});
+        auto *runner = f.app->findChild<Tools::CustomActionRunner *>();
+        QVERIFY(runner);
+        QSignalSpy ended(runner, &Tools::CustomActionRunner::finished);
         const Core::CustomAction action{u"0F8E5E4A-1B2C-4D3E-9F00-AABBCCDDEEFF"_s, u"List"_s,
                                         u"printf '%s\\n' {files} > listed"_s};
         Core::NotificationCenter::defaultCenter().post(
@@ -107,6 +112,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(f.tree.exists(u"work/listed"_s), 20000);
         QTRY_COMPARE(f.tree.read(u"work/listed"_s),
                      (folder + u"/a b.txt\n"_s + folder + u"/it's.txt\n"_s).toUtf8());
+        // Quitting lets a running action's process go on by itself; the test waits for
+        // the shell to end before it ends the application.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        QCOMPARE(ended.first().at(2).toInt(), 0);
     }
 };
 

@@ -295,9 +295,10 @@ void BrowserTabsModel::followMoves(const Core::ItemMoves &moves)
         if (!path)
             return false;
         auto moved = Core::movedPath(*path, moves);
-        if (moved)
-            path = std::move(moved);
-        return moved.has_value();
+        if (!moved)
+            return false;
+        path = std::move(moved);
+        return true;
     };
     auto followAll = [&](QStringList &paths) {
         for (QString &path : paths) {

@@ -45,6 +45,9 @@ void TestUiFolderSizePanel::drillsIntoAFolder()
     services.lister = [](const QString &, bool, const QList<Core::FileItem> &) {
         return QList<Core::FileItem>();
     };
+    services.searchItems = [](const Core::FileSearchQuery &, std::stop_token) {
+        return Browser::FoundItems{};
+    };
     services.freeSpace = [](const QString &) { return std::optional<qint64>(); };
     services.git = [](const QStringList &) -> Core::Result<QByteArray> {
         return Core::fail(QStringLiteral("not a repository"), 128);

@@ -13,7 +13,12 @@ QObject *Notification::objectAsQObject() const
 
 NotificationCenter::NotificationCenter(QObject *parent) : QObject(parent) {}
 
-NotificationCenter::~NotificationCenter() = default;
+NotificationCenter::~NotificationCenter()
+{
+    // A centre that is its own observers' context would hear of its own end after its
+    // observer list is gone.
+    disconnect(this, &QObject::destroyed, this, nullptr);
+}
 
 NotificationCenter &NotificationCenter::defaultCenter()
 {

@@ -81,7 +81,7 @@ void TestThumbnailer::makesEachKeyOnceAtTwicePointSize()
     QCOMPARE(thumbnailer.image(u"/a|1.0|240"_s)->size(), QSize(480, 480));
     // Made once: asking again keeps the kept picture.
     thumbnailer.request(u"/a|1.0|32"_s, u"/a"_s, 32);
-    QTest::qWait(20);
+    QCOMPARE(thumbnailer.pending(), 0);
     QCOMPARE(counting.calls->load(), 2);
     QCOMPARE(finished.size(), 2);
 }
@@ -97,7 +97,7 @@ void TestThumbnailer::failureIsRemembered()
     QVERIFY(thumbnailer.hasFailed(u"/broken|0.0|64"_s));
     QVERIFY(!thumbnailer.image(u"/broken|0.0|64"_s));
     thumbnailer.request(u"/broken|0.0|64"_s, u"/broken"_s, 64);
-    QTest::qWait(20);
+    QCOMPARE(thumbnailer.pending(), 0);
     QCOMPARE(counting.calls->load(), 1);
 }
 

@@ -145,6 +145,7 @@ void TestDesktopBus::clicksCountOnlyFromTheServerForOurNotices()
     QSignalSpy activated(&service, &DesktopNotifications::activated);
     std::optional<uint> first;
     std::optional<uint> second;
+    std::optional<uint> third;
     service.show({QStringLiteral("Build finished"), QStringLiteral("~/src"), QString()},
                  [&](std::optional<uint> id) { first = id; });
     service.show({QStringLiteral("Waiting"), QString(), QStringLiteral("bell")},
@@ -153,6 +154,9 @@ void TestDesktopBus::clicksCountOnlyFromTheServerForOurNotices()
     QCOMPARE(server.lastSummary, QStringLiteral("Waiting"));
     QCOMPARE(server.lastHints.value(QStringLiteral("sound-name")).toString(),
              QStringLiteral("bell"));
+    service.show({QStringLiteral("Tests passed"), QString(), QString()},
+                 [&](std::optional<uint> id) { third = id; });
+    QTRY_VERIFY(third);
 
     const auto click = [&](QDBusConnection &from, uint id) {
         QDBusMessage signal =
@@ -166,18 +170,25 @@ void TestDesktopBus::clicksCountOnlyFromTheServerForOurNotices()
         signal << id << uint(2);
         QVERIFY(m_server.send(signal));
     };
+    const auto clicked = [&] {
+        QList<uint> ids;
+        for (const QList<QVariant> &arguments : activated)
+            ids.append(arguments.first().toUInt());
+        return ids;
+    };
+    // Nothing tells when a refused click has been handled, but the bus passes on each
+    // connection's messages in order: the refused clicks go before real ones, and a
+    // refused click that counted would show among them.
     click(impostor, *first); // another program on the bus
-    click(m_server, 999);    // a notice we never showed
-    closed(*second);         // dismissed before the click arrives
+    // The bus has passed the impostor's click on once it has answered the impostor.
+    QVERIFY(impostor.interface()->isServiceRegistered(notifications));
+    click(m_server, 999); // a notice we never showed
+    closed(*second);      // dismissed before the click arrives
     click(m_server, *second);
-    QTest::qWait(100);
-    QCOMPARE(activated.count(), 0);
-    click(m_server, *first); // the real click
-    QTRY_COMPARE(activated.count(), 1);
-    click(m_server, *first); // once only
-    QTest::qWait(100);
-    QCOMPARE(activated.count(), 1);
-    QCOMPARE(activated.first().first().toUInt(), *first);
+    click(m_server, *third); // a real click
+    click(m_server, *third); // once only
+    click(m_server, *first); // the real click on the notice the impostor clicked
+    QTRY_COMPARE(clicked(), (QList<uint>{*third, *first}));
 
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
     m_server.unregisterService(notifications);

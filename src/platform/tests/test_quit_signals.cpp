@@ -46,7 +46,9 @@ void TestQuitSignals::aBurstAsksOnce()
     ::raise(SIGTERM);
     ::raise(SIGTERM);
     QVERIFY(requested.wait(2000));
-    QTest::qWait(50);
+    // Both signals were handled before the loop ran: anything left of them would be
+    // read by the next turn of the loop.
+    QCoreApplication::processEvents();
     QCOMPARE(requested.size(), 1);
 }
 

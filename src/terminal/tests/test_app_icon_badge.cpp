@@ -60,10 +60,10 @@ void TestAppIconBadge::aBurstIsShownOnceAfterTheDelay()
     QCOMPARE(shown.launcher.count(), 2);
     QCOMPARE(shown.icons.size(), 1);
 
-    // A burst that ends where the last one did changes nothing.
+    // A burst that ends where the last one did changes nothing when its delay is over.
     shown.badge.update(&window, 3, 0);
     shown.badge.update(&window, 2, 1);
-    QTest::qWait(int(AppIconBadge::coalescing.count()) + 200);
+    shown.badge.apply();
     QCOMPARE(shown.launcher.updates(), 1);
 }
 

@@ -273,10 +273,11 @@ void TestResumeCapture::aQuotedCommandWaitsForReturn()
     QVERIFY(TerminalSessionStore::replayResumeWork(session, {}, u"echo 'x  y'"_s));
     QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"echo 'x  y'"_s),
                              captureShellTimeoutMs);
-    QTest::qWait(300);
+    // What the user types next joins the same line, and their Return runs it whole: a
+    // command run on its own would have printed "x  y" and left "more" a command of its own.
+    session.bridge().send(" more\r");
+    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"x  y more"_s), captureShellTimeoutMs);
     QVERIFY(!TestShells::showsLine(session, u"x  y"_s));
-    session.bridge().send("\r");
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"x  y"_s), captureShellTimeoutMs);
 }
 
 void TestResumeCapture::typedOnlyWhileTheShellHoldsTheForeground()
@@ -320,9 +321,10 @@ void TestResumeCapture::aPassedDeadlineDoesNothing()
     bool ran = false;
     f.store.whenShellReady(captureFolderA, f.clock.now() - 1s, [&](ShellSession &) { ran = true; });
     f.terminals.value(captureFolderA)->clearWritten();
-    QTest::qWait(700);
+    // The prompt comes after the deadline: nothing waits for it any more, so the session
+    // closes as any idle one does (one still waiting for its shell would be kept).
     f.terminals.value(captureFolderA)->pushOutput("$ ");
-    QTest::qWait(700);
+    QCoreApplication::processEvents();
     QVERIFY(!ran);
     QVERIFY(f.terminals.value(captureFolderA)->written().isEmpty());
     f.store.closeTabs({});

@@ -91,6 +91,11 @@ ContentRenameModel::Services withDefaults(ContentRenameModel::Services services)
 
 } // namespace
 
+void waitForContentReading()
+{
+    readingThreads().waitForDone();
+}
+
 ContentRenameModel::ContentRenameModel(QStringList targets, Services services, QObject *parent)
     : QObject(parent), m_targets(std::move(targets)), m_services(withDefaults(std::move(services))),
       m_root(defaultRoot(m_targets))

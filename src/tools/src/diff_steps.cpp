@@ -15,11 +15,26 @@ namespace {
 using Word = std::uint64_t;
 constexpr std::size_t wordBits = 64;
 
+// Under the address and thread sanitizers the loader would pick a form for the function
+// below before the sanitizer's run-time is ready, which ends the program before main:
+// those builds keep the portable form only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VEL_SANITIZED_BUILD
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VEL_SANITIZED_BUILD
+#endif
+#endif
+#ifdef VEL_SANITIZED_BUILD
+#define VEL_POPCOUNT_CLONES
+#else
+#define VEL_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+
 // The ones among the first `bits` bits of a row. Processors of the last fifteen years
 // count the bits of a word in one instruction, which the portable build cannot assume;
 // the loader picks that form where the processor has it.
-__attribute__((target_clones("popcnt", "default"))) std::size_t onesBelow(const Word *row,
-                                                                          std::size_t bits)
+VEL_POPCOUNT_CLONES std::size_t onesBelow(const Word *row, std::size_t bits)
 {
     std::size_t ones = 0;
     const std::size_t full = bits / wordBits;

@@ -29,6 +29,7 @@
 #include "remote_server/remote_identity.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
+#include "tools/content_rename_model.h"
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_settings.h"
 #include "tools/custom_actions_store.h"
@@ -120,10 +121,11 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
 Application::~Application()
 {
     deleteWindows();
-    // Listings and Git reads that the windows started read the services this object
-    // owns; they end before those go.
+    // Listings, Git reads and the rename sheets' reading that the windows started read
+    // the services this object owns; they end before those go.
     Core::backgroundPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+    Tools::waitForContentReading();
 }
 
 void Application::deleteWindows()
@@ -394,9 +396,11 @@ void Application::revealForCompanion(const QString &folder)
 QList<Ui::MainWindow *> Application::windows() const
 {
     QList<Ui::MainWindow *> open;
+    // windowClosed runs from a window's destroyed(), after its own destructor: it is a
+    // main window no more and drops out here.
     for (const auto &window : m_windows) {
-        if (window)
-            open.append(window.data());
+        if (auto *main = qobject_cast<Ui::MainWindow *>(window.data()))
+            open.append(main);
     }
     return open;
 }

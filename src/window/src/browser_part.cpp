@@ -99,7 +99,7 @@ Browser::BrowserPanels analysisPanels(const AppServices &s)
         const Core::JointStop joint(stop, quitting);
         return Core::findDuplicates(search, *reader, joint.token());
     };
-    panels.runInBackground = Browser::browserServicesWithDefaults({}).runInBackground;
+    panels.runInBackground = &Browser::runOnWorker;
     panels.reveal = [workspace = s.workspace](const QStringList &paths) {
         if (workspace)
             workspace->reveal(paths);

@@ -39,17 +39,17 @@ QPixmap rowPicture(QWidget *viewport, const QRect &rect, qsizetype count)
 } // namespace
 
 FileDragHandle::FileDragHandle(QAbstractScrollArea *view, RowAt rowAt, Urls urls, Press onPress)
-    : QObject(view), m_view(view), m_rowAt(std::move(rowAt)), m_urls(std::move(urls)),
-      m_onPress(std::move(onPress)), m_runner(FileDragSession::runModally)
+    : QObject(view), m_viewport(view->viewport()), m_rowAt(std::move(rowAt)),
+      m_urls(std::move(urls)), m_onPress(std::move(onPress)), m_runner(FileDragSession::runModally)
 {
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 FileDragHandle::~FileDragHandle() = default;
 
 bool FileDragHandle::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport() || m_replaying)
+    if (watched != m_viewport || m_replaying)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -101,7 +101,7 @@ bool FileDragHandle::released()
         return false;
     const std::unique_ptr<QMouseEvent> press = std::move(m_press);
     m_replaying = true;
-    QCoreApplication::sendEvent(m_view->viewport(), press.get());
+    QCoreApplication::sendEvent(m_viewport, press.get());
     m_replaying = false;
     return false;
 }
@@ -111,7 +111,7 @@ void FileDragHandle::startDrag(const Row &row, QPoint hotSpot)
     std::unique_ptr<QMimeData> data = fileDragData(m_urls(row.item));
     if (!data)
         return;
-    const QPixmap picture = rowPicture(m_view->viewport(), row.rect, data->urls().size());
+    const QPixmap picture = rowPicture(m_viewport, row.rect, data->urls().size());
     FileDragSession::instance().start(std::move(data), picture, hotSpot, m_runner);
 }
 

@@ -13,6 +13,7 @@
 class QAbstractScrollArea;
 class QDrag;
 class QMouseEvent;
+class QWidget;
 
 namespace Browser::Ui {
 
@@ -54,7 +55,9 @@ private:
     bool released();
     void startDrag(const Row &row, QPoint hotSpot);
 
-    QAbstractScrollArea *m_view;
+    // Kept from the start: the view's destructor has run when Qt destroys the viewport
+    // among its children, so the filter must not ask the view for it.
+    QWidget *m_viewport;
     RowAt m_rowAt;
     Urls m_urls;
     Press m_onPress;

@@ -18,6 +18,8 @@ bool resolveFunction(QLibrary &library, Function &function, const char *name)
 } // namespace Platform
 
 // A table's member for each function an X-macro list names, called as the function is.
+// The argument names a function and a member, which parentheses would not.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define VEL_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;
 
 // Resolves a whole table at once: LIST is an X-macro (LIST(X) expands X(name) for each

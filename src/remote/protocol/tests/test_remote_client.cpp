@@ -26,7 +26,9 @@ struct FakeMac
     {
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
+            // The server leaves its sockets to the caller; this one goes with the server.
             peer = server.nextPendingConnection();
+            peer->setParent(&server);
             QObject::connect(peer, &QWebSocket::textMessageReceived, [this](const QString &t) {
                 if (const auto opened = sealer.open(t))
                     received.append(*RemoteOutbound::decode(*opened));

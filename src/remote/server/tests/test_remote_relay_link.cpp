@@ -71,7 +71,9 @@ struct FakeRelay
         }
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
+            // The server leaves its sockets to the caller; these go with the server.
             host = server.nextPendingConnection();
+            host->setParent(&server);
             ++connections;
             if (refuses) {
                 host->close(QWebSocketProtocol::CloseCodePolicyViolated,

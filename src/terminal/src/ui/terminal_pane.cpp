@@ -268,6 +268,9 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
 
 TerminalPane::~TerminalPane()
 {
+    // The terminal that has the focus goes with the children below, after this
+    // destructor: the focus change it causes must not reach a half-destroyed pane.
+    disconnect(qApp, &QApplication::focusChanged, this, &TerminalPane::refreshFocus);
     delete m_popup.data();
 }
 

@@ -146,4 +146,8 @@ struct RenameApplyOutcome
 RenameApplyOutcome applyRenameProposals(const QList<RenameProposal> &proposals, const QString &root,
                                         Core::FileOps &fileOps);
 
+// Waits until the files that rename sheets are reading have been read: the reading goes
+// on after its sheet is gone, through services that the application owns.
+void waitForContentReading();
+
 } // namespace Tools

@@ -104,7 +104,7 @@ private:
     std::unique_ptr<Core::MoveDestinationStore> m_moveDestinations;
     std::unique_ptr<Core::FolderWatchHub> m_watchHub;
     AppServices m_services;
-    QList<QPointer<Ui::MainWindow>> m_windows;
+    QList<QPointer<QObject>> m_windows;
     bool m_quitting = false;
     std::optional<Platform::AppInstance::Claim> m_instanceClaim;
     // Asked for as the application quits; handed to every window as AppServices::quitting.
