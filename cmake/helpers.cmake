@@ -37,6 +37,10 @@ function(vel_module name)
         endforeach()
         if(moc_headers)
             qt_wrap_cpp(moc_sources ${moc_headers} TARGET vel_${name})
+            # Each stays an object of its own in a batched build too, and the batches
+            # never include generated code for the moc step to look at again.
+            set_source_files_properties(${moc_sources} PROPERTIES
+                SKIP_UNITY_BUILD_INCLUSION ON SKIP_AUTOMOC ON)
             list(APPEND sources ${moc_sources})
         endif()
     endif()

@@ -20,7 +20,7 @@ namespace {
 const QString fileManager = u"org.freedesktop.FileManager1"_s;
 
 // What the instance was asked, with the answer it gives.
-struct Recorder
+struct ShowRecorder
 {
     QList<ShowRequest> requests;
     std::optional<ShowRefusal> answer;
@@ -85,7 +85,7 @@ void TestAppInstance::laterStartHandsItsLocationsToTheFirst()
     std::future<bool> taken =
         std::async(std::launch::async, [&second, request] { return second->handOver(request); });
     QCOMPARE(taken.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-    Recorder recorder;
+    ShowRecorder recorder;
     first->serve(recorder.handler());
     QTRY_COMPARE(taken.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
     QVERIFY(taken.get());
@@ -98,7 +98,7 @@ void TestAppInstance::fileManagerInterfaceAnswersAndRefuses()
 {
     const auto instance = makeSessionAppInstance(u"first"_s);
     QCOMPARE(instance->claim(), AppInstance::Claim::Claimed);
-    Recorder recorder;
+    ShowRecorder recorder;
     instance->serve(recorder.handler());
 
     QDBusPendingCall shown = callFileManager(m_other, u"ShowItemProperties"_s,
@@ -135,7 +135,7 @@ void TestAppInstance::fileManagerNameWaitsForTheDesktopsOwn()
     QVERIFY(m_other.registerService(fileManager));
     const auto instance = makeSessionAppInstance(u"first"_s);
     QCOMPARE(instance->claim(), AppInstance::Claim::Claimed);
-    Recorder recorder;
+    ShowRecorder recorder;
     instance->serve(recorder.handler());
     QCOMPARE(m_other.interface()->serviceOwner(fileManager).value(), m_other.baseService());
 
