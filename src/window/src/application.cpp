@@ -69,7 +69,7 @@ namespace Window {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtWarningMsg)
 
 // How long quitting waits for background work that was told to stop: a walk or a
 // listing stops at its next entry, a hash at its next block, well within this.
