@@ -33,9 +33,12 @@ extern "C" Q_DECL_EXPORT bool velmoraReadPdf(const QByteArray *bytes, int pages,
     if (!document || document->isLocked())
         return false;
     for (int index = 0; index < std::min(document->numPages(), pages); ++index) {
-        if (const std::unique_ptr<Poppler::Page> page = document->page(index))
-            *text += page->text(QRectF());
-        *text += QLatin1Char('\n');
+        const std::unique_ptr<Poppler::Page> page = document->page(index);
+        const QString pageText = page ? page->text(QRectF()) : QString();
+        // Each page ends in one line feed; poppler ends a page of several lines with one.
+        *text += pageText;
+        if (!pageText.endsWith(QLatin1Char('\n')))
+            *text += QLatin1Char('\n');
     }
     if (enoughText(*text))
         return true;

@@ -64,8 +64,13 @@ public:
     // points wide, at least 1.5 and at most 3 times its size, and less where the page
     // would pass the recognition's pixels or edge.
     static double renderScale(QSizeF page);
+    // Whether a PDF's text is a real text layer rather than a scan's stray words: it
+    // holds at least 20 characters that are not white space, characters counted as a
+    // reader sees them, not as UTF-16 units.
+    static bool hasTextLayer(const QString &text);
     // The recognised lines top to bottom, joined by line feeds; lines at one height keep
-    // the recogniser's order.
+    // the recogniser's order. Spaces the engine set between Japanese characters that
+    // each stand alone ("請 求 書") go; spaces between words stay.
     static QString joinedLines(QList<RecognizedLine> lines);
 
     QString text(const QString &path) const;
