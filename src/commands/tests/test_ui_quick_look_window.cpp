@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void spaceClosesAndArrowsMoveTheListThatAsked();
     void thePageLoadsNothingAndOpensOnlyWebLinks();
     void aLongPageShowsItsFirstScreenThenAllOfIt();
+    void aNarrowWindowsPreviewStaysOnTheScreen();
 };
 
 void TestUiQuickLookWindow::markdownShowsAsARenderedPageUnderItsName()
@@ -134,6 +136,38 @@ void TestUiQuickLookWindow::aLongPageShowsItsFirstScreenThenAllOfIt()
     QTRY_VERIFY(page->toPlainText().contains(u"Paragraph 1000 "_s));
     QVERIFY(page->toPlainText().endsWith(u"(A long document: only its beginning is shown.)"_s));
     QVERIFY(page->toPlainText().startsWith(u"Paragraph 0 "_s));
+}
+
+// The preview opens over the middle of the window that asked, but never partly off the
+// screen: a narrow window at the screen's edge would otherwise put its left half there.
+void TestUiQuickLookWindow::aNarrowWindowsPreviewStaysOnTheScreen()
+{
+    TestSupport::TempTree tree;
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    QListWidget list;
+    list.addItem(QStringLiteral("a.txt"));
+    list.setCurrentRow(0);
+    list.resize(300, 400);
+    list.move(0, 50);
+    list.show();
+    list.activateWindow();
+    list.setFocus();
+    QTRY_VERIFY(list.hasFocus());
+
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    presenter->show(tree.file(QStringLiteral("a.txt"), "a"));
+    QWidget *window = previewWindow();
+    QVERIFY(window && window->isVisible());
+    const QRect screen = list.screen()->availableGeometry();
+    QVERIFY2(screen.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                            .arg(window->frameGeometry().x())
+                            .arg(window->frameGeometry().y())
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    presenter->close();
 }
 
 VEL_TEST_MAIN(TestUiQuickLookWindow)
