@@ -38,6 +38,8 @@ private Q_SLOTS:
     void appearanceChoicesAndPreview();
     void helpTextFollowsAThemeChangedWhileOpen();
     void languagesAreRelabelledOnceTheTablesAreRead();
+    void heightFollowsTheTabAndShowsEveryTextWhole();
+    void escapeCloses();
 
 private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
@@ -254,6 +256,43 @@ void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
     QVERIFY(index > 0);
     QTRY_COMPARE(language->itemText(index),
                  Core::displayName(Core::AppLanguage::De) + QStringLiteral("（0%）"));
+}
+
+// Help texts wrap onto as many lines as they need, so the window's height is that of
+// the chosen tab's content: in German the Appearance tab's last paragraph ran to three
+// lines and showed two. A shorter tab chosen again gives the height back.
+void TestUiSettingsWindow::heightFollowsTheTabAndShowsEveryTextWhole()
+{
+    m_locale->apply(Core::AppLanguage::De);
+    const auto settle = [this] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        return m_window->height();
+    };
+    const int general = settle();
+    for (int tab : {1, 2, 3, 0}) {
+        tabs()->setCurrentIndex(tab);
+        settle();
+        for (const QLabel *label : m_window->page(tab)->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            const QString where = QStringLiteral("tab %1: %2").arg(tab).arg(label->text());
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
+            QVERIFY2(label->geometry().bottom() < label->parentWidget()->height(),
+                     qPrintable(where));
+        }
+    }
+    QCOMPARE(m_window->height(), general);
+}
+
+// Escape closes the window, as in every settings dialog of the desktop.
+void TestUiSettingsWindow::escapeCloses()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
 }
 
 VEL_TEST_MAIN(TestUiSettingsWindow)
