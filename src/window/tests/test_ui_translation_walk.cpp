@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
@@ -68,10 +69,32 @@ class TextWalk
 public:
     explicit TextWalk(QSet<QString> keys) : m_keys(std::move(keys)) {}
 
+    // Also finds a text filled in from a key with placeholders ("{0} items, {1} free")
+    // anywhere inside a shown text.
+    void findFilledTexts()
+    {
+        for (const QString &key : std::as_const(m_keys)) {
+            QString words = key;
+            words.remove(QRegularExpression(uR"(\{\d\})"_s));
+            if (!key.contains(u"{0}"_s) || std::count_if(words.cbegin(), words.cend(),
+                                                         [](QChar c) { return c.isLetter(); }) < 3)
+                continue;
+            QString pattern = QRegularExpression::escape(key);
+            pattern.replace(QRegularExpression(uR"(\\\{\d\\\})"_s), u".*"_s);
+            m_filled.append(QRegularExpression(pattern));
+        }
+    }
+
     void check(const QString &where, QString text)
     {
         text.remove(u'&');
-        if (m_keys.contains(text))
+        // A looked-up text of the pseudo table is marked; only the others can be English.
+        const bool filled =
+            !text.contains(u'⟪') && std::any_of(m_filled.cbegin(), m_filled.cend(),
+                                                [&text](const QRegularExpression &template_) {
+                                                    return template_.match(text).hasMatch();
+                                                });
+        if (m_keys.contains(text) || filled)
             m_faults.append(where + u": \""_s + text + u'"');
     }
 
@@ -127,6 +150,7 @@ public:
 
 private:
     QSet<QString> m_keys;
+    QList<QRegularExpression> m_filled;
     QStringList m_faults;
 };
 
@@ -147,6 +171,7 @@ class TestUiTranslationWalk : public QObject
 private Q_SLOTS:
     void cleanup();
     void everyVisibleTextIsLookedUp();
+    void aLanguageChosenWhileOpenReachesEveryText();
 };
 
 void TestUiTranslationWalk::cleanup()
@@ -211,6 +236,52 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     QStringList faults = walk.faults();
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(u"shown without the lookup:\n"_s + faults.join(u'\n')));
+}
+
+// A language chosen in the settings applies at once, everywhere: no text of the window
+// (the status bar, the terminal's header, the sidebar's hint, the theme names) keeps
+// the language it was made in.
+void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
+{
+    const QJsonObject source = sourceTexts();
+    QVERIFY(!source.isEmpty());
+    TestSupport::WindowFixture fixture;
+    const QString tables = fixture.tree.folder(u"tables"_s);
+    fixture.tree.file(u"tables/de.json"_s, QJsonDocument(pseudoTable(source)).toJson());
+    Core::setTranslationFolders({tables});
+    const auto restore = qScopeGuard([&] {
+        fixture.app.reset();
+        Core::LocaleSettings(*fixture.defaults, [] {
+            return QStringList{};
+        }).apply(Core::AppLanguage::En);
+    });
+
+    const QString folder = fixture.tree.folder(u"work"_s);
+    fixture.tree.file(u"work/notes.txt"_s, "notes");
+    fixture.defaults->setValue(u"terminalEnabled"_s, true);
+    Window::Application &app = fixture.startApplication({u"velmora"_s, u"--lang"_s, u"en"_s});
+    Window::Ui::MainWindow *window = app.windows().first();
+    TestSupport::WindowFixture::tabsOf(window).showUnregisteredFolder(folder);
+    window->resize(1200, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->findChild<Browser::FileBrowserView *>());
+    app.openSettings();
+    QCoreApplication::processEvents();
+
+    app.services().locale->setLanguage(Core::AppLanguage::De);
+    QCoreApplication::processEvents();
+
+    const QStringList keys = source.keys();
+    TextWalk walk(QSet<QString>(keys.begin(), keys.end()));
+    walk.findFilledTexts();
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->isVisible())
+            walk.walk(widget);
+    }
+    QStringList faults = walk.faults();
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(u"left in English:\n"_s + faults.join(u'\n')));
 }
 
 VEL_TEST_MAIN(TestUiTranslationWalk)
