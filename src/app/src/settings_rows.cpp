@@ -56,6 +56,16 @@ SettingsRow paragraphRow(SettingsRowKind kind, Core::TextPair text)
     return row;
 }
 
+SettingsRow terminalSideParagraphRow(SettingsRowKind kind, Core::TextPair onTheRight,
+                                     Core::TextPair onTheLeft)
+{
+    SettingsRow row = paragraphRow(kind, onTheRight);
+    row.text = [onTheRight, onTheLeft] {
+        return Core::isRightToLeftApplied() ? onTheLeft.text() : onTheRight.text();
+    };
+    return row;
+}
+
 QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional<int> tableEntries)
 {
     const QString name = Core::displayName(language);
@@ -206,10 +216,16 @@ QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale, LanguageCountsSo
     rows.append(limit);
     rows.append(divider());
     rows.append(toggle({u"ターミナルを有効にする", u"Enable Terminal"}, Settings::terminalEnabled));
-    rows.append(help({u"右端に本物のターミナルを表示し、フォルダごとに独立したターミナルで操作"
-                      u"できます（Ctrl+J で表示切り替え）",
-                      u"Shows a real terminal on the right, with its own session per folder "
-                      u"(press Ctrl+J to show or hide it)."}));
+    rows.append(terminalSideParagraphRow(
+        SettingsRowKind::Help,
+        {u"右端に本物のターミナルを表示し、フォルダごとに独立したターミナルで操作"
+         u"できます（Ctrl+J で表示切り替え）",
+         u"Shows a real terminal on the right, with its own session per folder "
+         u"(press Ctrl+J to show or hide it)."},
+        {u"左端に本物のターミナルを表示し、フォルダごとに独立したターミナルで操作"
+         u"できます（Ctrl+J で表示切り替え）",
+         u"Shows a real terminal on the left, with its own session per folder "
+         u"(press Ctrl+J to show or hide it)."}));
     rows.append(divider());
     rows.append(toggle({u"登録解除の確認を表示しない", u"Don't ask before removing a folder"},
                        Settings::suppressRemovalConfirmation));

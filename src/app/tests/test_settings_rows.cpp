@@ -52,6 +52,7 @@ private Q_SLOTS:
     void recentItemsCountFollowsBothToggles();
     void inputTabFollowsTheTerminal();
     void languageRowSetsTheLanguage();
+    void terminalHelpNamesTheSideThePaneIsOn();
     void notificationChoiceTexts();
     void notificationsTabFollowsTheTerminalAndTheSwitch();
 
@@ -185,6 +186,22 @@ void TestSettingsRows::languageRowSetsTheLanguage()
     // Something that is not a language code changes nothing.
     rows.first().store(m_settings->defaults, QStringLiteral("xx"));
     QCOMPARE(locale.language(), Core::AppLanguage::Ja);
+}
+
+// A right-to-left language mirrors the window, which puts the terminal on the left: the
+// help text says so there.
+void TestSettingsRows::terminalHelpNamesTheSideThePaneIsOn()
+{
+    Core::LocaleSettings locale(m_settings->defaults);
+    locale.apply(Core::AppLanguage::En);
+    const SettingsRow help = generalTabRows(locale).at(13);
+    QVERIFY2(help.text().contains(u"on the right"_s), qPrintable(help.text()));
+    locale.apply(Core::AppLanguage::Ar);
+    QVERIFY2(help.text().contains(u"على اليسار"_s), qPrintable(help.text()));
+    locale.apply(Core::AppLanguage::He);
+    QVERIFY2(help.text().contains(u"בצד שמאל"_s), qPrintable(help.text()));
+    locale.apply(Core::AppLanguage::De);
+    QVERIFY2(help.text().contains(u"rechts"_s), qPrintable(help.text()));
 }
 
 void TestSettingsRows::notificationChoiceTexts()

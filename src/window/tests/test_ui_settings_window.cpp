@@ -40,6 +40,7 @@ private Q_SLOTS:
     void languagesAreRelabelledOnceTheTablesAreRead();
     void heightFollowsTheTabAndShowsEveryTextWhole();
     void escapeCloses();
+    void terminalPreviewIsNotMirrored();
 
 private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
@@ -293,6 +294,26 @@ void TestUiSettingsWindow::escapeCloses()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     QVERIFY(!m_window->isVisible());
+}
+
+// The terminal draws left to right in every language, and its preview with it: in a
+// mirrored window the prompt still starts at the left.
+void TestUiSettingsWindow::terminalPreviewIsNotMirrored()
+{
+    // As the application does for Arabic and Hebrew.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    tabs()->setCurrentIndex(1);
+    auto *tab = qobject_cast<Ui::AppearanceTab *>(m_window->page(1));
+    QVERIFY(tab);
+    const QImage drawn = tab->preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = drawn.pixel(drawn.width() / 2, drawn.height() - 6);
+    int left = drawn.width();
+    for (int y = 8; y < drawn.height() - 8; ++y)
+        for (int x = 8; x < drawn.width() - 8; ++x)
+            if (drawn.pixel(x, y) != background)
+                left = std::min(left, x);
+    QVERIFY2(left < 20, qPrintable(QString::number(left)));
 }
 
 VEL_TEST_MAIN(TestUiSettingsWindow)

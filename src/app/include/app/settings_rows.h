@@ -71,6 +71,10 @@ struct SettingsRow
 // every tab is mostly made of.
 SettingsRow toggleRow(Core::TextPair title, const QString &key, bool byDefault);
 SettingsRow paragraphRow(SettingsRowKind kind, Core::TextPair text);
+// A paragraph that names the side the terminal pane is on: a right-to-left language
+// mirrors the window, which puts the pane on the left.
+SettingsRow terminalSideParagraphRow(SettingsRowKind kind, Core::TextPair onTheRight,
+                                     Core::TextPair onTheLeft);
 
 // The text of a language in the language picker: its name, and for the languages
 // beyond the first three, the share of the source texts its table translates, cut to
