@@ -167,10 +167,12 @@ void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
         sound->setCurrentIndex(index);
         Q_EMIT sound->activated(index);
     };
-    // With nothing stored, both sound pickers show the sound that plays.
+    // With nothing stored, the confirmation sound is "Default"; the finished sound shows
+    // the sound that plays.
     auto *finished = qobject_cast<QComboBox *>(tab->form()->control(5));
     QVERIFY(finished && finished->currentIndex() >= 0);
-    QVERIFY(sound->currentIndex() >= 0);
+    QCOMPARE(sound->currentData(), QVariant(QStringLiteral("default")));
+    QCOMPARE(sound->currentText(), QStringLiteral("Default"));
     choose(QStringLiteral("none"));
     QCOMPARE(m_sound.count(), 0);
     QVERIFY(m_sound.played().isEmpty());

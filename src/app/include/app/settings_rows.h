@@ -104,9 +104,14 @@ QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale,
 QList<SettingsRow> inputTabRows();
 
 // The texts of the notification delay and silence choices: a whole number of seconds
-// without a decimal point, others in their shortest decimal form.
+// without a decimal point, others in their shortest decimal form, both written as the
+// interface language writes numbers ("0,5" in German).
 QString notifyDelayLabel(double seconds);
 QString idleThresholdLabel(double seconds);
+// The name a sound of the desktop's sound theme is shown by: a translated name for the
+// theme's standard sounds, else its file name made readable ("door-bell" gives
+// "Door bell").
+QString notificationSoundLabel(const QString &name);
 // The delays and silences offered, in seconds.
 inline constexpr double notifyDelayChoices[] = {0, 0.5, 1, 1.5, 2, 3, 5};
 inline constexpr double idleThresholdChoices[] = {0, 3, 5, 10, 20, 30, 60};
