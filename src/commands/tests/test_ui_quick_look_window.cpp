@@ -32,6 +32,18 @@ QWidget *previewWindow()
     return nullptr;
 }
 
+// Shows the list with its first row current and the keyboard focus in it, as the file
+// list is when the preview is asked for.
+bool showFocused(QListWidget &list, const QStringList &rows)
+{
+    list.addItems(rows);
+    list.setCurrentRow(0);
+    list.show();
+    list.activateWindow();
+    list.setFocus();
+    return QTest::qWaitFor([&list] { return list.hasFocus(); });
+}
+
 } // namespace
 
 class TestUiQuickLookWindow : public QObject
@@ -66,12 +78,7 @@ void TestUiQuickLookWindow::spaceClosesAndArrowsMoveTheListThatAsked()
     TestSupport::TempTree tree;
     const auto fileSystem = Platform::makeLocalFileSystem();
     QListWidget list;
-    list.addItems({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-    list.setCurrentRow(0);
-    list.show();
-    list.activateWindow();
-    list.setFocus();
-    QTRY_VERIFY(list.hasFocus());
+    QVERIFY(showFocused(list, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 
     auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
     presenter->show(tree.file(QStringLiteral("a.txt"), "a"));
@@ -145,28 +152,16 @@ void TestUiQuickLookWindow::aNarrowWindowsPreviewStaysOnTheScreen()
     TestSupport::TempTree tree;
     const auto fileSystem = Platform::makeLocalFileSystem();
     QListWidget list;
-    list.addItem(QStringLiteral("a.txt"));
-    list.setCurrentRow(0);
     list.resize(300, 400);
     list.move(0, 50);
-    list.show();
-    list.activateWindow();
-    list.setFocus();
-    QTRY_VERIFY(list.hasFocus());
+    QVERIFY(showFocused(list, {QStringLiteral("a.txt")}));
 
     auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
     presenter->show(tree.file(QStringLiteral("a.txt"), "a"));
     QWidget *window = previewWindow();
     QVERIFY(window && window->isVisible());
     const QRect screen = list.screen()->availableGeometry();
-    QVERIFY2(screen.contains(window->frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                            .arg(window->frameGeometry().x())
-                            .arg(window->frameGeometry().y())
-                            .arg(window->frameGeometry().width())
-                            .arg(window->frameGeometry().height())
-                            .arg(screen.width())
-                            .arg(screen.height())));
+    QVERIFY(screen.contains(window->frameGeometry()));
     presenter->close();
 }
 

@@ -163,6 +163,51 @@ Core::FileItem fileItem(const QString &path)
     return Core::FileItem(fields);
 }
 
+// A running program whose German table marks every text, its window on the folder
+// "work" holding "notes.txt" and "plan.txt"; English and the usual tables come back at
+// the end.
+struct MarkedGerman
+{
+    QJsonObject source = sourceTexts();
+    TestSupport::WindowFixture fixture;
+    QString folder;
+    Window::Ui::MainWindow *window = nullptr;
+
+    MarkedGerman()
+    {
+        const QString tables = fixture.tree.folder(u"tables"_s);
+        fixture.tree.file(u"tables/de.json"_s, QJsonDocument(pseudoTable(source)).toJson());
+        Core::setTranslationFolders({tables});
+        folder = fixture.tree.folder(u"work"_s);
+        fixture.tree.file(u"work/notes.txt"_s, "notes");
+        fixture.tree.file(u"work/plan.txt"_s, "plan");
+    }
+    ~MarkedGerman()
+    {
+        fixture.app.reset();
+        Core::LocaleSettings(*fixture.defaults, [] {
+            return QStringList{};
+        }).apply(Core::AppLanguage::En);
+    }
+
+    // Starts the program in a language and shows its window on the folder.
+    Window::Application &start(const QString &language)
+    {
+        Window::Application &app = fixture.startApplication({u"velmora"_s, u"--lang"_s, language});
+        window = app.windows().first();
+        TestSupport::WindowFixture::tabsOf(window).showUnregisteredFolder(folder);
+        window->resize(1200, 700);
+        window->show();
+        return app;
+    }
+
+    TextWalk walk() const
+    {
+        const QStringList keys = source.keys();
+        return TextWalk(QSet<QString>(keys.begin(), keys.end()));
+    }
+};
+
 } // namespace
 
 class TestUiTranslationWalk : public QObject
@@ -181,35 +226,17 @@ void TestUiTranslationWalk::cleanup()
 
 void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
 {
-    const QJsonObject source = sourceTexts();
-    QVERIFY(!source.isEmpty());
-    TestSupport::WindowFixture fixture;
-    const QString tables = fixture.tree.folder(u"tables"_s);
-    fixture.tree.file(u"tables/de.json"_s, QJsonDocument(pseudoTable(source)).toJson());
-    Core::setTranslationFolders({tables});
-    const auto restore = qScopeGuard([&] {
-        fixture.app.reset();
-        Core::LocaleSettings(*fixture.defaults, [] {
-            return QStringList{};
-        }).apply(Core::AppLanguage::En);
-    });
-
-    const QString folder = fixture.tree.folder(u"work"_s);
-    fixture.tree.file(u"work/notes.txt"_s, "notes");
-    fixture.tree.file(u"work/plan.txt"_s, "plan");
-    Window::Application &app = fixture.startApplication({u"velmora"_s, u"--lang"_s, u"de"_s});
-    Window::Ui::MainWindow *window = app.windows().first();
-    TestSupport::WindowFixture::tabsOf(window).showUnregisteredFolder(folder);
-    window->resize(1200, 700);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    MarkedGerman german;
+    QVERIFY(!german.source.isEmpty());
+    Window::Application &app = german.start(u"de"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(german.window));
 
     // The sheets of the browser, over the window: info, comparison and both renames.
     // The browser is made once the window has been shown.
     Browser::FileBrowserView *browser = nullptr;
-    QTRY_VERIFY((browser = window->findChild<Browser::FileBrowserView *>()));
-    const QList<Core::FileItem> items{fileItem(folder + u"/notes.txt"_s),
-                                      fileItem(folder + u"/plan.txt"_s)};
+    QTRY_VERIFY((browser = german.window->findChild<Browser::FileBrowserView *>()));
+    const QList<Core::FileItem> items{fileItem(german.folder + u"/notes.txt"_s),
+                                      fileItem(german.folder + u"/plan.txt"_s)};
     browser->showInfo();
     browser->setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
     browser->setBatchRenameItems(items);
@@ -217,8 +244,7 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     app.openSettings();
     QCoreApplication::processEvents();
 
-    const QStringList keys = source.keys();
-    TextWalk walk(QSet<QString>(keys.begin(), keys.end()));
+    TextWalk walk = german.walk();
     for (QWidget *widget : QApplication::allWidgets())
         walk.walk(widget);
 
@@ -243,37 +269,19 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
 // the language it was made in.
 void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
 {
-    const QJsonObject source = sourceTexts();
-    QVERIFY(!source.isEmpty());
-    TestSupport::WindowFixture fixture;
-    const QString tables = fixture.tree.folder(u"tables"_s);
-    fixture.tree.file(u"tables/de.json"_s, QJsonDocument(pseudoTable(source)).toJson());
-    Core::setTranslationFolders({tables});
-    const auto restore = qScopeGuard([&] {
-        fixture.app.reset();
-        Core::LocaleSettings(*fixture.defaults, [] {
-            return QStringList{};
-        }).apply(Core::AppLanguage::En);
-    });
-
-    const QString folder = fixture.tree.folder(u"work"_s);
-    fixture.tree.file(u"work/notes.txt"_s, "notes");
-    fixture.defaults->setValue(u"terminalEnabled"_s, true);
-    Window::Application &app = fixture.startApplication({u"velmora"_s, u"--lang"_s, u"en"_s});
-    Window::Ui::MainWindow *window = app.windows().first();
-    TestSupport::WindowFixture::tabsOf(window).showUnregisteredFolder(folder);
-    window->resize(1200, 700);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY(window->findChild<Browser::FileBrowserView *>());
+    MarkedGerman german;
+    QVERIFY(!german.source.isEmpty());
+    german.fixture.defaults->setValue(u"terminalEnabled"_s, true);
+    Window::Application &app = german.start(u"en"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(german.window));
+    QTRY_VERIFY(german.window->findChild<Browser::FileBrowserView *>());
     app.openSettings();
     QCoreApplication::processEvents();
 
     app.services().locale->setLanguage(Core::AppLanguage::De);
     QCoreApplication::processEvents();
 
-    const QStringList keys = source.keys();
-    TextWalk walk(QSet<QString>(keys.begin(), keys.end()));
+    TextWalk walk = german.walk();
     walk.findFilledTexts();
     for (QWidget *widget : QApplication::allWidgets()) {
         if (widget->isVisible())
