@@ -18,9 +18,9 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
             QSKIP("QT_LOGGING_RULES is set for this run");
         const QList<const QLoggingCategory *> categories{
-            &lcSettings(), &lcFiles(),        &lcWatcher(),      &lcPlatform(),
-            &lcWindow(),   &lcPaneFocus(),    &lcTerminal(),     &lcTerminalKeys(),
-            &lcSidebar(),  &lcRemote(),       &lcRelay()};
+            &lcSettings(), &lcFiles(),     &lcWatcher(),  &lcPlatform(),
+            &lcWindow(),   &lcPaneFocus(), &lcTerminal(), &lcTerminalKeys(),
+            &lcSidebar(),  &lcRemote(),    &lcRelay()};
         for (const QLoggingCategory *category : categories) {
             QVERIFY2(!category->isInfoEnabled() && !category->isDebugEnabled(),
                      category->categoryName());
