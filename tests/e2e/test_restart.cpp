@@ -8,6 +8,7 @@
 #include "window/browser_part.h"
 #include "window/window_tabs.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSplitter>
 #include <QTest>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void tabsActiveTabAndPaneWidthComeBack();
     void tabsOnOtherFoldersComeBackWhereTheyWere();
     void aClosedWindowLeavesTheOpenWindowsTabs();
+    void theWindowComesBackWhereItWasWithItsPaneWidths();
 };
 
 void TestRestart::tabsActiveTabAndPaneWidthComeBack()
@@ -139,6 +141,62 @@ void TestRestart::aClosedWindowLeavesTheOpenWindowsTabs()
     const App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
     QCOMPARE(tabs.tabs().size(), 1);
     QCOMPARE(tabs.tabs().first().currentPath, std::optional(kept));
+}
+
+namespace {
+
+// Drags a splitter's divider by `dx` as a person does.
+void dragDivider(QSplitter &splitter, int dx)
+{
+    QWidget *handle = splitter.handle(1);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)),
+                     handle->mapToGlobal(QPointF(from + QPoint(dx, 0))), Qt::LeftButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
+} // namespace
+
+// The window comes back where it was, at its size, with its sidebar and its terminal
+// pane as wide as they were, even when another window chose another pane width since.
+void TestRestart::theWindowComesBackWhereItWasWithItsPaneWidths()
+{
+    WindowFixture fixture;
+    fixture.store->addDirectory(fixture.tree.folder(QStringLiteral("work")));
+    fixture.defaults->setValue(QStringLiteral("terminalEnabled"), true);
+    QRect frame;
+    int sidebar = 0;
+    int pane = 0;
+    {
+        auto window = fixture.makeWindow();
+        window->setGeometry(40, 30, 760, 520);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *columns = window->findChild<QSplitter *>(QStringLiteral("columns"));
+        auto *detail = window->findChild<QSplitter *>(QStringLiteral("detail"));
+        QVERIFY(columns && detail);
+        dragDivider(*columns, 37);
+        dragDivider(*detail, -41);
+        frame = window->geometry();
+        sidebar = columns->sizes().at(0);
+        pane = detail->sizes().at(1);
+        QTRY_VERIFY(
+            WindowFixture::tabsOf(window.get()).windowLayout() &&
+            App::decodeSavedTabs(fixture.defaults->data(QStringLiteral("browserTabs")))->window ==
+                WindowFixture::tabsOf(window.get()).windowLayout());
+    }
+    fixture.defaults->setValue(QStringLiteral("terminalPaneWidth"), double(pane + 50));
+
+    fixture.restart();
+    auto window = fixture.makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->geometry(), frame);
+    QCOMPARE(window->findChild<QSplitter *>(QStringLiteral("columns"))->sizes().at(0), sidebar);
+    QCOMPARE(window->findChild<QWidget *>(QStringLiteral("terminalPane"))->width(), pane);
 }
 
 VEL_TEST_MAIN(TestRestart)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGraphicsEffect>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTest>
 
@@ -71,6 +72,7 @@ void TestTerminalPane::init()
 {
     s_log.clear();
     m_previousHandler = qInstallMessageHandler(keepPaneFocusLog);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.tessaline.app.pane-focus=true"));
     m_fixture = std::make_unique<WindowFixture>();
 }
 
@@ -78,6 +80,7 @@ void TestTerminalPane::cleanup()
 {
     m_window.reset();
     m_fixture.reset();
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(m_previousHandler);
 }
 

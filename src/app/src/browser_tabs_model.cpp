@@ -18,6 +18,7 @@ BrowserTabsModel::BrowserTabsModel(Core::UserDefaults &defaults, Restore restore
         return;
     }
     if (auto restored = restoreSavedTabs(m_defaults)) {
+        m_window = restored->window;
         const qint64 last = restored->tabs.size() - 1;
         const qint64 index = std::min(last, std::max<qint64>(restored->activeIndex, 0));
         const QUuid active = restored->tabs.at(index).id;
@@ -122,12 +123,23 @@ template <typename Edit> void BrowserTabsModel::editTab(qsizetype index, Edit ed
     assignTabs(std::move(tabs), m_activeTabId);
 }
 
+void BrowserTabsModel::setWindowLayout(const SavedWindowLayout &layout)
+{
+    if (layout == m_window)
+        return;
+    m_window = layout;
+    if (m_saved)
+        save();
+}
+
 void BrowserTabsModel::save()
 {
     if (!m_saving)
         return;
-    m_defaults.setValue(QString::fromLatin1(savedTabsKey),
-                        encodeSavedTabs(savedStateOf(m_tabs, activeIndex())));
+    SavedTabsState state = savedStateOf(m_tabs, activeIndex());
+    state.window = m_window;
+    m_defaults.setValue(QString::fromLatin1(savedTabsKey), encodeSavedTabs(state));
+    m_saved = true;
 }
 
 void BrowserTabsModel::insertTab(const BrowserTab &tab, qsizetype afterIndex)

@@ -73,6 +73,42 @@ std::optional<BrowserTab> rebuildTab(const SavedTab &saved)
     return tab;
 }
 
+QJsonObject encodeWindow(const SavedWindowLayout &window)
+{
+    QJsonObject object;
+    if (!window.geometry.isEmpty())
+        object.insert(QLatin1String("geometry"), QString::fromLatin1(window.geometry.toBase64()));
+    if (window.sidebarWidth)
+        object.insert(QLatin1String("sidebarWidth"), *window.sidebarWidth);
+    if (window.terminalWidth)
+        object.insert(QLatin1String("terminalWidth"), *window.terminalWidth);
+    return object;
+}
+
+std::optional<int> optionalWidth(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    const double width = value.toDouble(-1);
+    if (!value.isDouble() || width < 0 || width > 100000 || width != std::trunc(width))
+        return std::nullopt;
+    return int(width);
+}
+
+// The layout is a convenience beside the tabs: what cannot be read of it is left out,
+// and never costs the tabs.
+std::optional<SavedWindowLayout> decodeWindow(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    SavedWindowLayout window;
+    if (const QJsonValue geometry = object.value(QLatin1String("geometry")); geometry.isString())
+        window.geometry = QByteArray::fromBase64(geometry.toString().toLatin1());
+    window.sidebarWidth = optionalWidth(object, "sidebarWidth");
+    window.terminalWidth = optionalWidth(object, "terminalWidth");
+    return window;
+}
+
 } // namespace
 
 SavedTabsState savedStateOf(const QList<BrowserTab> &tabs, std::optional<qsizetype> activeIndex)
@@ -109,6 +145,8 @@ QByteArray encodeSavedTabs(const SavedTabsState &state)
     QJsonObject root;
     root.insert(QLatin1String("tabs"), tabs);
     root.insert(QLatin1String("activeIndex"), state.activeIndex);
+    if (state.window)
+        root.insert(QLatin1String("window"), encodeWindow(*state.window));
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -128,6 +166,7 @@ std::optional<SavedTabsState> decodeSavedTabs(const QByteArray &json)
         return std::nullopt;
     SavedTabsState state;
     state.activeIndex = qint64(index);
+    state.window = decodeWindow(root.value(QLatin1String("window")));
     for (const QJsonValue value : tabs.toArray()) {
         const auto tab = decodeTab(value);
         if (!tab)
@@ -141,6 +180,7 @@ std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state)
 {
     RestoredTabs restored;
     restored.activeIndex = state.activeIndex;
+    restored.window = state.window;
     for (const auto &saved : state.tabs) {
         if (auto tab = rebuildTab(saved))
             restored.tabs.append(*tab);

@@ -2,11 +2,14 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "core/interface_locale.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "core/translation_tables.h"
 #include "core/user_defaults.h"
 #include "core/view_mode.h"
+
+#include <QCollator>
 
 namespace App {
 
@@ -53,6 +56,16 @@ SettingsRow paragraphRow(SettingsRowKind kind, Core::TextPair text)
     SettingsRow row;
     row.kind = kind;
     row.text = [text] { return text.text(); };
+    return row;
+}
+
+SettingsRow terminalSideParagraphRow(SettingsRowKind kind, Core::TextPair onTheRight,
+                                     Core::TextPair onTheLeft)
+{
+    SettingsRow row = paragraphRow(kind, onTheRight);
+    row.text = [onTheRight, onTheLeft] {
+        return Core::isRightToLeftApplied() ? onTheLeft.text() : onTheRight.text();
+    };
     return row;
 }
 
@@ -206,10 +219,16 @@ QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale, LanguageCountsSo
     rows.append(limit);
     rows.append(divider());
     rows.append(toggle({u"ターミナルを有効にする", u"Enable Terminal"}, Settings::terminalEnabled));
-    rows.append(help({u"右端に本物のターミナルを表示し、フォルダごとに独立したターミナルで操作"
-                      u"できます（Ctrl+J で表示切り替え）",
-                      u"Shows a real terminal on the right, with its own session per folder "
-                      u"(press Ctrl+J to show or hide it)."}));
+    rows.append(terminalSideParagraphRow(
+        SettingsRowKind::Help,
+        {u"右端に本物のターミナルを表示し、フォルダごとに独立したターミナルで操作"
+         u"できます（Ctrl+J で表示切り替え）",
+         u"Shows a real terminal on the right, with its own session per folder "
+         u"(press Ctrl+J to show or hide it)."},
+        {u"左端に本物のターミナルを表示し、フォルダごとに独立したターミナルで操作"
+         u"できます（Ctrl+J で表示切り替え）",
+         u"Shows a real terminal on the left, with its own session per folder "
+         u"(press Ctrl+J to show or hide it)."}));
     rows.append(divider());
     rows.append(toggle({u"登録解除の確認を表示しない", u"Don't ask before removing a folder"},
                        Settings::suppressRemovalConfirmation));
@@ -326,9 +345,16 @@ SettingsRow soundPicker(Core::TextPair event, const Core::Setting<QString> &sett
             {localizedText(QStringLiteral("なし"), QStringLiteral("None")), QStringLiteral("none")},
             {QString(), QVariant(), true},
         };
+        // The desktop's sounds by the names they are shown by, in the order of those.
+        QList<SettingsChoice> named;
         for (const QString &name : sounds)
-            choices.append({name, name});
-        return choices;
+            named.append({notificationSoundLabel(name), name});
+        QCollator collator(Core::interfaceLocale());
+        std::stable_sort(named.begin(), named.end(),
+                         [&collator](const SettingsChoice &a, const SettingsChoice &b) {
+                             return collator.compare(a.text, b.text) < 0;
+                         });
+        return choices + named;
     };
     row.enabled = notifying;
     row.dependsOn = {Settings::terminalEnabled.name(), Settings::terminalNotifyEnabled.name()};
@@ -337,12 +363,68 @@ SettingsRow soundPicker(Core::TextPair event, const Core::Setting<QString> &sett
 
 } // namespace
 
+namespace {
+
+// Seconds as the interface language writes a number: "1", "0.5" in English, "0,5" in
+// German.
+QString secondsNumber(double seconds)
+{
+    return Core::interfaceLocale().toString(seconds, 'g', QLocale::FloatingPointShortest);
+}
+
+// The standard sounds of the freedesktop sound theme, by file name.
+struct SoundName
+{
+    const char16_t *file;
+    const char16_t *ja;
+    const char16_t *en;
+};
+constexpr SoundName soundNames[] = {
+    {u"alarm-clock-elapsed", u"アラーム", u"Alarm Clock"},
+    {u"audio-channel-front-center", u"前方中央のスピーカー", u"Front Center Speaker"},
+    {u"audio-channel-front-left", u"前方左のスピーカー", u"Front Left Speaker"},
+    {u"audio-channel-front-right", u"前方右のスピーカー", u"Front Right Speaker"},
+    {u"audio-channel-rear-center", u"後方中央のスピーカー", u"Rear Center Speaker"},
+    {u"audio-channel-rear-left", u"後方左のスピーカー", u"Rear Left Speaker"},
+    {u"audio-channel-rear-right", u"後方右のスピーカー", u"Rear Right Speaker"},
+    {u"audio-channel-side-left", u"左側面のスピーカー", u"Side Left Speaker"},
+    {u"audio-channel-side-right", u"右側面のスピーカー", u"Side Right Speaker"},
+    {u"audio-test-signal", u"テスト信号", u"Test Signal"},
+    {u"audio-volume-change", u"音量の変更", u"Volume Change"},
+    {u"bell", u"ベル", u"Bell"},
+    {u"camera-shutter", u"カメラのシャッター", u"Camera Shutter"},
+    {u"complete", u"処理の完了", u"Task Complete"},
+    {u"device-added", u"デバイスの接続", u"Device Connected"},
+    {u"device-removed", u"デバイスの取り外し", u"Device Removed"},
+    {u"dialog-error", u"エラーの知らせ", u"Error Alert"},
+    {u"dialog-information", u"お知らせ", u"Information Alert"},
+    {u"dialog-warning", u"警告の知らせ", u"Warning Alert"},
+    {u"message-new-instant", u"インスタントメッセージの着信", u"Instant Message Received"},
+    {u"message", u"メッセージの着信", u"Message Received"},
+    {u"network-connectivity-established", u"ネットワークの接続", u"Network Connected"},
+    {u"network-connectivity-lost", u"ネットワークの切断", u"Network Lost"},
+    {u"phone-incoming-call", u"電話の着信", u"Incoming Call"},
+    {u"phone-outgoing-busy", u"話し中", u"Busy Signal"},
+    {u"phone-outgoing-calling", u"呼び出し中", u"Outgoing Call"},
+    {u"power-plug", u"電源の接続", u"Power Connected"},
+    {u"power-unplug", u"電源の切断", u"Power Disconnected"},
+    {u"screen-capture", u"スクリーンショットの撮影", u"Screenshot Taken"},
+    {u"service-login", u"ログイン", u"Logged In"},
+    {u"service-logout", u"ログアウト", u"Logged Out"},
+    {u"suspend-error", u"スリープの失敗", u"Suspend Failed"},
+    {u"trash-empty", u"ゴミ箱を空にした", u"Trash Emptied"},
+    {u"window-attention", u"ウインドウの呼びかけ", u"Window Needs Attention"},
+    {u"window-question", u"問いかけ", u"Question Asked"},
+};
+
+} // namespace
+
 QString notifyDelayLabel(double seconds)
 {
     if (seconds == 0)
         return localizedText(QStringLiteral("遅らせない"), QStringLiteral("No delay"));
     return localizedText(QStringLiteral("{0} 秒待つ"), QStringLiteral("Wait {0} seconds"),
-                         QString::number(seconds));
+                         secondsNumber(seconds));
 }
 
 QString idleThresholdLabel(double seconds)
@@ -350,7 +432,21 @@ QString idleThresholdLabel(double seconds)
     if (seconds == 0)
         return localizedText(QStringLiteral("使わない"), QStringLiteral("Off"));
     return localizedText(QStringLiteral("{0} 秒止まったら"),
-                         QStringLiteral("After {0} seconds of silence"), QString::number(seconds));
+                         QStringLiteral("After {0} seconds of silence"), secondsNumber(seconds));
+}
+
+QString notificationSoundLabel(const QString &name)
+{
+    for (const SoundName &known : soundNames) {
+        if (name == QStringView(known.file))
+            return localizedText(QString::fromUtf16(known.ja), QString::fromUtf16(known.en));
+    }
+    QString readable = name;
+    readable.replace(QLatin1Char('-'), QLatin1Char(' '))
+        .replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!readable.isEmpty())
+        readable[0] = readable[0].toUpper();
+    return readable;
 }
 
 QList<SettingsRow> notificationsTabRows(const QStringList &sounds)

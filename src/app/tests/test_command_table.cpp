@@ -156,6 +156,10 @@ void TestCommandTable::titlesFollowSettingsAndLanguage()
     QCOMPARE(commandTitle(*find(m_commands, QStringLiteral("view.mode.column")), *m_defaults),
              QStringLiteral("カラムとして表示"));
     QCOMPARE(commandTitle(pathBar, *m_defaults), QStringLiteral("パスバーを表示"));
+    // The menus are built again for the new language, the theme names with them.
+    const QList<Command> rebuilt = allCommands(menuBarLayout(acceptEveryPlace));
+    QCOMPARE(commandTitle(*find(rebuilt, QStringLiteral("view.theme.paper")), *m_defaults),
+             QStringLiteral("ペーパー（明るい）"));
     locale.apply(Core::AppLanguage::En);
 }
 

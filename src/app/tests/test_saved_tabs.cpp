@@ -48,6 +48,9 @@ private Q_SLOTS:
     void malformedValueLosesEverything_data();
     void malformedValueLosesEverything();
     void furtherWindowsLeaveTheSavedTabsAlone();
+    void windowLayoutIsKeptWithTheTabs();
+    void aLayoutThatCannotBeReadKeepsTheTabs_data();
+    void aLayoutThatCannotBeReadKeepsTheTabs();
 };
 
 void TestSavedTabs::writtenFormHasOnlyPresentKeys()
@@ -107,7 +110,8 @@ void TestSavedTabs::restoringChecksEachFolder()
                  tabAt(std::nullopt, kept, std::nullopt, file), // terminal on a file: ignored
                  tabAt(std::nullopt, std::nullopt, kept),       // no root: empty, folder ignored
              },
-             0});
+             0,
+             std::nullopt});
     BrowserTabsModel model(f.defaults);
     const auto &tabs = model.tabs();
     QCOMPARE(tabs.size(), 3);
@@ -140,7 +144,7 @@ void TestSavedTabs::activeIndexIsClampedAfterDrops()
     const QString a = firstIsGone ? f.tree.path(QStringLiteral("a")) : f.folder("a");
     const QString b = f.folder("b");
     const QString c = f.folder("c");
-    f.store({{tabAt({}, a, {}), tabAt({}, b, {}), tabAt({}, c, {})}, stored});
+    f.store({{tabAt({}, a, {}), tabAt({}, b, {}), tabAt({}, c, {})}, stored, std::nullopt});
     BrowserTabsModel model(f.defaults);
     QCOMPARE(model.activeIndex(), std::optional<qsizetype>(expected));
     QCOMPARE(f.stored().activeIndex, expected);
@@ -183,10 +187,66 @@ void TestSavedTabs::furtherWindowsLeaveTheSavedTabsAlone()
     BrowserTabsModel second(f.defaults, BrowserTabsModel::Restore::Nothing);
     QCOMPARE(second.tabs().size(), 1);
     QCOMPARE(f.defaults.data(tabsKey), saved);
-    // Once used, the last window to change writes the value.
+    // Moving or resizing it is no use of its tabs.
+    second.setWindowLayout({QByteArray("frame"), 200, 300});
+    QCOMPARE(f.defaults.data(tabsKey), saved);
+    // Once used, the last window to change writes the value, its layout with it.
     second.newTab();
     QCOMPARE(f.stored().tabs.size(), 2);
     QCOMPARE(f.stored().activeIndex, 1);
+    QCOMPARE(f.stored().window->sidebarWidth, std::optional(200));
+}
+
+// The window's frame and its pane widths are saved with its tabs and come back with
+// them; a later change of the layout alone is saved too.
+void TestSavedTabs::windowLayoutIsKeptWithTheTabs()
+{
+    SavedTabsFixture f;
+    const App::SavedWindowLayout layout{QByteArray("\x01\xd9\xd0\xcb frame", 9), 240, 380};
+    qsizetype tabs = 0;
+    {
+        BrowserTabsModel model(f.defaults);
+        model.openTab(f.folder("a"));
+        model.setWindowLayout(layout);
+        QCOMPARE(f.stored().window, std::optional(layout));
+        tabs = model.tabs().size();
+    }
+    BrowserTabsModel restarted(f.defaults);
+    QCOMPARE(restarted.windowLayout(), std::optional(layout));
+    QCOMPARE(restarted.tabs().size(), tabs);
+    restarted.setWindowLayout({layout.geometry, 260, std::nullopt});
+    QCOMPARE(f.stored().window->sidebarWidth, std::optional(260));
+    QCOMPARE(f.stored().window->terminalWidth, std::nullopt);
+}
+
+void TestSavedTabs::aLayoutThatCannotBeReadKeepsTheTabs_data()
+{
+    QTest::addColumn<QByteArray>("window");
+    QTest::addColumn<std::optional<int>>("sidebar");
+    QTest::newRow("stored before layouts were") << QByteArray() << std::optional<int>();
+    QTest::newRow("not an object") << QByteArray(R"(,"window":5)") << std::optional<int>();
+    QTest::newRow("a width as text")
+        << QByteArray(R"(,"window":{"sidebarWidth":"x","terminalWidth":300})")
+        << std::optional<int>();
+    QTest::newRow("a width of a fraction")
+        << QByteArray(R"(,"window":{"sidebarWidth":20.5})") << std::optional<int>();
+    QTest::newRow("a good width") << QByteArray(R"(,"window":{"sidebarWidth":250})")
+                                  << std::optional<int>(250);
+}
+
+void TestSavedTabs::aLayoutThatCannotBeReadKeepsTheTabs()
+{
+    QFETCH(QByteArray, window);
+    QFETCH(std::optional<int>, sidebar);
+    SavedTabsFixture f;
+    const QString a = f.folder("a");
+    const QByteArray stored = QByteArray(R"({"tabs":[{"rootPath":")") + a.toUtf8() +
+                              R"("}],"activeIndex":0)" + window + "}";
+    f.defaults.setValue(tabsKey, stored);
+    BrowserTabsModel model(f.defaults);
+    QCOMPARE(model.tabs().size(), 1);
+    QCOMPARE(model.tabs().first().currentPath, std::optional(a));
+    QCOMPARE(model.windowLayout() ? model.windowLayout()->sidebarWidth : std::nullopt, sidebar);
 }
 
 VEL_TEST_MAIN_CORE(TestSavedTabs)

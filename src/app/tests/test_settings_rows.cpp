@@ -52,7 +52,9 @@ private Q_SLOTS:
     void recentItemsCountFollowsBothToggles();
     void inputTabFollowsTheTerminal();
     void languageRowSetsTheLanguage();
+    void terminalHelpNamesTheSideThePaneIsOn();
     void notificationChoiceTexts();
+    void notificationChoicesSpeakTheLanguage();
     void notificationsTabFollowsTheTerminalAndTheSwitch();
 
 private:
@@ -187,6 +189,22 @@ void TestSettingsRows::languageRowSetsTheLanguage()
     QCOMPARE(locale.language(), Core::AppLanguage::Ja);
 }
 
+// A right-to-left language mirrors the window, which puts the terminal on the left: the
+// help text says so there.
+void TestSettingsRows::terminalHelpNamesTheSideThePaneIsOn()
+{
+    Core::LocaleSettings locale(m_settings->defaults);
+    locale.apply(Core::AppLanguage::En);
+    const SettingsRow help = generalTabRows(locale).at(13);
+    QVERIFY2(help.text().contains(u"on the right"_s), qPrintable(help.text()));
+    locale.apply(Core::AppLanguage::Ar);
+    QVERIFY2(help.text().contains(u"على اليسار"_s), qPrintable(help.text()));
+    locale.apply(Core::AppLanguage::He);
+    QVERIFY2(help.text().contains(u"בצד שמאל"_s), qPrintable(help.text()));
+    locale.apply(Core::AppLanguage::De);
+    QVERIFY2(help.text().contains(u"rechts"_s), qPrintable(help.text()));
+}
+
 void TestSettingsRows::notificationChoiceTexts()
 {
     QStringList delays;
@@ -205,9 +223,25 @@ void TestSettingsRows::notificationChoiceTexts()
     QCOMPARE(sounds.at(0).value, QVariant(u"default"_s));
     QCOMPARE(sounds.at(1).value, QVariant(u"none"_s));
     QVERIFY(sounds.at(2).separator);
+    QCOMPARE(sounds.at(3).text, u"Bell"_s);
     QCOMPARE(sounds.at(4).value, QVariant(u"complete"_s));
+    QCOMPARE(sounds.at(4).text, u"Task Complete"_s);
     QVERIFY(rows.at(9).text().contains(appDisplayName()));
     QVERIFY(!rows.at(9).text().contains(u"{0}"_s));
+}
+
+// Numbers are written as the interface language writes them, and the desktop's sounds
+// are shown by readable names in that language, also one the table does not know.
+void TestSettingsRows::notificationChoicesSpeakTheLanguage()
+{
+    Core::LocaleSettings locale(m_settings->defaults);
+    locale.apply(Core::AppLanguage::De);
+    QCOMPARE(notifyDelayLabel(0.5), u"0,5 s warten"_s);
+    QCOMPARE(idleThresholdLabel(10), u"Nach 10 Sekunden ohne Ausgabe"_s);
+    QCOMPARE(notificationSoundLabel(u"alarm-clock-elapsed"_s), u"Wecker"_s);
+    QCOMPARE(notificationSoundLabel(u"door-bell_ring"_s), u"Door bell ring"_s);
+    locale.apply(Core::AppLanguage::Ja);
+    QCOMPARE(notificationSoundLabel(u"alarm-clock-elapsed"_s), u"アラーム"_s);
 }
 
 void TestSettingsRows::notificationsTabFollowsTheTerminalAndTheSwitch()

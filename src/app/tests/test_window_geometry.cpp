@@ -1,4 +1,5 @@
 #include "app/window_geometry.h"
+#include "core/window_placement.h"
 
 #include "testsupport/fake_clock.h"
 #include "testsupport/test_main.h"
@@ -126,7 +127,7 @@ void TestWindowGeometry::settingsWindowOpensCentredOnScreen()
     QFETCH(QRect, frame);
     const QRect visible =
         over.left() >= 1600 ? QRect(1600, 0, 1920, 1080) : QRect(0, 0, 1600, 1000);
-    QCOMPARE(centredWindowFrame(size, over, visible), frame);
+    QCOMPARE(Core::centredWindowFrame(size, over, visible), frame);
 }
 
 VEL_TEST_MAIN_CORE(TestWindowGeometry)

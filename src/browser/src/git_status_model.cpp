@@ -4,7 +4,6 @@
 #include "platform/path_codec.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -112,10 +111,15 @@ void GitStatusModel::setLastError(std::optional<QString> error)
     Q_EMIT lastErrorChanged();
 }
 
-void GitStatusModel::switchBranch(const QString &branch)
+void GitStatusModel::switchBranch(const QString &branch, std::function<void(bool)> done)
 {
-    if (!m_lastFolder)
+    // Outside a working tree, or before Git first answered, nothing runs and nothing is
+    // reported.
+    if (!m_status) {
+        if (done)
+            done(false);
         return;
+    }
     // Git's own message is not localised and often long; the alert names the branch and
     // the usual cause.
     const QString failure = Core::localizedText(
@@ -127,21 +131,20 @@ void GitStatusModel::switchBranch(const QString &branch)
     // name; on a command line it would be an option ("-f" throws changes away).
     if (branch.startsWith(QLatin1Char('-'))) {
         setLastError(failure);
+        if (done)
+            done(false);
         return;
     }
-    runAction(*m_lastFolder, {QStringLiteral("switch"), QStringLiteral("--"), branch}, failure);
+    runAction(m_status->root, {QStringLiteral("switch"), QStringLiteral("--"), branch}, failure,
+              std::move(done));
 }
 
-void GitStatusModel::discardChanges(const QString &path)
+void GitStatusModel::discardChanges(const QString &path, std::function<void(bool)> done)
 {
-    const QFileInfo file(path);
-    // A file name is a pattern to Git ("*.txt" would name every text file); it must name
-    // this one file only.
-    runAction(file.path(),
-              {QStringLiteral("checkout"), QStringLiteral("--"),
-               QStringLiteral(":(literal)") + file.fileName()},
+    runOnFile({QStringLiteral("checkout")}, path,
               Core::localizedText(QStringLiteral("変更を破棄できませんでした。"),
-                                  QStringLiteral("Couldn't discard the change.")));
+                                  QStringLiteral("Couldn't discard the change.")),
+              std::move(done));
 }
 
 void GitStatusModel::stageFile(const QString &path, std::function<void(bool)> done)

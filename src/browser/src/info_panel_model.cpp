@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace Browser {
 
 namespace {
@@ -34,8 +36,7 @@ struct InfoPanelModel::Facts
     std::optional<double> duration;
 };
 
-std::pair<qint64, qint64> measureFolderOnDisk(Platform::FileSystem &fileSystem,
-                                              const QString &folder, std::stop_token stop)
+std::pair<qint64, qint64> measureFolderOnDisk(const QString &folder, std::stop_token stop)
 {
     std::atomic<qint64> entries = 0;
     std::atomic<qint64> bytes = 0;
@@ -44,10 +45,13 @@ std::pair<qint64, qint64> measureFolderOnDisk(Platform::FileSystem &fileSystem,
     Platform::walkTree(folder, options, stop, [&](const Platform::TreeEntry &entry) {
         entries.fetch_add(1, std::memory_order_relaxed);
         if (entry.kind() == Platform::TreeEntry::Kind::RegularFile) {
-            Platform::EntryStatus status;
-            // An entry whose facts cannot be read is counted but adds nothing.
-            if (fileSystem.status(entry.path(), Platform::Links::DontFollow, status) == 0)
-                bytes.fetch_add(status.size, std::memory_order_relaxed);
+            struct stat status
+            {
+            };
+            // An entry whose facts cannot be read is counted but adds nothing. Blocks are
+            // counted in units of 512 bytes, whatever the file system's block size.
+            if (entry.status(status) == 0)
+                bytes.fetch_add(qint64(status.st_blocks) * 512, std::memory_order_relaxed);
         }
         return Platform::WalkStep::Continue;
     });
@@ -57,11 +61,8 @@ std::pair<qint64, qint64> measureFolderOnDisk(Platform::FileSystem &fileSystem,
 InfoPanelModel::InfoPanelModel(Core::FileItem item, Services services, QObject *parent)
     : QObject(parent), m_item(std::move(item)), m_services(std::move(services))
 {
-    if (!m_services.measureFolder && m_services.fileSystem)
-        m_services.measureFolder = [fileSystem = m_services.fileSystem](const QString &folder,
-                                                                        std::stop_token stop) {
-            return measureFolderOnDisk(*fileSystem, folder, stop);
-        };
+    if (!m_services.measureFolder)
+        m_services.measureFolder = &measureFolderOnDisk;
 }
 
 // Closing the panel stops the sum after the entry in hand; it never writes its text.

@@ -41,7 +41,7 @@ public:
         Platform::FileSystem *fileSystem = nullptr;
         Platform::Applications *applications = nullptr;
         BackgroundRunner runInBackground;
-        // Sums a folder below: the number of entries and the bytes of its regular files.
+        // Sums a folder below: the number of entries and the space its regular files take.
         // Stops early when asked; the default walks the disk.
         std::function<std::pair<qint64, qint64>(const QString &folder, std::stop_token stop)>
             measureFolder;
@@ -112,8 +112,8 @@ private:
 };
 
 // Sums a folder on the disk: every entry below it, hidden ones and package contents
-// included, counted once, and the bytes of its regular files; links are not followed.
-std::pair<qint64, qint64> measureFolderOnDisk(Platform::FileSystem &fileSystem,
-                                              const QString &folder, std::stop_token stop);
+// included, counted once, and the space its regular files take (the blocks allocated
+// to them, so a sparse file counts only what it holds); links are not followed.
+std::pair<qint64, qint64> measureFolderOnDisk(const QString &folder, std::stop_token stop);
 
 } // namespace Browser

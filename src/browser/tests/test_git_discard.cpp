@@ -28,9 +28,12 @@ struct Discard
 
     Discard()
     {
+        // /repo is a working tree of its own, with nothing changed.
         f.git = [this](const QStringList &arguments) -> Core::Result<QByteArray> {
             commands.append(arguments);
-            if (fails || !arguments.contains(QStringLiteral("checkout")))
+            if (arguments.contains(QStringLiteral("--show-toplevel")))
+                return QByteArray("/repo\n");
+            if (fails && arguments.contains(QStringLiteral("checkout")))
                 return Core::fail(QStringLiteral("refused"), 1);
             return QByteArray();
         };
@@ -61,10 +64,9 @@ void TestGitDiscard::confirmingClosesAtOnceAndNamesTheFileLiterally()
     d.f.queue.finishAll();
     QVERIFY(!d.commands.isEmpty());
     const QStringList checkout = d.commands.first();
-    QCOMPARE(
-        checkout.mid(checkout.indexOf(QStringLiteral("-C"))),
-        (QStringList{QStringLiteral("-C"), QStringLiteral("/repo/src"), QStringLiteral("checkout"),
-                     QStringLiteral("--"), QStringLiteral(":(literal)*.txt")}));
+    QCOMPARE(checkout.mid(checkout.indexOf(QStringLiteral("-C"))),
+             (QStringList{QStringLiteral("-C"), QStringLiteral("/repo"), QStringLiteral("checkout"),
+                          QStringLiteral("--"), QStringLiteral(":(literal)/repo/src/*.txt")}));
     QVERIFY(!d.view->gitStatus().lastError());
 }
 

@@ -141,6 +141,43 @@ private Q_SLOTS:
         QVERIFY(f.cache.find(QStringLiteral("/b")));
     }
 
+    // Outside a working tree (the folder was asked for, but Git found no repository) the
+    // actions answer false at once: no Git runs, no error shows, no refresh follows.
+    void withoutAStatusActionsAnswerFalseAtOnce()
+    {
+        ModelFixture f;
+        auto model = f.model();
+        model->refresh(QStringLiteral("/tmp"), false);
+        f.queue.finishAll();
+        QVERIFY(!model->status());
+        const int processes = f.git.processes;
+        QList<bool> answers;
+        const auto answer = [&answers](bool ok) { answers.append(ok); };
+        model->switchBranch(QStringLiteral("topic"), answer);
+        model->discardChanges(QStringLiteral("/tmp/a.txt"), answer);
+        model->stageFile(QStringLiteral("/tmp/a.txt"), answer);
+        QCOMPARE(answers, (QList<bool>{false, false, false}));
+        QVERIFY(f.queue.jobs.isEmpty());
+        QCOMPARE(f.git.processes, processes);
+        QVERIFY(!model->lastError());
+    }
+
+    // Discarding runs in the top-level folder and names the one file literally.
+    void discardNamesTheFileFromTheTopLevelFolder()
+    {
+        ModelFixture f;
+        f.git.statusOf.insert(repo, QByteArray());
+        auto model = f.model();
+        model->refresh(repo, false);
+        f.queue.finishAll();
+        model->discardChanges(repo + QStringLiteral("/sub/*.txt"));
+        f.queue.finish(0);
+        const qsizetype at = f.git.lastCommand.indexOf(QStringLiteral("-C"));
+        QCOMPARE(f.git.lastCommand.mid(at + 1),
+                 (QStringList{repo, QStringLiteral("checkout"), QStringLiteral("--"),
+                              QStringLiteral(":(literal)/r/sub/*.txt")}));
+    }
+
     void failedSwitchSetsErrorAndRefreshes()
     {
         ModelFixture f;

@@ -4,7 +4,6 @@
 #include "browser_fixture.h"
 #include "core/byte_count.h"
 #include "platform/fake_applications.h"
-#include "platform/file_system.h"
 
 #include "testsupport/test_main.h"
 
@@ -100,7 +99,8 @@ private Q_SLOTS:
     }
 
     // The sum counts every entry below (hidden ones, the insides of folders, links and
-    // FIFOs) and adds the bytes of regular files only, never following a link.
+    // FIFOs) and adds the space that regular files take on disk, never following a link:
+    // a sparse file of 100 MB adds only the blocks it holds.
     void folderSumOnDiskFollowsNoLink()
     {
         QTemporaryDir root;
@@ -114,15 +114,26 @@ private Q_SLOTS:
         write(base + u"/f/a"_s, 100);
         write(base + u"/f/.hidden"_s, 20);
         write(base + u"/f/inner/b"_s, 3);
+        QFile sparse(base + u"/f/sparse"_s);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(100 << 20));
+        sparse.close();
         QTemporaryDir elsewhere;
         write(elsewhere.path() + u"/big"_s, 5000);
         QVERIFY(QFile::link(elsewhere.path(), base + u"/f/link"_s));
         QCOMPARE(::mkfifo(QFile::encodeName(base + u"/f/pipe"_s).constData(), 0600), 0);
-        auto fileSystem = Platform::makeLocalFileSystem();
-        const auto [entries, bytes] =
-            Browser::measureFolderOnDisk(*fileSystem, base + u"/f"_s, std::stop_token());
-        QCOMPARE(entries, 6);
-        QCOMPARE(bytes, 123);
+        qint64 blocks = 0;
+        for (const char16_t *name : {u"/f/a", u"/f/.hidden", u"/f/inner/b", u"/f/sparse"}) {
+            struct stat status
+            {
+            };
+            QCOMPARE(
+                ::stat(QFile::encodeName(base + QString::fromUtf16(name)).constData(), &status), 0);
+            blocks += qint64(status.st_blocks) * 512;
+        }
+        const auto [entries, bytes] = Browser::measureFolderOnDisk(base + u"/f"_s, {});
+        QCOMPARE(entries, 7);
+        QCOMPARE(bytes, blocks);
+        QVERIFY2(bytes < (1 << 20), qPrintable(QString::number(bytes)));
     }
 
     // Choosing the default does nothing; an unknown type is refused; another

@@ -13,7 +13,8 @@ using namespace BrowserTest;
 
 namespace {
 
-// A browser widget on /repo whose Git commands are recorded and succeed.
+// A browser widget on /repo, a working tree of its own, whose Git commands are recorded
+// and succeed.
 struct ShownConfirmation
 {
     Fixture f;
@@ -26,6 +27,8 @@ struct ShownConfirmation
         f.git = [this](const QStringList &arguments) -> Core::Result<QByteArray> {
             if (arguments.contains(QStringLiteral("checkout")))
                 commands.append(arguments);
+            if (arguments.contains(QStringLiteral("--show-toplevel")))
+                return QByteArray("/repo\n");
             if (changeFails && (arguments.contains(QStringLiteral("checkout")) ||
                                 arguments.contains(QStringLiteral("switch"))))
                 return Core::fail(QStringLiteral("refused"), 1);
@@ -70,7 +73,7 @@ void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
     QTRY_VERIFY(!s.confirmation());
     s.f.queue.finishAll();
     QCOMPARE(s.commands.size(), 1);
-    QCOMPARE(s.commands.first().last(), QStringLiteral(":(literal)plan.md"));
+    QCOMPARE(s.commands.first().last(), QStringLiteral(":(literal)/repo/plan.md"));
 }
 
 void TestUiDiscardConfirmation::cancellingKeepsTheFile()

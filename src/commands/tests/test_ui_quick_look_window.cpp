@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -31,6 +32,18 @@ QWidget *previewWindow()
     return nullptr;
 }
 
+// Shows the list with its first row current and the keyboard focus in it, as the file
+// list is when the preview is asked for.
+bool showFocused(QListWidget &list, const QStringList &rows)
+{
+    list.addItems(rows);
+    list.setCurrentRow(0);
+    list.show();
+    list.activateWindow();
+    list.setFocus();
+    return QTest::qWaitFor([&list] { return list.hasFocus(); });
+}
+
 } // namespace
 
 class TestUiQuickLookWindow : public QObject
@@ -41,6 +54,7 @@ private Q_SLOTS:
     void spaceClosesAndArrowsMoveTheListThatAsked();
     void thePageLoadsNothingAndOpensOnlyWebLinks();
     void aLongPageShowsItsFirstScreenThenAllOfIt();
+    void aNarrowWindowsPreviewStaysOnTheScreen();
 };
 
 void TestUiQuickLookWindow::markdownShowsAsARenderedPageUnderItsName()
@@ -64,12 +78,7 @@ void TestUiQuickLookWindow::spaceClosesAndArrowsMoveTheListThatAsked()
     TestSupport::TempTree tree;
     const auto fileSystem = Platform::makeLocalFileSystem();
     QListWidget list;
-    list.addItems({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-    list.setCurrentRow(0);
-    list.show();
-    list.activateWindow();
-    list.setFocus();
-    QTRY_VERIFY(list.hasFocus());
+    QVERIFY(showFocused(list, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 
     auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
     presenter->show(tree.file(QStringLiteral("a.txt"), "a"));
@@ -134,6 +143,26 @@ void TestUiQuickLookWindow::aLongPageShowsItsFirstScreenThenAllOfIt()
     QTRY_VERIFY(page->toPlainText().contains(u"Paragraph 1000 "_s));
     QVERIFY(page->toPlainText().endsWith(u"(A long document: only its beginning is shown.)"_s));
     QVERIFY(page->toPlainText().startsWith(u"Paragraph 0 "_s));
+}
+
+// The preview opens over the middle of the window that asked, but never partly off the
+// screen: a narrow window at the screen's edge would otherwise put its left half there.
+void TestUiQuickLookWindow::aNarrowWindowsPreviewStaysOnTheScreen()
+{
+    TestSupport::TempTree tree;
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    QListWidget list;
+    list.resize(300, 400);
+    list.move(0, 50);
+    QVERIFY(showFocused(list, {QStringLiteral("a.txt")}));
+
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    presenter->show(tree.file(QStringLiteral("a.txt"), "a"));
+    QWidget *window = previewWindow();
+    QVERIFY(window && window->isVisible());
+    const QRect screen = list.screen()->availableGeometry();
+    QVERIFY(screen.contains(window->frameGeometry()));
+    presenter->close();
 }
 
 VEL_TEST_MAIN(TestUiQuickLookWindow)

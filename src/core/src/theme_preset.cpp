@@ -4,9 +4,9 @@
 
 namespace Core {
 
-const QList<ThemePreset> &ThemePreset::all()
+QList<ThemePreset> ThemePreset::all()
 {
-    static const QList<ThemePreset> presets{
+    return {
         {QStringLiteral("tokyonight"), QStringLiteral("Tokyo Night"), QColor(0x0B0E14),
          QColor(0x161A24), QColor(0x232838), QColor(0x7AA2F7), true},
         {QStringLiteral("nord"), QStringLiteral("Nord"), QColor(0x2E3440), QColor(0x3B4252),
@@ -19,7 +19,6 @@ const QList<ThemePreset> &ThemePreset::all()
          localizedText(QStringLiteral("ペーパー（明るい）"), QStringLiteral("Paper (Light)")),
          QColor(0xEEEAE2), QColor(0xFBF9F4), QColor(0xD9D3C7), QColor(0x2F6FB5), false},
     };
-    return presets;
 }
 
 QColor blendedTowardWhite(const QColor &color, double fraction)

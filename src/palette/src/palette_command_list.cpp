@@ -117,7 +117,7 @@ PaletteCommands trailingFixedCommands(const PaletteInputs &in, const PaletteActi
                 Names::tessalineToggleTerminal, actions),
         posting("act.sidebar", {u"サイドバーを表示 / 隠す", u"Show / Hide Sidebar"}, "sidebar.left",
                 Names::tessalineToggleSidebar, actions),
-        entry(QStringLiteral("act.reveal"),
+        entry(QStringLiteral("act.revealFinder"),
               text(u"ファイルマネージャで表示", u"Show in File Manager"), folder,
               "arrow.up.forward.app", [actions, folder] { actions.showInFileManager(folder); }),
     };

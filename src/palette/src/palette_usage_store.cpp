@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace Palette {
 namespace {
@@ -27,6 +28,11 @@ std::optional<qint64> storedCount(const QVariant &value)
     return qint64(real);
 }
 
+// Entries that earlier versions kept under another id, with the id they have now.
+constexpr std::pair<const char *, const char *> renamedIds[] = {
+    {"act.reveal", "act.revealFinder"},
+};
+
 } // namespace
 
 PaletteUsageStore::PaletteUsageStore(Core::UserDefaults &defaults) : m_defaults(defaults)
@@ -35,6 +41,12 @@ PaletteUsageStore::PaletteUsageStore(Core::UserDefaults &defaults) : m_defaults(
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (const auto count = storedCount(it.value()))
             m_counts.insert(it.key(), *count);
+    }
+    // The uses counted under an entry's old id count for it still; the next record
+    // writes them under the new id only.
+    for (const auto &[old, current] : renamedIds) {
+        if (const auto count = m_counts.take(QString::fromLatin1(old)))
+            m_counts[QString::fromLatin1(current)] += count;
     }
 }
 

@@ -124,7 +124,7 @@ void TestPaletteCommandList::listKeepsItsOrderAndLeavesOutWhatIsGone()
                          u"custom.1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s,
                          u"act.terminal"_s,
                          u"act.sidebar"_s,
-                         u"act.reveal"_s,
+                         u"act.revealFinder"_s,
                          u"view.icon"_s,
                          u"view.list"_s,
                          u"view.column"_s,
@@ -146,7 +146,7 @@ void TestPaletteCommandList::listKeepsItsOrderAndLeavesOutWhatIsGone()
     QCOMPARE(byId(list, u"view.icon"_s).title, u"as Icons"_s);
     QCOMPARE(byId(list, u"custom.1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s).subtitle.value_or(u""_s),
              u"Custom Action"_s);
-    QCOMPARE(byId(list, u"act.reveal"_s).title, u"Show in File Manager"_s);
+    QCOMPARE(byId(list, u"act.revealFinder"_s).title, u"Show in File Manager"_s);
     const PaletteCommand &pinnedFolder = byId(list, u"pin./home/u/Pins"_s);
     QCOMPARE(pinnedFolder.secondaryLabel.value_or(u""_s), u"New Tab"_s);
     QCOMPARE(pinnedFolder.folderURL.value_or(QUrl()), QUrl::fromLocalFile(u"/home/u/Pins"_s));
@@ -194,7 +194,8 @@ void TestPaletteCommandList::entriesDoWhatTheySay_data()
     QTest::newRow("analysis of the active folder under its root")
         << u"act.analyze"_s << false << u"analyze /home/u/Work rooted"_s;
     QTest::newRow("duplicates") << u"act.duplicates"_s << false << u"duplicates /home/u/Work"_s;
-    QTest::newRow("show in the file manager") << u"act.reveal"_s << false << u"show /home/u/Work"_s;
+    QTest::newRow("show in the file manager")
+        << u"act.revealFinder"_s << false << u"show /home/u/Work"_s;
     QTest::newRow("custom action")
         << u"custom.1B4E28BA-2FA1-11D2-883F-0016D3CCA427"_s << false << u"custom Lint"_s;
     QTest::newRow("view mode") << u"view.gallery"_s << false << u"view gallery"_s;

@@ -16,6 +16,7 @@ private Q_SLOTS:
     void countsSurviveARelaunch();
     void storedTableKeepsWhatItCanRead_data();
     void storedTableKeepsWhatItCanRead();
+    void countsUnderAnOldIdCountForTheNewOne();
 };
 
 void TestPaletteUsageStore::countsSurviveARelaunch()
@@ -71,6 +72,23 @@ void TestPaletteUsageStore::storedTableKeepsWhatItCanRead()
     QCOMPARE(stored.value(QStringLiteral("act.search")).toLongLong(), 4);
     QCOMPARE(stored.value(QStringLiteral("view.list")).toLongLong(), 7);
     QCOMPARE(stored.value(QStringLiteral("act.info")).toLongLong(), 1);
+}
+
+// The reveal entry was once kept as "act.reveal": its uses still rank it, and the next
+// record stores them under "act.revealFinder" alone.
+void TestPaletteUsageStore::countsUnderAnOldIdCountForTheNewOne()
+{
+    TestSupport::TempTree tree;
+    Core::UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
+    defaults.setValue(QStringLiteral("paletteUsage"),
+                      QVariantMap{{QStringLiteral("act.reveal"), qint64(3)},
+                                  {QStringLiteral("act.revealFinder"), qint64(2)}});
+    PaletteUsageStore store(defaults);
+    QCOMPARE(store.count(QStringLiteral("act.revealFinder")), 5);
+    store.record(QStringLiteral("act.revealFinder"));
+    const QVariantMap stored = defaults.dictionary(QStringLiteral("paletteUsage"));
+    QCOMPARE(stored.value(QStringLiteral("act.revealFinder")).toLongLong(), 6);
+    QVERIFY(!stored.contains(QStringLiteral("act.reveal")));
 }
 
 VEL_TEST_MAIN_CORE(TestPaletteUsageStore)

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,6 +72,62 @@ struct PaletteFixture
     }
 };
 
+// The part of a drawn row that holds anything but its background.
+QRect inkOf(const QImage &row)
+{
+    const QRgb background = row.pixel(0, 0);
+    QRect ink;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            if (row.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Two drawings of one text, placed apart, differ only in the smoothing of a few edge
+// pixels; a text in another order differs almost everywhere.
+bool looksAlike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    qsizetype differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96;
+    return differing * 20 < qsizetype(a.width()) * a.height();
+}
+
+struct DrawnRows
+{
+    QImage symbolOnly;
+    QImage pathOnly;
+    bool scrollsSideways = true;
+};
+
+// A row with only a symbol and one with only a path, drawn in a palette of the given
+// direction.
+DrawnRows drawnRows(Qt::LayoutDirection direction)
+{
+    PaletteFixture f;
+    f.host.setLayoutDirection(direction);
+    PaletteCommand symbol = f.entry(u"symbol"_s);
+    symbol.title = u" "_s;
+    symbol.symbol = u"folder"_s;
+    PaletteCommand path = f.entry(u"path"_s);
+    path.title = u" "_s;
+    path.subtitle = u"/tmp/a/Work"_s;
+    f.open({f.entry(u"a"_s), symbol, path});
+    // The list draws on the panel's background, so the panel is what is grabbed.
+    QWidget *panel = &f.overlay->view();
+    QListView *list = f.overlay->view().list();
+    const QImage drawn = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto row = [&](int index) {
+        const QRect rect = list->visualRect(list->model()->index(index, 0));
+        return drawn.copy(QRect(list->viewport()->mapTo(panel, rect.topLeft()), rect.size()));
+    };
+    return {row(1), row(2), list->horizontalScrollBar()->isVisible()};
+}
+
 } // namespace
 
 class TestUiCommandPalette : public QObject
@@ -83,6 +140,7 @@ private Q_SLOTS:
     void hintsFollowTheSelection();
     void escapeLeavesMoveModeThenCloses();
     void moveHereClosesOnceAndMovesOnce();
+    void rowsMirrorForRightToLeftAndPathsKeepTheirOrder();
 };
 
 void TestUiCommandPalette::keysRunMoveAndClose_data()
@@ -201,6 +259,23 @@ void TestUiCommandPalette::moveHereClosesOnceAndMovesOnce()
     QCOMPARE(moves, 1);
     QCOMPARE(f.events, (QStringList{u"move"_s, u"closed"_s}));
     QTRY_VERIFY(!f.overlay);
+}
+
+// In Arabic and Hebrew a row is mirrored: its symbol leads on the right. A path reads
+// left to right there too, in its order, not as "tmp/a/Work/"; and no row is wider than
+// the list, so nothing scrolls sideways.
+void TestUiCommandPalette::rowsMirrorForRightToLeftAndPathsKeepTheirOrder()
+{
+    const DrawnRows leftToRight = drawnRows(Qt::LeftToRight);
+    const DrawnRows rightToLeft = drawnRows(Qt::RightToLeft);
+    QVERIFY(!leftToRight.scrollsSideways && !rightToLeft.scrollsSideways);
+    const int width = rightToLeft.symbolOnly.width();
+    QVERIFY(inkOf(leftToRight.symbolOnly).right() < width / 2);
+    QVERIFY(inkOf(rightToLeft.symbolOnly).left() > width / 2);
+    const QRect pathInk = inkOf(rightToLeft.pathOnly);
+    QVERIFY(pathInk.left() > width / 2);
+    QVERIFY(looksAlike(rightToLeft.pathOnly.copy(pathInk),
+                       leftToRight.pathOnly.copy(inkOf(leftToRight.pathOnly))));
 }
 
 VEL_TEST_MAIN(TestUiCommandPalette)

@@ -172,6 +172,7 @@ private Q_SLOTS:
     void springLoadingOpensTheRowAndReturnsAfterTheDrag();
     void eachRowKindHasItsMenu();
     void onlyPickingARowMovesTheTab();
+    void theHighlightIsWhereTheTabIsAndAClickAlwaysGoes();
     void foldersRegisteredByADropAreNeverReportedMoved();
     void rowsDrawTitlesBesideAnIconSlot();
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
@@ -294,6 +295,32 @@ void TestUiOutlineView::onlyPickingARowMovesTheTab()
     QVERIFY(f.dragAndDrop(*another, QPoint(10, f.outline().contentHeight() + 6)).first);
     QVERIFY(QFileInfo(f.path("one/y")).isDir());
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("one")));
+}
+
+// The highlighted row follows the tab: it goes when the tab leaves for a folder outside
+// the registered ones. A click on the highlighted row still takes the tab there, from
+// another place or from a folder inside it.
+void TestUiOutlineView::theHighlightIsWhereTheTabIsAndAClickAlwaysGoes()
+{
+    ViewFixture f;
+    const auto highlighted = [&f] { return f.outline().selectionModel()->selectedIndexes(); };
+    const auto click = [&f](const char *folder) {
+        QTest::mouseClick(f.outline().viewport(), Qt::LeftButton, {},
+                          f.rowRect(f.row(folder)).center());
+    };
+    click("two");
+    QCOMPARE(highlighted(), QModelIndexList{f.row("two")});
+    f.tabs.showUnregisteredFolder(f.path("loose"));
+    QVERIFY(highlighted().isEmpty());
+    click("two");
+    QCOMPARE(f.tabs.activeTab()->currentPath, std::optional(f.path("two")));
+
+    click("one");
+    f.tabs.setCurrentPath(f.path("one/y"), f.tabs.activeTab()->id);
+    QCOMPARE(highlighted(), QModelIndexList{f.row("one")});
+    click("one");
+    QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("one")));
+    QCOMPARE(f.tabs.activeTab()->currentPath, std::optional(f.path("one")));
 }
 
 // A folder dropped on the sidebar's own area is only registered: its source hears a

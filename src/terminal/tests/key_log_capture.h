@@ -1,16 +1,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QtGlobal>
 
-// Collects what the terminal logs under its key category while it lives, so a test can
-// check that typed text never reaches the log.
+// Turns the terminal's key category on and collects what it logs while it lives, so a
+// test can check that typed text never reaches the log.
 class KeyLogCapture
 {
 public:
-    KeyLogCapture() : m_previous(qInstallMessageHandler(capture)) { lines().clear(); }
-    ~KeyLogCapture() { qInstallMessageHandler(m_previous); }
+    KeyLogCapture() : m_previous(qInstallMessageHandler(capture))
+    {
+        lines().clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("com.tessaline.app.terminal-keys=true"));
+    }
+    ~KeyLogCapture()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(m_previous);
+    }
     KeyLogCapture(const KeyLogCapture &) = delete;
     KeyLogCapture &operator=(const KeyLogCapture &) = delete;
 

@@ -133,7 +133,7 @@ void TestRemoteSessionSource::inputGoesThroughTheSendPathAndIsNotLogged()
 {
     Fixture f;
     f.store.session(folderA);
-    QLoggingCategory::setFilterRules(u"*.debug=true"_s);
+    QLoggingCategory::setFilterRules(u"com.tessaline.app.*=true"_s);
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
             s_logged.append(message);

@@ -5,6 +5,7 @@
 #include "core/picture_reader.h"
 
 #include <QBuffer>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,31 @@ constexpr double smallestScale = 1.5;
 constexpr double largestScale = 3;
 
 constexpr Core::PictureBudget recognitionBudget{recognitionEdge, recognitionPixels, pictureMemory};
+
+// Kana, kanji, Japanese punctuation and full-width forms.
+bool isJapanese(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x3000 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x9FFF) ||
+           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+// The engine sometimes spaces Japanese out letter by letter ("請 求 書") where the page
+// has no spaces; a space beside a Japanese word of two or more characters is a gap on
+// the page ("有限会社テスト商会 御中") and stays, as do spaces beside Latin text. So a
+// space goes only between two Japanese characters that each stand alone.
+QString withoutSpacedOutLetters(const QString &line)
+{
+    const QStringList words = line.split(QLatin1Char(' '));
+    const auto alone = [](const QString &word) { return word.size() == 1 && isJapanese(word[0]); };
+    QString result = words.first();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (!alone(words[i - 1]) || !alone(words[i]))
+            result += QLatin1Char(' ');
+        result += words[i];
+    }
+    return result;
+}
 
 QString pdfText(const QByteArray &bytes, TextRecognizer &recognizer)
 {
@@ -40,10 +66,23 @@ QString extractText(const QByteArray &bytes, const QString &extension, TextRecog
     return picture.isNull() ? QString() : joinedLines(recognizer.recognize(picture));
 }
 
+// Characters as a reader sees them: a kana with its voicing mark written apart, or an
+// emoji of two UTF-16 units, is one.
 bool hasEnoughText(const QString &text)
 {
-    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); }) >=
-           scanThreshold;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype visible = 0;
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > start && visible < scanThreshold;
+         start = end, end = characters.toNextBoundary()) {
+        const QChar first = text.at(start);
+        const char32_t scalar = first.isHighSurrogate() && start + 1 < end
+                                    ? QChar::surrogateToUcs4(first, text.at(start + 1))
+                                    : first.unicode();
+        if (!QChar::isSpace(scalar))
+            ++visible;
+    }
+    return visible >= scanThreshold;
 }
 
 double renderScale(QSizeF page)
@@ -71,7 +110,7 @@ QString joinedLines(QList<RecognizedLine> lines)
         [](const RecognizedLine &a, const RecognizedLine &b) { return a.top < b.top; });
     QStringList texts;
     for (const RecognizedLine &line : lines)
-        texts.append(line.text);
+        texts.append(withoutSpacedOutLetters(line.text));
     return texts.join(QLatin1Char('\n'));
 }
 

@@ -32,14 +32,17 @@ inline constexpr qint64 pictureMemory = qint64(256) << 20;
 // read.
 QString extractText(const QByteArray &bytes, const QString &extension, TextRecognizer &recognizer);
 
-// Whether a PDF's text layer holds enough to be read as it is, not taken for a scan's.
+// Whether a PDF's text layer holds enough to be read as it is, not taken for a scan's: at
+// least 20 characters that are not white space, counted as a reader sees them, not as
+// UTF-16 units.
 bool hasEnoughText(const QString &text);
 // The factor a scanned page of this size (in points) is rendered at: about 1,600 points
 // wide, at least 1.5 and at most 3 times its size, and less where the page would pass
 // the recognition's pixels or edge.
 double renderScale(QSizeF page);
 // The recognised lines top to bottom, joined by line feeds; lines at one height keep the
-// recogniser's order.
+// recogniser's order. Spaces the engine set between Japanese characters that each stand
+// alone ("請 求 書") go; spaces between words stay.
 QString joinedLines(QList<RecognizedLine> lines);
 // The size a picture of `full` pixels is recognised at: its own, or the largest of its
 // shape within the recognition's pixels and edge.

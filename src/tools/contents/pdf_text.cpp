@@ -26,9 +26,12 @@ bool readPdf(const QByteArray &bytes, QString &text, QImage &scan)
     if (!document || document->isLocked())
         return false;
     for (int index = 0; index < std::min(document->numPages(), pagesRead); ++index) {
-        if (const std::unique_ptr<Poppler::Page> page = document->page(index))
-            text += page->text(QRectF());
-        text += QLatin1Char('\n');
+        const std::unique_ptr<Poppler::Page> page = document->page(index);
+        const QString pageText = page ? page->text(QRectF()) : QString();
+        // Each page ends in one line feed; the library ends a page of several lines with one.
+        text += pageText;
+        if (!pageText.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
     }
     if (hasEnoughText(text))
         return true;

@@ -17,29 +17,6 @@ Q_LOGGING_CATEGORY(lcRecognizer, "com.tessaline.app.text-recognition", QtInfoMsg
 // Japanese first: with "eng" ahead, kana and kanji come out as Latin look-alikes.
 constexpr const char *languages = "jpn+eng";
 
-bool isCjk(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x9FFF) ||
-           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF) ||
-           (u >= 0x3000 && u <= 0x303F);
-}
-
-// The engine sets a space between Japanese characters where the page has none
-// ("請 求 書"); such spaces are dropped, spaces next to Latin text stay.
-QString withoutSpacesInsideJapanese(const QString &line)
-{
-    QString result;
-    result.reserve(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char(' ') && i > 0 && i + 1 < line.size() && isCjk(line[i - 1]) &&
-            isCjk(line[i + 1]))
-            continue;
-        result.append(line[i]);
-    }
-    return result;
-}
-
 // The engine splits each page over OpenMP threads, which spin while they wait: with
 // other work on every processor, they only fight it (a page that takes a second alone
 // took half a minute on a busy machine). The engine is therefore held to one thread, and
@@ -87,8 +64,7 @@ private:
             const std::unique_ptr<char[]> text(it->GetUTF8Text(level));
             if (!text)
                 continue;
-            const QString line =
-                withoutSpacesInsideJapanese(QString::fromUtf8(text.get()).trimmed());
+            const QString line = QString::fromUtf8(text.get()).trimmed();
             int left = 0, top = 0, right = 0, bottom = 0;
             if (!line.isEmpty() && it->BoundingBox(level, &left, &top, &right, &bottom))
                 lines.append({line, double(top)});

@@ -2,6 +2,8 @@
 
 #include "tools/batch_rename_rules.h"
 
+#include "rename_unicode.h"
+
 #include <algorithm>
 
 namespace Tools {
@@ -67,11 +69,9 @@ void BatchRenameModel::setReplacementTemplate(const QString &replacementTemplate
 bool BatchRenameModel::canApply() const
 {
     switch (m_mode) {
-    case BatchRenameMode::Sequential: {
+    case BatchRenameMode::Sequential:
         // Line ends count as text here; the rename itself trims them.
-        const auto blank = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r'; };
-        return !std::all_of(m_base.begin(), m_base.end(), blank);
-    }
+        return !RenameUnicode::isAllBlank(m_base);
     case BatchRenameMode::FindReplace:
         return !m_find.isEmpty();
     case BatchRenameMode::Regex:

@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcCustomActions, "com.tessaline.app.custom-actions", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcCustomActions, "com.tessaline.app.custom-actions", QtWarningMsg)
 
 namespace Tools {
 

@@ -144,6 +144,15 @@ bool isBlank(QStringView character)
     return !character.isEmpty() && u_isblank(UChar32(firstScalar(character)));
 }
 
+bool isAllBlank(QStringView text)
+{
+    for (const char32_t scalar : text.toUcs4()) {
+        if (!u_isblank(UChar32(scalar)))
+            return false;
+    }
+    return true;
+}
+
 bool isNumber(QStringView character)
 {
     return u_getIntPropertyValue(UChar32(firstScalar(character)), UCHAR_NUMERIC_TYPE) != U_NT_NONE;

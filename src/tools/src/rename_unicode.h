@@ -41,6 +41,9 @@ bool isLetter(QStringView character);
 bool isWhiteSpace(QStringView character);
 // A space or tab of any kind, not a line break.
 bool isBlank(QStringView character);
+// Whether every scalar of the text is such a space or tab (true for the empty text); a
+// line end of any kind (U+2028, U+0085, vertical tab, form feed) is not blank.
+bool isAllBlank(QStringView text);
 // A character whose first scalar is a number of any kind: digits of every script,
 // circled and fractional numbers, CJK numerals.
 bool isNumber(QStringView character);

@@ -43,6 +43,12 @@ private Q_SLOTS:
         QTest::newRow("base of one space") << sequential << u" "_s << QString() << false << false;
         QTest::newRow("base of a tab") << sequential << u"\t"_s << QString() << false << false;
         QTest::newRow("base after a space") << sequential << u" x"_s << QString() << true << false;
+        QTest::newRow("base of an ideographic space")
+            << sequential << u"\u3000\u00A0"_s << QString() << false << false;
+        // Line ends are not blank, however a script writes them.
+        for (const char16_t lineEnd : {u'\u2028', u'\u2029', u'\u0085', u'\v', u'\f', u'\n'})
+            QTest::addRow("base of line end U+%04X", unsigned(lineEnd))
+                << sequential << QString(QChar(lineEnd)) << QString() << true << false;
         QTest::newRow("find of one space") << find << u" "_s << QString() << true << false;
         QTest::newRow("no find") << find << QString() << QString() << false << false;
         QTest::newRow("pattern") << regex << u"a"_s << u"b"_s << true << false;

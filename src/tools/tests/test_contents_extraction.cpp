@@ -67,21 +67,20 @@ class TestContentsExtraction : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // Only the first two pages are read, each followed by a line feed.
+    // Only the first two pages are read, each followed by one line feed (no blank line
+    // between them).
     void pdfTextLayerOfTheFirstTwoPages()
     {
         TestSupport::TempTree tree;
         QStringList pages;
         for (int i = 1; i <= 30; ++i)
-            pages << u"Chapter number %1 of the long document"_s.arg(i);
+            pages << u"Chapter number %1\nof the long document"_s.arg(i);
         const QString path = tree.path(u"long.pdf"_s);
         ContentFixture::writeTextPdf(path, pages);
         FakeRecognizer recognizer(recognised);
         const QString text = Contents::extractText(bytesOf(path), u"pdf"_s, recognizer);
-        QVERIFY2(text.contains(u"Chapter number 1 of"_s), qPrintable(text));
-        QVERIFY(text.contains(u"Chapter number 2 of"_s));
-        QVERIFY(!text.contains(u"Chapter number 3 of"_s));
-        QVERIFY(text.endsWith(u'\n'));
+        QCOMPARE(text, u"Chapter number 1\nof the long document\n"
+                       u"Chapter number 2\nof the long document\n"_s);
         QVERIFY(recognizer.images().isEmpty());
     }
 
@@ -220,6 +219,47 @@ private Q_SLOTS:
         QVERIFY(qAbs(double(size.width()) / size.height() -
                      double(declared.width()) / declared.height()) <
                 0.01 * double(declared.width()) / declared.height());
+    }
+
+    // Characters are counted as a reader sees them: a kana with its voicing mark written
+    // apart, or an emoji of two UTF-16 units, is one character.
+    void textLayerCountsCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("layer");
+        const QString decomposedGa = u"\u304B\u3099"_s;
+        QTest::newRow("19 letters and spaces") << u"abcdefghi jklmnopqrs\n"_s << false;
+        QTest::newRow("20 letters") << u"abcdefghij\nklmnopqrst"_s << true;
+        QTest::newRow("ten decomposed ga") << decomposedGa.repeated(10) << false;
+        QTest::newRow("twenty decomposed ga") << decomposedGa.repeated(20) << true;
+        QTest::newRow("ten emoji") << u"\U0001F4C4"_s.repeated(10) << false;
+        QTest::newRow("ideographic spaces") << u"\u3000"_s.repeated(30) << false;
+    }
+    void textLayerCountsCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, layer);
+        QCOMPARE(Contents::hasEnoughText(text), layer);
+    }
+
+    // Japanese spaced out letter by letter is joined up; the spaces between words stay,
+    // in Japanese as beside Latin text and numbers.
+    void spacesBetweenWordsStay_data()
+    {
+        QTest::addColumn<QString>("recognised");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("spaced out") << u"請 求 書"_s << u"請求書"_s;
+        QTest::newRow("between words")
+            << u"有限会社テスト商会 御中"_s << u"有限会社テスト商会 御中"_s;
+        QTest::newRow("a word of one character") << u"山田 太郎 様"_s << u"山田 太郎 様"_s;
+        QTest::newRow("beside a number") << u"第 1 回"_s << u"第 1 回"_s;
+        QTest::newRow("Latin") << u"Invoice for March"_s << u"Invoice for March"_s;
+    }
+    void spacesBetweenWordsStay()
+    {
+        QFETCH(QString, recognised);
+        QFETCH(QString, text);
+        QCOMPARE(Contents::joinedLines({{recognised, 0}}), text);
     }
 
     void linesTopToBottomKeepingOrderAtOneHeight()

@@ -4,7 +4,6 @@
 #include "app/app_settings.h"
 #include "app/quit_question.h"
 #include "app/relaunch.h"
-#include "app/window_geometry.h"
 #include "core/app_theme.h"
 #include "core/background_pool.h"
 #include "core/file_item.h"
@@ -19,6 +18,7 @@
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "location_requests.h"
+#include "core/window_placement.h"
 #include "platform/desktop_apps.h"
 #include "platform/heap_growth.h"
 #include "platform/host_name.h"
@@ -71,7 +71,7 @@ namespace Window {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtWarningMsg)
 
 // How long quitting waits for background work that was told to stop: a walk or a
 // listing stops at its next entry, a hash at its next block, well within this.
@@ -506,7 +506,7 @@ void Application::placeSettingsWindow()
     m_settings->adjustSize();
     const QRect visible = screen->availableGeometry();
     const QRect frame =
-        App::centredWindowFrame(m_settings->size(), over ? overFrame : visible, visible);
+        Core::centredWindowFrame(m_settings->size(), over ? overFrame : visible, visible);
     m_settings->resize(frame.size());
     m_settings->move(frame.topLeft());
 }

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void appearanceChoicesAndPreview();
     void helpTextFollowsAThemeChangedWhileOpen();
     void languagesAreRelabelledOnceTheTablesAreRead();
+    void heightFollowsTheTabAndShowsEveryTextWhole();
+    void escapeCloses();
+    void terminalPreviewIsNotMirrored();
 
 private:
     QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>(); }
@@ -164,10 +167,12 @@ void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
         sound->setCurrentIndex(index);
         Q_EMIT sound->activated(index);
     };
-    // With nothing stored, both sound pickers show the sound that plays.
+    // With nothing stored, the confirmation sound is "Default"; the finished sound shows
+    // the sound that plays.
     auto *finished = qobject_cast<QComboBox *>(tab->form()->control(5));
     QVERIFY(finished && finished->currentIndex() >= 0);
-    QVERIFY(sound->currentIndex() >= 0);
+    QCOMPARE(sound->currentData(), QVariant(QStringLiteral("default")));
+    QCOMPARE(sound->currentText(), QStringLiteral("Default"));
     choose(QStringLiteral("none"));
     QCOMPARE(m_sound.count(), 0);
     QVERIFY(m_sound.played().isEmpty());
@@ -254,6 +259,63 @@ void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
     QVERIFY(index > 0);
     QTRY_COMPARE(language->itemText(index),
                  Core::displayName(Core::AppLanguage::De) + QStringLiteral("（0%）"));
+}
+
+// Help texts wrap onto as many lines as they need, so the window's height is that of
+// the chosen tab's content: in German the Appearance tab's last paragraph ran to three
+// lines and showed two. A shorter tab chosen again gives the height back.
+void TestUiSettingsWindow::heightFollowsTheTabAndShowsEveryTextWhole()
+{
+    m_locale->apply(Core::AppLanguage::De);
+    const auto settle = [this] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        return m_window->height();
+    };
+    const int general = settle();
+    for (int tab : {1, 2, 3, 0}) {
+        tabs()->setCurrentIndex(tab);
+        settle();
+        for (const QLabel *label : m_window->page(tab)->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            const QString where = QStringLiteral("tab %1: %2").arg(tab).arg(label->text());
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
+            QVERIFY2(label->geometry().bottom() < label->parentWidget()->height(),
+                     qPrintable(where));
+        }
+    }
+    QCOMPARE(m_window->height(), general);
+}
+
+// Escape closes the window, as in every settings dialog of the desktop.
+void TestUiSettingsWindow::escapeCloses()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+}
+
+// The terminal draws left to right in every language, and its preview with it: in a
+// mirrored window the prompt still starts at the left.
+void TestUiSettingsWindow::terminalPreviewIsNotMirrored()
+{
+    // As the application does for Arabic and Hebrew.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    tabs()->setCurrentIndex(1);
+    auto *tab = qobject_cast<Ui::AppearanceTab *>(m_window->page(1));
+    QVERIFY(tab);
+    const QImage drawn = tab->preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = drawn.pixel(drawn.width() / 2, drawn.height() - 6);
+    int left = drawn.width();
+    for (int y = 8; y < drawn.height() - 8; ++y)
+        for (int x = 8; x < drawn.width() - 8; ++x)
+            if (drawn.pixel(x, y) != background)
+                left = std::min(left, x);
+    QVERIFY2(left < 20, qPrintable(QString::number(left)));
 }
 
 VEL_TEST_MAIN(TestUiSettingsWindow)

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
@@ -68,10 +69,32 @@ class TextWalk
 public:
     explicit TextWalk(QSet<QString> keys) : m_keys(std::move(keys)) {}
 
+    // Also finds a text filled in from a key with placeholders ("{0} items, {1} free")
+    // anywhere inside a shown text.
+    void findFilledTexts()
+    {
+        for (const QString &key : std::as_const(m_keys)) {
+            QString words = key;
+            words.remove(QRegularExpression(uR"(\{\d\})"_s));
+            if (!key.contains(u"{0}"_s) || std::count_if(words.cbegin(), words.cend(),
+                                                         [](QChar c) { return c.isLetter(); }) < 3)
+                continue;
+            QString pattern = QRegularExpression::escape(key);
+            pattern.replace(QRegularExpression(uR"(\\\{\d\\\})"_s), u".*"_s);
+            m_filled.append(QRegularExpression(pattern));
+        }
+    }
+
     void check(const QString &where, QString text)
     {
         text.remove(u'&');
-        if (m_keys.contains(text))
+        // A looked-up text of the pseudo table is marked; only the others can be English.
+        const bool filled =
+            !text.contains(u'⟪') && std::any_of(m_filled.cbegin(), m_filled.cend(),
+                                                [&text](const QRegularExpression &template_) {
+                                                    return template_.match(text).hasMatch();
+                                                });
+        if (m_keys.contains(text) || filled)
             m_faults.append(where + u": \""_s + text + u'"');
     }
 
@@ -127,6 +150,7 @@ public:
 
 private:
     QSet<QString> m_keys;
+    QList<QRegularExpression> m_filled;
     QStringList m_faults;
 };
 
@@ -139,6 +163,51 @@ Core::FileItem fileItem(const QString &path)
     return Core::FileItem(fields);
 }
 
+// A running program whose German table marks every text, its window on the folder
+// "work" holding "notes.txt" and "plan.txt"; English and the usual tables come back at
+// the end.
+struct MarkedGerman
+{
+    QJsonObject source = sourceTexts();
+    TestSupport::WindowFixture fixture;
+    QString folder;
+    Window::Ui::MainWindow *window = nullptr;
+
+    MarkedGerman()
+    {
+        const QString tables = fixture.tree.folder(u"tables"_s);
+        fixture.tree.file(u"tables/de.json"_s, QJsonDocument(pseudoTable(source)).toJson());
+        Core::setTranslationFolders({tables});
+        folder = fixture.tree.folder(u"work"_s);
+        fixture.tree.file(u"work/notes.txt"_s, "notes");
+        fixture.tree.file(u"work/plan.txt"_s, "plan");
+    }
+    ~MarkedGerman()
+    {
+        fixture.app.reset();
+        Core::LocaleSettings(*fixture.defaults, [] {
+            return QStringList{};
+        }).apply(Core::AppLanguage::En);
+    }
+
+    // Starts the program in a language and shows its window on the folder.
+    Window::Application &start(const QString &language)
+    {
+        Window::Application &app = fixture.startApplication({u"velmora"_s, u"--lang"_s, language});
+        window = app.windows().first();
+        TestSupport::WindowFixture::tabsOf(window).showUnregisteredFolder(folder);
+        window->resize(1200, 700);
+        window->show();
+        return app;
+    }
+
+    TextWalk walk() const
+    {
+        const QStringList keys = source.keys();
+        return TextWalk(QSet<QString>(keys.begin(), keys.end()));
+    }
+};
+
 } // namespace
 
 class TestUiTranslationWalk : public QObject
@@ -147,6 +216,7 @@ class TestUiTranslationWalk : public QObject
 private Q_SLOTS:
     void cleanup();
     void everyVisibleTextIsLookedUp();
+    void aLanguageChosenWhileOpenReachesEveryText();
 };
 
 void TestUiTranslationWalk::cleanup()
@@ -156,35 +226,17 @@ void TestUiTranslationWalk::cleanup()
 
 void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
 {
-    const QJsonObject source = sourceTexts();
-    QVERIFY(!source.isEmpty());
-    TestSupport::WindowFixture fixture;
-    const QString tables = fixture.tree.folder(u"tables"_s);
-    fixture.tree.file(u"tables/de.json"_s, QJsonDocument(pseudoTable(source)).toJson());
-    Core::setTranslationFolders({tables});
-    const auto restore = qScopeGuard([&] {
-        fixture.app.reset();
-        Core::LocaleSettings(*fixture.defaults, [] {
-            return QStringList{};
-        }).apply(Core::AppLanguage::En);
-    });
-
-    const QString folder = fixture.tree.folder(u"work"_s);
-    fixture.tree.file(u"work/notes.txt"_s, "notes");
-    fixture.tree.file(u"work/plan.txt"_s, "plan");
-    Window::Application &app = fixture.startApplication({u"velmora"_s, u"--lang"_s, u"de"_s});
-    Window::Ui::MainWindow *window = app.windows().first();
-    TestSupport::WindowFixture::tabsOf(window).showUnregisteredFolder(folder);
-    window->resize(1200, 700);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    MarkedGerman german;
+    QVERIFY(!german.source.isEmpty());
+    Window::Application &app = german.start(u"de"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(german.window));
 
     // The sheets of the browser, over the window: info, comparison and both renames.
     // The browser is made once the window has been shown.
     Browser::FileBrowserView *browser = nullptr;
-    QTRY_VERIFY((browser = window->findChild<Browser::FileBrowserView *>()));
-    const QList<Core::FileItem> items{fileItem(folder + u"/notes.txt"_s),
-                                      fileItem(folder + u"/plan.txt"_s)};
+    QTRY_VERIFY((browser = german.window->findChild<Browser::FileBrowserView *>()));
+    const QList<Core::FileItem> items{fileItem(german.folder + u"/notes.txt"_s),
+                                      fileItem(german.folder + u"/plan.txt"_s)};
     browser->showInfo();
     browser->setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
     browser->setBatchRenameItems(items);
@@ -192,8 +244,7 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     app.openSettings();
     QCoreApplication::processEvents();
 
-    const QStringList keys = source.keys();
-    TextWalk walk(QSet<QString>(keys.begin(), keys.end()));
+    TextWalk walk = german.walk();
     for (QWidget *widget : QApplication::allWidgets())
         walk.walk(widget);
 
@@ -211,6 +262,34 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     QStringList faults = walk.faults();
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(u"shown without the lookup:\n"_s + faults.join(u'\n')));
+}
+
+// A language chosen in the settings applies at once, everywhere: no text of the window
+// (the status bar, the terminal's header, the sidebar's hint, the theme names) keeps
+// the language it was made in.
+void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
+{
+    MarkedGerman german;
+    QVERIFY(!german.source.isEmpty());
+    german.fixture.defaults->setValue(u"terminalEnabled"_s, true);
+    Window::Application &app = german.start(u"en"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(german.window));
+    QTRY_VERIFY(german.window->findChild<Browser::FileBrowserView *>());
+    app.openSettings();
+    QCoreApplication::processEvents();
+
+    app.services().locale->setLanguage(Core::AppLanguage::De);
+    QCoreApplication::processEvents();
+
+    TextWalk walk = german.walk();
+    walk.findFilledTexts();
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->isVisible())
+            walk.walk(widget);
+    }
+    QStringList faults = walk.faults();
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(u"left in English:\n"_s + faults.join(u'\n')));
 }
 
 VEL_TEST_MAIN(TestUiTranslationWalk)

@@ -33,7 +33,8 @@ void TestUiWindowTabs::savedTabsComeBackInTheFirstWindowOnly()
     const QString b = f.tree.folder(QStringLiteral("b"));
     f.defaults->setValue(
         QStringLiteral("browserTabs"),
-        App::encodeSavedTabs({{App::SavedTab{{}, a, {}, {}}, App::SavedTab{{}, b, {}, {}}}, 1}));
+        App::encodeSavedTabs(
+            {{App::SavedTab{{}, a, {}, {}}, App::SavedTab{{}, b, {}, {}}}, 1, std::nullopt}));
     f.startApplication();
     MainWindow *first = f.app->windows().at(0);
     QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 2);

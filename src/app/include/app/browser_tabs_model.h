@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser_tab.h"
+#include "app/saved_tabs.h"
 #include "core/item_moves.h"
 
 #include <QList>
@@ -109,6 +110,14 @@ public:
     bool goBack(const QUuid &tabId);
     bool goForward(const QUuid &tabId);
 
+    // The window's frame and pane widths, saved with the tabs: those restored with them
+    // until the window tells newer ones.
+    const std::optional<SavedWindowLayout> &windowLayout() const { return m_window; }
+    // Saved at once when it differs, once this model has written its tabs; a further
+    // window that has not changed its tabs keeps it until it does, so that moving it
+    // does not replace the first window's saved tabs.
+    void setWindowLayout(const SavedWindowLayout &layout);
+
     // Writes the whole state; run after every change.
     void save();
     // A closing window's tabs are saved no more: what its views do while they go must
@@ -135,7 +144,9 @@ private:
     QList<BrowserTab> m_tabs;
     std::optional<QUuid> m_activeTabId;
     FolderBusyPredicate m_isFolderBusy;
+    std::optional<SavedWindowLayout> m_window;
     bool m_saving = true;
+    bool m_saved = false; // this model's tabs were written at least once
 };
 
 } // namespace App

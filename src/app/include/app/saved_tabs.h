@@ -16,9 +16,9 @@ class UserDefaults;
 namespace App {
 
 // What survives a restart of a window's tabs: each tab's root, current folder and
-// terminal folder, and which tab was active. Identifiers, histories and the finder and
-// size scopes are not kept. Stored as one compact JSON text (a data value) under the
-// setting "browserTabs".
+// terminal folder, which tab was active, and the window's frame and pane widths. Identifiers,
+// histories and the finder and size scopes are not kept. Stored as one compact JSON text (a data
+// value) under the setting "browserTabs".
 struct SavedTab
 {
     std::optional<QUuid> rootId;
@@ -29,10 +29,25 @@ struct SavedTab
     bool operator==(const SavedTab &) const = default;
 };
 
+// Where the window of the saved tabs was and how it was divided: its frame as the
+// toolkit saves a window's geometry (kept whole, with the screen it was on), the width
+// of the sidebar and that of the terminal pane. Each part is kept only once known.
+struct SavedWindowLayout
+{
+    QByteArray geometry;
+    std::optional<int> sidebarWidth;
+    std::optional<int> terminalWidth;
+
+    bool operator==(const SavedWindowLayout &) const = default;
+};
+
 struct SavedTabsState
 {
     QList<SavedTab> tabs;
     qint64 activeIndex = 0;
+    // Stored under "window" beside the tabs; a value without it, or with one that
+    // cannot be read, still gives its tabs.
+    std::optional<SavedWindowLayout> window;
 
     bool operator==(const SavedTabsState &) const = default;
 };
@@ -49,6 +64,7 @@ struct RestoredTabs
 {
     QList<BrowserTab> tabs;
     qint64 activeIndex = 0;
+    std::optional<SavedWindowLayout> window;
 };
 
 // Rebuilds the tabs stored in the settings, checking each stored folder on disk: a

@@ -71,6 +71,10 @@ struct SettingsRow
 // every tab is mostly made of.
 SettingsRow toggleRow(Core::TextPair title, const QString &key, bool byDefault);
 SettingsRow paragraphRow(SettingsRowKind kind, Core::TextPair text);
+// A paragraph that names the side the terminal pane is on: a right-to-left language
+// mirrors the window, which puts the pane on the left.
+SettingsRow terminalSideParagraphRow(SettingsRowKind kind, Core::TextPair onTheRight,
+                                     Core::TextPair onTheLeft);
 
 // The text of a language in the language picker: its name, and for the languages
 // beyond the first three, the share of the source texts its table translates, cut to
@@ -100,9 +104,14 @@ QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale,
 QList<SettingsRow> inputTabRows();
 
 // The texts of the notification delay and silence choices: a whole number of seconds
-// without a decimal point, others in their shortest decimal form.
+// without a decimal point, others in their shortest decimal form, both written as the
+// interface language writes numbers ("0,5" in German).
 QString notifyDelayLabel(double seconds);
 QString idleThresholdLabel(double seconds);
+// The name a sound of the desktop's sound theme is shown by: a translated name for the
+// theme's standard sounds, else its file name made readable ("door-bell" gives
+// "Door bell").
+QString notificationSoundLabel(const QString &name);
 // The delays and silences offered, in seconds.
 inline constexpr double notifyDelayChoices[] = {0, 0.5, 1, 1.5, 2, 3, 5};
 inline constexpr double idleThresholdChoices[] = {0, 3, 5, 10, 20, 30, 60};

@@ -30,10 +30,6 @@ QRect widenedWindowFrame(const QRect &frame, int width, const QRect &visible);
 // the height are kept.
 QRect narrowedWindowFrame(const QRect &frame, int width);
 
-// Where a window opened from another one goes: centred on that window, then moved
-// (and cut to size, when it is larger) so that it lies wholly inside the visible area.
-QRect centredWindowFrame(QSize size, const QRect &over, const QRect &visible);
-
 // The pane does not store its width while it is being shown or hidden: the window's
 // own resizing would otherwise be taken for a width the user chose. Each show or hide
 // holds the width for one second.

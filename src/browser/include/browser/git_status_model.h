@@ -63,13 +63,14 @@ public:
     bool isStaged(const QString &path) const;
     bool isDirtyDirectory(const QString &path) const;
 
-    // Switches the working tree of the latest folder to a local branch, then refreshes.
-    // A failure sets lastError to Git's own message.
-    void switchBranch(const QString &branch);
-
-    // Returns a file to its content at the latest commit, then refreshes. A failure
-    // sets lastError.
-    void discardChanges(const QString &path);
+    // Switches the working tree to a local branch, then refreshes. A failure sets
+    // lastError to the switch's failure text.
+    // Returns a file to its content at the latest commit, then refreshes. A failure sets
+    // lastError.
+    // Both run Git in the status's top-level folder; without a status nothing runs and
+    // nothing is reported. `done`, when given, gets whether it succeeded.
+    void switchBranch(const QString &branch, std::function<void(bool)> done = {});
+    void discardChanges(const QString &path, std::function<void(bool)> done = {});
     // Adds a file's changes to the next commit, or takes them out again, then refreshes.
     // Nothing without a status; a failure (a path Git cannot be given as it is) sets
     // lastError; `done`, when given, gets whether it succeeded.

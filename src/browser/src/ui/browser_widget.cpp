@@ -342,6 +342,9 @@ bool BrowserWidget::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange && isVisible())
         m_view->setWindow(window());
+    // The status text is made in the language of the moment; a new one tells it anew.
+    if (event->type() == QEvent::LanguageChange)
+        refreshStatus();
     return QWidget::event(event);
 }
 

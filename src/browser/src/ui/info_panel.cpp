@@ -5,6 +5,7 @@
 #include "core/localized_text.h"
 #include "core/open_with.h"
 #include "core/opening.h"
+#include "core/window_placement.h"
 #include "ui/plain_text.h"
 
 #include <QDialogButtonBox>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -319,6 +321,17 @@ Presenter informationPresenter(const BrowserServices &given)
         auto *panel = new InfoPanel(*view.infoItem(), model, hooks, host);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setWindowModality(Qt::WindowModal);
+        // Left to the toolkit, the panel opened in the screen's corner in some openings:
+        // it is placed over the middle of its window, wholly on the screen, its frame
+        // taken to be as wide as the window's.
+        if (const QWidget *window = host ? host->window() : nullptr; window && window->screen()) {
+            panel->adjustSize();
+            const QSize frameExtra = window->frameGeometry().size() - window->size();
+            panel->move(Core::centredWindowFrame(panel->size() + frameExtra,
+                                                 window->frameGeometry(),
+                                                 window->screen()->availableGeometry())
+                            .topLeft());
+        }
         QObject::connect(panel, &QDialog::finished, panel, [done] { done(); });
         panel->open();
         return panel;

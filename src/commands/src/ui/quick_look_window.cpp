@@ -3,6 +3,7 @@
 #include "core/byte_count.h"
 #include "core/localized_text.h"
 #include "core/monospaced_font.h"
+#include "core/window_placement.h"
 
 #include <QApplication>
 #include <QFileIconProvider>
@@ -253,9 +254,17 @@ void QuickLookWindow::makeKeyAndOrderFront()
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus->window() != this)
         m_keySource = focus;
+    // Over the middle of the window it was asked from, wholly on the screen, also when
+    // that window is narrower than the preview or partly off the screen. The window's
+    // frame is taken to be as wide as the asking window's.
     if (QWidget *owner = m_keySource ? m_keySource->window() : nullptr;
-        owner && !QWidget::isVisible())
-        move(owner->geometry().center() - rect().center());
+        owner && owner->screen() && !QWidget::isVisible()) {
+        const QSize frameExtra = owner->frameGeometry().size() - owner->size();
+        const QRect frame = Core::centredWindowFrame(size() + frameExtra, owner->frameGeometry(),
+                                                     owner->screen()->availableGeometry());
+        resize(frame.size() - frameExtra);
+        move(frame.topLeft());
+    }
     show();
     raise();
     activateWindow();

@@ -18,9 +18,9 @@ struct ThemePreset
     QColor accent;  // in place of the desktop's accent colour
     bool isDark = false;
 
-    // The five presets, built once. The light preset's name is translated when the
-    // list is built and keeps that language for the rest of the run.
-    static const QList<ThemePreset> &all();
+    // The five presets. The light preset's name is translated each time the list is
+    // made, so that a change of language shows in the next menu or picker built.
+    static QList<ThemePreset> all();
 };
 
 // A colour blended toward white by a fraction (0 keeps it, 1 gives white).

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 namespace Palette::Ui {
 namespace {
@@ -13,6 +14,16 @@ constexpr int rowHeight = 44;
 constexpr int sidePadding = 10;
 constexpr int symbolWidth = 20;
 constexpr int gap = 10;
+
+// A path reads from left to right in every language: inside right-to-left text its
+// parts would otherwise be reordered ("tmp/…/Work/"). It is isolated as a left-to-right
+// run (Unicode's isolates), which also keeps its place at the row's leading edge.
+QString leftToRightIfPath(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char('/')))
+        return text;
+    return QChar(0x2066) + text + QChar(0x2069);
+}
 
 } // namespace
 
@@ -78,8 +89,14 @@ void PaletteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         secondary = Qt::white;
         secondary.setAlphaF(0.8f);
     }
+    // Laid out from the left, then mirrored for a right-to-left language: the symbol
+    // leads, on the right there.
+    const auto visual = [&option](const QRect &logical) {
+        return QStyle::visualRect(option.direction, option.rect, logical);
+    };
     QRect content = option.rect.adjusted(sidePadding, 0, -sidePadding, 0);
-    const QRect symbolBox(content.left(), content.top(), symbolWidth, content.height());
+    const QRect symbolBox =
+        visual(QRect(content.left(), content.top(), symbolWidth, content.height()));
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     QImage symbol = Core::symbolImage(index.data(PaletteListModel::SymbolRole).toString(),
                                       selected ? primary : secondary, QSize(16, 16) * ratio);
@@ -90,34 +107,38 @@ void PaletteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                                    symbolBox.center().y() - size.height() / 2 + 1),
                            symbol);
     }
-    content.setLeft(symbolBox.right() + gap);
+    content.setLeft(content.left() + symbolWidth + gap);
     const QString subtitle = index.data(PaletteListModel::SubtitleRole).toString();
     const QFont titleFont = sizedFont(option.font, 11);
     const QFont subtitleFont = sizedFont(option.font, 8.5);
     const int titleHeight = QFontMetrics(titleFont).height();
     const int subtitleHeight = subtitle.isEmpty() ? 0 : QFontMetrics(subtitleFont).height() + 1;
     int y = content.top() + (content.height() - titleHeight - subtitleHeight) / 2;
+    const int flags = Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine;
+    painter->setLayoutDirection(option.direction);
     painter->setFont(titleFont);
     painter->setPen(primary);
     const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
                                                              Qt::ElideRight, content.width());
-    painter->drawText(QRect(content.left(), y, content.width(), titleHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter->drawText(visual(QRect(content.left(), y, content.width(), titleHeight)), flags, title);
     if (!subtitle.isEmpty()) {
         y += titleHeight + 1;
         painter->setFont(subtitleFont);
         painter->setPen(secondary);
         const QString shown =
-            QFontMetrics(subtitleFont).elidedText(subtitle, Qt::ElideMiddle, content.width());
-        painter->drawText(QRect(content.left(), y, content.width(), subtitleHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+            QFontMetrics(subtitleFont)
+                .elidedText(leftToRightIfPath(subtitle), Qt::ElideMiddle, content.width());
+        painter->drawText(visual(QRect(content.left(), y, content.width(), subtitleHeight)), flags,
+                          shown);
     }
     painter->restore();
 }
 
-QSize PaletteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+// No width of its own: the list gives each row its whole width, and no more, so that a
+// row never runs past the list's edge (and scrolls it sideways).
+QSize PaletteRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), rowHeight};
+    return {1, rowHeight};
 }
 
 } // namespace Palette::Ui

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace Remote::Protocol::MarkdownToHTML::Detail {
 
@@ -163,11 +165,6 @@ private:
     qsizetype m_found = -1;
 };
 
-template <typename Predicate> NextFinder<Predicate> finder(qsizetype size, Predicate predicate)
-{
-    return NextFinder<Predicate>(size, predicate);
-}
-
 // The next occurrence of one byte.
 class NextChar
 {
@@ -274,20 +271,87 @@ Match delimited(QByteArrayView s, qsizetype p, char marker, bool doubled, NextCh
     return {q + width, {p + width, q - p - width}, {}};
 }
 
-// Where a link target or image source ends: at ")", a space of any script, or markup,
-// which an attribute value may not hold.
-auto targetFinder(QByteArrayView s)
+// Where a link target or image source can hold no more: a space of any script, or
+// markup, which an attribute value may not hold.
+bool breaksTarget(QByteArrayView s, qsizetype i)
 {
-    return finder(s.size(), [s](qsizetype i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80)
-            return c == ')' || c == ' ' || (c >= '\t' && c <= '\r');
-        if (c == static_cast<unsigned char>(standIn))
-            return true;
-        // Continuation bytes are read with the character they belong to.
-        return c >= 0xC0 && QChar::isSpace(codePointAt(s, i));
-    });
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    if (c == static_cast<unsigned char>(standIn))
+        return true;
+    // Continuation bytes are read with the character they belong to.
+    return c >= 0xC0 && QChar::isSpace(codePointAt(s, i));
 }
+
+// For every position, the ")" that closes one more parenthesis than the text from there
+// on opens, or -1. The balance of "(" over ")" before each position changes by one at a
+// time, so the first later position where it is lower is the first where it is exactly
+// one lower: one walk from the end finds them all.
+std::vector<qsizetype> balancedCloses(QByteArrayView s)
+{
+    std::vector<qsizetype> result(size_t(s.size() + 1), 0);
+    qsizetype low = 0, high = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        result[size_t(i + 1)] = result[size_t(i)] + (s[i] == '(') - (s[i] == ')');
+        low = std::min(low, result[size_t(i + 1)]);
+        high = std::max(high, result[size_t(i + 1)]);
+    }
+    std::vector<qsizetype> lastAt(size_t(high - low + 1), -1);
+    for (qsizetype i = s.size(); i >= 0; --i) {
+        const qsizetype level = result[size_t(i)];
+        const qsizetype lower = level > low ? lastAt[size_t(level - 1 - low)] : -1;
+        lastAt[size_t(level - low)] = i;
+        result[size_t(i)] = lower < 0 ? -1 : lower - 1;
+    }
+    return result;
+}
+
+// Where a link target or image source that starts at a position ends: at the ")" that
+// closes it, -1 when a space or markup comes first. Parentheses in balanced pairs belong
+// to the target ("Foo_(bar)", "alert(1)"), so that the ")" closing such a pair is not left
+// behind as text; a target with a "(" that is never closed ends at its first ")".
+class TargetEnd
+{
+public:
+    explicit TargetEnd(QByteArrayView s)
+        : m_s(s), m_stop(s.size(), {s, true}), m_break(s.size(), {s, false}), m_open(s, '(')
+    {
+    }
+
+    // Positions asked for never decrease.
+    qsizetype find(qsizetype start)
+    {
+        const qsizetype first = m_stop.find(start);
+        if (first < 0 || m_s[first] != ')')
+            return -1;
+        const qsizetype open = m_open.find(start);
+        if (open < 0 || open > first)
+            return first;
+        if (m_closes.empty())
+            m_closes = balancedCloses(m_s);
+        const qsizetype closing = m_closes[size_t(start)];
+        const qsizetype broken = m_break.find(start);
+        return closing >= 0 && (broken < 0 || broken > closing) ? closing : first;
+    }
+
+private:
+    struct Stop
+    {
+        QByteArrayView s;
+        bool atParenthesis;
+        bool operator()(qsizetype i) const
+        {
+            return (atParenthesis && s[i] == ')') || breaksTarget(s, i);
+        }
+    };
+
+    QByteArrayView m_s;
+    NextFinder<Stop> m_stop;
+    NextFinder<Stop> m_break;
+    NextChar m_open;
+    std::vector<qsizetype> m_closes; // made when a target first holds "("
+};
 
 bool equalsIgnoringAsciiCase(QByteArrayView text, QByteArrayView lowerCase)
 {
@@ -436,7 +500,7 @@ bool InlineWriter::images(const InlineText &text, InlineText &out)
 {
     const QByteArrayView s = viewOf(text.chars);
     NextChar close(s, ']');
-    auto target = targetFinder(s);
+    TargetEnd target(s);
     return replaceAll(
         text, out, '!',
         [&](qsizetype p) {
@@ -464,7 +528,7 @@ bool InlineWriter::links(const InlineText &text, InlineText &out)
 {
     const QByteArrayView s = viewOf(text.chars);
     NextChar close(s, ']');
-    auto target = targetFinder(s);
+    TargetEnd target(s);
     return replaceAll(
         text, out, '[', [&](qsizetype p) { return bracketThenTarget(s, p, false, close, target); },
         [&](InlineText &to, RangeCopier &copier, const Match &m) {

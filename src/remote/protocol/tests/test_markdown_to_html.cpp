@@ -203,6 +203,8 @@ void TestMarkdownToHtml::attributesAndLinkTargets_data()
         "<pre><code class=\"language-a&quot;b\"></code></pre>");
     row("quote in text stays", "say \"hi\"", "<p>say \"hi\"</p>");
     row("javascript target", "[x](javascript:alert(1)", "<p><a href=\"#\">x</a></p>");
+    row("javascript target with its call closed", "[x](javascript:alert(1)) y",
+        "<p><a href=\"#\">x</a> y</p>");
     row("javascript in capitals", "[x](JavaScript:alert)", "<p><a href=\"#\">x</a></p>");
     row("data target", "[x](data:text/html,hi)", "<p><a href=\"#\">x</a></p>");
     row("control character before scheme", "[x](\x01javascript:a)", "<p><a href=\"#\">x</a></p>");
@@ -212,6 +214,10 @@ void TestMarkdownToHtml::attributesAndLinkTargets_data()
     row("mailto", "[x](mailto:a@b.example)", "<p><a href=\"mailto:a@b.example\">x</a></p>");
     row("relative with colon later", "[x](docs/a:b.md)", "<p><a href=\"docs/a:b.md\">x</a></p>");
     row("fragment", "[x](#top)", "<p><a href=\"#top\">x</a></p>");
+    row("parentheses in pairs belong to the target", "[w](https://a.example/F_(b)_(c)) z",
+        "<p><a href=\"https://a.example/F_(b)_(c)\">w</a> z</p>");
+    row("a parenthesis never closed ends at the first", "[x](a(b) c)",
+        "<p><a href=\"a(b\">x</a> c)</p>");
 }
 
 void TestMarkdownToHtml::attributesAndLinkTargets()
@@ -243,8 +249,7 @@ void TestMarkdownToHtml::noScriptFromCraftedMarkup_data()
     row("alt text is plain", "![**a** `<b>`](x)", "<p><img src=\"x\" alt=\"a &lt;b&gt;\"></p>");
     row("image inside a link", "[![a](i.png)](https://a.example)",
         "<p><a href=\"https://a.example\"><img src=\"i.png\" alt=\"a\"></a></p>");
-    row("javascript image source", "![a](javascript:alert(1))",
-        "<p><img src=\"#\" alt=\"a\">)</p>");
+    row("javascript image source", "![a](javascript:alert(1))", "<p><img src=\"#\" alt=\"a\"></p>");
     row("data image source", "![a](data:image/svg+xml,x)", "<p><img src=\"#\" alt=\"a\"></p>");
     row("file image source", "![a](file:///etc/passwd)", "<p><img src=\"#\" alt=\"a\"></p>");
     row("https image source", "![a](https://a.example/i.png)",

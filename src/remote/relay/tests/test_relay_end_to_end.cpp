@@ -5,6 +5,7 @@
 #include "testsupport/test_main.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QWebSocket>
@@ -37,6 +38,11 @@ QString startRelay(QProcess &relay, const QStringList &arguments)
 {
     relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
     relay.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+    // The relay tells what it refuses only when its logging is turned on.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("com.tessaline.app.relay.info=true"));
+    relay.setProcessEnvironment(environment);
     relay.start();
     if (!relay.waitForStarted() || !QTest::qWaitFor([&] { return relay.canReadLine(); }, 5000))
         return {};

@@ -86,6 +86,8 @@ private:
     bool m_applyingSelection = false;
     bool m_restoring = false;
     QPersistentModelIndex m_pressedCategory;
+    // A folder row pressed while it was the chosen one.
+    QPersistentModelIndex m_pressedSelected;
     QPoint m_pressPos;
 };
 

@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <utility>
+
 namespace Sidebar::Ui {
 
 namespace {
@@ -108,17 +110,21 @@ void OutlineView::rememberExpansion(const QModelIndex &index, bool expanded)
     Q_EMIT contentHeightChanged();
 }
 
+// The highlighted row is where the active tab is: a tab that went to a folder outside
+// the registered ones, or whose root is hidden in a folded parent, leaves no row
+// highlighted, so that no row looks chosen that a click would not go to.
 void OutlineView::selectActiveRoot()
 {
     const auto root = rootToSelect(*m_parts.tabs);
-    if (!root)
-        return;
-    const QModelIndex index = m_model->indexOf({*root, false});
-    // A root hidden in a folded parent keeps the old selection.
-    if (!index.isValid() || !visualRect(index).isValid() || selectionModel()->isSelected(index))
+    const QModelIndex index = root ? m_model->indexOf({*root, false}) : QModelIndex();
+    const bool shown = index.isValid() && visualRect(index).isValid();
+    if (shown && selectionModel()->isSelected(index))
         return;
     m_applyingSelection = true;
-    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    if (shown)
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    else
+        clearSelection();
     m_applyingSelection = false;
 }
 
@@ -167,6 +173,11 @@ void OutlineView::mousePressEvent(QMouseEvent *event)
         m_applyingSelection = false;
         return;
     }
+    // A click on the row already chosen changes no selection, yet it too takes the tab
+    // there (back to the folder's top from a folder inside it); on release, unless the
+    // press became a drag.
+    m_pressedSelected = selectionModel()->isSelected(index) ? QPersistentModelIndex(index)
+                                                            : QPersistentModelIndex();
     QTreeView::mousePressEvent(event);
 }
 
@@ -192,7 +203,13 @@ void OutlineView::mouseReleaseEvent(QMouseEvent *event)
         setExpanded(index, !isExpanded(index));
         return;
     }
+    const QPersistentModelIndex pressed = std::exchange(m_pressedSelected, {});
     QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && pressed.isValid() &&
+        indexAt(event->pos()) == pressed) {
+        if (const auto node = m_model->node(pressed); node && !node->isCategory)
+            openRegisteredFolder(*m_parts.tabs, *m_parts.store, node->id);
+    }
 }
 
 // The outline has no double-click action; each click on a category folds it once.

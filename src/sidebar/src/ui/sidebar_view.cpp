@@ -128,9 +128,7 @@ void SidebarView::buildLayout()
     layout->addWidget(m_recentFiles);
     layout->addLayout(bar);
 
-    m_emptyNote = new QLabel(text(u"下の＋ボタンか\nフォルダのドロップで登録",
-                                  "Use the + button below,\nor drop a folder here"),
-                             this);
+    m_emptyNote = new QLabel(this);
     m_emptyNote->setObjectName(QStringLiteral("sidebarEmptyNote"));
     m_emptyNote->setAlignment(Qt::AlignCenter);
     // Longer languages need more than the column's width: wrap rather than clip.
@@ -232,6 +230,8 @@ void SidebarView::refreshParts()
 
 void SidebarView::refreshEmptyNote()
 {
+    m_emptyNote->setText(text(u"下の＋ボタンか\nフォルダのドロップで登録",
+                              "Use the + button below,\nor drop a folder here"));
     m_emptyNote->setVisible(showsEmptyNote(*m_env.directories));
     m_emptyNote->raise();
 }

@@ -13,6 +13,7 @@
 #include "terminal/ui/bell_terminal_view.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -180,11 +181,6 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
     m_focusMark->setObjectName(QStringLiteral("terminalFocusMark"));
     m_pin->setObjectName(QStringLiteral("terminalPin"));
     m_pin->setPixmap(symbol(QStringLiteral("pin.fill"), orange(), 11, this));
-    m_pin->setToolTip(Core::localizedText(
-        QStringLiteral(
-            "ファイル一覧は別の場所を見ています。ターミナルはこのフォルダに留まっています"),
-        QStringLiteral(
-            "The file list is showing a different place. The terminal stays in this folder.")));
     m_folderLabel->setObjectName(QStringLiteral("terminalFolder"));
     m_folderLabel->setTextFormat(Qt::PlainText);
     m_follow->setObjectName(QStringLiteral("terminalFollow"));
@@ -212,14 +208,13 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
         else
             showSessionsPopup();
     });
-    auto *close = new QToolButton(this);
+    auto *close = m_close = new QToolButton(this);
     close->setObjectName(QStringLiteral("terminalClose"));
     close->setAutoRaise(true);
     close->setFocusPolicy(Qt::NoFocus);
     close->setIcon(
         symbol(QStringLiteral("xmark"), palette().color(QPalette::WindowText), 11, this));
-    close->setToolTip(Core::localizedText(QStringLiteral("ターミナルを閉じる（Ctrl+`）"),
-                                          QStringLiteral("Close the terminal (Ctrl+`)")));
+    retranslate();
     connect(close, &QToolButton::clicked, this, [] {
         Core::NotificationCenter::defaultCenter().post(Core::Names::tessalineToggleTerminal);
     });
@@ -381,6 +376,29 @@ void TerminalPane::refreshFocus()
         return;
     m_terminalFocused = terminal;
     refreshHeader();
+}
+
+// The texts set once; the others are set with the state they tell.
+void TerminalPane::retranslate()
+{
+    m_pin->setToolTip(Core::localizedText(
+        QStringLiteral(
+            "ファイル一覧は別の場所を見ています。ターミナルはこのフォルダに留まっています"),
+        QStringLiteral(
+            "The file list is showing a different place. The terminal stays in this folder.")));
+    m_close->setToolTip(Core::localizedText(QStringLiteral("ターミナルを閉じる（Ctrl+`）"),
+                                            QStringLiteral("Close the terminal (Ctrl+`)")));
+}
+
+void TerminalPane::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        refreshHeader();
+        refreshBadge();
+        refreshPopup();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TerminalPane::refreshHeader()

@@ -20,6 +20,7 @@ namespace Ui {
 
 class ContentView;
 class MenuBar;
+class WindowLayoutKeeper;
 class WindowTabs;
 
 // One browser window: its menu bar, its undo stack and its content (the sidebar column
@@ -50,6 +51,8 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -60,6 +63,7 @@ private:
     QUndoStack *m_undoStack = nullptr;
     MenuBar *m_menus = nullptr;
     WindowTabs *m_tabs = nullptr;
+    WindowLayoutKeeper *m_layout = nullptr;
     // Guarded: replacing the content with setContent deletes the content view.
     QPointer<ContentView> m_content;
 };

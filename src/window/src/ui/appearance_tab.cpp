@@ -162,12 +162,16 @@ AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
         [themes](const QVariant &id) { themes->setId(id.toString()); }));
 
     QList<SettingsRow> optionRows;
-    optionRows.append(
-        App::paragraphRow(SettingsRowKind::Text,
-                          {u"右端のターミナルに使うフォントです。変更すると開いているターミナル"
-                           u"へすぐ反映されます。",
-                           u"The font used by the terminal on the right. Changes apply "
-                           u"immediately to open terminals."}));
+    optionRows.append(App::terminalSideParagraphRow(
+        SettingsRowKind::Text,
+        {u"右端のターミナルに使うフォントです。変更すると開いているターミナル"
+         u"へすぐ反映されます。",
+         u"The font used by the terminal on the right. Changes apply "
+         u"immediately to open terminals."},
+        {u"左端のターミナルに使うフォントです。変更すると開いているターミナル"
+         u"へすぐ反映されます。",
+         u"The font used by the terminal on the left. Changes apply "
+         u"immediately to open terminals."}));
     optionRows.append(SettingsRow{});
     optionRows.append(toggle(
         {u"ターミナルを GPU（OpenGL）で描画する", u"Draw the terminal with the GPU (OpenGL)"},
@@ -265,11 +269,14 @@ void TerminalPreview::paintEvent(QPaintEvent *)
     painter.drawPath(outline);
     painter.setClipPath(outline);
     painter.setFont(m_font.font());
+    // The terminal itself is drawn left to right in every language; so is its preview.
+    painter.setLayoutDirection(Qt::LeftToRight);
     const double height = lineHeight();
     for (int index = 0; index < previewLines.size(); ++index) {
         painter.setPen(index == 0 ? promptColor() : text);
         const QRectF line(10, 10 + index * height, width() - 20, height);
-        painter.drawText(line, Qt::AlignLeading | Qt::AlignVCenter, previewLines.at(index));
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+                         previewLines.at(index));
     }
 }
 

@@ -3,12 +3,15 @@
 #include "app/app_info.h"
 #include "menu_bar.h"
 #include "ui/content_view.h"
+#include "ui/terminal_pane_controller.h"
+#include "ui/window_layout_keeper.h"
 #include "window/window_controller.h"
 #include "window/window_tabs.h"
 
 #include <QCloseEvent>
 #include <QEvent>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QUndoStack>
 
 namespace Window::Ui {
@@ -34,6 +37,13 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
     // menus are made.
     m_content = new ContentView(m_services, *m_tabs, this);
     setContent(m_content);
+    // The frame and the pane widths saved with the tabs come back with them.
+    m_layout =
+        new WindowLayoutKeeper({this, m_content->findChild<QSplitter *>(QStringLiteral("columns")),
+                                m_content->findChild<QSplitter *>(QStringLiteral("detail")),
+                                m_content->terminalPane(), &m_content->terminalPaneController()},
+                               m_tabs->model(), this);
+    m_layout->restore();
     m_menus = new MenuBar(*this, m_services, controller, *m_undoStack);
     // Closing the last tab from the strip closes this window, never another one.
     connect(m_content, &ContentView::closeWindowRequested, this,
@@ -71,6 +81,18 @@ void MainWindow::showEvent(QShowEvent *event)
         m_tabs->windowFirstShown(m_content->firstShownSteps());
 }
 
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    m_layout->layoutChanged();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_layout->layoutChanged();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_controller.mayCloseWindow(this)) {
@@ -78,8 +100,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        m_layout->keep();
         m_tabs->model().stopSaving();
+    }
 }
 
 void MainWindow::retranslate()

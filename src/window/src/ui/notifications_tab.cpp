@@ -32,6 +32,9 @@ NotificationsTab::NotificationsTab(const AppServices &services, QWidget *parent)
                      byDefault = row->defaultValue.toString(), sounds] {
             const QVariant stored = defaults->value(key);
             const QString name = stored.isValid() ? stored.toString() : byDefault;
+            // "Default" and "None" are choices of their own, whatever they play.
+            if (name == u"default" || name == u"none")
+                return QVariant(name);
             const QString played = Terminal::notificationSoundName(name);
             return QVariant(!sounds.contains(name) && sounds.contains(played) ? played : name);
         };

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 
 namespace Window::Ui {
@@ -103,6 +104,28 @@ void SettingsForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void SettingsForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    keepWrappedTextsWhole();
+}
+
+// A form reckons a wrapped text that spans its width a little short: a help text of
+// three lines got two (in German, the Appearance tab's last paragraph). Each such text is
+// kept at least as tall as it needs at the width it was given, which the form's height,
+// and the window's, then follow.
+void SettingsForm::keepWrappedTextsWhole()
+{
+    for (QWidget *control : std::as_const(m_controls)) {
+        auto *text = qobject_cast<QLabel *>(control);
+        if (!text || !text->wordWrap() || text->width() <= 0)
+            continue;
+        // A label never measures itself below its minimum, so the old one goes first.
+        text->setMinimumHeight(0);
+        text->setMinimumHeight(text->heightForWidth(text->width()));
+    }
+}
+
 void SettingsForm::retranslate()
 {
     for (int index = 0; index < m_rows.size(); ++index) {
@@ -127,6 +150,7 @@ void SettingsForm::retranslate()
             }
         }
     }
+    keepWrappedTextsWhole();
     refresh();
 }
 

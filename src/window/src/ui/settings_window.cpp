@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QTabWidget>
@@ -69,8 +70,8 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
         {u"入力", u"Input"});
     addPage([services](QWidget *holder) { return new NotificationsTab(services, holder); },
             {u"通知", u"Notifications"});
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { page(index); });
-    page(0);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &SettingsWindow::showPage);
+    showPage(0);
     retranslate();
 }
 
@@ -106,31 +107,60 @@ QWidget *SettingsWindow::page(int index)
         m_makers[at] = nullptr;
         holder->layout()->addWidget(m_pages[at]);
         // A layout shows a child added to a shown widget only on the next turn of the
-        // event loop; the page is to be painted with the tab switch that made it.
-        m_pages[at]->show();
+        // event loop; the page is to be painted with the tab switch that made it. The
+        // pages of the other tabs stay hidden, so that only this one is measured.
+        m_pages[at]->setVisible(index == m_tabs->currentIndex());
     }
     return m_pages[at];
+}
+
+// The window is as tall as the chosen tab's content: a hidden page counts for nothing in
+// its holder's layout, so a tall tab left behind does not keep the window tall.
+void SettingsWindow::showPage(int index)
+{
+    page(index);
+    for (int i = 0; i < int(m_pages.size()); ++i) {
+        if (QWidget *made = m_pages[std::size_t(i)])
+            made->setVisible(i == index);
+    }
+    fitHeightToPage();
 }
 
 bool SettingsWindow::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest)
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         fitHeightToPage();
     return handled;
 }
 
-// Wrapped text makes a page's height depend on the window's width, which the window's
-// minimum size does not follow by itself: a page that grows, such as the pairing code
-// appearing, would otherwise be cut off at the bottom.
+// Wrapped text makes a page's height depend on its width, which the window's size does
+// not follow by itself: a page that grows, such as the pairing code appearing, would be
+// cut off at the bottom, and a tab whose help texts wrap onto more lines than the tab
+// widget reckons (it measures its pages at a width of its own) lost their last lines.
+// The page is measured at the width it has, and the window grows or shrinks by what it
+// lacks or has to spare.
 void SettingsWindow::fitHeightToPage()
 {
-    QLayout *pages = layout();
-    if (!pages || !pages->hasHeightForWidth())
+    QWidget *holder = m_tabs->currentWidget();
+    QLayout *content = holder ? holder->layout() : nullptr;
+    if (!content || !isVisible())
         return;
-    const int needed = pages->totalHeightForWidth(width());
-    if (needed > height())
-        resize(width(), needed);
+    const int needed = content->hasHeightForWidth() ? content->totalHeightForWidth(holder->width())
+                                                    : content->totalSizeHint().height();
+    if (needed != holder->height())
+        resize(width(), height() + needed - holder->height());
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the window, as it closes every settings dialog of the desktop; a
+    // control that uses the key (an open list) has taken it before it comes here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::changeEvent(QEvent *event)

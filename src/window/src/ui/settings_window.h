@@ -31,9 +31,11 @@ public:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void retranslate();
+    void showPage(int index);
     void fitHeightToPage();
 
     QTabWidget *m_tabs = nullptr;

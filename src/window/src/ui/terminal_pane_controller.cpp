@@ -70,6 +70,7 @@ void TerminalPaneController::windowShown()
     // The split is laid out at the pane's width once the window has its real size.
     if (isSplit())
         setPaneWidth();
+    m_firstWidth.reset();
 }
 
 bool TerminalPaneController::isSplit() const
@@ -80,6 +81,8 @@ bool TerminalPaneController::isSplit() const
 // The width the pane should have: the one the user chose last, within bounds.
 int TerminalPaneController::preferredWidth() const
 {
+    if (m_firstWidth && *m_firstWidth >= App::minimumTerminalPaneWidth)
+        return *m_firstWidth;
     return App::effectiveTerminalPaneWidth(
         m_defaults.value(QLatin1String(Settings::terminalPaneWidthKey)));
 }

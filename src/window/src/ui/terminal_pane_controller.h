@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QSplitter;
 
@@ -42,6 +43,9 @@ public:
     void applyLayout();
     // The window is shown for the first time, at its real size.
     void windowShown();
+    // The width the pane takes when the window first shows, in place of the one chosen
+    // last in any window: the width this window had when its tabs were saved.
+    void setFirstWidth(int width) { m_firstWidth = width; }
 
     PaneFocus &focus() { return m_focus; }
 
@@ -61,6 +65,7 @@ private:
     Hooks m_hooks;
     PaneFocus m_focus;
     bool m_windowShown = false;
+    std::optional<int> m_firstWidth;
 };
 
 } // namespace Window::Ui

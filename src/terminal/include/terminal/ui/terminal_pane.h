@@ -76,8 +76,10 @@ public:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
     BellTerminalView *viewFor(const QUuid &tab, const QString &folder);
     void forget(const QString &key);
     void refreshHeader();
@@ -99,6 +101,7 @@ private:
     QLabel *m_folderLabel;
     QPushButton *m_follow;
     QToolButton *m_badge;
+    QToolButton *m_close = nullptr;
     QLabel *m_badgeMark;
     QLabel *m_badgeCount;
     QLabel *m_badgeTerminal;
