@@ -15,6 +15,8 @@
 // and sizes; no pass or fail.
 //
 // Usage: bench_terminal_throughput [--megabytes N] [--pairs N]
+//        bench_terminal_throughput --feed FILE: only feeds the file to the emulator, as
+//        in the first comparison, for profiling one run by hand (valgrind, perf).
 
 #include "../support/bench_terminal_output.h"
 #include "platform/pseudo_terminal.h"
@@ -204,6 +206,13 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--cat"))
         return catIntoEmulator(arguments.at(2));
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--feed")) {
+        QFile file(arguments.at(2));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        out << QStringLiteral("%1 ms\n").arg(double(timeEmulator(file.readAll())) / 1e6, 0, 'f', 0);
+        return 0;
+    }
     const auto option = [&](const QString &name, int fallback) {
         const qsizetype at = arguments.indexOf(name);
         return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
