@@ -39,13 +39,15 @@ enum Marker : std::uint8_t
     LoneContinuation = 0x05,
 };
 
-void appendUtf8(std::vector<std::uint8_t> &out, char32_t code)
+inline void appendUtf8(std::vector<std::uint8_t> &out, char32_t code)
 {
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        code = 0xFFFD;
     if (code < 0x80) {
         out.push_back(static_cast<std::uint8_t>(code));
-    } else if (code < 0x800) {
+        return;
+    }
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    if (code < 0x800) {
         out.push_back(static_cast<std::uint8_t>(0xC0 | (code >> 6)));
         out.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x3F)));
     } else if (code < 0x10000) {
@@ -94,14 +96,22 @@ CellAttributes fromRun(const Run &run)
 ScrollbackLine::ScrollbackLine(const ScreenLine &line)
 {
     const int length = std::min(line.keptLength(), 0xFFFF);
-    std::vector<Run> runs;
-    std::vector<std::uint8_t> text;
-    text.reserve(static_cast<std::size_t>(length) + 4);
+    // Every line that leaves the screen is packed: the runs and text are gathered in
+    // buffers kept for the next line, so a line costs one allocation, its own.
+    thread_local std::vector<Run> runs;
+    thread_local std::vector<std::uint8_t> text;
+    runs.clear();
+    text.clear();
+    text.reserve(static_cast<std::size_t>(length) * 5 + 4);
+    const Cell *cells = line.cells().data();
+    CellAttributes runAttributes;
     bool afterWide = false;
     for (int column = 0; column < length; ++column) {
-        const Cell &cell = line.cell(column);
-        if (runs.empty() || fromRun(runs.back()) != cell.attributes)
+        const Cell &cell = cells[column];
+        if (runs.empty() || cell.attributes != runAttributes) {
             runs.push_back(toRun(column, cell.attributes));
+            runAttributes = cell.attributes;
+        }
         if (cell.isContinuation()) {
             if (!afterWide)
                 text.push_back(LoneContinuation);
