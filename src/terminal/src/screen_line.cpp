@@ -96,8 +96,8 @@ QString ScreenLine::textBetween(int first, int last, TrailingBlanks trailing) co
     return text;
 }
 
-void ScreenLine::put(int column, const char32_t *codes, int count, int width,
-                     const CellAttributes &attributes)
+void ScreenLine::putMending(int column, const char32_t *codes, int count, int width,
+                            const CellAttributes &attributes)
 {
     if (column < 0 || column >= size() || count < 1)
         return;

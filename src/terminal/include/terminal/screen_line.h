@@ -61,6 +61,8 @@ public:
     void setWrapped(bool wrapped) { m_wrapped = wrapped; }
 
 private:
+    void putMending(int column, const char32_t *codes, int count, int width,
+                    const CellAttributes &attributes);
     void clearMarks(int column);
     void emptyCell(int column, const CellAttributes &blank);
     std::u32string marks(int column) const;
@@ -70,5 +72,20 @@ private:
     std::vector<std::pair<int, std::u32string>> m_marks;
     bool m_wrapped = false;
 };
+
+// Inline: the parser puts every character of the output through here. Most are one
+// narrow character over a narrow cell in a line without marks, where nothing around
+// them needs mending.
+inline void ScreenLine::put(int column, const char32_t *codes, int count, int width,
+                            const CellAttributes &attributes)
+{
+    if (width <= 1 && count == 1 && column >= 0 && column < size() && m_marks.empty() &&
+        m_cells[column].width == 1 &&
+        (column + 1 == size() || !m_cells[column + 1].isContinuation())) {
+        m_cells[column] = Cell{codes[0], 1, false, attributes};
+        return;
+    }
+    putMending(column, codes, count, width, attributes);
+}
 
 } // namespace Terminal
