@@ -1,7 +1,8 @@
 // Velmora as a user runs it (the steps of its main), with the benchmark's watch on the
 // terminal view added from outside: a timer every 5 ms on the main thread, whose late
 // ticks tell how long the main thread was kept from the user's keys, and the place of
-// the terminal view on the screen. Both are written as lines to the file named in
+// the terminal view on the screen. The view gets the keyboard focus once shown, as when
+// the user clicks into it to type the command; an unfocused pane is dimmed. Both are written as lines to the file named in
 // BENCH_REPORT the moment they are known, since the benchmark ends this process without
 // warning:
 //   view X Y WIDTH HEIGHT COLUMNS ROWS        the view's area on the screen, in pixels
@@ -68,6 +69,11 @@ private:
         }
         if (!m_view || !m_view->isVisible())
             return;
+        if (!m_focused) {
+            m_view->activateWindow();
+            m_view->setFocus(Qt::MouseFocusReason);
+            m_focused = m_view->hasFocus();
+        }
         const QPoint origin = m_view->mapToGlobal(QPoint(0, 0));
         const QByteArray line =
             "view " + QByteArray::number(origin.x()) + ' ' + QByteArray::number(origin.y()) + ' ' +
@@ -90,6 +96,7 @@ private:
     QTimer m_ticks;
     qint64 m_lastTick = 0;
     Terminal::Ui::TerminalWidget *m_view = nullptr;
+    bool m_focused = false;
     QByteArray m_lastView;
 };
 

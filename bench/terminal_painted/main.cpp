@@ -295,14 +295,18 @@ std::set<Window> viewableTopLevels(Display *display)
     return result;
 }
 
+// The window a peer opened, given the keyboard focus as Velmora's view takes it.
 std::optional<Area> newWindowArea(Display *display, const std::set<Window> &before)
 {
     for (Window window : viewableTopLevels(display)) {
         if (before.count(window))
             continue;
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, window, &attributes))
-            return Area{attributes.x, attributes.y, attributes.width, attributes.height};
+        if (!XGetWindowAttributes(display, window, &attributes))
+            continue;
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        return Area{attributes.x, attributes.y, attributes.width, attributes.height};
     }
     return std::nullopt;
 }
