@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 // How much output one turn of the event loop hands on, so that a program printing
 // without pause cannot starve painting and typing: the terminal parses this much in a
 // few milliseconds.
-constexpr qsizetype outputPerTurn = 64 * 1024;
+constexpr qsizetype outputPerTurn = 32 * 1024;
 constexpr size_t readChunk = 64 * 1024;
 // The shell's end is normally seen when the terminal hangs up; a job left running in
 // the background keeps it open, so the child is also looked for at this interval.

@@ -10,7 +10,7 @@ namespace {
 
 // A pseudo-terminal hands over at most a few kilobytes a read; pieces are joined up to
 // this size, so a quiet terminal's prompt costs no more than its bytes.
-constexpr qsizetype pieceSize = 64 * 1024;
+constexpr qsizetype pieceSize = 32 * 1024;
 
 } // namespace
 

@@ -229,7 +229,7 @@ void TestPseudoTerminal::longOutputArrivesWholeInPiecesBetweenEvents()
     QCOMPARE(output.count(QByteArray(text + "\r\n")), 40 * 1000);
     QCOMPARE(output.size(), 40 * 1000 * (text.size() + 2) + 5);
     QVERIFY(output.endsWith("end\r\n"));
-    QVERIFY2(largest <= 64 * 1024, QByteArray::number(largest).constData());
+    QVERIFY2(largest <= 32 * 1024, QByteArray::number(largest).constData());
     QCOMPARE(piecesAfterNoTurn, 0);
 }
 
