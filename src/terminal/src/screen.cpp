@@ -189,10 +189,17 @@ void Screen::scrollLines(const CellRect &area, int downward)
         for (int row = 0; row < count; ++row)
             pushToScrollback(rows[row]);
     }
-    if (downward > 0)
+    if (downward == 1) {
+        // The one line of a line feed at the bottom, the bulk of scrolling: each line
+        // moves up once, where a rotation would swap and reread every line it wrote.
+        ScreenLine leaving = std::move(*first);
+        std::move(first + 1, last, first);
+        *(last - 1) = std::move(leaving);
+    } else if (downward > 0) {
         std::rotate(first, first + count, last);
-    else
+    } else {
         std::rotate(first, last - count, last);
+    }
     const int uncoveredStart = downward > 0 ? area.endRow - count : area.startRow;
     for (int row = uncoveredStart; row < uncoveredStart + count; ++row)
         rows[row].erase(0, m_columns, blank());
