@@ -20,5 +20,5 @@ int main(int argc, char **argv)
     Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
                                 Core::UserDefaults::standard());
     velmora.start(QCoreApplication::arguments());
-    return QApplication::exec();
+    return velmora.exec();
 }

@@ -1,5 +1,7 @@
 // The terminal pane with real shells: a window's pane shows a login shell in the tab's
-// folder, and terminal commands reach one window's shell only.
+// folder, terminal commands reach one window's shell only, and quitting asks before it
+// ends a program that runs in one.
+#include "app/app_settings.h"
 #include "core/notification_names.h"
 #include "terminal/ui/bell_terminal_view.h"
 #include "terminal/ui/terminal_pane.h"
@@ -8,7 +10,11 @@
 #include "window/terminal_part.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -49,6 +55,44 @@ bool printed(BellTerminalView *view, const QString &line)
                        [&](const QString &l) { return l.trimmed() == line; });
 }
 
+// Answers the quit question once it shows: remembers its text and presses the button
+// with the given text, ticking "Don't ask again" first when asked to.
+class QuestionAnswer : public QObject
+{
+public:
+    QuestionAnswer(QString button, bool dontAskAgain)
+        : m_button(std::move(button)), m_dontAskAgain(dontAskAgain)
+    {
+        m_poll.setInterval(10);
+        connect(&m_poll, &QTimer::timeout, this, &QuestionAnswer::answer);
+        m_poll.start();
+    }
+
+    bool asked = false;
+    QString text;
+
+private:
+    void answer()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QLatin1String("quitQuestion"))
+            return;
+        m_poll.stop();
+        asked = true;
+        text = box->informativeText();
+        if (m_dontAskAgain)
+            box->checkBox()->setChecked(true);
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == m_button)
+                button->click();
+        }
+    }
+
+    QString m_button;
+    bool m_dontAskAgain;
+    QTimer m_poll;
+};
+
 } // namespace
 
 class TestTerminalShell : public QObject
@@ -62,6 +106,7 @@ private Q_SLOTS:
     void sentTextReachesOneWindowOnly();
     void clearWipesTheScreenWhileAProgramRuns();
     void aSessionIsBroughtForwardInTheWindowHoldingIt();
+    void quittingAsksWhileAProgramRuns();
 
 private:
     static TerminalPane *paneOf(MainWindow *window)
@@ -182,6 +227,42 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
                         QVariant::fromValue(Core::TerminalSessionRef{three}));
     QCOMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), three);
     QCOMPARE(WindowFixture::tabsOf(second.get()).activeTab()->terminalFolder(), two);
+}
+
+// Quit and closing the last window ask first while a program runs, naming it; Cancel
+// keeps the window and the program, and "Don't ask again" counts only with Quit.
+void TestTerminalShell::quittingAsksWhileAProgramRuns()
+{
+    Window::Application &app = m_fixture->startApplication();
+    QPointer<MainWindow> window = app.windows().first();
+    WindowFixture::tabsOf(window).showUnregisteredFolder(
+        m_fixture->tree.folder(QStringLiteral("notes")));
+    QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(window)), promptTimeoutMs);
+    // A program that reads the terminal, as an editor does.
+    viewOf(window)->session().bridge().send("cat\r");
+    QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window)->isShellInForeground(), promptTimeoutMs);
+    {
+        QuestionAnswer cancel(QStringLiteral("Cancel"), true);
+        app.quit();
+        QVERIFY(cancel.asked);
+        QVERIFY(cancel.text.contains(QStringLiteral("cat in “notes”")));
+    }
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!viewOf(window)->isShellInForeground());
+    QVERIFY(!App::Settings::suppressQuitConfirmation.read(*m_fixture->defaults));
+    {
+        QuestionAnswer cancel(QStringLiteral("Cancel"), false);
+        window->close();
+        QVERIFY(cancel.asked);
+    }
+    QVERIFY(window && window->isVisible());
+    {
+        QuestionAnswer quit(QStringLiteral("Quit"), true);
+        app.quit();
+        QVERIFY(quit.asked);
+    }
+    QTRY_VERIFY(!window || !window->isVisible());
+    QVERIFY(App::Settings::suppressQuitConfirmation.read(*m_fixture->defaults));
 }
 
 VEL_TEST_MAIN(TestTerminalShell)

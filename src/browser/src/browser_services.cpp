@@ -74,11 +74,12 @@ BrowserServices browserServicesWithDefaults(BrowserServices services)
         services.clock = &std::chrono::steady_clock::now;
     if (!services.lister && !services.listEntries) {
         Q_ASSERT(services.fileSystem && services.attributes);
-        services.listEntries = [fs = services.fileSystem, xattr = services.attributes](
+        services.listEntries = [fs = services.fileSystem, xattr = services.attributes,
+                                quitting = services.quitting](
                                    const QString &folder, bool showHidden,
                                    const QList<Core::FileItem> &previous, qsizetype &unread) {
             QList<Core::FileItem> items =
-                Core::FileItem::listEntries({*fs, *xattr}, folder, showHidden);
+                Core::FileItem::listEntries({*fs, *xattr}, folder, showHidden, quitting);
             unread = Core::FileTags::lendTagsInto(items, previous);
             return items;
         };
@@ -94,10 +95,10 @@ BrowserServices browserServicesWithDefaults(BrowserServices services)
     }
     if (!services.lister) {
         Q_ASSERT(services.fileSystem && services.attributes);
-        services.lister = [fs = services.fileSystem,
-                           xattr = services.attributes](const QString &folder, bool showHidden,
-                                                        const QList<Core::FileItem> &previous) {
-            return Core::FileItem::list({*fs, *xattr}, folder, showHidden, previous);
+        services.lister = [fs = services.fileSystem, xattr = services.attributes,
+                           quitting = services.quitting](const QString &folder, bool showHidden,
+                                                         const QList<Core::FileItem> &previous) {
+            return Core::FileItem::list({*fs, *xattr}, folder, showHidden, previous, quitting);
         };
     }
     if (!services.searchItems) {

@@ -74,7 +74,13 @@ bool FileBrowserView::showPathBar() const
 
 bool FileBrowserView::showStatusBar() const
 {
-    return App::Settings::showStatusBar.read(*m_services.defaults);
+    return !m_notice.isEmpty() || App::Settings::showStatusBar.read(*m_services.defaults);
+}
+
+void FileBrowserView::showNotice(const QString &text)
+{
+    if (std::exchange(m_notice, text) != text)
+        Q_EMIT noticeChanged();
 }
 
 std::optional<QString> FileBrowserView::followTerminalFolder() const
@@ -112,6 +118,8 @@ void FileBrowserView::applicationBecameInactive()
 
 QString FileBrowserView::statusBarText() const
 {
+    if (!m_notice.isEmpty())
+        return m_notice;
     QString text = Core::localizedText(QStringLiteral("{0} 項目"), QStringLiteral("{0} items"),
                                        displayedItems().size());
     if (!m_selection.isEmpty())

@@ -199,6 +199,7 @@ void FileBrowserView::folderMoved()
     m_renameItem.reset();
     m_outline->reset();
     m_search->clear();
+    showNotice({});
     Q_EMIT currentFolderChanged();
     reload(false);
     m_git->refresh(folder, false);

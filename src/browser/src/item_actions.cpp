@@ -85,16 +85,25 @@ void ItemActions::openInSiblingApp(const QString &folder)
         m_services.items.openInSiblingApp(folder);
 }
 
+std::optional<QUuid> ItemActions::registeredRoot() const
+{
+    const App::BrowserTabsModel *tabs = m_view.context().tabs;
+    const App::BrowserTab *tab = tabs ? tabs->tab(m_view.context().tabId) : nullptr;
+    return tab ? tab->rootId : std::nullopt;
+}
+
+// The id of a root of the tab's own names no registered folder: a new tab given it
+// would show no folder at all.
 void ItemActions::findDuplicates(const QString &scope)
 {
     if (App::BrowserTabsModel *tabs = m_view.context().tabs)
-        tabs->newTab(m_view.context().root.id, scope, scope, std::nullopt);
+        tabs->newTab(registeredRoot(), scope, scope, std::nullopt);
 }
 
 void ItemActions::analyzeStorage(const QString &scope)
 {
     if (App::BrowserTabsModel *tabs = m_view.context().tabs)
-        tabs->newTab(m_view.context().root.id, scope, std::nullopt, scope);
+        tabs->newTab(registeredRoot(), scope, std::nullopt, scope);
 }
 
 QString ItemActions::pathsText(const QStringList &paths)

@@ -2,6 +2,7 @@
 
 #include "browser/file_browser_view.h"
 #include "browser/git_status_model.h"
+#include "core/archives.h"
 #include "core/file_tags.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
@@ -65,10 +66,17 @@ void ItemActions::compress(const QStringList &paths)
         m_services.items.compressItems(paths);
 }
 
+// The status bar says why an expansion failed, or what the new folder lacks.
 void ItemActions::expand(const QString &archive)
 {
-    if (m_services.items.extractArchive)
-        m_services.items.extractArchive(archive);
+    if (!m_services.items.extractArchive)
+        return;
+    const QString name = archive.section(QLatin1Char('/'), -1);
+    m_services.items.extractArchive(
+        archive, [view = QPointer(&m_view), name](const Core::Archives::ExpansionOutcome &outcome) {
+            if (view)
+                view->showNotice(Core::Archives::expansionNotice(name, outcome));
+        });
 }
 
 void ItemActions::convertImages(const QStringList &images, bool toPNG)

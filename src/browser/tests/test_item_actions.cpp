@@ -1,9 +1,11 @@
 // The item actions behind the item menu: which items each entry acts on when chosen,
 // what reaches the services, and what the browser shows afterwards.
 
+#include "app/app_settings.h"
 #include "browser/git_status_model.h"
 #include "browser/item_actions.h"
 #include "browser_fixture.h"
+#include "core/archives.h"
 #include "core/file_tags.h"
 #include "core/move_destination_store.h"
 #include "core/path_list_store.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace BrowserTest;
@@ -140,6 +143,34 @@ private Q_SLOTS:
         QCOMPARE(sized->folderSizeScope, std::optional(u"/a/sub"_s));
         QVERIFY(!sized->duplicateScope);
         QCOMPARE(a.f.tabs.tab(old)->currentPath, std::optional(u"/a"_s));
+    }
+
+    // A folder that is not registered shows under a root of its own; its analysis tabs
+    // get roots of their own at the analysed folder, never the id of that root, which
+    // names no registered folder and would leave the new tab empty.
+    void analysisTabsOfAnUnregisteredFolderGetTheirOwnRoot()
+    {
+        Actions a;
+        a.f.disk[u"/loose"_s] = {item(u"/loose/sub"_s, true)};
+        a.f.tabs.openTab(u"/loose"_s);
+        const App::BrowserTab shown = *a.f.tabs.activeTab();
+        Browser::BrowserContext context;
+        context.tabs = &a.f.tabs;
+        context.root = *shown.temporaryRoot;
+        context.tabId = shown.id;
+        context.currentFolder = [] { return u"/loose"_s; };
+        context.setCurrentFolder = [](const QString &) {};
+        a.view = std::make_unique<Browser::FileBrowserView>(context, a.services);
+        a.view->reload(false);
+        a.f.queue.finishAll();
+        for (const auto command : {ItemCommand::FindDuplicates, ItemCommand::AnalyzeStorage}) {
+            a.choose(u"/loose/sub"_s, command);
+            const App::BrowserTab *opened = a.f.tabs.activeTab();
+            QVERIFY(!opened->rootId);
+            QVERIFY(opened->temporaryRoot);
+            QCOMPARE(opened->temporaryRoot->path, u"/loose/sub"_s);
+            QCOMPARE(opened->currentPath, std::optional(u"/loose/sub"_s));
+        }
     }
 
     // A tag toggles on each target by itself: of two files of which one is red, the
@@ -278,6 +309,45 @@ private Q_SLOTS:
         const QStringList add = commands.first();
         QCOMPARE(add.mid(add.indexOf(u"-C"_s)),
                  (QStringList{u"-C"_s, u"/a"_s, u"add"_s, u"--"_s, u":(literal)/a/*.txt"_s}));
+    }
+
+    // The status bar tells why an expansion failed, or what the new folder lacks, in
+    // place of the counts, and shows meanwhile even when it is turned off; the next whole
+    // expansion and a change of folder take the note away.
+    void anExpansionsOutcomeShowsInTheStatusBar()
+    {
+        using Core::Archives::ExpansionOutcome;
+        Actions a;
+        a.f.disk[u"/a"_s].append(item(u"/a/x.zip"_s));
+        std::function<void(const ExpansionOutcome &)> finish;
+        a.services.items.extractArchive = [&finish](const QString &, auto done) {
+            finish = std::move(done);
+        };
+        App::Settings::showStatusBar.write(a.f.settings.defaults, false);
+        Browser::FileBrowserView &view = a.make();
+        const QString counts = view.statusBarText();
+        QSignalSpy notices(&view, &Browser::FileBrowserView::noticeChanged);
+
+        const auto expand = [&](const ExpansionOutcome &outcome) {
+            a.choose(u"/a/x.zip"_s, ItemCommand::Expand);
+            QVERIFY(finish);
+            std::exchange(finish, {})(outcome);
+        };
+        expand({std::nullopt, Core::Archives::ExpansionFailure::Damaged, {}});
+        QCOMPARE(view.statusBarText(), u"Could not expand “x.zip”: the archive is damaged"_s);
+        QVERIFY(view.showStatusBar());
+        expand({Core::Archives::Expansion{u"/a/x"_s, 2, 0}, {}, {}});
+        QCOMPARE(view.statusBarText(),
+                 u"Expanded “x.zip”. Links left out as they pointed outside the folder: 2."_s);
+        expand({Core::Archives::Expansion{u"/a/x"_s, 0, 0}, {}, {}});
+        QCOMPARE(view.statusBarText(), counts);
+        QVERIFY(!view.showStatusBar());
+        QCOMPARE(notices.size(), 3);
+
+        expand({std::nullopt, Core::Archives::ExpansionFailure::NoSpace, {}});
+        view.setCurrentFolder(u"/a/sub"_s);
+        QVERIFY(view.notice().isEmpty());
+        QCOMPARE(notices.size(), 5);
     }
 
     // Pinning toggles the pinned list; adding under a registered folder happens only

@@ -29,6 +29,11 @@ DuplicatePanelModel::DuplicatePanelModel(QString scope, Finder finder,
 {
 }
 
+DuplicatePanelModel::~DuplicatePanelModel()
+{
+    m_stop.request_stop();
+}
+
 QString DuplicatePanelModel::scanRoot() const
 {
     return m_wholeComputer ? QStringLiteral("/") : m_scope;
@@ -36,7 +41,7 @@ QString DuplicatePanelModel::scanRoot() const
 
 void DuplicatePanelModel::setSearchesWholeComputer(bool whole, bool showHidden)
 {
-    if (m_isScanning || whole == m_wholeComputer)
+    if (whole == m_wholeComputer)
         return;
     m_wholeComputer = whole;
     startScan(showHidden);
@@ -46,13 +51,18 @@ void DuplicatePanelModel::startScan(bool showHidden)
 {
     const QString root = scanRoot();
     const quint64 generation = ++m_generation;
+    m_stop.request_stop();
+    m_stop = std::stop_source();
     m_isScanning = true;
     m_rows.clear();
     m_summary.reset();
     Q_EMIT changed();
     auto groups = std::make_shared<QList<Core::DuplicateGroup>>();
     m_runInBackground(
-        this, [finder = m_finder, groups, root, showHidden] { *groups = finder(root, showHidden); },
+        this,
+        [finder = m_finder, groups, root, showHidden, stop = m_stop.get_token()] {
+            *groups = finder(root, showHidden, stop);
+        },
         [this, groups, root, generation] {
             if (generation != m_generation)
                 return;

@@ -26,11 +26,18 @@ FolderSizePanelModel::FolderSizePanelModel(Scanner scanner,
 {
 }
 
+FolderSizePanelModel::~FolderSizePanelModel()
+{
+    m_stop.request_stop();
+}
+
 void FolderSizePanelModel::startScan(const QString &folder, bool showHidden)
 {
     m_folder = folder;
     m_showHidden = showHidden;
     const quint64 generation = ++m_generation;
+    m_stop.request_stop();
+    m_stop = std::stop_source();
     m_results.clear();
     m_total = 0;
     m_isScanning = true;
@@ -38,7 +45,9 @@ void FolderSizePanelModel::startScan(const QString &folder, bool showHidden)
     auto scan = std::make_shared<Core::FolderSizeEntry::Scan>();
     m_runInBackground(
         this,
-        [scanner = m_scanner, scan, folder, showHidden] { *scan = scanner(folder, showHidden); },
+        [scanner = m_scanner, scan, folder, showHidden, stop = m_stop.get_token()] {
+            *scan = scanner(folder, showHidden, stop);
+        },
         [this, scan, generation] {
             if (generation != m_generation)
                 return;

@@ -2,7 +2,9 @@
 #include "commands/folder_size_panel_model.h"
 
 #include "panel_test_queue.h"
+
 #include "testsupport/test_main.h"
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace Commands;
@@ -23,7 +25,7 @@ FolderSizeEntry entry(const QString &name, qint64 size, bool folder = false)
 // A scan of any folder that answers with one entry named after the folder.
 FolderSizePanelModel::Scanner namingScanner()
 {
-    return [](const QString &folder, bool) {
+    return [](const QString &folder, bool, std::stop_token) {
         FolderSizeEntry::Scan scan;
         scan.entries = {entry(folder.section(QLatin1Char('/'), -1), 10, true)};
         scan.total = 10;
@@ -47,12 +49,14 @@ class TestAnalysisPanelModels : public QObject
 private Q_SLOTS:
     void onlyTheLatestScanPublishes_data();
     void onlyTheLatestScanPublishes();
+    void aScanStopsWhenReplacedOrItsModelGoes();
     void barsAreDrawnAgainstTheLargest_data();
     void barsAreDrawnAgainstTheLargest();
     void headerAndRowMenu();
     void duplicateRowsShowPathsFromTheSearchedFolder();
     void duplicateSummaryCountsEveryCopy();
-    void duplicateScopeSwitchesOnlyWhileIdle();
+    void duplicateScanStartsInTheTabsFolder();
+    void duplicateScopeChangeStopsTheScanAndStartsAnother();
 };
 
 void TestAnalysisPanelModels::onlyTheLatestScanPublishes_data()
@@ -82,6 +86,27 @@ void TestAnalysisPanelModels::onlyTheLatestScanPublishes()
     QCOMPARE(model.total(), 10);
 }
 
+// Measuring a large folder goes on no longer than anyone waits for it: a new scan, or
+// the panel going, stops the one under way.
+void TestAnalysisPanelModels::aScanStopsWhenReplacedOrItsModelGoes()
+{
+    PanelTest::Queue queue;
+    QList<bool> stopped;
+    auto model = std::make_unique<FolderSizePanelModel>(
+        [&](const QString &, bool, std::stop_token stop) {
+            stopped.append(stop.stop_requested());
+            return FolderSizeEntry::Scan{};
+        },
+        queue.runner());
+    model->startScan(QStringLiteral("/f/first"), false);
+    model->rescan();
+    const PanelTest::Queue::Job latest = queue.jobs.last();
+    queue.finish(0);
+    model.reset();
+    latest.work();
+    QCOMPARE(stopped, (QList<bool>{true, true}));
+}
+
 void TestAnalysisPanelModels::barsAreDrawnAgainstTheLargest_data()
 {
     QTest::addColumn<qint64>("size");
@@ -108,7 +133,7 @@ void TestAnalysisPanelModels::headerAndRowMenu()
 {
     PanelTest::Queue queue;
     FolderSizePanelModel model(
-        [](const QString &, bool) {
+        [](const QString &, bool, std::stop_token) {
             return FolderSizeEntry::Scan{{entry(u"a"_s, 1500000, true), entry(u"b"_s, 0)}, 1500000};
         },
         queue.runner());
@@ -125,8 +150,9 @@ void TestAnalysisPanelModels::headerAndRowMenu()
     QCOMPARE(FolderSizePanelModel::entryActions(model.results().at(1)),
              (QList<Action>{Action::Reveal, Action::CopyPath}));
 
-    FolderSizePanelModel empty([](const QString &, bool) { return FolderSizeEntry::Scan{}; },
-                               queue.runner());
+    FolderSizePanelModel empty(
+        [](const QString &, bool, std::stop_token) { return FolderSizeEntry::Scan{}; },
+        queue.runner());
     empty.startScan(QStringLiteral("/"), false);
     queue.finishAll();
     QCOMPARE(empty.title(), QStringLiteral("Size of “/”"));
@@ -161,28 +187,64 @@ void TestAnalysisPanelModels::duplicateSummaryCountsEveryCopy()
              QStringLiteral("1 groups, 3 duplicate files (2.0 MB wasted)"));
 }
 
-void TestAnalysisPanelModels::duplicateScopeSwitchesOnlyWhileIdle()
+void TestAnalysisPanelModels::duplicateScanStartsInTheTabsFolder()
 {
     PanelTest::Queue queue;
     QStringList roots;
     DuplicatePanelModel model(
         QStringLiteral("/home/me/Music"),
-        [&](const QString &root, bool) {
+        [&](const QString &root, bool, std::stop_token) {
             roots.append(root);
             return QList<Core::DuplicateGroup>{};
         },
         queue.runner());
     QCOMPARE(model.scopeTitle(), QStringLiteral("In “Music”"));
+    QVERIFY(!model.searchesWholeComputer());
     model.startScan(false);
-    model.setSearchesWholeComputer(false, false);
-    QVERIFY(model.searchesWholeComputer());
     queue.finishAll();
+    QCOMPARE(roots, QStringList{u"/home/me/Music"_s});
     QCOMPARE(model.summary(), std::optional<QString>(QStringLiteral("No duplicates found")));
-    model.setSearchesWholeComputer(false, false);
+    // The whole computer is one choice away, and an idle panel starts on it at once.
+    model.setSearchesWholeComputer(true, false);
     QVERIFY(model.isScanning());
     QCOMPARE(model.summary(), std::nullopt);
     queue.finishAll();
-    QCOMPARE(roots, (QStringList{u"/"_s, u"/home/me/Music"_s}));
+    QCOMPARE(roots, (QStringList{u"/home/me/Music"_s, u"/"_s}));
+}
+
+// A scan of the whole computer need not be waited for to look at one folder: the new
+// scope's scan starts, the one under way is told to stop, and only the new one reports.
+void TestAnalysisPanelModels::duplicateScopeChangeStopsTheScanAndStartsAnother()
+{
+    PanelTest::Queue queue;
+    QList<std::pair<QString, bool>> calls; // the root, and whether its stop was asked for
+    const auto finder = [&](const QString &root, bool, std::stop_token stop) {
+        calls.append({root, stop.stop_requested()});
+        if (stop.stop_requested())
+            return QList<Core::DuplicateGroup>{};
+        return QList<Core::DuplicateGroup>{{u"k"_s, 5, {root + u"/a"_s, root + u"/b"_s}}};
+    };
+    auto model = std::make_unique<DuplicatePanelModel>(u"/home/me/Music"_s, finder, queue.runner());
+    model->setSearchesWholeComputer(true, false);
+    QVERIFY(model->isScanning());
+    model->setSearchesWholeComputer(false, false);
+    QVERIFY(model->isScanning());
+    queue.finish(0);
+    QVERIFY(model->isScanning());
+    QVERIFY(model->rows().isEmpty());
+    queue.finish(1);
+    QVERIFY(!model->isScanning());
+    QCOMPARE(model->rows().size(), 2);
+    QCOMPARE(model->rows().first().displayPath, u"a"_s);
+    QCOMPARE(calls,
+             (QList<std::pair<QString, bool>>{{u"/"_s, true}, {u"/home/me/Music"_s, false}}));
+
+    // A tab closed during a scan stops it.
+    model->startScan(false);
+    const PanelTest::Queue::Job running = queue.jobs.last();
+    model.reset();
+    running.work();
+    QCOMPARE(calls.last(), (std::pair<QString, bool>{u"/home/me/Music"_s, true}));
 }
 
 VEL_TEST_MAIN_CORE(TestAnalysisPanelModels)

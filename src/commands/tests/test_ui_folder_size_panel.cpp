@@ -53,7 +53,7 @@ void TestUiFolderSizePanel::drillsIntoAFolder()
     Browser::FileBrowserView view(context, services);
 
     PanelServices panels;
-    panels.scanFolder = [&](const QString &at, bool) {
+    panels.scanFolder = [&](const QString &at, bool, std::stop_token) {
         scanned.append(at);
         FolderSizeEntry photos{
             at + QStringLiteral("/Photos"), {}, QStringLiteral("Photos"), true, 900};

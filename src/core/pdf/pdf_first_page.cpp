@@ -22,19 +22,22 @@ void silencePoppler()
         once, [] { Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, {}); });
 }
 
-// When a page's drawing must stop. Poppler asks between drawing operations, on the
-// thread that draws.
+// When a page's drawing must stop: its time is up, or the application quits. Poppler
+// asks between drawing operations, on the thread that draws.
 struct PageDeadline
 {
     QDeadlineTimer deadline;
+    const std::stop_token *stop = nullptr;
     bool expired = false;
+    bool stopped = false;
 };
 
 bool pageDeadlinePassed(const QVariant &payload)
 {
     auto *deadline = reinterpret_cast<PageDeadline *>(payload.value<quintptr>());
     deadline->expired = deadline->expired || deadline->deadline.hasExpired();
-    return deadline->expired;
+    deadline->stopped = deadline->stopped || (deadline->stop && deadline->stop->stop_requested());
+    return deadline->expired || deadline->stopped;
 }
 
 bool failWith(QString *error, const QString &text)
@@ -46,7 +49,8 @@ bool failWith(QString *error, const QString &text)
 } // namespace
 
 extern "C" Q_DECL_EXPORT bool velmoraRenderFirstPdfPage(QIODevice *device, int edge,
-                                                        qint64 budgetMs, QImage *image,
+                                                        qint64 budgetMs,
+                                                        const std::stop_token *stop, QImage *image,
                                                         QString *error)
 {
     static_assert(
@@ -63,9 +67,11 @@ extern "C" Q_DECL_EXPORT bool velmoraRenderFirstPdfPage(QIODevice *device, int e
     document->setRenderHint(Poppler::Document::TextAntialiasing);
     // A PDF point is 1/72 inch: this resolution makes the longer side `edge` pixels.
     const double dpi = 72.0 * edge / std::max(points.width(), points.height());
-    PageDeadline deadline{QDeadlineTimer(budgetMs)};
+    PageDeadline deadline{QDeadlineTimer(budgetMs), stop};
     *image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
                                  pageDeadlinePassed, QVariant::fromValue(quintptr(&deadline)));
+    if (deadline.stopped)
+        return failWith(error, QStringLiteral("the page's drawing was stopped"));
     if (deadline.expired)
         return failWith(error, QStringLiteral("the page took too long to draw"));
     if (image->isNull())

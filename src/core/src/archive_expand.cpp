@@ -4,6 +4,7 @@
 #include "core/localized_text.h"
 #include "core/url_path.h"
 
+#include "archive_expander.h"
 #include "archive_library.h"
 #include "partial_item.h"
 #include "platform/file_system.h"
@@ -11,10 +12,11 @@
 #include "platform/path_codec.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
-
-#include <sys/stat.h>
+#include <variant>
 
 namespace Core::Archives {
 
@@ -26,20 +28,11 @@ struct ReaderDeleter
 {
     void operator()(archive *reader) const { library().archive_read_free(reader); }
 };
-struct DiskDeleter
-{
-    void operator()(archive *disk) const { library().archive_write_free(disk); }
-};
+using ReaderPointer = std::unique_ptr<archive, ReaderDeleter>;
 
-// No owners (the user owns what they expand), no set-id bits (ARCHIVE_EXTRACT_PERM is
-// left out for that), never over an existing entry, never through a link the archive
-// made, never ".." or an absolute path.
-constexpr int extractFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE |
-                             ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
-
-std::unique_ptr<archive, ReaderDeleter> openReader(int fd)
+ReaderPointer openReader(int fd)
 {
-    std::unique_ptr<archive, ReaderDeleter> reader(library().archive_read_new());
+    ReaderPointer reader(library().archive_read_new());
     // The formats people send each other. Not every format: some (mtree) read other
     // files of this machine by the names they hold.
     library().archive_read_support_format_zip(reader.get());
@@ -55,138 +48,151 @@ std::unique_ptr<archive, ReaderDeleter> openReader(int fd)
     return reader;
 }
 
-// The entry's name cleaned of "./" and doubled slashes, or none for an entry that is
-// left out: one that would land outside the folder (absolute, or with ".."), the
-// folder itself, and the resource forks and metadata of another platform's archiver.
-std::optional<QByteArray> safeEntryName(const char *raw)
+// The sum of the sizes a ZIP archive declares for its files, read from its central
+// directory without expanding anything; none for other formats, whose sizes are known
+// only by reading them whole, and for a ZIP archive that leaves a size out.
+std::optional<qint64> declaredZipSize(int fd)
 {
-    if (!raw || raw[0] == '/')
+    ReaderPointer reader(library().archive_read_new());
+    library().archive_read_support_format_zip_seekable(reader.get());
+    if (library().archive_read_open_fd(reader.get(), fd, readBlockSize) != ARCHIVE_OK)
         return std::nullopt;
-    QByteArray clean;
-    for (const QByteArray &part : QByteArray(raw).split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == ".." || part.startsWith("._") || (clean.isEmpty() && part == "__MACOSX"))
-            return std::nullopt;
-        if (!clean.isEmpty())
-            clean += '/';
-        clean += part;
-    }
-    if (clean.isEmpty())
-        return std::nullopt;
-    return clean;
-}
-
-bool isKeptType(mode_t type)
-{
-    return type == AE_IFREG || type == AE_IFDIR || type == AE_IFLNK;
-}
-
-// Moves one entry's data from the archive to the disk. False when the archive is
-// damaged or the disk refuses the data.
-bool copyData(archive *reader, archive *disk)
-{
-    for (;;) {
-        const void *block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        const int status = library().archive_read_data_block(reader, &block, &size, &offset);
-        if (status == ARCHIVE_EOF)
-            return true;
-        if (status < ARCHIVE_WARN)
-            return false;
-        if (library().archive_write_data_block(disk, block, size, offset) < ARCHIVE_WARN)
-            return false;
-    }
-}
-
-enum class EntryOutcome
-{
-    Written,
-    Skipped,
-    Damaged
-};
-
-EntryOutcome extractEntry(archive *reader, archive *disk, archive_entry *entry,
-                          const QByteArray &into)
-{
-    const std::optional<QByteArray> name = safeEntryName(library().archive_entry_pathname(entry));
-    if (!name || !isKeptType(library().archive_entry_filetype(entry))) {
-        return library().archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
-                                                                      : EntryOutcome::Damaged;
-    }
-    const char *linkTarget = library().archive_entry_hardlink(entry);
-    if (linkTarget) {
-        const std::optional<QByteArray> target = safeEntryName(linkTarget);
-        if (!target)
-            return library().archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
-                                                                          : EntryOutcome::Damaged;
-        library().archive_entry_copy_hardlink(entry, QByteArray(into + '/' + *target).constData());
-    }
-    library().archive_entry_copy_pathname(entry, QByteArray(into + '/' + *name).constData());
-    mode_t permissions = library().archive_entry_perm(entry) & 0777;
-    // A folder the user could not write into could not be filled.
-    if (library().archive_entry_filetype(entry) == AE_IFDIR)
-        permissions |= 0700;
-    library().archive_entry_set_perm(entry, permissions);
-    if (library().archive_write_header(disk, entry) < ARCHIVE_WARN) {
-        // The entry would overwrite another or reach outside: it is left out.
-        return library().archive_read_data_skip(reader) == ARCHIVE_OK ? EntryOutcome::Skipped
-                                                                      : EntryOutcome::Damaged;
-    }
-    if (library().archive_entry_size(entry) > 0 && !copyData(reader, disk))
-        return EntryOutcome::Damaged;
-    return library().archive_write_finish_entry(disk) < ARCHIVE_WARN ? EntryOutcome::Damaged
-                                                                     : EntryOutcome::Written;
-}
-
-Result<void> extractInto(archive *reader, const QString &folder)
-{
-    std::unique_ptr<archive, DiskDeleter> disk(library().archive_write_disk_new());
-    library().archive_write_disk_set_options(disk.get(), extractFlags);
-    const QByteArray into = Platform::PathCodec::encode(folder);
+    qint64 total = 0;
     for (;;) {
         archive_entry *entry = nullptr;
-        const int status = library().archive_read_next_header(reader, &entry);
+        const int status = library().archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
-            break;
+            return total;
         if (status < ARCHIVE_WARN)
-            return fail(QStringLiteral("The archive is damaged"), EILSEQ);
-        if (extractEntry(reader, disk.get(), entry, into) == EntryOutcome::Damaged)
-            return fail(QStringLiteral("The archive is damaged"), EILSEQ);
+            return std::nullopt;
+        if (library().archive_entry_filetype(entry) != AE_IFREG)
+            continue;
+        if (!library().archive_entry_size_is_set(entry))
+            return std::nullopt;
+        total = saturatingSum(total, std::max<qint64>(library().archive_entry_size(entry), 0));
     }
-    if (library().archive_write_close(disk.get()) != ARCHIVE_OK)
-        return fail(QStringLiteral("Could not finish the expanded folder"), EIO);
-    return {};
+}
+
+ExpansionOutcome failed(ExpansionFailure failure, const QString &message, int code)
+{
+    return {std::nullopt, failure, {message, code}};
+}
+
+// What the expansion may write: known before anything is written.
+std::variant<ExpansionBudget, ExpansionOutcome> budgetFor(Platform::FileSystem &fileSystem, int fd,
+                                                          const QString &folder)
+{
+    Platform::OpenFileStatus archiveStatus;
+    if (const int error = Platform::statusOfOpenFile(fd, archiveStatus))
+        return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not read the archive"),
+                      error);
+    qint64 free = 0;
+    // A disk that does not tell its free space bounds the expansion when it runs full.
+    if (fileSystem.freeSpace(folder, free) != 0)
+        free = std::numeric_limits<qint64>::max();
+    ExpansionBudget budget(archiveStatus.size, free);
+    const std::optional<qint64> declared = declaredZipSize(fd);
+    if (Platform::seekFile(fd, 0, SEEK_SET) != 0)
+        return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not read the archive"),
+                      errno);
+    if (declared)
+        if (const std::optional<ExpansionFailure> refusal = budget.refusal(*declared))
+            return failed(*refusal, QStringLiteral("The contents exceed the space for them"), 0);
+    return budget;
+}
+
+QString failureNotice(const QString &archiveName, ExpansionFailure failure)
+{
+    switch (failure) {
+    case ExpansionFailure::Unavailable:
+        return localizedText(
+            QStringLiteral("“{0}”を展開できません: このコンピュータではアーカイブを読めません"),
+            QStringLiteral("Could not expand “{0}”: archives cannot be read on this computer"),
+            archiveName);
+    case ExpansionFailure::Unreadable:
+        return localizedText(QStringLiteral("“{0}”を展開できません: アーカイブを開けません"),
+                             QStringLiteral("Could not expand “{0}”: the archive cannot be opened"),
+                             archiveName);
+    case ExpansionFailure::Damaged:
+        return localizedText(QStringLiteral("“{0}”を展開できません: アーカイブが壊れています"),
+                             QStringLiteral("Could not expand “{0}”: the archive is damaged"),
+                             archiveName);
+    case ExpansionFailure::NoSpace:
+        return localizedText(
+            QStringLiteral("“{0}”を展開できません: ディスクの空き領域が足りません"),
+            QStringLiteral("Could not expand “{0}”: not enough space on the disk"), archiveName);
+    case ExpansionFailure::TooLarge:
+        return localizedText(QStringLiteral("“{0}”を展開できません: 中身が大きすぎます"),
+                             QStringLiteral("Could not expand “{0}”: its contents are too large"),
+                             archiveName);
+    case ExpansionFailure::NotWritable:
+        break;
+    }
+    return localizedText(QStringLiteral("“{0}”を展開できません: ファイルを書き込めません"),
+                         QStringLiteral("Could not expand “{0}”: a file could not be written"),
+                         archiveName);
 }
 
 } // namespace
 
-Result<QString> extractZipArchive(Platform::FileSystem &fileSystem, const QString &archivePath)
+ExpansionOutcome extractZipArchive(Platform::FileSystem &fileSystem, const QString &archivePath)
 {
     if (!Library::load())
-        return fail(QStringLiteral("Archives cannot be read on this computer"), ENOSYS);
+        return failed(ExpansionFailure::Unavailable,
+                      QStringLiteral("Archives cannot be read on this computer"), ENOSYS);
     const QString path = UrlPath::standardized(archivePath);
     const QString folder = UrlPath::parentFolder(path).value_or(QStringLiteral("/"));
     const int fd = fileSystem.openRegularFile(path);
     if (fd < 0)
-        return failFromErrno(QStringLiteral("Could not open the archive"), -fd);
+        return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not open the archive"),
+                      -fd);
     struct Closer
     {
         int fd;
         ~Closer() { Platform::closeFile(fd); }
     } closer{fd};
-    const auto reader = openReader(fd);
+    auto budget = budgetFor(fileSystem, fd, folder);
+    if (auto *refused = std::get_if<ExpansionOutcome>(&budget))
+        return std::move(*refused);
+    const ReaderPointer reader = openReader(fd);
     if (!reader)
-        return fail(QStringLiteral("Not an archive"), EILSEQ);
+        return failed(ExpansionFailure::Damaged, QStringLiteral("Not an archive"), EILSEQ);
     const QString name = nameWithoutExtension(path.section(QLatin1Char('/'), -1));
     Result<PartialItem> partial =
         PartialItem::create(fileSystem, folder, name, PartialItem::Kind::Folder);
     if (!partial)
-        return Unexpected{partial.error()};
-    if (Result<void> extracted = extractInto(reader.get(), partial->path()); !extracted)
-        return Unexpected{extracted.error()};
-    return partial->publish();
+        return failed(failureOfDiskError(partial.error().code), partial.error().message,
+                      partial.error().code);
+    Expander expander(fileSystem, reader.get(), partial->path(), std::get<ExpansionBudget>(budget));
+    if (!expander.run())
+        return {std::nullopt, expander.stop().failure, expander.stop().error};
+    const Result<QString> published = partial->publish();
+    if (!published)
+        return failed(failureOfDiskError(published.error().code), published.error().message,
+                      published.error().code);
+    return {Expansion{*published, expander.leftOutLinks(), expander.shortenedNames()}, {}, {}};
+}
+
+QString expansionNotice(const QString &archiveName, const ExpansionOutcome &outcome)
+{
+    if (!outcome)
+        return failureNotice(archiveName, outcome.failure);
+    QStringList notes;
+    if (outcome.expansion->leftOutLinks > 0)
+        notes.append(
+            localizedText(QStringLiteral("フォルダの外を指すリンク {0} 個は作成しませんでした。"),
+                          QStringLiteral("Links left out as they pointed outside the folder: {0}."),
+                          outcome.expansion->leftOutLinks));
+    if (outcome.expansion->shortenedNames > 0)
+        notes.append(
+            localizedText(QStringLiteral("ディスクに収まらない長い名前 {0} 個を短くしました。"),
+                          QStringLiteral("Names shortened to fit the disk: {0}."),
+                          outcome.expansion->shortenedNames));
+    if (notes.isEmpty())
+        return {};
+    notes.prepend(localizedText(QStringLiteral("“{0}”を展開しました。"),
+                                QStringLiteral("Expanded “{0}”."), archiveName));
+    return notes.join(QLatin1Char(' '));
 }
 
 QString severalItemsArchiveName()

@@ -23,7 +23,10 @@ namespace Core::Archives {
     F(archive_entry_set_perm)                                                                      \
     F(archive_entry_set_size)                                                                      \
     F(archive_entry_size)                                                                          \
+    F(archive_entry_size_is_set)                                                                   \
+    F(archive_entry_symlink)                                                                       \
     F(archive_errno)                                                                               \
+    F(archive_error_string)                                                                        \
     F(archive_read_data_block)                                                                     \
     F(archive_read_data_skip)                                                                      \
     F(archive_read_free)                                                                           \
@@ -38,6 +41,7 @@ namespace Core::Archives {
     F(archive_read_support_format_gnutar)                                                          \
     F(archive_read_support_format_tar)                                                             \
     F(archive_read_support_format_zip)                                                             \
+    F(archive_read_support_format_zip_seekable)                                                    \
     F(archive_write_close)                                                                         \
     F(archive_write_data)                                                                          \
     F(archive_write_data_block)                                                                    \

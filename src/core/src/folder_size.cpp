@@ -115,6 +115,8 @@ FolderSizeEntry::Scan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, co
     QList<int> owners;
     SizeTally tally(listed.size());
     for (const QByteArray &name : listed) {
+        if (stop.stop_requested())
+            return {};
         FolderSizeEntry entry;
         entry.id = UrlPath::childPath(folder, Platform::PathCodec::decode(name));
         entry.url = Platform::PathCodec::fileUrl(entry.id);

@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+#include <stop_token>
+
 class QImage;
 class QIODevice;
 class QString;
@@ -13,10 +15,10 @@ class QString;
 namespace Core::Detail {
 
 // Draws the first page of the PDF read from `device` with its longer side `edge`
-// pixels, giving up when the drawing takes longer than `budgetMs`. Fills `image`, or
-// `error` and returns false.
-using RenderFirstPdfPage = bool (*)(QIODevice *device, int edge, qint64 budgetMs, QImage *image,
-                                    QString *error);
+// pixels, giving up when the drawing takes longer than `budgetMs` or `stop` is asked
+// for. Fills `image`, or `error` and returns false.
+using RenderFirstPdfPage = bool (*)(QIODevice *device, int edge, qint64 budgetMs,
+                                    const std::stop_token *stop, QImage *image, QString *error);
 
 // The module's entry point, of the type above.
 constexpr char renderFirstPdfPageSymbol[] = "velmoraRenderFirstPdfPage";

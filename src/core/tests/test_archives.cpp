@@ -1,3 +1,4 @@
+#include "archive_fixture.h"
 #include "core/archives.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
@@ -7,101 +8,13 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMap>
 #include <QSignalSpy>
-
-#include <archive.h>
-#include <archive_entry.h>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace Core;
 using TestSupport::TempTree;
 
-namespace {
-
-// One entry of an archive as the test writes or reads it.
-struct Entry
-{
-    mode_t type = AE_IFREG;
-    QByteArray data; // the contents of a file, the target of a link
-    mode_t permissions = 0644;
-};
-using Entries = QMap<QByteArray, Entry>;
-
-Entries readZip(const QString &path)
-{
-    Entries entries;
-    archive *reader = archive_read_new();
-    archive_read_support_format_zip(reader);
-    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 65536) !=
-        ARCHIVE_OK) {
-        archive_read_free(reader);
-        return entries;
-    }
-    archive_entry *entry = nullptr;
-    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
-        Entry e;
-        e.type = archive_entry_filetype(entry);
-        e.permissions = archive_entry_perm(entry);
-        if (e.type == AE_IFLNK) {
-            e.data = archive_entry_symlink(entry);
-        } else {
-            char block[65536];
-            for (la_ssize_t got; (got = archive_read_data(reader, block, sizeof block)) > 0;)
-                e.data.append(block, got);
-        }
-        entries.insert(archive_entry_pathname(entry), e);
-    }
-    archive_read_free(reader);
-    return entries;
-}
-
-void writeZip(const QString &path, const QList<QPair<QByteArray, Entry>> &entries)
-{
-    archive *writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    archive_write_open_filename(writer, QFile::encodeName(path).constData());
-    for (const auto &[name, e] : entries) {
-        archive_entry *entry = archive_entry_new();
-        archive_entry_copy_pathname(entry, name.constData());
-        archive_entry_set_filetype(entry, e.type);
-        archive_entry_set_perm(entry, e.permissions);
-        if (e.type == AE_IFLNK)
-            archive_entry_copy_symlink(entry, e.data.constData());
-        else if (e.type == AE_IFREG)
-            archive_entry_set_size(entry, e.data.size());
-        archive_write_header(writer, entry);
-        if (e.type == AE_IFREG)
-            archive_write_data(writer, e.data.constData(), size_t(e.data.size()));
-        archive_entry_free(entry);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-}
-
-// Every entry below `folder`, hidden ones included, as relative paths.
-QStringList everything(const QString &folder)
-{
-    QStringList found;
-    QDir dir(folder);
-    for (const QFileInfo &info :
-         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        found.append(info.fileName());
-    found.sort();
-    return found;
-}
-
-Entry fileEntry(const QByteArray &data, mode_t permissions = 0644)
-{
-    return {AE_IFREG, data, permissions};
-}
-
-} // namespace
+using namespace ArchiveFixture;
 
 class TestArchives : public QObject
 {
@@ -115,8 +28,6 @@ private Q_SLOTS:
     void anItemTakingTheNameMeanwhileIsNeverReplaced();
     void expandingGivesTheTreeBackUnderFreeNames();
     void hostileArchiveStaysInsideItsFolder();
-    void damagedArchiveLeavesNothing_data();
-    void damagedArchiveLeavesNothing();
     void jobsReloadAlwaysAndBeepOnlyForAFailedCompression();
 };
 
@@ -241,22 +152,25 @@ void TestArchives::expandingGivesTheTreeBackUnderFreeNames()
     QVERIFY(archive);
     QDir(tree.path(u"photos"_s)).removeRecursively();
 
-    const Result<QString> first = Archives::extractZipArchive(fileSystem, *archive);
+    const Archives::ExpansionOutcome first = Archives::extractZipArchive(fileSystem, *archive);
     QVERIFY(first);
-    QCOMPARE(*first, tree.path(QStringLiteral("photos")));
+    QCOMPARE(first.expansion->folder, tree.path(QStringLiteral("photos")));
+    QCOMPARE(first.expansion->leftOutLinks, 0);
     QCOMPARE(tree.read(QStringLiteral("photos/photos/day/one.jpg")), QByteArray("jpeg bytes"));
     QCOMPARE(QFileInfo(tree.path(u"photos/photos/latest"_s)).symLinkTarget(),
              tree.path(u"photos/photos/day/one.jpg"_s));
     QCOMPARE(TestSupport::modeOf(tree.path(u"photos/photos/run.sh"_s)) & 0700, 0700);
 
-    const Result<QString> second = Archives::extractZipArchive(fileSystem, *archive);
+    const Archives::ExpansionOutcome second = Archives::extractZipArchive(fileSystem, *archive);
     QVERIFY(second);
-    QCOMPARE(*second, tree.path(QStringLiteral("photos 2")));
+    QCOMPARE(second.expansion->folder, tree.path(QStringLiteral("photos 2")));
     QCOMPARE(everything(tree.root()), (QStringList{u"photos"_s, u"photos 2"_s, u"photos.zip"_s}));
 }
 
-// Entries with "..", an absolute path, a file written through a link the archive made
+// Entries with "..", an absolute path, a link to a folder outside with a file below it
 // and a set-id file: everything lands inside the new folder and nothing else changes.
+// Links are made last, so the file below the link's name goes into a folder of that
+// name, which then keeps the link out.
 void TestArchives::hostileArchiveStaysInsideItsFolder()
 {
     TempTree tree;
@@ -277,56 +191,19 @@ void TestArchives::hostileArchiveStaysInsideItsFolder()
                           {"good.txt", fileEntry("second copy")},
                       });
     Platform::FakeFileSystem fileSystem;
-    const Result<QString> expanded = Archives::extractZipArchive(fileSystem, archive);
-    QVERIFY(expanded);
-    QCOMPARE(*expanded, tree.path(QStringLiteral("work/hostile")));
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(outcome);
+    const QString expanded = outcome.expansion->folder;
+    QCOMPARE(expanded, tree.path(QStringLiteral("work/hostile")));
     QCOMPARE(everything(outside), QStringList());
     QCOMPARE(everything(tree.root()), (QStringList{u"outside"_s, u"work"_s}));
     QCOMPARE(everything(tree.path(u"work"_s)), (QStringList{u"hostile"_s, u"hostile.zip"_s}));
-    QCOMPARE(everything(*expanded), (QStringList{u"dir"_s, u"good.txt"_s, u"link"_s, u"setid"_s}));
+    QCOMPARE(everything(expanded), (QStringList{u"dir"_s, u"good.txt"_s, u"link"_s, u"setid"_s}));
     QCOMPARE(everything(tree.path(u"work/hostile/dir"_s)), QStringList{u"inside.txt"_s});
     QCOMPARE(tree.read(QStringLiteral("work/hostile/good.txt")), QByteArray("good"));
-    QVERIFY(QFileInfo(tree.path(u"work/hostile/link"_s)).isSymLink());
+    QVERIFY(!QFileInfo(tree.path(u"work/hostile/link"_s)).isSymLink());
+    QCOMPARE(tree.read(QStringLiteral("work/hostile/link/through.txt")), QByteArray("through"));
     QCOMPARE(TestSupport::modeOf(tree.path(u"work/hostile/setid"_s)) & 07000, 0);
-}
-
-void TestArchives::damagedArchiveLeavesNothing_data()
-{
-    QTest::addColumn<QString>("damage");
-    QTest::newRow("not an archive") << "text";
-    QTest::newRow("cut off in the middle") << "truncated";
-    QTest::newRow("contents that fail their check") << "corrupted";
-}
-
-void TestArchives::damagedArchiveLeavesNothing()
-{
-    QFETCH(QString, damage);
-    TempTree tree;
-    const QString archive = tree.path(QStringLiteral("bad.zip"));
-    QByteArray big;
-    for (int i = 0; i < 20000; ++i)
-        big += QByteArray::number(i * 7919) + ' ';
-    writeZip(archive, {{"first.txt", fileEntry("first")}, {"big.txt", fileEntry(big)}});
-    QFile f(archive);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QByteArray bytes = f.readAll();
-    if (damage == QLatin1String("text")) {
-        bytes = "just some words, not an archive\n";
-    } else if (damage == QLatin1String("truncated")) {
-        bytes.truncate(bytes.size() / 2);
-    } else {
-        const qsizetype middle = bytes.indexOf("big.txt") + 200;
-        for (qsizetype i = middle; i < middle + 64; ++i)
-            bytes[i] = char(bytes[i] ^ 0x5a);
-    }
-    f.resize(0);
-    f.write(bytes);
-    f.close();
-
-    Platform::FakeFileSystem fileSystem;
-    const Result<QString> expanded = Archives::extractZipArchive(fileSystem, archive);
-    QVERIFY(!expanded);
-    QCOMPARE(everything(tree.root()), QStringList{u"bad.zip"_s});
 }
 
 void TestArchives::jobsReloadAlwaysAndBeepOnlyForAFailedCompression()
@@ -344,15 +221,18 @@ void TestArchives::jobsReloadAlwaysAndBeepOnlyForAFailedCompression()
     QObject context;
     center.observe(Names::tessalineFilesChanged, &context,
                    [&](const Notification &) { ++reloads; });
-    ArchiveJobServices services{&fileSystem, &center, [&] { ++beeps; },
-                                [&](const Result<QString> &r) { outcomes.append(bool(r)); }};
+    const ArchiveJobServices services{&fileSystem, &center, [&] { ++beeps; }};
+    const auto compressed = [&](const Result<QString> &r) { outcomes.append(bool(r)); };
 
-    compressItems({item}, services);
+    compressItems({item}, services, compressed);
     QTRY_COMPARE(outcomes, QList<bool>{true});
-    extractArchive(notAnArchive, services);
+    extractArchive(notAnArchive, services, [&](const Archives::ExpansionOutcome &outcome) {
+        outcomes.append(bool(outcome));
+        QCOMPARE(outcome.failure, Archives::ExpansionFailure::Damaged);
+    });
     QTRY_COMPARE(outcomes, (QList<bool>{true, false}));
     QCOMPARE(beeps, 0);
-    compressItems({unreadable}, services);
+    compressItems({unreadable}, services, compressed);
     QTRY_COMPARE(outcomes, (QList<bool>{true, false, false}));
     QCOMPARE(beeps, 1);
     QCOMPARE(reloads, 3);

@@ -9,6 +9,9 @@
 #include <QMutex>
 #include <QSet>
 
+#include <atomic>
+#include <stop_token>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +129,8 @@ private Q_SLOTS:
     void aReadThatFailsLeavesTheFileOut_data();
     void aReadThatFailsLeavesTheFileOut();
     void aFileThatChangesDuringTheScanIsLeftOut();
+    void aStopEndsTheScanWhereItIs_data();
+    void aStopEndsTheScanWhereItIs();
 };
 
 // Equal sizes that differ at the start, only in the last byte, or in the middle; files
@@ -302,6 +307,42 @@ void TestDuplicateFinder::aFileThatChangesDuringTheScanIsLeftOut()
     };
     QCOMPARE(pathsOf(findDuplicates(searchOf(tree, 1), reader), tree),
              (QList<QStringList>{{u"copy1"_s, u"copy2"_s}}));
+}
+
+void TestDuplicateFinder::aStopEndsTheScanWhereItIs_data()
+{
+    // Twenty copies of 512 KiB: a first block each, then four chunks each, read side by
+    // side sixteen files at a time.
+    QTest::addColumn<int>("stopAtRead");
+    QTest::newRow("among the first blocks") << 5;
+    QTest::newRow("while reading contents side by side") << 20 + 16 + 3;
+}
+
+// Quitting during a long scan: the scan reads on only as far as the files of one step
+// side by side, leaves no file open and finds nothing.
+void TestDuplicateFinder::aStopEndsTheScanWhereItIs()
+{
+    QFETCH(int, stopAtRead);
+    TempTree tree;
+    const QByteArray contents = pattern(512 * 1024, 9);
+    for (int i = 0; i < 20; ++i)
+        tree.file(QStringLiteral("copy-%1").arg(i), contents);
+    std::stop_source stop;
+    std::atomic<int> reads = 0;
+    FailingReader reader;
+    reader.afterRead = [&](const QString &, qint64) {
+        if (++reads == stopAtRead)
+            stop.request_stop();
+    };
+    QVERIFY(findDuplicates(searchOf(tree, 1), reader, stop.get_token()).isEmpty());
+    QVERIFY2(reads - stopAtRead <= 16, qPrintable(QString::number(reads.load())));
+    QCOMPARE(reader.openFiles(), 0);
+    // Not stopped, the same scan reads every file to its end.
+    reads = 0;
+    FailingReader whole;
+    whole.afterRead = [&](const QString &, qint64) { ++reads; };
+    QCOMPARE(findDuplicates(searchOf(tree, 1), whole).size(), 1);
+    QVERIFY(reads > 20 * 4);
 }
 
 VEL_TEST_MAIN_CORE(TestDuplicateFinder)

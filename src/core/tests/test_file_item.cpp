@@ -14,8 +14,11 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <stop_token>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -71,6 +74,7 @@ private Q_SLOTS:
     void kindIsDecidedPerWholeName();
     void namesThatAreNotUtf8ListAsTheirOwnFiles();
     void largeFolderListsEveryEntryOnce();
+    void aStoppedListingReadsNoFurtherAndGivesNothing();
     void recordsOutliveTheirListing();
     void recordsKeepEveryFieldAsGiven_data();
     void recordsKeepEveryFieldAsGiven();
@@ -191,6 +195,13 @@ void TestFileItem::kindsFollowTheName()
     QCOMPARE(kinds[QStringLiteral("blob1")], kinds[QStringLiteral("blob2")]);
     QVERIFY(kinds[QStringLiteral("Makefile")] != kinds[QStringLiteral("blob1")]);
     QVERIFY(kinds[QStringLiteral("a.txt")] != kinds[QStringLiteral("c.pdf")]);
+    // The kind is looked up when asked for: a record made from a listed one's fields,
+    // or given tags, keeps it and equals it where its fields do.
+    for (const FileItem &item : FileItem::listEntries(services(), tree.root(), false)) {
+        QCOMPARE(FileItem(item.fields()), item);
+        QCOMPARE(item.withTagNames({QStringLiteral("Red")}).kindText(), item.kindText());
+        QCOMPARE(item.withTagNames({QStringLiteral("Red")}).withTagNames({}), item);
+    }
 }
 
 // A whole-name glob ("CMakeLists.txt") gives its kind to that name only, whichever of
@@ -276,6 +287,30 @@ void TestFileItem::largeFolderListsEveryEntryOnce()
     QCOMPARE(paths.size(), count);
 }
 
+// A listing stopped part way (the application quits) reads no further entry and gives
+// nothing: part of a folder is never taken for the whole of it.
+void TestFileItem::aStoppedListingReadsNoFurtherAndGivesNothing()
+{
+    TestSupport::TempTree tree;
+    const int count = 9000;
+    for (int i = 0; i < count; ++i)
+        QFile(tree.path(QStringLiteral("f%1").arg(i))).open(QIODevice::WriteOnly);
+    const int stopAt = 100;
+    std::stop_source stop;
+    std::atomic<int> statuses = 0;
+    fileSystem().setBeforeCall([&](Platform::FileSystemCall call, const QString &) {
+        if (call == Platform::FileSystemCall::Status && ++statuses == stopAt)
+            stop.request_stop();
+    });
+    const QList<FileItem> items =
+        FileItem::list(services(), tree.root(), false, {}, stop.get_token());
+    fileSystem().setBeforeCall({});
+    QVERIFY(items.isEmpty());
+    // Each thread finishes at most the entry it was reading.
+    QVERIFY2(statuses <= stopAt + QThread::idealThreadCount(),
+             qPrintable(QString::number(statuses.load())));
+}
+
 // The records of a listing share one block; any record kept after the listing is gone
 // keeps the block, with its names and its path, alive.
 void TestFileItem::recordsOutliveTheirListing()
@@ -324,6 +359,13 @@ void TestFileItem::recordsKeepEveryFieldAsGiven_data()
     QTest::newRow("trailing slash") << QStringLiteral("/a/dir/") << QStringLiteral("dir")
                                     << QStringLiteral("dir") << QStringList();
     QTest::newRow("empty record") << QString() << QString() << QString() << QStringList();
+    // Longer than a record holds at the end of its path: kept apart, whole.
+    const QString longName(70000, QLatin1Char('n'));
+    QTest::newRow("a name of 70,000 characters")
+        << QStringLiteral("/a/") + longName << longName << longName << QStringList();
+    const QString limitName(0xFFFF, QLatin1Char('m'));
+    QTest::newRow("a name as long as a record holds")
+        << QStringLiteral("/a/") + limitName << limitName << limitName << QStringList();
 }
 
 void TestFileItem::recordsKeepEveryFieldAsGiven()

@@ -11,10 +11,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -264,6 +266,17 @@ public:
             return -error;
         }
         return fd;
+    }
+
+    int freeSpace(const QString &path, qint64 &bytes) override
+    {
+        struct statvfs volume;
+        if (::statvfs(PathCodec::encode(path).constData(), &volume) != 0)
+            return errno;
+        const unsigned long long available =
+            static_cast<unsigned long long>(volume.f_bavail) * volume.f_frsize;
+        bytes = qint64(qMin<unsigned long long>(available, std::numeric_limits<qint64>::max()));
+        return 0;
     }
 
     int statusAt(const Directory &folder, const QByteArray &name, Links links,

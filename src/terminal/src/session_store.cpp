@@ -3,6 +3,7 @@
 #include "platform/process_table.h"
 #include "platform/pseudo_terminal.h"
 #include "terminal/process_inspection.h"
+#include "terminal/resume_work.h"
 #include "terminal/shell_session.h"
 #include "terminal/terminal_notifier.h"
 
@@ -260,6 +261,38 @@ bool TerminalSessionStore::isBusy(const QString &folder) const
 {
     const ShellSession *found = existingSession(sessionKey(folder));
     return found && !isIdle(*found);
+}
+
+QList<RunningProgram> TerminalSessionStore::runningPrograms() const
+{
+    const QHash<QString, qint64> jobs = foregroundJobs();
+    if (jobs.isEmpty())
+        return {};
+    const QSet<QString> toolNames = userToolNames();
+    const QList<qint64> groupList = jobs.values();
+    const QHash<qint64, QStringList> commands = foregroundCommands(
+        *m_services.processes, QSet<qint64>(groupList.cbegin(), groupList.cend()), toolNames);
+    std::optional<QList<Platform::ProcessRecord>> table;
+    QList<RunningProgram> programs;
+    for (auto job = jobs.cbegin(); job != jobs.cend(); ++job) {
+        QString name = ResumeWork::programName(ResumeWork::commandLine(commands.value(job.value())),
+                                               toolNames);
+        if (name.isEmpty()) {
+            if (!table)
+                table = m_services.processes->processes();
+            const auto leader = std::find_if(
+                table->cbegin(), table->cend(),
+                [group = job.value()](const Platform::ProcessRecord &r) { return r.pid == group; });
+            // A job whose leader is gone has ended meanwhile.
+            if (leader == table->cend())
+                continue;
+            name = leader->command;
+        }
+        programs.append({job.key(), name});
+    }
+    std::sort(programs.begin(), programs.end(),
+              [](const RunningProgram &a, const RunningProgram &b) { return a.path < b.path; });
+    return programs;
 }
 
 bool TerminalSessionStore::isOnScreen(const QString &key) const

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void quittingHangsUpEveryShellAndWaitsForIt();
     void aClosedWindowsShellsGetTheirGraceWithoutWaiting();
     void pollPublishesActivityAndAITools();
+    void runningProgramsAreWhatQuittingWouldEnd();
     void sortsPathsAsPeopleDo();
     void aBellBecomesOneNotificationAndAnUnreadCount();
     void unreadCountsAreKeptPerStore();
@@ -284,6 +285,32 @@ void TestSessionStore::pollPublishesActivityAndAITools()
     fake.store.poll();
     QCOMPARE(fake.store.liveSessions().first().activity, A::Idle);
     QVERIFY(fake.store.liveSessions().first().busy);
+}
+
+// Quitting asks about these: every program in a shell's foreground, named by its command
+// line (through a launcher to the AI tool it starts), or by the process's own name when
+// its arguments cannot be read. A shell at its prompt runs nothing, and neither does one
+// whose job has just ended.
+void TestSessionStore::runningProgramsAreWhatQuittingWouldEnd()
+{
+    FakeSessionStore fake;
+    for (const QString &folder :
+         {u"/p/notes"_s, u"/p/site"_s, u"/p/ai"_s, u"/p/prompt"_s, u"/p/ended"_s})
+        fake.store.activate(QUuid::createUuid(), folder);
+    QCOMPARE(fake.store.runningPrograms(), QList<RunningProgram>());
+    const qint64 shell = Platform::FakePseudoTerminal::shellProcessId;
+    fake.terminals.value(u"/p/notes"_s)->setForegroundProcessGroup(700);
+    fake.processes.add({700, 700, shell, u"vim"_s}, QStringList{u"/usr/bin/vim"_s, u"a.txt"_s});
+    fake.runJob(u"/p/site"_s, 800, u"node"_s);
+    fake.terminals.value(u"/p/ai"_s)->setForegroundProcessGroup(900);
+    fake.processes.add({900, 900, shell, u"env"_s},
+                       QStringList{u"env"_s, u"FOO=1"_s, u"claude"_s, u"-c"_s});
+    fake.terminals.value(u"/p/ended"_s)->setForegroundProcessGroup(1000);
+    QCOMPARE(fake.store.runningPrograms(), (QList<RunningProgram>{
+                                               {u"/p/ai"_s, u"claude"_s},
+                                               {u"/p/notes"_s, u"vim"_s},
+                                               {u"/p/site"_s, u"node"_s},
+                                           }));
 }
 
 void TestSessionStore::sortsPathsAsPeopleDo()

@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/quit_question.h"
 #include "app/relaunch.h"
 #include "app/window_geometry.h"
 #include "core/app_theme.h"
@@ -32,6 +33,7 @@
 #include "tools/custom_actions_store.h"
 #include "ui/content_view.h"
 #include "ui/key_window.h"
+#include "ui/quit_dialog.h"
 #include "ui/settings_window.h"
 #include "ui/shared_icon_style.h"
 #include "ui/theme_palette.h"
@@ -48,12 +50,17 @@
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -61,6 +68,12 @@
 namespace Window {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtInfoMsg)
+
+// How long quitting waits for background work that was told to stop: a walk or a
+// listing stops at its next entry, a hash at its next block, well within this.
+constexpr auto workEndBound = std::chrono::milliseconds(500);
 
 // The symbols that the first window draws while it is built and in its first paint, in
 // that order: the sidebar's, the terminal pane's, then the toolbar's. A worker draws them
@@ -100,17 +113,36 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     m_services.sound = m_platform.sound.get();
     m_services.volumes = m_platform.volumes.get();
     m_services.folderChooser = &m_folderChooser;
+    m_services.quitting = m_quitStop.get_token();
 }
 
 Application::~Application()
 {
-    for (const auto &window : m_windows)
-        delete window.data();
-    delete m_settings.data();
+    deleteWindows();
     // Listings and Git reads that the windows started read the services this object
     // owns; they end before those go.
     Core::backgroundPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+void Application::deleteWindows()
+{
+    for (const auto &window : m_windows)
+        delete window.data();
+    delete m_settings.data();
+}
+
+int Application::exec()
+{
+    const int status = QApplication::exec();
+    // Deleted, the windows' models stop their scans and searches.
+    deleteWindows();
+    if (Core::backgroundPool().waitForDone(int(workEndBound.count())))
+        return status;
+    qCWarning(lcApplication) << "background work still running at quit; the process ends now";
+    (void)m_defaults.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 namespace {
@@ -209,12 +241,18 @@ void Application::start(const QStringList &arguments)
             &Application::applyTheme);
     m_theme->applyAppearance();
     // A termination signal quits as the Quit command does, so the windows finish their
-    // work and the shells are hung up rather than left behind.
+    // work and the shells are hung up rather than left behind; it asks nobody, since it
+    // may come as the desktop session ends.
     if (m_platform.quitSignals)
         connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
-                &Application::quit);
+                &Application::quitNow);
+    // However the application comes to quit, its background work stops.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.
-    Core::backgroundPool().start([] { Core::FileItem::prepareListing(); });
+    Core::backgroundPool().start([] {
+        Core::FileItem::prepareListing();
+        Core::FileItem::prepareKinds();
+    });
     openMainWindow();
 }
 
@@ -432,22 +470,56 @@ void Application::closeWindow(QWidget *window)
         window->close();
 }
 
+bool Application::mayCloseWindow(QWidget *window)
+{
+    if (m_quitting)
+        return true;
+    const QList<Ui::MainWindow *> open = windows();
+    const bool othersShown = std::any_of(open.cbegin(), open.cend(), [window](QWidget *other) {
+        return other != window && other->isVisible();
+    });
+    return othersShown || confirmQuit(window);
+}
+
 void Application::quit()
 {
-    // Closing every window first lets each one finish its work as its close button
-    // would; the application then quits.
+    if (!m_quitting && !confirmQuit(Ui::commandWindow()))
+        return;
+    quitNow();
+}
+
+bool Application::confirmQuit(QWidget *over)
+{
+    QList<App::RunningProgram> programs;
+    for (Ui::MainWindow *window : windows()) {
+        if (auto *content = qobject_cast<Ui::ContentView *>(window->content()))
+            programs.append(content->runningPrograms());
+    }
+    const std::optional<App::QuitQuestion> question =
+        App::QuitQuestion::about(programs, m_defaults);
+    return !question || Ui::askToQuit(over, *question, m_defaults);
+}
+
+void Application::quitNow()
+{
+    // The work in the background stops while the windows close; closing every window
+    // first lets each one finish its work as its close button would; the application
+    // then quits.
     m_quitting = true;
+    m_quitStop.request_stop();
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
 
 void Application::restart()
 {
+    if (!m_quitting && !confirmQuit(Ui::commandWindow()))
+        return;
     if (!App::startRelaunch(*m_platform.processStarter)) {
         m_services.sound->beep();
         return;
     }
-    quit();
+    quitNow();
 }
 
 } // namespace Window

@@ -9,6 +9,7 @@
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
 #include "core/folder_size.h"
+#include "core/joint_stop.h"
 #include "core/notification_center.h"
 #include "core/opening.h"
 #include "core/quick_file_actions.h"
@@ -67,6 +68,7 @@ struct SharedPictures
         options.sharedCacheFolder =
             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
             QStringLiteral("/thumbnails");
+        options.stop = s.quitting;
         if (s.fileSystem)
             thumbnailer = std::make_unique<Core::Thumbnailer>(
                 [fileSystem = s.fileSystem, options](const QString &path,
@@ -79,20 +81,26 @@ struct SharedPictures
     }
 };
 
-// The storage and duplicate analyses of scoped tabs, over the machine's file system.
+// The storage and duplicate analyses of scoped tabs, over the machine's file system. A
+// scan ends when its panel stops it and when the application quits.
 Browser::BrowserPanels analysisPanels(const AppServices &s)
 {
     Commands::PanelServices panels;
-    panels.scanFolder = [fileSystem = s.fileSystem](const QString &folder, bool showHidden) {
-        return fileSystem ? Core::FolderSizeEntry::scan(*fileSystem, folder, showHidden)
-                          : Core::FolderSizeEntry::Scan{};
+    panels.scanFolder = [fileSystem = s.fileSystem, quitting = s.quitting](
+                            const QString &folder, bool showHidden, std::stop_token stop) {
+        const Core::JointStop joint(stop, quitting);
+        return fileSystem
+                   ? Core::FolderSizeEntry::scan(*fileSystem, folder, showHidden, 0, joint.token())
+                   : Core::FolderSizeEntry::Scan{};
     };
-    panels.findDuplicates = [](const QString &root, bool showHidden) {
+    panels.findDuplicates = [quitting = s.quitting](const QString &root, bool showHidden,
+                                                    std::stop_token stop) {
         Core::DuplicateSearch search;
         search.root = root;
         search.includeHidden = showHidden;
         const auto reader = Core::makeFileContentReader();
-        return Core::findDuplicates(search, *reader);
+        const Core::JointStop joint(stop, quitting);
+        return Core::findDuplicates(search, *reader, joint.token());
     };
     panels.runInBackground = Browser::browserServicesWithDefaults({}).runInBackground;
     panels.reveal = [workspace = s.workspace](const QStringList &paths) {
@@ -142,18 +150,15 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
     if (Platform::FileSystem *files = s.fileSystem) {
         Core::NotificationCenter *center = &Core::NotificationCenter::defaultCenter();
         Platform::Sound *sound = s.sound;
-        const Core::ArchiveJobServices archives{files,
-                                                center,
-                                                [sound] {
+        const Core::ArchiveJobServices archives{files, center, [sound] {
                                                     if (sound)
                                                         sound->beep();
-                                                },
-                                                {}};
+                                                }};
         items.compressItems = [archives](const QStringList &paths) {
             Core::compressItems(paths, archives);
         };
-        items.extractArchive = [archives](const QString &archive) {
-            Core::extractArchive(archive, archives);
+        items.extractArchive = [archives](const QString &archive, auto done) {
+            Core::extractArchive(archive, archives, std::move(done));
         };
         const Core::QuickActionServices quick{files, center, {}};
         items.convertImages = [quick](const QStringList &images, bool toPNG) {
@@ -212,6 +217,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         return main ? main->fileOperations() : nullptr;
     };
     b.clock = s.windowClock();
+    b.quitting = s.quitting;
     b.panels = analysisPanels(s);
     // The sheets of the tools.
     b.presenters.insert(Browser::Presentation::Comparison,

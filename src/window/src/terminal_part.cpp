@@ -133,6 +133,13 @@ public:
         return App::TerminalActivity::Idle;
     }
     bool isFolderBusy(const QString &folder) const override { return m_store.isBusy(folder); }
+    QList<App::RunningProgram> runningPrograms() const override
+    {
+        QList<App::RunningProgram> programs;
+        for (const Terminal::RunningProgram &program : m_store.runningPrograms())
+            programs.append({program.path, program.name});
+        return programs;
+    }
 
     QList<Core::RemoteTerminalInfo> remoteSessions() const override
     {

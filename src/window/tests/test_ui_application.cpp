@@ -336,8 +336,11 @@ void TestUiApplication::aTerminationSignalQuitsLikeTheQuitCommand()
     m_app = &m_fixture->startApplication({QStringLiteral("velmora")}, std::move(services));
     QCOMPARE(m_app->windows().size(), 1);
     QPointer<QWidget> window = m_app->windows().first();
+    QVERIFY(!m_app->services().quitting.stop_requested());
     quitSignals->deliver(SIGTERM);
     QTRY_VERIFY(!window || !window->isVisible());
+    // The scans, walks and listings of the windows are told to stop as quitting begins.
+    QVERIFY(m_app->services().quitting.stop_requested());
 }
 
 void TestUiApplication::remoteAccessStartsWhenSwitchedOn()

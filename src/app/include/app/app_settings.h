@@ -22,6 +22,8 @@ inline const Core::Setting<bool> showRecentFiles{"showRecentFiles", true};
 inline const Core::Setting<bool> showRecentDirectories{"showRecentDirectories", true};
 inline const Core::Setting<int> recentFilesLimit{"recentFilesLimit", 10};
 inline const Core::Setting<bool> suppressRemovalConfirmation{"suppressRemovalConfirmation", false};
+// Quit without asking, even while programs run in the terminals.
+inline const Core::Setting<bool> suppressQuitConfirmation{"suppressQuitConfirmation", false};
 
 // The terminal keyboard settings, as the settings window edits them.
 inline const Core::Setting<QString> terminalSendKey{"terminalSendKey",

@@ -133,6 +133,8 @@ struct BrowserServices
     std::function<Core::FileOperationQueue *(QObject *window)> operationQueueOf;
     // The time the folder watcher measures its bursts in.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    // Asked for once the application quits: the default listings end at their next entry.
+    std::stop_token quitting;
     // Defaults: the steady clock, FileItem::list over the file system, the volume's free bytes,
     // Core::searchFiles with every path read as a FileItem, and a worker thread of the global
     // pool.

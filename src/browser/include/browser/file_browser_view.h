@@ -168,9 +168,15 @@ public:
     std::optional<QString> followTerminalFolder(bool terminalEnabled) const;
     void followTerminal(const QString &folder);
     QString statusBarText() const;
-    // The bar settings; barsChanged follows them.
+    // The bar settings; barsChanged follows them. The status bar also shows while it
+    // holds a notice.
     bool showPathBar() const;
     bool showStatusBar() const;
+    // What an action of this browser came to when the user must know (an archive that
+    // could not be expanded): the status bar shows it in place of the counts until the
+    // folder changes. noticeChanged follows it.
+    const QString &notice() const { return m_notice; }
+    void showNotice(const QString &text);
     // The same as followTerminalFolder(bool), with the pane's own setting;
     // followTerminalChanged follows it and the tabs.
     std::optional<QString> followTerminalFolder() const;
@@ -297,6 +303,7 @@ Q_SIGNALS:
     // The file list should take the keyboard focus on the next turn.
     void focusFileListRequested();
     void barsChanged();
+    void noticeChanged();
     void followTerminalChanged();
     void presentationChanged(Browser::Presentation presentation);
 
@@ -355,6 +362,7 @@ private:
     Core::FileSortOrder m_sortOrder;
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;
+    QString m_notice;
     quint64 m_reloadGeneration = 0;
     // The latest listing, while it is under way: the folder and the hidden-files setting
     // it lists with.

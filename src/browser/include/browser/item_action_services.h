@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/archives.h"
 #include "core/notification_names.h"
 #include "core/registered_directory.h"
 
@@ -53,9 +54,12 @@ struct ItemActionServices
     std::function<QList<Core::CustomAction>()> customActions;
 
     // Archives and quick actions. Each runs its work away from the main thread and
-    // announces the changed files itself; failures are quiet.
+    // announces the changed files itself; failures are quiet, but for an expansion,
+    // whose outcome reaches `done` on the main thread.
     std::function<void(const QStringList &paths)> compressItems;
-    std::function<void(const QString &archive)> extractArchive;
+    std::function<void(const QString &archive,
+                       std::function<void(const Core::Archives::ExpansionOutcome &)> done)>
+        extractArchive;
     std::function<void(const QStringList &images, bool toPNG)> convertImages;
     std::function<void(const QStringList &images, int longEdge)> resizeImages;
     std::function<void(const QStringList &pdfs)> combinePDFs;

@@ -46,7 +46,8 @@ public:
     void showPackageContents(const Core::FileItem &item);
     void reveal(const QString &path);
     void openInSiblingApp(const QString &folder);
-    // New tabs of the tab's root for the duplicate finder and the size analysis.
+    // New tabs of the tab's root for the duplicate finder and the size analysis; a tab
+    // under a root of its own (a folder not registered) gives them roots of their own.
     void findDuplicates(const QString &scope);
     void analyzeStorage(const QString &scope);
 
@@ -129,6 +130,8 @@ private:
     PathBatchThen selectingResults();
     bool moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved);
     void openFile(const QString &path);
+    // The registered root of the browser's tab, when it has one.
+    std::optional<QUuid> registeredRoot() const;
     QUndoStack *undoStack() const;
     void beep() const;
     QList<MoveDestination> moveDestinations(const QStringList &targets) const;

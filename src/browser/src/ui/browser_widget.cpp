@@ -244,6 +244,10 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::selectionChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::barsChanged, this, &BrowserWidget::refreshBars);
+    connect(m_view, &FileBrowserView::noticeChanged, this, [this] {
+        refreshStatus();
+        refreshBars();
+    });
     connect(m_view, &FileBrowserView::followTerminalChanged, this,
             &BrowserWidget::refreshFollowButton);
     connect(m_view, &FileBrowserView::currentFolderChanged, this,

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace Commands {
 
@@ -23,23 +24,27 @@ struct DuplicateRow
     bool operator==(const DuplicateRow &) const = default;
 };
 
-// The state of a duplicate-finder tab: where it searches (the whole computer, or the
-// tab's scope folder), the rows of the last report and its summary, and whether a scan
-// runs. Scans carry a generation: only the latest publishes, so an earlier scan that
-// ends later neither replaces its report nor ends its busy state. Owned by the panel.
+// The state of a duplicate-finder tab: where it searches (the tab's scope folder, which
+// it starts with, or the whole computer), the rows of the last report and its summary,
+// and whether a scan runs. A scan stops when another one starts and when the model goes;
+// scans also carry a generation, so that one which ends after it was replaced neither
+// replaces the report nor ends the busy state. Owned by the panel.
 class DuplicatePanelModel : public QObject
 {
     Q_OBJECT
 public:
-    using Finder = std::function<QList<Core::DuplicateGroup>(const QString &root, bool showHidden)>;
+    // Runs off the main thread; ends early, with any result, once `stop` is asked for.
+    using Finder = std::function<QList<Core::DuplicateGroup>(const QString &root, bool showHidden,
+                                                             std::stop_token stop)>;
 
     DuplicatePanelModel(QString scope, Finder finder, Browser::BackgroundRunner runInBackground,
                         QObject *parent = nullptr);
+    ~DuplicatePanelModel() override;
 
     // Where a scan searches: "/" for the whole computer, else the scope folder.
     QString scanRoot() const;
     bool searchesWholeComputer() const { return m_wholeComputer; }
-    // Choosing the other scope starts a scan at once; refused while one runs.
+    // Choosing the other scope stops the scan under way and starts one of the new scope.
     void setSearchesWholeComputer(bool whole, bool showHidden);
     void startScan(bool showHidden);
 
@@ -65,8 +70,9 @@ private:
     QString m_scope;
     Finder m_finder;
     Browser::BackgroundRunner m_runInBackground;
-    bool m_wholeComputer = true;
+    bool m_wholeComputer = false;
     quint64 m_generation = 0;
+    std::stop_source m_stop;
     bool m_isScanning = false;
     QList<DuplicateRow> m_rows;
     std::optional<QString> m_summary;

@@ -8,20 +8,23 @@
 #include <QString>
 
 #include <functional>
+#include <stop_token>
 
 namespace Commands {
 
 // The state of a tab's storage analysis: the folder measured, its items largest first
-// with their total, and whether a scan runs. Every scan carries a generation; only the
-// latest one publishes, so a slow scan of a folder left behind never replaces the
-// current one and never ends the busy state of a later scan. Scans run through the
-// browser's background runner and are never cancelled. Owned by the panel that shows it.
+// with their total, and whether a scan runs. Scans run through the browser's background
+// runner; a scan stops when the next one starts and when the model goes. Every scan also
+// carries a generation; only the latest one publishes, so a slow scan of a folder left
+// behind never replaces the current one and never ends the busy state of a later scan.
+// Owned by the panel that shows it.
 class FolderSizePanelModel : public QObject
 {
     Q_OBJECT
 public:
-    using Scanner =
-        std::function<Core::FolderSizeEntry::Scan(const QString &folder, bool showHidden)>;
+    // Runs off the main thread; ends early, with any result, once `stop` is asked for.
+    using Scanner = std::function<Core::FolderSizeEntry::Scan(
+        const QString &folder, bool showHidden, std::stop_token stop)>;
 
     enum class EntryAction
     {
@@ -32,6 +35,7 @@ public:
 
     FolderSizePanelModel(Scanner scanner, Browser::BackgroundRunner runInBackground,
                          QObject *parent = nullptr);
+    ~FolderSizePanelModel() override;
 
     // Clears the results and measures `folder` afresh.
     void startScan(const QString &folder, bool showHidden);
@@ -71,6 +75,7 @@ private:
     QString m_folder;
     bool m_showHidden = false;
     quint64 m_generation = 0;
+    std::stop_source m_stop;
     QList<Core::FolderSizeEntry> m_results;
     qint64 m_total = 0;
     bool m_isScanning = false;

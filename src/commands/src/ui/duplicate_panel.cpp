@@ -101,7 +101,6 @@ void DuplicatePanel::refresh()
 {
     const bool scanning = m_model->isScanning();
     m_scope->setCurrentIndex(m_model->searchesWholeComputer() ? 0 : 1);
-    m_scope->setEnabled(!scanning);
     m_header.showScan(scanning, scanning ? DuplicatePanelModel::scanningText()
                                          : m_model->summary().value_or(QString()));
     m_list->clear();

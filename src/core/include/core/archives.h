@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace Platform {
 class FileSystem;
@@ -29,7 +30,12 @@ class NotificationCenter;
 // with "..", absolute paths and entries that would be written through a link the
 // archive made are left out, no owner and no set-id bit is applied, nothing is
 // overwritten, and the "__MACOSX/" and "._" members of another platform's archiver are
-// skipped. A damaged archive leaves nothing behind.
+// skipped. Links are made last, and only those whose target, followed through the
+// archive's other links, stays inside the folder. A name longer than the disk holds is
+// shortened to a unique name that keeps its extension. A damaged member (a checksum that
+// does not match, contents cut off), a member the disk refuses, a full disk, or more
+// data than the disk has free or than any real archive of its size holds fail the whole
+// expansion: nothing is left behind, and the outcome says why.
 //
 // Both run on the caller's thread and may take long: call them off the main thread.
 namespace Archives {
@@ -39,9 +45,44 @@ namespace Archives {
 // Returns the archive's path.
 Result<QString> makeZipArchive(Platform::FileSystem &fileSystem, const QStringList &items,
                                const QString &severalItemsName);
+// Why an expansion gave no folder, in the terms the user is told.
+enum class ExpansionFailure : quint8
+{
+    Unavailable, // archives cannot be read on this computer
+    Unreadable,  // the archive cannot be opened
+    Damaged,     // not an archive, cut off, or contents that fail their check
+    NoSpace,     // the disk has no room for the contents
+    TooLarge,    // the contents are far larger than any real archive of its size holds
+    NotWritable, // the disk refused a member
+};
+
+// A finished expansion: its folder, and what it holds otherwise than the archive.
+struct Expansion
+{
+    QString folder;
+    int leftOutLinks = 0;   // links not made, as they would have led outside the folder
+    int shortenedNames = 0; // names too long for the disk, written shortened
+};
+
+// What came of an expansion: the expansion, or why there is none and, for a log line,
+// the error behind it.
+struct ExpansionOutcome
+{
+    std::optional<Expansion> expansion;
+    ExpansionFailure failure = ExpansionFailure::Damaged;
+    Error error;
+
+    explicit operator bool() const { return expansion.has_value(); }
+};
+
 // The archive expanded into a new folder beside it, named after it without its
-// extension. Returns the folder's path.
-Result<QString> extractZipArchive(Platform::FileSystem &fileSystem, const QString &archive);
+// extension.
+ExpansionOutcome extractZipArchive(Platform::FileSystem &fileSystem, const QString &archive);
+
+// What the status tells the user about the expansion of the archive named
+// `archiveName`: why it failed, or what the new folder holds otherwise than the archive;
+// nothing after a whole expansion. Main thread.
+QString expansionNotice(const QString &archiveName, const ExpansionOutcome &outcome);
 
 // The localised "アーカイブ.zip" / "Archive.zip". Main thread.
 QString severalItemsArchiveName();
@@ -49,21 +90,22 @@ QString severalItemsArchiveName();
 } // namespace Archives
 
 // What the asynchronous archive jobs need: the file system, the centre that hears
-// tessalineFilesChanged, and the error sound for a compression that failed. `done`,
-// when set, gets the outcome on the main thread, after the notification.
+// tessalineFilesChanged, and the error sound.
 struct ArchiveJobServices
 {
     Platform::FileSystem *fileSystem = nullptr;
     NotificationCenter *center = nullptr;
     std::function<void()> beep;
-    std::function<void(const Result<QString> &)> done;
 };
 
 // The menu's entry points. Each runs its work on a worker thread and then, on the main
 // thread, posts tessalineFilesChanged whatever came of it (the browsers show the new
-// item). A compression that failed beeps; an expansion that failed is silent, as the
-// archive's own fault is nothing the user can mend. Call on the main thread.
-void compressItems(const QStringList &items, const ArchiveJobServices &services);
-void extractArchive(const QString &archive, const ArchiveJobServices &services);
+// item) and hands the outcome to `done`, when given. A compression that failed beeps;
+// an expansion beeps only when archives cannot be read at all, as its outcome says the
+// rest (expansionNotice). Call on the main thread.
+void compressItems(const QStringList &items, const ArchiveJobServices &services,
+                   std::function<void(const Result<QString> &)> done = {});
+void extractArchive(const QString &archive, const ArchiveJobServices &services,
+                    std::function<void(const Archives::ExpansionOutcome &)> done = {});
 
 } // namespace Core

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <stop_token>
 
 namespace Platform {
 class FileSystem;
@@ -28,6 +29,8 @@ struct ThumbnailOptions
     qint64 memoryBudget = qint64(64) << 20;
     // The longest a PDF page may take to draw.
     std::chrono::milliseconds pageBudget = std::chrono::seconds(2);
+    // Asked for when the application quits: a PDF page being drawn is given up.
+    std::stop_token stop;
 };
 
 // The link the desktop's shared thumbnails are filed under: "file://" and the path's

@@ -6,6 +6,7 @@
 #include <QMutex>
 
 #include <functional>
+#include <optional>
 
 namespace Platform {
 
@@ -19,12 +20,14 @@ enum class FileSystemCall
     ReadDirectory,
     ReadLink,
     CopyFile,
+    CopyData, // each piece of a file's contents a copy writes, after it is written
     MakeSymbolicLink,
     MakeFifo,
     Remove,
     CopyAttributes,
     ChangeMode,
-    OpenFile
+    OpenFile,
+    FreeSpace
 };
 
 // Passes every call to the machine's file system, except where a test asked a call to
@@ -43,8 +46,10 @@ public:
     // The entry at `path` and everything below it report lying on another device, as a
     // volume mounted there would.
     void setDevice(const QString &path, dev_t device) { m_devices.insert(path, device); }
-    // Every rename fails with this errno (0 passes renames through).
-    void setRenameError(int error) { m_renameError = error; }
+    // Every rename into another folder fails with this errno (0 passes them through):
+    // EXDEV makes each folder a file system of its own. Renames within a folder, such as
+    // a new item getting its name, pass.
+    void setRenameBetweenFoldersError(int error) { m_renameError = error; }
     // Runs before each call, with the path it acts on.
     void setBeforeCall(std::function<void(FileSystemCall, const QString &)> hook)
     {
@@ -61,6 +66,9 @@ public:
         m_beforeRename = std::move(hook);
     }
 
+    // Every file system reports this much free space (none asks the real one).
+    void setFreeSpace(std::optional<qint64> bytes) { m_freeSpace = bytes; }
+
     int renameCount() const { return m_renameCount; }
 
     int status(const QString &path, Links links, EntryStatus &status) override;
@@ -69,6 +77,7 @@ public:
     int makeDirectory(const QString &path, mode_t mode) override;
     int openDirectory(const QString &path, Directory &directory) override;
     int openRegularFile(const QString &path) override;
+    int freeSpace(const QString &path, qint64 &bytes) override;
     int statusAt(const Directory &folder, const QByteArray &name, Links links,
                  EntryStatus &status) override;
     int openDirectoryAt(const Directory &folder, const QByteArray &name,
@@ -100,6 +109,7 @@ private:
     mutable QMutex m_mutex;
     int m_renameError = 0;
     int m_renameCount = 0;
+    std::optional<qint64> m_freeSpace;
     std::function<void(FileSystemCall, const QString &)> m_beforeCall;
     std::function<void(const QString &, const QString &)> m_beforeRename;
     std::function<void(DirectoryNames &)> m_afterReadDirectory;

@@ -188,6 +188,8 @@ public:
     // or a device in between; EINVAL for anything else. Never waits on a FIFO. The
     // caller closes the descriptor.
     [[nodiscard]] virtual int openRegularFile(const QString &path) = 0;
+    // The bytes an unprivileged user may still write on the file system that holds `path`.
+    [[nodiscard]] virtual int freeSpace(const QString &path, qint64 &bytes) = 0;
 
     // The entry `name` of an open folder; an empty name is the folder itself.
     [[nodiscard]] virtual int statusAt(const Directory &folder, const QByteArray &name, Links links,

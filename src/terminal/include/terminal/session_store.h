@@ -29,6 +29,15 @@ namespace Terminal {
 class ShellSession;
 class TerminalNotifier;
 
+// A program other than the shell in the foreground of a session: quitting ends it.
+struct RunningProgram
+{
+    QString path; // the session key
+    QString name; // the program, as a person calls it ("vim")
+
+    friend bool operator==(const RunningProgram &, const RunningProgram &) = default;
+};
+
 // The terminal sessions of one main window: one login shell per folder, made the first
 // time a tab shows the folder's terminal. Tabs do not own shells; a session lives
 // while a tab shows its folder or while its shell has work (a foreground job or jobs
@@ -86,6 +95,10 @@ public:
     // True while the folder's shell runs a job in the foreground or has ended: what
     // the tabs model asks before closing a tab.
     bool isBusy(const QString &folder) const;
+    // The programs other than their shells that run in the sessions' foregrounds, by
+    // folder: what quitting would end. Each is named by its command line's program, or
+    // by the process's own name where its arguments cannot be read.
+    QList<RunningProgram> runningPrograms() const;
     std::optional<QString> visiblePath() const { return m_visiblePath; }
     // No terminal of this window is on screen any more (its pane went away), so every
     // session's bells are notified again.

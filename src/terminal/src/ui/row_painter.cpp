@@ -54,6 +54,8 @@ void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMet
     }
     if (run.attributes.has(CellStyle::Strike))
         line(top + metrics.ascent * 0.65);
+    if (run.attributes.has(CellStyle::Overline))
+        line(top);
 }
 
 // A character that is not one glyph (combining marks, say) is laid out as text in its
@@ -185,10 +187,9 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
     characters.clear();
     auto flush = [&] {
         if (run.cells > 0) {
-            if (run.colors.background != colors.background)
-                painter.fillRect(QRectF(run.start * metrics.cellWidth, top,
-                                        run.cells * metrics.cellWidth, metrics.cellHeight),
-                                 run.colors.background);
+            painter.fillRect(QRectF(run.start * metrics.cellWidth, top,
+                                    run.cells * metrics.cellWidth, metrics.cellHeight),
+                             run.colors.background);
             drawRun(painter, line, run, characters, top, metrics);
         }
         run = Run{};

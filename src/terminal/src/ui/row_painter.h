@@ -64,9 +64,8 @@ struct SelectedColumns
     bool contains(int column) const { return column >= first && column <= last; }
 };
 
-// Paints one row of cells: backgrounds other than the terminal's own (the caller fills
-// that), then characters in runs of equal attributes, then underlines and
-// strike-through lines.
+// Paints one row of cells: backgrounds, then characters in runs of equal attributes,
+// then underlines and strike-through lines.
 void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
               const CellMetrics &metrics, const TerminalColors &colors, bool screenReversed,
               SelectedColumns selected);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 
 namespace Core {
 class AppTheme;
@@ -103,6 +104,9 @@ struct AppServices
     FolderChooser *folderChooser = nullptr;
     // Absent means the steady clock.
     WindowClock clock;
+    // Asked for once the application quits: the long work of every window (scans, walks,
+    // listings) ends at its next entry rather than running on.
+    std::stop_token quitting;
     // Remote access: each window makes its sources the server's when first shown.
     Remote::Server::RemoteServer *remoteServer = nullptr;
     // The palette's usage counts and its index of the home folder's folders, one each for

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <stop_token>
 
 namespace Remote::Server {
 class DeferredRemoteServer;
@@ -41,6 +42,12 @@ public:
     // defaults are declared; the stores and the theme are made; the first window opens.
     void start(const QStringList &arguments);
 
+    // Runs the event loop until the application quits and returns its status. The
+    // windows go first, and with them the work they started; background work still
+    // running half a second later (a read stuck on a share that no longer answers) is
+    // not waited for: the process ends at once, its settings saved and its shells ended.
+    int exec();
+
     // Called in main before the QApplication is made: the font list is then read on a
     // worker from the moment the display is connected, while the rest of the toolkit
     // and the window are made. The first text measured waits for that list; start()
@@ -55,6 +62,9 @@ public:
     void openSettings() override;
     void newWindow() override;
     void closeWindow(QWidget *window) override;
+    // Closing the last window asks as Quit does.
+    bool mayCloseWindow(QWidget *window) override;
+    // Asks first while programs run in the terminals.
     void quit() override;
     void restart() override;
 
@@ -67,6 +77,12 @@ private:
     void windowShown();
     void windowClosed(QObject *gone);
     void placeSettingsWindow();
+    // The user's word to quit while programs run in the terminals; true when nothing
+    // runs or the user is not to be asked.
+    bool confirmQuit(QWidget *over);
+    // Quits without asking: background work is told to stop, the windows close.
+    void quitNow();
+    void deleteWindows();
 
     Platform::Services m_platform;
     DialogFolderChooser m_folderChooser;
@@ -81,6 +97,8 @@ private:
     AppServices m_services;
     QList<QPointer<Ui::MainWindow>> m_windows;
     bool m_quitting = false;
+    // Asked for as the application quits; handed to every window as AppServices::quitting.
+    std::stop_source m_quitStop;
     QPointer<QWidget> m_settings;
 };
 

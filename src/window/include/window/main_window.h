@@ -56,6 +56,7 @@ private:
     void retranslate();
 
     AppServices m_services;
+    WindowController &m_controller;
     QUndoStack *m_undoStack = nullptr;
     MenuBar *m_menus = nullptr;
     WindowTabs *m_tabs = nullptr;

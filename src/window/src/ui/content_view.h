@@ -76,6 +76,8 @@ public:
     TabDrops &tabDrops() { return *m_drops; }
     // The window's file operations, run one batch at a time off the main thread.
     Core::FileOperationQueue &fileOperations() { return *m_operations; }
+    // The programs running in this window's terminals, which closing it would end.
+    QList<App::RunningProgram> runningPrograms() const { return m_sessions->runningPrograms(); }
 
     // Shows a folder in the active tab; beeps for a path that is not a folder.
     void openDirectory(const QString &path);

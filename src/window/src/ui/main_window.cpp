@@ -23,7 +23,8 @@ constexpr QSize initialWindowSize{1200, 760};
 
 MainWindow::MainWindow(const AppServices &services, WindowController &controller,
                        App::BrowserTabsModel::Restore restore, QWidget *parent)
-    : QMainWindow(parent), m_services(services), m_undoStack(new QUndoStack(this))
+    : QMainWindow(parent), m_services(services), m_controller(controller),
+      m_undoStack(new QUndoStack(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWindowSize);
@@ -72,6 +73,10 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_controller.mayCloseWindow(this)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         m_tabs->model().stopSaving();

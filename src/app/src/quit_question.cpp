@@ -1,0 +1,64 @@
+#include "app/quit_question.h"
+
+#include "app/app_info.h"
+#include "app/app_settings.h"
+#include "core/localized_text.h"
+
+#include <QStringList>
+
+namespace App {
+
+namespace {
+
+QString folderName(const QString &folder)
+{
+    const QString name = folder.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    return name.isEmpty() ? QStringLiteral("/") : name;
+}
+
+} // namespace
+
+std::optional<QuitQuestion> QuitQuestion::about(const QList<RunningProgram> &programs,
+                                                const Core::UserDefaults &defaults)
+{
+    if (programs.isEmpty() || Settings::suppressQuitConfirmation.read(defaults))
+        return std::nullopt;
+    QStringList lines;
+    for (const RunningProgram &program : programs)
+        lines.append(Core::localizedText(QStringLiteral("{0}（{1}）"),
+                                         QStringLiteral("{0} in “{1}”"), program.name,
+                                         folderName(program.folder)));
+    QuitQuestion question;
+    question.title = Core::localizedText(QStringLiteral("{0} を終了しますか？"),
+                                         QStringLiteral("Quit {0}?"), appDisplayName());
+    question.text = Core::localizedText(
+        QStringLiteral("ターミナルでプログラムが動作中です。終了するとプログラムも終了し、"
+                       "保存していない内容は失われます。"),
+        QStringLiteral("Programs are running in the terminal. Quitting ends them, and "
+                       "whatever they have not saved is lost."));
+    question.programs = lines.join(QLatin1Char('\n'));
+    return question;
+}
+
+QString QuitQuestion::quitButton()
+{
+    return Core::localizedText(QStringLiteral("終了"), QStringLiteral("Quit"));
+}
+
+QString QuitQuestion::cancelButton()
+{
+    return Core::localizedText(QStringLiteral("キャンセル"), QStringLiteral("Cancel"));
+}
+
+QString QuitQuestion::dontAskAgain()
+{
+    return Core::localizedText(QStringLiteral("次回から表示しない"),
+                               QStringLiteral("Don't ask again"));
+}
+
+void QuitQuestion::stopAsking(Core::UserDefaults &defaults)
+{
+    Settings::suppressQuitConfirmation.write(defaults, true);
+}
+
+} // namespace App

@@ -1,0 +1,54 @@
+#include "app/app_settings.h"
+#include "app/quit_question.h"
+
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+using namespace Qt::StringLiterals;
+using App::QuitQuestion;
+using App::RunningProgram;
+
+class TestQuitQuestion : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void asksOnlyWhileProgramsRun_data();
+    void asksOnlyWhileProgramsRun();
+    void namesEachProgramAndItsFolder();
+};
+
+void TestQuitQuestion::asksOnlyWhileProgramsRun_data()
+{
+    QTest::addColumn<QList<RunningProgram>>("programs");
+    QTest::addColumn<bool>("dontAskAgain");
+    QTest::addColumn<bool>("asks");
+    const QList<RunningProgram> vim{{u"/home/me/notes"_s, u"vim"_s}};
+    QTest::newRow("shells at their prompts") << QList<RunningProgram>() << false << false;
+    QTest::newRow("an editor runs") << vim << false << true;
+    QTest::newRow("the user said not to ask again") << vim << true << false;
+}
+
+void TestQuitQuestion::asksOnlyWhileProgramsRun()
+{
+    QFETCH(QList<RunningProgram>, programs);
+    QFETCH(bool, dontAskAgain);
+    QFETCH(bool, asks);
+    TestSupport::TempSettings settings;
+    if (dontAskAgain)
+        QuitQuestion::stopAsking(settings.defaults);
+    QCOMPARE(QuitQuestion::about(programs, settings.defaults).has_value(), asks);
+}
+
+void TestQuitQuestion::namesEachProgramAndItsFolder()
+{
+    TestSupport::TempSettings settings;
+    const auto question = QuitQuestion::about(
+        {{u"/home/me/notes"_s, u"vim"_s}, {u"/"_s, u"htop"_s}, {u"/srv/<i>&site"_s, u"npm"_s}},
+        settings.defaults);
+    QVERIFY(question);
+    QCOMPARE(question->programs, u"vim in “notes”\nhtop in “/”\nnpm in “<i>&site”"_s);
+    QVERIFY(!App::Settings::suppressQuitConfirmation.read(settings.defaults));
+}
+
+VEL_TEST_MAIN_CORE(TestQuitQuestion)
+#include "test_quit_question.moc"

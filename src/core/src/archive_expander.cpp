@@ -1,0 +1,280 @@
+#include "archive_expander.h"
+
+#include "archive_entry_names.h"
+#include "archive_library.h"
+#include "platform/file_system.h"
+#include "platform/path_codec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace Core::Archives {
+
+namespace {
+
+constexpr qint64 plausibleWithoutRatio = qint64(100) << 20;
+constexpr qint64 plausibleRatio = 1000;
+
+// No owners (the user owns what they expand), no set-id bits (ARCHIVE_EXTRACT_PERM is
+// left out for that), never over an existing entry, never through a link, never ".." or
+// an absolute path.
+constexpr int extractFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE |
+                             ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+
+bool isKeptType(mode_t type)
+{
+    return type == AE_IFREG || type == AE_IFDIR || type == AE_IFLNK;
+}
+
+// Errors after which a file on the disk is not what the archive holds.
+bool losesData(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG;
+}
+
+QString libraryMessage(archive *handle)
+{
+    const char *message = library().archive_error_string(handle);
+    return message ? QString::fromLocal8Bit(message) : QString();
+}
+
+} // namespace
+
+ExpansionBudget::ExpansionBudget(qint64 archiveSize, qint64 freeSpace)
+    : m_plausible(std::max(plausibleWithoutRatio,
+                           archiveSize > std::numeric_limits<qint64>::max() / plausibleRatio
+                               ? std::numeric_limits<qint64>::max()
+                               : archiveSize * plausibleRatio)),
+      m_free(freeSpace)
+{
+}
+
+// More than is plausible is told before a lack of space: the disk is not what is wrong.
+std::optional<ExpansionFailure> ExpansionBudget::refusal(qint64 bytes) const
+{
+    if (bytes > m_plausible)
+        return ExpansionFailure::TooLarge;
+    if (bytes > m_free)
+        return ExpansionFailure::NoSpace;
+    return std::nullopt;
+}
+
+std::optional<ExpansionFailure> ExpansionBudget::spend(qint64 bytes)
+{
+    m_spent = saturatingSum(m_spent, bytes);
+    return refusal(m_spent);
+}
+
+ExpansionFailure failureOfDiskError(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return ExpansionFailure::NoSpace;
+    if (error == EFBIG)
+        return ExpansionFailure::TooLarge;
+    return ExpansionFailure::NotWritable;
+}
+
+void Expander::DiskDeleter::operator()(archive *disk) const
+{
+    library().archive_write_free(disk);
+}
+
+Expander::Expander(Platform::FileSystem &fileSystem, archive *reader, const QString &folder,
+                   ExpansionBudget budget)
+    : m_fileSystem(fileSystem), m_reader(reader), m_disk(library().archive_write_disk_new()),
+      m_into(Platform::PathCodec::encode(folder)), m_budget(budget)
+{
+    library().archive_write_disk_set_options(m_disk.get(), extractFlags);
+}
+
+Expander::~Expander() = default;
+
+bool Expander::run()
+{
+    for (;;) {
+        archive_entry *entry = nullptr;
+        const int status = library().archive_read_next_header(m_reader, &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
+        if (!extractEntry(entry))
+            return false;
+    }
+    if (!makeLinks())
+        return false;
+    if (library().archive_write_close(m_disk.get()) != ARCHIVE_OK)
+        return failWriting(QStringLiteral("Could not finish the expanded folder"));
+    return true;
+}
+
+// An entry left out here has its data skipped by the next header's read.
+bool Expander::extractEntry(archive_entry *entry)
+{
+    const mode_t type = library().archive_entry_filetype(entry);
+    const std::optional<QByteArray> safe = safeEntryName(library().archive_entry_pathname(entry));
+    if (!safe || !isKeptType(type))
+        return true;
+    const QByteArray name = fitted(*safe, true);
+    if (type == AE_IFLNK) {
+        const char *target = library().archive_entry_symlink(entry);
+        m_links.add(name, target ? QByteArray(target) : QByteArray());
+        return true;
+    }
+    if (const char *hardLink = library().archive_entry_hardlink(entry)) {
+        const std::optional<QByteArray> target = hardLinkTarget(hardLink);
+        if (!target)
+            return true;
+        library().archive_entry_copy_hardlink(entry,
+                                              QByteArray(m_into + '/' + *target).constData());
+    }
+    // The first entry of a name is kept; a folder may come again, as it brings no data.
+    if (type != AE_IFDIR && m_written.contains(name))
+        return true;
+    mode_t permissions = library().archive_entry_perm(entry) & 0777;
+    // A folder the user could not write into could not be filled.
+    if (type == AE_IFDIR)
+        permissions |= 0700;
+    library().archive_entry_set_perm(entry, permissions);
+    return writeEntry(entry, name);
+}
+
+// A hard link to a link is left out with the links that lead outside, as the link is
+// made only at the end; one to an entry that was left out goes with it.
+std::optional<QByteArray> Expander::hardLinkTarget(const char *target)
+{
+    const std::optional<QByteArray> safe = safeEntryName(target);
+    if (!safe)
+        return std::nullopt;
+    const QByteArray name = fitted(*safe, false);
+    if (m_links.contains(name)) {
+        ++m_leftOutLinks;
+        return std::nullopt;
+    }
+    if (!m_written.contains(name))
+        return std::nullopt;
+    return name;
+}
+
+bool Expander::writeEntry(archive_entry *entry, const QByteArray &name)
+{
+    library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + name).constData());
+    if (library().archive_write_header(m_disk.get(), entry) < ARCHIVE_WARN) {
+        // Refusals of the writer's own rules (through a link, "..") come without a
+        // system error: the entry is left out. The system's refusals fail it.
+        if (library().archive_errno(m_disk.get()) <= 0)
+            return true;
+        return failWriting(QStringLiteral("Could not create an entry"));
+    }
+    remember(name);
+    if (library().archive_entry_filetype(entry) == AE_IFREG && !copyData(entry))
+        return false;
+    return finishEntry();
+}
+
+// A member whose data fail their check, or end before their declared size, is damaged:
+// the writer would fill the rest with zeros.
+bool Expander::copyData(archive_entry *entry)
+{
+    la_int64_t end = 0;
+    for (;;) {
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = library().archive_read_data_block(m_reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF) {
+            end = std::max(end, offset);
+            break;
+        }
+        if (status != ARCHIVE_OK)
+            return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
+        if (const std::optional<ExpansionFailure> refusal = m_budget.spend(qint64(size)))
+            return fail(*refusal, QStringLiteral("The contents exceed the space for them"), 0);
+        if (library().archive_write_data_block(m_disk.get(), block, size, offset) != ARCHIVE_OK)
+            return failWriting(QStringLiteral("Could not write a file"));
+        end = std::max(end, la_int64_t(offset + la_int64_t(size)));
+    }
+    if (library().archive_entry_size_is_set(entry) && end < library().archive_entry_size(entry))
+        return fail(ExpansionFailure::Damaged, QStringLiteral("A member ends early"), EILSEQ);
+    return true;
+}
+
+// A warning here is a time or permission the disk does not keep, unless it tells of
+// lost data.
+bool Expander::finishEntry()
+{
+    const int status = library().archive_write_finish_entry(m_disk.get());
+    if (status == ARCHIVE_OK ||
+        (status == ARCHIVE_WARN && !losesData(library().archive_errno(m_disk.get()))))
+        return true;
+    return failWriting(QStringLiteral("Could not finish a file"));
+}
+
+bool Expander::makeLinks()
+{
+    for (const QByteArray &path : m_links.paths()) {
+        Platform::EntryStatus status;
+        const QString onDisk = Platform::PathCodec::decode(QByteArray(m_into + '/' + path));
+        if (m_links.contains(path) &&
+            m_fileSystem.status(onDisk, Platform::Links::DontFollow, status) == 0)
+            m_links.remove(path);
+    }
+    for (const QByteArray &path : m_links.paths()) {
+        if (!m_links.contains(path))
+            continue;
+        if (m_links.leadsOutside(path)) {
+            ++m_leftOutLinks;
+            continue;
+        }
+        archive_entry *entry = library().archive_entry_new();
+        library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + path).constData());
+        library().archive_entry_set_filetype(entry, AE_IFLNK);
+        library().archive_entry_set_perm(entry, 0777);
+        library().archive_entry_copy_symlink(entry, m_links.target(path).constData());
+        const int header = library().archive_write_header(m_disk.get(), entry);
+        library().archive_entry_free(entry);
+        if (header < ARCHIVE_WARN) {
+            if (library().archive_errno(m_disk.get()) > 0)
+                return failWriting(QStringLiteral("Could not create a link"));
+            ++m_leftOutLinks;
+            continue;
+        }
+        if (!finishEntry())
+            return false;
+    }
+    return true;
+}
+
+QByteArray Expander::fitted(const QByteArray &name, bool counted)
+{
+    FittedName fit = fitToDisk(name);
+    if (fit.shortened && counted)
+        ++m_shortenedNames;
+    return std::move(fit.name);
+}
+
+void Expander::remember(const QByteArray &name)
+{
+    for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1))
+        m_written.insert(name.first(slash));
+    m_written.insert(name);
+}
+
+bool Expander::fail(ExpansionFailure failure, const QString &message, int code)
+{
+    m_stop = {failure, {message, code}};
+    return false;
+}
+
+bool Expander::failWriting(const QString &what)
+{
+    const int error = library().archive_errno(m_disk.get());
+    // The writer reports more data than the entry declared with no system error.
+    const ExpansionFailure failure =
+        error > 0 ? failureOfDiskError(error) : ExpansionFailure::Damaged;
+    return fail(failure, what + QStringLiteral(": ") + libraryMessage(m_disk.get()),
+                std::max(error, 0));
+}
+
+} // namespace Core::Archives

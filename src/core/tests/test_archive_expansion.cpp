@@ -1,0 +1,288 @@
+#include "archive_fixture.h"
+#include "core/archives.h"
+
+#include "platform/fake_file_system.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QDirIterator>
+
+#include <limits>
+
+#include <sched.h>
+#include <sys/mount.h>
+
+using namespace Qt::StringLiterals;
+using namespace Core;
+using namespace ArchiveFixture;
+using TestSupport::TempTree;
+
+namespace {
+
+constexpr qint64 plentyOfSpace = std::numeric_limits<qint64>::max();
+
+// Every regular file below `folder`: its path relative to the folder, and its contents.
+QMap<QByteArray, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QByteArray, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(QFile::encodeName(QDir(folder).relativeFilePath(path)), file.readAll());
+    }
+    return files;
+}
+
+// Every symbolic link below `folder`, by its path relative to the folder.
+QStringList linksBelow(const QString &folder)
+{
+    QStringList links;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).isSymLink())
+            links.append(QDir(folder).relativeFilePath(path));
+    }
+    links.sort();
+    return links;
+}
+
+// A small file system of its own at `path`, seen only by this process, so that a disk
+// can run full without filling the real one. False where the system does not let a
+// test mount one.
+bool mountSmallFileSystem(const QString &path, int kilobytes)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        return false;
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+    return ::mount("velmora-test", QFile::encodeName(path).constData(), "tmpfs", 0,
+                   options.constData()) == 0;
+}
+
+} // namespace
+
+class TestArchiveExpansion : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void damagedArchiveLeavesNothing_data();
+    void damagedArchiveLeavesNothing();
+    void linksLeavingTheFolderAreLeftOut();
+    void namesTooLongForTheDiskAreShortened();
+    void theDiskRunningFullFailsTheExpansion();
+    void expansionIsBoundedBySpaceAndSize_data();
+    void expansionIsBoundedBySpaceAndSize();
+};
+
+void TestArchiveExpansion::damagedArchiveLeavesNothing_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("not an archive") << "text" << false;
+    QTest::newRow("cut off in the middle") << "truncated" << false;
+    QTest::newRow("compressed contents that fail their check") << "contents" << false;
+    QTest::newRow("stored contents that fail their check") << "contents" << true;
+    QTest::newRow("a checksum that does not match") << "checksum" << false;
+}
+
+void TestArchiveExpansion::damagedArchiveLeavesNothing()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, stored);
+    TempTree tree;
+    const QString archive = tree.path(QStringLiteral("bad.zip"));
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += QByteArray::number(i * 7919) + ' ';
+    writeArchive(archive, {{"first.txt", fileEntry("first")}, {"big.txt", fileEntry(big)}}, "zip",
+                 nullptr, stored ? "zip:compression=store" : nullptr);
+    QFile f(archive);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    if (damage == QLatin1String("text")) {
+        bytes = "just some words, not an archive\n";
+    } else if (damage == QLatin1String("truncated")) {
+        bytes.truncate(bytes.size() / 2);
+    } else if (damage == QLatin1String("contents")) {
+        const qsizetype middle = bytes.indexOf("big.txt") + 200;
+        for (qsizetype i = middle; i < middle + (stored ? 1 : 64); ++i)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+    } else {
+        // The member's CRC-32 as the central directory has it, changed wherever it is kept.
+        const qsizetype central = bytes.lastIndexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(central > 0);
+        const QByteArray checksum = bytes.mid(central + 16, 4);
+        QByteArray changed = checksum;
+        changed[0] = char(changed[0] ^ 0x01);
+        bytes.replace(checksum, changed);
+    }
+    f.resize(0);
+    f.write(bytes);
+    f.close();
+
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.failure, Archives::ExpansionFailure::Damaged);
+    QCOMPARE(everything(tree.root()), QStringList{u"bad.zip"_s});
+}
+
+// A link is made only when its target, followed through the archive's other links,
+// stays in the new folder.
+void TestArchiveExpansion::linksLeavingTheFolderAreLeftOut()
+{
+    TempTree tree;
+    const QString archive = tree.path(u"links.zip"_s);
+    writeZip(archive, {
+                          {"d/file.txt", fileEntry("inside")},
+                          {"link", linkEntry("/tmp")},
+                          {"up", linkEntry("..")},
+                          {"a", linkEntry("b")},
+                          {"b", linkEntry("../..")},
+                          {"d/x", linkEntry("..")},
+                          {"d/escape", linkEntry("x/..")},
+                          {"fine", linkEntry("d/file.txt")},
+                          {"d/self", linkEntry("../d/./x")},
+                      });
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(outcome);
+    QCOMPARE(linksBelow(outcome.expansion->folder),
+             (QStringList{u"d/self"_s, u"d/x"_s, u"fine"_s}));
+    QCOMPARE(outcome.expansion->leftOutLinks, 5);
+    QCOMPARE(tree.read(u"links/fine"_s), QByteArray("inside"));
+}
+
+// A name longer than the disk holds is cut to fit, keeping its extension and staying
+// apart from every other name; a folder cut so keeps all it holds.
+void TestArchiveExpansion::namesTooLongForTheDiskAreShortened()
+{
+    TempTree tree;
+    const QString archive = tree.path(u"long.zip"_s);
+    const QByteArray japanese = QStringLiteral("とても長い名前").repeated(15).toUtf8(); // 315 bytes
+    const QByteArray thirtyKilobytes(30000, 'x');
+    writeZip(archive, {
+                          {japanese + ".txt", fileEntry("japanese")},
+                          {japanese + "/inner.txt", fileEntry("inner")},
+                          {japanese + "/second.txt", fileEntry("second")},
+                          {thirtyKilobytes + "1.txt", fileEntry("one")},
+                          {thirtyKilobytes + "2.txt", fileEntry("two")},
+                          {"short.txt", fileEntry("short")},
+                      });
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(outcome);
+    QCOMPARE(outcome.expansion->shortenedNames, 5);
+    const QMap<QByteArray, QByteArray> files = filesBelow(outcome.expansion->folder);
+    QStringList contents;
+    for (const QByteArray &data : files)
+        contents.append(QString::fromUtf8(data));
+    contents.sort();
+    QCOMPARE(contents,
+             (QStringList{u"inner"_s, u"japanese"_s, u"one"_s, u"second"_s, u"short"_s, u"two"_s}));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        for (const QByteArray &part : it.key().split('/'))
+            QVERIFY2(part.size() <= 255, it.key().constData());
+        if (it.value() != "inner" && it.value() != "second")
+            QVERIFY(it.key().endsWith(".txt"));
+    }
+    QCOMPARE(files.value("short.txt"), QByteArray("short"));
+    QVERIFY(QString::fromUtf8(files.keys().join('\n')).contains(u"とても長い名前"_s));
+}
+
+void TestArchiveExpansion::theDiskRunningFullFailsTheExpansion()
+{
+    TempTree tree;
+    const QString disk = tree.folder(u"disk"_s);
+    if (!mountSmallFileSystem(disk, 256))
+        QSKIP("A small file system cannot be mounted here");
+    const QString archive = disk + u"/zeros.zip"_s;
+    writeZip(archive, {{"first.txt", fileEntry("first")}, {"zeros", zerosEntry(1 << 20)}});
+    Platform::FakeFileSystem fileSystem;
+    // Told that there is room, the expansion meets the full disk only while writing.
+    fileSystem.setFreeSpace(plentyOfSpace);
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    const QStringList left = everything(disk);
+    ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.failure, Archives::ExpansionFailure::NoSpace);
+    QCOMPARE(left, QStringList{u"zeros.zip"_s});
+}
+
+void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<qint64>("zeros");
+    QTest::addColumn<qint64>("freeSpace");
+    QTest::addColumn<bool>("refusedBeforeWriting");
+    QTest::addColumn<Archives::ExpansionFailure>("failure");
+    const auto noSpace = Archives::ExpansionFailure::NoSpace;
+    const auto tooLarge = Archives::ExpansionFailure::TooLarge;
+    QTest::newRow("declared sizes beyond the free space")
+        << "a.zip"
+        << "zip"
+        << "" << qint64(1 << 20) << qint64(64 << 10) << true << noSpace;
+    QTest::newRow("undeclared sizes beyond the free space")
+        << "a.tar.gz"
+        << "pax"
+        << "gzip" << qint64(1 << 20) << qint64(64 << 10) << false << noSpace;
+    QTest::newRow("declared sizes no real archive has")
+        << "lying.zip"
+        << "zip"
+        << "" << qint64(0) << plentyOfSpace << true << tooLarge;
+    QTest::newRow("inflating far beyond any real archive")
+        << "bomb.tar.bz2"
+        << "pax"
+        << "bzip2" << qint64(120 << 20) << plentyOfSpace << false << tooLarge;
+}
+
+// Nothing is written when the sizes an archive declares do not fit, and the expansion
+// stops, leaving nothing, once what it wrote passes the free space or a size no real
+// archive of its size expands to.
+void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, format);
+    QFETCH(QString, filter);
+    QFETCH(qint64, zeros);
+    QFETCH(qint64, freeSpace);
+    QFETCH(bool, refusedBeforeWriting);
+    QFETCH(Archives::ExpansionFailure, failure);
+    TempTree tree;
+    const QString archive = tree.path(name);
+    writeArchive(archive, {{"first.txt", fileEntry("first")}, {"zeros", zerosEntry(zeros)}},
+                 format.toLatin1().constData(),
+                 filter.isEmpty() ? nullptr : filter.toLatin1().constData());
+    if (name == u"lying.zip") {
+        // The central directory claims almost 4 GiB for the empty member.
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype central = bytes.lastIndexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(central > 0);
+        bytes.replace(central + 24, 4, QByteArray("\xf0\xff\xff\xff", 4));
+        file.seek(0);
+        file.write(bytes);
+    }
+    Platform::FakeFileSystem fileSystem;
+    fileSystem.setFreeSpace(freeSpace);
+    int foldersMade = 0;
+    fileSystem.setBeforeCall([&](Platform::FileSystemCall call, const QString &) {
+        foldersMade += call == Platform::FileSystemCall::MakeDirectory;
+    });
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.failure, failure);
+    QCOMPARE(everything(tree.root()), QStringList{name});
+    QCOMPARE(foldersMade == 0, refusedBeforeWriting);
+}
+
+VEL_TEST_MAIN_CORE(TestArchiveExpansion)
+#include "test_archive_expansion.moc"
