@@ -685,7 +685,8 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype megabytes = std::max(option(arguments, QStringLiteral("--megabytes"), 50), 1);
-    const int rounds = std::max(option(arguments, QStringLiteral("--rounds"), 5), 1);
+    const int rounds =
+        std::max(option(arguments, QStringLiteral("--rounds"), 5), Bench::minimumPairs);
 
     const Bench::ScrollbackCost cost = Bench::measureScrollbackCost();
     std::printf("scroll-back of %d lines of 70 characters: %.0f bytes a line packed, %.0f bytes "
