@@ -2,9 +2,9 @@
 // terminal view added from outside: a timer every 5 ms on the main thread, whose late
 // ticks tell how long the main thread was kept from the user's keys, and the place of
 // the terminal view on the screen. The view gets the keyboard focus once shown, as when
-// the user clicks into it to type the command; an unfocused pane is dimmed. Both are written as lines to the file named in
-// BENCH_REPORT the moment they are known, since the benchmark ends this process without
-// warning:
+// the user clicks into it to type the command; an unfocused pane is dimmed. Both are written as
+// lines to the file named in BENCH_REPORT the moment they are known, since the benchmark ends this
+// process without warning:
 //   view X Y WIDTH HEIGHT COLUMNS ROWS        the view's area on the screen, in pixels
 //   gap END LENGTH                            ticks LENGTH ns apart, the later at END
 // (times on the monotonic clock, in nanoseconds).
