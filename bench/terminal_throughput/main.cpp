@@ -15,7 +15,10 @@
 // and sizes; no pass or fail.
 //
 // Usage: bench_terminal_throughput [--megabytes N] [--pairs N]
+//        bench_terminal_throughput --feed FILE: only feeds the file to the emulator, as
+//        in the first comparison, for profiling one run by hand (valgrind, perf).
 
+#include "../support/bench_terminal_output.h"
 #include "platform/pseudo_terminal.h"
 #include "terminal/emulator.h"
 #include "terminal/shell_session.h"
@@ -44,57 +47,6 @@ constexpr int rows = 24;
 constexpr int scrollbackLimit = 10000;
 // A pseudo-terminal hands over output in pieces of about this size.
 constexpr qsizetype readSize = 4096;
-
-using Generator = std::function<QByteArray(int line)>;
-
-QByteArray fill(qsizetype total, const Generator &line)
-{
-    QByteArray unit;
-    for (int index = 0; unit.size() < 1000 * 1000; ++index)
-        unit += line(index);
-    QByteArray all;
-    all.reserve(total + unit.size());
-    while (all.size() < total)
-        all += unit;
-    return all;
-}
-
-// What a busy terminal shows: plain lines, colour runs, Japanese and compiler warnings.
-QByteArray mixedLine(int line)
-{
-    switch (line % 4) {
-    case 0:
-        return "drwxr-xr-x  2 user user  4096 Jun 11 10:2" + QByteArray::number(line % 10) +
-               " some-folder-name-" + QByteArray::number(line) + "\r\n";
-    case 1:
-        return "\x1b[1;32mok\x1b[0m \x1b[38;5;" + QByteArray::number(line % 256) +
-               "mcompiling\x1b[0m \x1b[38;2;200;" + QByteArray::number(line % 256) +
-               ";40msrc/file_" + QByteArray::number(line) + ".cpp\x1b[0m\r\n";
-    case 2:
-        return "日本語の出力行です。漢字とかなが混ざっています " + QByteArray::number(line) +
-               "\r\n";
-    default:
-        return "\x1b[33mwarning:\x1b[0m unused variable 'value' [-Wunused-variable]\r\n";
-    }
-}
-
-// A colour change every few characters, as syntax highlighting and colour tests print.
-QByteArray colourLine(int line)
-{
-    QByteArray text;
-    for (int word = 0; word < 10; ++word) {
-        const int colour = (line * 7 + word * 13) % 256;
-        text += "\x1b[38;5;" + QByteArray::number(colour) + ";48;2;" + QByteArray::number(colour) +
-                ";20;40m" + "word" + QByteArray::number(word) + ' ';
-    }
-    return text + "\x1b[0m\r\n";
-}
-
-QByteArray japaneseLine(int line)
-{
-    return "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。" +
-           QByteArray::number(line % 1000) + "\r\n";
-}
 
 double median(std::vector<double> values)
 {
@@ -236,43 +188,14 @@ qint64 timeTmux(const QString &tmux, const QString &config, const QString &file)
     return elapsed;
 }
 
-qint64 residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 void measureScrollbackMemory()
 {
-    constexpr int lines = 100000;
-    const qint64 before = residentKilobytes();
-    Terminal::Emulator emulator(columns, rows);
-    emulator.setScrollbackLimit(lines);
-    QByteArray chunk;
-    for (int line = 0; line < lines + rows; ++line) {
-        QByteArray text = "scroll-back line " + QByteArray::number(line) + ' ';
-        while (text.size() < 70)
-            text += char('a' + text.size() % 26);
-        chunk += text + "\r\n";
-        if (chunk.size() > 1 << 20) {
-            emulator.feed(chunk);
-            chunk.clear();
-        }
-    }
-    emulator.feed(chunk);
-    const qint64 after = residentKilobytes();
+    const Bench::ScrollbackCost cost = Bench::measureScrollbackCost(columns, rows);
     out << QStringLiteral("scroll-back of %1 lines of 70 characters: %2 bytes a line packed, "
                           "%3 bytes a line of resident memory\n")
-               .arg(emulator.scrollbackCount())
-               .arg(double(emulator.screen().scrollbackBytes()) / emulator.scrollbackCount(), 0,
-                    'f', 0)
-               .arg(double(after - before) * 1024.0 / emulator.scrollbackCount(), 0, 'f', 0);
+               .arg(cost.lines)
+               .arg(cost.packedBytesPerLine, 0, 'f', 0)
+               .arg(cost.residentBytesPerLine, 0, 'f', 0);
 }
 
 } // namespace
@@ -283,6 +206,13 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--cat"))
         return catIntoEmulator(arguments.at(2));
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--feed")) {
+        QFile file(arguments.at(2));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        out << QStringLiteral("%1 ms\n").arg(double(timeEmulator(file.readAll())) / 1e6, 0, 'f', 0);
+        return 0;
+    }
     const auto option = [&](const QString &name, int fallback) {
         const qsizetype at = arguments.indexOf(name);
         return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
@@ -301,11 +231,7 @@ int main(int argc, char *argv[])
 
     // First, while the process holds nothing else that freed memory could be reused from.
     measureScrollbackMemory();
-    const std::vector<std::pair<QString, Generator>> outputs{
-        {QStringLiteral("mixed"), mixedLine},
-        {QStringLiteral("colour-dense"), colourLine},
-        {QStringLiteral("Japanese"), japaneseLine},
-    };
+    const auto outputs = Bench::terminalOutputs();
     out << QStringLiteral("What is measured: the terminal's emulator alone (parser, screen, "
                           "scroll-back, damage), without the terminal widget: nothing is laid "
                           "out or painted, on either side, and tmux runs detached with no client "
@@ -318,7 +244,7 @@ int main(int argc, char *argv[])
                .arg(readSize)
                .arg(pairs);
     for (const auto &[name, generator] : outputs) {
-        const QByteArray data = fill(bytes, generator);
+        const QByteArray data = Bench::fillOutput(bytes, generator);
         compare(
             name + QStringLiteral(", emulator without the widget / library screen"), pairs,
             [&] { return timeEmulator(data); }, [&] { return timeLibraryScreen(data); });

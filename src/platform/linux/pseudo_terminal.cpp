@@ -1,5 +1,7 @@
 #include "platform/pseudo_terminal.h"
 
+#include "pty_output_reader.h"
+
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
@@ -24,9 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How much output one wake-up reads before the event loop runs again, so that a
-// program printing without pause cannot starve painting and typing.
-constexpr qsizetype readBudget = 256 * 1024;
+// How much output one turn of the event loop hands on, so that a program printing
+// without pause cannot starve painting and typing: the terminal parses this much in a
+// few milliseconds.
+constexpr qsizetype outputPerTurn = 32 * 1024;
 constexpr size_t readChunk = 64 * 1024;
 // The shell's end is normally seen when the terminal hangs up; a job left running in
 // the background keeps it open, so the child is also looked for at this interval.
@@ -176,8 +179,10 @@ public:
         m_pid = pid;
         m_master = master;
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
-        connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+        m_reader = std::make_unique<PtyOutputReader>(master, [this] {
+            QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::deliverOutput,
+                                      Qt::QueuedConnection);
+        });
         m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
         m_writeNotifier->setEnabled(false);
         connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushPending(); });
@@ -252,24 +257,42 @@ private:
         return size;
     }
 
-    void readAvailable()
+    // One piece of what the reader read, on this thread.
+    void deliverOutput()
+    {
+        if (!m_reader)
+            return;
+        PtyOutputReader::Piece piece = m_reader->take(outputPerTurn);
+        if (piece.more)
+            QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::deliverOutput,
+                                      Qt::QueuedConnection);
+        if (piece.ended)
+            QTimer::singleShot(0, this, [this] { reap(); });
+        if (!piece.bytes.isEmpty())
+            Q_EMIT bytesReceived(piece.bytes);
+    }
+
+    // Everything still to be read, at once: the reader's pieces, then what is left in
+    // the terminal.
+    void drainOutput()
     {
         QByteArray received;
-        while (m_master >= 0 && received.size() < readBudget) {
+        if (m_reader) {
+            m_reader->stop();
+            for (bool more = true; more;) {
+                const PtyOutputReader::Piece piece = m_reader->take(PtyOutputReader::bufferLimit);
+                received += piece.bytes;
+                more = piece.more;
+            }
+            m_reader.reset();
+        }
+        while (m_master >= 0) {
             const qsizetype before = received.size();
             received.resize(before + static_cast<qsizetype>(readChunk));
             const ssize_t count = ::read(m_master, received.data() + before, readChunk);
             received.resize(before + std::max<ssize_t>(count, 0));
-            if (count > 0)
+            if (count > 0 || (count < 0 && errno == EINTR))
                 continue;
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0 && errno == EAGAIN)
-                break;
-            // End of file or EIO: no process holds the terminal any more.
-            if (m_readNotifier)
-                m_readNotifier->setEnabled(false);
-            QTimer::singleShot(0, this, [this] { reap(); });
             break;
         }
         if (!received.isEmpty())
@@ -309,7 +332,7 @@ private:
         m_killTimer.stop();
         // Output written just before the end is still waiting in the terminal.
         if (!m_closing)
-            readAvailable();
+            drainOutput();
         closeMaster();
         PseudoTerminalExit exit;
         if (WIFSIGNALED(status))
@@ -343,8 +366,8 @@ private:
 
     void closeMaster()
     {
-        delete m_readNotifier;
-        m_readNotifier = nullptr;
+        // The reader leaves the descriptor before it is closed.
+        m_reader.reset();
         delete m_writeNotifier;
         m_writeNotifier = nullptr;
         if (m_master >= 0)
@@ -358,7 +381,7 @@ private:
     bool m_reaped = false;
     bool m_closing = false;
     QByteArray m_pending;
-    QSocketNotifier *m_readNotifier = nullptr;
+    std::unique_ptr<PtyOutputReader> m_reader;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_reapTimer;
     QTimer m_killTimer;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void missingProgramEndsWith127();
     void closeKillsWhatIgnoresTheHangUp();
     void theShellHoldsItsTerminalWhenStartReturns();
+    void longOutputArrivesWholeInPiecesBetweenEvents();
 };
 
 void TestPseudoTerminal::loginShellChoice_data()
@@ -197,6 +199,45 @@ void TestPseudoTerminal::theShellHoldsItsTerminalWhenStartReturns()
         QCOMPARE(qint64(getsid(pid_t(shell.terminal->childProcessId()))),
                  shell.terminal->childProcessId());
     }
+}
+
+// A program printing without pause must not hold the event loop: its output comes in
+// pieces small enough to parse within a frame, with the loop's timers running between
+// them, and nothing is lost or reordered on the way, up to the end.
+void TestPseudoTerminal::longOutputArrivesWholeInPiecesBetweenEvents()
+{
+    auto terminal = Platform::makePseudoTerminal();
+    QByteArray output;
+    qsizetype largest = 0;
+    int turns = 0;
+    int piecesAfterNoTurn = 0;
+    int turnsAtLastPiece = -1;
+    QObject::connect(terminal.get(), &Platform::PseudoTerminal::bytesReceived,
+                     [&](const QByteArray &bytes) {
+                         output += bytes;
+                         largest = std::max(largest, bytes.size());
+                         piecesAfterNoTurn += turns == turnsAtLastPiece ? 1 : 0;
+                         turnsAtLastPiece = turns;
+                     });
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] { ++turns; });
+    everyTurn.start(0);
+    QSignalSpy exited(terminal.get(), &Platform::PseudoTerminal::exited);
+    // 40,000 lines of 100 bytes; the terminal turns each line feed into CR LF.
+    const QByteArray text = QByteArray("0123456789").repeated(10).left(99);
+    Platform::PseudoTerminalStart start;
+    start.program = QStringLiteral("/bin/sh");
+    start.arguments = {QStringLiteral("-c"),
+                       QStringLiteral("i=0; while [ $i -lt 40 ]; do yes %1 | head -n 1000; "
+                                      "i=$((i+1)); done; echo end")
+                           .arg(QString::fromLatin1(text))};
+    QCOMPARE(terminal->start(start), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(exited.count(), 1, 60000);
+    QCOMPARE(output.count(QByteArray(text + "\r\n")), 40 * 1000);
+    QCOMPARE(output.size(), 40 * 1000 * (text.size() + 2) + 5);
+    QVERIFY(output.endsWith("end\r\n"));
+    QVERIFY2(largest <= 32 * 1024, QByteArray::number(largest).constData());
+    QCOMPARE(piecesAfterNoTurn, 0);
 }
 
 VEL_TEST_MAIN_CORE(TestPseudoTerminal)

@@ -104,16 +104,6 @@ void Screen::setCursor(int row, int column)
     m_cursorColumn = std::clamp(column, 0, m_columns - 1);
 }
 
-void Screen::putGlyph(int row, int column, const char32_t *codes, int count, int width)
-{
-    // The parser reports a negative width for characters it cannot place (C1 controls
-    // arriving as UTF-8); they have no cell to show in.
-    if (row < 0 || row >= m_rows || width < 1)
-        return;
-    buffer()[row].put(column, codes, count, width, m_pen);
-    touchRow(row);
-}
-
 void Screen::erase(const CellRect &rect)
 {
     const CellRect area = clipped(rect);
@@ -199,10 +189,17 @@ void Screen::scrollLines(const CellRect &area, int downward)
         for (int row = 0; row < count; ++row)
             pushToScrollback(rows[row]);
     }
-    if (downward > 0)
+    if (downward == 1) {
+        // The one line of a line feed at the bottom, the bulk of scrolling: each line
+        // moves up once, where a rotation would swap and reread every line it wrote.
+        ScreenLine leaving = std::move(*first);
+        std::move(first + 1, last, first);
+        *(last - 1) = std::move(leaving);
+    } else if (downward > 0) {
         std::rotate(first, first + count, last);
-    else
+    } else {
         std::rotate(first, last - count, last);
+    }
     const int uncoveredStart = downward > 0 ? area.endRow - count : area.startRow;
     for (int row = uncoveredStart; row < uncoveredStart + count; ++row)
         rows[row].erase(0, m_columns, blank());
@@ -335,22 +332,10 @@ CellRect Screen::clipped(const CellRect &rect) const
     return area;
 }
 
-void Screen::touchRow(int row)
-{
-    m_dirty[row] = true;
-    touchNumber(m_firstRowNumber + row);
-}
-
-void Screen::touchRows(int first, int last)
+inline void Screen::touchRows(int first, int last)
 {
     for (int row = first; row < last; ++row)
         touchRow(row);
-}
-
-void Screen::touchNumber(qint64 number)
-{
-    if (number >= m_watchFirst && number <= m_watchLast)
-        m_watchHit = true;
 }
 
 void Screen::pushToScrollback(const ScreenLine &line)

@@ -96,8 +96,8 @@ QString ScreenLine::textBetween(int first, int last, TrailingBlanks trailing) co
     return text;
 }
 
-void ScreenLine::put(int column, const char32_t *codes, int count, int width,
-                     const CellAttributes &attributes)
+void ScreenLine::putMending(int column, const char32_t *codes, int count, int width,
+                            const CellAttributes &attributes)
 {
     if (column < 0 || column >= size() || count < 1)
         return;
@@ -108,8 +108,11 @@ void ScreenLine::put(int column, const char32_t *codes, int count, int width,
         emptyCell(column - 1, m_cells[column - 1].attributes);
     if (end < size() && m_cells[end].isContinuation())
         emptyCell(end, m_cells[end].attributes);
-    for (int covered = column; covered < end; ++covered)
-        clearMarks(covered);
+    // Almost no line holds combining marks: the cells need no look then.
+    if (!m_marks.empty()) {
+        for (int covered = column; covered < end; ++covered)
+            clearMarks(covered);
+    }
 
     Cell &lead = m_cells[column];
     lead.code = codes[0];
@@ -137,8 +140,14 @@ void ScreenLine::erase(int first, int last, const CellAttributes &blank)
         emptyCell(first - 1, m_cells[first - 1].attributes);
     if (last < size() && m_cells[last].isContinuation())
         emptyCell(last, m_cells[last].attributes);
-    for (int column = first; column < last; ++column)
-        emptyCell(column, blank);
+    if (!m_marks.empty()) {
+        for (int column = first; column < last; ++column)
+            emptyCell(column, blank);
+        return;
+    }
+    Cell empty;
+    empty.attributes = blank;
+    std::fill(m_cells.begin() + first, m_cells.begin() + last, empty);
 }
 
 void ScreenLine::copyCells(const ScreenLine &source, int first, int last, int destination)

@@ -39,25 +39,27 @@ enum Marker : std::uint8_t
     LoneContinuation = 0x05,
 };
 
-void appendUtf8(std::vector<std::uint8_t> &out, char32_t code)
+// Writes the code point as UTF-8 at `out` (room for four bytes); returns the end.
+inline std::uint8_t *appendUtf8(std::uint8_t *out, char32_t code)
 {
+    if (code < 0x80) {
+        *out++ = static_cast<std::uint8_t>(code);
+        return out;
+    }
     if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         code = 0xFFFD;
-    if (code < 0x80) {
-        out.push_back(static_cast<std::uint8_t>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<std::uint8_t>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x3F)));
+    if (code < 0x800) {
+        *out++ = static_cast<std::uint8_t>(0xC0 | (code >> 6));
     } else if (code < 0x10000) {
-        out.push_back(static_cast<std::uint8_t>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x3F)));
+        *out++ = static_cast<std::uint8_t>(0xE0 | (code >> 12));
+        *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
     } else {
-        out.push_back(static_cast<std::uint8_t>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x3F)));
+        *out++ = static_cast<std::uint8_t>(0xF0 | (code >> 18));
+        *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 12) & 0x3F));
+        *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
     }
+    *out++ = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+    return out;
 }
 
 // Reads one code point that appendUtf8 wrote.
@@ -94,39 +96,56 @@ CellAttributes fromRun(const Run &run)
 ScrollbackLine::ScrollbackLine(const ScreenLine &line)
 {
     const int length = std::min(line.keptLength(), 0xFFFF);
-    std::vector<Run> runs;
-    std::vector<std::uint8_t> text;
-    text.reserve(static_cast<std::size_t>(length) + 4);
+    // Every line that leaves the screen is packed: the runs and text are gathered in
+    // buffers kept for the next line, so a line costs one allocation, its own.
+    thread_local std::vector<Run> runs;
+    thread_local std::vector<std::uint8_t> text;
+    runs.clear();
+    // A cell takes at most a marker and four bytes; marks grow the buffer as they come.
+    text.resize(static_cast<std::size_t>(length) * 5 + 4);
+    std::size_t used = 0;
+    const auto put = [&](std::uint8_t byte) { text[used++] = byte; };
+    const Cell *cells = line.cells().data();
+    CellAttributes runAttributes;
     bool afterWide = false;
     for (int column = 0; column < length; ++column) {
-        const Cell &cell = line.cell(column);
-        if (runs.empty() || fromRun(runs.back()) != cell.attributes)
+        const Cell &cell = cells[column];
+        if (runs.empty() || cell.attributes != runAttributes) {
             runs.push_back(toRun(column, cell.attributes));
+            runAttributes = cell.attributes;
+        }
+        // Plain ASCII, the bulk of most lines, is its own byte.
+        if (cell.code >= 0x20 && cell.code < 0x80 && !cell.hasMarks) {
+            put(static_cast<std::uint8_t>(cell.code));
+            afterWide = false;
+            continue;
+        }
         if (cell.isContinuation()) {
             if (!afterWide)
-                text.push_back(LoneContinuation);
+                put(LoneContinuation);
             afterWide = false;
             continue;
         }
         afterWide = cell.width == 2;
         if (cell.isEmpty()) {
-            text.push_back(EmptyCell);
+            put(EmptyCell);
         } else {
             if (afterWide)
-                text.push_back(WideCharacter);
+                put(WideCharacter);
             else if (cell.code < 0x20)
-                text.push_back(ControlCharacter);
-            appendUtf8(text, cell.code);
+                put(ControlCharacter);
+            used = appendUtf8(text.data() + used, cell.code) - text.data();
         }
         if (cell.hasMarks) {
-            text.push_back(MarksStart);
-            const QString character = line.characterText(column);
-            const QList<uint> codes = character.toUcs4();
+            const QList<uint> codes = line.characterText(column).toUcs4();
+            text.resize(text.size() + 2 + static_cast<std::size_t>(codes.size()) * 4);
+            put(MarksStart);
             for (qsizetype index = 1; index < codes.size(); ++index)
-                appendUtf8(text, codes.at(index));
-            text.push_back(MarksEnd);
+                used = appendUtf8(text.data() + used, codes.at(index)) - text.data();
+            put(MarksEnd);
         }
     }
+    text.resize(used);
     const Header header{static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(runs.size()),
                         static_cast<std::uint8_t>(line.isWrapped() ? 1 : 0)};
     m_size = static_cast<std::uint32_t>(headerSize + runs.size() * runSize + text.size());

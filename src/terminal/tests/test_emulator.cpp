@@ -201,6 +201,14 @@ void TestEmulator::screenRecordings_data()
         << QByteArray("1\r\n2\r\n3\r\n4\x1b[2;3r\x1b[3;1H\n") << 20 << "1\n3\n\n4" << 2 << 0;
     QTest::newRow("overwriting half of a two-cell character empties the other half")
         << QByteArray("日本\x1b[1;2Hx") << 20 << QStringLiteral(" x本") << 0 << 2;
+    QTest::newRow("overwriting the left half of a two-cell character empties the right half")
+        << QByteArray("日\x1b[1;1Hx\x1b[1;4Hy") << 20 << QStringLiteral("x  y") << 0 << 4;
+    QTest::newRow("a two-cell character over the left half of another empties its right half")
+        << QByteArray("ab日\x1b[1;2H語\x1b[1;5Hy") << 20 << QStringLiteral("a語 y") << 0 << 5;
+    QTest::newRow("erasing a line drops the marks of its cells")
+        << QByteArray("e\xcc\x81\r\x1b[Ko\xcc\x88") << 20 << QStringLiteral("o\u0308") << 0 << 1;
+    QTest::newRow("overwriting a marked cell drops its mark")
+        << QByteArray("e\xcc\x81\rxo\xcc\x88") << 20 << QStringLiteral("xo\u0308") << 0 << 2;
 }
 
 void TestEmulator::screenRecordings()

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
 using namespace Terminal;
 using namespace Terminal::Ui;
@@ -40,6 +41,7 @@ class TestUiRowPainter : public QObject
 private Q_SLOTS:
     void narrowCharactersStayInTheirCells_data();
     void narrowCharactersStayInTheirCells();
+    void glyphsAreShapedOnceInTheFontThatHasThem();
     void overlineRunsAlongTheTopOfItsCells();
 };
 
@@ -62,6 +64,30 @@ void TestUiRowPainter::narrowCharactersStayInTheirCells()
     for (int column = 2; column < columns - 1; ++column)
         QVERIFY2(row.copy(column * cellWidth, 0, cellWidth, cellHeight) == second,
                  qPrintable(QStringLiteral("column %1").arg(column)));
+}
+
+// Painting a frame lays out no text: each character is shaped once, in the font that
+// has it (the cell's or a fallback), and later paints draw the kept glyph.
+void TestUiRowPainter::glyphsAreShapedOnceInTheFontThatHasThem()
+{
+    const CellMetrics metrics =
+        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
+    const QRawFont primary = QRawFont::fromFont(metrics.regular);
+    const GlyphCache::Glyph *latin = metrics.glyphs->find(metrics.regular, 0, U'a');
+    QVERIFY(latin);
+    QCOMPARE(latin->font.familyName(), primary.familyName());
+    QCOMPARE(latin->index, primary.glyphIndexesForString(QStringLiteral("a")).value(0));
+    QCOMPARE(metrics.glyphs->find(metrics.regular, 0, U'a'), latin);
+    // Bold is a font of its own.
+    const GlyphCache::Glyph *bold = metrics.glyphs->find(metrics.bold, 1, U'a');
+    QVERIFY(bold && bold != latin);
+
+    if (primary.supportsCharacter(U'\u65E5'))
+        QSKIP("the monospaced font has the kanji itself");
+    const GlyphCache::Glyph *kanji = metrics.glyphs->find(metrics.regular, 0, U'\u65E5');
+    QVERIFY(kanji);
+    QVERIFY(kanji->font.supportsCharacter(U'\u65E5'));
+    QVERIFY(kanji->font.familyName() != primary.familyName());
 }
 
 void TestUiRowPainter::overlineRunsAlongTheTopOfItsCells()

@@ -156,4 +156,27 @@ private:
     bool m_watchHit = false;
 };
 
+// Inline: the parser puts every character of the output through here.
+inline void Screen::putGlyph(int row, int column, const char32_t *codes, int count, int width)
+{
+    // The parser reports a negative width for characters it cannot place (C1 controls
+    // arriving as UTF-8); they have no cell to show in.
+    if (row < 0 || row >= m_rows || width < 1)
+        return;
+    buffer()[row].put(column, codes, count, width, m_pen);
+    touchRow(row);
+}
+
+inline void Screen::touchRow(int row)
+{
+    m_dirty[row] = true;
+    touchNumber(m_firstRowNumber + row);
+}
+
+inline void Screen::touchNumber(qint64 number)
+{
+    if (number >= m_watchFirst && number <= m_watchLast)
+        m_watchHit = true;
+}
+
 } // namespace Terminal

@@ -61,6 +61,8 @@ public:
     void setWrapped(bool wrapped) { m_wrapped = wrapped; }
 
 private:
+    void putMending(int column, const char32_t *codes, int count, int width,
+                    const CellAttributes &attributes);
     void clearMarks(int column);
     void emptyCell(int column, const CellAttributes &blank);
     std::u32string marks(int column) const;
@@ -70,5 +72,30 @@ private:
     std::vector<std::pair<int, std::u32string>> m_marks;
     bool m_wrapped = false;
 };
+
+// Inline: the parser puts every character of the output through here. Most are one
+// narrow or wide character over narrow cells of a line without marks, where nothing
+// around them needs mending.
+inline void ScreenLine::put(int column, const char32_t *codes, int count, int width,
+                            const CellAttributes &attributes)
+{
+    Cell *cells = m_cells.data();
+    const int columns = size();
+    if (count == 1 && column >= 0 && m_marks.empty()) {
+        if (width <= 1 && column < columns && cells[column].width == 1 &&
+            (column + 1 == columns || !cells[column + 1].isContinuation())) {
+            cells[column] = Cell{codes[0], 1, false, attributes};
+            return;
+        }
+        if (width == 2 && column + 2 <= columns && cells[column].width == 1 &&
+            cells[column + 1].width == 1 &&
+            (column + 2 == columns || !cells[column + 2].isContinuation())) {
+            cells[column] = Cell{codes[0], 2, false, attributes};
+            cells[column + 1] = Cell{Cell::continuation, 0, false, attributes};
+            return;
+        }
+    }
+    putMending(column, codes, count, width, attributes);
+}
 
 } // namespace Terminal

@@ -1,7 +1,9 @@
 #include "row_painter.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -13,14 +15,27 @@ struct Run
 {
     int start = 0;
     int cells = 0;
-    QString text;
     CellAttributes attributes;
     CellColors colors;
-    // One character drawn on its own and centred in its cells: a wide one, or a narrow
-    // one beyond ASCII, which often comes from a fallback font whose advance is not the
-    // cell width and would push the characters after it out of their cells.
-    bool alone = false;
+    // Every cell is empty or a space: only the background and decorations show.
+    bool blank = true;
 };
+
+// A character of a run: where it stands and how many cells it takes.
+struct RunCharacter
+{
+    int column = 0;
+    int cells = 1;
+    char32_t code = 0;
+    bool hasMarks = false;
+};
+
+// A character beyond ASCII often comes from a fallback font whose advance is not the
+// cell width: it is centred in its cells, so that it never pushes into its neighbours.
+qreal centring(const RunCharacter &character, qreal advance, const CellMetrics &metrics)
+{
+    return character.code < 0x80 ? 0 : (character.cells * metrics.cellWidth - advance) / 2;
+}
 
 void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMetrics &metrics)
 {
@@ -43,21 +58,64 @@ void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMet
         line(top);
 }
 
-void drawRun(QPainter &painter, const Run &run, qreal top, const CellMetrics &metrics)
+// A character that is not one glyph (combining marks, say) is laid out as text in its
+// own cells.
+void drawAlone(QPainter &painter, const ScreenLine &line, const RunCharacter &character, qreal top,
+               const QFont &font, const CellMetrics &metrics)
 {
-    if (run.text.trimmed().isEmpty() || run.attributes.has(CellStyle::Invisible)) {
-        drawDecorations(painter, run, top, metrics);
-        return;
+    const QString text = line.characterText(character.column);
+    painter.setFont(font);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    painter.drawText(
+        QPointF(character.column * metrics.cellWidth + centring(character, advance, metrics),
+                top + metrics.ascent),
+        text);
+}
+
+// The run's characters as glyphs shaped once and kept, each placed in its cells, in one
+// glyph run per font: painting lays out no text.
+void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
+             const std::vector<RunCharacter> &characters, qreal top, const CellMetrics &metrics)
+{
+    if (!run.blank && !run.attributes.has(CellStyle::Invisible)) {
+        painter.setPen(run.colors.foreground);
+        const QFont &font = metrics.fontFor(run.attributes);
+        const int style = CellMetrics::styleOf(run.attributes);
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        // Held by value: finding the next glyph may move the cache's entries.
+        QRawFont runFont;
+        const auto drawGathered = [&] {
+            if (indexes.isEmpty())
+                return;
+            QGlyphRun glyphs;
+            glyphs.setRawFont(runFont);
+            glyphs.setGlyphIndexes(indexes);
+            glyphs.setPositions(positions);
+            painter.drawGlyphRun(QPointF(0, top + metrics.ascent), glyphs);
+            indexes.clear();
+            positions.clear();
+        };
+        for (const RunCharacter &character : characters) {
+            if (character.code == U' ' && !character.hasMarks)
+                continue;
+            const GlyphCache::Glyph *glyph =
+                character.hasMarks ? nullptr : metrics.glyphs->find(font, style, character.code);
+            if (!glyph) {
+                drawAlone(painter, line, character, top, font, metrics);
+                continue;
+            }
+            if (!(glyph->font == runFont)) {
+                drawGathered();
+                runFont = glyph->font;
+            }
+            indexes.append(glyph->index);
+            positions.append(QPointF(character.column * metrics.cellWidth +
+                                         centring(character, glyph->advance, metrics),
+                                     0));
+        }
+        drawGathered();
     }
-    painter.setFont(metrics.fontFor(run.attributes));
-    painter.setPen(run.colors.foreground);
-    qreal left = run.start * metrics.cellWidth;
-    if (run.alone) {
-        // A fallback font's glyph may not be exactly as wide as its cells: centre it.
-        const qreal advance = QFontMetricsF(painter.font()).horizontalAdvance(run.text);
-        left += (run.cells * metrics.cellWidth - advance) / 2;
-    }
-    painter.drawText(QPointF(left, top + metrics.ascent), run.text);
     drawDecorations(painter, run, top, metrics);
 }
 
@@ -82,6 +140,33 @@ CellMetrics CellMetrics::forFont(const QFont &font, qreal lineSpacing)
     return metrics;
 }
 
+const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t code)
+{
+    const quint64 key = (quint64(style) << 32) | code;
+    auto found = m_glyphs.constFind(key);
+    if (found == m_glyphs.constEnd()) {
+        if (m_glyphs.size() >= limit)
+            m_glyphs.clear();
+        std::optional<Glyph> glyph;
+        const char32_t codes[1] = {code};
+        QTextLayout layout(QString::fromUcs4(codes, 1), font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() == 1 && runs.front().glyphIndexes().size() == 1)
+            glyph = Glyph{runs.front().rawFont(), runs.front().glyphIndexes().front(),
+                          line.naturalTextWidth()};
+        found = m_glyphs.insert(key, glyph);
+    }
+    return found->has_value() ? &**found : nullptr;
+}
+
+int CellMetrics::styleOf(const CellAttributes &attributes)
+{
+    return (attributes.has(CellStyle::Bold) ? 1 : 0) + (attributes.has(CellStyle::Italic) ? 2 : 0);
+}
+
 const QFont &CellMetrics::fontFor(const CellAttributes &attributes) const
 {
     const bool isBold = attributes.has(CellStyle::Bold);
@@ -98,26 +183,25 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
               SelectedColumns selected)
 {
     Run run;
+    thread_local std::vector<RunCharacter> characters;
+    characters.clear();
     auto flush = [&] {
         if (run.cells > 0) {
             painter.fillRect(QRectF(run.start * metrics.cellWidth, top,
                                     run.cells * metrics.cellWidth, metrics.cellHeight),
                              run.colors.background);
-            drawRun(painter, run, top, metrics);
+            drawRun(painter, line, run, characters, top, metrics);
         }
         run = Run{};
+        characters.clear();
     };
     for (int column = 0; column < columns; ++column) {
         const Cell &cell = line.cell(column);
         if (cell.isContinuation())
             continue;
-        const bool isSelected = selected.contains(column);
         const CellColors cellColor =
-            cellColors(cell.attributes, colors, screenReversed, isSelected);
-        const bool wide = cell.width == 2;
-        const bool alone = wide || cell.code >= 0x80;
-        const bool joins = run.cells > 0 && !alone && !run.alone &&
-                           cell.attributes == run.attributes &&
+            cellColors(cell.attributes, colors, screenReversed, selected.contains(column));
+        const bool joins = run.cells > 0 && cell.attributes == run.attributes &&
                            cellColor.foreground == run.colors.foreground &&
                            cellColor.background == run.colors.background;
         if (!joins) {
@@ -125,13 +209,13 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
             run.start = column;
             run.attributes = cell.attributes;
             run.colors = cellColor;
-            run.alone = alone;
         }
-        run.cells += wide ? 2 : 1;
+        const int cells = cell.width == 2 ? 2 : 1;
+        run.cells += cells;
         if (cell.isEmpty())
-            run.text.append(QLatin1Char(' '));
-        else
-            run.text.append(line.characterText(column));
+            continue;
+        characters.push_back({column, cells, cell.code, cell.hasMarks});
+        run.blank = run.blank && cell.code == U' ' && !cell.hasMarks;
     }
     flush();
 }

@@ -4,10 +4,39 @@
 #include "terminal/terminal_colors.h"
 
 #include <QFont>
+#include <QHash>
+#include <QRawFont>
+
+#include <memory>
+#include <optional>
 
 class QPainter;
 
 namespace Terminal::Ui {
+
+// Characters shaped once: each character's glyph in the font that draws it (the cell's
+// font or a fallback font), kept for every later paint, so that painting a frame lays
+// out no text. Characters that are not one glyph (with combining marks, say) are not
+// kept. Belongs to the fonts of one CellMetrics.
+class GlyphCache
+{
+public:
+    struct Glyph
+    {
+        QRawFont font;
+        quint32 index = 0;
+        qreal advance = 0;
+    };
+    // The glyph of `code` in `font`, the style-th of the metrics' fonts; null when it
+    // is not one glyph. Valid until the next call.
+    const Glyph *find(const QFont &font, int style, char32_t code);
+
+private:
+    // A character set of this many is more than any screen shows; past it the cache
+    // starts again rather than grow without bound.
+    static constexpr qsizetype limit = 8192;
+    QHash<quint64, std::optional<Glyph>> m_glyphs;
+};
 
 // The fonts and cell size a terminal is drawn with.
 struct CellMetrics
@@ -19,9 +48,12 @@ struct CellMetrics
     qreal cellWidth = 8;
     qreal cellHeight = 16;
     qreal ascent = 12;
+    std::shared_ptr<GlyphCache> glyphs = std::make_shared<GlyphCache>();
 
     static CellMetrics forFont(const QFont &font, qreal lineSpacing);
     const QFont &fontFor(const CellAttributes &attributes) const;
+    // 0 regular, 1 bold, 2 italic, 3 bold italic.
+    static int styleOf(const CellAttributes &attributes);
 };
 
 // Which columns of a row are selected: [first, last], or none when first > last.

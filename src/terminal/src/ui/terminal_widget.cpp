@@ -15,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -61,6 +62,9 @@ TerminalWidget::TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *p
         m_blinkPhaseOn = !m_blinkPhaseOn;
         update(cursorRect().toAlignedRect());
     });
+    m_repaintTimer.setSingleShot(true);
+    m_repaintTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_repaintTimer, &QTimer::timeout, this, &TerminalWidget::repaintChanged);
     connect(&emulator, &Emulator::contentsChanged, this, &TerminalWidget::contentsChanged);
     connect(&emulator, &Emulator::selectionChanged, this, qOverload<>(&QWidget::update));
     connect(&emulator, &Emulator::cursorVisibilityChanged, this, qOverload<>(&QWidget::update));
@@ -163,6 +167,7 @@ bool TerminalWidget::event(QEvent *event)
 
 void TerminalWidget::paintEvent(QPaintEvent *event)
 {
+    m_repaintPacer.painted(RepaintPacer::Clock::now());
     QPainter painter(this);
     painter.setLayoutDirection(Qt::LeftToRight);
     const TerminalColors &colors = m_emulator.colors();
@@ -291,23 +296,35 @@ void TerminalWidget::contentsChanged()
     // Marked text stands over rows that the output need not touch, and moves with
     // the cursor.
     if (!m_viewport.isFollowingOutput() || isComposing()) {
-        update();
+        m_changedRegion = rect();
+    } else {
+        const auto addRow = [&](int row) {
+            if (row >= 0)
+                m_changedRegion += QRectF(0, textMargin + row * m_metrics->cellHeight, width(),
+                                          m_metrics->cellHeight)
+                                       .toAlignedRect();
+        };
+        for (int row = 0; row < static_cast<int>(damage.rows.size()); ++row) {
+            if (damage.rows[row])
+                addRow(row);
+        }
+        addRow(m_paintedCursorRow);
+        addRow(m_emulator.cursorRow());
+    }
+    if (m_repaintTimer.isActive())
         return;
-    }
-    QRegion region;
-    const auto addRow = [&](int row) {
-        if (row >= 0)
-            region +=
-                QRectF(0, textMargin + row * m_metrics->cellHeight, width(), m_metrics->cellHeight)
-                    .toAlignedRect();
-    };
-    for (int row = 0; row < static_cast<int>(damage.rows.size()); ++row) {
-        if (damage.rows[row])
-            addRow(row);
-    }
-    addRow(m_paintedCursorRow);
-    addRow(m_emulator.cursorRow());
-    update(region);
+    if (const QScreen *shown = screen())
+        m_repaintPacer.setFrame(RepaintPacer::frameForRefreshRate(shown->refreshRate()));
+    const auto delay = m_repaintPacer.delayForChange(RepaintPacer::Clock::now());
+    if (delay == RepaintPacer::Clock::duration::zero())
+        return repaintChanged();
+    m_repaintTimer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+}
+
+void TerminalWidget::repaintChanged()
+{
+    update(m_changedRegion);
+    m_changedRegion = QRegion();
 }
 
 void TerminalWidget::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "terminal/repaint_pacer.h"
 #include "terminal/viewport.h"
 
 #include <QClipboard>
@@ -84,6 +85,7 @@ private:
     CompositionLayout compositionLayout() const;
     void announceCursorRectangle();
     void contentsChanged();
+    void repaintChanged();
     void fitScreenToSize();
     void send(const QByteArray &bytes);
     void paste(QClipboard::Mode mode);
@@ -98,6 +100,10 @@ private:
     std::unique_ptr<CellMetrics> m_metrics;
     Viewport m_viewport;
     QTimer m_blinkTimer;
+    RepaintPacer m_repaintPacer;
+    // Waits out the rest of a frame before the rows changed meanwhile are painted.
+    QTimer m_repaintTimer;
+    QRegion m_changedRegion;
     bool m_blinking = false;
     bool m_blinkPhaseOn = true;
     bool m_selecting = false;

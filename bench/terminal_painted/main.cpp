@@ -1,0 +1,784 @@
+// Terminal output as a user sees it: the whole application with its terminal pane on an
+// X server, and beside it the terminals a user would otherwise use, xterm and st, and
+// tmux attached inside st. Each side runs the same program on its real pseudo-terminal,
+// which waits until the side has started and settled, then writes the same output file
+// (50 MB of mixed, colour-dense or Japanese text) as cat does. The file ends with a
+// marker: the screen erased in a green no output uses. A round ends when that green
+// shows across the middle of the side's terminal on the X server's screen, which this
+// program reads every few milliseconds for every side alike.
+//
+// Per round and side: the wall time from the first byte offered to the marker on screen;
+// the processor time of every process of the side over that time (the terminal, the
+// program writing, tmux's client and server: everything started for the round, also
+// what left its parent); and the X server's processor time over the same time, which
+// draws what xterm, st and tmux send it. The sides take turns (Velmora, xterm, st, tmux,
+// then again), on the same X server with the same grid of cells, font and size.
+// For Velmora also the longest time its main thread went without running a 5 ms timer
+// while the output streamed: a key typed meanwhile waits that long to echo. First, the
+// memory one scroll-back line of 70 characters takes. Prints figures and per-round
+// ratios; no pass or fail.
+//
+// Usage: bench_terminal_painted [--megabytes N] [--rounds N] [--display :N]
+//        Without --display it starts an X server of its own (Xvfb) and skips the whole
+//        benchmark, with a line saying so, when there is none. A peer that is not
+//        installed is skipped with a line saying so. --only NAME keeps Velmora and the
+//        side whose name starts with NAME (or Velmora alone, with --only Velmora), and
+//        --output NAME only that output, for profiling.
+
+#include "../support/bench_measure.h"
+#include "../support/bench_rounds.h"
+#include "../support/bench_terminal_output.h"
+#include "core/user_defaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <set>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int scrollbackLines = 10000;
+constexpr double fontPoints = 13;
+const char *const fontFamily = "DejaVu Sans Mono";
+const char *const foregroundColour = "#d4d4d4";
+const char *const backgroundColour = "#1e1e1e";
+// Room for the pane and the file list beside it.
+constexpr int screenWidth = 1600;
+constexpr int screenHeight = 1000;
+// Velmora's pane width, wide enough for about a hundred columns at the font above.
+constexpr int paneWidth = 1080;
+// Palette entry 46 is a bright green in every 256-colour terminal.
+const QByteArray marker = "\x1b[0m\x1b[48;5;46m\x1b[2J\x1b[H";
+// After the side's program has started: time for the side to finish starting.
+constexpr int settleMs = 1500;
+constexpr int pollIntervalUs = 3000;
+constexpr qint64 roundTimeoutNs = 600'000'000'000;
+
+// ---------------------------------------------------------------------------------------
+// Processes
+
+// One process's processor time in clock ticks, its own and that of the children it reaped.
+struct ProcStat
+{
+    pid_t pid = 0;
+    pid_t parent = 0;
+    qint64 ticks = 0;
+};
+
+std::optional<ProcStat> readStat(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    // After the name: state, ppid, ... utime (14), stime, cutime, cstime (17).
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 15)
+        return std::nullopt;
+    ProcStat stat;
+    stat.pid = pid;
+    stat.parent = pid_t(fields[1].toInt());
+    for (int field = 11; field <= 14; ++field)
+        stat.ticks += fields[field].toLongLong();
+    return stat;
+}
+
+std::vector<ProcStat> allProcesses()
+{
+    std::vector<ProcStat> all;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (number) {
+            if (const auto stat = readStat(pid))
+                all.push_back(*stat);
+        }
+    }
+    return all;
+}
+
+// Every process descended from this one, except those under `excluded` (the X server).
+// Orphans come back to this process (it is their subreaper), so a tmux server that left
+// its parent is still found.
+std::vector<ProcStat> sideProcesses(pid_t excluded)
+{
+    const std::vector<ProcStat> all = allProcesses();
+    QHash<pid_t, pid_t> parents;
+    for (const ProcStat &stat : all)
+        parents.insert(stat.pid, stat.parent);
+    const pid_t self = ::getpid();
+    std::vector<ProcStat> side;
+    for (const ProcStat &stat : all) {
+        if (stat.pid == self)
+            continue;
+        for (pid_t up = stat.pid; up > 1 && up != excluded; up = parents.value(up, 0)) {
+            if (parents.value(up, 0) == self) {
+                side.push_back(stat);
+                break;
+            }
+        }
+    }
+    return side;
+}
+
+double ticksToMs(qint64 ticks)
+{
+    return double(ticks) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+double sideCpuMs(pid_t excluded)
+{
+    qint64 ticks = 0;
+    for (const ProcStat &stat : sideProcesses(excluded))
+        ticks += stat.ticks;
+    return ticksToMs(ticks);
+}
+
+double processCpuMs(pid_t pid)
+{
+    const auto stat = pid > 0 ? readStat(pid) : std::nullopt;
+    return stat ? ticksToMs(stat->ticks) : 0;
+}
+
+// Ends every process of the side and reaps what comes back to this process.
+void endSide(pid_t excluded)
+{
+    for (int pass = 0; pass < 50; ++pass) {
+        const std::vector<ProcStat> side = sideProcesses(excluded);
+        if (side.empty())
+            return;
+        for (const ProcStat &stat : side)
+            ::kill(stat.pid, SIGKILL);
+        for (int status = 0; ::waitpid(-1, &status, WNOHANG) > 0;) {
+        }
+        ::usleep(10000);
+    }
+}
+
+pid_t spawn(const QStringList &command, const QStringList &environment)
+{
+    std::vector<QByteArray> storage;
+    for (const QString &argument : command)
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envStorage;
+    for (const QString &entry : environment)
+        envStorage.push_back(entry.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &entry : envStorage)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The X server
+
+struct XServer
+{
+    QString display;
+    pid_t pid = -1; // known when this program started it
+    bool ownServer = false;
+};
+
+std::optional<XServer> startXvfb()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (program.isEmpty())
+        return std::nullopt;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return std::nullopt;
+    ::fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const QByteArray fd = QByteArray::number(pipeEnds[1]);
+    const QByteArray screen =
+        QByteArray::number(screenWidth) + 'x' + QByteArray::number(screenHeight) + "x24";
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<const char *> argv{
+        path.constData(), "-displayfd", fd.constData(), "-screen", "0",    screen.constData(),
+        "-dpi",           "96",         "-nolisten",    "tcp",     nullptr};
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, path.constData(), &actions, nullptr,
+                                    const_cast<char *const *>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    QByteArray number;
+    char byte = 0;
+    while (error == 0 && ::read(pipeEnds[0], &byte, 1) == 1 && byte != '\n')
+        number += byte;
+    ::close(pipeEnds[0]);
+    if (error != 0 || number.isEmpty())
+        return std::nullopt;
+    return XServer{QStringLiteral(":") + QString::fromLatin1(number), pid, true};
+}
+
+// The X server's process for a display started elsewhere, looked for by its arguments.
+pid_t findXServer(const QString &display)
+{
+    for (const ProcStat &stat : allProcesses()) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(stat.pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> arguments = file.readAll().split('\0');
+        const QByteArray program = arguments.value(0);
+        if ((program.endsWith("Xvfb") || program.endsWith("Xorg")) &&
+            arguments.contains(display.toLatin1()))
+            return stat.pid;
+    }
+    return -1;
+}
+
+struct Area
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+std::set<Window> viewableTopLevels(Display *display)
+{
+    std::set<Window> result;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return result;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.width > 50)
+            result.insert(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return result;
+}
+
+// The window a peer opened, given the keyboard focus as Velmora's view takes it.
+std::optional<Area> newWindowArea(Display *display, const std::set<Window> &before)
+{
+    for (Window window : viewableTopLevels(display)) {
+        if (before.count(window))
+            continue;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes))
+            continue;
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        return Area{attributes.x, attributes.y, attributes.width, attributes.height};
+    }
+    return std::nullopt;
+}
+
+// Whether the middle of the area's middle row is one unbroken stretch of the marker's
+// green: glyphs drawn in that green never fill a stretch as wide.
+bool showsMarker(Display *display, const Area &area)
+{
+    const int left = std::clamp(area.x + area.width / 5, 0, screenWidth - 1);
+    const int right = std::clamp(area.x + area.width * 4 / 5, left + 1, screenWidth);
+    const int y = std::clamp(area.y + area.height / 2, 0, screenHeight - 1);
+    XImage *image = XGetImage(display, DefaultRootWindow(display), left, y, unsigned(right - left),
+                              1, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool same = true;
+    for (int x = 1; x < right - left && same; ++x)
+        same = XGetPixel(image, x, 0) == first;
+    XDestroyImage(image);
+    const int red = int((first >> 16) & 0xff);
+    const int green = int((first >> 8) & 0xff);
+    const int blue = int(first & 0xff);
+    return same && green >= 200 && red <= 120 && blue <= 120;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sides and rounds
+
+struct Grid
+{
+    int columns = 0;
+    int rows = 0;
+};
+
+struct Folders
+{
+    QString base;
+    QString feeder;
+    QString app;
+    QString home;
+    QString tmuxConfig;
+};
+
+struct Side
+{
+    QString name;
+    bool isVelmora = false;
+    // The command for an output file and the handshake folder of a round.
+    std::function<QStringList(const QString &file, const QString &handshake, Grid grid)> command;
+};
+
+struct RoundFigures
+{
+    bool ok = false;
+    double wallMs = 0;
+    double cpuMs = 0;
+    double xServerMs = 0;
+    double longestGapMs = 0;
+    Grid grid;
+};
+
+QStringList baseEnvironment(const XServer &x)
+{
+    QStringList environment;
+    for (char **entry = environ; *entry; ++entry) {
+        const QString text = QString::fromLocal8Bit(*entry);
+        if (!text.startsWith(QLatin1String("DISPLAY=")))
+            environment.append(text);
+    }
+    environment.append(QStringLiteral("DISPLAY=") + x.display);
+    return environment;
+}
+
+void writeVelmoraSettings(const QString &home)
+{
+    const QString file = home + QStringLiteral("/config/Velmora/settings.json");
+    QFile::remove(file);
+    Core::UserDefaults defaults(file);
+    defaults.setValue(QStringLiteral("terminalEnabled"), true);
+    defaults.setValue(QStringLiteral("terminalFontFamily"), QString::fromLatin1(fontFamily));
+    defaults.setValue(QStringLiteral("terminalFontSize"), fontPoints);
+    defaults.setValue(QStringLiteral("terminalPaneWidth"), double(paneWidth));
+    (void)defaults.flush();
+}
+
+QStringList velmoraEnvironment(const Folders &folders, const QString &file,
+                               const QString &handshake, const QString &report)
+{
+    return {QStringLiteral("HOME=") + folders.home,
+            QStringLiteral("XDG_CONFIG_HOME=") + folders.home + QStringLiteral("/config"),
+            QStringLiteral("XDG_DATA_HOME=") + folders.home + QStringLiteral("/data"),
+            QStringLiteral("XDG_CACHE_HOME=") + folders.home + QStringLiteral("/cache"),
+            QStringLiteral("SHELL=") + folders.feeder,
+            QStringLiteral("BENCH_FEED_FILE=") + file,
+            QStringLiteral("BENCH_FEED_FOLDER=") + handshake,
+            QStringLiteral("BENCH_REPORT=") + report,
+            QStringLiteral("QT_QPA_PLATFORM=xcb")};
+}
+
+QStringList withOverrides(QStringList environment, const QStringList &overrides)
+{
+    for (const QString &entry : overrides) {
+        const QString name = entry.left(entry.indexOf(QLatin1Char('=')) + 1);
+        environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                         [&](const QString &e) { return e.startsWith(name); }),
+                          environment.end());
+        environment.append(entry);
+    }
+    return environment;
+}
+
+// The view's place and grid from the last "view" line of Velmora's report, and the
+// longest gap that ended between `from` and `to`.
+struct VelmoraReport
+{
+    std::optional<Area> view;
+    Grid grid;
+    double longestGapMs = 0;
+};
+
+VelmoraReport readReport(const QString &path, qint64 from, qint64 to)
+{
+    VelmoraReport report;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return report;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.value(0) == "view" && fields.size() == 7) {
+            report.view =
+                Area{fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt()};
+            report.grid = {fields[5].toInt(), fields[6].toInt()};
+        } else if (fields.value(0) == "gap" && fields.size() == 3) {
+            const qint64 end = fields[1].toLongLong();
+            const qint64 start = end - fields[2].toLongLong();
+            // A gap that overlaps the streaming at all counts.
+            if (end >= from && start <= to)
+                report.longestGapMs = std::max(report.longestGapMs, fields[2].toDouble() / 1e6);
+        }
+    }
+    return report;
+}
+
+bool waitReadable(int fd, qint64 timeoutMs)
+{
+    pollfd watch{fd, POLLIN, 0};
+    return ::poll(&watch, 1, int(timeoutMs)) == 1;
+}
+
+RoundFigures runRound(const Side &side, const QString &file, const Folders &folders,
+                      const XServer &x, Display *display, Grid grid)
+{
+    RoundFigures figures;
+    static int roundNumber = 0;
+    const QString handshake = folders.base + QStringLiteral("/round-%1").arg(++roundNumber);
+    QDir().mkpath(handshake);
+    const QByteArray readyPath = QFile::encodeName(handshake + QStringLiteral("/ready"));
+    const QByteArray goPath = QFile::encodeName(handshake + QStringLiteral("/go"));
+    if (::mkfifo(readyPath.constData(), 0600) != 0 || ::mkfifo(goPath.constData(), 0600) != 0)
+        return figures;
+    const int ready = ::open(readyPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const QString report = handshake + QStringLiteral("/report");
+    const std::set<Window> before = viewableTopLevels(display);
+
+    QStringList environment = baseEnvironment(x);
+    if (side.isVelmora) {
+        writeVelmoraSettings(folders.home);
+        environment =
+            withOverrides(environment, velmoraEnvironment(folders, file, handshake, report));
+    }
+    const pid_t pid = spawn(side.command(file, handshake, grid), environment);
+    const auto cleanUp = [&] {
+        endSide(x.pid);
+        ::close(ready);
+    };
+    if (pid <= 0 || !waitReadable(ready, 60000)) {
+        cleanUp();
+        return figures;
+    }
+    ::usleep(settleMs * 1000);
+    std::optional<Area> area;
+    if (side.isVelmora) {
+        const VelmoraReport seen = readReport(report, 0, 0);
+        area = seen.view;
+        figures.grid = seen.grid;
+    } else {
+        area = newWindowArea(display, before);
+        figures.grid = grid;
+    }
+    if (!area) {
+        cleanUp();
+        return figures;
+    }
+    const double cpuBefore = sideCpuMs(x.pid);
+    const double xBefore = processCpuMs(x.pid);
+    const qint64 start = Bench::monotonicNanoseconds();
+    const int go = ::open(goPath.constData(), O_WRONLY | O_CLOEXEC);
+    const bool told = go >= 0 && ::write(go, "g", 1) == 1;
+    if (go >= 0)
+        ::close(go);
+    bool shown = false;
+    qint64 end = start;
+    while (told && !shown && end - start < roundTimeoutNs) {
+        ::usleep(pollIntervalUs);
+        shown = showsMarker(display, *area);
+        end = Bench::monotonicNanoseconds();
+    }
+    if (shown) {
+        figures.cpuMs = sideCpuMs(x.pid) - cpuBefore;
+        figures.xServerMs = processCpuMs(x.pid) - xBefore;
+        figures.wallMs = double(end - start) / 1e6;
+        if (side.isVelmora)
+            figures.longestGapMs = readReport(report, start, end).longestGapMs;
+        figures.ok = true;
+    }
+    cleanUp();
+    return figures;
+}
+
+void printFigures(const QString &output, const std::vector<Side> &sides,
+                  const std::vector<std::vector<RoundFigures>> &rounds)
+{
+    std::printf("\n%s\n", qPrintable(output));
+    std::printf("  %-16s %10s %10s %10s %12s   %s\n", "median per side", "wall ms", "cpu ms",
+                "X cpu ms", "cpu+X ms", "rounds");
+    std::vector<double> wallMedians(sides.size(), 0);
+    for (size_t s = 0; s < sides.size(); ++s) {
+        std::vector<double> wall;
+        std::vector<double> cpu;
+        std::vector<double> xCpu;
+        std::vector<double> both;
+        for (const RoundFigures &round : rounds[s]) {
+            if (!round.ok)
+                continue;
+            wall.push_back(round.wallMs);
+            cpu.push_back(round.cpuMs);
+            xCpu.push_back(round.xServerMs);
+            both.push_back(round.cpuMs + round.xServerMs);
+        }
+        wallMedians[s] = Bench::spreadOf(wall).median;
+        std::printf("  %-16s %10.0f %10.0f %10.0f %12.0f   %zu of %zu\n", qPrintable(sides[s].name),
+                    Bench::spreadOf(wall).median, Bench::spreadOf(cpu).median,
+                    Bench::spreadOf(xCpu).median, Bench::spreadOf(both).median, wall.size(),
+                    rounds[s].size());
+    }
+    // Velmora against each peer, round by round (rounds where both sides finished).
+    size_t fastest = 0;
+    for (size_t s = 1; s < sides.size(); ++s) {
+        if (wallMedians[s] > 0 && (fastest == 0 || wallMedians[s] < wallMedians[fastest]))
+            fastest = s;
+    }
+    for (size_t s = 1; s < sides.size(); ++s) {
+        Bench::Pairs wall;
+        Bench::Pairs cpu;
+        Bench::Pairs both;
+        for (size_t r = 0; r < rounds[0].size() && r < rounds[s].size(); ++r) {
+            const RoundFigures &a = rounds[0][r];
+            const RoundFigures &b = rounds[s][r];
+            if (!a.ok || !b.ok)
+                continue;
+            wall.a.push_back(a.wallMs);
+            wall.b.push_back(b.wallMs);
+            cpu.a.push_back(a.cpuMs);
+            cpu.b.push_back(b.cpuMs);
+            both.a.push_back(a.cpuMs + a.xServerMs);
+            both.b.push_back(b.cpuMs + b.xServerMs);
+        }
+        if (wall.a.empty())
+            continue;
+        std::printf("  Velmora / %-12s wall %s; cpu %s; cpu+X %s (min / median / max)%s\n",
+                    qPrintable(sides[s].name), Bench::spreadText(wall.ratio()).constData(),
+                    Bench::spreadText(cpu.ratio()).constData(),
+                    Bench::spreadText(both.ratio()).constData(),
+                    s == fastest ? "  <- fastest peer" : "");
+    }
+    std::vector<double> gaps;
+    for (const RoundFigures &round : rounds[0]) {
+        if (round.ok)
+            gaps.push_back(round.longestGapMs);
+    }
+    const Bench::Spread gap = Bench::spreadOf(gaps);
+    std::printf("  Velmora's main thread, longest gap between 5 ms ticks while streaming: "
+                "median %.1f ms, worst %.1f ms\n",
+                gap.median, gap.max);
+}
+
+int option(const QStringList &arguments, const QString &name, int fallback)
+{
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
+}
+
+std::vector<Side> chooseSides(const Folders &folders)
+{
+    std::vector<Side> sides;
+    sides.push_back(
+        {QStringLiteral("Velmora"), true,
+         [folders](const QString &, const QString &, Grid) { return QStringList{folders.app}; }});
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    const QString st = QStandardPaths::findExecutable(QStringLiteral("st"));
+    const QString tmux = QStandardPaths::findExecutable(QStringLiteral("tmux"));
+    const QString font = QString::fromLatin1(fontFamily);
+    const auto geometry = [](Grid grid) {
+        return QStringLiteral("%1x%2+0+0").arg(grid.columns).arg(grid.rows);
+    };
+    const auto stCommand = [=](Grid grid) {
+        return QStringList{st,
+                           QStringLiteral("-f"),
+                           QStringLiteral("%1:size=%2").arg(font).arg(fontPoints),
+                           QStringLiteral("-g"),
+                           geometry(grid),
+                           QStringLiteral("-e")};
+    };
+    if (xterm.isEmpty()) {
+        std::printf("xterm: not installed, skipped\n");
+    } else {
+        sides.push_back({QStringLiteral("xterm"), false,
+                         [=](const QString &file, const QString &handshake, Grid grid) {
+                             return QStringList{xterm,
+                                                QStringLiteral("-geometry"),
+                                                geometry(grid),
+                                                QStringLiteral("-fa"),
+                                                font,
+                                                QStringLiteral("-fs"),
+                                                QString::number(fontPoints),
+                                                QStringLiteral("-sl"),
+                                                QString::number(scrollbackLines),
+                                                QStringLiteral("-fg"),
+                                                QString::fromLatin1(foregroundColour),
+                                                QStringLiteral("-bg"),
+                                                QString::fromLatin1(backgroundColour),
+                                                QStringLiteral("-e"),
+                                                folders.feeder,
+                                                file,
+                                                handshake};
+                         }});
+    }
+    if (st.isEmpty()) {
+        std::printf("st: not installed, skipped (and tmux, which runs inside it)\n");
+        return sides;
+    }
+    sides.push_back({QStringLiteral("st"), false,
+                     [=](const QString &file, const QString &handshake, Grid grid) {
+                         return stCommand(grid) << folders.feeder << file << handshake;
+                     }});
+    if (tmux.isEmpty()) {
+        std::printf("tmux: not installed, skipped\n");
+        return sides;
+    }
+    sides.push_back({QStringLiteral("tmux in st"), false,
+                     [=](const QString &file, const QString &handshake, Grid grid) {
+                         return stCommand(grid) << tmux << QStringLiteral("-S")
+                                                << handshake + QStringLiteral("/tmux.socket")
+                                                << QStringLiteral("-f") << folders.tmuxConfig
+                                                << QStringLiteral("new-session") << folders.feeder
+                                                << file << handshake;
+                     }});
+    return sides;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Processes that leave their parent (a tmux server) come back here, so that their
+    // time is counted and they are ended with their round.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype megabytes = std::max(option(arguments, QStringLiteral("--megabytes"), 50), 1);
+    const int rounds =
+        std::max(option(arguments, QStringLiteral("--rounds"), 5), Bench::minimumPairs);
+
+    const Bench::ScrollbackCost cost = Bench::measureScrollbackCost();
+    std::printf("scroll-back of %d lines of 70 characters: %.0f bytes a line packed, %.0f bytes "
+                "a line of resident memory\n",
+                cost.lines, cost.packedBytesPerLine, cost.residentBytesPerLine);
+
+    XServer x;
+    const qsizetype displayAt = arguments.indexOf(QStringLiteral("--display"));
+    if (displayAt >= 0 && displayAt + 1 < arguments.size()) {
+        x.display = arguments.at(displayAt + 1);
+        x.pid = findXServer(x.display);
+    } else if (const auto started = startXvfb()) {
+        x = *started;
+    } else {
+        std::printf("painted output: skipped, no X server (Xvfb is not installed and no "
+                    "--display was given)\n");
+        return 0;
+    }
+    Display *display = XOpenDisplay(x.display.toLocal8Bit().constData());
+    if (!display) {
+        std::printf("painted output: skipped, cannot open display %s\n", qPrintable(x.display));
+        endSide(-1);
+        return 0;
+    }
+
+    QTemporaryDir temporary;
+    Folders folders;
+    folders.base = temporary.path();
+    const QString dir = QCoreApplication::applicationDirPath();
+    folders.feeder = dir + QStringLiteral("/bench_terminal_feeder");
+    folders.app = dir + QStringLiteral("/bench_terminal_painted_app");
+    folders.home = folders.base + QStringLiteral("/home");
+    folders.tmuxConfig = folders.base + QStringLiteral("/tmux.conf");
+    QDir().mkpath(folders.home);
+    // tmux keeps as many lines as the others, shows no status line (the grid stays the
+    // same), and passes 24-bit colour on to st.
+    writeFile(folders.tmuxConfig, "set -g history-limit " + QByteArray::number(scrollbackLines) +
+                                      "\nset -g status off\n"
+                                      "set -as terminal-features ',st*:RGB'\n");
+    std::vector<Side> sides = chooseSides(folders);
+    const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
+    if (onlyAt >= 0 && onlyAt + 1 < arguments.size()) {
+        const QString only = arguments.at(onlyAt + 1);
+        sides.erase(std::remove_if(sides.begin() + 1, sides.end(),
+                                   [&](const Side &side) { return !side.name.startsWith(only); }),
+                    sides.end());
+    }
+
+    std::vector<std::pair<QString, QString>> files;
+    const qsizetype outputAt = arguments.indexOf(QStringLiteral("--output"));
+    const QString onlyOutput = outputAt >= 0 ? arguments.value(outputAt + 1) : QString();
+    for (const auto &[name, generator] : Bench::terminalOutputs()) {
+        if (!onlyOutput.isEmpty() && name != onlyOutput)
+            continue;
+        const QString path = folders.base + QLatin1Char('/') + name + QStringLiteral(".out");
+        if (!writeFile(path, Bench::fillOutput(megabytes * 1000 * 1000, generator) + marker))
+            return 1;
+        files.emplace_back(name, path);
+    }
+
+    // A first Velmora round learns the grid the pane shows; the peers get the same one.
+    const RoundFigures first = runRound(sides[0], files[0].second, folders, x, display, {});
+    if (!first.ok) {
+        std::printf("painted output: Velmora did not show the output; nothing measured\n");
+        endSide(x.ownServer ? -1 : x.pid);
+        return 1;
+    }
+    const Grid grid = first.grid;
+    std::printf("%lld MB of each output, %d rounds, sides taking turns; a %dx%d grid, %s %g pt "
+                "on X display %s (%s)\n",
+                static_cast<long long>(megabytes), rounds, grid.columns, grid.rows, fontFamily,
+                fontPoints, qPrintable(x.display), x.ownServer ? "Xvfb started here" : "given");
+    std::printf("the same for every side: the program writing, its file, the wait before it "
+                "starts, the green marker read off the screen every %d ms\n",
+                pollIntervalUs / 1000);
+    std::printf("what differs: Velmora is the whole file manager window with its terminal "
+                "pane, the peers a bare terminal window; st keeps no scroll-back, the others "
+                "keep %d lines; tmux redraws into st\n",
+                scrollbackLines);
+    std::printf("load average at the start: %s\n", Bench::loadAverage().constData());
+
+    for (const auto &[name, file] : files) {
+        std::vector<std::vector<RoundFigures>> figures(sides.size());
+        for (int round = 0; round < std::max(rounds, 1); ++round) {
+            for (size_t s = 0; s < sides.size(); ++s)
+                figures[s].push_back(runRound(sides[s], file, folders, x, display, grid));
+        }
+        printFigures(name, sides, figures);
+    }
+    std::printf("\nload average at the end: %s\n", Bench::loadAverage().constData());
+    XCloseDisplay(display);
+    // The X server this program started ends with it.
+    endSide(-1);
+    return 0;
+}
