@@ -464,9 +464,12 @@ bool applySettingCommand(const Command &command, Core::UserDefaults &defaults,
     }
 }
 
-void postCommandNotification(const QString &name)
+void postCommand(Core::NotificationCenter &center, const Command &command, QObject *window)
 {
-    Core::NotificationCenter::defaultCenter().post(name);
+    const QVariant object = command.kind == CommandKind::GoToPlace
+                                ? QVariant(QUrl::fromLocalFile(command.value.toString()))
+                                : QVariant();
+    center.postIn(window, command.notification, object);
 }
 
 } // namespace App

@@ -122,11 +122,25 @@ KeyRoute routeKey(KeyFocus focus, QKeyCombination key, CommandScope scope)
     return KeyRoute::Command;
 }
 
+CommandReceiver commandReceiver(CommandScope scope, KeyFocus focus)
+{
+    const bool typing = focus == KeyFocus::Terminal || focus == KeyFocus::TextField;
+    switch (scope) {
+    case CommandScope::Window:
+        return CommandReceiver::Window;
+    case CommandScope::Browser:
+        return typing ? CommandReceiver::Nobody : CommandReceiver::Browser;
+    case CommandScope::FocusedPane:
+        if (typing)
+            return CommandReceiver::FocusedWidget;
+        return focus == KeyFocus::FileList ? CommandReceiver::Browser : CommandReceiver::Nobody;
+    }
+    return CommandReceiver::Nobody;
+}
+
 bool commandActs(CommandScope scope, KeyFocus focus)
 {
-    if (scope != CommandScope::Browser)
-        return true;
-    return focus != KeyFocus::Terminal && focus != KeyFocus::TextField;
+    return commandReceiver(scope, focus) != CommandReceiver::Nobody;
 }
 
 std::optional<CommandScope> shortcutScope(QKeyCombination key)

@@ -203,13 +203,12 @@ RecentFilesState toggledRecentFiles(RecentFilesState state)
     return state;
 }
 
-bool windowShouldAct(const Core::Notification &notification, const QObject *window,
-                     const QObject *keyWindow)
+bool windowShouldAct(const Core::Notification &notification, const QObject *window)
 {
-    const QObject *objectWindow = notification.objectAsQObject();
-    if (objectWindow && !objectWindow->isWindowType() && !objectWindow->isWidgetType())
-        objectWindow = nullptr;
-    return Core::browserShouldAct(window, objectWindow, keyWindow);
+    const QObject *target = notification.objectAsQObject();
+    if (!target || (!target->isWindowType() && !target->isWidgetType()))
+        target = notification.givenIn();
+    return target && target == window;
 }
 
 } // namespace App

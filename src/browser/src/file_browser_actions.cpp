@@ -34,6 +34,19 @@ void FileBrowserView::insertPathsIntoTerminal()
     m_actions->insertPaths(commandPaths());
 }
 
+void FileBrowserView::toggleQuickLook()
+{
+    const QuickLookPort &preview = m_services.quickLook;
+    if (preview.isVisible && preview.isVisible()) {
+        if (preview.close)
+            preview.close();
+        return;
+    }
+    const auto item = firstSelectedItem();
+    if (item && preview.show)
+        preview.show(item->path(), this);
+}
+
 void FileBrowserView::open(const Core::FileItem &item, bool inNewTab)
 {
     m_actions->open(item, inNewTab);

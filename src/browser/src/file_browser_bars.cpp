@@ -63,8 +63,8 @@ std::optional<QString> FileBrowserView::followTerminalFolder(bool terminalEnable
 
 void FileBrowserView::followTerminal(const QString &folder)
 {
-    m_services.center->post(Core::Names::tessalineGoTo,
-                            QVariant::fromValue(Core::UrlPath::toUrl(folder)));
+    m_services.center->postIn(m_window, Core::Names::tessalineGoTo,
+                              QVariant::fromValue(Core::UrlPath::toUrl(folder)));
 }
 
 bool FileBrowserView::showPathBar() const

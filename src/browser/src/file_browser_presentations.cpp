@@ -120,21 +120,4 @@ void FileBrowserView::dismiss(Presentation presentation)
         reload(false);
 }
 
-// A custom action runs in the browser of the key window only, whatever window the
-// notification names, on the selected items in display order (possibly none).
-void FileBrowserView::runCustomActionNotification(const Core::Notification &notification)
-{
-    QObject *keyWindow = m_services.keyWindow ? m_services.keyWindow() : nullptr;
-    if (m_window.data() != keyWindow)
-        return;
-    const auto action = Core::notificationObject<Core::CustomAction>(
-        notification.userInfo.value(Core::customActionKey));
-    if (!action || !m_services.runCustomAction)
-        return;
-    QStringList files;
-    for (const Core::FileItem &item : selectedItems())
-        files.append(item.path());
-    m_services.runCustomAction(*action, files, currentFolder());
-}
-
 } // namespace Browser

@@ -7,6 +7,7 @@
 #include "browser/item_actions.h"
 #include "browser/outline_state.h"
 #include "browser/tab_history_rule.h"
+#include "browser_commands.h"
 #include "core/file_list_cache.h"
 #include "core/file_sort_order_store.h"
 #include "core/folder_watcher.h"
@@ -102,7 +103,13 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     connect(m_actions, &ItemActions::cutItemsMoved, this, &FileBrowserView::cutItemsMoved);
     connect(m_actions, &ItemActions::inlineRenameRequested, this,
             &FileBrowserView::startInlineRename);
-    observeCommands();
+    new BrowserCommands(*this, m_services);
+    // A preview this browser asked for moves with its selection.
+    connect(this, &FileBrowserView::selectionChanged, this, [this] {
+        const auto item = firstSelectedItem();
+        if (item && m_services.quickLook.follow)
+            m_services.quickLook.follow(item->path(), this);
+    });
     observeViewMode();
     observeBarSettings();
 }

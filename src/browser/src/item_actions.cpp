@@ -132,7 +132,7 @@ void ItemActions::insertPaths(const QStringList &paths)
     const auto text = terminalText(paths);
     if (!text)
         return beep();
-    m_services.center->post(Core::Names::tessalineSendTextToTerminal, *text);
+    m_services.center->postIn(m_view.window(), Core::Names::tessalineSendTextToTerminal, *text);
 }
 
 void ItemActions::copy(const QList<QUrl> &urls)

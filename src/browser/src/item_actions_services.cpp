@@ -42,14 +42,14 @@ void ItemActions::toggleTag(const Core::FileTags::StandardTag &tag, const QStrin
 {
     if (!m_services.attributes || paths.isEmpty())
         return;
-    Core::FileTags(*m_services.attributes).toggleTag(tag.name, tag.index, paths);
+    Core::FileTags(*m_services.attributes, m_services.center).toggleTag(tag.name, tag.index, paths);
 }
 
 void ItemActions::removeAllTags(const QStringList &paths)
 {
     if (!m_services.attributes)
         return;
-    Core::FileTags tags(*m_services.attributes);
+    Core::FileTags tags(*m_services.attributes, m_services.center);
     for (const QString &path : paths)
         (void)tags.setTags({}, path);
 }

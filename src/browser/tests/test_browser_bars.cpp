@@ -155,7 +155,7 @@ private Q_SLOTS:
                  (Browser::GitBranchControl{u"main"_s, std::nullopt, qint64(2)}));
         // A change of the files asks again even within the two seconds.
         asked.clear();
-        f.center.post(Core::Names::tessalineFilesChanged);
+        f.post(Core::Names::tessalineFilesChanged);
         f.queue.finishAll();
         QCOMPARE(asked.value(0), u"/repo/sub"_s);
         view->disappear();

@@ -29,7 +29,7 @@ private Q_SLOTS:
         view->reload(false);
         f.queue.finishAll();
         view->setSelection({u"/a/3"_s, u"/a/2"_s});
-        f.center.post(Core::Names::tessalineShowInfo);
+        f.post(Core::Names::tessalineShowInfo);
         QCOMPARE(view->infoItem()->path(), u"/a/2"_s);
         view->dismiss(Presentation::Information);
         QVERIFY(!view->infoItem());
@@ -88,16 +88,16 @@ private Q_SLOTS:
         view->reload(false);
         f.queue.finishAll();
 
-        f.center.post(Core::Names::tessalineQuickLook);
+        f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, QStringList());
         view->setSelection({u"/a/3"_s, u"/a/2"_s});
         calls.clear();
         requesters.clear();
-        f.center.post(Core::Names::tessalineQuickLook);
+        f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, QStringList{u"show /a/2"_s});
         visible = true;
         view->setSelection({u"/a/1"_s});
-        f.center.post(Core::Names::tessalineQuickLook);
+        f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, (QStringList{u"show /a/2"_s, u"follow /a/1"_s, u"close"_s}));
         QCOMPARE(requesters, (QList<const QObject *>{view.get(), view.get()}));
     }
@@ -115,7 +115,7 @@ private Q_SLOTS:
         one->setWindow(&first);
         two->setWindow(&second);
         f.keyWindow = &second;
-        f.center.post(Core::Names::tessalineShowInfo);
+        f.post(Core::Names::tessalineShowInfo);
         QVERIFY(!one->infoItem());
         QVERIFY(two->infoItem());
     }
@@ -259,8 +259,8 @@ private Q_SLOTS:
         if (withAction)
             info.insert(Core::customActionKey,
                         QVariant::fromValue(Core::CustomAction{u"id"_s, u"Zip"_s, u"zip"_s}));
-        f.center.post(Core::Names::tessalineRunCustomAction,
-                      objectIsOtherWindow ? QVariant::fromValue(&otherWindow) : QVariant(), info);
+        f.post(Core::Names::tessalineRunCustomAction,
+               objectIsOtherWindow ? QVariant::fromValue(&otherWindow) : QVariant(), info);
         QCOMPARE(ran.size(), runs ? 1 : 0);
         if (runs) {
             QCOMPARE(ran.first(), (QStringList{u"/a/1"_s, u"/a/3"_s}));

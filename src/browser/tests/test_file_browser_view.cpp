@@ -351,12 +351,12 @@ void TestFileBrowserView::keptSelectionDropsDeletedItems()
     view->setSelection({QStringLiteral("/a/1"), QStringLiteral("/a/2")});
     f.disk[a] = {item(QStringLiteral("/a/2"))};
     QSignalSpy changes(view.get(), &FileBrowserView::selectionChanged);
-    f.center.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/a"));
+    f.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/a"));
     f.queue.finishAll();
     QCOMPARE(view->selection(), QSet<QString>{QStringLiteral("/a/2")});
     QCOMPARE(changes.size(), 1);
     // A report about another folder changes nothing.
-    f.center.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/elsewhere"));
+    f.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/elsewhere"));
     QVERIFY(f.queue.jobs.isEmpty());
 }
 
@@ -406,7 +406,7 @@ void TestFileBrowserView::backAndForwardAreNotRecordedAgain()
     view->setCurrentFolder(QStringLiteral("/r/a/b"));
     QCOMPARE(f.historyOf(*view).back, (QStringList{QStringLiteral("/r"), QStringLiteral("/r/a")}));
     f.keyWindow = nullptr;
-    f.center.post(Core::Names::tessalineBack);
+    f.post(Core::Names::tessalineBack);
     QCOMPARE(view->currentFolder(), QStringLiteral("/r/a"));
     QCOMPARE(f.historyOf(*view).back, QStringList{QStringLiteral("/r")});
     QCOMPARE(f.historyOf(*view).forward, QStringList{QStringLiteral("/r/a/b")});
@@ -414,7 +414,7 @@ void TestFileBrowserView::backAndForwardAreNotRecordedAgain()
     view->setCurrentFolder(QStringLiteral("/elsewhere"));
     view->setCurrentFolder(QStringLiteral("/other"));
     QVERIFY(f.historyOf(*view).isEmpty());
-    f.center.post(Core::Names::tessalineForward);
+    f.post(Core::Names::tessalineForward);
     QCOMPARE(f.beeps, 1);
 }
 
@@ -430,10 +430,10 @@ void TestFileBrowserView::boundCommandReachesOnlyItsWindow()
     a->setWindow(&first);
     b->setWindow(&second);
     f.keyWindow = &first;
-    f.center.post(Core::Names::tessalineGoUp);
+    f.post(Core::Names::tessalineGoUp);
     QCOMPARE(a->currentFolder(), QStringLiteral("/a"));
     QCOMPARE(b->currentFolder(), QStringLiteral("/c/d"));
-    f.center.post(Core::Names::tessalineGoUp, QVariant::fromValue<QObject *>(&second));
+    f.post(Core::Names::tessalineGoUp, QVariant::fromValue<QObject *>(&second));
     QCOMPARE(a->currentFolder(), QStringLiteral("/a"));
     QCOMPARE(b->currentFolder(), QStringLiteral("/c"));
     QCOMPARE(unshown->currentFolder(), QStringLiteral("/e/f"));

@@ -116,16 +116,16 @@ void TestOutlineState::arrowCommandsExpandAndWalkUp()
 {
     Outline o;
     o.view->setSelection({fsPath("/r/a"), fsPath("/r/b"), fsPath("/r/c")});
-    o.f.center.post(Core::Names::tessalineExpandSelection);
+    o.f.post(Core::Names::tessalineExpandSelection);
     QCOMPARE(o.view->outline().expanded().size(), 3);
 
     o.view->setSelection({fsPath("/r/a/y")});
-    o.f.center.post(Core::Names::tessalineCollapseSelection);
+    o.f.post(Core::Names::tessalineCollapseSelection);
     QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
-    o.f.center.post(Core::Names::tessalineCollapseSelection);
+    o.f.post(Core::Names::tessalineCollapseSelection);
     QVERIFY(!o.view->outline().isExpanded(fsPath("/r/a")));
     QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
-    o.f.center.post(Core::Names::tessalineCollapseSelection);
+    o.f.post(Core::Names::tessalineCollapseSelection);
     QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
     QCOMPARE(o.view->outline().expanded().size(), 2);
 }

@@ -11,15 +11,22 @@ QObject *Notification::objectAsQObject() const
     return object.canConvert<QObject *>() ? object.value<QObject *>() : nullptr;
 }
 
+QObject *Notification::givenIn() const
+{
+    const QVariant window = userInfo.value(commandWindowKey);
+    return window.canConvert<QObject *>() ? window.value<QObject *>() : nullptr;
+}
+
+QObject *Notification::targetWindow() const
+{
+    if (QObject *named = objectAsQObject())
+        return named;
+    return givenIn();
+}
+
 NotificationCenter::NotificationCenter(QObject *parent) : QObject(parent) {}
 
 NotificationCenter::~NotificationCenter() = default;
-
-NotificationCenter &NotificationCenter::defaultCenter()
-{
-    static NotificationCenter *center = new NotificationCenter(QCoreApplication::instance());
-    return *center;
-}
 
 void NotificationCenter::post(const QString &name, const QVariant &object,
                               const QVariantMap &userInfo)
@@ -34,6 +41,14 @@ void NotificationCenter::post(const QString &name, const QVariant &object,
         if (self)
             self->deliver(notification);
     });
+}
+
+void NotificationCenter::postIn(QObject *window, const QString &name, const QVariant &object,
+                                QVariantMap userInfo)
+{
+    if (window)
+        userInfo.insert(commandWindowKey, QVariant::fromValue(window));
+    post(name, object, userInfo);
 }
 
 int NotificationCenter::observe(const QString &name, QObject *context, Handler handler)

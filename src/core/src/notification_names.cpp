@@ -46,11 +46,9 @@ bool isWindowTargeted(const QString &name)
 
 namespace Core {
 
-bool browserShouldAct(const QObject *browserWindow, const QObject *objectWindow,
-                      const QObject *keyWindow)
+bool browserShouldAct(const QObject *browserWindow, const QObject *targetWindow)
 {
-    const QObject *target = objectWindow ? objectWindow : keyWindow;
-    return target ? browserWindow == target : browserWindow == nullptr;
+    return browserWindow == targetWindow;
 }
 
 } // namespace Core

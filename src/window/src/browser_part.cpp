@@ -27,6 +27,7 @@
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_store.h"
 #include "ui/custom_action_alert.h"
+#include "ui/key_monitor_filter.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
@@ -46,7 +47,7 @@ struct SharedFileServices
     Core::FileUndoCoordinator undo;
 
     explicit SharedFileServices(const AppServices &s)
-        : ops({*s.fileSystem, *s.trash, s.moveDestinations}),
+        : ops({*s.fileSystem, *s.trash, s.moveDestinations, s.center}),
           undo(ops, [sound = s.sound](const QList<Core::ItemFailure> &) {
               if (sound)
                   sound->beep();
@@ -148,7 +149,7 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
     if (Tools::CustomActionsStore *actions = s.customActions)
         items.customActions = [actions] { return actions->actions(); };
     if (Platform::FileSystem *files = s.fileSystem) {
-        Core::NotificationCenter *center = &Core::NotificationCenter::defaultCenter();
+        Core::NotificationCenter *center = s.center;
         Platform::Sound *sound = s.sound;
         const Core::ArchiveJobServices archives{files, center, [sound] {
                                                     if (sound)
@@ -193,7 +194,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.fileOps = &shared.ops;
     b.undoCoordinator = &shared.undo;
     b.watchHub = s.folderWatchHub;
-    b.center = &Core::NotificationCenter::defaultCenter();
+    b.center = s.center;
     b.defaults = s.defaults;
     b.cache = &Core::FileListCache::shared();
     b.selectionStore = &Core::FileSelectionStore::shared();
@@ -207,7 +208,9 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         if (sound)
             sound->beep();
     };
-    b.keyWindow = [] { return static_cast<QObject *>(Ui::commandWindow()); };
+    b.focusOf = [](const QObject *window) {
+        return Ui::focusOfWindow(qobject_cast<const QWidget *>(window));
+    };
     b.undoStackOf = [](QObject *window) -> QUndoStack * {
         auto *main = qobject_cast<Ui::MainWindow *>(window);
         return main ? main->undoStack() : nullptr;
@@ -236,7 +239,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
             // The answer comes after the start has failed: it goes to the window the
             // action was chosen in, if it is still there.
             runner->run(action, files, folder,
-                        [window = QPointer<QWidget>(Ui::commandWindow()), name = action.name] {
+                        [window = QPointer<QWidget>(Ui::frontWindow()), name = action.name] {
                             Ui::showTooManyPathsAlert(window, name);
                         });
         };

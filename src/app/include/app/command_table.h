@@ -10,7 +10,10 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace Core {
+class NotificationCenter;
 class AppTheme;
 class UserDefaults;
 } // namespace Core
@@ -133,7 +136,9 @@ std::optional<bool> commandChecked(const Command &command, const Core::UserDefau
 bool applySettingCommand(const Command &command, Core::UserDefaults &defaults,
                          Core::AppTheme &theme);
 
-// Posts a command notification with no object on the default centre.
-void postCommandNotification(const QString &name);
+// Posts the command a menu entry stands for on `center`, given in `window` (the window
+// whose menu it is): a Go entry carries its folder as the object, every other command
+// carries no object.
+void postCommand(Core::NotificationCenter &center, const Command &command, QObject *window);
 
 } // namespace App

@@ -22,11 +22,8 @@
 
 class QMimeData;
 
-namespace App {
-enum class KeyFocus;
-}
-
 namespace Browser {
+class BrowserCommands;
 class FolderSearch;
 class GitStatusModel;
 class ItemActions;
@@ -39,16 +36,6 @@ struct Notification;
 } // namespace Core
 
 namespace Browser {
-
-// Where the keyboard focus of the browser's window is, as far as the clipboard
-// commands care: a text field or terminal takes Copy, Paste and Select All itself; the
-// file list lets the browser act; anywhere else they do nothing.
-enum class CommandFocus
-{
-    Text,
-    FileList,
-    Elsewhere
-};
 
 // What the Git control at the end of the path bar shows: the current branch and the
 // commits not yet pushed and not yet pulled (each only when there is at least one).
@@ -87,8 +74,6 @@ public:
     // The window the browser is shown in; decides which commands reach it.
     void setWindow(QObject *window);
     QObject *window() const { return m_window; }
-    // Where the focus is when a clipboard command arrives; asked by those commands.
-    void setFocusProbe(std::function<CommandFocus()> probe) { m_focusProbe = std::move(probe); }
 
     // Listing.
     void reload(bool keepSelection);
@@ -132,6 +117,7 @@ public:
     ItemActions &actions() { return *m_actions; }
     // The selected paths, or the folder shown when nothing is selected (Copy Path and
     // Insert Path).
+    QStringList commandPaths() const;
     QString copyPathsText() const;
     void insertPathsIntoTerminal();
     // Closes a visible preview, else previews the first selected item (nothing when
@@ -310,14 +296,9 @@ Q_SIGNALS:
 private:
     struct Listing;
 
-    void observeCommands();
     void observeViewMode();
     void observeBarSettings();
-    void runCustomActionNotification(const Core::Notification &notification);
     void present(Presentation presentation);
-    void observeBound(const QString &name, std::function<void()> act);
-    bool actsOn(const Core::Notification &notification) const;
-    App::KeyFocus commandFocus() const;
     void folderMoved();
     void startWatching();
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
@@ -338,7 +319,6 @@ private:
     bool withSelection() const;
     void beep() const;
     void startInlineRename(const Core::FileItem &item);
-    QStringList commandPaths() const;
 
     BrowserContext m_context;
     BrowserServices m_services;
@@ -350,7 +330,6 @@ private:
     FolderSearch *m_search;
     QPointer<QObject> m_window;
     ItemActions *m_actions = nullptr;
-    std::function<CommandFocus()> m_focusProbe;
     QString m_shownFolder;
     bool m_shownHidden = false;
 

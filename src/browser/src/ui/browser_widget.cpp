@@ -24,9 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -108,7 +106,6 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
     : QWidget(parent), m_view(new FileBrowserView(std::move(context), services, this))
 {
     setObjectName(QStringLiteral("browser"));
-    m_view->setFocusProbe([this] { return commandFocus(); });
     // The folder is read while the widgets are made.
     m_view->listAhead();
     buildLayout(services);
@@ -307,21 +304,6 @@ void BrowserWidget::refreshBars()
 void BrowserWidget::refreshFollowButton()
 {
     m_follow->setFolder(m_view->followTerminalFolder());
-}
-
-// The facts the clipboard commands decide on: a text field or the terminal keeps
-// Copy, Paste and Select All; the file list lets the browser act.
-CommandFocus BrowserWidget::commandFocus() const
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || focus->window() != window())
-        return CommandFocus::Elsewhere;
-    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
-        qobject_cast<QPlainTextEdit *>(focus) || focus->property("velmoraTerminalView").toBool())
-        return CommandFocus::Text;
-    if (m_content->holds(focus))
-        return CommandFocus::FileList;
-    return CommandFocus::Elsewhere;
 }
 
 void BrowserWidget::showEvent(QShowEvent *event)

@@ -1,0 +1,128 @@
+#include "browser_commands.h"
+
+#include "app/browser_tabs_model.h"
+#include "app/key_routing.h"
+#include "browser/file_browser_view.h"
+#include "browser/folder_search.h"
+#include "browser/git_status_model.h"
+#include "browser/item_actions.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/smart_folder.h"
+#include "core/url_path.h"
+
+namespace Browser {
+
+using namespace Core::Names;
+
+BrowserCommands::BrowserCommands(FileBrowserView &view, const BrowserServices &services)
+    : QObject(&view), m_view(view), m_services(services)
+{
+    observeEverywhere();
+    observeBound();
+}
+
+// The commands every browser on screen serves, each deciding by what it carries.
+void BrowserCommands::observeEverywhere()
+{
+    Core::NotificationCenter &center = *m_services.center;
+    // Get Info opens one panel: in the browser of the window the command is for.
+    center.observe(tessalineShowInfo, this, [this](const Core::Notification &n) {
+        if (isForThisWindow(n))
+            m_view.showInfo();
+    });
+    center.observe(tessalineRunCustomAction, this,
+                   [this](const Core::Notification &n) { runCustomAction(n); });
+    center.observe(tessalineFilesChanged, this, [this](const Core::Notification &) {
+        m_view.reload(false);
+        m_view.search().refresh();
+        m_view.gitStatus().refresh(m_view.currentFolder(), true);
+    });
+    center.observe(tessalineWatchedFolderChanged, this, [this](const Core::Notification &n) {
+        const auto path = Core::notificationObject<QString>(n.object);
+        if (path && *path == Core::UrlPath::standardized(m_view.currentFolder())) {
+            m_view.reload(true);
+            m_view.gitStatus().refresh(m_view.currentFolder(), true);
+        }
+    });
+    center.observe(tessalineFocusSearch, this,
+                   [this](const Core::Notification &) { m_view.search().setPresented(true); });
+    center.observe(tessalineApplySearch, this, [this](const Core::Notification &n) {
+        if (const auto folder = Core::notificationObject<Core::SmartFolder>(n.object))
+            m_view.search().applySmartFolder(*folder);
+    });
+}
+
+void BrowserCommands::observeBound()
+{
+    FileBrowserView &v = m_view;
+    bind(tessalineSaveSearch, [&v] { v.search().beginSaveSearch(); });
+    bind(tessalineQuickLook, [&v] { v.toggleQuickLook(); });
+    bind(tessalineCopyPath, [&v] { v.actions().copyPaths(v.commandPaths()); });
+    bind(tessalineInsertPathToTerminal, [&v] { v.insertPathsIntoTerminal(); });
+    bind(tessalineRename, [&v] { v.renameCommand(); });
+    bind(tessalineExpandSelection, [&v] { v.expandSelected(); });
+    bind(tessalineCollapseSelection, [&v] { v.collapseSelected(); });
+    bind(tessalineNewFolder, [&v] { v.actions().newFolder(v.currentFolder()); });
+    bind(tessalineDuplicate, [&v] { v.actions().duplicate(v.selectedPaths()); });
+    bind(tessalineCopy, [&v] { v.actions().copy(v.selectedUrls()); });
+    bind(tessalinePaste, [&v] { Q_EMIT v.pasteRequested(); });
+    bind(tessalineSelectAll, [&v] { v.selectAll(); });
+    bind(tessalineTrash, [&v] { v.actions().trash(v.selectedPaths()); });
+    bind(tessalineDeletePermanently, [&v] { v.deletePermanentlyCommand(); });
+    bind(tessalineOpen, [&v] { v.actions().open(v.selectedItems()); });
+    bind(tessalineBack, [this] { goBack(false); });
+    bind(tessalineForward, [this] { goBack(true); });
+    bind(tessalineGoUp, [&v] { v.goUp(); });
+}
+
+void BrowserCommands::bind(const QString &name, std::function<void()> act)
+{
+    Q_ASSERT(isWindowTargeted(name));
+    m_services.center->observe(name, this,
+                               [this, name, act = std::move(act)](const Core::Notification &n) {
+                                   if (isForThisWindow(n) && focusLetsBrowserAct(name))
+                                       act();
+                               });
+}
+
+bool BrowserCommands::isForThisWindow(const Core::Notification &notification) const
+{
+    return Core::browserShouldAct(m_view.window(), notification.targetWindow());
+}
+
+// Chosen from a menu while the user types in the terminal or a field, a file command
+// leaves the files alone; Copy, Paste and Select All act on the files only while the
+// file list has the focus. The window's own commands (Back, Quick Look, ...) act
+// wherever the focus is.
+bool BrowserCommands::focusLetsBrowserAct(const QString &name) const
+{
+    const App::KeyFocus focus =
+        m_services.focusOf ? m_services.focusOf(m_view.window()) : App::KeyFocus::FileList;
+    const App::CommandReceiver receiver = App::commandReceiver(App::notificationScope(name), focus);
+    return receiver == App::CommandReceiver::Browser || receiver == App::CommandReceiver::Window;
+}
+
+// A custom action runs in the browser of the window it was chosen in, whatever window
+// its object names, on the selected items in display order (possibly none).
+void BrowserCommands::runCustomAction(const Core::Notification &notification)
+{
+    if (!Core::browserShouldAct(m_view.window(), notification.givenIn()))
+        return;
+    const auto action = Core::notificationObject<Core::CustomAction>(
+        notification.userInfo.value(Core::customActionKey));
+    if (!action || !m_services.runCustomAction)
+        return;
+    m_services.runCustomAction(*action, m_view.selectedPaths(), m_view.currentFolder());
+}
+
+void BrowserCommands::goBack(bool forward)
+{
+    App::BrowserTabsModel *tabs = m_view.context().tabs;
+    const QUuid tab = m_view.context().tabId;
+    const bool moved = tabs && (forward ? tabs->goForward(tab) : tabs->goBack(tab));
+    if (!moved && m_services.beep)
+        m_services.beep();
+}
+
+} // namespace Browser
