@@ -8,14 +8,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace App {
 
 MainWindowState::MainWindowState(BrowserTabsModel &tabs, const RegisteredFolders &folders,
                                  DisplayName displayName)
     : m_tabs(tabs), m_folders(folders),
-      m_displayName(displayName ? std::move(displayName) : DisplayName([](const QString &path) {
-          return Core::displayName(path);
-      }))
+      m_displayName(displayName
+                        ? std::move(displayName)
+                        : DisplayName([names = std::make_shared<Core::DisplayNames>()](
+                                          const QString &path) { return names->name(path); }))
 {
 }
 
