@@ -64,13 +64,13 @@ void BrowserCommands::observeBound()
     bind(tessalineExpandSelection, [&v] { v.expandSelected(); });
     bind(tessalineCollapseSelection, [&v] { v.collapseSelected(); });
     bind(tessalineNewFolder, [&v] { v.actions().newFolder(v.currentFolder()); });
-    bind(tessalineDuplicate, [&v] { v.actions().duplicate(v.selectedPaths()); });
-    bind(tessalineCopy, [&v] { v.actions().copy(v.selectedUrls()); });
+    bind(tessalineDuplicate, [&v] { v.actions().duplicate(v.selection().paths()); });
+    bind(tessalineCopy, [&v] { v.actions().copy(v.selection().urls()); });
     bind(tessalinePaste, [&v] { Q_EMIT v.pasteRequested(); });
-    bind(tessalineSelectAll, [&v] { v.selectAll(); });
-    bind(tessalineTrash, [&v] { v.actions().trash(v.selectedPaths()); });
+    bind(tessalineSelectAll, [&v] { v.selection().selectAll(); });
+    bind(tessalineTrash, [&v] { v.actions().trash(v.selection().paths()); });
     bind(tessalineDeletePermanently, [&v] { v.deletePermanentlyCommand(); });
-    bind(tessalineOpen, [&v] { v.actions().open(v.selectedItems()); });
+    bind(tessalineOpen, [&v] { v.actions().open(v.selection().items()); });
     bind(tessalineBack, [this] { goBack(false); });
     bind(tessalineForward, [this] { goBack(true); });
     bind(tessalineGoUp, [&v] { v.goUp(); });
@@ -113,7 +113,7 @@ void BrowserCommands::runCustomAction(const Core::Notification &notification)
         notification.userInfo.value(Core::customActionKey));
     if (!action || !m_services.runCustomAction)
         return;
-    m_services.runCustomAction(*action, m_view.selectedPaths(), m_view.currentFolder());
+    m_services.runCustomAction(*action, m_view.selection().paths(), m_view.currentFolder());
 }
 
 void BrowserCommands::goBack(bool forward)

@@ -10,15 +10,10 @@
 
 namespace Browser {
 
-QStringList FileBrowserView::selectedPaths() const
-{
-    return itemPaths(selectedItems());
-}
-
 // Copy Path and Insert Path fall back to the folder shown when nothing is selected.
 QStringList FileBrowserView::commandPaths() const
 {
-    QStringList paths = selectedPaths();
+    QStringList paths = m_selection->paths();
     if (paths.isEmpty())
         paths.append(currentFolder());
     return paths;
@@ -42,7 +37,7 @@ void FileBrowserView::toggleQuickLook()
             preview.close();
         return;
     }
-    const auto item = firstSelectedItem();
+    const auto item = m_selection->first();
     if (item && preview.show)
         preview.show(item->path(), this);
 }
@@ -58,36 +53,9 @@ void FileBrowserView::goUp()
         setCurrentFolder(*parent);
 }
 
-// Every displayed item, in one pass: the selection and the paths published for it are
-// made together, since looking each item up again costs as much as selecting it. A
-// path is put together on each call, so in a large folder the paths are made on every
-// core in slices, and only the set is filled on this thread.
-void FileBrowserView::selectAll()
-{
-    const QList<Core::FileItem> &items = displayedItems();
-    const qsizetype count = items.size();
-    QStringList paths(count);
-    QString *out = paths.data();
-    Core::inParallelRanges(count, [&items, out](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            out[i] = items.at(i).path();
-    });
-    QSet<QString> all;
-    all.reserve(count);
-    for (const QString &path : std::as_const(paths))
-        all.insert(path);
-    if (all == m_selection)
-        return;
-    m_selection = std::move(all);
-    m_everythingSelected = true;
-    if (m_services.selectionStore)
-        m_services.selectionStore->setPaths(paths);
-    Q_EMIT selectionChanged();
-}
-
 void FileBrowserView::renameCommand()
 {
-    m_actions->beginRename(selectedItems());
+    m_actions->beginRename(m_selection->items());
 }
 
 bool FileBrowserView::isRenaming(const Core::FileItem &item) const
@@ -120,7 +88,7 @@ void FileBrowserView::startInlineRename(const Core::FileItem &item)
 
 void FileBrowserView::deletePermanentlyCommand()
 {
-    const QList<Core::FileItem> selected = selectedItems();
+    const QList<Core::FileItem> selected = m_selection->items();
     if (selected.isEmpty())
         return beep();
     m_pendingDelete = selected;

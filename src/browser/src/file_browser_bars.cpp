@@ -24,7 +24,7 @@ QStringList FileBrowserView::breadcrumbFolders() const
 
 QString FileBrowserView::pathBarTarget() const
 {
-    if (const std::optional<Core::FileItem> selected = firstSelectedItem())
+    if (const std::optional<Core::FileItem> selected = m_selection->first())
         return selected->path();
     return currentFolder();
 }
@@ -122,9 +122,9 @@ QString FileBrowserView::statusBarText() const
         return m_notice;
     QString text = Core::localizedText(QStringLiteral("{0} 項目"), QStringLiteral("{0} items"),
                                        displayedItems().size());
-    if (!m_selection.isEmpty())
+    if (!m_selection->isEmpty())
         text += Core::localizedText(QStringLiteral("（{0} 項目を選択）"),
-                                    QStringLiteral(" ({0} selected)"), m_selection.size());
+                                    QStringLiteral(" ({0} selected)"), m_selection->ids().size());
     if (m_freeSpace)
         text += Core::localizedText(QStringLiteral("、空き {0}"), QStringLiteral(", {0} available"),
                                     Core::formatByteCount(*m_freeSpace));

@@ -10,7 +10,7 @@ std::optional<QString> FileBrowserView::highlightedPath(const QString &column) c
 {
     const QString current = Core::UrlPath::standardized(currentFolder());
     if (Core::UrlPath::standardized(column) == current) {
-        if (const auto first = firstSelectedItem())
+        if (const auto first = m_selection->first())
             return first->path();
         return std::nullopt;
     }
@@ -26,7 +26,7 @@ std::optional<QString> FileBrowserView::highlightedPath(const QString &column) c
 
 std::optional<Core::FileItem> FileBrowserView::columnPreviewItem() const
 {
-    const auto first = firstSelectedItem();
+    const auto first = m_selection->first();
     if (!first || first->isPlainFolder())
         return std::nullopt;
     return first;
@@ -41,7 +41,7 @@ void FileBrowserView::columnRowClicked(const Core::FileItem &item, ClickKind kin
         Core::UrlPath::standardized(parent) == Core::UrlPath::standardized(currentFolder());
     if (kind != ClickKind::Plain) {
         if (inCurrent)
-            clickSelect(item, kind);
+            m_selection->click(item, kind);
         return;
     }
     if (item.isPlainFolder()) {
@@ -49,11 +49,11 @@ void FileBrowserView::columnRowClicked(const Core::FileItem &item, ClickKind kin
         return;
     }
     if (inCurrent) {
-        clickSelect(item, kind);
+        m_selection->click(item, kind);
         return;
     }
     setCurrentFolder(parent);
-    QTimer::singleShot(0, this, [this, item] { clickSelect(item, ClickKind::Plain); });
+    QTimer::singleShot(0, this, [this, item] { m_selection->click(item, ClickKind::Plain); });
 }
 
 } // namespace Browser

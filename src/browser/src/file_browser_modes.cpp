@@ -43,7 +43,7 @@ Core::ViewMode FileBrowserView::contentViewMode() const
 
 std::optional<Core::FileItem> FileBrowserView::galleryItem() const
 {
-    return galleryFocus(displayedItems(), m_selection);
+    return galleryFocus(displayedItems(), m_selection->ids());
 }
 
 QString FileBrowserView::galleryFacts(const Core::FileItem &item) const

@@ -27,7 +27,7 @@ void FileBrowserView::expandSelected()
 {
     if (!showsOutline())
         return;
-    for (const Core::FileItem &item : selectedItems())
+    for (const Core::FileItem &item : m_selection->items())
         if (OutlineState::canExpand(item) && !m_outline->isExpanded(item.id()))
             m_outline->toggleExpansion(item);
 }
@@ -38,7 +38,7 @@ void FileBrowserView::collapseSelected()
 {
     if (!showsOutline())
         return;
-    const QList<Core::FileItem> selected = selectedItems();
+    const QList<Core::FileItem> selected = m_selection->items();
     bool collapsed = false;
     for (const Core::FileItem &item : selected)
         if (m_outline->isExpanded(item.id())) {
@@ -48,7 +48,7 @@ void FileBrowserView::collapseSelected()
     if (collapsed || selected.isEmpty())
         return;
     if (const auto parent = m_outline->parentRow(selected.first()))
-        setSelection({parent->id()});
+        m_selection->set({parent->id()});
 }
 
 } // namespace Browser

@@ -36,7 +36,7 @@ std::optional<BrowserPanel> FileBrowserView::shownPanel() const
 // The first selected item in display order; with nothing selected, the folder shown.
 void FileBrowserView::showInfo()
 {
-    const auto item = firstSelectedItem();
+    const auto item = m_selection->first();
     // An item whose status is not read yet would show no size and no dates: it is read.
     if (item && (item->statusKnown() || !m_services.fileSystem || !m_services.attributes)) {
         setInfoItem(*item);

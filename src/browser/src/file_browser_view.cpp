@@ -64,6 +64,9 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
       m_search(new FolderSearch({[this] { return currentFolder(); },
                                  [this] { return showHidden(); }, [this] { return m_sortOrder; }},
                                 m_services, this)),
+      m_selection(
+          new SelectionModel([this]() -> const QList<Core::FileItem> & { return displayedItems(); },
+                             m_services.selectionStore, m_services.clock, this)),
       m_sortOrder(Core::FileSortOrderStore::load(*m_services.defaults))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
@@ -76,7 +79,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     m_shownFolder = currentFolder();
     m_shownHidden = showHidden();
     // Connected before any view hears of new items, so none sees a stale answer.
-    connect(this, &FileBrowserView::itemsChanged, this, [this] { m_everythingSelected = false; });
+    connect(this, &FileBrowserView::itemsChanged, m_selection, &SelectionModel::itemsReplaced);
     if (m_context.tabs)
         connect(m_context.tabs, &App::BrowserTabsModel::tabsChanged, this,
                 &FileBrowserView::folderMoved);
@@ -90,7 +93,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     // A search that delivers its results starts with nothing selected among them.
     connect(m_search, &FolderSearch::resultsChanged, this, [this](bool published) {
         if (published)
-            setSelection({});
+            m_selection->set({});
         Q_EMIT itemsChanged();
     });
     connect(m_outline, &OutlineState::rowsChanged, this, [this] {
@@ -105,8 +108,8 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
             &FileBrowserView::startInlineRename);
     new BrowserCommands(*this, m_services);
     // A preview this browser asked for moves with its selection.
-    connect(this, &FileBrowserView::selectionChanged, this, [this] {
-        const auto item = firstSelectedItem();
+    connect(m_selection, &SelectionModel::changed, this, [this] {
+        const auto item = m_selection->first();
         if (item && m_services.quickLook.follow)
             m_services.quickLook.follow(item->path(), this);
     });
@@ -231,16 +234,16 @@ void FileBrowserView::reload(bool keepSelection)
         m_items = sortedListing(*cached, m_sortOrder);
         m_itemsLackTags = false;
         m_outline->setTopLevel(m_items);
-        pruneSelection(keepSelection);
+        m_selection->prune(keepSelection);
         Q_EMIT itemsChanged();
     } else if (!keepSelection) {
         m_items.clear();
         m_itemsLackTags = false;
         m_outline->setTopLevel(m_items);
-        pruneSelection(false);
+        m_selection->prune(false);
         Q_EMIT itemsChanged();
     } else {
-        pruneSelection(true);
+        m_selection->prune(true);
     }
     auto listing = std::make_shared<Listing>();
     listing->folder = folder;
@@ -427,7 +430,7 @@ void FileBrowserView::showItems(const QList<Core::FileItem> &items,
     if (listingChanged)
         m_items = std::move(sorted);
     m_outline->setTopLevel(m_items);
-    pruneSelection(true);
+    m_selection->prune(true);
     Q_EMIT itemsChanged();
 }
 
@@ -440,97 +443,6 @@ bool FileBrowserView::applyFolderListings(const Listing &listing)
     if (columnsChangedNow)
         Q_EMIT columnsChanged();
     return childrenChanged;
-}
-
-void FileBrowserView::pruneSelection(bool keep)
-{
-    if (m_selection.isEmpty())
-        return;
-    QSet<QString> kept;
-    // Rows inside open folders are shown as much as the folder's own items, so a
-    // selected child row stays selected while it still exists.
-    if (keep) {
-        for (const Core::FileItem &item : displayedItems())
-            if (m_selection.contains(item.id()))
-                kept.insert(item.id());
-    }
-    if (kept == m_selection)
-        return;
-    m_everythingSelected = false;
-    m_selection = std::move(kept);
-    publishSelection();
-    Q_EMIT selectionChanged();
-}
-
-void FileBrowserView::setSelection(const QSet<QString> &ids)
-{
-    if (ids == m_selection)
-        return;
-    m_everythingSelected = false;
-    m_selection = ids;
-    publishSelection();
-    Q_EMIT selectionChanged();
-}
-
-void FileBrowserView::selectPaths(const QStringList &paths)
-{
-    QSet<QString> ids;
-    for (const QString &path : paths)
-        ids.insert(Core::UrlPath::standardized(path));
-    setSelection(ids);
-}
-
-QList<Core::FileItem> FileBrowserView::selectedItems() const
-{
-    QList<Core::FileItem> selected;
-    if (m_selection.isEmpty())
-        return selected;
-    for (const Core::FileItem &item : displayedItems())
-        if (m_selection.contains(item.id()))
-            selected.append(item);
-    return selected;
-}
-
-std::optional<Core::FileItem> FileBrowserView::firstSelectedItem() const
-{
-    // Without a selection nothing is looked up: each item's id is a path made anew.
-    if (m_selection.isEmpty())
-        return std::nullopt;
-    for (const Core::FileItem &item : displayedItems())
-        if (m_selection.contains(item.id()))
-            return item;
-    return std::nullopt;
-}
-
-QList<QUrl> FileBrowserView::selectedUrls() const
-{
-    QList<QUrl> urls;
-    for (const Core::FileItem &item : selectedItems())
-        urls.append(item.url());
-    return urls;
-}
-
-void FileBrowserView::publishSelection()
-{
-    if (!m_services.selectionStore)
-        return;
-    QStringList paths;
-    for (const Core::FileItem &item : selectedItems())
-        paths.append(item.path());
-    m_services.selectionStore->setPaths(paths);
-}
-
-QList<QUrl> FileBrowserView::dragUrls(const Core::FileItem &item) const
-{
-    if (m_selection.contains(item.id()))
-        return selectedUrls();
-    return {item.url()};
-}
-
-void FileBrowserView::selectOnPress(const Core::FileItem &item)
-{
-    if (!m_selection.contains(item.id()))
-        setSelection({item.id()});
 }
 
 void FileBrowserView::setSortOrder(const Core::FileSortOrder &order)

@@ -27,7 +27,7 @@ void selectLater(FileBrowserView &view, const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    QTimer::singleShot(0, &view, [view = &view, paths] { view->selectPaths(paths); });
+    QTimer::singleShot(0, &view, [view = &view, paths] { view->selection().selectPaths(paths); });
 }
 
 } // namespace
@@ -210,7 +210,7 @@ void ItemActions::newFolder(const QString &folder)
         return beep();
     const QString path = *created;
     QTimer::singleShot(0, this, [this, path] {
-        m_view.selectPaths({path});
+        m_view.selection().selectPaths({path});
         Q_EMIT inlineRenameRequested(
             Core::FileItem::fromPath({*m_services.fileSystem, *m_services.attributes}, path));
     });
@@ -245,7 +245,7 @@ void ItemActions::trash(const QStringList &paths)
             if (undo)
                 undo->registerTrash(outcome.done, stack);
         });
-    m_view.setSelection({});
+    m_view.selection().set({});
 }
 
 void ItemActions::deletePermanently(const QStringList &paths)
@@ -257,7 +257,7 @@ void ItemActions::deletePermanently(const QStringList &paths)
                      return ops->deleteItemsPermanently(paths, &progress);
                  },
                  {});
-    m_view.setSelection({});
+    m_view.selection().set({});
 }
 
 bool ItemActions::moveInto(const QStringList &paths, const QString &folder)

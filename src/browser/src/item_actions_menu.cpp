@@ -58,7 +58,7 @@ ItemMenuInputs ItemActions::menuInputs(const Core::FileItem &item) const
     const ItemActionServices &items = m_services.items;
     ItemMenuInputs in;
     in.item = item;
-    in.selection = m_view.selection();
+    in.selection = m_view.selection().ids();
     in.displayed = m_view.displayedItems();
     in.moveDestinations =
         moveDestinations(itemPaths(menuTargetItems(item, in.selection, in.displayed)));
@@ -102,7 +102,7 @@ void ItemActions::perform(const ItemMenuEntry &entry, const Core::FileItem &clic
     const QString path = clicked.path();
     // What the selection makes of the click now, for the entries that look again.
     const auto targetsNow = [&] {
-        return menuTargetItems(clicked, m_view.selection(), m_view.displayedItems());
+        return menuTargetItems(clicked, m_view.selection().ids(), m_view.displayedItems());
     };
     // A scope is a plain folder; for a file or a package it is the folder shown.
     const QString scope = clicked.isPlainFolder() ? path : m_view.currentFolder();
@@ -144,7 +144,7 @@ void ItemActions::perform(const ItemMenuEntry &entry, const Core::FileItem &clic
         const QList<Core::FileItem> selected = targetsNow();
         if (m_view.selection().contains(clicked.id()) && selected.size() >= 2)
             return m_view.setBatchRenameItems(selected);
-        m_view.setSelection({clicked.id()});
+        m_view.selection().set({clicked.id()});
         return beginRename({clicked});
     }
     case ItemCommand::Duplicate:
@@ -161,7 +161,7 @@ void ItemActions::perform(const ItemMenuEntry &entry, const Core::FileItem &clic
     case ItemCommand::MoveToTrash:
         return trash(itemPaths(targetsNow()));
     case ItemCommand::GetInfo:
-        m_view.setSelection({clicked.id()});
+        m_view.selection().set({clicked.id()});
         return m_view.showInfo();
     case ItemCommand::ShowPackageContents:
         return showPackageContents(clicked);

@@ -50,11 +50,11 @@ private Q_SLOTS:
         view->reload(false);
         f.queue.finishAll();
         QCOMPARE(view->pathBarSegments(), (QStringList{u"/"_s, u"/a"_s}));
-        view->setSelection({u"/a/3"_s, u"/a/2"_s});
+        view->selection().set({u"/a/3"_s, u"/a/2"_s});
         QCOMPARE(view->pathBarTarget(), u"/a/2"_s);
         QCOMPARE(view->pathBarSegments(), (QStringList{u"/"_s, u"/a"_s, u"/a/2"_s}));
         // A selected item that is no longer shown is not followed.
-        view->setSelection({u"/a/gone"_s});
+        view->selection().set({u"/a/gone"_s});
         QCOMPARE(view->pathBarTarget(), u"/a"_s);
     }
 
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(view->statusBarText(), u"0 items"_s);
         view->reload(false);
         f.queue.finishAll();
-        view->setSelection({u"/a/1"_s});
+        view->selection().set({u"/a/1"_s});
         QVERIFY(view->statusBarText().startsWith(u"2 items (1 selected), "_s));
         QVERIFY(view->statusBarText().endsWith(u" available"_s));
     }
@@ -196,7 +196,7 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->appear();
         f.queue.finishAll();
-        view->setSelection({u"/a/2"_s});
+        view->selection().set({u"/a/2"_s});
         f.disk[u"/a"_s] = {item(u"/a/2"_s), item(u"/a/3"_s)};
         asked = 0;
         view->applicationBecameInactive();
@@ -204,7 +204,7 @@ private Q_SLOTS:
         f.queue.finishAll();
         QCOMPARE(view->items().size(), 2);
         QCOMPARE(view->items().last().path(), u"/a/3"_s);
-        QCOMPARE(view->selection(), QSet<QString>{u"/a/2"_s});
+        QCOMPARE(view->selection().ids(), QSet<QString>{u"/a/2"_s});
         QVERIFY(asked > 0);
         view->disappear();
     }

@@ -28,13 +28,13 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
-        view->setSelection({u"/a/3"_s, u"/a/2"_s});
+        view->selection().set({u"/a/3"_s, u"/a/2"_s});
         f.post(Core::Names::tessalineShowInfo);
         QCOMPARE(view->infoItem()->path(), u"/a/2"_s);
         view->dismiss(Presentation::Information);
         QVERIFY(!view->infoItem());
 
-        view->setSelection({});
+        view->selection().set({});
         view->showInfo();
         QCOMPARE(view->infoItem()->path(), u"/a"_s);
     }
@@ -58,7 +58,7 @@ private Q_SLOTS:
         Browser::FileBrowserView view(f.tabContext(tree.root(), tree.root()), services);
         view.reload(false);
         f.queue.finishAll();
-        view.setSelection({file});
+        view.selection().set({file});
         view.showInfo();
         QCOMPARE(view.infoItem()->path(), file);
         QVERIFY(view.infoItem()->statusKnown());
@@ -90,13 +90,13 @@ private Q_SLOTS:
 
         f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, QStringList());
-        view->setSelection({u"/a/3"_s, u"/a/2"_s});
+        view->selection().set({u"/a/3"_s, u"/a/2"_s});
         calls.clear();
         requesters.clear();
         f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, QStringList{u"show /a/2"_s});
         visible = true;
-        view->setSelection({u"/a/1"_s});
+        view->selection().set({u"/a/1"_s});
         f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, (QStringList{u"show /a/2"_s, u"follow /a/1"_s, u"close"_s}));
         QCOMPARE(requesters, (QList<const QObject *>{view.get(), view.get()}));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
-        view->setSelection({u"/a/3"_s, u"/a/1"_s});
+        view->selection().set({u"/a/3"_s, u"/a/1"_s});
         view->renameCommand();
         QVERIFY(view->batchRenameItems());
         QCOMPARE(idsOf(*view->batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/3"_s}));
@@ -138,12 +138,12 @@ private Q_SLOTS:
         QCOMPARE(f.beeps, 0);
 
         view->dismiss(Presentation::BatchRename);
-        view->setSelection({u"/a/2"_s});
+        view->selection().set({u"/a/2"_s});
         view->renameCommand();
         QVERIFY(!view->batchRenameItems());
         QCOMPARE(view->renameItem()->path(), u"/a/2"_s);
         view->cancelInlineRename();
-        view->setSelection({});
+        view->selection().set({});
         view->renameCommand();
         QCOMPARE(f.beeps, 1);
     }
@@ -208,7 +208,7 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
-        view->setSelection({u"/a/scan.pdf"_s});
+        view->selection().set({u"/a/scan.pdf"_s});
         view->setContentRenameTargets({u"/a/scan.pdf"_s});
         f.disk[u"/a"_s] = {item(u"/a/2024-05-01 Invoice.pdf"_s)};
         view->dismiss(Presentation::ContentRename);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         view.setWindow(browserInKeyWindow ? &keyWindow : &otherWindow);
         view.reload(false);
         f.queue.finishAll();
-        view.setSelection({u"/a/3"_s, u"/a/1"_s});
+        view.selection().set({u"/a/3"_s, u"/a/1"_s});
         QVariantMap info;
         if (withAction)
             info.insert(Core::customActionKey,

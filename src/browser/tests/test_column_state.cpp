@@ -60,7 +60,7 @@ void TestColumnState::chainHighlightsThePathToTheCurrentFolder()
     QCOMPARE(c.view->highlightedPath(fsPath("/r")), fsPath("/r/a"));
     QCOMPARE(c.view->highlightedPath(fsPath("/r/a")), fsPath("/r/a/x"));
     QCOMPARE(c.view->highlightedPath(fsPath("/r/a/x")), std::nullopt);
-    c.view->setSelection({fsPath("/r/a/x/file.txt")});
+    c.view->selection().set({fsPath("/r/a/x/file.txt")});
     QCOMPARE(c.view->highlightedPath(fsPath("/r/a/x")), fsPath("/r/a/x/file.txt"));
     // Outside the root the chain starts at "/".
     c.view->setCurrentFolder(fsPath("/elsewhere"));
@@ -99,13 +99,13 @@ void TestColumnState::clicksNavigateAndSelect()
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a"));
     QCOMPARE(c.view->columnFolders(), (QStringList{fsPath("/r"), fsPath("/r/a")}));
     c.f.queue.finishAll();
-    QTRY_COMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/note.md")});
+    QTRY_COMPARE(c.view->selection().ids(), QSet<QString>{fsPath("/r/a/note.md")});
     QCOMPARE(c.view->highlightedPath(fsPath("/r/a")), fsPath("/r/a/note.md"));
     // A file of the current folder is selected at once.
     c.view->setCurrentFolder(fsPath("/r/a/x"));
     c.f.queue.finishAll();
     c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), Plain);
-    QCOMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/x/file.txt")});
+    QCOMPARE(c.view->selection().ids(), QSet<QString>{fsPath("/r/a/x/file.txt")});
 }
 
 // Ctrl and Shift pick among the current folder's items without opening a folder; in an
@@ -123,22 +123,22 @@ void TestColumnState::modifiedClicksSelectInTheCurrentColumnOnly()
     c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Toggle);
     c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), Toggle);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x"));
-    QCOMPARE(c.view->selection(),
+    QCOMPARE(c.view->selection().ids(),
              (QSet<QString>{fsPath("/r/a/x/deep"), fsPath("/r/a/x/file.txt")}));
     c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Toggle);
-    QCOMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/x/file.txt")});
+    QCOMPARE(c.view->selection().ids(), QSet<QString>{fsPath("/r/a/x/file.txt")});
 }
 
 void TestColumnState::previewOnlyForAFile()
 {
     Columns c;
     QVERIFY(!c.view->columnPreviewItem());
-    c.view->setSelection({fsPath("/r/a/x/deep")});
+    c.view->selection().set({fsPath("/r/a/x/deep")});
     QVERIFY(!c.view->columnPreviewItem());
     // The first selected item in display order decides.
-    c.view->setSelection({fsPath("/r/a/x/deep"), fsPath("/r/a/x/file.txt")});
+    c.view->selection().set({fsPath("/r/a/x/deep"), fsPath("/r/a/x/file.txt")});
     QVERIFY(!c.view->columnPreviewItem());
-    c.view->setSelection({fsPath("/r/a/x/file.txt")});
+    c.view->selection().set({fsPath("/r/a/x/file.txt")});
     QCOMPARE(c.view->columnPreviewItem()->id(), fsPath("/r/a/x/file.txt"));
 }
 

@@ -9,6 +9,7 @@
 
 using namespace BrowserTest;
 using Browser::FileBrowserView;
+using Browser::SelectionModel;
 
 class TestFileBrowserView : public QObject
 {
@@ -62,7 +63,7 @@ void TestFileBrowserView::cacheMissShowsEmptyUntilTheListingArrives()
     auto view = f.browser(a, a);
     view->reload(false);
     f.queue.finishAll();
-    view->setSelection({QStringLiteral("/a/1")});
+    view->selection().set({QStringLiteral("/a/1")});
     view->setCurrentFolder(QStringLiteral("/b"));
     QVERIFY(view->items().isEmpty());
     QVERIFY(view->selection().isEmpty());
@@ -322,13 +323,13 @@ void TestFileBrowserView::namesGiveWayToTheFullListing()
         if (step >= 0) {
             big.f.queue.finish(step);
         } else {
-            view.setSelection({picked});
+            view.selection().set({picked});
             view.reload(true);
         }
         QVERIFY(!big.f.cache.items(big.folder, false) ||
                 !namesOnly(*big.f.cache.items(big.folder, false)));
         if (namesOnly(view.items()))
-            view.setSelection({picked});
+            view.selection().set({picked});
     }
     QCOMPARE(big.f.queue.jobs.size(), jobs);
     QCOMPARE(view.items(), big.f.disk.value(big.folder));
@@ -348,12 +349,12 @@ void TestFileBrowserView::keptSelectionDropsDeletedItems()
     auto view = f.browser(a, a);
     view->reload(false);
     f.queue.finishAll();
-    view->setSelection({QStringLiteral("/a/1"), QStringLiteral("/a/2")});
+    view->selection().set({QStringLiteral("/a/1"), QStringLiteral("/a/2")});
     f.disk[a] = {item(QStringLiteral("/a/2"))};
-    QSignalSpy changes(view.get(), &FileBrowserView::selectionChanged);
+    QSignalSpy changes(&view->selection(), &SelectionModel::changed);
     f.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/a"));
     f.queue.finishAll();
-    QCOMPARE(view->selection(), QSet<QString>{QStringLiteral("/a/2")});
+    QCOMPARE(view->selection().ids(), QSet<QString>{QStringLiteral("/a/2")});
     QCOMPARE(changes.size(), 1);
     // A report about another folder changes nothing.
     f.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/elsewhere"));
@@ -453,10 +454,10 @@ void TestFileBrowserView::insertPathQuotesOrRefuses()
     QObject receiver;
     f.center.observe(Core::Names::tessalineSendTextToTerminal, &receiver,
                      [&](const Core::Notification &n) { typed.append(n.object.toString()); });
-    view->setSelection({quoted});
+    view->selection().set({quoted});
     view->insertPathsIntoTerminal();
     QCOMPARE(typed, QStringList{QStringLiteral("'/tmp/it'\\''s here.txt' ")});
-    view->setSelection({quoted, hostile});
+    view->selection().set({quoted, hostile});
     view->insertPathsIntoTerminal();
     QCOMPARE(typed.size(), 1);
     QCOMPARE(f.beeps, 1);
@@ -472,7 +473,7 @@ void TestFileBrowserView::copyPathFallsBackToTheFolder()
     view->reload(false);
     f.queue.finishAll();
     QCOMPARE(view->copyPathsText(), a);
-    view->selectAll();
+    view->selection().selectAll();
     QCOMPARE(view->copyPathsText(), QStringLiteral("/a/a\n/a/b\n/a/c"));
 }
 

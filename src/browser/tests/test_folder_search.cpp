@@ -108,17 +108,17 @@ private Q_SLOTS:
     void resultsReplaceTheSelection()
     {
         SearchFixture f;
-        f.view->setSelection({QStringLiteral("/docs/abc.txt")});
+        f.view->selection().set({QStringLiteral("/docs/abc.txt")});
         f.search().setScope(FileSearchScope::Content);
         f.search().setText(QStringLiteral("ＡＢＣ"));
         // The earlier listing and selection stay until the results arrive.
-        QCOMPARE(f.view->selection().size(), 1);
+        QCOMPARE(f.view->selection().ids().size(), 1);
         f.queue.finishAll();
         QVERIFY(f.view->selection().isEmpty());
         QCOMPARE(f.view->displayedItems().size(), 2);
         QCOMPARE(f.search().statusText(), QStringLiteral("2 found"));
         // Clearing the text shows the listing again at once.
-        f.view->setSelection({QStringLiteral("/docs/sub/ＡＢＣ.md")});
+        f.view->selection().set({QStringLiteral("/docs/sub/ＡＢＣ.md")});
         f.search().setText(QString());
         QCOMPARE(idsOf(f.view->displayedItems()), idsOf(f.view->items()));
         QVERIFY(f.search().statusText().isEmpty());
@@ -133,16 +133,16 @@ private Q_SLOTS:
         f.search().setText(QStringLiteral("abc"));
         f.queue.finishAll();
         const QString deep = QStringLiteral("/docs/sub/ＡＢＣ.md");
-        f.view->setSelection({deep});
+        f.view->selection().set({deep});
         f.post(Core::Names::tessalineWatchedFolderChanged, docs);
         f.queue.finishAll();
-        QCOMPARE(f.view->selection(), QSet<QString>{deep});
+        QCOMPARE(f.view->selection().ids(), QSet<QString>{deep});
     }
 
     void contentSearchOfBlanksFindsNothingAtOnce()
     {
         SearchFixture f;
-        f.view->setSelection({QStringLiteral("/docs/abc.txt")});
+        f.view->selection().set({QStringLiteral("/docs/abc.txt")});
         f.search().setScope(FileSearchScope::Content);
         f.search().setText(QStringLiteral("   "));
         QVERIFY(f.queue.jobs.isEmpty());

@@ -84,20 +84,20 @@ private Q_SLOTS:
     {
         Actions a;
         Browser::FileBrowserView &view = a.make();
-        view.setSelection({u"/a/2"_s, u"/a/1"_s});
+        view.selection().set({u"/a/2"_s, u"/a/1"_s});
         a.choose(u"/a/2"_s, ItemCommand::Rename);
         QCOMPARE(idsOf(*view.batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/2"_s}));
         QVERIFY(!view.renameItem());
         view.dismiss(Presentation::BatchRename);
 
         a.choose(u"/a/3"_s, ItemCommand::Rename);
-        QCOMPARE(view.selection(), QSet<QString>{u"/a/3"_s});
+        QCOMPARE(view.selection().ids(), QSet<QString>{u"/a/3"_s});
         QCOMPARE(view.renameItem()->path(), u"/a/3"_s);
         QVERIFY(!view.batchRenameItems());
         view.cancelInlineRename();
 
         a.choose(u"/a/1"_s, ItemCommand::GetInfo);
-        QCOMPARE(view.selection(), QSet<QString>{u"/a/1"_s});
+        QCOMPARE(view.selection().ids(), QSet<QString>{u"/a/1"_s});
         QCOMPARE(view.infoItem()->path(), u"/a/1"_s);
     }
 
@@ -111,10 +111,10 @@ private Q_SLOTS:
         QObject::connect(
             &view, &Browser::FileBrowserView::clipboardWritten, &view,
             [&written](QMimeData *data) { written.append(std::shared_ptr<QMimeData>(data)); });
-        view.setSelection({u"/a/1"_s, u"/a/2"_s});
+        view.selection().set({u"/a/1"_s, u"/a/2"_s});
         const Core::FileItem one = a.shown(u"/a/1"_s);
         const QList<ItemMenuEntry> menu = view.actions().menu(one);
-        view.setSelection({u"/a/1"_s, u"/a/3"_s});
+        view.selection().set({u"/a/1"_s, u"/a/3"_s});
         view.actions().perform(*findEntry(menu, ItemCommand::Copy), one);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.at(0)->urls(),
@@ -183,7 +183,7 @@ private Q_SLOTS:
         Core::FileTags tags(attributes);
         QCOMPARE(tags.setTags({u"Red\n6"_s}, u"/a/1"_s), 0);
         Browser::FileBrowserView &view = a.make();
-        view.setSelection({u"/a/1"_s, u"/a/2"_s});
+        view.selection().set({u"/a/1"_s, u"/a/2"_s});
         const QList<ItemMenuEntry> menu = view.actions().menu(a.shown(u"/a/2"_s));
         const ItemMenuEntry *red = findEntry(menu, ItemCommand::ToggleTag);
         QCOMPARE(red->checked, std::optional(false)); // the clicked item's mark
@@ -275,7 +275,7 @@ private Q_SLOTS:
         (void)view.actions().menu(a.shown(u"/a/1"_s));
         QCOMPARE(asked, 2); // a file's menu never asks
 
-        view.setSelection({u"/a/1"_s, u"/a/2"_s});
+        view.selection().set({u"/a/1"_s, u"/a/2"_s});
         a.choose(u"/a/2"_s, ItemCommand::RunCustomAction);
         QCOMPARE(ran.size(), 1);
         QCOMPARE(std::get<1>(ran[0]), (QStringList{u"/a/1"_s, u"/a/2"_s}));

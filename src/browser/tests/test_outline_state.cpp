@@ -101,7 +101,7 @@ void TestOutlineState::filesAndOtherViewModesDoNotExpand()
     QCOMPARE(o.view->displayedItems().size(), 4);
     QVERIFY(!o.view->showsDisclosure(o.row("/r/f")));
     QVERIFY(o.view->showsDisclosure(o.row("/r/a")));
-    o.view->setSelection({fsPath("/r/a")});
+    o.view->selection().set({fsPath("/r/a")});
     App::Settings::viewMode.write(o.f.settings.defaults, QStringLiteral("icon"));
     o.view->expandSelected();
     QVERIFY(!o.view->outline().isExpanded(fsPath("/r/a")));
@@ -115,18 +115,18 @@ void TestOutlineState::filesAndOtherViewModesDoNotExpand()
 void TestOutlineState::arrowCommandsExpandAndWalkUp()
 {
     Outline o;
-    o.view->setSelection({fsPath("/r/a"), fsPath("/r/b"), fsPath("/r/c")});
+    o.view->selection().set({fsPath("/r/a"), fsPath("/r/b"), fsPath("/r/c")});
     o.f.post(Core::Names::tessalineExpandSelection);
     QCOMPARE(o.view->outline().expanded().size(), 3);
 
-    o.view->setSelection({fsPath("/r/a/y")});
+    o.view->selection().set({fsPath("/r/a/y")});
     o.f.post(Core::Names::tessalineCollapseSelection);
-    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
+    QCOMPARE(o.view->selection().ids(), QSet<QString>{fsPath("/r/a")});
     o.f.post(Core::Names::tessalineCollapseSelection);
     QVERIFY(!o.view->outline().isExpanded(fsPath("/r/a")));
-    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
+    QCOMPARE(o.view->selection().ids(), QSet<QString>{fsPath("/r/a")});
     o.f.post(Core::Names::tessalineCollapseSelection);
-    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
+    QCOMPARE(o.view->selection().ids(), QSet<QString>{fsPath("/r/a")});
     QCOMPARE(o.view->outline().expanded().size(), 2);
 }
 
@@ -170,11 +170,11 @@ void TestOutlineState::childSelectionSurvivesAReload()
 {
     Outline o;
     o.view->toggleExpansion(o.row("/r/a"));
-    o.view->setSelection({fsPath("/r/a/y"), fsPath("/r/f")});
+    o.view->selection().set({fsPath("/r/a/y"), fsPath("/r/f")});
     o.f.disk[fsPath("/r")].removeLast(); // f is deleted
     o.view->reload(true);
     o.f.queue.finishAll();
-    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a/y")});
+    QCOMPARE(o.view->selection().ids(), QSet<QString>{fsPath("/r/a/y")});
 }
 
 void TestOutlineState::sortingReordersTheChildrenToo()

@@ -212,7 +212,7 @@ private Q_SLOTS:
         s.show();
         s.f.queue.finishAll();
         App::Settings::viewMode.write(s.f.settings.defaults, u"icon"_s);
-        s.view().selectPaths({u"/a/one.txt"_s});
+        s.view().selection().selectPaths({u"/a/one.txt"_s});
         s.view().renameCommand();
         const auto renameFields = [&s] {
             QWidget *table = s.kind("Browser::Ui::FileListTable");
@@ -247,7 +247,7 @@ private Q_SLOTS:
         s.widget->setFocus();
         QTRY_VERIFY(QApplication::focusWidget());
         QTest::keyClicks(QApplication::focusWidget(), u"br"_s);
-        QCOMPARE(s.view().selection(), QSet<QString>{u"/a/bravo"_s});
+        QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/bravo"_s});
     }
 };
 

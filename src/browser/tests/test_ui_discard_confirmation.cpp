@@ -116,7 +116,7 @@ void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
         box->reject();
         QTRY_VERIFY(!s.widget->findChild<QMessageBox *>(QString::fromUtf8(name)));
     };
-    s.widget->view().setSelection({path});
+    s.widget->view().selection().set({path});
     s.widget->view().deletePermanentlyCommand();
     checkPlain("deleteConfirmation");
     s.widget->view().setGitDiscardTarget(item(path));

@@ -38,7 +38,7 @@ batchRenamePresenter(BatchRenameServices services)
                              if (browser && !renamed.isEmpty())
                                  QTimer::singleShot(0, browser.data(), [browser, renamed] {
                                      if (browser)
-                                         browser->selectPaths(renamed);
+                                         browser->selection().selectPaths(renamed);
                                  });
                          });
         sheet->open();

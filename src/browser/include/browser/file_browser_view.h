@@ -2,6 +2,7 @@
 
 #include "browser/browser_services.h"
 #include "browser/folder_listings.h"
+#include "browser/selection_model.h"
 #include "browser/view_mode_rules.h"
 #include "core/file_item.h"
 #include "core/file_operation_queue.h"
@@ -92,25 +93,10 @@ public:
     // order is stored for later browsers and the listings are sorted again.
     void setSortOrder(const Core::FileSortOrder &order);
 
-    // Selection.
-    const QSet<QString> &selection() const { return m_selection; }
-    void setSelection(const QSet<QString> &ids);
-    QList<Core::FileItem> selectedItems() const;
-    QStringList selectedPaths() const;
-    std::optional<Core::FileItem> firstSelectedItem() const;
-    QList<QUrl> selectedUrls() const;
-    QList<QUrl> dragUrls(const Core::FileItem &item) const;
-    void selectOnPress(const Core::FileItem &item);
-    // Whether the selection is every displayed item, as Select All left it; views can then
-    // select all their rows without looking each up.
-    bool isEverythingSelected() const { return m_everythingSelected; }
-    // A click on a displayed item where the view keeps no selection of its own (icon
-    // grid, gallery, the current folder's column): see clickedSelection.
-    void clickSelect(const Core::FileItem &item, ClickKind kind);
-    // Printable text typed into a view of the items: selects the first displayed item
-    // whose name begins with what was typed since the last pause, if any.
-    void typeAhead(const QString &text);
-    void selectPaths(const QStringList &paths);
+    // The selection among the displayed items; every command that acts on "the
+    // selected items" reads it here.
+    SelectionModel &selection() { return *m_selection; }
+    const SelectionModel &selection() const { return *m_selection; }
 
     // What is done to items (open, copy, paste, duplicate, trash, rename, tags, ...):
     // the commands below, the item menu and the panels hand it the items they act on.
@@ -127,7 +113,6 @@ public:
     void goUp();
 
     // File commands.
-    void selectAll();
     void renameCommand();
     void deletePermanentlyCommand();
     QString deleteConfirmationTitle() const;
@@ -271,7 +256,6 @@ public:
 Q_SIGNALS:
     void currentFolderChanged();
     void itemsChanged();
-    void selectionChanged();
     void freeSpaceChanged();
     void sortOrderChanged();
     void renameItemChanged();
@@ -314,8 +298,6 @@ private:
     FolderListings::Services folderListingServices();
     void resortAll();
     void applySortDefaults();
-    void publishSelection();
-    void pruneSelection(bool keep);
     bool withSelection() const;
     void beep() const;
     void startInlineRename(const Core::FileItem &item);
@@ -334,10 +316,7 @@ private:
     bool m_shownHidden = false;
 
     QList<Core::FileItem> m_items;
-    QSet<QString> m_selection;
-    QString m_selectionAnchor;
-    bool m_everythingSelected = false;
-    TypeAhead m_typeAhead;
+    SelectionModel *m_selection;
     Core::FileSortOrder m_sortOrder;
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;

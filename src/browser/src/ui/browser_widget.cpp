@@ -238,7 +238,7 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshLocation);
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshPanel);
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
-    connect(m_view, &FileBrowserView::selectionChanged, this, &BrowserWidget::refreshStatus);
+    connect(&m_view->selection(), &SelectionModel::changed, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::barsChanged, this, &BrowserWidget::refreshBars);
     connect(m_view, &FileBrowserView::noticeChanged, this, [this] {

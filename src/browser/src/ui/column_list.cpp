@@ -177,7 +177,7 @@ ColumnList::ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const
                 return std::nullopt;
             return FileDragHandle::Row{m_model->item(index.row()), visualRect(index)};
         },
-        [this](const Core::FileItem &item) { return m_view.dragUrls(item); });
+        [this](const Core::FileItem &item) { return m_view.selection().dragUrls(item); });
 }
 
 void ColumnList::refresh()
@@ -286,7 +286,7 @@ void ColumnList::paintEvent(QPaintEvent *event)
 void ColumnList::keyPressEvent(QKeyEvent *event)
 {
     if (const QString typed = typeAheadText(*event); !typed.isEmpty()) {
-        m_view.typeAhead(typed);
+        m_view.selection().typeAhead(typed);
         return event->accept();
     }
     QListView::keyPressEvent(event);

@@ -122,7 +122,7 @@ ColumnView::ColumnView(FileBrowserView &view, ItemPicturesModel &pictures, QWidg
     connect(&view, &FileBrowserView::currentFolderChanged, this, &ColumnView::rebuildColumns);
     connect(&view, &FileBrowserView::columnsChanged, this, &ColumnView::refreshColumns);
     connect(&view, &FileBrowserView::itemsChanged, this, &ColumnView::refreshColumns);
-    connect(&view, &FileBrowserView::selectionChanged, this, [this] {
+    connect(&view.selection(), &SelectionModel::changed, this, [this] {
         refreshColumns();
         scrollToEndSoon();
     });

@@ -77,7 +77,7 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileListTable::takeSelection);
-    connect(&view, &FileBrowserView::selectionChanged, this, &FileListTable::showSelection);
+    connect(&view.selection(), &SelectionModel::changed, this, &FileListTable::showSelection);
     connect(&view, &FileBrowserView::sortOrderChanged, this, &FileListTable::showSortOrder);
     connect(&view, &FileBrowserView::renameItemChanged, this, &FileListTable::showRenameField);
     connect(this, &QAbstractItemView::doubleClicked, this, &FileListTable::activate);
@@ -238,9 +238,9 @@ void FileListTable::showSelection()
 // by one pass over the rows.
 QList<RowRange> FileListTable::selectedRanges() const
 {
-    const QSet<QString> &selection = m_view.selection();
+    const QSet<QString> &selection = m_view.selection().ids();
     const int count = m_model->rowCount();
-    if (m_view.isEverythingSelected() && count == m_view.displayedItems().size())
+    if (m_view.selection().isEverythingSelected() && count == m_view.displayedItems().size())
         return count > 0 ? QList<RowRange>{{0, count - 1}} : QList<RowRange>{};
     QList<int> selectedRows;
     selectedRows.reserve(std::min<qsizetype>(selection.size(), count));
@@ -264,14 +264,14 @@ void FileListTable::takeSelection()
     for (const QModelIndex &index : selectionModel()->selectedRows())
         ids.insert(m_model->item(index.row()).id());
     m_syncing = true;
-    m_view.setSelection(ids);
+    m_view.selection().set(ids);
     m_syncing = false;
 }
 
 void FileListTable::keyboardSearch(const QString &search)
 {
-    m_view.typeAhead(search);
-    if (const auto first = m_view.firstSelectedItem())
+    m_view.selection().typeAhead(search);
+    if (const auto first = m_view.selection().first())
         if (const int row = m_model->rowOf(first->id()); row >= 0)
             scrollTo(m_model->index(row, FileTableModel::Name));
 }
@@ -356,7 +356,7 @@ void FileListTable::startDrag(Qt::DropActions supportedActions)
         return;
     Q_UNUSED(supportedActions);
     if (std::unique_ptr<QMimeData> mime =
-            fileDragData(m_view.dragUrls(m_model->item(current.row()))))
+            fileDragData(m_view.selection().dragUrls(m_model->item(current.row()))))
         FileDragSession::instance().start(std::move(mime), {}, {});
 }
 

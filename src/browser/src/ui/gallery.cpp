@@ -46,7 +46,7 @@ GalleryPreview::GalleryPreview(FileBrowserView &view, ItemPicturesModel &picture
     setBackgroundRole(QPalette::Base);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&view, &FileBrowserView::itemsChanged, this, &GalleryPreview::refresh);
-    connect(&view, &FileBrowserView::selectionChanged, this, &GalleryPreview::refresh);
+    connect(&view.selection(), &SelectionModel::changed, this, &GalleryPreview::refresh);
     connect(&view, &FileBrowserView::renameItemChanged, this, &GalleryPreview::showRenameField);
     connect(&pictures, &QAbstractItemModel::dataChanged, this, [this] { update(); });
     refresh();
@@ -188,7 +188,7 @@ Gallery::Gallery(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *pa
                 frame);
         },
         QSize(cell, cell));
-    connect(&view, &FileBrowserView::selectionChanged, this, &Gallery::scrollToSelection);
+    connect(&view.selection(), &SelectionModel::changed, this, &Gallery::scrollToSelection);
 }
 
 void Gallery::showEvent(QShowEvent *event)
@@ -201,7 +201,7 @@ void Gallery::showEvent(QShowEvent *event)
 void Gallery::scrollToSelection()
 {
     // A hidden gallery catches up when shown.
-    const QSet<QString> &selection = m_view.selection();
+    const QSet<QString> &selection = m_view.selection().ids();
     if (selection.isEmpty() || !isVisible())
         return;
     const int row = m_strip->pictures().rowOf(*selection.cbegin());

@@ -147,8 +147,8 @@ OutlineView::OutlineView(FileBrowserView &view, QWidget *parent)
             rect.setRight(viewport()->width() - 1);
             return FileDragHandle::Row{m_model->item(index.row()), rect};
         },
-        [this](const Core::FileItem &item) { return m_view.dragUrls(item); },
-        [this](const Core::FileItem &item) { m_view.selectOnPress(item); });
+        [this](const Core::FileItem &item) { return m_view.selection().dragUrls(item); },
+        [this](const Core::FileItem &item) { m_view.selection().selectOnPress(item); });
 }
 
 QRect OutlineView::disclosureRect(int row) const

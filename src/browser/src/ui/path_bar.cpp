@@ -157,7 +157,7 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     connect(m_segments, &PathSegmentRow::activated, this,
             [this](const QString &path) { m_view.activatePathSegment(path); });
     connect(&m_view, &FileBrowserView::currentFolderChanged, this, &PathBar::refreshSegments);
-    connect(&m_view, &FileBrowserView::selectionChanged, this, &PathBar::refreshSegments);
+    connect(&m_view.selection(), &SelectionModel::changed, this, &PathBar::refreshSegments);
     connect(&m_view, &FileBrowserView::itemsChanged, this, &PathBar::refreshSegments);
     connect(&m_view.gitStatus(), &GitStatusModel::statusChanged, this, &PathBar::refreshGit);
     refreshSegments();

@@ -173,7 +173,7 @@ FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServ
         QSet<QString> ids;
         for (const QListWidgetItem *item : m_list->selectedItems())
             ids.insert(m_model->results().value(m_list->row(item)).id);
-        m_view.setSelection(ids);
+        m_view.selection().set(ids);
     });
     connect(&m_view, &Browser::FileBrowserView::currentFolderChanged, this,
             &FolderSizePanel::scanShownFolder);
