@@ -58,68 +58,12 @@ void FileBrowserView::renameCommand()
     m_actions->beginRename(m_selection->items());
 }
 
-bool FileBrowserView::isRenaming(const Core::FileItem &item) const
-{
-    return m_renameItem && m_renameItem->id() == item.id();
-}
-
-void FileBrowserView::commitInlineRename(const Core::FileItem &item, const QString &newName)
-{
-    m_renameItem.reset();
-    Q_EMIT renameItemChanged();
-    Q_EMIT focusFileListRequested();
-    m_actions->rename(item, newName);
-}
-
-void FileBrowserView::cancelInlineRename()
-{
-    if (!m_renameItem)
-        return;
-    m_renameItem.reset();
-    Q_EMIT renameItemChanged();
-    Q_EMIT focusFileListRequested();
-}
-
-void FileBrowserView::startInlineRename(const Core::FileItem &item)
-{
-    m_renameItem = item;
-    Q_EMIT renameItemChanged();
-}
-
 void FileBrowserView::deletePermanentlyCommand()
 {
     const QList<Core::FileItem> selected = m_selection->items();
     if (selected.isEmpty())
         return beep();
-    m_pendingDelete = selected;
-    Q_EMIT pendingDeleteChanged();
-}
-
-QString FileBrowserView::deleteConfirmationTitle() const
-{
-    const qsizetype count = m_pendingDelete ? m_pendingDelete->size() : 0;
-    if (count == 1)
-        return Core::localizedText(QStringLiteral("「{0}」を完全に削除しますか？"),
-                                   QStringLiteral("Delete “{0}” immediately?"),
-                                   m_pendingDelete->first().name());
-    return Core::localizedText(QStringLiteral("{0}個の項目を完全に削除しますか？"),
-                               QStringLiteral("Delete {0} items immediately?"),
-                               QString::number(count));
-}
-
-void FileBrowserView::deleteImmediately()
-{
-    const QStringList paths = m_pendingDelete ? itemPaths(*m_pendingDelete) : QStringList();
-    cancelDelete();
-    m_actions->deletePermanently(paths);
-}
-
-void FileBrowserView::cancelDelete()
-{
-    if (!m_pendingDelete)
-        return;
-    m_pendingDelete.reset();
-    Q_EMIT pendingDeleteChanged();
+    m_sheets->askToDelete(selected);
 }
 
 bool FileBrowserView::moveDroppedItems(const QList<QUrl> &urls, Qt::DropAction action)

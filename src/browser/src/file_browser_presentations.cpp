@@ -6,23 +6,6 @@
 
 namespace Browser {
 
-bool FileBrowserView::isPresenting(Presentation presentation) const
-{
-    switch (presentation) {
-    case Presentation::Information:
-        return m_infoItem.has_value();
-    case Presentation::Comparison:
-        return m_diffPair.has_value();
-    case Presentation::BatchRename:
-        return m_batchRenameItems.has_value();
-    case Presentation::ContentRename:
-        return m_contentRenameTargets.has_value();
-    case Presentation::Commit:
-        return m_isCommitting;
-    }
-    return false;
-}
-
 std::optional<BrowserPanel> FileBrowserView::shownPanel() const
 {
     if (m_context.folderSizeScope)
@@ -39,85 +22,19 @@ void FileBrowserView::showInfo()
     const auto item = m_selection->first();
     // An item whose status is not read yet would show no size and no dates: it is read.
     if (item && (item->statusKnown() || !m_services.fileSystem || !m_services.attributes)) {
-        setInfoItem(*item);
+        m_sheets->setInfoItem(*item);
         return;
     }
     const QString folder = item ? item->path() : currentFolder();
     if (m_services.fileSystem && m_services.attributes) {
-        setInfoItem(
+        m_sheets->setInfoItem(
             Core::FileItem::fromPath({*m_services.fileSystem, *m_services.attributes}, folder));
         return;
     }
     Core::FileItem::Fields fields;
     fields.path = folder;
     fields.fileName = fields.name = folder.section(QLatin1Char('/'), -1);
-    setInfoItem(Core::FileItem(std::move(fields)));
-}
-
-void FileBrowserView::setInfoItem(const Core::FileItem &item)
-{
-    m_infoItem = item;
-    present(Presentation::Information);
-}
-
-void FileBrowserView::setDiffPair(const DiffPair &pair)
-{
-    m_diffPair = pair;
-    present(Presentation::Comparison);
-}
-
-void FileBrowserView::setBatchRenameItems(const QList<Core::FileItem> &items)
-{
-    m_batchRenameItems = items;
-    present(Presentation::BatchRename);
-}
-
-void FileBrowserView::setContentRenameTargets(const QStringList &paths)
-{
-    m_contentRenameTargets = paths;
-    present(Presentation::ContentRename);
-}
-
-void FileBrowserView::setCommitting()
-{
-    m_isCommitting = true;
-    present(Presentation::Commit);
-}
-
-// A presentation whose sheet no part provides would leave its field set with nothing
-// on screen, so the field is cleared again at once.
-void FileBrowserView::present(Presentation presentation)
-{
-    Q_EMIT presentationChanged(presentation);
-    if (!m_services.presenters.contains(presentation))
-        dismiss(presentation);
-}
-
-void FileBrowserView::dismiss(Presentation presentation)
-{
-    if (!isPresenting(presentation))
-        return;
-    switch (presentation) {
-    case Presentation::Information:
-        m_infoItem.reset();
-        break;
-    case Presentation::Comparison:
-        m_diffPair.reset();
-        break;
-    case Presentation::BatchRename:
-        m_batchRenameItems.reset();
-        break;
-    case Presentation::ContentRename:
-        m_contentRenameTargets.reset();
-        break;
-    case Presentation::Commit:
-        m_isCommitting = false;
-        break;
-    }
-    Q_EMIT presentationChanged(presentation);
-    // Renaming from contents moved and renamed files: the folder is listed afresh.
-    if (presentation == Presentation::ContentRename)
-        reload(false);
+    m_sheets->setInfoItem(Core::FileItem(std::move(fields)));
 }
 
 } // namespace Browser

@@ -104,8 +104,12 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     m_actions = new ItemActions(*this, m_services);
     connect(m_actions, &ItemActions::clipboardWritten, this, &FileBrowserView::clipboardWritten);
     connect(m_actions, &ItemActions::cutItemsMoved, this, &FileBrowserView::cutItemsMoved);
-    connect(m_actions, &ItemActions::inlineRenameRequested, this,
-            &FileBrowserView::startInlineRename);
+    m_sheets = new BrowserSheets(m_services.presenters, *m_actions, *m_git, this);
+    connect(m_actions, &ItemActions::inlineRenameRequested, m_sheets,
+            &BrowserSheets::startInlineRename);
+    connect(m_sheets, &BrowserSheets::renameFieldClosed, this,
+            &FileBrowserView::focusFileListRequested);
+    connect(m_sheets, &BrowserSheets::contentRenameFinished, this, [this] { reload(false); });
     new BrowserCommands(*this, m_services);
     // A preview this browser asked for moves with its selection.
     connect(m_selection, &SelectionModel::changed, this, [this] {
@@ -206,7 +210,7 @@ void FileBrowserView::folderMoved()
     }
     if (m_services.recentDirectories)
         m_services.recentDirectories->add(folder);
-    m_renameItem.reset();
+    m_sheets->forgetInlineRename();
     m_outline->reset();
     m_search->clear();
     showNotice({});

@@ -309,7 +309,7 @@ void ItemActions::rename(const Core::FileItem &item, const QString &newName)
 void ItemActions::beginRename(const QList<Core::FileItem> &items)
 {
     if (items.size() >= 2)
-        return m_view.setBatchRenameItems(items);
+        return m_view.sheets().setBatchRenameItems(items);
     if (items.isEmpty())
         return beep();
     Q_EMIT inlineRenameRequested(items.first());

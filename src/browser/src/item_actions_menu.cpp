@@ -139,11 +139,11 @@ void ItemActions::perform(const ItemMenuEntry &entry, const Core::FileItem &clic
     case ItemCommand::Expand:
         return expand(path);
     case ItemCommand::RenameFromContents:
-        return m_view.setContentRenameTargets(entry.paths);
+        return m_view.sheets().setContentRenameTargets(entry.paths);
     case ItemCommand::Rename: {
         const QList<Core::FileItem> selected = targetsNow();
         if (m_view.selection().contains(clicked.id()) && selected.size() >= 2)
-            return m_view.setBatchRenameItems(selected);
+            return m_view.sheets().setBatchRenameItems(selected);
         m_view.selection().set({clicked.id()});
         return beginRename({clicked});
     }
@@ -195,7 +195,7 @@ void ItemActions::performGit(const ItemMenuEntry &entry, const Core::FileItem &c
     switch (entry.command) {
     case ItemCommand::Compare:
         if (entry.paths.size() == 2)
-            m_view.setDiffPair({QUuid::createUuid(), entry.paths[0], entry.paths[1]});
+            m_view.sheets().setDiffPair({QUuid::createUuid(), entry.paths[0], entry.paths[1]});
         return;
     case ItemCommand::DiffAgainstHead:
         return diffAgainstHead(clicked.path());
@@ -204,7 +204,7 @@ void ItemActions::performGit(const ItemMenuEntry &entry, const Core::FileItem &c
     case ItemCommand::Unstage:
         return unstage(clicked.path());
     case ItemCommand::DiscardChanges:
-        return m_view.setGitDiscardTarget(clicked);
+        return m_view.sheets().setGitDiscardTarget(clicked);
     default:
         return;
     }

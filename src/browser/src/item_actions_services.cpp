@@ -125,7 +125,7 @@ void ItemActions::diffAgainstHead(const QString &path)
                 return;
             if (!headCopy)
                 return self->beep();
-            self->m_view.setDiffPair({QUuid::createUuid(), *headCopy, path});
+            self->m_view.sheets().setDiffPair({QUuid::createUuid(), *headCopy, path});
         });
 }
 

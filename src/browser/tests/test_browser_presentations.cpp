@@ -30,13 +30,13 @@ private Q_SLOTS:
         f.queue.finishAll();
         view->selection().set({u"/a/3"_s, u"/a/2"_s});
         f.post(Core::Names::tessalineShowInfo);
-        QCOMPARE(view->infoItem()->path(), u"/a/2"_s);
-        view->dismiss(Presentation::Information);
-        QVERIFY(!view->infoItem());
+        QCOMPARE(view->sheets().infoItem()->path(), u"/a/2"_s);
+        view->sheets().dismiss(Presentation::Information);
+        QVERIFY(!view->sheets().infoItem());
 
         view->selection().set({});
         view->showInfo();
-        QCOMPARE(view->infoItem()->path(), u"/a"_s);
+        QCOMPARE(view->sheets().infoItem()->path(), u"/a"_s);
     }
 
     // An item listed by name alone is read before its facts are shown.
@@ -60,9 +60,9 @@ private Q_SLOTS:
         f.queue.finishAll();
         view.selection().set({file});
         view.showInfo();
-        QCOMPARE(view.infoItem()->path(), file);
-        QVERIFY(view.infoItem()->statusKnown());
-        QCOMPARE(view.infoItem()->size(), std::optional<qint64>(5));
+        QCOMPARE(view.sheets().infoItem()->path(), file);
+        QVERIFY(view.sheets().infoItem()->statusKnown());
+        QCOMPARE(view.sheets().infoItem()->size(), std::optional<qint64>(5));
     }
 
     // Quick Look previews the first selected item in display order, closes a visible
@@ -116,8 +116,8 @@ private Q_SLOTS:
         two->setWindow(&second);
         f.keyWindow = &second;
         f.post(Core::Names::tessalineShowInfo);
-        QVERIFY(!one->infoItem());
-        QVERIFY(two->infoItem());
+        QVERIFY(!one->sheets().infoItem());
+        QVERIFY(two->sheets().infoItem());
     }
 
     // Rename with several items selected hands them, in display order, to the batch
@@ -132,17 +132,17 @@ private Q_SLOTS:
         f.queue.finishAll();
         view->selection().set({u"/a/3"_s, u"/a/1"_s});
         view->renameCommand();
-        QVERIFY(view->batchRenameItems());
-        QCOMPARE(idsOf(*view->batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/3"_s}));
-        QVERIFY(!view->renameItem());
+        QVERIFY(view->sheets().batchRenameItems());
+        QCOMPARE(idsOf(*view->sheets().batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/3"_s}));
+        QVERIFY(!view->sheets().renameItem());
         QCOMPARE(f.beeps, 0);
 
-        view->dismiss(Presentation::BatchRename);
+        view->sheets().dismiss(Presentation::BatchRename);
         view->selection().set({u"/a/2"_s});
         view->renameCommand();
-        QVERIFY(!view->batchRenameItems());
-        QCOMPARE(view->renameItem()->path(), u"/a/2"_s);
-        view->cancelInlineRename();
+        QVERIFY(!view->sheets().batchRenameItems());
+        QCOMPARE(view->sheets().renameItem()->path(), u"/a/2"_s);
+        view->sheets().cancelInlineRename();
         view->selection().set({});
         view->renameCommand();
         QCOMPARE(f.beeps, 1);
@@ -166,36 +166,36 @@ private Q_SLOTS:
         const auto open = [which](Browser::FileBrowserView &view) {
             switch (which) {
             case Presentation::Information:
-                view.setInfoItem(item(u"/a/1"_s));
+                view.sheets().setInfoItem(item(u"/a/1"_s));
                 break;
             case Presentation::Comparison:
-                view.setDiffPair({QUuid::createUuid(), u"/a/1"_s, u"/a/2"_s});
+                view.sheets().setDiffPair({QUuid::createUuid(), u"/a/1"_s, u"/a/2"_s});
                 break;
             case Presentation::BatchRename:
-                view.setBatchRenameItems({item(u"/a/1"_s), item(u"/a/2"_s)});
+                view.sheets().setBatchRenameItems({item(u"/a/1"_s), item(u"/a/2"_s)});
                 break;
             case Presentation::ContentRename:
-                view.setContentRenameTargets({u"/a/1.pdf"_s});
+                view.sheets().setContentRenameTargets({u"/a/1.pdf"_s});
                 break;
             case Presentation::Commit:
-                view.setCommitting();
+                view.sheets().setCommitting();
                 break;
             }
         };
         Fixture without;
         auto bare = without.browser(u"/a"_s, u"/a"_s);
-        QSignalSpy changes(bare.get(), &Browser::FileBrowserView::presentationChanged);
+        QSignalSpy changes(&bare->sheets(), &Browser::BrowserSheets::presentationChanged);
         open(*bare);
-        QVERIFY(!bare->isPresenting(which));
+        QVERIFY(!bare->sheets().isPresenting(which));
         QCOMPARE(changes.size(), 2);
 
         Fixture with;
         with.presenters.insert(which, {});
         auto view = with.browser(u"/a"_s, u"/a"_s);
         open(*view);
-        QVERIFY(view->isPresenting(which));
-        view->dismiss(which);
-        QVERIFY(!view->isPresenting(which));
+        QVERIFY(view->sheets().isPresenting(which));
+        view->sheets().dismiss(which);
+        QVERIFY(!view->sheets().isPresenting(which));
     }
 
     // Finishing rename and file from contents relists the folder and empties the
@@ -209,9 +209,9 @@ private Q_SLOTS:
         view->reload(false);
         f.queue.finishAll();
         view->selection().set({u"/a/scan.pdf"_s});
-        view->setContentRenameTargets({u"/a/scan.pdf"_s});
+        view->sheets().setContentRenameTargets({u"/a/scan.pdf"_s});
         f.disk[u"/a"_s] = {item(u"/a/2024-05-01 Invoice.pdf"_s)};
-        view->dismiss(Presentation::ContentRename);
+        view->sheets().dismiss(Presentation::ContentRename);
         f.queue.finishAll();
         QVERIFY(view->selection().isEmpty());
         QCOMPARE(view->items().first().path(), u"/a/2024-05-01 Invoice.pdf"_s);

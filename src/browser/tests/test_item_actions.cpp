@@ -86,19 +86,19 @@ private Q_SLOTS:
         Browser::FileBrowserView &view = a.make();
         view.selection().set({u"/a/2"_s, u"/a/1"_s});
         a.choose(u"/a/2"_s, ItemCommand::Rename);
-        QCOMPARE(idsOf(*view.batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/2"_s}));
-        QVERIFY(!view.renameItem());
-        view.dismiss(Presentation::BatchRename);
+        QCOMPARE(idsOf(*view.sheets().batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/2"_s}));
+        QVERIFY(!view.sheets().renameItem());
+        view.sheets().dismiss(Presentation::BatchRename);
 
         a.choose(u"/a/3"_s, ItemCommand::Rename);
         QCOMPARE(view.selection().ids(), QSet<QString>{u"/a/3"_s});
-        QCOMPARE(view.renameItem()->path(), u"/a/3"_s);
-        QVERIFY(!view.batchRenameItems());
-        view.cancelInlineRename();
+        QCOMPARE(view.sheets().renameItem()->path(), u"/a/3"_s);
+        QVERIFY(!view.sheets().batchRenameItems());
+        view.sheets().cancelInlineRename();
 
         a.choose(u"/a/1"_s, ItemCommand::GetInfo);
         QCOMPARE(view.selection().ids(), QSet<QString>{u"/a/1"_s});
-        QCOMPARE(view.infoItem()->path(), u"/a/1"_s);
+        QCOMPARE(view.sheets().infoItem()->path(), u"/a/1"_s);
     }
 
     // Copy works out its items when chosen, from the selection of that moment; Copy
@@ -240,12 +240,12 @@ private Q_SLOTS:
         Browser::FileBrowserView &view = a.make();
         view.actions().diffAgainstHead(u"/a/1"_s);
         QCOMPARE(a.f.beeps, 1);
-        QVERIFY(!view.diffPair());
+        QVERIFY(!view.sheets().diffPair());
 
         head = u"/tmp/private/1"_s;
         view.actions().diffAgainstHead(u"/a/1"_s);
-        QCOMPARE(view.diffPair()->left, u"/tmp/private/1"_s);
-        QCOMPARE(view.diffPair()->right, u"/a/1"_s);
+        QCOMPARE(view.sheets().diffPair()->left, u"/tmp/private/1"_s);
+        QCOMPARE(view.sheets().diffPair()->right, u"/a/1"_s);
     }
 
     // The sibling application is asked about anew for each folder's menu, and started

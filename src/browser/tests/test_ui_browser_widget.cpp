@@ -171,27 +171,27 @@ private Q_SLOTS:
                                   auto *sheet = new QDialog(host);
                                   sheet->setObjectName(u"infoSheet"_s);
                                   sheet->setAttribute(Qt::WA_DeleteOnClose);
-                                  new QLabel(view.infoItem()->path(), sheet);
+                                  new QLabel(view.sheets().infoItem()->path(), sheet);
                                   QObject::connect(sheet, &QDialog::finished, sheet, done);
                                   sheet->open();
                                   return sheet;
                               });
         s.show();
-        s.view().setInfoItem(item(u"/a/1"_s));
+        s.view().sheets().setInfoItem(item(u"/a/1"_s));
         QCOMPARE(made, 1);
         auto *sheet = s.widget->findChild<QDialog *>(u"infoSheet"_s);
         QVERIFY(sheet && sheet->isVisible());
         sheet->reject();
-        QVERIFY(!s.view().infoItem());
+        QVERIFY(!s.view().sheets().infoItem());
 
-        s.view().setInfoItem(item(u"/a/2"_s));
+        s.view().sheets().setInfoItem(item(u"/a/2"_s));
         QCOMPARE(made, 2);
         QPointer<QDialog> second;
         for (QDialog *dialog : s.widget->findChildren<QDialog *>(u"infoSheet"_s))
             if (dialog->isVisible())
                 second = dialog;
         QVERIFY(second);
-        s.view().dismiss(Presentation::Information);
+        s.view().sheets().dismiss(Presentation::Information);
         QTRY_VERIFY(!second || !second->isVisible());
     }
 

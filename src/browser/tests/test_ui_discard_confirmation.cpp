@@ -60,13 +60,13 @@ private Q_SLOTS:
 void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
 {
     ShownConfirmation s;
-    s.widget->view().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
+    s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
     QTRY_VERIFY(s.confirmation());
     QCOMPARE(s.confirmation()->text(), QStringLiteral("Discard changes to “plan.md”?"));
     auto *discard = s.confirmation()->findChild<QPushButton *>(QStringLiteral("discardChanges"));
     QCOMPARE(discard->text(), QStringLiteral("Discard Changes"));
     discard->click();
-    QVERIFY(!s.widget->view().gitDiscardTarget());
+    QVERIFY(!s.widget->view().sheets().gitDiscardTarget());
     QTRY_VERIFY(!s.confirmation());
     s.f.queue.finishAll();
     QCOMPARE(s.commands.size(), 1);
@@ -76,16 +76,16 @@ void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
 void TestUiDiscardConfirmation::cancellingKeepsTheFile()
 {
     ShownConfirmation s;
-    s.widget->view().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
+    s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
     QTRY_VERIFY(s.confirmation());
     s.confirmation()->reject();
-    QVERIFY(!s.widget->view().gitDiscardTarget());
+    QVERIFY(!s.widget->view().sheets().gitDiscardTarget());
     s.f.queue.finishAll();
     QVERIFY(s.commands.isEmpty());
     // Clearing the target from elsewhere closes the question too.
-    s.widget->view().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
+    s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
     QTRY_VERIFY(s.confirmation());
-    s.widget->view().setGitDiscardTarget(std::nullopt);
+    s.widget->view().sheets().setGitDiscardTarget(std::nullopt);
     QTRY_VERIFY(!s.confirmation());
 }
 
@@ -119,7 +119,7 @@ void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
     s.widget->view().selection().set({path});
     s.widget->view().deletePermanentlyCommand();
     checkPlain("deleteConfirmation");
-    s.widget->view().setGitDiscardTarget(item(path));
+    s.widget->view().sheets().setGitDiscardTarget(item(path));
     checkPlain("discardConfirmation");
     // The alert of a failed switch names the branch.
     s.widget->view().switchBranch(hostile);

@@ -23,7 +23,7 @@ batchRenamePresenter(BatchRenameServices services)
 {
     return [services](Browser::FileBrowserView &view, QWidget *host,
                       std::function<void()> done) -> QWidget * {
-        const auto &items = view.batchRenameItems();
+        const auto &items = view.sheets().batchRenameItems();
         if (!items || !services.fileOps)
             return nullptr;
         auto *sheet = new Ui::BatchRenameSheet(*items, host);

@@ -186,9 +186,9 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     const QList<Core::FileItem> items{fileItem(folder + u"/notes.txt"_s),
                                       fileItem(folder + u"/plan.txt"_s)};
     browser->showInfo();
-    browser->setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
-    browser->setBatchRenameItems(items);
-    browser->setContentRenameTargets({items.first().path()});
+    browser->sheets().setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
+    browser->sheets().setBatchRenameItems(items);
+    browser->sheets().setContentRenameTargets({items.first().path()});
     app.openSettings();
     QCoreApplication::processEvents();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browser_services.h"
+#include "browser/browser_sheets.h"
 #include "browser/folder_listings.h"
 #include "browser/selection_model.h"
 #include "browser/view_mode_rules.h"
@@ -112,19 +113,10 @@ public:
     void open(const Core::FileItem &item, bool inNewTab);
     void goUp();
 
-    // File commands.
+    // File commands: Rename opens the rename field or the batch sheet; Delete
+    // Immediately asks first (sheets().pendingDelete()).
     void renameCommand();
     void deletePermanentlyCommand();
-    QString deleteConfirmationTitle() const;
-    void deleteImmediately();
-    void cancelDelete();
-    const std::optional<QList<Core::FileItem>> &pendingDelete() const { return m_pendingDelete; }
-
-    // Inline rename.
-    const std::optional<Core::FileItem> &renameItem() const { return m_renameItem; }
-    bool isRenaming(const Core::FileItem &item) const;
-    void commitInlineRename(const Core::FileItem &item, const QString &newName);
-    void cancelInlineRename();
 
     // The location row, the path bar and the status bar.
     // The folders from the tab's root (or "/" outside it) down to the current folder.
@@ -159,30 +151,11 @@ public:
     // The user left the application: what is under way may miss changes made from now.
     void applicationBecameInactive();
 
-    // The sheets of later parts (browser_presentations.h), each open while its field
-    // is set. showInfo sets infoItem to the first selected item or the folder shown.
-    const std::optional<Core::FileItem> &infoItem() const { return m_infoItem; }
-    const std::optional<DiffPair> &diffPair() const { return m_diffPair; }
-    const std::optional<QList<Core::FileItem>> &batchRenameItems() const
-    {
-        return m_batchRenameItems;
-    }
-    const std::optional<QStringList> &contentRenameTargets() const
-    {
-        return m_contentRenameTargets;
-    }
-    bool isCommitting() const { return m_isCommitting; }
-    bool isPresenting(Presentation presentation) const;
+    // The sheets, confirmations and rename field open over the browser. showInfo opens
+    // the information sheet on the first selected item or the folder shown.
+    BrowserSheets &sheets() { return *m_sheets; }
+    const BrowserSheets &sheets() const { return *m_sheets; }
     void showInfo();
-    void setInfoItem(const Core::FileItem &item);
-    void setDiffPair(const DiffPair &pair);
-    void setBatchRenameItems(const QList<Core::FileItem> &items);
-    void setContentRenameTargets(const QStringList &paths);
-    void setCommitting();
-    // Clears the presentation's field (its sheet closed); a finished content rename
-    // also relists the folder.
-    void dismiss(Presentation presentation);
-    const BrowserPresenters &presenters() const { return m_services.presenters; }
     // The analysis panel shown in place of the listing: the folder sizes whenever the tab
     // has a folder-size scope, the duplicate report while the tab shows its duplicate
     // scope; none otherwise.
@@ -246,22 +219,12 @@ public:
                               Qt::DropAction action);
     bool acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder, Qt::DropAction action);
 
-    // The confirmation before discarding a file's uncommitted changes: open while a
-    // target is set; confirming starts the discard and closes at once.
-    const std::optional<Core::FileItem> &gitDiscardTarget() const { return m_gitDiscardTarget; }
-    void setGitDiscardTarget(const std::optional<Core::FileItem> &item);
-    QString discardConfirmationTitle() const;
-    void discardGitChanges();
-
 Q_SIGNALS:
     void currentFolderChanged();
     void itemsChanged();
     void freeSpaceChanged();
     void sortOrderChanged();
-    void renameItemChanged();
-    void pendingDeleteChanged();
     void viewModeChanged();
-    void gitDiscardTargetChanged();
     // A column's listing was filled or replaced.
     void columnsChanged();
     // The window's pasteboard should get these contents (the widget owns the clipboard).
@@ -275,14 +238,12 @@ Q_SIGNALS:
     void barsChanged();
     void noticeChanged();
     void followTerminalChanged();
-    void presentationChanged(Browser::Presentation presentation);
 
 private:
     struct Listing;
 
     void observeViewMode();
     void observeBarSettings();
-    void present(Presentation presentation);
     void folderMoved();
     void startWatching();
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
@@ -300,7 +261,6 @@ private:
     void applySortDefaults();
     bool withSelection() const;
     void beep() const;
-    void startInlineRename(const Core::FileItem &item);
 
     BrowserContext m_context;
     BrowserServices m_services;
@@ -312,6 +272,7 @@ private:
     FolderSearch *m_search;
     QPointer<QObject> m_window;
     ItemActions *m_actions = nullptr;
+    BrowserSheets *m_sheets = nullptr;
     QString m_shownFolder;
     bool m_shownHidden = false;
 
@@ -338,14 +299,6 @@ private:
     // The items shown are a listing whose tags are still being read, or the names of a
     // folder whose entries are still being read: they are lent to no later listing.
     bool m_itemsLackTags = false;
-    std::optional<Core::FileItem> m_renameItem;
-    std::optional<QList<Core::FileItem>> m_pendingDelete;
-    std::optional<Core::FileItem> m_gitDiscardTarget;
-    std::optional<Core::FileItem> m_infoItem;
-    std::optional<DiffPair> m_diffPair;
-    std::optional<QList<Core::FileItem>> m_batchRenameItems;
-    std::optional<QStringList> m_contentRenameTargets;
-    bool m_isCommitting = false;
     bool m_onScreen = false;
 };
 

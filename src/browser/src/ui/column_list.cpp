@@ -167,7 +167,7 @@ ColumnList::ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         m_view.open(Core::FileItem(m_model->item(index.row())), commandHeld());
     });
-    connect(&view, &FileBrowserView::renameItemChanged, this, &ColumnList::showRenameField);
+    connect(&view.sheets(), &BrowserSheets::renameItemChanged, this, &ColumnList::showRenameField);
     // The column's rows drag out without selecting first.
     m_dragHandle = new FileDragHandle(
         this,
@@ -188,7 +188,7 @@ void ColumnList::refresh()
 
 void ColumnList::showRenameField()
 {
-    const auto &renaming = m_view.renameItem();
+    const auto &renaming = m_view.sheets().renameItem();
     const int row = renaming ? m_model->rowOf(renaming->id()) : -1;
     if (row < 0) {
         if (m_renameField)

@@ -79,7 +79,8 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
             &FileListTable::takeSelection);
     connect(&view.selection(), &SelectionModel::changed, this, &FileListTable::showSelection);
     connect(&view, &FileBrowserView::sortOrderChanged, this, &FileListTable::showSortOrder);
-    connect(&view, &FileBrowserView::renameItemChanged, this, &FileListTable::showRenameField);
+    connect(&view.sheets(), &BrowserSheets::renameItemChanged, this,
+            &FileListTable::showRenameField);
     connect(this, &QAbstractItemView::doubleClicked, this, &FileListTable::activate);
     showSortOrder();
     showSelection();
@@ -335,7 +336,7 @@ void FileListTable::showEvent(QShowEvent *event)
 void FileListTable::showRenameField()
 {
     // Only the view on screen edits the name; the others leave the field to it.
-    const auto &renaming = m_view.renameItem();
+    const auto &renaming = m_view.sheets().renameItem();
     if (!renaming || !isVisible()) {
         if (m_renameField)
             m_renameField->deleteLater();

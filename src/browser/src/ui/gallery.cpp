@@ -47,7 +47,8 @@ GalleryPreview::GalleryPreview(FileBrowserView &view, ItemPicturesModel &picture
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&view, &FileBrowserView::itemsChanged, this, &GalleryPreview::refresh);
     connect(&view.selection(), &SelectionModel::changed, this, &GalleryPreview::refresh);
-    connect(&view, &FileBrowserView::renameItemChanged, this, &GalleryPreview::showRenameField);
+    connect(&view.sheets(), &BrowserSheets::renameItemChanged, this,
+            &GalleryPreview::showRenameField);
     connect(&pictures, &QAbstractItemModel::dataChanged, this, [this] { update(); });
     refresh();
 }
@@ -88,7 +89,7 @@ void GalleryPreview::paintEvent(QPaintEvent *)
     if (picture.height() > 0)
         drawFitted(painter, m_pictures.picture(*m_item, thumbnailSize, devicePixelRatioF()),
                    picture);
-    if (!m_view.isRenaming(*m_item)) {
+    if (!m_view.sheets().isRenaming(*m_item)) {
         const QFont font = galleryNameFont(this->font());
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::Text));
@@ -121,7 +122,7 @@ void GalleryPreview::resizeEvent(QResizeEvent *event)
 void GalleryPreview::showRenameField()
 {
     // Only the view on screen edits the name; the others leave the field to it.
-    if (!m_item || !m_view.isRenaming(*m_item) || !isVisible()) {
+    if (!m_item || !m_view.sheets().isRenaming(*m_item) || !isVisible()) {
         if (m_renameField)
             m_renameField->deleteLater();
         m_renameField = nullptr;

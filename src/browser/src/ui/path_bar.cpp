@@ -208,7 +208,7 @@ void PathBar::fillBranchMenu()
     menu->addSeparator();
     menu->addAction(
         Core::localizedText(QStringLiteral("変更をコミット…"), QStringLiteral("Commit Changes…")),
-        this, [this] { m_view.setCommitting(); });
+        this, [this] { m_view.sheets().setCommitting(); });
 }
 
 } // namespace Browser::Ui

@@ -33,7 +33,7 @@ contentRenamePresenter(ContentRenameServices services)
     const std::shared_ptr<const ContentsTextReader> reader(engine, &engine->reader);
     return [services, reader](Browser::FileBrowserView &view, QWidget *host,
                               std::function<void()> done) -> QWidget * {
-        const auto &targets = view.contentRenameTargets();
+        const auto &targets = view.sheets().contentRenameTargets();
         if (!targets)
             return nullptr;
         auto *sheet = new Ui::ContentRenameSheet(*targets,
