@@ -6,6 +6,11 @@
 
 namespace Browser {
 
+QStringList FileBrowserView::columnFolders() const
+{
+    return m_location->breadcrumbFolders();
+}
+
 std::optional<QString> FileBrowserView::highlightedPath(const QString &column) const
 {
     const QString current = Core::UrlPath::standardized(currentFolder());

@@ -118,7 +118,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
             m_services.quickLook.follow(item->path(), this);
     });
     observeViewMode();
-    observeBarSettings();
+    m_location = new BrowserLocation(*this, m_services);
 }
 
 FileBrowserView::~FileBrowserView() = default;
@@ -213,7 +213,7 @@ void FileBrowserView::folderMoved()
     m_sheets->forgetInlineRename();
     m_outline->reset();
     m_search->clear();
-    showNotice({});
+    m_location->showNotice({});
     Q_EMIT currentFolderChanged();
     reload(false);
     m_git->refresh(folder, false);

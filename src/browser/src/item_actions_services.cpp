@@ -75,7 +75,7 @@ void ItemActions::expand(const QString &archive)
     m_services.items.extractArchive(
         archive, [view = QPointer(&m_view), name](const Core::Archives::ExpansionOutcome &outcome) {
             if (view)
-                view->showNotice(Core::Archives::expansionNotice(name, outcome));
+                view->location().showNotice(Core::Archives::expansionNotice(name, outcome));
         });
 }
 

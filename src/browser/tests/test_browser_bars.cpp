@@ -39,7 +39,7 @@ private Q_SLOTS:
         QFETCH(QStringList, crumbs);
         Fixture f;
         auto view = f.browser(root, folder);
-        QCOMPARE(view->breadcrumbFolders(), crumbs);
+        QCOMPARE(view->location().breadcrumbFolders(), crumbs);
     }
 
     void pathBarFollowsFirstDisplayedSelection()
@@ -49,13 +49,13 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
-        QCOMPARE(view->pathBarSegments(), (QStringList{u"/"_s, u"/a"_s}));
+        QCOMPARE(view->location().pathBarSegments(), (QStringList{u"/"_s, u"/a"_s}));
         view->selection().set({u"/a/3"_s, u"/a/2"_s});
-        QCOMPARE(view->pathBarTarget(), u"/a/2"_s);
-        QCOMPARE(view->pathBarSegments(), (QStringList{u"/"_s, u"/a"_s, u"/a/2"_s}));
+        QCOMPARE(view->location().pathBarTarget(), u"/a/2"_s);
+        QCOMPARE(view->location().pathBarSegments(), (QStringList{u"/"_s, u"/a"_s, u"/a/2"_s}));
         // A selected item that is no longer shown is not followed.
         view->selection().set({u"/a/gone"_s});
-        QCOMPARE(view->pathBarTarget(), u"/a"_s);
+        QCOMPARE(view->location().pathBarTarget(), u"/a"_s);
     }
 
     void pathSegmentShowsFoldersOpensFilesIgnoresVanished()
@@ -68,9 +68,9 @@ private Q_SLOTS:
         file.close();
         Fixture f;
         auto view = f.browser(dir.path(), dir.path());
-        view->activatePathSegment(dir.path() + u"/gone"_s);
+        view->location().activatePathSegment(dir.path() + u"/gone"_s);
         QCOMPARE(view->currentFolder(), dir.path());
-        view->activatePathSegment(sub);
+        view->location().activatePathSegment(sub);
         QCOMPARE(view->currentFolder(), sub);
         QCOMPARE(f.beeps, 0);
     }
@@ -94,7 +94,7 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a/"_s);
         if (!terminal.isEmpty())
             f.tabs.setActiveTerminalPath(terminal);
-        QCOMPARE(view->followTerminalFolder(enabled).value_or(QString()), expected);
+        QCOMPARE(view->location().followTerminalFolder(enabled).value_or(QString()), expected);
     }
 
     void followTerminalPostsGoTo()
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QObject observer;
         f.center.observe(Core::Names::tessalineGoTo, &observer,
                          [&](const Core::Notification &n) { objects << n.object; });
-        view->followTerminal(u"/t/x y"_s);
+        view->location().followTerminal(u"/t/x y"_s);
         QCOMPARE(objects.size(), 1);
         QCOMPARE(objects[0].toUrl(), QUrl::fromLocalFile(u"/t/x y"_s));
     }
@@ -115,12 +115,12 @@ private Q_SLOTS:
         Fixture f;
         f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
         auto view = f.browser(u"/a"_s, u"/a"_s);
-        QCOMPARE(view->statusBarText(), u"0 items"_s);
+        QCOMPARE(view->location().statusBarText(), u"0 items"_s);
         view->reload(false);
         f.queue.finishAll();
         view->selection().set({u"/a/1"_s});
-        QVERIFY(view->statusBarText().startsWith(u"2 items (1 selected), "_s));
-        QVERIFY(view->statusBarText().endsWith(u" available"_s));
+        QVERIFY(view->location().statusBarText().startsWith(u"2 items (1 selected), "_s));
+        QVERIFY(view->location().statusBarText().endsWith(u" available"_s));
     }
 
     void gitStatusFollowsTheFolder()
@@ -166,20 +166,20 @@ private Q_SLOTS:
     {
         Fixture f;
         auto view = f.browser(u"/a"_s, u"/a"_s);
-        QSignalSpy bars(view.get(), &Browser::FileBrowserView::barsChanged);
-        QSignalSpy follow(view.get(), &Browser::FileBrowserView::followTerminalChanged);
-        QVERIFY(view->showPathBar() && view->showStatusBar());
+        QSignalSpy bars(&view->location(), &Browser::BrowserLocation::barsChanged);
+        QSignalSpy follow(&view->location(), &Browser::BrowserLocation::followTerminalChanged);
+        QVERIFY(view->location().showPathBar() && view->location().showStatusBar());
         App::Settings::showPathBar.write(f.settings.defaults, false);
         App::Settings::showStatusBar.write(f.settings.defaults, false);
         QCOMPARE(bars.size(), 2);
-        QVERIFY(!view->showPathBar() && !view->showStatusBar());
+        QVERIFY(!view->location().showPathBar() && !view->location().showStatusBar());
 
         f.tabs.setActiveTerminalPath(u"/t"_s);
-        QVERIFY(!view->followTerminalFolder());
+        QVERIFY(!view->location().followTerminalFolder());
         const qsizetype before = follow.size();
         App::Settings::terminalEnabled.write(f.settings.defaults, true);
         QCOMPARE(follow.size(), before + 1);
-        QCOMPARE(view->followTerminalFolder().value_or(QString()), u"/t"_s);
+        QCOMPARE(view->location().followTerminalFolder().value_or(QString()), u"/t"_s);
     }
 
     // Coming back to the application relists keeping the selection and reads Git

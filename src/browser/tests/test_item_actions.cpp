@@ -325,8 +325,8 @@ private Q_SLOTS:
         };
         App::Settings::showStatusBar.write(a.f.settings.defaults, false);
         Browser::FileBrowserView &view = a.make();
-        const QString counts = view.statusBarText();
-        QSignalSpy notices(&view, &Browser::FileBrowserView::noticeChanged);
+        const QString counts = view.location().statusBarText();
+        QSignalSpy notices(&view.location(), &Browser::BrowserLocation::noticeChanged);
 
         const auto expand = [&](const ExpansionOutcome &outcome) {
             a.choose(u"/a/x.zip"_s, ItemCommand::Expand);
@@ -334,19 +334,20 @@ private Q_SLOTS:
             std::exchange(finish, {})(outcome);
         };
         expand({std::nullopt, Core::Archives::ExpansionFailure::Damaged, {}});
-        QCOMPARE(view.statusBarText(), u"Could not expand “x.zip”: the archive is damaged"_s);
-        QVERIFY(view.showStatusBar());
+        QCOMPARE(view.location().statusBarText(),
+                 u"Could not expand “x.zip”: the archive is damaged"_s);
+        QVERIFY(view.location().showStatusBar());
         expand({Core::Archives::Expansion{u"/a/x"_s, 2, 0}, {}, {}});
-        QCOMPARE(view.statusBarText(),
+        QCOMPARE(view.location().statusBarText(),
                  u"Expanded “x.zip”. Links left out as they pointed outside the folder: 2."_s);
         expand({Core::Archives::Expansion{u"/a/x"_s, 0, 0}, {}, {}});
-        QCOMPARE(view.statusBarText(), counts);
-        QVERIFY(!view.showStatusBar());
+        QCOMPARE(view.location().statusBarText(), counts);
+        QVERIFY(!view.location().showStatusBar());
         QCOMPARE(notices.size(), 3);
 
         expand({std::nullopt, Core::Archives::ExpansionFailure::NoSpace, {}});
         view.setCurrentFolder(u"/a/sub"_s);
-        QVERIFY(view.notice().isEmpty());
+        QVERIFY(view.location().notice().isEmpty());
         QCOMPARE(notices.size(), 5);
     }
 

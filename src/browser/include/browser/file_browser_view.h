@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/browser_location.h"
 #include "browser/browser_services.h"
 #include "browser/browser_sheets.h"
 #include "browser/folder_listings.h"
@@ -118,31 +119,9 @@ public:
     void renameCommand();
     void deletePermanentlyCommand();
 
-    // The location row, the path bar and the status bar.
-    // The folders from the tab's root (or "/" outside it) down to the current folder.
-    QStringList breadcrumbFolders() const;
-    // The path bar's target: the first displayed item that is selected, else the
-    // current folder; and the folders from "/" down to it.
-    QString pathBarTarget() const;
-    QStringList pathBarSegments() const;
-    // A path segment's click: a folder is shown, a file opened, a vanished path ignored.
-    void activatePathSegment(const QString &path);
-    // The folder the active tab's terminal works in when it is not the one shown.
-    std::optional<QString> followTerminalFolder(bool terminalEnabled) const;
-    void followTerminal(const QString &folder);
-    QString statusBarText() const;
-    // The bar settings; barsChanged follows them. The status bar also shows while it
-    // holds a notice.
-    bool showPathBar() const;
-    bool showStatusBar() const;
-    // What an action of this browser came to when the user must know (an archive that
-    // could not be expanded): the status bar shows it in place of the counts until the
-    // folder changes. noticeChanged follows it.
-    const QString &notice() const { return m_notice; }
-    void showNotice(const QString &text);
-    // The same as followTerminalFolder(bool), with the pane's own setting;
-    // followTerminalChanged follows it and the tabs.
-    std::optional<QString> followTerminalFolder() const;
+    // The location row, the path bar, the status bar and the terminal's folder.
+    BrowserLocation &location() { return *m_location; }
+    const BrowserLocation &location() const { return *m_location; }
     // The application became active again: relisted keeping the selection, watched,
     // and Git read anew. When the folder was read since the application was last left
     // (at start-up, the application becomes active just after the browser came on
@@ -181,7 +160,7 @@ public:
     // folder, and a preview of a selected file after them.
     FolderListings &columnListings() { return *m_columns; }
     const FolderListings &columnListings() const { return *m_columns; }
-    QStringList columnFolders() const { return breadcrumbFolders(); }
+    QStringList columnFolders() const;
     // The row to highlight in a column: the child leading to the current folder, or
     // in the last column the first selected item; none otherwise.
     std::optional<QString> highlightedPath(const QString &column) const;
@@ -235,15 +214,11 @@ Q_SIGNALS:
     void cutItemsMoved(const QList<QUrl> &urls);
     // The file list should take the keyboard focus on the next turn.
     void focusFileListRequested();
-    void barsChanged();
-    void noticeChanged();
-    void followTerminalChanged();
 
 private:
     struct Listing;
 
     void observeViewMode();
-    void observeBarSettings();
     void folderMoved();
     void startWatching();
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
@@ -273,6 +248,7 @@ private:
     QPointer<QObject> m_window;
     ItemActions *m_actions = nullptr;
     BrowserSheets *m_sheets = nullptr;
+    BrowserLocation *m_location = nullptr;
     QString m_shownFolder;
     bool m_shownHidden = false;
 
@@ -281,7 +257,6 @@ private:
     Core::FileSortOrder m_sortOrder;
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;
-    QString m_notice;
     quint64 m_reloadGeneration = 0;
     // The latest listing, while it is under way: the folder and the hidden-files setting
     // it lists with.

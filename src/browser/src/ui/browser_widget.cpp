@@ -218,8 +218,8 @@ QWidget *BrowserWidget::locationRow()
     m_locationScroll = scroll;
     m_follow = new FollowTerminalButton;
     connect(m_follow, &QToolButton::clicked, this, [this] {
-        if (const auto folder = m_view->followTerminalFolder())
-            m_view->followTerminal(*folder);
+        if (const auto folder = m_view->location().followTerminalFolder())
+            m_view->location().followTerminal(*folder);
     });
     layout->addWidget(m_follow);
     auto *search = new SearchBar(m_view->search());
@@ -240,12 +240,12 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
     connect(&m_view->selection(), &SelectionModel::changed, this, &BrowserWidget::refreshStatus);
     connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);
-    connect(m_view, &FileBrowserView::barsChanged, this, &BrowserWidget::refreshBars);
-    connect(m_view, &FileBrowserView::noticeChanged, this, [this] {
+    connect(&m_view->location(), &BrowserLocation::barsChanged, this, &BrowserWidget::refreshBars);
+    connect(&m_view->location(), &BrowserLocation::noticeChanged, this, [this] {
         refreshStatus();
         refreshBars();
     });
-    connect(m_view, &FileBrowserView::followTerminalChanged, this,
+    connect(&m_view->location(), &BrowserLocation::followTerminalChanged, this,
             &BrowserWidget::refreshFollowButton);
     connect(m_view, &FileBrowserView::currentFolderChanged, this,
             &BrowserWidget::refreshFollowButton);
@@ -279,7 +279,7 @@ void BrowserWidget::connectView()
 
 void BrowserWidget::refreshLocation()
 {
-    const QStringList crumbs = m_view->breadcrumbFolders();
+    const QStringList crumbs = m_view->location().breadcrumbFolders();
     m_location->setSegments(crumbs, crumbs.value(crumbs.size() - 1));
     // The row takes the height of its buttons; the scroll area would not ask for it.
     m_locationScroll->setFixedHeight(m_location->sizeHint().height());
@@ -287,23 +287,23 @@ void BrowserWidget::refreshLocation()
 
 void BrowserWidget::refreshStatus()
 {
-    m_status->setText(m_view->statusBarText());
+    m_status->setText(m_view->location().statusBarText());
 }
 
 // The Git control sits in the path bar, so it goes with it.
 void BrowserWidget::refreshBars()
 {
-    const bool pathBar = m_view->showPathBar();
+    const bool pathBar = m_view->location().showPathBar();
     m_pathBarDivider->setVisible(pathBar);
     m_pathBar->setVisible(pathBar);
-    const bool statusBar = m_view->showStatusBar();
+    const bool statusBar = m_view->location().showStatusBar();
     m_statusDivider->setVisible(statusBar);
     m_status->setVisible(statusBar);
 }
 
 void BrowserWidget::refreshFollowButton()
 {
-    m_follow->setFolder(m_view->followTerminalFolder());
+    m_follow->setFolder(m_view->location().followTerminalFolder());
 }
 
 void BrowserWidget::showEvent(QShowEvent *event)

@@ -155,7 +155,7 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     layout->addWidget(m_behind);
 
     connect(m_segments, &PathSegmentRow::activated, this,
-            [this](const QString &path) { m_view.activatePathSegment(path); });
+            [this](const QString &path) { m_view.location().activatePathSegment(path); });
     connect(&m_view, &FileBrowserView::currentFolderChanged, this, &PathBar::refreshSegments);
     connect(&m_view.selection(), &SelectionModel::changed, this, &PathBar::refreshSegments);
     connect(&m_view, &FileBrowserView::itemsChanged, this, &PathBar::refreshSegments);
@@ -166,7 +166,7 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
 
 void PathBar::refreshSegments()
 {
-    m_segments->setSegments(m_view.pathBarSegments(), QString());
+    m_segments->setSegments(m_view.location().pathBarSegments(), QString());
 }
 
 void PathBar::refreshGit()
