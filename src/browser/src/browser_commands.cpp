@@ -61,8 +61,8 @@ void BrowserCommands::observeBound()
     bind(tessalineCopyPath, [&v] { v.actions().copyPaths(v.commandPaths()); });
     bind(tessalineInsertPathToTerminal, [&v] { v.insertPathsIntoTerminal(); });
     bind(tessalineRename, [&v] { v.renameCommand(); });
-    bind(tessalineExpandSelection, [&v] { v.expandSelected(); });
-    bind(tessalineCollapseSelection, [&v] { v.collapseSelected(); });
+    bind(tessalineExpandSelection, [&v] { v.modes().expandSelected(); });
+    bind(tessalineCollapseSelection, [&v] { v.modes().collapseSelected(); });
     bind(tessalineNewFolder, [&v] { v.actions().newFolder(v.currentFolder()); });
     bind(tessalineDuplicate, [&v] { v.actions().duplicate(v.selection().paths()); });
     bind(tessalineCopy, [&v] { v.actions().copy(v.selection().urls()); });

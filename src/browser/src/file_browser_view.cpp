@@ -70,6 +70,9 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
       m_sortOrder(Core::FileSortOrderStore::load(*m_services.defaults))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
+    m_modes = new BrowserModes(*this, *m_outline, *m_search, m_services);
+    connect(m_modes, &BrowserModes::outlineModeChanged, this, &FileBrowserView::itemsChanged);
+    connect(m_modes, &BrowserModes::viewModeChosen, this, &FileBrowserView::focusFileListRequested);
     if (m_services.watchHub)
         m_watcher = std::make_unique<Core::DirectoryWatcher>(
             *m_services.watchHub, *m_services.center, m_services.clock, m_services.fileSystem);
@@ -97,7 +100,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
         Q_EMIT itemsChanged();
     });
     connect(m_outline, &OutlineState::rowsChanged, this, [this] {
-        if (m_outlineMode)
+        if (m_modes->isOutlineMode())
             Q_EMIT itemsChanged();
     });
     connect(m_columns, &FolderListings::changed, this, &FileBrowserView::columnsChanged);
@@ -117,7 +120,6 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
         if (item && m_services.quickLook.follow)
             m_services.quickLook.follow(item->path(), this);
     });
-    observeViewMode();
     m_location = new BrowserLocation(*this, m_services);
 }
 
@@ -135,7 +137,7 @@ const QList<Core::FileItem> &FileBrowserView::displayedItems() const
 {
     if (m_search->isActive())
         return m_search->results();
-    return showsOutline() ? m_outline->rows() : m_items;
+    return m_modes->showsOutline() ? m_outline->rows() : m_items;
 }
 
 QString FileBrowserView::currentFolder() const

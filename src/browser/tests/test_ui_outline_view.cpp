@@ -104,7 +104,7 @@ void TestUiOutlineView::chevronOpensAndClosesTheFolder()
 void TestUiOutlineView::nestedRowsAreIndented()
 {
     ShownOutline s;
-    s.view->toggleExpansion(item(fsPath("/r/a"), true));
+    s.view->modes().toggleExpansion(item(fsPath("/r/a"), true));
     QCOMPARE(s.table->disclosureRect(1).left() - s.table->disclosureRect(0).left(),
              OutlineView::indentPerLevel);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browser_location.h"
+#include "browser/browser_modes.h"
 #include "browser/browser_services.h"
 #include "browser/browser_sheets.h"
 #include "browser/folder_listings.h"
@@ -145,30 +146,12 @@ public:
     // The outline of the list view mode.
     OutlineState &outline() { return *m_outline; }
     const OutlineState &outline() const { return *m_outline; }
-    // Whether the outline is in use: the list view mode (or an unknown one).
-    bool isOutlineMode() const { return m_outlineMode; }
-    // Whether the rows shown are the outline's: the outline mode without a search.
-    bool showsOutline() const;
-    // Whether a row shows the disclosure chevron of the outline.
-    bool showsDisclosure(const Core::FileItem &item) const;
-    void toggleExpansion(const Core::FileItem &item);
-    // The Right and Left arrow commands on the selected rows.
-    void expandSelected();
-    void collapseSelected();
-
-    // The column view mode: one column per folder of the breadcrumbs, each listing the
-    // folder, and a preview of a selected file after them.
+    // The listings of the column view mode's folders.
     FolderListings &columnListings() { return *m_columns; }
     const FolderListings &columnListings() const { return *m_columns; }
-    QStringList columnFolders() const;
-    // The row to highlight in a column: the child leading to the current folder, or
-    // in the last column the first selected item; none otherwise.
-    std::optional<QString> highlightedPath(const QString &column) const;
-    // The item the preview column shows: a selected file or package, never a folder.
-    std::optional<Core::FileItem> columnPreviewItem() const;
-    // A single click on a row. Ctrl and Shift change the selection among the current
-    // folder's items and do nothing in an earlier column.
-    void columnRowClicked(const Core::FileItem &item, ClickKind kind);
+    // The view modes: which one shows, the outline rows, the columns and the gallery.
+    BrowserModes &modes() { return *m_modes; }
+    const BrowserModes &modes() const { return *m_modes; }
 
     // The search field.
     FolderSearch &search() { return *m_search; }
@@ -180,13 +163,6 @@ public:
     void switchBranch(const QString &branch);
     // None outside a working tree or without a branch name.
     std::optional<GitBranchControl> gitBranchControl() const;
-
-    // View modes: the one stored under "viewMode" (the list for a text that names none)
-    // and the one whose view fills the content; the gallery's large item and its facts.
-    Core::ViewMode viewMode() const;
-    Core::ViewMode contentViewMode() const;
-    std::optional<Core::FileItem> galleryItem() const;
-    QString galleryFacts(const Core::FileItem &item) const;
 
     // Drops: onto the background, and onto a folder's row. The items move, or are
     // copied when `action` is Qt::CopyAction (a source that allows no move). Each is
@@ -203,7 +179,6 @@ Q_SIGNALS:
     void itemsChanged();
     void freeSpaceChanged();
     void sortOrderChanged();
-    void viewModeChanged();
     // A column's listing was filled or replaced.
     void columnsChanged();
     // The window's pasteboard should get these contents (the widget owns the clipboard).
@@ -218,7 +193,6 @@ Q_SIGNALS:
 private:
     struct Listing;
 
-    void observeViewMode();
     void folderMoved();
     void startWatching();
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
@@ -243,12 +217,12 @@ private:
     GitStatusModel *m_git;
     OutlineState *m_outline;
     FolderListings *m_columns;
-    bool m_outlineMode = true;
     FolderSearch *m_search;
     QPointer<QObject> m_window;
     ItemActions *m_actions = nullptr;
     BrowserSheets *m_sheets = nullptr;
     BrowserLocation *m_location = nullptr;
+    BrowserModes *m_modes = nullptr;
     QString m_shownFolder;
     bool m_shownHidden = false;
 

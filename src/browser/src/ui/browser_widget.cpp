@@ -133,7 +133,7 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     m_content = new ViewModeHost;
     m_content->setObjectName(QStringLiteral("browserContent"));
     addModeViews(services);
-    m_content->showMode(m_view->contentViewMode());
+    m_content->showMode(m_view->modes().contentViewMode());
     setFocusProxy(m_content);
     layout->addWidget(m_content, 1);
     addPanels(services);
@@ -233,8 +233,8 @@ QWidget *BrowserWidget::locationRow()
 
 void BrowserWidget::connectView()
 {
-    connect(m_view, &FileBrowserView::viewModeChanged, this,
-            [this] { m_content->showMode(m_view->contentViewMode()); });
+    connect(&m_view->modes(), &BrowserModes::viewModeChanged, this,
+            [this] { m_content->showMode(m_view->modes().contentViewMode()); });
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshLocation);
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshPanel);
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);

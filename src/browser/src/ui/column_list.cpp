@@ -106,7 +106,7 @@ void ColumnModel::refresh()
 {
     const QList<Core::FileItem> *listed = m_view.columnListings().find(m_folder);
     const QList<Core::FileItem> items = listed ? *listed : QList<Core::FileItem>();
-    m_highlighted = m_view.highlightedPath(m_folder);
+    m_highlighted = m_view.modes().highlightedPath(m_folder);
     if (items == m_rows.items()) {
         if (!m_rows.isEmpty())
             Q_EMIT dataChanged(index(0), index(m_rows.count() - 1));
@@ -162,7 +162,7 @@ ColumnList::ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        m_view.columnRowClicked(Core::FileItem(m_model->item(index.row())), clickKind());
+        m_view.modes().columnRowClicked(Core::FileItem(m_model->item(index.row())), clickKind());
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         m_view.open(Core::FileItem(m_model->item(index.row())), commandHeld());

@@ -140,7 +140,7 @@ void ColumnView::rebuildColumns()
         return;
     }
     m_stale = false;
-    const QStringList folders = m_view.columnFolders();
+    const QStringList folders = m_view.modes().columnFolders();
     qsizetype kept = 0;
     while (kept < m_columns.size() && kept < folders.size() &&
            m_columns.at(kept)->columnModel().folder() == folders.at(kept))
@@ -185,7 +185,7 @@ void ColumnView::refreshColumns()
 
 void ColumnView::rebuildPreview()
 {
-    const auto item = m_view.columnPreviewItem();
+    const auto item = m_view.modes().columnPreviewItem();
     const QString id = item ? item->id() : QString();
     if (m_preview && id == m_previewId)
         return;

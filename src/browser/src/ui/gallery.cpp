@@ -55,10 +55,10 @@ GalleryPreview::GalleryPreview(FileBrowserView &view, ItemPicturesModel &picture
 
 void GalleryPreview::refresh()
 {
-    std::optional<Core::FileItem> item = m_view.galleryItem();
+    std::optional<Core::FileItem> item = m_view.modes().galleryItem();
     if (item != m_item) {
         m_item = std::move(item);
-        m_facts = m_item ? m_view.galleryFacts(*m_item) : QString();
+        m_facts = m_item ? m_view.modes().galleryFacts(*m_item) : QString();
     }
     showRenameField();
     update();
