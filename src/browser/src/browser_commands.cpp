@@ -1,4 +1,4 @@
-#include "browser_commands.h"
+#include "browser/browser_commands.h"
 
 #include "app/browser_tabs_model.h"
 #include "app/key_routing.h"
@@ -29,7 +29,7 @@ void BrowserCommands::observeEverywhere()
     // Get Info opens one panel: in the browser of the window the command is for.
     center.observe(tessalineShowInfo, this, [this](const Core::Notification &n) {
         if (isForThisWindow(n))
-            m_view.showInfo();
+            showInfo();
     });
     center.observe(tessalineRunCustomAction, this,
                    [this](const Core::Notification &n) { runCustomAction(n); });
@@ -57,10 +57,10 @@ void BrowserCommands::observeBound()
 {
     FileBrowserView &v = m_view;
     bind(tessalineSaveSearch, [&v] { v.search().beginSaveSearch(); });
-    bind(tessalineQuickLook, [&v] { v.toggleQuickLook(); });
-    bind(tessalineCopyPath, [&v] { v.actions().copyPaths(v.commandPaths()); });
-    bind(tessalineInsertPathToTerminal, [&v] { v.insertPathsIntoTerminal(); });
-    bind(tessalineRename, [&v] { v.renameCommand(); });
+    bind(tessalineQuickLook, [this] { toggleQuickLook(); });
+    bind(tessalineCopyPath, [this, &v] { v.actions().copyPaths(commandPaths()); });
+    bind(tessalineInsertPathToTerminal, [this] { insertPathsIntoTerminal(); });
+    bind(tessalineRename, [this] { renameCommand(); });
     bind(tessalineExpandSelection, [&v] { v.modes().expandSelected(); });
     bind(tessalineCollapseSelection, [&v] { v.modes().collapseSelected(); });
     bind(tessalineNewFolder, [&v] { v.actions().newFolder(v.currentFolder()); });
@@ -69,11 +69,11 @@ void BrowserCommands::observeBound()
     bind(tessalinePaste, [&v] { Q_EMIT v.pasteRequested(); });
     bind(tessalineSelectAll, [&v] { v.selection().selectAll(); });
     bind(tessalineTrash, [&v] { v.actions().trash(v.selection().paths()); });
-    bind(tessalineDeletePermanently, [&v] { v.deletePermanentlyCommand(); });
+    bind(tessalineDeletePermanently, [this] { deletePermanentlyCommand(); });
     bind(tessalineOpen, [&v] { v.actions().open(v.selection().items()); });
     bind(tessalineBack, [this] { goBack(false); });
     bind(tessalineForward, [this] { goBack(true); });
-    bind(tessalineGoUp, [&v] { v.goUp(); });
+    bind(tessalineGoUp, [this] { goUp(); });
 }
 
 void BrowserCommands::bind(const QString &name, std::function<void()> act)
@@ -121,8 +121,91 @@ void BrowserCommands::goBack(bool forward)
     App::BrowserTabsModel *tabs = m_view.context().tabs;
     const QUuid tab = m_view.context().tabId;
     const bool moved = tabs && (forward ? tabs->goForward(tab) : tabs->goBack(tab));
-    if (!moved && m_services.beep)
+    if (!moved)
+        beep();
+}
+
+void BrowserCommands::beep() const
+{
+    if (m_services.beep)
         m_services.beep();
+}
+
+// Copy Path and Insert Path fall back to the folder shown when nothing is selected.
+QStringList BrowserCommands::commandPaths() const
+{
+    QStringList paths = m_view.selection().paths();
+    if (paths.isEmpty())
+        paths.append(m_view.currentFolder());
+    return paths;
+}
+
+QString BrowserCommands::copyPathsText() const
+{
+    return ItemActions::pathsText(commandPaths());
+}
+
+void BrowserCommands::insertPathsIntoTerminal()
+{
+    m_view.actions().insertPaths(commandPaths());
+}
+
+void BrowserCommands::toggleQuickLook()
+{
+    const QuickLookPort &preview = m_services.quickLook;
+    if (preview.isVisible && preview.isVisible()) {
+        if (preview.close)
+            preview.close();
+        return;
+    }
+    const auto item = m_view.selection().first();
+    if (item && preview.show)
+        preview.show(item->path(), &m_view);
+}
+
+void BrowserCommands::open(const Core::FileItem &item, bool inNewTab)
+{
+    m_view.actions().open(item, inNewTab);
+}
+
+void BrowserCommands::goUp()
+{
+    if (const auto parent = Core::UrlPath::parentFolder(m_view.currentFolder()))
+        m_view.setCurrentFolder(*parent);
+}
+
+void BrowserCommands::renameCommand()
+{
+    m_view.actions().beginRename(m_view.selection().items());
+}
+
+void BrowserCommands::deletePermanentlyCommand()
+{
+    const QList<Core::FileItem> selected = m_view.selection().items();
+    if (selected.isEmpty())
+        return beep();
+    m_view.sheets().askToDelete(selected);
+}
+
+// The first selected item in display order; with nothing selected, the folder shown.
+void BrowserCommands::showInfo()
+{
+    const auto item = m_view.selection().first();
+    // An item whose status is not read yet would show no size and no dates: it is read.
+    if (item && (item->statusKnown() || !m_services.fileSystem || !m_services.attributes)) {
+        m_view.sheets().setInfoItem(*item);
+        return;
+    }
+    const QString folder = item ? item->path() : m_view.currentFolder();
+    if (m_services.fileSystem && m_services.attributes) {
+        m_view.sheets().setInfoItem(
+            Core::FileItem::fromPath({*m_services.fileSystem, *m_services.attributes}, folder));
+        return;
+    }
+    Core::FileItem::Fields fields;
+    fields.path = folder;
+    fields.fileName = fields.name = folder.section(QLatin1Char('/'), -1);
+    m_view.sheets().setInfoItem(Core::FileItem(std::move(fields)));
 }
 
 } // namespace Browser

@@ -10,62 +10,6 @@
 
 namespace Browser {
 
-// Copy Path and Insert Path fall back to the folder shown when nothing is selected.
-QStringList FileBrowserView::commandPaths() const
-{
-    QStringList paths = m_selection->paths();
-    if (paths.isEmpty())
-        paths.append(currentFolder());
-    return paths;
-}
-
-QString FileBrowserView::copyPathsText() const
-{
-    return ItemActions::pathsText(commandPaths());
-}
-
-void FileBrowserView::insertPathsIntoTerminal()
-{
-    m_actions->insertPaths(commandPaths());
-}
-
-void FileBrowserView::toggleQuickLook()
-{
-    const QuickLookPort &preview = m_services.quickLook;
-    if (preview.isVisible && preview.isVisible()) {
-        if (preview.close)
-            preview.close();
-        return;
-    }
-    const auto item = m_selection->first();
-    if (item && preview.show)
-        preview.show(item->path(), this);
-}
-
-void FileBrowserView::open(const Core::FileItem &item, bool inNewTab)
-{
-    m_actions->open(item, inNewTab);
-}
-
-void FileBrowserView::goUp()
-{
-    if (const auto parent = Core::UrlPath::parentFolder(currentFolder()))
-        setCurrentFolder(*parent);
-}
-
-void FileBrowserView::renameCommand()
-{
-    m_actions->beginRename(m_selection->items());
-}
-
-void FileBrowserView::deletePermanentlyCommand()
-{
-    const QList<Core::FileItem> selected = m_selection->items();
-    if (selected.isEmpty())
-        return beep();
-    m_sheets->askToDelete(selected);
-}
-
 bool FileBrowserView::moveDroppedItems(const QList<QUrl> &urls, Qt::DropAction action)
 {
     return moveDroppedItemsInto(urls, currentFolder(), action);

@@ -30,21 +30,4 @@ void FileBrowserView::applicationBecameInactive()
     m_readSinceLeft = false;
 }
 
-void FileBrowserView::switchBranch(const QString &branch)
-{
-    m_git->switchBranch(branch);
-}
-
-std::optional<GitBranchControl> FileBrowserView::gitBranchControl() const
-{
-    const auto branch = m_git->currentBranch();
-    if (!branch)
-        return std::nullopt;
-    const auto atLeastOne = [](std::optional<qint64> count) {
-        return count && *count >= 1 ? count : std::nullopt;
-    };
-    return GitBranchControl{*branch, atLeastOne(m_git->status()->ahead),
-                            atLeastOne(m_git->status()->behind)};
-}
-
 } // namespace Browser

@@ -7,7 +7,6 @@
 #include "browser/item_actions.h"
 #include "browser/outline_state.h"
 #include "browser/tab_history_rule.h"
-#include "browser_commands.h"
 #include "core/file_list_cache.h"
 #include "core/file_sort_order_store.h"
 #include "core/folder_watcher.h"
@@ -113,7 +112,7 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     connect(m_sheets, &BrowserSheets::renameFieldClosed, this,
             &FileBrowserView::focusFileListRequested);
     connect(m_sheets, &BrowserSheets::contentRenameFinished, this, [this] { reload(false); });
-    new BrowserCommands(*this, m_services);
+    m_commands = new BrowserCommands(*this, m_services);
     // A preview this browser asked for moves with its selection.
     connect(m_selection, &SelectionModel::changed, this, [this] {
         const auto item = m_selection->first();

@@ -162,7 +162,7 @@ void ItemActions::perform(const ItemMenuEntry &entry, const Core::FileItem &clic
         return trash(itemPaths(targetsNow()));
     case ItemCommand::GetInfo:
         m_view.selection().set({clicked.id()});
-        return m_view.showInfo();
+        return m_view.commands().showInfo();
     case ItemCommand::ShowPackageContents:
         return showPackageContents(clicked);
     case ItemCommand::AddUnder:

@@ -145,13 +145,13 @@ private Q_SLOTS:
         view->appear();
         f.queue.finishAll();
         QVERIFY(!view->gitStatus().status());
-        QVERIFY(!view->gitBranchControl());
+        QVERIFY(!view->gitStatus().branchControl());
         QCOMPARE(asked, QStringList{u"/a"_s});
         view->setCurrentFolder(u"/repo/sub"_s);
         f.queue.finishAll();
         QCOMPARE(view->gitStatus().currentBranch().value_or(QString()), u"main"_s);
         // Ahead 0 and behind 2: only the commits not yet pulled show.
-        QCOMPARE(view->gitBranchControl(),
+        QCOMPARE(view->gitStatus().branchControl(),
                  (Browser::GitBranchControl{u"main"_s, std::nullopt, qint64(2)}));
         // A change of the files asks again even within the two seconds.
         asked.clear();

@@ -35,7 +35,7 @@ private Q_SLOTS:
         QVERIFY(!view->sheets().infoItem());
 
         view->selection().set({});
-        view->showInfo();
+        view->commands().showInfo();
         QCOMPARE(view->sheets().infoItem()->path(), u"/a"_s);
     }
 
@@ -59,7 +59,7 @@ private Q_SLOTS:
         view.reload(false);
         f.queue.finishAll();
         view.selection().set({file});
-        view.showInfo();
+        view.commands().showInfo();
         QCOMPARE(view.sheets().infoItem()->path(), file);
         QVERIFY(view.sheets().infoItem()->statusKnown());
         QCOMPARE(view.sheets().infoItem()->size(), std::optional<qint64>(5));
@@ -131,7 +131,7 @@ private Q_SLOTS:
         view->reload(false);
         f.queue.finishAll();
         view->selection().set({u"/a/3"_s, u"/a/1"_s});
-        view->renameCommand();
+        view->commands().renameCommand();
         QVERIFY(view->sheets().batchRenameItems());
         QCOMPARE(idsOf(*view->sheets().batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/3"_s}));
         QVERIFY(!view->sheets().renameItem());
@@ -139,12 +139,12 @@ private Q_SLOTS:
 
         view->sheets().dismiss(Presentation::BatchRename);
         view->selection().set({u"/a/2"_s});
-        view->renameCommand();
+        view->commands().renameCommand();
         QVERIFY(!view->sheets().batchRenameItems());
         QCOMPARE(view->sheets().renameItem()->path(), u"/a/2"_s);
         view->sheets().cancelInlineRename();
         view->selection().set({});
-        view->renameCommand();
+        view->commands().renameCommand();
         QCOMPARE(f.beeps, 1);
     }
 

@@ -455,10 +455,10 @@ void TestFileBrowserView::insertPathQuotesOrRefuses()
     f.center.observe(Core::Names::tessalineSendTextToTerminal, &receiver,
                      [&](const Core::Notification &n) { typed.append(n.object.toString()); });
     view->selection().set({quoted});
-    view->insertPathsIntoTerminal();
+    view->commands().insertPathsIntoTerminal();
     QCOMPARE(typed, QStringList{QStringLiteral("'/tmp/it'\\''s here.txt' ")});
     view->selection().set({quoted, hostile});
-    view->insertPathsIntoTerminal();
+    view->commands().insertPathsIntoTerminal();
     QCOMPARE(typed.size(), 1);
     QCOMPARE(f.beeps, 1);
 }
@@ -472,9 +472,9 @@ void TestFileBrowserView::copyPathFallsBackToTheFolder()
     auto view = f.browser(a, a);
     view->reload(false);
     f.queue.finishAll();
-    QCOMPARE(view->copyPathsText(), a);
+    QCOMPARE(view->commands().copyPathsText(), a);
     view->selection().selectAll();
-    QCOMPARE(view->copyPathsText(), QStringLiteral("/a/a\n/a/b\n/a/c"));
+    QCOMPARE(view->commands().copyPathsText(), QStringLiteral("/a/a\n/a/b\n/a/c"));
 }
 
 void TestFileBrowserView::firstClickOnADateSortsNewestFirst()

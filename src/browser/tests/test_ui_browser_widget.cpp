@@ -213,7 +213,7 @@ private Q_SLOTS:
         s.f.queue.finishAll();
         App::Settings::viewMode.write(s.f.settings.defaults, u"icon"_s);
         s.view().selection().selectPaths({u"/a/one.txt"_s});
-        s.view().renameCommand();
+        s.view().commands().renameCommand();
         const auto renameFields = [&s] {
             QWidget *table = s.kind("Browser::Ui::FileListTable");
             QList<QWidget *> fields = table ? table->findChildren<QWidget *>() : QList<QWidget *>();

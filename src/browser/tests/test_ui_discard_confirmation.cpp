@@ -117,12 +117,12 @@ void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
         QTRY_VERIFY(!s.widget->findChild<QMessageBox *>(QString::fromUtf8(name)));
     };
     s.widget->view().selection().set({path});
-    s.widget->view().deletePermanentlyCommand();
+    s.widget->view().commands().deletePermanentlyCommand();
     checkPlain("deleteConfirmation");
     s.widget->view().sheets().setGitDiscardTarget(item(path));
     checkPlain("discardConfirmation");
     // The alert of a failed switch names the branch.
-    s.widget->view().switchBranch(hostile);
+    s.widget->view().gitStatus().switchBranch(hostile);
     s.f.queue.finishAll();
     checkPlain("gitAlert");
 }

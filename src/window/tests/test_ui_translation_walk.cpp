@@ -185,7 +185,7 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     QTRY_VERIFY((browser = window->findChild<Browser::FileBrowserView *>()));
     const QList<Core::FileItem> items{fileItem(folder + u"/notes.txt"_s),
                                       fileItem(folder + u"/plan.txt"_s)};
-    browser->showInfo();
+    browser->commands().showInfo();
     browser->sheets().setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
     browser->sheets().setBatchRenameItems(items);
     browser->sheets().setContentRenameTargets({items.first().path()});

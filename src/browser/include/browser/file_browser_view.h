@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/browser_commands.h"
 #include "browser/browser_location.h"
 #include "browser/browser_modes.h"
 #include "browser/browser_services.h"
@@ -27,7 +28,6 @@
 class QMimeData;
 
 namespace Browser {
-class BrowserCommands;
 class FolderSearch;
 class GitStatusModel;
 class ItemActions;
@@ -40,16 +40,6 @@ struct Notification;
 } // namespace Core
 
 namespace Browser {
-
-// What the Git control at the end of the path bar shows: the current branch and the
-// commits not yet pushed and not yet pulled (each only when there is at least one).
-struct GitBranchControl
-{
-    QString branch;
-    std::optional<qint64> ahead;
-    std::optional<qint64> behind;
-    bool operator==(const GitBranchControl &) const = default;
-};
 
 // The browser of one tab: the folder it shows, its listing and selection, the state of
 // its rename field and confirmations, and every decision its commands make. It lists
@@ -104,22 +94,8 @@ public:
     // What is done to items (open, copy, paste, duplicate, trash, rename, tags, ...):
     // the commands below, the item menu and the panels hand it the items they act on.
     ItemActions &actions() { return *m_actions; }
-    // The selected paths, or the folder shown when nothing is selected (Copy Path and
-    // Insert Path).
-    QStringList commandPaths() const;
-    QString copyPathsText() const;
-    void insertPathsIntoTerminal();
-    // Closes a visible preview, else previews the first selected item (nothing when
-    // nothing is selected).
-    void toggleQuickLook();
-    void open(const Core::FileItem &item, bool inNewTab);
-    void goUp();
-
-    // File commands: Rename opens the rename field or the batch sheet; Delete
-    // Immediately asks first (sheets().pendingDelete()).
-    void renameCommand();
-    void deletePermanentlyCommand();
-
+    // The browser's commands, as the command bus and the views give them.
+    BrowserCommands &commands() { return *m_commands; }
     // The location row, the path bar, the status bar and the terminal's folder.
     BrowserLocation &location() { return *m_location; }
     const BrowserLocation &location() const { return *m_location; }
@@ -131,11 +107,9 @@ public:
     // The user left the application: what is under way may miss changes made from now.
     void applicationBecameInactive();
 
-    // The sheets, confirmations and rename field open over the browser. showInfo opens
-    // the information sheet on the first selected item or the folder shown.
+    // The sheets, confirmations and rename field open over the browser.
     BrowserSheets &sheets() { return *m_sheets; }
     const BrowserSheets &sheets() const { return *m_sheets; }
-    void showInfo();
     // The analysis panel shown in place of the listing: the folder sizes whenever the tab
     // has a folder-size scope, the duplicate report while the tab shows its duplicate
     // scope; none otherwise.
@@ -160,9 +134,6 @@ public:
     // Git.
     GitStatusModel &gitStatus() { return *m_git; }
     const GitStatusModel &gitStatus() const { return *m_git; }
-    void switchBranch(const QString &branch);
-    // None outside a working tree or without a branch name.
-    std::optional<GitBranchControl> gitBranchControl() const;
 
     // Drops: onto the background, and onto a folder's row. The items move, or are
     // copied when `action` is Qt::CopyAction (a source that allows no move). Each is
@@ -223,6 +194,7 @@ private:
     BrowserSheets *m_sheets = nullptr;
     BrowserLocation *m_location = nullptr;
     BrowserModes *m_modes = nullptr;
+    BrowserCommands *m_commands = nullptr;
     QString m_shownFolder;
     bool m_shownHidden = false;
 

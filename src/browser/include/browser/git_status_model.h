@@ -11,6 +11,16 @@
 
 namespace Browser {
 
+// What the Git control at the end of the path bar shows: the current branch and the
+// commits not yet pushed and not yet pulled (each only when there is at least one).
+struct GitBranchControl
+{
+    QString branch;
+    std::optional<qint64> ahead;
+    std::optional<qint64> behind;
+    bool operator==(const GitBranchControl &) const = default;
+};
+
 // Recent Git answers by folder, shared by every browser so that several tabs on one
 // folder, or a quick return to it, do not start Git again. Made once by the
 // application; never pruned while it runs (one small entry per folder shown).
@@ -66,6 +76,8 @@ public:
     // Switches the working tree of the latest folder to a local branch, then refreshes.
     // A failure sets lastError to Git's own message.
     void switchBranch(const QString &branch);
+    // The path bar's Git control; none outside a working tree or without a branch name.
+    std::optional<GitBranchControl> branchControl() const;
 
     // Returns a file to its content at the latest commit, then refreshes. A failure
     // sets lastError.

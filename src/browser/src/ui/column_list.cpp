@@ -165,7 +165,7 @@ ColumnList::ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const
         m_view.modes().columnRowClicked(Core::FileItem(m_model->item(index.row())), clickKind());
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        m_view.open(Core::FileItem(m_model->item(index.row())), commandHeld());
+        m_view.commands().open(Core::FileItem(m_model->item(index.row())), commandHeld());
     });
     connect(&view.sheets(), &BrowserSheets::renameItemChanged, this, &ColumnList::showRenameField);
     // The column's rows drag out without selecting first.

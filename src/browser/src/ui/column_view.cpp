@@ -95,7 +95,7 @@ QWidget *makePreview(FileBrowserView &view, ItemPicturesModel &pictures, const C
         new QPushButton(Core::localizedText(QStringLiteral("開く"), QStringLiteral("Open")));
     open->setObjectName(QStringLiteral("columnPreviewOpen"));
     QObject::connect(open, &QPushButton::clicked, preview, [&view, item] {
-        view.open(item, QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+        view.commands().open(item, QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
     });
     layout->addWidget(open, 0, Qt::AlignHCenter);
     layout->addStretch(1);

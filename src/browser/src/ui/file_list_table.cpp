@@ -302,7 +302,7 @@ void FileListTable::activate(const QModelIndex &index)
     if (!index.isValid())
         return;
     const bool newTab = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-    m_view.open(m_model->item(index.row()), newTab);
+    m_view.commands().open(m_model->item(index.row()), newTab);
 }
 
 // A right-click leaves the selection alone, as in the other views: the item menu that

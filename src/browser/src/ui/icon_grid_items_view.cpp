@@ -224,7 +224,7 @@ void ItemPicturesView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     // The browser may list another folder afterwards: keep a copy of the item.
     const Core::FileItem item = m_pictures.item(index.row());
-    m_view.open(item, event->modifiers().testFlag(Qt::ControlModifier));
+    m_view.commands().open(item, event->modifiers().testFlag(Qt::ControlModifier));
 }
 
 void ItemPicturesView::keyPressEvent(QKeyEvent *event)

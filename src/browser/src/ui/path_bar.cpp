@@ -171,7 +171,7 @@ void PathBar::refreshSegments()
 
 void PathBar::refreshGit()
 {
-    const auto control = m_view.gitBranchControl();
+    const auto control = m_view.gitStatus().branchControl();
     m_branch->setVisible(control.has_value());
     m_ahead->setVisible(control && control->ahead);
     m_behind->setVisible(control && control->behind);
@@ -200,7 +200,7 @@ void PathBar::fillBranchMenu()
     for (const QString &branch : branches)
         menu->addAction(Core::localizedText(QStringLiteral("切り替え: {0}"),
                                             QStringLiteral("Switch to {0}"), branch),
-                        this, [this, branch] { m_view.switchBranch(branch); });
+                        this, [this, branch] { m_view.gitStatus().switchBranch(branch); });
     if (branches.isEmpty())
         menu->addAction(Core::localizedText(QStringLiteral("他のブランチはありません"),
                                             QStringLiteral("No other branches")))

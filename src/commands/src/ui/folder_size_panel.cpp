@@ -223,7 +223,7 @@ void FolderSizePanel::activate(int row)
     if (row < 0 || row >= m_model->results().size())
         return;
     const bool newTab = QApplication::keyboardModifiers() & Qt::ControlModifier;
-    m_view.open(itemOf(m_model->results().at(row)), newTab);
+    m_view.commands().open(itemOf(m_model->results().at(row)), newTab);
 }
 
 void FolderSizePanel::showRowMenu(const QPoint &position)
