@@ -58,19 +58,19 @@ void BrowserCommands::observeBound()
     FileBrowserView &v = m_view;
     bind(tessalineSaveSearch, [&v] { v.search().beginSaveSearch(); });
     bind(tessalineQuickLook, [this] { toggleQuickLook(); });
-    bind(tessalineCopyPath, [this, &v] { v.actions().copyPaths(commandPaths()); });
+    bind(tessalineCopyPath, [this, &v] { v.actions().files().copyPaths(commandPaths()); });
     bind(tessalineInsertPathToTerminal, [this] { insertPathsIntoTerminal(); });
     bind(tessalineRename, [this] { renameCommand(); });
     bind(tessalineExpandSelection, [&v] { v.modes().expandSelected(); });
     bind(tessalineCollapseSelection, [&v] { v.modes().collapseSelected(); });
-    bind(tessalineNewFolder, [&v] { v.actions().newFolder(v.currentFolder()); });
-    bind(tessalineDuplicate, [&v] { v.actions().duplicate(v.selection().paths()); });
-    bind(tessalineCopy, [&v] { v.actions().copy(v.selection().urls()); });
+    bind(tessalineNewFolder, [&v] { v.actions().files().newFolder(v.currentFolder()); });
+    bind(tessalineDuplicate, [&v] { v.actions().files().duplicate(v.selection().paths()); });
+    bind(tessalineCopy, [&v] { v.actions().files().copy(v.selection().urls()); });
     bind(tessalinePaste, [&v] { Q_EMIT v.pasteRequested(); });
     bind(tessalineSelectAll, [&v] { v.selection().selectAll(); });
-    bind(tessalineTrash, [&v] { v.actions().trash(v.selection().paths()); });
+    bind(tessalineTrash, [&v] { v.actions().files().trash(v.selection().paths()); });
     bind(tessalineDeletePermanently, [this] { deletePermanentlyCommand(); });
-    bind(tessalineOpen, [&v] { v.actions().open(v.selection().items()); });
+    bind(tessalineOpen, [&v] { v.actions().opening().open(v.selection().items()); });
     bind(tessalineBack, [this] { goBack(false); });
     bind(tessalineForward, [this] { goBack(true); });
     bind(tessalineGoUp, [this] { goUp(); });
@@ -142,12 +142,12 @@ QStringList BrowserCommands::commandPaths() const
 
 QString BrowserCommands::copyPathsText() const
 {
-    return ItemActions::pathsText(commandPaths());
+    return ItemFileActions::pathsText(commandPaths());
 }
 
 void BrowserCommands::insertPathsIntoTerminal()
 {
-    m_view.actions().insertPaths(commandPaths());
+    m_view.actions().files().insertPaths(commandPaths());
 }
 
 void BrowserCommands::toggleQuickLook()
@@ -165,7 +165,7 @@ void BrowserCommands::toggleQuickLook()
 
 void BrowserCommands::open(const Core::FileItem &item, bool inNewTab)
 {
-    m_view.actions().open(item, inNewTab);
+    m_view.actions().opening().open(item, inNewTab);
 }
 
 void BrowserCommands::goUp()
@@ -176,7 +176,7 @@ void BrowserCommands::goUp()
 
 void BrowserCommands::renameCommand()
 {
-    m_view.actions().beginRename(m_view.selection().items());
+    m_view.actions().files().beginRename(m_view.selection().items());
 }
 
 void BrowserCommands::deletePermanentlyCommand()

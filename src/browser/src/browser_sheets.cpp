@@ -1,15 +1,13 @@
 #include "browser/browser_sheets.h"
 
 #include "browser/git_status_model.h"
-#include "browser/item_actions.h"
 #include "browser/item_menu.h"
 #include "core/localized_text.h"
 
 namespace Browser {
 
-BrowserSheets::BrowserSheets(BrowserPresenters presenters, ItemActions &actions,
-                             GitStatusModel &git, QObject *parent)
-    : QObject(parent), m_presenters(std::move(presenters)), m_actions(actions), m_git(git)
+BrowserSheets::BrowserSheets(BrowserPresenters presenters, GitStatusModel &git, QObject *parent)
+    : QObject(parent), m_presenters(std::move(presenters)), m_git(git)
 {
 }
 
@@ -117,7 +115,7 @@ void BrowserSheets::deleteImmediately()
 {
     const QStringList paths = m_pendingDelete ? itemPaths(*m_pendingDelete) : QStringList();
     cancelDelete();
-    m_actions.deletePermanently(paths);
+    Q_EMIT deleteConfirmed(paths);
 }
 
 void BrowserSheets::cancelDelete()
@@ -171,7 +169,7 @@ void BrowserSheets::commitInlineRename(const Core::FileItem &item, const QString
     m_renameItem.reset();
     Q_EMIT renameItemChanged();
     Q_EMIT renameFieldClosed();
-    m_actions.rename(item, newName);
+    Q_EMIT renameCommitted(item, newName);
 }
 
 void BrowserSheets::cancelInlineRename()

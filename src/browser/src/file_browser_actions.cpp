@@ -29,7 +29,7 @@ bool FileBrowserView::moveDroppedItemsInto(const QList<QUrl> &urls, const QStrin
     for (const QString &path : localPaths(urls))
         if (Core::UrlPath::parentFolder(path).value_or(QString()) != folder)
             outside.append(path);
-    return m_actions->dropInto(outside, folder, action);
+    return m_actions->files().dropInto(outside, folder, action);
 }
 
 bool FileBrowserView::acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder,
@@ -37,8 +37,8 @@ bool FileBrowserView::acceptDrop(const QList<QUrl> &urls, const Core::FileItem &
 {
     if (!folder.isDirectory() || folder.isPackage() || urls.isEmpty())
         return false;
-    return m_actions->dropInto(localPaths(urls), Core::UrlPath::standardized(folder.path()),
-                               action);
+    return m_actions->files().dropInto(localPaths(urls), Core::UrlPath::standardized(folder.path()),
+                                       action);
 }
 
 } // namespace Browser

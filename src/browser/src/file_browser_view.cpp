@@ -103,15 +103,19 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
             Q_EMIT itemsChanged();
     });
     connect(m_columns, &FolderListings::changed, this, &FileBrowserView::columnsChanged);
-    m_actions = new ItemActions(*this, m_services);
-    connect(m_actions, &ItemActions::clipboardWritten, this, &FileBrowserView::clipboardWritten);
-    connect(m_actions, &ItemActions::cutItemsMoved, this, &FileBrowserView::cutItemsMoved);
-    m_sheets = new BrowserSheets(m_services.presenters, *m_actions, *m_git, this);
-    connect(m_actions, &ItemActions::inlineRenameRequested, m_sheets,
-            &BrowserSheets::startInlineRename);
+    m_sheets = new BrowserSheets(m_services.presenters, *m_git, this);
     connect(m_sheets, &BrowserSheets::renameFieldClosed, this,
             &FileBrowserView::focusFileListRequested);
     connect(m_sheets, &BrowserSheets::contentRenameFinished, this, [this] { reload(false); });
+    m_location = new BrowserLocation(*this, m_services);
+    m_actions = new ItemActions(itemActionHost(), this);
+    ItemFileActions &files = m_actions->files();
+    connect(&files, &ItemFileActions::clipboardWritten, this, &FileBrowserView::clipboardWritten);
+    connect(&files, &ItemFileActions::cutItemsMoved, this, &FileBrowserView::cutItemsMoved);
+    connect(&files, &ItemFileActions::inlineRenameRequested, m_sheets,
+            &BrowserSheets::startInlineRename);
+    connect(m_sheets, &BrowserSheets::deleteConfirmed, &files, &ItemFileActions::deletePermanently);
+    connect(m_sheets, &BrowserSheets::renameCommitted, &files, &ItemFileActions::rename);
     m_commands = new BrowserCommands(*this, m_services);
     // A preview this browser asked for moves with its selection.
     connect(m_selection, &SelectionModel::changed, this, [this] {
@@ -119,7 +123,24 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
         if (item && m_services.quickLook.follow)
             m_services.quickLook.follow(item->path(), this);
     });
-    m_location = new BrowserLocation(*this, m_services);
+}
+
+// What the item actions act for: this browser's tab and parts, not the browser.
+ItemActionHost FileBrowserView::itemActionHost()
+{
+    ItemActionHost host;
+    host.services = &m_services;
+    host.context = &m_context;
+    host.selection = m_selection;
+    host.sheets = m_sheets;
+    host.git = m_git;
+    host.location = m_location;
+    host.currentFolder = [this] { return currentFolder(); };
+    host.showFolder = [this](const QString &folder) { setCurrentFolder(folder); };
+    host.window = [this] { return window(); };
+    host.displayed = [this]() -> const QList<Core::FileItem> & { return displayedItems(); };
+    host.showInfo = [this] { m_commands->showInfo(); };
+    return host;
 }
 
 FileBrowserView::~FileBrowserView() = default;

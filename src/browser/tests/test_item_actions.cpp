@@ -65,10 +65,10 @@ struct Actions
     void choose(const QString &clicked, ItemCommand command)
     {
         const Core::FileItem it = shown(clicked);
-        const QList<ItemMenuEntry> menu = view->actions().menu(it);
+        const QList<ItemMenuEntry> menu = view->actions().menuActions().menu(it);
         const ItemMenuEntry *entry = findEntry(menu, command);
         QVERIFY2(entry, "no such entry");
-        view->actions().perform(*entry, it);
+        view->actions().menuActions().perform(*entry, it);
     }
 };
 
@@ -113,14 +113,14 @@ private Q_SLOTS:
             [&written](QMimeData *data) { written.append(std::shared_ptr<QMimeData>(data)); });
         view.selection().set({u"/a/1"_s, u"/a/2"_s});
         const Core::FileItem one = a.shown(u"/a/1"_s);
-        const QList<ItemMenuEntry> menu = view.actions().menu(one);
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(one);
         view.selection().set({u"/a/1"_s, u"/a/3"_s});
-        view.actions().perform(*findEntry(menu, ItemCommand::Copy), one);
+        view.actions().menuActions().perform(*findEntry(menu, ItemCommand::Copy), one);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.at(0)->urls(),
                  (QList<QUrl>{QUrl::fromLocalFile(u"/a/1"_s), QUrl::fromLocalFile(u"/a/3"_s)}));
 
-        view.actions().perform(*findEntry(menu, ItemCommand::CopyPath), one);
+        view.actions().menuActions().perform(*findEntry(menu, ItemCommand::CopyPath), one);
         QCOMPARE(written.at(1)->text(), u"/a/1"_s);
     }
 
@@ -184,14 +184,15 @@ private Q_SLOTS:
         QCOMPARE(tags.setTags({u"Red\n6"_s}, u"/a/1"_s), 0);
         Browser::FileBrowserView &view = a.make();
         view.selection().set({u"/a/1"_s, u"/a/2"_s});
-        const QList<ItemMenuEntry> menu = view.actions().menu(a.shown(u"/a/2"_s));
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(a.shown(u"/a/2"_s));
         const ItemMenuEntry *red = findEntry(menu, ItemCommand::ToggleTag);
         QCOMPARE(red->checked, std::optional(false)); // the clicked item's mark
-        view.actions().perform(*red, a.shown(u"/a/2"_s));
+        view.actions().menuActions().perform(*red, a.shown(u"/a/2"_s));
         QVERIFY(!tags.hasTag(6, u"/a/1"_s));
         QVERIFY(tags.hasTag(6, u"/a/2"_s));
 
-        view.actions().perform(*findEntry(menu, ItemCommand::RemoveAllTags), a.shown(u"/a/2"_s));
+        view.actions().menuActions().perform(*findEntry(menu, ItemCommand::RemoveAllTags),
+                                             a.shown(u"/a/2"_s));
         QVERIFY(tags.tags(u"/a/2"_s).isEmpty());
     }
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
         a.services.items.registeredFolderPaths = [registered] { return registered; };
         a.f.disk[registered[0]] = {item(registered[2], true), item(base + u"/x"_s)};
         Browser::FileBrowserView &view = a.make(registered[0]);
-        const QList<ItemMenuEntry> menu = view.actions().menu(a.shown(registered[2]));
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(a.shown(registered[2]));
         const ItemMenuEntry &move = menu.at(0);
         QCOMPARE(move.title, u"Move"_s);
         QStringList destinations;
@@ -238,12 +239,12 @@ private Q_SLOTS:
                 done(head);
             };
         Browser::FileBrowserView &view = a.make();
-        view.actions().diffAgainstHead(u"/a/1"_s);
+        view.actions().transforms().diffAgainstHead(u"/a/1"_s);
         QCOMPARE(a.f.beeps, 1);
         QVERIFY(!view.sheets().diffPair());
 
         head = u"/tmp/private/1"_s;
-        view.actions().diffAgainstHead(u"/a/1"_s);
+        view.actions().transforms().diffAgainstHead(u"/a/1"_s);
         QCOMPARE(view.sheets().diffPair()->left, u"/tmp/private/1"_s);
         QCOMPARE(view.sheets().diffPair()->right, u"/a/1"_s);
     }
@@ -272,7 +273,7 @@ private Q_SLOTS:
         a.choose(u"/a/sub"_s, ItemCommand::OpenInSiblingApp);
         QCOMPARE(opened, (QStringList{u"/a/sub"_s, u"/a/sub"_s}));
         QCOMPARE(asked, 2);
-        (void)view.actions().menu(a.shown(u"/a/1"_s));
+        (void)view.actions().menuActions().menu(a.shown(u"/a/1"_s));
         QCOMPARE(asked, 2); // a file's menu never asks
 
         view.selection().set({u"/a/1"_s, u"/a/2"_s});
@@ -375,17 +376,19 @@ private Q_SLOTS:
         Browser::FileBrowserView &view = a.make(root.path());
         a.choose(sub, ItemCommand::TogglePinned);
         QCOMPARE(pinned.paths(), QStringList{sub});
-        QCOMPARE(findEntry(view.actions().menu(a.shown(sub)), ItemCommand::TogglePinned)->title,
-                 u"Remove from Pinned"_s);
+        QCOMPARE(
+            findEntry(view.actions().menuActions().menu(a.shown(sub)), ItemCommand::TogglePinned)
+                ->title,
+            u"Remove from Pinned"_s);
 
         const Core::FileItem folder = a.shown(sub);
-        const QList<ItemMenuEntry> menu = view.actions().menu(folder);
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(folder);
         const ItemMenuEntry *addUnder = findEntry(menu, ItemCommand::AddUnder);
         QCOMPARE(addUnder->title, u"Add Under “"_s + QDir(root.path()).dirName() + u"”"_s);
-        view.actions().perform(*addUnder, folder);
+        view.actions().menuActions().perform(*addUnder, folder);
         QCOMPARE(added, (QList<QPair<QUuid, QString>>{{work.id, sub}}));
         QVERIFY(QDir(sub).removeRecursively());
-        view.actions().perform(*addUnder, folder);
+        view.actions().menuActions().perform(*addUnder, folder);
         QCOMPARE(added.size(), 1);
     }
 };

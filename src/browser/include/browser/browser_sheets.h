@@ -13,19 +13,18 @@
 namespace Browser {
 
 class GitStatusModel;
-class ItemActions;
 
 // What a browser presents over its items, each open while its field is set: the sheets
 // of later parts (browser_presentations.h), the confirmation before deleting
 // immediately, the confirmation before discarding a file's uncommitted changes, and the
-// rename field of one item. Confirming carries the step out through the item actions
-// or Git. Owned by the browser.
+// rename field of one item. A confirmed discard goes to Git; a confirmed deletion and a
+// committed name are handed on (deleteConfirmed, renameCommitted) to the file actions.
+// Owned by the browser.
 class BrowserSheets : public QObject
 {
     Q_OBJECT
 public:
-    BrowserSheets(BrowserPresenters presenters, ItemActions &actions, GitStatusModel &git,
-                  QObject *parent = nullptr);
+    BrowserSheets(BrowserPresenters presenters, GitStatusModel &git, QObject *parent = nullptr);
 
     // The sheets of later parts. A presentation whose sheet no part provides is cleared
     // again at once.
@@ -82,12 +81,13 @@ Q_SIGNALS:
     void renameItemChanged();
     // The rename field closed: the file list takes the keyboard again.
     void renameFieldClosed();
+    void deleteConfirmed(const QStringList &paths);
+    void renameCommitted(const Core::FileItem &item, const QString &newName);
 
 private:
     void present(Presentation presentation);
 
     BrowserPresenters m_presenters;
-    ItemActions &m_actions;
     GitStatusModel &m_git;
     std::optional<Core::FileItem> m_infoItem;
     std::optional<DiffPair> m_diffPair;

@@ -6,6 +6,7 @@
 #include "browser/browser_services.h"
 #include "browser/browser_sheets.h"
 #include "browser/folder_listings.h"
+#include "browser/item_action_host.h"
 #include "browser/selection_model.h"
 #include "browser/view_mode_rules.h"
 #include "core/file_item.h"
@@ -164,6 +165,7 @@ Q_SIGNALS:
 private:
     struct Listing;
 
+    ItemActionHost itemActionHost();
     void folderMoved();
     void startWatching();
     static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,

@@ -259,7 +259,8 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::clipboardWritten, this,
             [](QMimeData *contents) { QGuiApplication::clipboard()->setMimeData(contents); });
     connect(m_view, &FileBrowserView::pasteRequested, this, [this] {
-        m_view->actions().paste(QGuiApplication::clipboard()->mimeData(), m_view->currentFolder());
+        m_view->actions().files().paste(QGuiApplication::clipboard()->mimeData(),
+                                        m_view->currentFolder());
     });
     // A cut is used up by its paste, unless something else was put on the clipboard
     // while the items moved.
