@@ -513,4 +513,28 @@ void FileBrowserView::beep() const
         m_services.beep();
 }
 
+std::optional<BrowserPanel> FileBrowserView::shownPanel() const
+{
+    if (m_context.folderSizeScope)
+        return BrowserPanel::FolderSizes;
+    if (m_context.duplicateScope && Core::UrlPath::standardized(*m_context.duplicateScope) ==
+                                        Core::UrlPath::standardized(currentFolder()))
+        return BrowserPanel::Duplicates;
+    return std::nullopt;
+}
+
+void FileBrowserView::applicationBecameActive()
+{
+    if (std::exchange(m_readSinceLeft, true))
+        return;
+    reload(true);
+    startWatching();
+    m_git->refresh(currentFolder(), true);
+}
+
+void FileBrowserView::applicationBecameInactive()
+{
+    m_readSinceLeft = false;
+}
+
 } // namespace Browser

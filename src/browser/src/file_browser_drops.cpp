@@ -2,10 +2,7 @@
 
 #include "browser/folder_search.h"
 #include "browser/item_actions.h"
-#include "core/file_ops.h"
-#include "core/localized_text.h"
-#include "core/parallel_ranges.h"
-#include "core/selection_store.h"
+#include "browser/item_menu.h"
 #include "core/url_path.h"
 
 namespace Browser {
