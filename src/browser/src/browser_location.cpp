@@ -113,9 +113,9 @@ QString BrowserLocation::statusBarText() const
         text +=
             Core::localizedText(QStringLiteral("（{0} 項目を選択）"),
                                 QStringLiteral(" ({0} selected)"), m_view.selection().ids().size());
-    if (m_view.freeSpace())
+    if (m_view.listing().freeSpace())
         text += Core::localizedText(QStringLiteral("、空き {0}"), QStringLiteral(", {0} available"),
-                                    Core::formatByteCount(*m_view.freeSpace()));
+                                    Core::formatByteCount(*m_view.listing().freeSpace()));
     return text;
 }
 

@@ -202,8 +202,8 @@ private Q_SLOTS:
         view->applicationBecameInactive();
         view->applicationBecameActive();
         f.queue.finishAll();
-        QCOMPARE(view->items().size(), 2);
-        QCOMPARE(view->items().last().path(), u"/a/3"_s);
+        QCOMPARE(view->listing().items().size(), 2);
+        QCOMPARE(view->listing().items().last().path(), u"/a/3"_s);
         QCOMPARE(view->selection().ids(), QSet<QString>{u"/a/2"_s});
         QVERIFY(asked > 0);
         view->disappear();
@@ -257,7 +257,7 @@ private Q_SLOTS:
         f.queue.finishAll();
         QCOMPARE(f.listings, listings);
         QCOMPARE(asked, gitQueries);
-        QCOMPARE(view->items().size(), 1);
+        QCOMPARE(view->listing().items().size(), 1);
         // Leaving the application and coming back reads the folder again.
         f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
         view->applicationBecameInactive();
@@ -265,7 +265,7 @@ private Q_SLOTS:
         f.queue.finishAll();
         QCOMPARE(f.listings, listings + 1);
         QCOMPARE(asked, gitQueries + 1);
-        QCOMPARE(view->items().size(), 2);
+        QCOMPARE(view->listing().items().size(), 2);
         view->disappear();
     }
 };

@@ -214,7 +214,7 @@ private Q_SLOTS:
         view->sheets().dismiss(Presentation::ContentRename);
         f.queue.finishAll();
         QVERIFY(view->selection().isEmpty());
-        QCOMPARE(view->items().first().path(), u"/a/2024-05-01 Invoice.pdf"_s);
+        QCOMPARE(view->listing().items().first().path(), u"/a/2024-05-01 Invoice.pdf"_s);
     }
 
     // A custom action runs in the key window's browser only, whatever window the

@@ -120,7 +120,7 @@ private Q_SLOTS:
         // Clearing the text shows the listing again at once.
         f.view->selection().set({QStringLiteral("/docs/sub/ＡＢＣ.md")});
         f.search().setText(QString());
-        QCOMPARE(idsOf(f.view->displayedItems()), idsOf(f.view->items()));
+        QCOMPARE(idsOf(f.view->displayedItems()), idsOf(f.view->listing().items()));
         QVERIFY(f.search().statusText().isEmpty());
     }
 

@@ -70,7 +70,7 @@ void TestOutlineState::expandingInsertsChildrenOneLevelDeeper()
     QCOMPARE(outline.parentRow(o.row("/r/a/y"))->id(), fsPath("/r/a"));
     QVERIFY(!outline.parentRow(o.row("/r/b")));
     // The plain listing stays the folder's own items.
-    QCOMPARE(o.view->items().size(), 4);
+    QCOMPARE(o.view->listing().items().size(), 4);
 }
 
 void TestOutlineState::reExpandingUsesTheKnownChildren()
@@ -183,7 +183,7 @@ void TestOutlineState::sortingReordersTheChildrenToo()
     o.f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/small"), false, 1),
                                 item(fsPath("/r/a/large"), false, 900)};
     o.view->modes().toggleExpansion(o.row("/r/a"));
-    o.view->setSortOrder({{Core::FileSortColumn::Size, false}});
+    o.view->listing().setSortOrder({{Core::FileSortColumn::Size, false}});
     QCOMPARE(idsOf(o.view->outline().childrenOf(o.row("/r/a"))),
              (QStringList{fsPath("/r/a/large"), fsPath("/r/a/small")}));
     // A reload started in that order keeps it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browser_commands.h"
+#include "browser/browser_listing.h"
 #include "browser/browser_location.h"
 #include "browser/browser_modes.h"
 #include "browser/browser_services.h"
@@ -70,22 +71,15 @@ public:
     void setWindow(QObject *window);
     QObject *window() const { return m_window; }
 
-    // Listing.
+    // The listing of the folder shown and its sort order; reload lists it again.
+    BrowserListing &listing() { return *m_listing; }
+    const BrowserListing &listing() const { return *m_listing; }
     void reload(bool keepSelection);
-    const QList<Core::FileItem> &items() const { return m_items; }
     // What the views show, in display order; every selection command works on it: the
     // search results while there is a search text, else the outline rows in the list
     // view mode and the folder's items in the others.
     const QList<Core::FileItem> &displayedItems() const;
-    std::optional<qint64> freeSpace() const { return m_freeSpace; }
     bool showHidden() const;
-    quint64 reloadGeneration() const { return m_reloadGeneration; }
-
-    // Sorting.
-    const Core::FileSortOrder &sortOrder() const { return m_sortOrder; }
-    // A header click: the first click on a column uses its natural direction, the
-    // order is stored for later browsers and the listings are sorted again.
-    void setSortOrder(const Core::FileSortOrder &order);
 
     // The selection among the displayed items; every command that acts on "the
     // selected items" reads it here.
@@ -149,8 +143,6 @@ public:
 Q_SIGNALS:
     void currentFolderChanged();
     void itemsChanged();
-    void freeSpaceChanged();
-    void sortOrderChanged();
     // A column's listing was filled or replaced.
     void columnsChanged();
     // The window's pasteboard should get these contents (the widget owns the clipboard).
@@ -163,26 +155,10 @@ Q_SIGNALS:
     void focusFileListRequested();
 
 private:
-    struct Listing;
-
     ItemActionHost itemActionHost();
     void folderMoved();
     void startWatching();
-    static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
-                           const TagReader &readTags);
-    void readPendingTags(const std::shared_ptr<Listing> &listing);
-    void startListing(const std::shared_ptr<Listing> &listing);
-    bool listNamesFirst(const std::shared_ptr<Listing> &listing);
-    static void addShownColumn(Listing &listing);
-    void applyListing(const Listing &listing);
-    void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
-                   bool foldersChanged);
-    bool applyFolderListings(const Listing &listing);
     FolderListings::Services folderListingServices();
-    void resortAll();
-    void applySortDefaults();
-    bool withSelection() const;
-    void beep() const;
 
     BrowserContext m_context;
     BrowserServices m_services;
@@ -200,28 +176,13 @@ private:
     QString m_shownFolder;
     bool m_shownHidden = false;
 
-    QList<Core::FileItem> m_items;
     SelectionModel *m_selection;
-    Core::FileSortOrder m_sortOrder;
-    std::optional<Core::FileSortColumn> m_lastSortColumn;
-    std::optional<qint64> m_freeSpace;
-    quint64 m_reloadGeneration = 0;
-    // The latest listing, while it is under way: the folder and the hidden-files setting
-    // it lists with.
-    struct ListingUnderWay
-    {
-        QString folder;
-        bool showHidden = false;
-    };
-    std::optional<ListingUnderWay> m_listingUnderWay;
+    BrowserListing *m_listing = nullptr;
     bool m_listedAhead = false;
     // The folder was listed and Git asked about since the user last left the
     // application (or since the browser came on screen): a listing started then has
     // seen every change made while the user was away.
     bool m_readSinceLeft = false;
-    // The items shown are a listing whose tags are still being read, or the names of a
-    // folder whose entries are still being read: they are lent to no later listing.
-    bool m_itemsLackTags = false;
     bool m_onScreen = false;
 };
 

@@ -239,7 +239,8 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshPanel);
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
     connect(&m_view->selection(), &SelectionModel::changed, this, &BrowserWidget::refreshStatus);
-    connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);
+    connect(&m_view->listing(), &BrowserListing::freeSpaceChanged, this,
+            &BrowserWidget::refreshStatus);
     connect(&m_view->location(), &BrowserLocation::barsChanged, this, &BrowserWidget::refreshBars);
     connect(&m_view->location(), &BrowserLocation::noticeChanged, this, [this] {
         refreshStatus();

@@ -78,7 +78,8 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileListTable::takeSelection);
     connect(&view.selection(), &SelectionModel::changed, this, &FileListTable::showSelection);
-    connect(&view, &FileBrowserView::sortOrderChanged, this, &FileListTable::showSortOrder);
+    connect(&view.listing(), &BrowserListing::sortOrderChanged, this,
+            &FileListTable::showSortOrder);
     connect(&view.sheets(), &BrowserSheets::renameItemChanged, this,
             &FileListTable::showRenameField);
     connect(this, &QAbstractItemView::doubleClicked, this, &FileListTable::activate);
@@ -279,7 +280,7 @@ void FileListTable::keyboardSearch(const QString &search)
 
 void FileListTable::showSortOrder()
 {
-    const Core::FileSortOrder &order = m_view.sortOrder();
+    const Core::FileSortOrder &order = m_view.listing().sortOrder();
     if (order.isEmpty())
         return;
     horizontalHeader()->setSortIndicator(FileTableModel::section(order.first().column),
@@ -290,10 +291,10 @@ void FileListTable::showSortOrder()
 void FileListTable::headerClicked(int section)
 {
     const Core::FileSortColumn column = FileTableModel::sortColumn(section);
-    const Core::FileSortOrder &order = m_view.sortOrder();
+    const Core::FileSortOrder &order = m_view.listing().sortOrder();
     const bool sameColumn = !order.isEmpty() && order.first().column == column;
     const bool ascending = sameColumn ? !order.first().ascending : true;
-    m_view.setSortOrder({{column, ascending}});
+    m_view.listing().setSortOrder({{column, ascending}});
     showSortOrder();
 }
 
