@@ -1,9 +1,13 @@
 #include "app/key_routing.h"
 
+#include "core/notification_center.h"
+
 #include <QHash>
 
 namespace App {
 namespace {
+
+const QString commandFocusKey = QStringLiteral("focus");
 
 constexpr Qt::KeyboardModifiers countedModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -141,6 +145,22 @@ CommandReceiver commandReceiver(CommandScope scope, KeyFocus focus)
 bool commandActs(CommandScope scope, KeyFocus focus)
 {
     return commandReceiver(scope, focus) != CommandReceiver::Nobody;
+}
+
+QVariantMap focusInfo(KeyFocus focus)
+{
+    return {{commandFocusKey, int(focus)}};
+}
+
+std::optional<KeyFocus> commandFocus(const Core::Notification &notification)
+{
+    const QVariant focus = notification.userInfo.value(commandFocusKey);
+    if (focus.metaType() != QMetaType::fromType<int>())
+        return std::nullopt;
+    const int value = focus.toInt();
+    if (value < int(KeyFocus::FileList) || value > int(KeyFocus::Elsewhere))
+        return std::nullopt;
+    return KeyFocus(value);
 }
 
 std::optional<CommandScope> shortcutScope(QKeyCombination key)

@@ -202,7 +202,7 @@ void TestCommandTable::postedCommandsCarryNoObject()
     QList<Core::Notification> received;
     center.observe(Core::Names::tessalineNewTab, &receiver,
                    [&](const Core::Notification &n) { received.append(n); });
-    postCommand(center, *find(m_commands, QStringLiteral("tab.new")), nullptr);
+    postCommand(center, *find(m_commands, QStringLiteral("tab.new")), nullptr, std::nullopt);
     QCOMPARE(received.size(), 1);
     QVERIFY(!received.first().object.isValid());
     QVERIFY(received.first().userInfo.isEmpty());

@@ -81,7 +81,7 @@ void BrowserCommands::bind(const QString &name, std::function<void()> act)
     Q_ASSERT(isWindowTargeted(name));
     m_services.center->observe(name, this,
                                [this, name, act = std::move(act)](const Core::Notification &n) {
-                                   if (isForThisWindow(n) && focusLetsBrowserAct(name))
+                                   if (isForThisWindow(n) && focusLetsBrowserAct(name, n))
                                        act();
                                });
 }
@@ -94,11 +94,12 @@ bool BrowserCommands::isForThisWindow(const Core::Notification &notification) co
 // Chosen from a menu while the user types in the terminal or a field, a file command
 // leaves the files alone; Copy, Paste and Select All act on the files only while the
 // file list has the focus. The window's own commands (Back, Quick Look, ...) act
-// wherever the focus is.
-bool BrowserCommands::focusLetsBrowserAct(const QString &name) const
+// wherever the focus is. A command that came with no focus (the palette, the toolbar)
+// counts as given to the file list.
+bool BrowserCommands::focusLetsBrowserAct(const QString &name,
+                                          const Core::Notification &notification) const
 {
-    const App::KeyFocus focus =
-        m_services.focusOf ? m_services.focusOf(m_view.window()) : App::KeyFocus::FileList;
+    const App::KeyFocus focus = App::commandFocus(notification).value_or(App::KeyFocus::FileList);
     const App::CommandReceiver receiver = App::commandReceiver(App::notificationScope(name), focus);
     return receiver == App::CommandReceiver::Browser || receiver == App::CommandReceiver::Window;
 }

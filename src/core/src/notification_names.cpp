@@ -43,12 +43,3 @@ bool isWindowTargeted(const QString &name)
 }
 
 } // namespace Core::Names
-
-namespace Core {
-
-bool browserShouldAct(const QObject *browserWindow, const QObject *targetWindow)
-{
-    return browserWindow == targetWindow;
-}
-
-} // namespace Core

@@ -27,7 +27,6 @@
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_store.h"
 #include "ui/custom_action_alert.h"
-#include "ui/key_monitor_filter.h"
 #include "ui/key_window.h"
 #include "window/main_window.h"
 
@@ -207,9 +206,6 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.beep = [sound = s.sound] {
         if (sound)
             sound->beep();
-    };
-    b.focusOf = [](const QObject *window) {
-        return Ui::focusOfWindow(qobject_cast<const QWidget *>(window));
     };
     b.undoStackOf = [](QObject *window) -> QUndoStack * {
         auto *main = qobject_cast<Ui::MainWindow *>(window);

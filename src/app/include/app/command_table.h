@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/key_focus.h"
 #include "core/localized_text.h"
 
 #include <QKeySequence>
@@ -137,8 +138,9 @@ bool applySettingCommand(const Command &command, Core::UserDefaults &defaults,
                          Core::AppTheme &theme);
 
 // Posts the command a menu entry stands for on `center`, given in `window` (the window
-// whose menu it is): a Go entry carries its folder as the object, every other command
-// carries no object.
-void postCommand(Core::NotificationCenter &center, const Command &command, QObject *window);
+// whose menu it is) with the focus that window had: a Go entry carries its folder as the
+// object, every other command carries no object.
+void postCommand(Core::NotificationCenter &center, const Command &command, QObject *window,
+                 std::optional<KeyFocus> focus);
 
 } // namespace App

@@ -4,8 +4,13 @@
 #include "app/key_focus.h"
 
 #include <QKeyCombination>
+#include <QVariantMap>
 
 #include <optional>
+
+namespace Core {
+struct Notification;
+}
 
 namespace App {
 
@@ -54,6 +59,13 @@ CommandReceiver commandReceiver(CommandScope scope, KeyFocus focus);
 
 // Whether a command of the scope acts at all with the focus where it is.
 bool commandActs(CommandScope scope, KeyFocus focus);
+
+// A command given in a window carries where that window's keyboard focus was when it
+// was given, so every receiver decides on the same fact: focusInfo makes the user info
+// that says so, commandFocus reads it back (none: the command came with no focus, as
+// from the palette or the toolbar).
+QVariantMap focusInfo(KeyFocus focus);
+std::optional<KeyFocus> commandFocus(const Core::Notification &notification);
 
 // The scope of the command whose shortcut the key is; nothing when no command has it.
 std::optional<CommandScope> shortcutScope(QKeyCombination key);

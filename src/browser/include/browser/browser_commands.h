@@ -54,7 +54,7 @@ private:
     // focus lets the browser take it.
     void bind(const QString &name, std::function<void()> act);
     bool isForThisWindow(const Core::Notification &notification) const;
-    bool focusLetsBrowserAct(const QString &name) const;
+    bool focusLetsBrowserAct(const QString &name, const Core::Notification &notification) const;
     void runCustomAction(const Core::Notification &notification);
     void goBack(bool forward);
     void beep() const;

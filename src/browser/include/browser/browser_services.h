@@ -22,8 +22,7 @@ class QUndoStack;
 
 namespace App {
 class BrowserTabsModel;
-enum class KeyFocus;
-} // namespace App
+}
 
 namespace Core {
 class FileIconCache;
@@ -125,9 +124,6 @@ struct BrowserServices
     // Opens a file with its default application; false when none took it.
     std::function<bool(const QString &path)> openPath;
     std::function<void()> beep;
-    // Where the keyboard focus of a window is; the file commands ask it before they act.
-    // None: the file list has it.
-    std::function<App::KeyFocus(const QObject *window)> focusOf;
     // The undo stack of the window that shows a browser (may be null).
     std::function<QUndoStack *(QObject *window)> undoStackOf;
     // The file operations of the window that shows a browser, run one batch at a time

@@ -124,7 +124,10 @@ template <typename T> std::optional<T> notificationObject(const QVariant &object
 // Whether the browser in browserWindow carries out a window-targeted command whose
 // target window (Notification::targetWindow) is targetWindow. Without any target window
 // only a browser that is in no window acts.
-bool browserShouldAct(const QObject *browserWindow, const QObject *targetWindow);
+inline bool browserShouldAct(const QObject *browserWindow, const QObject *targetWindow)
+{
+    return browserWindow == targetWindow;
+}
 
 } // namespace Core
 

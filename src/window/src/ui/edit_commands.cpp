@@ -39,9 +39,10 @@ EditCommands::EditCommands(QWidget &window, Core::NotificationCenter &center, QO
 void EditCommands::observe(const QString &name, Edit edit)
 {
     m_center.observe(name, this, [this, edit](const Core::Notification &notification) {
+        const App::KeyFocus focus =
+            App::commandFocus(notification).value_or(focusOfWindow(m_window.window()));
         if (App::windowShouldAct(notification, m_window.window()) &&
-            App::commandReceiver(App::CommandScope::FocusedPane,
-                                 focusOfWindow(m_window.window())) ==
+            App::commandReceiver(App::CommandScope::FocusedPane, focus) ==
                 App::CommandReceiver::FocusedWidget)
             apply(edit);
     });

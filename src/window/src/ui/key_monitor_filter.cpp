@@ -76,10 +76,13 @@ bool isCapsLockOn(QWidget *mainWindow)
     return keyboard && keyboard->isCapsLockOn().value_or(false);
 }
 
-// A key or a button of the window posts its command in that window.
+// A key or a button of the window posts its command in that window, with the focus
+// the window has.
 void post(const QString &name, QWidget *mainWindow)
 {
-    static_cast<MainWindow *>(mainWindow)->services().center->postIn(mainWindow, name);
+    static_cast<MainWindow *>(mainWindow)
+        ->services()
+        .center->postIn(mainWindow, name, {}, App::focusInfo(focusOfWindow(mainWindow)));
 }
 
 } // namespace

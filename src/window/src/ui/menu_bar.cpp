@@ -1,6 +1,7 @@
 #include "menu_bar.h"
 
 #include "ui/content_view.h"
+#include "ui/key_monitor_filter.h"
 
 #include "app/app_settings.h"
 #include "core/app_theme.h"
@@ -122,8 +123,9 @@ void MenuBar::trigger(const App::Command &command)
     switch (command.kind) {
     case App::CommandKind::Post:
     case App::CommandKind::GoToPlace:
-        // Each window has its own menu bar, so the command is given in this window.
-        App::postCommand(*m_services.center, command, &m_window);
+        // Each window has its own menu bar, so the command is given in this window, with
+        // the focus it has.
+        App::postCommand(*m_services.center, command, &m_window, focusOfWindow(&m_window));
         break;
     case App::CommandKind::Direct:
         switch (command.action) {
