@@ -5,7 +5,7 @@ function(vel_pkg name)
     endif()
 endfunction()
 
-# vel_module(NAME DIR dir [PUBLIC_DEPS modules...] [DEPS modules...]
+# vel_module(NAME DIR dir [MOC_PER_CLASS] [PUBLIC_DEPS modules...] [DEPS modules...]
 #            [PUBLIC_LIBS targets...] [LIBS targets...])
 # One static library vel_<NAME> from the sources of DIR (src/, and for the platform layer
 # linux/ and fake/), public headers in DIR/include/<NAME>. A module sees the headers of
@@ -14,8 +14,12 @@ endfunction()
 # too; everything else is PRIVATE and stays an implementation detail. The lint test
 # (vel_add_wall_check) holds the sources to this table. A module without sources yet is
 # an interface target, so the table can name every module from the start.
+# MOC_PER_CLASS compiles the meta-object code of each header's classes as an object of its
+# own rather than all of them in one: a program that uses one class of the library then
+# links that class's, not every class's and all that they use (a command-line tool that
+# lists a folder would otherwise load the libraries of notifications and thumbnails).
 function(vel_module name)
-    cmake_parse_arguments(M "" "DIR" "PUBLIC_DEPS;DEPS;PUBLIC_LIBS;LIBS" ${ARGN})
+    cmake_parse_arguments(M "MOC_PER_CLASS" "DIR" "PUBLIC_DEPS;DEPS;PUBLIC_LIBS;LIBS" ${ARGN})
     set(dir ${CMAKE_SOURCE_DIR}/${M_DIR})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${dir}/src/*.cpp ${dir}/linux/*.cpp ${dir}/fake/*.cpp)
@@ -23,6 +27,19 @@ function(vel_module name)
         ${dir}/src/*.h ${dir}/linux/*.h ${dir}/fake/*.h ${dir}/include/*.h)
     list(TRANSFORM M_PUBLIC_DEPS PREPEND vel_ OUTPUT_VARIABLE public_deps)
     list(TRANSFORM M_DEPS PREPEND vel_ OUTPUT_VARIABLE private_deps)
+    if(sources AND M_MOC_PER_CLASS)
+        set(moc_headers)
+        foreach(header IN LISTS headers)
+            file(STRINGS ${header} marks REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+            if(marks)
+                list(APPEND moc_headers ${header})
+            endif()
+        endforeach()
+        if(moc_headers)
+            qt_wrap_cpp(moc_sources ${moc_headers} TARGET vel_${name})
+            list(APPEND sources ${moc_sources})
+        endif()
+    endif()
     if(sources)
         add_library(vel_${name} STATIC ${sources} ${headers})
         target_include_directories(vel_${name} PUBLIC ${dir}/include PRIVATE ${dir}/src ${dir})

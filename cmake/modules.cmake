@@ -17,12 +17,12 @@ vel_pkg(HEIF libheif)
 vel_pkg(ARCHIVE libarchive)
 vel_pkg(QPDF libqpdf)
 
-vel_module(platform        DIR src/platform
+vel_module(platform        DIR src/platform MOC_PER_CLASS
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 # Core loads libexif, libarchive and libcrypto itself on first use; they are named here
 # for their headers (and the tests), and the program's --as-needed leaves them out.
-vel_module(core            DIR src/core            DEPS platform
+vel_module(core            DIR src/core MOC_PER_CLASS DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::ICU
         PkgConfig::ARCHIVE PkgConfig::LIBCRYPTO)

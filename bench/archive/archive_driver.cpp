@@ -19,11 +19,15 @@ int main(int argc, char **argv)
     const auto fileSystem = Platform::makeLocalFileSystem();
     const QByteArray mode = argv[1];
     const QString path = QFile::decodeName(argv[2]);
-    const Core::Result<QString> made =
-        mode == "compress"
-            ? Core::Archives::makeZipArchive(*fileSystem, {path}, QStringLiteral("Archive.zip"))
-        : mode == "expand" ? Core::Archives::extractZipArchive(*fileSystem, path)
-                           : Core::Result<QString>(Core::fail(QStringLiteral("unknown mode")));
+    Core::Result<QString> made = Core::fail(QStringLiteral("unknown mode"));
+    if (mode == "compress") {
+        made = Core::Archives::makeZipArchive(*fileSystem, {path}, QStringLiteral("Archive.zip"));
+    } else if (mode == "expand") {
+        const Core::Archives::ExpansionOutcome outcome =
+            Core::Archives::extractZipArchive(*fileSystem, path);
+        made = outcome ? Core::Result<QString>(outcome.expansion->folder)
+                       : Core::Result<QString>(Core::fail(outcome.error.message));
+    }
     if (!made) {
         std::fprintf(stderr, "%s\n", qPrintable(made.error().message));
         return 1;

@@ -4,6 +4,9 @@
 // would otherwise reach for. Both sides do the same work on the same files, in
 // alternating rounds, with the files in the page cache; each round's ratio is Velmora's
 // time over the tool's. Both compress at the usual deflate level and run on one thread.
+// Velmora names what it made only once it is on the disk, so the tools' results are put
+// on the disk too (`sync` on the archive, `sync -f` for the expanded folder) before their
+// time ends.
 //
 // Usage: bench_archive [megabytes] [pairs]   (default 1024 MB, 5 pairs)
 
@@ -110,6 +113,7 @@ int main(int argc, char **argv)
         QCoreApplication::applicationDirPath() + QStringLiteral("/bench_archive_driver");
     const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
     const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    const QString shell = QStringLiteral("/bin/sh");
     if (zip.isEmpty() || unzip.isEmpty()) {
         std::printf("zip and unzip are needed for the comparison\n");
         return 1;
@@ -128,8 +132,9 @@ int main(int argc, char **argv)
         },
         [&] {
             QFile::remove(theirs);
-            return timed(
-                zip, {QStringLiteral("-r"), QStringLiteral("-q"), theirs, QStringLiteral("set")});
+            return timed(shell,
+                         {QStringLiteral("-c"),
+                          QStringLiteral("\"$0\" -r -q \"$1\" set && sync \"$1\""), zip, theirs});
         });
     std::printf("Archive sizes: velmora %.1f MB, zip %.1f MB\n",
                 double(QFileInfo(ours).size()) / megabyte,
@@ -146,11 +151,13 @@ int main(int argc, char **argv)
         },
         [&] {
             QDir(unzipped).removeRecursively();
-            return timed(unzip, {QStringLiteral("-q"), theirs, QStringLiteral("-d"), unzipped});
+            return timed(shell, {QStringLiteral("-c"),
+                                 QStringLiteral("\"$0\" -q \"$1\" -d \"$2\" && sync -f \"$2\""),
+                                 unzip, theirs, unzipped});
         });
     std::printf("Rounds: %d pairs; load average %s\n", int(compress.a.size()),
                 Bench::loadAverage().constData());
-    report("compress", compress, "zip -r");
-    report("expand", expand, "unzip");
+    report("compress", compress, "zip -r, sync");
+    report("expand", expand, "unzip, sync -f");
     return 0;
 }

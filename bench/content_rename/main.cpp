@@ -1,13 +1,16 @@
 // Renaming from contents over a seeded corpus of 100 text PDFs and 20 scanned pages
 // (PNG, Japanese and English): proposals per second on every processor, without and
-// with text recognition; the longest pause of the sheet's main thread while it fills;
-// and, where poppler's pdftotext and the tesseract program are installed, the same
-// files read by them beside our reader, one whole process a file on both sides, the
-// same number at a time, in alternating rounds.
+// with text recognition; the sheet filling with that plain set and with a hostile set
+// of 30 files (huge pages, huge pictures, 60 MB texts), each in a process of its own:
+// the process's peak memory, the longest time one file took, and the longest pause of
+// the sheet's main thread; and, where poppler's pdftotext and the tesseract program are
+// installed, the same files read by them beside our reader, one whole process a file on
+// both sides, the same number at a time, in alternating rounds.
 
 #include "../support/bench_rounds.h"
 
 #include "content_fixture_files.h"
+#include "hostile_files.h"
 
 #include "core/file_ops.h"
 #include "platform/fake_trash.h"
@@ -23,6 +26,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -127,22 +132,47 @@ double proposalsPerSecond(const QStringList &files, const Tools::ContentsTextRea
     return double(files.size()) / seconds;
 }
 
-// The longest gap between ticks of a 5 ms timer on the main thread while the sheet
-// reads the corpus and shows its rows, in milliseconds.
-double longestPauseWhileFilling(const QStringList &files, Platform::FileSystem &fileSystem,
-                                std::shared_ptr<const Tools::ContentsTextReader> reader)
+// What filling the sheet with a set of files took, as the process that did it tells.
+struct SheetFill
 {
+    int files = 0;
+    int unreadable = 0; // proposals that need attention
+    double longestFileMs = 0;
+    QString longestFile;
+    double longestPauseMs = 0;
+};
+
+// The sheet over `files` in this process, as the window shows it: the time each file
+// took (the sheet reads one at a time, so from one step of the progress to the next)
+// and the longest gap between ticks of a 5 ms timer on the main thread, in the
+// application's own event loop.
+SheetFill fillSheet(const QStringList &files)
+{
+    auto fileSystem = Platform::makeLocalFileSystem();
+    std::shared_ptr<Tools::TextRecognizer> recognizer = Tools::makeTesseractRecognizer();
+    auto reader = std::make_shared<const Tools::ContentsTextReader>(
+        Tools::ContentsTextReader::Services{*fileSystem, *recognizer});
     Platform::FakeTrash trash;
-    Core::FileOps ops({fileSystem, trash});
+    Core::FileOps ops({*fileSystem, trash});
     auto *sheet = new Tools::Ui::ContentRenameSheet(
-        files, {fileSystem, ops, std::move(reader), {}, {}, QTimeZone::systemTimeZone(), {}, {}});
-    bool filled = false;
-    QObject::connect(&sheet->model(), &Tools::ContentRenameModel::readingFinished,
-                     [&] { filled = true; });
+        files, {*fileSystem, ops, std::move(reader), {}, {}, QTimeZone::systemTimeZone(), {}, {}});
+    SheetFill fill;
+    fill.files = int(files.size());
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 fileStarted = 0;
+    QObject::connect(&sheet->model(), &Tools::ContentRenameModel::progressChanged, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const double ms = double(now - fileStarted) / 1e6;
+        const int done = sheet->model().progress();
+        if (ms > fill.longestFileMs && done > 0) {
+            fill.longestFileMs = ms;
+            fill.longestFile = QFileInfo(files[done - 1]).fileName();
+        }
+        fileStarted = now;
+    });
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -152,18 +182,61 @@ double longestPauseWhileFilling(const QStringList &files, Platform::FileSystem &
     });
     ticker.start();
     last = clock.nsecsElapsed();
+    fileStarted = last;
     sheet->show();
-    // The application's own event loop, as the window runs it.
     QEventLoop loop;
     QObject::connect(&sheet->model(), &Tools::ContentRenameModel::readingFinished, &loop,
                      &QEventLoop::quit, Qt::QueuedConnection);
-    if (!filled)
-        loop.exec();
+    loop.exec();
     QCoreApplication::processEvents();
     ticker.stop();
+    for (const Tools::RenameProposal &proposal : sheet->model().proposals())
+        fill.unreadable += proposal.needsAttention ? 1 : 0;
+    fill.longestPauseMs = double(longest) / 1e6;
     sheet->close();
     QCoreApplication::processEvents();
-    return double(longest) / 1e6;
+    return fill;
+}
+
+// The child's side: fills the sheet with the files listed in `listFile` and prints
+// the figures on one line.
+int printSheetFill(const QString &listFile)
+{
+    QFile list(listFile);
+    if (!list.open(QIODevice::ReadOnly))
+        return 1;
+    const QStringList files =
+        QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const SheetFill fill = fillSheet(files);
+    std::printf("%d\t%d\t%.0f\t%.1f\t%s\n", fill.files, fill.unreadable, fill.longestFileMs,
+                fill.longestPauseMs, qPrintable(fill.longestFile));
+    return 0;
+}
+
+// The parent's side: the sheet filled with `files` by a whole process of this program,
+// with that process's peak memory.
+void reportSheetFill(const char *what, const QString &self, const QStringList &files,
+                     const QString &folder)
+{
+    const QString listFile = folder + u"/list-"_s + QString::number(qHash(files.join(u'|')));
+    QFile list(listFile);
+    if (!list.open(QIODevice::WriteOnly) || list.write(files.join(u'\n').toUtf8()) < 0)
+        return;
+    list.close();
+    const Bench::ProcessRun run = Bench::runProcess(self, {u"--sheet"_s, listFile}, true);
+    const QList<QByteArray> fields = run.output.trimmed().split('\t');
+    if (run.status != 0 || fields.size() < 5) {
+        std::printf("%s: the sheet did not fill (status %d)\n", what, run.status);
+        return;
+    }
+    std::printf(
+        "%s: %s files in %.1f s, %s unread (need attention); peak memory %.0f MiB; "
+        "longest file %s ms (%s, limit %lld ms); longest main-thread pause %s ms "
+        "(goal: at most 50)\n",
+        what, fields[0].constData(), run.wallMs / 1e3, fields[1].constData(), run.peakMiB,
+        fields[2].constData(), fields[4].constData(),
+        qlonglong(std::chrono::milliseconds(Tools::ContentsTextReader::readingTimeLimit).count()),
+        fields[3].constData());
 }
 
 // Our reader over the files as a whole process: the worker mode of this program.
@@ -224,6 +297,16 @@ void compareWithPeers(const QString &self, const Corpus &corpus, int threads)
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && QByteArrayView(argv[1]) == "--sheet") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return printSheetFill(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && QByteArrayView(argv[1]) == "--write-hostile") {
+        QGuiApplication app(argc, argv);
+        QDir().mkpath(QString::fromLocal8Bit(argv[2]));
+        return HostileFiles::write(QString::fromLocal8Bit(argv[2])).isEmpty() ? 1 : 0;
+    }
     if (argc > 2 && QByteArrayView(argv[1]) == "--read") {
         QCoreApplication app(argc, argv);
         QStringList files;
@@ -255,9 +338,15 @@ int main(int argc, char **argv)
                 proposalsPerSecond(corpus.pdfs, *reader, *fileSystem, candidates));
     std::printf("proposals per second, scanned pages (recognition): %.2f\n",
                 proposalsPerSecond(corpus.scans, *reader, *fileSystem, candidates));
-    const double pause = longestPauseWhileFilling(corpus.pdfs + corpus.scans, *fileSystem, reader);
-    std::printf("longest main-thread pause while the sheet fills: %.1f ms (goal: at most 50)\n",
-                pause);
-    compareWithPeers(QCoreApplication::applicationFilePath(), corpus, threads);
+    // In a folder of its own, so that the sheet's destination root is the temporary
+    // folder and not the whole of /tmp.
+    QTemporaryDir hostile;
+    QDir(hostile.path()).mkpath(u"Inbox"_s);
+    const QStringList hostileFiles = HostileFiles::write(hostile.filePath(u"Inbox"_s));
+    const QString self = QCoreApplication::applicationFilePath();
+    reportSheetFill("sheet, plain set", self, corpus.pdfs + corpus.scans, corpus.folder.path());
+    reportSheetFill("sheet, hostile set", self, hostileFiles, hostile.path());
+    std::printf("load average after the sheets: %s\n", Bench::loadAverage().constData());
+    compareWithPeers(self, corpus, threads);
     return 0;
 }

@@ -1,7 +1,10 @@
 // Diffs two text files and prints the diff, one line a line with its marker (" ", "-",
-// "+"), so that it can be timed beside `diff -u` and checked against the textbook
-// table. It uses nothing of Qt, as `diff` does not: what it loads is what the line diff
-// needs.
+// "+"), as `diff --unchanged-line-format=' %L' --old-line-format='-%L'
+// --new-line-format='+%L'` prints it, so that it can be timed beside that and checked
+// against it and the textbook table. A line keeps its line feed, and the last line of
+// a file that ends with one is the one before it (the diff reads what follows the last
+// line feed as a line of its own, empty then). It uses nothing of Qt, as `diff` does
+// not: what it loads is what the line diff needs.
 //
 // Usage: bench_diff_driver engine|table|read LEFT RIGHT
 //   engine  the line diff of the application
@@ -50,15 +53,37 @@ std::optional<PlainText> readPlain(const char *path)
     return text;
 }
 
-void append(std::string &out, char marker, std::string_view line)
+// Where the lines of one side stop being printed: the empty line after a last line feed
+// is none of the file's, and the last line of a file without one has none.
+struct Side
 {
+    std::size_t printed; // lines printed
+    bool lastHasFeed;    // whether the last printed line ends with a line feed
+};
+
+// A side of `lines` lines as the diff splits them, whose last one is `last`, from a
+// file of `bytes` bytes.
+Side sideOf(std::size_t lines, std::string_view last, std::size_t bytes)
+{
+    if (bytes == 0)
+        return {0, false};
+    return last.empty() ? Side{lines - 1, true} : Side{lines, false};
+}
+
+// Appends line `at` of a side with its marker, unless it is the empty line after the
+// side's last line feed.
+void append(std::string &out, char marker, std::string_view line, std::size_t at, const Side &side)
+{
+    if (at >= side.printed)
+        return;
     out += marker;
     out += line;
-    out += '\n';
+    if (at + 1 < side.printed || side.lastHasFeed)
+        out += '\n';
 }
 
 std::string tableDiff(const std::vector<std::string_view> &a,
-                      const std::vector<std::string_view> &b)
+                      const std::vector<std::string_view> &b, const Side &left, const Side &right)
 {
     const size_t m = a.size();
     const size_t n = b.size();
@@ -74,19 +99,21 @@ std::string tableDiff(const std::vector<std::string_view> &a,
     size_t j = 0;
     while (i < m && j < n) {
         if (a[i] == b[j]) {
-            append(out, ' ', a[i]);
+            append(out, ' ', a[i], i, left);
             ++i;
             ++j;
         } else if (t[(i + 1) * width + j] >= t[i * width + j + 1]) {
-            append(out, '-', a[i++]);
+            append(out, '-', a[i], i, left);
+            ++i;
         } else {
-            append(out, '+', b[j++]);
+            append(out, '+', b[j], j, right);
+            ++j;
         }
     }
-    while (i < m)
-        append(out, '-', a[i++]);
-    while (j < n)
-        append(out, '+', b[j++]);
+    for (; i < m; ++i)
+        append(out, '-', a[i], i, left);
+    for (; j < n; ++j)
+        append(out, '+', b[j], j, right);
     return out;
 }
 
@@ -101,15 +128,23 @@ std::optional<std::string> engineDiff(const char *left, const char *right)
     const auto steps = Tools::diffSteps(symbols.left, symbols.right, symbols.count);
     if (!steps)
         return std::nullopt;
+    const auto sideOfFile = [](const Tools::DiffTextFile &file) {
+        const std::size_t lines = file.lineCount();
+        return sideOf(lines, file.line(lines - 1), file.byteCount());
+    };
+    const Side leftSide = sideOfFile(*a);
+    const Side rightSide = sideOfFile(*b);
     std::string out;
     out.reserve(a->byteCount() + b->byteCount() + 2 * steps->size());
     size_t i = 0;
     size_t j = 0;
     for (const Tools::DiffStep step : *steps) {
         if (step == Tools::DiffStep::Added) {
-            append(out, '+', b->line(j++));
+            append(out, '+', b->line(j), j, rightSide);
+            ++j;
         } else {
-            append(out, step == Tools::DiffStep::Common ? ' ' : '-', a->line(i++));
+            append(out, step == Tools::DiffStep::Common ? ' ' : '-', a->line(i), i, leftSide);
+            ++i;
             j += step == Tools::DiffStep::Common ? 1 : 0;
         }
     }
@@ -135,8 +170,11 @@ int main(int argc, char **argv)
         const auto b = readPlain(argv[3]);
         if (!a || !b)
             return 2;
+        const auto side = [](const PlainText &text) {
+            return sideOf(text.lines.size(), text.lines.back(), text.bytes.size());
+        };
         if (std::strcmp(argv[1], "table") == 0)
-            out = tableDiff(a->lines, b->lines);
+            out = tableDiff(a->lines, b->lines, side(*a), side(*b));
     }
     for (size_t done = 0; done < out.size();) {
         const ssize_t wrote = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);

@@ -1,16 +1,18 @@
-// Diffs two generated files of 5,000 lines (light: 50 changed hunks; heavy: 1,000) with
-// the application's line diff, with `diff -u` and with the textbook (m+1) x (n+1) table,
-// each as a whole process from exec to exit, in alternating rounds. Checks first that
-// the application's output is the table's, line for line. Prints times, the spread of
-// the per-round ratios, and each process's peak memory beside that of a process that
-// only reads the files, so that the difference is what the diff itself holds.
+// Diffs pairs of generated files of 1,000 and 5,000 lines (light: one changed place in
+// 100 lines; heavy: one in 5) with the application's line diff (bench_diff_driver) and
+// with `diff`, each as a whole process from exec to exit, in alternating rounds. The
+// peer is `diff` with the line formats that print what the driver prints (every line
+// with its marker), and the driver's output is checked to be byte for byte `diff`'s and
+// the textbook table's. `diff -u` is timed too, for reference only: it prints the
+// changed places with three lines around each, which is less to write. Prints times, the
+// spread of the per-round ratios beside the goal (at most 1.0), and each process's peak
+// memory beside that of a process that only reads the files.
 //
 // Usage: bench_diff [pairs]
 
 #include "../support/bench_rounds.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -19,7 +21,8 @@
 
 namespace {
 
-constexpr int lineCount = 5000;
+// The most lines a side may have: the engine refuses more.
+constexpr int maxLines = 5000;
 
 QByteArray line(QRandomGenerator &random, int n)
 {
@@ -37,13 +40,15 @@ QByteArray line(QRandomGenerator &random, int n)
     return text;
 }
 
-// Two files: the right one has `hunks` changed places, each removing, adding or
-// replacing a few lines.
-void makePair(const QString &left, const QString &right, int hunks, quint32 seed)
+// Two files of `lineCount` lines at most: the right one has `hunks` changed places, each
+// removing, adding or replacing a few lines. Both end with the same line and no line
+// feed after it, so that each has as many lines as it has line feeds and one (a line
+// feed after the last line would count as an empty line more).
+void makePair(const QString &left, const QString &right, int lineCount, int hunks, quint32 seed)
 {
     QRandomGenerator random(seed);
     QList<QByteArray> a;
-    for (int i = 0; i < lineCount; ++i)
+    for (int i = 0; i + 1 < lineCount; ++i)
         a.append(line(random, i));
     QList<QByteArray> b = a;
     const int spacing = lineCount / hunks;
@@ -57,9 +62,10 @@ void makePair(const QString &left, const QString &right, int hunks, quint32 seed
             for (int k = 0; k < size; ++k)
                 b.insert(at, "    changed " + QByteArray::number(h * 10 + k));
     }
-    // Both sides keep 5,000 lines at most: the engine refuses more.
-    while (b.size() > lineCount)
+    while (b.size() + 1 > lineCount)
         b.removeLast();
+    a.append("    end");
+    b.append("    end");
     for (const auto &[path, lines] : {std::pair{left, a}, std::pair{right, b}}) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -78,36 +84,67 @@ Bench::ProcessRun run(const char *mode, const QString &left, const QString &righ
     return Bench::runProcess(driver(), {QString::fromLatin1(mode), left, right});
 }
 
+// What `diff` prints with line formats that give the driver's lines.
+QStringList lineFormatArguments(const QString &left, const QString &right)
+{
+    return {QStringLiteral("--unchanged-line-format= %L"), QStringLiteral("--old-line-format=-%L"),
+            QStringLiteral("--new-line-format=+%L"), left, right};
+}
+
+void printRatio(const char *peer, const Bench::Pairs &pairs, const char *goal)
+{
+    std::printf("  velmora %7.2f ms   %-22s %7.2f ms   ratio %s%s\n",
+                Bench::spreadOf(pairs.a).median, peer, Bench::spreadOf(pairs.b).median,
+                Bench::spreadText(pairs.ratio()).constData(), goal);
+}
+
 void compare(const char *label, const QString &left, const QString &right, int pairs)
 {
     const QByteArray engine =
         Bench::runProcess(driver(), {QStringLiteral("engine"), left, right}, true).output;
     const QByteArray table =
         Bench::runProcess(driver(), {QStringLiteral("table"), left, right}, true).output;
-    std::printf("%s: %lld diff lines, output identical to the table's: %s\n", label,
-                static_cast<long long>(engine.count('\n')), engine == table ? "yes" : "NO");
-
     const QString diff = QStringLiteral("diff");
+    const QByteArray formatted =
+        Bench::runProcess(diff, lineFormatArguments(left, right), true).output;
+    std::printf("%s: %lld diff lines; output byte for byte diff's with the line formats: %s, "
+                "the table's: %s\n",
+                label, static_cast<long long>(engine.count('\n')),
+                engine == formatted ? "yes" : "NO", engine == table ? "yes" : "NO");
+
+    Bench::Pairs processorTime;
     const Bench::Pairs withDiff = Bench::alternate(
+        pairs,
+        [&] {
+            const Bench::ProcessRun ours = run("engine", left, right);
+            processorTime.a.push_back(ours.cpuMs);
+            return ours.wallMs;
+        },
+        [&] {
+            const Bench::ProcessRun theirs =
+                Bench::runProcess(diff, lineFormatArguments(left, right));
+            processorTime.b.push_back(theirs.cpuMs);
+            return theirs.wallMs;
+        });
+    printRatio("diff (line formats)", withDiff, "   (goal: at most 1.00)");
+    std::printf("  processor time: velmora %.2f ms, diff %.2f ms, ratio %s\n",
+                Bench::spreadOf(processorTime.a).median, Bench::spreadOf(processorTime.b).median,
+                Bench::spreadText(processorTime.ratio()).constData());
+    const Bench::Pairs withUnified = Bench::alternate(
         pairs, [&] { return run("engine", left, right).wallMs; },
         [&] {
             return Bench::runProcess(diff, {QStringLiteral("-u"), left, right}).wallMs;
         });
-    std::printf("  velmora %8.2f ms   diff -u %8.2f ms   ratio %s\n",
-                Bench::spreadOf(withDiff.a).median, Bench::spreadOf(withDiff.b).median,
-                Bench::spreadText(withDiff.ratio()).constData());
+    printRatio("diff -u (less output)", withUnified, "");
     const Bench::Pairs withTable = Bench::alternate(
         pairs, [&] { return run("engine", left, right).wallMs; },
         [&] { return run("table", left, right).wallMs; });
-    std::printf("  velmora %8.2f ms   table   %8.2f ms   ratio %s\n",
-                Bench::spreadOf(withTable.a).median, Bench::spreadOf(withTable.b).median,
-                Bench::spreadText(withTable.ratio()).constData());
+    printRatio("textbook table", withTable, "");
     const double read = run("read", left, right).peakMiB;
     const double velmora = run("engine", left, right).peakMiB;
-    const double plain = run("table", left, right).peakMiB;
-    std::printf("  peak memory: reading alone %.1f MiB; velmora %.1f MiB (+%.1f); table %.1f "
-                "MiB (+%.1f)\n",
-                read, velmora, velmora - read, plain, plain - read);
+    const double peer = Bench::runProcess(diff, lineFormatArguments(left, right)).peakMiB;
+    std::printf("  peak memory: reading alone %.1f MiB; velmora %.1f MiB (+%.1f); diff %.1f MiB\n",
+                read, velmora, velmora - read, peer);
 }
 
 } // namespace
@@ -116,18 +153,25 @@ int main(int argc, char **argv)
 {
     Bench::startSpawner();
     QCoreApplication app(argc, argv);
-    const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int pairs = std::max(argc > 1 ? atoi(argv[1]) : 30, Bench::minimumPairs);
     QTemporaryDir dir;
     const QString at = dir.path() + QLatin1Char('/');
-    makePair(at + QStringLiteral("light-a"), at + QStringLiteral("light-b"), 50, 1);
-    makePair(at + QStringLiteral("heavy-a"), at + QStringLiteral("heavy-b"), 1000, 2);
     std::printf("whole processes, %d alternating pairs each; ratio = velmora / peer per round, "
-                "min / median / max\n",
-                std::max(pairs, Bench::minimumPairs));
-    compare("light (50 hunks)", at + QStringLiteral("light-a"), at + QStringLiteral("light-b"),
-            pairs);
-    compare("heavy (1,000 hunks)", at + QStringLiteral("heavy-a"), at + QStringLiteral("heavy-b"),
-            pairs);
+                "min / median / max; the same processors for both\n",
+                pairs);
+    quint32 seed = 1;
+    for (const int lines : {1000, maxLines}) {
+        for (const auto &[name, every] : {std::pair{"light", 100}, std::pair{"heavy", 5}}) {
+            const int hunks = lines / every;
+            const QString left = at + QStringLiteral("%1-%2-a").arg(QLatin1String(name)).arg(lines);
+            const QString right =
+                at + QStringLiteral("%1-%2-b").arg(QLatin1String(name)).arg(lines);
+            makePair(left, right, lines, hunks, seed++);
+            const QByteArray label = QByteArray::number(lines) + " lines, " + name + " (" +
+                                     QByteArray::number(hunks) + " changed places)";
+            compare(label.constData(), left, right, pairs);
+        }
+    }
     std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
     return 0;
 }

@@ -1,10 +1,14 @@
 // Measures a tree of 1,000,000 entries with Velmora's folder-size scan
 // (bench_folder_sizes_driver, a whole process) beside `du -s -b` on one processor and
-// `gdu -n -s` (where installed) on every processor, the tools a user would otherwise
-// reach for. Both sides walk the same tree, with it in the page cache, in alternating
-// rounds, with the same number of processors; each round's ratio is Velmora's time over
-// the tool's. Also prints the scan's peak memory per folder of the tree: its growth
-// beyond the peak of a scan of one folder holding one file.
+// `gdu -n -s -a -p -x` (where installed) on every processor, the tools a user would
+// otherwise reach for. Both sides walk the same tree, with it in the page cache, in
+// alternating rounds, with the same processors; each round's ratio is Velmora's time
+// over the tool's, by wall time and by processor time. What differs: the scan adds up
+// the sizes of the regular files, where du and gdu count every folder's own size too
+// (so their totals are larger by those); gdu also keeps the whole tree in memory with
+// each item's apparent and disk size, and neither tool prints progress here. Also prints
+// the scan's peak memory per folder of the tree: its growth beyond the peak of a scan of
+// one folder holding one file.
 //
 // Usage: bench_folder_sizes [entries] [pairs]   (default 1,000,000 entries, 5 pairs)
 
@@ -55,25 +59,72 @@ int fillTree(const QByteArray &root, int entries)
     return folders;
 }
 
-struct Side
+// The wall and processor times of alternating rounds, and the first line the last run
+// of each side printed.
+struct Rounds
 {
-    double ms = 0;
-    double peakMiB = 0;
+    Bench::Pairs wall;
+    Bench::Pairs processor;
+    QByteArray ourOutput;
+    QByteArray theirOutput;
+    double ourPeakMiB = 0;
 };
 
-Side timed(const QString &program, const QStringList &arguments)
+Bench::ProcessRun timed(const QString &program, const QStringList &arguments)
 {
-    const Bench::ProcessRun run = Bench::runProcess(program, arguments);
+    const Bench::ProcessRun run = Bench::runProcess(program, arguments, true);
     if (run.status != 0)
         std::fprintf(stderr, "%s failed (%d)\n", qPrintable(program), run.status);
-    return {run.wallMs, run.peakMiB};
+    return run;
 }
 
-void report(const char *what, const Bench::Pairs &pairs, const char *peer)
+Rounds alternate(int pairs, const QString &driver, const QStringList &ours, const QString &tool,
+                 const QStringList &theirs)
 {
-    std::printf("%-12s velmora %7.0f ms   %-10s %7.0f ms   ratio (min / median / max) %s\n", what,
-                Bench::spreadOf(pairs.a).median, peer, Bench::spreadOf(pairs.b).median,
-                Bench::spreadText(pairs.ratio()).constData());
+    Rounds rounds;
+    rounds.wall = Bench::alternate(
+        pairs,
+        [&] {
+            const Bench::ProcessRun run = timed(driver, ours);
+            rounds.processor.a.push_back(run.cpuMs);
+            rounds.ourOutput = run.output.trimmed();
+            rounds.ourPeakMiB = std::max(rounds.ourPeakMiB, run.peakMiB);
+            return run.wallMs;
+        },
+        [&] {
+            const Bench::ProcessRun run = timed(tool, theirs);
+            rounds.processor.b.push_back(run.cpuMs);
+            rounds.theirOutput = run.output.trimmed();
+            return run.wallMs;
+        });
+    return rounds;
+}
+
+void report(const char *what, const Rounds &rounds, const char *peer)
+{
+    std::printf("%-12s wall      velmora %7.0f ms   %-16s %7.0f ms   ratio (min / median / max) "
+                "%s\n",
+                what, Bench::spreadOf(rounds.wall.a).median, peer,
+                Bench::spreadOf(rounds.wall.b).median,
+                Bench::spreadText(rounds.wall.ratio()).constData());
+    std::printf("%-12s processor velmora %7.0f ms   %-16s %7.0f ms   ratio (min / median / max) "
+                "%s\n",
+                "", Bench::spreadOf(rounds.processor.a).median, peer,
+                Bench::spreadOf(rounds.processor.b).median,
+                Bench::spreadText(rounds.processor.ratio()).constData());
+}
+
+// The first number of a tool's output: its total.
+qint64 totalOf(const QByteArray &output)
+{
+    return output.split('\n')
+        .value(0)
+        .simplified()
+        .split(' ')
+        .value(0)
+        .split('\t')
+        .value(0)
+        .toLongLong();
 }
 
 } // namespace
@@ -103,35 +154,29 @@ int main(int argc, char **argv)
     QTemporaryDir small;
     fillTree(QFile::encodeName(small.path()), 1);
     const double baseMiB = Bench::runProcess(driver, {small.path(), QStringLiteral("1")}).peakMiB;
-    double peakMiB = 0;
     Bench::pinProcessors(1);
-    const Bench::Pairs oneCore = Bench::alternate(
-        pairs,
-        [&] {
-            const Side side = timed(driver, {work.path(), QStringLiteral("1")});
-            peakMiB = std::max(peakMiB, side.peakMiB);
-            return side.ms;
-        },
-        [&] {
-            return timed(du, {QStringLiteral("-s"), QStringLiteral("-b"), work.path()}).ms;
-        });
+    const Rounds oneCore = alternate(pairs, driver, {work.path(), QStringLiteral("1")}, du,
+                                     {QStringLiteral("-s"), QStringLiteral("-b"), work.path()});
+    const double peakMiB = oneCore.ourPeakMiB;
     const int processors = Bench::unpinProcessors();
     std::printf("Tree: %d entries in %d folders; load average %s\n", entries, folders,
                 Bench::loadAverage().constData());
     report("one core", oneCore, "du -s -b");
+    std::printf("%-12s totals: velmora %lld bytes (regular files), du %lld bytes (with every "
+                "folder's own size)\n",
+                "", totalOf(oneCore.ourOutput), totalOf(oneCore.theirOutput));
     if (gdu.isEmpty()) {
         std::printf("gdu is not installed: no comparison on every processor\n");
     } else {
-        const Bench::Pairs allCores = Bench::alternate(
-            pairs,
-            [&] {
-                return timed(driver, {work.path(), QStringLiteral("0")}).ms;
-            },
-            [&] {
-                return timed(gdu, {QStringLiteral("-n"), QStringLiteral("-s"), work.path()}).ms;
-            });
+        const Rounds allCores = alternate(
+            pairs, driver, {work.path(), QStringLiteral("0")}, gdu,
+            {QStringLiteral("-n"), QStringLiteral("-s"), QStringLiteral("-a"), QStringLiteral("-p"),
+             QStringLiteral("-x"), QStringLiteral("--no-prefix"), work.path()});
         const QByteArray label = QByteArray::number(processors) + " cores";
-        report(label.constData(), allCores, "gdu -n -s");
+        report(label.constData(), allCores, "gdu -n -s -a -p");
+        std::printf("%-12s totals: velmora %lld bytes (regular files), gdu %lld bytes (with every "
+                    "folder's own size)\n",
+                    "", totalOf(allCores.ourOutput), totalOf(allCores.theirOutput));
     }
     std::printf("Peak memory of the scan: %.1f MiB (%.1f MiB with an empty folder, %.1f MiB with "
                 "one folder of one file): %.0f bytes per folder beyond the one-file tree, %.0f "

@@ -69,11 +69,14 @@ void appendPath(QByteArray &out, const QByteArray &folder, const Core::FileItem 
     }
 }
 
-// "size seconds.fraction path" as find's "%s %T@ %p" gives it (ten digits of fraction).
+// "size seconds.fraction path" as find's "%s %T@ %p" gives it (ten digits of fraction),
+// written in pieces of 64 KiB as find's buffered output writes them, so that the
+// printing holds no copy of the listing.
 void print(const QList<Core::FileItem> &items, const QByteArray &folder)
 {
+    constexpr qsizetype piece = 64 * 1024;
     QByteArray out;
-    out.reserve(items.size() * (folder.size() + 48));
+    out.reserve(piece + 4096);
     char number[64];
     for (const Core::FileItem &item : items) {
         char *to = putNumber(number, quint64(std::max<qint64>(item.sizeForSort(), 0)));
@@ -87,6 +90,10 @@ void print(const QList<Core::FileItem> &items, const QByteArray &folder)
         out.append(number, to - number);
         appendPath(out, folder, item);
         out += '\n';
+        if (out.size() >= piece) {
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+            out.resize(0);
+        }
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
 }

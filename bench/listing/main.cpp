@@ -147,9 +147,27 @@ void compareProcesses(const char *title, const Contender &velmora, const Contend
                 {"processor time", &Bench::ProcessRun::cpuMs, "ms"},
                 {"peak memory", &Bench::ProcessRun::peakMiB, "MiB"}};
     for (const auto &row : rows)
-        std::printf("  %-18s %-3s %9.1f %9.1f   %s\n", row.name, row.unit,
+        std::printf("  %-18s %-3s %9.1f %9.1f   %s%s\n", row.name, row.unit,
                     medianOf(ours, row.field), medianOf(theirs, row.field),
-                    Bench::spreadText(pairsOf(row.field).ratio()).constData());
+                    Bench::spreadText(pairsOf(row.field).ratio()).constData(),
+                    row.field == &Bench::ProcessRun::wallMs ? "   (goal: at most 1.00)" : "");
+}
+
+// What the listing of `count` entries adds to each process's peak memory, per entry:
+// the peak beyond that of the same program listing a folder of one file.
+void memoryPerRecord(const Contender &velmora, const Contender &find, const QString &folder,
+                     const QString &small, int count)
+{
+    const auto peak = [](const Contender &c, const QString &from, const QString &to) {
+        QStringList arguments = c.arguments;
+        arguments.replaceInStrings(from, to);
+        return Bench::runProcess(c.program, arguments).peakMiB;
+    };
+    const double ours = peak(velmora, folder, folder) - peak(velmora, folder, small);
+    const double theirs = peak(find, folder, folder) - peak(find, folder, small);
+    std::printf("peak memory a listing adds per entry (beyond a folder of one file): velmora "
+                "%.0f bytes, find %.0f bytes (goal for velmora: under 100)\n",
+                ours * 1024 * 1024 / count, theirs * 1024 * 1024 / count);
 }
 
 // The first listing of a driver process against its second, by processor time.
@@ -212,6 +230,9 @@ int main(int argc, char **argv)
                           QStringLiteral("-printf"), QStringLiteral("%s %T@ %p\\n")}};
     if (!sameLines(velmora, find))
         std::printf("warning: the driver and find print different lines\n");
+    QTemporaryDir small;
+    Bench::fillFolder(small.path(), 1);
+    memoryPerRecord(velmora, find, dir.path(), small.path(), count);
 
     const int all = Bench::unpinProcessors();
     Bench::pinProcessors(1);

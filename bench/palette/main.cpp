@@ -180,24 +180,46 @@ int main(int argc, char **argv)
         QCoreApplication::applicationDirPath() + QStringLiteral("/bench_palette_index");
     const QString quoted = QStringLiteral("'") + home.path() + QStringLiteral("'");
     const QStringList ours{QStringLiteral("-c"), QStringLiteral("'%1' %2").arg(driver, quoted)};
-    const QStringList find{QStringLiteral("-c"),
-                           QStringLiteral("find %1 -type d | wc -l").arg(quoted)};
+    // Every folder below the root but the hidden ones and what they hold, one byte each;
+    // the index counts the root too.
+    const QStringList find{
+        QStringLiteral("-c"),
+        QStringLiteral("find %1 -xdev -mindepth 1 -name '.*' -prune -o -type d -printf . | wc -c")
+            .arg(quoted)};
     const auto counted = [](const QStringList &arguments) {
-        return Bench::runProcess(QStringLiteral("sh"), arguments, true).output.trimmed();
+        return Bench::runProcess(QStringLiteral("sh"), arguments, true)
+            .output.trimmed()
+            .toLongLong();
     };
     // The tree is in the page cache for both.
-    const QByteArray findCount = counted(find);
-    const QByteArray ourCount = counted(ours);
+    const qint64 findCount = counted(find) + 1;
+    const qint64 ourCount = counted(ours);
+    Bench::Pairs processorTime;
     const Bench::Pairs rounds = Bench::alternate(
-        pairs, [&] { return Bench::runProcess(QStringLiteral("sh"), ours).wallMs; },
-        [&] { return Bench::runProcess(QStringLiteral("sh"), find).wallMs; });
-    std::printf("index of %d folders (%d made, the hidden ones and below them skipped), "
-                "whole processes, %d alternating pairs:\n",
-                ourCount.toInt() - 1, folders, pairs);
-    std::printf("  velmora index  %8.1f ms   find -type d | wc -l  %8.1f ms (%s folders)   "
-                "ratio velmora / find %s\n",
-                Bench::spreadOf(rounds.a).median, Bench::spreadOf(rounds.b).median,
-                findCount.constData(), Bench::spreadText(rounds.ratio()).constData());
+        pairs,
+        [&] {
+            const Bench::ProcessRun run = Bench::runProcess(QStringLiteral("sh"), ours);
+            processorTime.a.push_back(run.cpuMs);
+            return run.wallMs;
+        },
+        [&] {
+            const Bench::ProcessRun run = Bench::runProcess(QStringLiteral("sh"), find);
+            processorTime.b.push_back(run.cpuMs);
+            return run.wallMs;
+        });
+    std::printf("index of %lld folders (%d made; hidden ones and what they hold left out by both), "
+                "whole processes, %d alternating pairs; find counted %lld: %s\n",
+                static_cast<long long>(ourCount - 1), folders, pairs,
+                static_cast<long long>(findCount - 1),
+                ourCount == findCount ? "the same folders" : "DIFFERENT COUNTS");
+    std::printf(
+        "  wall time       velmora index %8.1f ms   find %8.1f ms   ratio velmora / find %s\n",
+        Bench::spreadOf(rounds.a).median, Bench::spreadOf(rounds.b).median,
+        Bench::spreadText(rounds.ratio()).constData());
+    std::printf(
+        "  processor time  velmora index %8.1f ms   find %8.1f ms   ratio velmora / find %s\n",
+        Bench::spreadOf(processorTime.a).median, Bench::spreadOf(processorTime.b).median,
+        Bench::spreadText(processorTime.ratio()).constData());
     const QString reportFile = scratch.filePath(QStringLiteral("report.txt"));
     (void)Bench::runProcess(driver, {home.path(), QStringLiteral("--report")}, false,
                             QFile::encodeName(reportFile));

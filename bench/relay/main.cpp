@@ -5,10 +5,15 @@
 // of 256 bytes, 4 KiB and 64 KiB (each client message is echoed by the host), single
 // 64 KiB and 1 MiB messages one at a time, and 1,000 idle clients held in 20 rooms whose
 // hosts are present (measured first, on fresh processes), with each relay's resident
-// memory. Ratios are velmora's time over node's, round by round: below 1 is faster. The
-// node peer runs when `node` and the `ws` module are found (the module's folder in
+// memory. Ratios are velmora's time over node's, round by round: below 1 is faster.
+// Each job first runs once on each relay unmeasured, so that node's compiler has warmed
+// to it. Beside the time per message, which includes the clients' work in this process
+// (the same for both), each relay's own processor time per message is printed, read
+// from the system. Both relays are one process with one thread of work. The node peer
+// runs when `node` and the `ws` module are found (the module's folder in
 // VELMORA_BENCH_WS, else velmora-relay-bench-node/node_modules/ws in the temporary
-// folder); otherwise only velmora-relay's own figures are printed.
+// folder), with ws's native masking (the `bufferutil` module beside it) where installed,
+// as ws advises for production; otherwise only velmora-relay's own figures are printed.
 
 #include "../support/bench_measure.h"
 #include "../support/bench_rounds.h"
@@ -262,10 +267,14 @@ Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int cl
     measuring = true;
     QElapsedTimer run;
     run.start();
+    const double singleCpuBefore = cpuMs(pid);
     sendNext(peers.front());
     waitFor([&] { return run.elapsed() >= 1000; }, 2000);
     measuring = false;
     pause(100);
+    if (clients == 1)
+        figures.cpuMicrosPerMessage =
+            (cpuMs(pid) - singleCpuBefore) * 1000.0 / qMax(1.0, 2.0 * double(latencies.size()));
     figures.singleP50 = percentile(latencies, 0.5);
 
     for (Client &client : peers)
@@ -325,33 +334,56 @@ struct Relays
     std::unique_ptr<RelayProcess> theirs; // absent without node and ws
 };
 
-// Rounds of one job on both relays, alternating; prints each side's median figure and
-// the per-round ratios. Without the peer, velmora-relay's rounds alone.
-void compare(Relays &relays, const QString &job, const QString &unit,
-             const std::function<double(RelayProcess &)> &round)
+// What one round of a job gives: its time, and the relay's own processor time per
+// message relayed (one way), in microseconds.
+struct Round
 {
-    std::vector<double> ours, theirs;
+    double time = 0;
+    double cpuMicros = 0;
+};
+
+// Rounds of one job on both relays, alternating, after one unmeasured round on each;
+// prints each side's median figures and the per-round ratios. Without the peer,
+// velmora-relay's rounds alone.
+void compare(Relays &relays, const QString &job, const QString &unit,
+             const std::function<Round(RelayProcess &)> &round)
+{
+    (void)round(relays.ours);
+    if (relays.theirs)
+        (void)round(*relays.theirs);
+    Bench::Pairs time;
+    Bench::Pairs cpu;
+    const auto measured = [&](RelayProcess &relay, std::vector<double> &cpuOf) {
+        const Round r = round(relay);
+        cpuOf.push_back(r.cpuMicros);
+        return r.time;
+    };
     if (!relays.theirs) {
         for (int i = 0; i < roundPairs; ++i)
-            ours.push_back(round(relays.ours));
-        out << QStringLiteral("  %1: velmora-relay %2 %3\n")
+            time.a.push_back(measured(relays.ours, cpu.a));
+        out << QStringLiteral("  %1: velmora-relay %2 %3; its processor time %4 us per message\n")
                    .arg(job)
-                   .arg(Bench::spreadOf(ours).median, 0, 'f', 3)
-                   .arg(unit);
+                   .arg(Bench::spreadOf(time.a).median, 0, 'f', 3)
+                   .arg(unit)
+                   .arg(Bench::spreadOf(cpu.a).median, 0, 'f', 1);
         out.flush();
         return;
     }
-    const Bench::Pairs rounds = Bench::alternate(
-        roundPairs, [&] { return round(relays.ours); }, [&] { return round(*relays.theirs); });
-    ours = rounds.a;
-    theirs = rounds.b;
+    time = Bench::alternate(
+        roundPairs, [&] { return measured(relays.ours, cpu.a); },
+        [&] { return measured(*relays.theirs, cpu.b); });
     out << QStringLiteral("  %1: velmora-relay %2 %3, node ws %4 %3; velmora/node time per round "
-                          "min / median / max %5\n")
+                          "min / median / max %5\n"
+                          "      relay processor time per message: velmora-relay %6 us, node ws "
+                          "%7 us; ratio %8\n")
                .arg(job)
-               .arg(Bench::spreadOf(ours).median, 0, 'f', 3)
+               .arg(Bench::spreadOf(time.a).median, 0, 'f', 3)
                .arg(unit)
-               .arg(Bench::spreadOf(theirs).median, 0, 'f', 3)
-               .arg(QString::fromLatin1(Bench::spreadText(rounds.ratio())));
+               .arg(Bench::spreadOf(time.b).median, 0, 'f', 3)
+               .arg(QString::fromLatin1(Bench::spreadText(time.ratio())))
+               .arg(Bench::spreadOf(cpu.a).median, 0, 'f', 1)
+               .arg(Bench::spreadOf(cpu.b).median, 0, 'f', 1)
+               .arg(QString::fromLatin1(Bench::spreadText(cpu.ratio())));
     out.flush();
 }
 
@@ -404,6 +436,10 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::WriteOnly) || file.write(nodeRelay) < 0)
             qFatal("cannot write the node relay");
         file.close();
+        const bool nativeMasking =
+            QFile::exists(*module + QStringLiteral("/../bufferutil/package.json"));
+        out << QStringLiteral("node ws relay: ws %1 ws's native masking (bufferutil)\n")
+                   .arg(nativeMasking ? QStringLiteral("with") : QStringLiteral("without"));
         relays.theirs = std::make_unique<RelayProcess>();
         relays.theirs->name = QStringLiteral("node ws");
         if (!relays.theirs->start(QStandardPaths::findExecutable(QStringLiteral("node")),
@@ -429,6 +465,11 @@ int main(int argc, char **argv)
         idleKiB.push_back(idleMemoryPerClient(each[i]->base, each[i]->pid(), joined[i]));
     }
 
+    out << QStringLiteral("Both relays are one process with one thread of work; the host and "
+                          "the clients are this process (one thread), the same for both, so each "
+                          "time per message includes their work; the relay's own processor time "
+                          "per message is beside it. Each job runs once on each relay before it "
+                          "is measured.\n");
     out << QStringLiteral("1 host and %1 clients, %2 messages in flight per client, %3 s per "
                           "round; a message relayed is one way\n")
                .arg(clientCount)
@@ -438,13 +479,14 @@ int main(int argc, char **argv)
         compare(relays, QStringLiteral("%1-byte messages").arg(size),
                 QStringLiteral("us per message relayed"), [&](RelayProcess &relay) {
                     const Figures f = exchange(relay.base, relay.pid(), size);
-                    return 1e6 / qMax(1.0, f.rate);
+                    return Round{1e6 / qMax(1.0, f.rate), f.cpuMicrosPerMessage};
                 });
     }
     for (const qsizetype size : singleSizes) {
         compare(relays, QStringLiteral("one %1-byte message there and back").arg(size),
                 QStringLiteral("ms"), [&](RelayProcess &relay) {
-                    return exchange(relay.base, relay.pid(), size, 1).singleP50;
+                    const Figures f = exchange(relay.base, relay.pid(), size, 1);
+                    return Round{f.singleP50, f.cpuMicrosPerMessage};
                 });
     }
     for (size_t i = 0; i < each.size(); ++i)

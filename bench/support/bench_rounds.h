@@ -299,13 +299,28 @@ inline QByteArray spreadText(const Spread &s, int decimals = 2)
            QByteArray::number(s.max, 'f', decimals);
 }
 
+namespace Detail {
+
+// The processors this process was given when it started (by taskset, say), which
+// pinning narrows and unpinning gives back.
+inline const cpu_set_t &givenProcessors()
+{
+    static const cpu_set_t given = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    return given;
+}
+
+} // namespace Detail
+
 // Keeps this process, and every process it starts from now on, on the first `wanted`
-// processors it may use; returns how many it got.
+// processors it was given; returns how many it got.
 inline int pinProcessors(int wanted)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof allowed, &allowed);
+    const cpu_set_t &allowed = Detail::givenProcessors();
     cpu_set_t chosen;
     CPU_ZERO(&chosen);
     int count = 0;
@@ -318,16 +333,12 @@ inline int pinProcessors(int wanted)
     return count;
 }
 
-// Every processor of the machine again, after pinProcessors.
+// Every processor the process was given again, after pinProcessors; returns how many.
 inline int unpinProcessors()
 {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    for (long cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu)
-        CPU_SET(int(cpu), &all);
-    sched_setaffinity(0, sizeof all, &all);
-    return int(online);
+    const cpu_set_t &given = Detail::givenProcessors();
+    sched_setaffinity(0, sizeof given, &given);
+    return CPU_COUNT(&given);
 }
 
 // The load averages of the machine (1, 5 and 15 minutes), printed with the figures:

@@ -306,6 +306,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("colour-dense"), colourLine},
         {QStringLiteral("Japanese"), japaneseLine},
     };
+    out << QStringLiteral("What is measured: the terminal's emulator alone (parser, screen, "
+                          "scroll-back, damage), without the terminal widget: nothing is laid "
+                          "out or painted, on either side, and tmux runs detached with no client "
+                          "drawing; not the whole application.\n");
     out << QStringLiteral("%1 MB of each output at %2x%3, read in %4-byte pieces, %5 pairs of "
                           "rounds\n")
                .arg(bytes / 1000 / 1000)
@@ -316,10 +320,12 @@ int main(int argc, char *argv[])
     for (const auto &[name, generator] : outputs) {
         const QByteArray data = fill(bytes, generator);
         compare(
-            name + QStringLiteral(", emulator / library screen"), pairs,
+            name + QStringLiteral(", emulator without the widget / library screen"), pairs,
             [&] { return timeEmulator(data); }, [&] { return timeLibraryScreen(data); });
         if (tmux.isEmpty()) {
-            out << name << QStringLiteral(", cat in Velmora / in tmux: tmux is not installed\n");
+            out << name
+                << QStringLiteral(", cat into the emulator / in detached tmux: tmux is not "
+                                  "installed\n");
             continue;
         }
         const QString file = folder.filePath(name + QStringLiteral(".txt"));
@@ -329,7 +335,8 @@ int main(int argc, char *argv[])
         written.close();
         const QString self = QCoreApplication::applicationFilePath();
         compare(
-            name + QStringLiteral(", cat in Velmora / in tmux"), pairs,
+            name + QStringLiteral(", cat into the emulator without the widget / in detached tmux"),
+            pairs,
             [&] {
                 return timeProcess(self, {QStringLiteral("--cat"), file});
             },

@@ -75,6 +75,8 @@ void TestKeyRouting::eachKeyReachesTheFocusedPane_data()
     row("terminal: ctrl return", terminal, "Ctrl+Return", "widget");
     row("terminal: ctrl shift C copies its selection", terminal, "Ctrl+Shift+C", "widget");
     row("terminal: ctrl shift V pastes into it", terminal, "Ctrl+Shift+V", "widget");
+    row("terminal: shift insert is no shortcut, so it pastes there", terminal, "Shift+Ins",
+        "no shortcut");
     row("terminal: alt left moves a word", terminal, "Alt+Left", "widget");
     row("terminal: ctrl shift T opens a tab", terminal, "Ctrl+Shift+T", "tab.new");
     row("terminal: ctrl shift J hides the pane", terminal, "Ctrl+Shift+J", "terminal.toggle");

@@ -76,7 +76,6 @@ const FileItem::Record *FileItem::emptyRecord()
         made->immortal = true;
         made->records[0] = Record{};
         made->records[0].block = made;
-        made->records[0].tail = made->tails;
         return made;
     }();
     return &block->records[0];
@@ -107,8 +106,9 @@ FileItem FileItem::single(const Record &fields, const QString &path, qsizetype f
     Record &record = block->records[0];
     record = fields;
     record.block = block;
-    record.tail = block->tails;
-    record.tailLength = quint32(tail.size());
+    record.tail = 0;
+    Q_ASSERT(tail.size() <= maxTailLength);
+    record.tailLength = quint16(tail.size());
     record.extra = extra ? block->keep(std::move(*extra)) : nullptr;
     return FileItem(&record);
 }
@@ -125,18 +125,18 @@ FileItem::FileItem(Fields fields) : r(emptyRecord())
     record.created = fields.created;
     record.changed = fields.changed;
     record.inode = fields.inode;
-    record.kind = sharedKind(fields.kind);
+    const QString *kind = sharedKind(fields.kind);
     const qsizetype start = fields.path.size() - fields.fileName.size();
-    const bool namesFromPath = start >= 0 &&
+    const bool namesFromPath = start >= 0 && fields.fileName.size() <= maxTailLength &&
                                QStringView(fields.path).sliced(start) == fields.fileName &&
                                fields.name == fields.fileName;
     std::optional<Extra> extra;
     if (!namesFromPath) {
         record.flags |= NamesApart;
-        extra =
-            Extra{std::move(fields.tagNames), std::move(fields.fileName), std::move(fields.name)};
-    } else if (!fields.tagNames.isEmpty()) {
-        extra = Extra{std::move(fields.tagNames), {}, {}};
+        extra = Extra{std::move(fields.tagNames), std::move(fields.fileName),
+                      std::move(fields.name), kind};
+    } else if (!fields.tagNames.isEmpty() || kind) {
+        extra = Extra{std::move(fields.tagNames), {}, {}, kind};
     }
     *this =
         single(record, fields.path, namesFromPath ? start : fields.path.size(), std::move(extra));
@@ -156,7 +156,8 @@ FileItem::Fields FileItem::fields() const
     f.size = r->size;
     f.modified = r->modified;
     f.created = r->created;
-    f.kind = r->kind ? *r->kind : QString();
+    const QString *kind = kindPointer();
+    f.kind = kind ? *kind : QString();
     f.tagNames = tagNames();
     f.changed = r->changed;
     f.inode = r->inode;
@@ -173,7 +174,7 @@ bool FileItem::hasSamePath(const FileItem &other) const
 {
     const QString &folder = r->block->folder;
     const QString &otherFolder = other.r->block->folder;
-    if (folder.size() + r->tailLength != otherFolder.size() + other.r->tailLength)
+    if (folder.size() + r->tailLength != otherFolder.size() + qsizetype(other.r->tailLength))
         return false;
     // Records of one folder split their paths alike; others are rare enough to join.
     if (folder.size() == otherFolder.size())
@@ -206,13 +207,29 @@ const QStringList &FileItem::tagNames() const
     return r->extra ? r->extra->tagNames : noTags();
 }
 
+const QString *FileItem::kindPointer() const
+{
+    if (r->flags & KindFromName)
+        return kindOfName(fileNameView(), isDirectory());
+    return r->extra ? r->extra->kind : nullptr;
+}
+
+std::optional<QString> FileItem::kind() const
+{
+    const QString *kind = kindPointer();
+    return kind ? std::optional(*kind) : std::nullopt;
+}
+
 FileItem FileItem::withTagNames(const QStringList &tagNames) const
 {
     if (tagNames == this->tagNames())
         return *this;
-    Fields f = fields();
-    f.tagNames = tagNames;
-    return FileItem(std::move(f));
+    // The same record, kind and names as they are, with other tags.
+    Extra extra = r->extra ? *r->extra : Extra{};
+    extra.tagNames = tagNames;
+    const bool needed = !extra.tagNames.isEmpty() || (r->flags & NamesApart) || extra.kind;
+    return single(*r, path(), r->block->folder.size(),
+                  needed ? std::optional(std::move(extra)) : std::nullopt);
 }
 
 bool FileItem::operator==(const FileItem &other) const
@@ -221,10 +238,14 @@ bool FileItem::operator==(const FileItem &other) const
         return true;
     const Record &a = *r;
     const Record &b = *other.r;
-    return a.flags == b.flags && a.size == b.size && a.modified == b.modified &&
-           a.created == b.created && a.changed == b.changed && a.inode == b.inode &&
-           a.kind == b.kind && hasSamePath(other) && nameView() == other.nameView() &&
-           fileNameView() == other.fileNameView() && tagNames() == other.tagNames();
+    // A kind given by hand equals the one a name gives when their texts do; the
+    // flags agree on every other bit.
+    const auto otherThanKind = [](quint16 flags) { return flags & ~quint16(KindFromName); };
+    return otherThanKind(a.flags) == otherThanKind(b.flags) && a.size == b.size &&
+           a.modified == b.modified && a.created == b.created && a.changed == b.changed &&
+           a.inode == b.inode && hasSamePath(other) && nameView() == other.nameView() &&
+           fileNameView() == other.fileNameView() && tagNames() == other.tagNames() &&
+           ((a.flags & b.flags & KindFromName) || kindPointer() == other.kindPointer());
 }
 
 QUrl FileItem::url() const
@@ -234,7 +255,8 @@ QUrl FileItem::url() const
 
 QString FileItem::kindText() const
 {
-    return r->kind ? *r->kind : QStringLiteral("--");
+    const QString *kind = kindPointer();
+    return kind ? *kind : QStringLiteral("--");
 }
 
 QString FileItem::modifiedText() const

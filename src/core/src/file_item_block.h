@@ -44,4 +44,9 @@ struct FileItem::Block
     std::forward_list<Extra> extras; // nodes never move; none made for most blocks
 };
 
+inline QStringView FileItem::Record::tailView() const
+{
+    return {block->tails + tail, qsizetype(tailLength)};
+}
+
 } // namespace Core

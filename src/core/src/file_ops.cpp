@@ -9,6 +9,7 @@
 
 #include "batch_walk.h"
 #include "file_tree.h"
+#include "publish_group.h"
 
 #include "platform/file_system.h"
 #include "platform/trash.h"
@@ -61,22 +62,37 @@ BatchOutcome<QString> FileOps::moveItems(const QStringList &items, const QString
     const QString target = UrlPath::standardized(destination);
     BatchOutcome<QString> outcome;
     ItemMoves moves;
-    MoveTrace trace{progress};
+    PublishGroup group(m_fileSystem);
+    MoveTrace trace{progress, group, outcome, moves};
     forEachItem(items, progress, outcome, [&](const QString &item) {
         const QString from = UrlPath::standardized(item);
-        auto moved = moveOne(from, target, trace);
-        if (auto *failure = std::get_if<ItemFailure>(&moved)) {
-            addFailure(outcome, std::move(*failure));
-        } else if (const std::optional<QString> &path = std::get<0>(moved)) {
-            outcome.done.append(*path);
-            moves.append({from, UrlPath::standardized(*path)});
-        }
+        trace.settle(from, moveOne(from, target, trace));
     });
+    group.nameAll();
     if (!outcome.done.isEmpty())
         recordDestination(target);
     if (!outcome.done.isEmpty() || trace.movedInPart)
         announceChange(moves);
     return outcome;
+}
+
+void FileOps::MoveTrace::finish(const QString &item, MoveOutcome moved)
+{
+    if (auto *failure = std::get_if<ItemFailure>(&moved)) {
+        addFailure(outcome, std::move(*failure));
+    } else if (const auto *path = std::get_if<std::optional<QString>>(&moved); path && *path) {
+        outcome.done.append(**path);
+        moves.append({item, UrlPath::standardized(**path)});
+    }
+}
+
+void FileOps::MoveTrace::settle(const QString &item, MoveOutcome moved)
+{
+    if (std::holds_alternative<Pending>(moved))
+        return;
+    if (const auto *path = std::get_if<std::optional<QString>>(&moved); path && *path)
+        group.nameAll();
+    finish(item, std::move(moved));
 }
 
 void FileOps::recordDestination(const QString &destination) const
@@ -91,8 +107,8 @@ void FileOps::recordDestination(const QString &destination) const
                          [store = m_destinations, destination] { store->recordMove(destination); });
 }
 
-FileOps::ItemOutcome<std::optional<QString>>
-FileOps::moveOne(const QString &item, const QString &destination, MoveTrace &trace)
+FileOps::MoveOutcome FileOps::moveOne(const QString &item, const QString &destination,
+                                      MoveTrace &trace)
 {
     if (UrlPath::parentFolder(item) == destination)
         return std::nullopt;
@@ -104,10 +120,8 @@ FileOps::moveOne(const QString &item, const QString &destination, MoveTrace &tra
     return moveToFreeName(item, destination, lastComponent(item), trace);
 }
 
-FileOps::ItemOutcome<std::optional<QString>> FileOps::moveToFreeName(const QString &item,
-                                                                     const QString &folder,
-                                                                     const QString &name,
-                                                                     MoveTrace &trace)
+FileOps::MoveOutcome FileOps::moveToFreeName(const QString &item, const QString &folder,
+                                             const QString &name, MoveTrace &trace)
 {
     int error = EEXIST;
     for (int attempt = 0; attempt < freeNameAttempts && error == EEXIST; ++attempt) {
@@ -116,7 +130,7 @@ FileOps::ItemOutcome<std::optional<QString>> FileOps::moveToFreeName(const QStri
         if (error == 0)
             return std::optional(target);
         if (error == EXDEV)
-            return moveAcrossDevices(item, target, trace);
+            return moveAcrossDevices(item, folder, name, trace);
     }
     qCInfo(lcFiles) << "move failed, errno" << error;
     return ItemFailure{item, error, {}};
@@ -127,24 +141,20 @@ BatchOutcome<QString> FileOps::relocateItems(const QList<QPair<QString, QString>
 {
     BatchOutcome<QString> outcome;
     ItemMoves moves;
-    MoveTrace trace{progress};
+    PublishGroup group(m_fileSystem);
+    MoveTrace trace{progress, group, outcome, moves};
     forEachItem(relocations, progress, outcome, [&](const QPair<QString, QString> &relocation) {
         const QString from = UrlPath::standardized(relocation.first);
-        auto moved = relocateOne(from, relocation.second, trace);
-        if (auto *failure = std::get_if<ItemFailure>(&moved)) {
-            addFailure(outcome, std::move(*failure));
-        } else if (const std::optional<QString> &path = std::get<0>(moved)) {
-            outcome.done.append(*path);
-            moves.append({from, UrlPath::standardized(*path)});
-        }
+        trace.settle(from, relocateOne(from, relocation.second, trace));
     });
+    group.nameAll();
     if (!outcome.done.isEmpty() || trace.movedInPart)
         announceChange(moves);
     return outcome;
 }
 
-FileOps::ItemOutcome<std::optional<QString>>
-FileOps::relocateOne(const QString &item, const QString &path, MoveTrace &trace)
+FileOps::MoveOutcome FileOps::relocateOne(const QString &item, const QString &path,
+                                          MoveTrace &trace)
 {
     // The name is judged as given: standardizing first would turn a name ".." into a
     // move into another folder.
@@ -165,29 +175,45 @@ FileOps::relocateOne(const QString &item, const QString &path, MoveTrace &trace)
     return moveToFreeName(item, *folder, name, trace);
 }
 
-FileOps::ItemOutcome<std::optional<QString>>
-FileOps::moveAcrossDevices(const QString &item, const QString &target, MoveTrace &trace)
+FileOps::MoveOutcome FileOps::moveAcrossDevices(const QString &item, const QString &folder,
+                                                const QString &name, MoveTrace &trace)
 {
     if (trace.progress)
         trace.progress->addBytesTotal(FileTree::treeSize(m_fileSystem, item));
-    // The source goes only after the whole copy exists; a failed copy is removed
-    // again and the source stays untouched.
-    const FileTree::CopyOutcome copy =
-        FileTree::copyTree(m_fileSystem, item, target, trace.progress);
-    if (copy.failure) {
-        if (copy.createdTarget)
-            (void)FileTree::removeTree(m_fileSystem, target);
-        qCInfo(lcFiles) << "copy across file systems failed, errno" << copy.failure.error;
-        return ItemFailure{item, copy.failure.error, copy.failure.path};
+    // The source goes only after the whole copy has its name, on the disk (the publish
+    // group sees to that); a failed copy is removed again and the source stays untouched.
+    const auto named = [this, item, &trace](ItemOutcome<QString> copy,
+                                            const FileTree::CopiedEntry &copied) {
+        if (auto *failure = std::get_if<ItemFailure>(&copy)) {
+            // The copy may have its name while that name is not sure to be on the disk.
+            qCInfo(lcFiles) << "copy across file systems failed, errno" << failure->error;
+            trace.movedInPart = true;
+            trace.finish(item, std::move(*failure));
+            return;
+        }
+        const QString path = std::get<QString>(std::move(copy));
+        trace.finish(item, removeMovedSource(item, path, copied, trace));
+    };
+    const auto target = [this, name, folder] { return uniquePath(name, folder); };
+    if (auto failure = copyAndPublish(item, folder, target, trace.progress, trace.group, named)) {
+        qCInfo(lcFiles) << "copy across file systems failed, errno" << failure->error;
+        return std::move(*failure);
     }
+    return Pending{};
+}
+
+FileOps::MoveOutcome FileOps::removeMovedSource(const QString &item, const QString &copy,
+                                                const FileTree::CopiedEntry &copied,
+                                                MoveTrace &trace)
+{
     // Only what was copied and is unchanged since goes: a file saved into the folder
     // during the copy stays, and the move is reported as not complete.
-    if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copy.copied)) {
+    if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copied)) {
         qCInfo(lcFiles) << "a moved source was kept in part, errno" << left.error;
         trace.movedInPart = true;
         return ItemFailure{item, left.error, left.path};
     }
-    return std::optional(target);
+    return std::optional(copy);
 }
 
 int FileOps::renameToFreeName(const QString &item, const QString &folder, const QString &name,

@@ -5,6 +5,8 @@
 
 #include "batch_walk.h"
 #include "file_tree.h"
+#include "partial_item.h"
+#include "publish_group.h"
 
 #include "platform/file_system.h"
 #include "platform/trash.h"
@@ -13,25 +15,10 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <memory>
 
 namespace Core {
 namespace {
-
-// Makes one copy per source; what could not be copied is reported, not beeped.
-template <typename CopyOne>
-BatchOutcome<QString> copyEach(const QStringList &sources, OperationProgress *progress,
-                               CopyOne copyOne)
-{
-    BatchOutcome<QString> outcome;
-    forEachItem(sources, progress, outcome, [&](const QString &source) {
-        auto copy = copyOne(source);
-        if (auto *failure = std::get_if<ItemFailure>(&copy))
-            addFailure(outcome, std::move(*failure));
-        else
-            outcome.done.append(std::get<QString>(std::move(copy)));
-    });
-    return outcome;
-}
 
 // The bytes a batch of copies will write, for its progress.
 void countBytes(Platform::FileSystem &fileSystem, const QStringList &sources,
@@ -43,39 +30,94 @@ void countBytes(Platform::FileSystem &fileSystem, const QStringList &sources,
         progress->addBytesTotal(FileTree::treeSize(fileSystem, source));
 }
 
+// The file contents a copy wrote.
+qint64 bytesOf(const FileTree::CopiedEntry &copied)
+{
+    qint64 bytes = copied.status.isRegularFile() ? copied.status.size : 0;
+    for (const FileTree::CopiedEntry &child : copied.children)
+        bytes += bytesOf(child);
+    return bytes;
+}
+
 } // namespace
 
-FileOps::ItemOutcome<QString> FileOps::copyToFreeName(const QString &source, const QString &folder,
-                                                      NameRule rule, OperationProgress *progress)
+// Failures are reported as they happen; the copies go into `done` as they are named, in
+// the order of their items.
+BatchOutcome<QString> FileOps::copyEach(
+    const QStringList &items, OperationProgress *progress,
+    const std::function<std::optional<ItemFailure>(const QString &item, PublishGroup &group,
+                                                   const CopyNamed &named)> &copyOne)
 {
-    const QString name = lastComponent(source);
-    FileTree::CopyOutcome copy;
-    for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
-        const QString target =
-            rule == NameRule::FreeName ? uniquePath(name, folder) : duplicatePath(name, folder);
-        copy = FileTree::copyTree(m_fileSystem, source, target, progress);
-        if (!copy.failure)
-            return target;
-        if (copy.createdTarget)
-            (void)FileTree::removeTree(m_fileSystem, target);
-        if (copy.failure.error != EEXIST || copy.createdTarget)
-            break;
-    }
-    return ItemFailure{source, copy.failure.error, copy.failure.path};
+    BatchOutcome<QString> outcome;
+    PublishGroup group(m_fileSystem);
+    const CopyNamed named = [&outcome](ItemOutcome<QString> copy, const FileTree::CopiedEntry &) {
+        if (auto *failure = std::get_if<ItemFailure>(&copy))
+            addFailure(outcome, std::move(*failure));
+        else
+            outcome.done.append(std::get<QString>(std::move(copy)));
+    };
+    forEachItem(items, progress, outcome, [&](const QString &item) {
+        if (std::optional<ItemFailure> failure = copyOne(item, group, named))
+            addFailure(outcome, std::move(*failure));
+    });
+    group.nameAll();
+    return outcome;
+}
+
+std::optional<ItemFailure> FileOps::copyToFreeName(const QString &source, const QString &folder,
+                                                   NameRule rule, OperationProgress *progress,
+                                                   PublishGroup &group, const CopyNamed &named)
+{
+    const auto target = [this, name = lastComponent(source), folder, rule] {
+        return rule == NameRule::FreeName ? uniquePath(name, folder) : duplicatePath(name, folder);
+    };
+    return copyAndPublish(source, folder, target, progress, group, named);
+}
+
+// The copy is made under a hidden name beside its place and gets its name only once it
+// is whole and on the disk, so a copy cut short, by a failure or by the program being
+// killed, never looks like a finished one.
+std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const QString &folder,
+                                                   std::function<QString()> target,
+                                                   OperationProgress *progress, PublishGroup &group,
+                                                   const CopyNamed &named)
+{
+    Result<PartialItem> partial = PartialItem::reserve(m_fileSystem, folder, lastComponent(source));
+    if (!partial)
+        return ItemFailure{source, partial.error().code, {}};
+    auto copy = std::make_shared<FileTree::CopyOutcome>(
+        FileTree::copyTree(m_fileSystem, source, partial->path(), progress));
+    if (copy->createdTarget)
+        partial->made();
+    // The hidden name is no entry of the user's to report.
+    if (copy->failure)
+        return ItemFailure{source, copy->failure.error,
+                           copy->failure.path == partial->path() ? QString() : copy->failure.path};
+    const qint64 bytes = bytesOf(copy->copied);
+    group.add(std::move(*partial), bytes, std::move(target),
+              [source, copy, named](Result<QString> path) {
+                  if (path)
+                      named(*path, copy->copied);
+                  else
+                      named(ItemFailure{source, path.error().code, {}}, copy->copied);
+              });
+    return std::nullopt;
 }
 
 BatchOutcome<QString> FileOps::duplicateItems(const QStringList &items, OperationProgress *progress)
 {
     countBytes(m_fileSystem, items, progress);
-    const BatchOutcome<QString> outcome =
-        copyEach(items, progress, [&](const QString &path) -> ItemOutcome<QString> {
+    const BatchOutcome<QString> outcome = copyEach(
+        items, progress,
+        [&](const QString &path, PublishGroup &group,
+            const CopyNamed &named) -> std::optional<ItemFailure> {
             const QString item = UrlPath::standardized(path);
             const std::optional<QString> parent = UrlPath::parentFolder(item);
             if (!parent)
                 return ItemFailure{path, EINVAL, {}};
             if (!FileTree::exists(m_fileSystem, item))
                 return ItemFailure{path, ENOENT, {}};
-            return copyToFreeName(item, *parent, NameRule::CopyName, progress);
+            return copyToFreeName(item, *parent, NameRule::CopyName, progress, group, named);
         });
     if (!outcome.done.isEmpty())
         announceChange();
@@ -100,15 +142,17 @@ BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString
 {
     const QString destination = UrlPath::standardized(folder);
     countBytes(m_fileSystem, items, progress);
-    const BatchOutcome<QString> outcome =
-        copyEach(items, progress, [&](const QString &source) -> ItemOutcome<QString> {
+    const BatchOutcome<QString> outcome = copyEach(
+        items, progress,
+        [&](const QString &source, PublishGroup &group,
+            const CopyNamed &named) -> std::optional<ItemFailure> {
             // A folder pasted into itself would copy its own copy without end.
             if (FileTree::isFolder(m_fileSystem, source) &&
                 FileTree::isSameOrInside(m_fileSystem, destination, source))
                 return ItemFailure{source, EINVAL, {}};
             if (!FileTree::exists(m_fileSystem, source))
                 return ItemFailure{source, ENOENT, {}};
-            return copyToFreeName(source, destination, NameRule::FreeName, progress);
+            return copyToFreeName(source, destination, NameRule::FreeName, progress, group, named);
         });
     if (!outcome.done.isEmpty())
         announceChange();

@@ -36,16 +36,30 @@ QCollator nameCollator()
 namespace {
 
 // Moves the records into the order of `order`, each of whose entries gives the place
-// its record had with `placeOf`: no reference counts are touched.
+// its record had with `placeOf` (a reference, which is overwritten): the records move
+// along the cycles of the order within the list, so no second list is made and no
+// reference counts are touched.
 template <typename Order, typename Place>
-void moveIntoOrder(QList<FileItem> &items, const Order &order, Place placeOf)
+void moveIntoOrder(QList<FileItem> &items, Order &order, Place placeOf)
 {
-    QList<FileItem> sorted;
-    sorted.reserve(items.size());
-    FileItem *from = items.data();
-    for (const auto &entry : order)
-        sorted.append(std::move(from[placeOf(entry)]));
-    items = std::move(sorted);
+    FileItem *const at = items.data();
+    for (qsizetype start = 0; start < qsizetype(order.size()); ++start) {
+        if (placeOf(order[size_t(start)]) == start)
+            continue;
+        FileItem held = std::move(at[start]);
+        qsizetype to = start;
+        for (;;) {
+            qsizetype &from = placeOf(order[size_t(to)]);
+            const qsizetype source = from;
+            from = to; // this place is done
+            if (source == start) {
+                at[to] = std::move(held);
+                break;
+            }
+            at[to] = std::move(at[source]);
+            to = source;
+        }
+    }
 }
 
 // Sorts by a key computed once per item, then moves the records into their places:
@@ -65,7 +79,7 @@ void sortByKey(QList<FileItem> &items, std::vector<Key> keys, Compare compare, b
             return ascending ? order < 0 : order > 0;
         return a.second < b.second;
     });
-    moveIntoOrder(items, keyed, [](const auto &entry) { return entry.second; });
+    moveIntoOrder(items, keyed, [](auto &entry) -> qsizetype & { return entry.second; });
 }
 
 template <typename Key, typename Extract>
@@ -211,21 +225,18 @@ private:
     quint8 m_digitRank = 0;
 };
 
-// Sorts by name keys when every name has one, and says whether it could. The keys lie
-// end to end in one buffer. Each is compared by its first sixteen bytes as two numbers
-// before the rest (names in one folder often share a long beginning), and only those
-// numbers and the record's place move while sorting. A shorter key reads as padded with
-// zero bytes, which sort first as the end of a key does: a zero byte inside a key only
-// follows the rank of digits, where no key ends.
+// Sorts by name keys when every name has one, and says whether it could. Each key is
+// compared by its first sixteen bytes as two numbers (names in one folder often share
+// a long beginning), and only those numbers and the record's place move while sorting;
+// the rest of two keys, needed only where their first sixteen bytes agree, is made
+// again from the names then, so that the sort holds 24 bytes a record. A shorter key
+// reads as padded with zero bytes, which sort first as the end of a key does: a zero
+// byte inside a key only follows the rank of digits, where no key ends.
 bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
 {
     const AsciiNameKeys *keys = AsciiNameKeys::forLocale(collationLocale());
     if (!keys)
         return false;
-    size_t room = 0;
-    for (const FileItem &item : std::as_const(items))
-        room += AsciiNameKeys::maxKeyLength(item.nameView().size());
-    const auto buffer = std::make_unique_for_overwrite<char[]>(room);
     // Eight bytes of a key from `from` on as one big-endian number, zeros past its end.
     const auto word = [](const char *key, size_t length, size_t from) {
         if (from + 8 <= length)
@@ -243,30 +254,36 @@ bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
     };
     std::vector<Slot> slots;
     slots.reserve(size_t(items.size()));
-    std::vector<std::string_view> rests; // what follows the first sixteen bytes
-    rests.reserve(size_t(items.size()));
-    char *end = buffer.get();
+    std::string key;
     for (const FileItem &item : std::as_const(items)) {
-        char *const start = end;
-        end = keys->keyOf(item.nameView(), start);
-        if (!end)
+        if (!keys->keyOf(item.nameView(), key))
             return false;
-        const size_t length = size_t(end - start);
-        slots.push_back({word(start, length, 0), word(start, length, 8), qsizetype(slots.size())});
-        const size_t restFrom = std::min<size_t>(length, 16);
-        rests.emplace_back(start + restFrom, length - restFrom);
+        slots.push_back({word(key.data(), key.size(), 0), word(key.data(), key.size(), 8),
+                         qsizetype(slots.size())});
     }
+    std::string keyA;
+    std::string keyB;
+    const FileItem *const records = items.constData();
+    const auto restOrder = [&](qsizetype a, qsizetype b) {
+        keys->keyOf(records[a].nameView(), keyA);
+        keys->keyOf(records[b].nameView(), keyB);
+        const std::string_view restA =
+            std::string_view(keyA).substr(std::min<size_t>(keyA.size(), 16));
+        const std::string_view restB =
+            std::string_view(keyB).substr(std::min<size_t>(keyB.size(), 16));
+        return restA.compare(restB);
+    };
     std::sort(slots.begin(), slots.end(), [&](const Slot &a, const Slot &b) {
         if (a.head != b.head)
             return (a.head < b.head) == ascending;
         if (a.next != b.next)
             return (a.next < b.next) == ascending;
-        const int rest = rests[size_t(a.index)].compare(rests[size_t(b.index)]);
+        const int rest = restOrder(a.index, b.index);
         if (rest != 0)
             return (rest < 0) == ascending;
         return a.index < b.index;
     });
-    moveIntoOrder(items, slots, [](const Slot &slot) { return slot.index; });
+    moveIntoOrder(items, slots, [](Slot &slot) -> qsizetype & { return slot.index; });
     return true;
 }
 

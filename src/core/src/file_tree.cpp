@@ -2,6 +2,7 @@
 
 #include "core/url_path.h"
 
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <cerrno>
@@ -292,6 +293,14 @@ WalkError removeTree(FileSystem &fileSystem, const QString &path)
         return {error, path};
     return Remover(fileSystem, status.device)
         .removeAll(place.folder, place.name, UrlPath::standardized(path));
+}
+
+int syncFolder(FileSystem &fileSystem, const QString &path)
+{
+    Directory folder;
+    if (const int error = fileSystem.openDirectory(path, folder))
+        return error;
+    return Platform::syncFile(folder.fd());
 }
 
 WalkError removeCopied(FileSystem &fileSystem, const QString &path, const CopiedEntry &copied)

@@ -62,6 +62,10 @@ qint64 treeSize(Platform::FileSystem &fileSystem, const QString &path);
 // failure (EXDEV). Goes on past failures and returns the first.
 WalkError removeTree(Platform::FileSystem &fileSystem, const QString &path);
 
+// Waits until the folder's entries, new names among them, are on the disk: 0 or the errno
+// value.
+int syncFolder(Platform::FileSystem &fileSystem, const QString &path);
+
 // Removes from the source of a copy only what was copied and has not changed since:
 // a file written to or added during the copy stays, with the folders that hold it.
 // Returns the first entry left behind (EBUSY for a changed one, ENOTEMPTY for a folder

@@ -10,6 +10,8 @@
 #include "platform/path_codec.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMimeDatabase>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
@@ -18,7 +20,10 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <map>
+#include <vector>
 
 namespace Core {
 namespace {
@@ -328,42 +333,97 @@ private:
     std::vector<OtherGlob> m_others;
 };
 
-QString folderKindText(const QMimeDatabase &mime = QMimeDatabase())
-{
-    return mime.mimeTypeForName(QStringLiteral("inode/directory")).comment();
-}
-
 } // namespace
 
-const QString *FileItemReader::SharedKinds::folderKind()
+// The kinds names give, from the shared MIME database, looked up once per name ending
+// (and once per name that some whole-name glob may match) in the life of the process.
+// Safe on any thread.
+class FileItem::KindLookup
 {
-    const QMutexLocker lock(&m_mutex);
-    if (!m_folderKind)
-        m_folderKind = FileItem::sharedKind(folderKindText());
-    return m_folderKind;
+public:
+    static KindLookup &instance()
+    {
+        static KindLookup lookup;
+        return lookup;
+    }
+
+    const QString *kindOf(QStringView fileName, bool isDirectory)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (isDirectory)
+            return m_folderKind;
+        const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+        const QStringView ending = dot < 0 ? QStringView() : fileName.sliced(dot);
+        EndingKind &shared = endingKind(ending);
+        // A name a whole-name glob may match ("CMakeLists.txt") is looked up on its own:
+        // its kind says nothing about other names of the same ending ("notes.txt").
+        const NameGlobs &globs = NameGlobs::instance();
+        if (shared.wholeNameMatters || globs.edgesMatter(fileName)) {
+            lowerInto(fileName, m_lowerName);
+            if (globs.mayMatch(fileName, m_lowerName))
+                return lookUp(fileName);
+        }
+        if (!shared.kind)
+            shared.kind = lookUp(fileName);
+        return shared.kind;
+    }
+
+private:
+    KindLookup()
+        : m_folderKind(FileItem::sharedKind(
+              m_mime.mimeTypeForName(QStringLiteral("inode/directory")).comment()))
+    {
+    }
+
+    const QString *lookUp(QStringView fileName) const
+    {
+        return FileItem::sharedKind(
+            m_mime.mimeTypeForFile(fileName.toString(), QMimeDatabase::MatchExtension).comment());
+    }
+
+    // What the names of one ending (from the first dot on) share: their kind, once a
+    // name of the ending has been looked up, and whether some whole-name glob may
+    // match a name of that ending, so that each such name is checked.
+    struct EndingKind
+    {
+        const QString *kind = nullptr;
+        bool wholeNameMatters = false;
+    };
+
+    EndingKind &endingKind(QStringView ending)
+    {
+        // A folder has few endings: they are compared one by one before any hashing.
+        for (const auto &[known, kind] : m_commonEndings)
+            if (known == ending)
+                return *kind;
+        const QString key = ending.toString();
+        auto found = m_kindByEnding.find(key);
+        if (found == m_kindByEnding.end()) {
+            lowerInto(ending, m_lowerName);
+            m_endings.push_back({nullptr, NameGlobs::instance().endingMatters(m_lowerName)});
+            found = m_kindByEnding.insert(key, &m_endings.back());
+        }
+        if (m_commonEndings.size() < commonEndings)
+            m_commonEndings.emplace_back(key, *found);
+        return **found;
+    }
+
+    QMutex m_mutex;
+    const QMimeDatabase m_mime;
+    const QString *const m_folderKind;
+    static constexpr size_t commonEndings = 32;
+    std::deque<EndingKind> m_endings; // stays in place as it grows
+    std::vector<std::pair<QString, EndingKind *>> m_commonEndings;
+    QHash<QString, EndingKind *> m_kindByEnding;
+    QString m_lowerName;
+};
+
+const QString *FileItem::kindOfName(QStringView fileName, bool isDirectory)
+{
+    return KindLookup::instance().kindOf(fileName, isDirectory);
 }
 
-const QString *FileItemReader::SharedKinds::find(QByteArrayView ending) const
-{
-    const QMutexLocker lock(&m_mutex);
-    return m_kinds.value(ending.toByteArray());
-}
-
-void FileItemReader::SharedKinds::add(const QByteArray &ending, const QString *kind)
-{
-    const QMutexLocker lock(&m_mutex);
-    m_kinds.insert(ending, kind);
-}
-
-FileItemReader::FileItemReader(Platform::FileSystem &fileSystem, SharedKinds *shared)
-    : m_fileSystem(fileSystem), m_shared(shared)
-{
-    m_folderKind = shared ? shared->folderKind() : FileItem::sharedKind(folderKindText(m_mime));
-}
-
-template <typename Status>
-void FileItemReader::readStatus(Status status, QStringView fileName, const QByteArray &rawName,
-                                FileItem::Record &record)
+template <typename Status> void FileItemReader::readStatus(Status status, FileItem::Record &record)
 {
     Platform::EntryStatus info;
     if (status(Links::DontFollow, info) != 0)
@@ -374,8 +434,7 @@ void FileItemReader::readStatus(Status status, QStringView fileName, const QByte
         if (status(Links::Follow, resolved) == 0)
             info = resolved;
     }
-    const bool isDirectory = info.isDirectory();
-    if (isDirectory)
+    if (info.isDirectory())
         record.flags |= FileItem::IsDirectory;
     else
         record.size = info.size;
@@ -383,7 +442,7 @@ void FileItemReader::readStatus(Status status, QStringView fileName, const QByte
     record.created = info.created.value_or(FileItem::absentTime);
     record.changed = info.changed;
     record.inode = info.inode;
-    record.kind = kindFor(fileName, rawName, isDirectory);
+    record.flags |= FileItem::KindFromName;
 }
 
 FileItem FileItemReader::read(const QString &path)
@@ -396,7 +455,7 @@ FileItem FileItemReader::read(const QString &path)
     FileItem::Record record = *named.r;
     readStatus([&](Links links,
                    Platform::EntryStatus &info) { return m_fileSystem.status(path, links, info); },
-               named.fileNameView(), PathCodec::encode(named.fileName()), record);
+               record);
     std::optional<FileItem::Extra> extra;
     if (record.extra)
         extra = *record.extra;
@@ -404,36 +463,39 @@ FileItem FileItemReader::read(const QString &path)
 }
 
 void FileItemReader::startRecord(const QByteArray &name, FileItem::Block &block,
-                                 FileItem::Record &record, char16_t *tail)
+                                 FileItem::Record &record, quint32 tail)
 {
     record = FileItem::Record{};
     record.block = &block;
     record.tail = tail;
+    char16_t *const to = block.tails + tail;
+    // A name has at most 255 bytes (NAME_MAX), which the tail's length holds.
+    Q_ASSERT(name.size() <= FileItem::maxTailLength);
     if (isAscii(name)) {
-        std::copy(name.cbegin(), name.cend(), tail);
-        record.tailLength = quint32(name.size());
+        std::copy(name.cbegin(), name.cend(), to);
+        record.tailLength = quint16(name.size());
     } else {
         const QString decoded = PathCodec::decode(name);
         // Each byte decodes to at most one character: the room given is enough.
         Q_ASSERT(decoded.size() <= name.size());
-        std::copy_n(decoded.utf16(), decoded.size(), tail);
-        record.tailLength = quint32(decoded.size());
+        std::copy_n(decoded.utf16(), decoded.size(), to);
+        record.tailLength = quint16(decoded.size());
         if (PathCodec::hasUndecodableBytes(decoded)) {
             record.flags |= FileItem::NamesApart;
-            record.extra = block.keep({{}, decoded, PathCodec::displayText(decoded)});
+            record.extra = block.keep({{}, decoded, PathCodec::displayText(decoded), nullptr});
         }
     }
 }
 
 void FileItemReader::readEntry(const Platform::Directory &folder, const QByteArray &name,
-                               FileItem::Block &block, FileItem::Record &record, char16_t *tail)
+                               FileItem::Block &block, FileItem::Record &record, quint32 tail)
 {
     startRecord(name, block, record, tail);
     readStatus(
         [&](Links links, Platform::EntryStatus &info) {
             return m_fileSystem.statusAt(folder, name, links, info);
         },
-        record.tailView(), name, record);
+        record);
 }
 
 // Records of the named entries of one open folder, in the order of the names, all in
@@ -446,18 +508,20 @@ QList<FileItem> FileItemReader::readEntries(Platform::FileSystem &fileSystem,
 {
     if (names.isEmpty())
         return {};
+    // The tails lie where the names lie in the names' buffer.
+    if (names.byteCount() > std::numeric_limits<quint32>::max())
+        return {};
     auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
-    FileItemReader::SharedKinds kinds;
     std::atomic<bool> stopped = false;
     inParallelRanges(names.size(), [&](qsizetype begin, qsizetype end) {
-        FileItemReader reader(fileSystem, &kinds);
+        FileItemReader reader(fileSystem);
         for (qsizetype i = begin; i < end; ++i) {
             if (stop.stop_requested()) {
                 stopped = true;
                 return;
             }
             reader.readEntry(folder, names.shared(i), *block, block->records[size_t(i)],
-                             block->tails + names.offset(i));
+                             quint32(names.offset(i)));
         }
     });
     // No record was handed out: the block is still wholly ours.
@@ -481,96 +545,38 @@ QList<FileItem> FileItemReader::readNames(Platform::FileSystem &fileSystem,
     qsizetype untyped = 0;
     for (qsizetype i = 0; i < names.size(); ++i)
         untyped += names.type(i) == Platform::EntryType::Unknown ? 1 : 0;
-    if (names.isEmpty() || untyped * 2 > names.size())
+    if (names.isEmpty() || untyped * 2 > names.size() ||
+        names.byteCount() > std::numeric_limits<quint32>::max())
         return {};
     auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
     // One thread: with no status to read but a few, the names take milliseconds, and the
     // pool's other threads serve the window being built meanwhile.
-    FileItemReader reader(fileSystem);
     QList<FileItem> items;
     items.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QByteArray name = names.shared(i);
         FileItem::Record &record = block->records[size_t(i)];
-        startRecord(name, *block, record, block->tails + names.offset(i));
+        startRecord(name, *block, record, quint32(names.offset(i)));
         const Platform::EntryType type = names.type(i);
         if (type == Platform::EntryType::Link || type == Platform::EntryType::Unknown) {
             // Only the status tells whether it is a folder: read it whole.
-            reader.readStatus(
+            readStatus(
                 [&](Links links, Platform::EntryStatus &info) {
                     return fileSystem.statusAt(folder, name, links, info);
                 },
-                record.tailView(), name, record);
+                record);
         } else {
             const bool isDirectory = type == Platform::EntryType::Folder;
-            record.flags |= FileItem::StatusUnknown | (isDirectory ? FileItem::IsDirectory : 0);
-            record.kind = reader.kindFor(record.tailView(), name, isDirectory);
+            record.flags |= FileItem::StatusUnknown | FileItem::KindFromName |
+                            (isDirectory ? FileItem::IsDirectory : 0);
         }
         items.append(FileItem(&record));
     }
     return items;
 }
 
-const QString *FileItemReader::kindFor(QStringView fileName, const QByteArray &rawName,
-                                       bool isDirectory)
-{
-    if (isDirectory)
-        return m_folderKind;
-    const auto lookUp = [&] {
-        return FileItem::sharedKind(
-            m_mime.mimeTypeForFile(fileName.toString(), QMimeDatabase::MatchExtension).comment());
-    };
-    const char *dot =
-        static_cast<const char *>(std::memchr(rawName.constData(), '.', size_t(rawName.size())));
-    const QByteArrayView ending =
-        dot ? QByteArrayView(dot, rawName.constData() + rawName.size()) : QByteArrayView();
-    EndingKind &shared = endingKind(fileName, ending);
-    // A name a whole-name glob may match ("CMakeLists.txt") is looked up on its own:
-    // its kind says nothing about other names of the same ending ("notes.txt").
-    const NameGlobs &globs = NameGlobs::instance();
-    if (shared.wholeNameMatters || globs.edgesMatter(fileName)) {
-        lowerInto(fileName, m_lowerName);
-        if (globs.mayMatch(fileName, m_lowerName))
-            return lookUp();
-    }
-    if (!shared.kind && m_shared)
-        shared.kind = m_shared->find(ending);
-    if (!shared.kind) {
-        shared.kind = lookUp();
-        if (m_shared)
-            m_shared->add(ending.toByteArray(), shared.kind);
-    }
-    return shared.kind;
-}
-
-// What every name of one ending shares; its kind is filled in by the first name of
-// the ending that no whole-name glob may match.
-FileItemReader::EndingKind &FileItemReader::endingKind(QStringView fileName, QByteArrayView ending)
-{
-    // A folder has few endings: they are compared one by one before any hashing.
-    for (const auto &[known, kind] : m_commonEndings)
-        if (known.size() == ending.size() &&
-            std::memcmp(known.constData(), ending.data(), size_t(ending.size())) == 0)
-            return *kind;
-    const QByteArray key = ending.toByteArray();
-    auto found = m_kindByEnding.find(key);
-    if (found == m_kindByEnding.end()) {
-        // The first "." of the text is the first of the bytes: no other character of
-        // a decoded name is written with that byte.
-        const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
-        lowerInto(dot < 0 ? QStringView() : fileName.sliced(dot), m_lowerName);
-        m_endings.push_back({nullptr, NameGlobs::instance().endingMatters(m_lowerName)});
-        found = m_kindByEnding.insert(key, &m_endings.back());
-    }
-    if (m_commonEndings.size() < commonEndings)
-        m_commonEndings.emplace_back(key, *found);
-    return **found;
-}
-
 void FileItem::prepareListing()
 {
-    (void)NameGlobs::instance();
-    (void)folderKindText();
     const auto named = [](const QString &name) {
         Fields fields;
         fields.path = QLatin1Char('/') + name;
@@ -579,6 +585,11 @@ void FileItem::prepareListing()
     };
     QList<FileItem> probe{named(QStringLiteral("b")), named(QStringLiteral("a"))};
     sortFileItems(probe, FileSortComparator{});
+}
+
+void FileItem::prepareKinds()
+{
+    (void)kindOfName(QStringLiteral("a.txt"), false);
 }
 
 QStringList FileItem::listingFolders(const QString &folder)

@@ -4,28 +4,48 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace Platform {
 class FileSystem;
-}
+class HeldRecordFile;
+} // namespace Platform
 
 namespace Core {
 
-// A new file or folder while it is being written (an archive, an expanded folder, a
-// converted image): a hidden entry beside where it will go, created exclusively, removed
-// again unless it is published whole. Publishing renames it to the free form of its
-// name without ever replacing an item, so nobody meets half an archive or half an
+// A new file or folder while it is being written (a copy, an archive, an expanded folder,
+// a converted image): a hidden entry beside where it will go, removed again unless it is
+// published whole. Publishing puts its data on the disk and then renames it to the free
+// form of its name without ever replacing an item, so nobody meets half a copy or half an
 // expanded folder under the final name, and nothing is ever written over.
+//
+// While it lives it is on record (PartialRecords), so that one left behind by a run that
+// was killed is removed later: when the next partial is made in the same folder, and at
+// the next start. Making one first removes the folder's stale partials.
 class PartialItem
 {
 public:
     enum class Kind
     {
-        File,
-        Folder
+        File,  // made here, open for writing
+        Folder // made here
+    };
+    // Gives the path to publish to: a free one in the partial's folder.
+    using NameChooser = std::function<QString()>;
+    enum class Flush
+    {
+        Now,        // publishing puts the data on the disk first
+        AlreadyDone // the caller flushed the partial's file system since it was written
     };
 
     static Result<PartialItem> create(Platform::FileSystem &fileSystem, const QString &folder,
                                       const QString &name, Kind kind);
+    // Only the hidden path is chosen and recorded: the caller makes the entry there,
+    // exclusively (a copy does), and says so with made().
+    static Result<PartialItem> reserve(Platform::FileSystem &fileSystem, const QString &folder,
+                                       const QString &name);
     PartialItem(PartialItem &&other) noexcept;
     PartialItem &operator=(PartialItem &&) = delete;
     ~PartialItem();
@@ -34,20 +54,30 @@ public:
     int fd() const { return m_fd; }
     // The hidden path, with every link on the way to it resolved.
     const QString &path() const { return m_path; }
-    // Renames it to the free form of its name in its folder; returns the new path.
-    Result<QString> publish();
+    // The folder it is in, links resolved.
+    const QString &folder() const { return m_folder; }
+    // Something is at the reserved path now, to be removed unless published.
+    void made() { m_made = true; }
+    // Renames it to the free form of its name in its folder, or to what `choose` gives;
+    // returns the new path.
+    Result<QString> publish(const NameChooser &choose = {}, Flush flushing = Flush::Now);
 
 private:
+    // Makes an entry of `kind` at the hidden path, or nothing without one.
+    static Result<PartialItem> make(Platform::FileSystem &fileSystem, const QString &folder,
+                                    const QString &name, std::optional<Kind> kind);
     PartialItem(Platform::FileSystem &fileSystem, QString folder, QString name, QString path,
-                Kind kind, int fd);
+                int fd, std::unique_ptr<Platform::HeldRecordFile> record);
+    int flush() const;
     void discard();
 
     Platform::FileSystem *m_fileSystem;
     QString m_folder;
     QString m_name;
     QString m_path;
-    Kind m_kind;
     int m_fd;
+    bool m_made = false;
+    std::unique_ptr<Platform::HeldRecordFile> m_record;
 };
 
 } // namespace Core

@@ -1,21 +1,21 @@
 #include "core/thumbnail_maker.h"
 
 #include "core/loaded_module.h"
+#include "core/picture_reader.h"
 
 #include "pdf_first_page.h"
-#include "picture_cost.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QImageReader>
 #include <QtEndian>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -32,53 +32,6 @@ Result<std::unique_ptr<QFile>> openRegularFile(Platform::FileSystem &fileSystem,
     if (!file)
         return fail(QStringLiteral("not a readable regular file"), errno);
     return file;
-}
-
-QImage fitInto(QImage image, int edge)
-{
-    if (image.width() <= edge && image.height() <= edge)
-        return image;
-    // Smooth scaling of a one-bit picture keeps the format but not the palette, which
-    // turns every colour into black and white; a byte a pixel keeps the palette.
-    if (image.depth() == 1)
-        image = image.convertToFormat(QImage::Format_Indexed8);
-    return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-// Drawings are parsed whole before their size is known; a larger one is no drawing
-// worth a thumbnail.
-constexpr qint64 largestDrawingBytes = 16 << 20;
-
-Result<QImage> readPicture(QIODevice &device, int edge, qint64 memoryBudget)
-{
-    const QByteArray format = QImageReader::imageFormat(&device);
-    if (format.isEmpty())
-        return fail(QStringLiteral("not a picture"));
-    if (format.startsWith("svg") && device.size() > largestDrawingBytes)
-        return fail(QStringLiteral("the drawing is too large"));
-    QImageReader reader(&device, format);
-    // The toolkit's own check, for what a decoder allocates in one piece.
-    reader.setAllocationLimit(int(std::clamp<qint64>(memoryBudget >> 20, 1, 1 << 20)));
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty())
-        return fail(QStringLiteral("not a picture"));
-    const QSize scaled = full.width() > edge || full.height() > edge
-                             ? full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo({1, 1})
-                             : full;
-    if (Detail::decodingCost(device, reader.format(), full, scaled) > memoryBudget)
-        return fail(QStringLiteral("the picture is too large to decode"));
-    // Formats that can decode at a smaller size (JPEG, most PNG) then never hold the whole
-    // picture. One-bit pictures are read whole (a bit a pixel) and scaled here: the
-    // toolkit's scaled read of them drops their palette and gives black noise.
-    const QImage::Format pixels = reader.imageFormat();
-    const bool oneBit = pixels == QImage::Format_Mono || pixels == QImage::Format_MonoLSB;
-    if (scaled != full && !oneBit)
-        reader.setScaledSize(scaled);
-    QImage image = reader.read();
-    if (image.isNull())
-        return fail(reader.errorString());
-    return fitInto(std::move(image), edge);
 }
 
 // The module that draws PDF pages, loaded on the first call; null when it cannot be
@@ -100,7 +53,7 @@ Result<QImage> renderFirstPage(QIODevice &device, int edge, std::chrono::millise
     QString error;
     if (!render(&device, edge, budget.count(), &stop, &image, &error))
         return fail(error);
-    return fitInto(std::move(image), edge);
+    return fitPicture(std::move(image), {edge});
 }
 
 bool looksLikePdf(QIODevice &device)
@@ -208,7 +161,8 @@ Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QStri
         if (text.value("Thumb::URI") != uri || text.value("Thumb::MTime") != mtime ||
             !(*thumb)->seek(0))
             continue;
-        if (auto image = readPicture(**thumb, edge, sharedThumbnailBudget))
+        if (auto image = readPicture(
+                **thumb, {edge, std::numeric_limits<qint64>::max(), sharedThumbnailBudget}))
             return image;
     }
     return fail(QStringLiteral("no shared thumbnail"));
@@ -228,7 +182,7 @@ Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &pa
         return Unexpected{opened.error()};
     if (looksLikePdf(**opened))
         return renderFirstPage(**opened, edge, options.pageBudget, options.stop);
-    return readPicture(**opened, edge, options.memoryBudget);
+    return readPicture(**opened, {edge, std::numeric_limits<qint64>::max(), options.memoryBudget});
 }
 
 } // namespace Core

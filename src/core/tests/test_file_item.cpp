@@ -195,6 +195,13 @@ void TestFileItem::kindsFollowTheName()
     QCOMPARE(kinds[QStringLiteral("blob1")], kinds[QStringLiteral("blob2")]);
     QVERIFY(kinds[QStringLiteral("Makefile")] != kinds[QStringLiteral("blob1")]);
     QVERIFY(kinds[QStringLiteral("a.txt")] != kinds[QStringLiteral("c.pdf")]);
+    // The kind is looked up when asked for: a record made from a listed one's fields,
+    // or given tags, keeps it and equals it where its fields do.
+    for (const FileItem &item : FileItem::listEntries(services(), tree.root(), false)) {
+        QCOMPARE(FileItem(item.fields()), item);
+        QCOMPARE(item.withTagNames({QStringLiteral("Red")}).kindText(), item.kindText());
+        QCOMPARE(item.withTagNames({QStringLiteral("Red")}).withTagNames({}), item);
+    }
 }
 
 // A whole-name glob ("CMakeLists.txt") gives its kind to that name only, whichever of
@@ -352,6 +359,13 @@ void TestFileItem::recordsKeepEveryFieldAsGiven_data()
     QTest::newRow("trailing slash") << QStringLiteral("/a/dir/") << QStringLiteral("dir")
                                     << QStringLiteral("dir") << QStringList();
     QTest::newRow("empty record") << QString() << QString() << QString() << QStringList();
+    // Longer than a record holds at the end of its path: kept apart, whole.
+    const QString longName(70000, QLatin1Char('n'));
+    QTest::newRow("a name of 70,000 characters")
+        << QStringLiteral("/a/") + longName << longName << longName << QStringList();
+    const QString limitName(0xFFFF, QLatin1Char('m'));
+    QTest::newRow("a name as long as a record holds")
+        << QStringLiteral("/a/") + limitName << limitName << limitName << QStringList();
 }
 
 void TestFileItem::recordsKeepEveryFieldAsGiven()

@@ -204,7 +204,7 @@ private Q_SLOTS:
         f.tree.file(QStringLiteral("photos/a.jpg"), QByteArray(1 << 20, 'a'));
         f.tree.file(QStringLiteral("photos/b.jpg"), QByteArray(1 << 20, 'b'));
         const QString destination = f.tree.folder(QStringLiteral("elsewhere"));
-        f.fileSystem.setRenameError(EXDEV);
+        f.fileSystem.setRenameBetweenFoldersError(EXDEV);
         OperationProgress progress;
         f.fileSystem.setBeforeCall([&](Platform::FileSystemCall call, const QString &path) {
             if (call == Platform::FileSystemCall::CopyFile &&

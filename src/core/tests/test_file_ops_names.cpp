@@ -81,7 +81,7 @@ void TestFileOpsNames::operationsReachOnlyTheNamedFile()
         failures = f.ops.renameItems(renames).failures;
         break;
     case Operation::MoveAcrossFileSystems:
-        f.fileSystem.setRenameError(EXDEV);
+        f.fileSystem.setRenameBetweenFoldersError(EXDEV);
         [[fallthrough]];
     case Operation::Move:
         failures = f.ops.moveItems({item}, dest).failures;

@@ -7,6 +7,8 @@
 #include "testsupport/test_main.h"
 
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cerrno>
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void moveAcrossFileSystemsCopiesThenRemoves();
     void failureInTheMiddleOfACopyLosesNothing_data();
     void failureInTheMiddleOfACopyLosesNothing();
+    void copyCutShortNeverShowsUnderItsName_data();
+    void copyCutShortNeverShowsUnderItsName();
     void moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy_data();
     void moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy();
     void walksNeverFollowAFolderSwappedForALink();
@@ -66,7 +70,7 @@ void TestFileOpsSafety::nameTakenBeforeTheRenameIsNotOverwritten()
 void TestFileOpsSafety::moveAcrossFileSystemsCopiesThenRemoves()
 {
     FileOpsFixture f;
-    f.fileSystem.setRenameError(EXDEV);
+    f.fileSystem.setRenameBetweenFoldersError(EXDEV);
     const QString dest = f.tree.folder(QStringLiteral("other-volume"));
     const QString folder = f.tree.folder(QStringLiteral("Project"));
     f.tree.file(QStringLiteral("Project/a.txt"), "a");
@@ -112,7 +116,7 @@ void TestFileOpsSafety::failureInTheMiddleOfACopyLosesNothing()
     f.tree.file(QStringLiteral("Project/a.txt"), "a");
     f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
     f.tree.file(QStringLiteral("Project/sub/c.txt"), "c");
-    f.fileSystem.setRenameError(EXDEV);
+    f.fileSystem.setRenameBetweenFoldersError(EXDEV);
     f.fileSystem.failCall(FileSystemCall(call), f.tree.path(entry), EIO);
 
     const BatchOutcome<QString> outcome =
@@ -125,6 +129,72 @@ void TestFileOpsSafety::failureInTheMiddleOfACopyLosesNothing()
     QVERIFY(!f.tree.exists(QStringLiteral("other-volume/Project")));
     QVERIFY(!f.tree.exists(QStringLiteral("Project copy")));
     QCOMPARE(f.posts, 0);
+}
+
+// A copy is cut short while a file's contents are being written: until then nothing
+// shows under the copy's name (the program might be killed at that moment and leave it
+// looking complete), only a hidden partial beside it; once the copy fails, that goes
+// too, and nothing of it stays on record.
+void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("cutAt");
+    QTest::addColumn<QString>("folder"); // where the copy goes
+    QTest::addColumn<QString>("copyName");
+    const QString file = QStringLiteral("big.bin");
+    const QString folder = QStringLiteral("Project");
+    const QString last = QStringLiteral("Project/sub/c.txt");
+    const QString dest = QStringLiteral("other-volume");
+    QTest::newRow("duplicate a file")
+        << "duplicate" << file << file << QString() << QStringLiteral("big copy.bin");
+    QTest::newRow("paste a file") << "paste" << file << file << dest << file;
+    QTest::newRow("paste a folder") << "paste" << folder << last << dest << folder;
+    QTest::newRow("move a file across file systems") << "move" << file << file << dest << file;
+    QTest::newRow("move a folder across file systems")
+        << "move" << folder << last << dest << folder;
+}
+
+void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, item);
+    QFETCH(QString, cutAt);
+    QFETCH(QString, folder);
+    QFETCH(QString, copyName);
+    FileOpsFixture f;
+    f.tree.file(QStringLiteral("big.bin"), QByteArray(256 * 1024, 'b'));
+    f.tree.file(QStringLiteral("Project/a.txt"), "a");
+    f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
+    f.tree.file(QStringLiteral("Project/sub/c.txt"), "c");
+    const QString destination = f.tree.folder(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList before = QDir(destination).entryList(all);
+    f.fileSystem.setRenameBetweenFoldersError(EXDEV);
+    f.fileSystem.failCall(FileSystemCall::CopyData, f.tree.path(cutAt), EIO);
+    QStringList atTheCut;
+    f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
+        if (call == FileSystemCall::CopyData && path == f.tree.path(cutAt))
+            atTheCut = QDir(destination).entryList(all);
+    });
+
+    const QString source = f.tree.path(item);
+    const BatchOutcome<QString> outcome =
+        operation == QLatin1String("duplicate") ? f.ops.duplicateItems({source})
+        : operation == QLatin1String("paste")   ? f.ops.copyItems({source}, destination)
+                                                : f.ops.moveItems({source}, destination);
+    QCOMPARE(outcome.failures, (QList<ItemFailure>{{source, EIO, f.tree.path(cutAt)}}));
+    QVERIFY2(!atTheCut.contains(copyName), qPrintable(atTheCut.join(u',')));
+    const QStringList added = QStringList(atTheCut).filter(QRegularExpression(
+        QStringLiteral("^\\.%1\\.part-[0-9a-z]+$").arg(QRegularExpression::escape(item))));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(atTheCut.size(), before.size() + 1);
+    QCOMPARE(QDir(destination).entryList(all), before);
+    QCOMPARE(f.tree.read(cutAt),
+             cutAt.endsWith(QLatin1String(".bin")) ? QByteArray(256 * 1024, 'b') : QByteArray("c"));
+    const QString records = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                            QStringLiteral("/Velmora/partials");
+    QCOMPARE(QDir(records).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // Files are saved into a folder, or written to, while it is copied to another file
@@ -148,7 +218,7 @@ void TestFileOpsSafety::moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy()
     f.tree.file(QStringLiteral("Project/a.txt"), "a");
     f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
     f.tree.file(QStringLiteral("Project/sub/c.txt"), "c");
-    f.fileSystem.setRenameError(EXDEV);
+    f.fileSystem.setRenameBetweenFoldersError(EXDEV);
     // The last file of the copy is the moment: b.txt is copied by then.
     const QString lastCopied = f.tree.path(QStringLiteral("Project/sub/c.txt"));
     f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {

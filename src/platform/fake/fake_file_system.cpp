@@ -70,7 +70,8 @@ int FakeFileSystem::renameNoReplace(const QString &from, const QString &to)
         m_beforeRename(from, to);
     if (const int error = intercept(FileSystemCall::Rename, from))
         return error;
-    if (m_renameError != 0)
+    const auto folderOf = [](const QString &path) { return path.left(path.lastIndexOf(u'/')); };
+    if (m_renameError != 0 && folderOf(from) != folderOf(to))
         return m_renameError;
     return m_real->renameNoReplace(from, to);
 }
@@ -151,9 +152,18 @@ int FakeFileSystem::copyFileAt(const Directory &from, const QByteArray &fromName
                                const Directory &to, const QByteArray &toName,
                                const CopyProgress &progress)
 {
-    if (const int error = intercept(FileSystemCall::CopyFile, pathOf(from, fromName)))
+    const QString source = pathOf(from, fromName);
+    if (const int error = intercept(FileSystemCall::CopyFile, source))
         return error;
-    return m_real->copyFileAt(from, fromName, to, toName, progress);
+    // Each piece written is a call of its own, so that a test can act, or make the copy
+    // fail, half-way through a file.
+    int failedPiece = 0;
+    const CopyProgress piece = [&](qint64 bytes) {
+        failedPiece = intercept(FileSystemCall::CopyData, source);
+        return failedPiece == 0 && (!progress || progress(bytes));
+    };
+    const int error = m_real->copyFileAt(from, fromName, to, toName, piece);
+    return failedPiece != 0 ? failedPiece : error;
 }
 
 int FakeFileSystem::makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode)

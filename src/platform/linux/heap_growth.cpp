@@ -24,6 +24,13 @@ void keepFreeHeapTop(int bytes)
 #endif
 }
 
+void returnFreeHeapMemory()
+{
+#ifdef __GLIBC__
+    (void)::malloc_trim(0);
+#endif
+}
+
 bool populateWritable(const void *start, qsizetype size)
 {
 #ifdef MADV_POPULATE_WRITE

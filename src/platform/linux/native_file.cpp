@@ -112,6 +112,16 @@ int closeFile(int fd)
     return ::close(fd) == 0 ? 0 : errno;
 }
 
+int syncFile(int fd)
+{
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+int syncFileSystemOf(int fd)
+{
+    return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
 int createNewFile(const char *path, mode_t mode)
 {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);

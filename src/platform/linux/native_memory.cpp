@@ -1,6 +1,10 @@
 #include "platform/native_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace Platform {
 
@@ -14,6 +18,20 @@ void *allocatePopulatedPages(std::size_t bytes)
 void releasePages(void *pages, std::size_t bytes)
 {
     ::munmap(pages, bytes);
+}
+
+void dropPagesGradually(void *buffer, std::size_t bytes)
+{
+    // A slice takes the system about a millisecond.
+    constexpr std::uintptr_t slice = std::uintptr_t(4) << 20;
+    if (bytes <= 2 * slice)
+        return;
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    for (std::uintptr_t at = first; at < end; at += slice)
+        ::madvise(reinterpret_cast<void *>(at), std::min(slice, end - at), MADV_DONTNEED);
 }
 
 } // namespace Platform

@@ -1,13 +1,17 @@
 #include "platform/private_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +59,62 @@ bool transferAll(int fd, Bytes *bytes, qint64 size, qint64 offset, Transfer tran
 bool writeAll(int fd, const QByteArray &data)
 {
     return transferAll(fd, data.constData(), data.size(), 0, ::pwrite);
+}
+
+// Renames without replacing: the record's name is its own, and a taken one is an error.
+int renameNew(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a link fails on a taken name.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// A new empty file with mode 0600 whatever the umask, locked.
+int makeLockedTemporary(QByteArray &temporary, int &fd)
+{
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st
+    {
+    };
+    errno = 0;
+    const bool made = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fchmod(fd, 0600) == 0 &&
+                      ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == 0600;
+    if (made)
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    ::unlink(temporary.constData());
+    ::close(fd);
+    fd = -1;
+    return error;
+}
+
+// The records this process holds, which no handle of it can take over: known without
+// opening them, so that a sweep beside many partials in flight costs nothing for them.
+struct HeldHere
+{
+    QMutex mutex;
+    QSet<QByteArray> paths;
+};
+
+HeldHere &heldHere()
+{
+    static HeldHere held;
+    return held;
+}
+
+bool isHeldHere(const QByteArray &path)
+{
+    HeldHere &held = heldHere();
+    QMutexLocker lock(&held.mutex);
+    return held.paths.contains(path);
 }
 
 } // namespace
@@ -106,6 +166,75 @@ bool isReadableByOthers(const QString &path)
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0;
+}
+
+int HeldRecordFile::create(const QString &folder, const QString &name,
+                           std::unique_ptr<HeldRecordFile> &record)
+{
+    const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
+    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
+    int fd = -1;
+    if (const int error = makeLockedTemporary(temporary, fd))
+        return error;
+    if (const int error = renameNew(temporary, target)) {
+        ::unlink(temporary.constData());
+        ::close(fd);
+        return error;
+    }
+    record.reset(new HeldRecordFile(fd, target, QDateTime::currentSecsSinceEpoch()));
+    return 0;
+}
+
+std::unique_ptr<HeldRecordFile> HeldRecordFile::takeOver(const QString &folder, const QString &name)
+{
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    if (isHeldHere(path))
+        return nullptr;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    // Still the file under the name once locked: a writer that finished removed it
+    // before letting go.
+    const bool ours = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                      opened.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                      ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
+                      ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+                      named.st_ino == opened.st_ino;
+    if (!ours) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<HeldRecordFile>(
+        new HeldRecordFile(fd, path, qint64(opened.st_mtim.tv_sec)));
+}
+
+HeldRecordFile::HeldRecordFile(int fd, QByteArray path, qint64 madeAt)
+    : m_fd(fd), m_path(std::move(path)), m_madeAt(madeAt)
+{
+    HeldHere &held = heldHere();
+    QMutexLocker lock(&held.mutex);
+    held.paths.insert(m_path);
+}
+
+HeldRecordFile::~HeldRecordFile()
+{
+    {
+        HeldHere &held = heldHere();
+        QMutexLocker lock(&held.mutex);
+        held.paths.remove(m_path);
+    }
+    ::close(m_fd);
+}
+
+int HeldRecordFile::remove()
+{
+    return ::unlink(m_path.constData()) == 0 ? 0 : errno;
 }
 
 std::unique_ptr<PrivateRecordFile> PrivateRecordFile::open(const QString &path)

@@ -3,6 +3,7 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void recordFileIsOwnerOnlyFromTheStart();
     void recordFileRefusesLinksAndFolders();
     void recordFileReadsAndWritesInPlace();
+    void heldRecordIsTakenOverOnlyOnceLetGo();
 };
 
 void TestPrivateFile::recordFileIsOwnerOnlyFromTheStart()
@@ -63,6 +65,33 @@ void TestPrivateFile::recordFileReadsAndWritesInPlace()
     QCOMPARE(file->size(), 2);
     file.reset();
     QCOMPARE(tree.read(QStringLiteral("records")), QByteArray(2, '\0'));
+}
+
+// The writer's lock holds against every other handle, this process's too; a record its
+// writer removed is gone, one it let go of (as a killed process does) can be taken over.
+void TestPrivateFile::heldRecordIsTakenOverOnlyOnceLetGo()
+{
+    TestSupport::TempTree tree;
+    const QString folder = tree.root();
+    std::unique_ptr<HeldRecordFile> written;
+    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("a"), written), 0);
+    QCOMPARE(TestSupport::modeOf(tree.path(QStringLiteral("a"))), 0600);
+    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("a"), written), EEXIST);
+    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
+
+    written.reset();
+    auto taken = HeldRecordFile::takeOver(folder, QStringLiteral("a"));
+    QVERIFY(taken);
+    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
+    QCOMPARE(taken->remove(), 0);
+    taken.reset();
+    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
+
+    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("b"), written), 0);
+    QCOMPARE(written->remove(), 0);
+    QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("b")));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 VEL_TEST_MAIN_CORE(TestPrivateFile)

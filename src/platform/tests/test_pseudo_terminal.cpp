@@ -106,14 +106,21 @@ void TestPseudoTerminal::childKeepsNoInheritedDescriptor()
 
     ShellFixture shell;
     QCOMPARE(shell.start(), 0);
-    shell.type("ls /proc/$$/fd | tr '\\n' ' '; echo \"=$((6*7))\"\n");
+    // The shell names itself with a builtin and this process reads its descriptors: a
+    // pipe or a listing run by the shell would hold descriptors of its own while it runs.
+    shell.type("echo \"pid=$$ =$((6*7))\"\n");
     QTRY_VERIFY2(shell.output.contains(" =42"), shell.output.constData());
     const qsizetype end = shell.output.lastIndexOf(" =42");
-    const qsizetype begin = shell.output.lastIndexOf('\n', end) + 1;
-    const QList<QByteArray> descriptors = shell.output.mid(begin, end - begin).split(' ');
-    for (const QByteArray &descriptor : descriptors)
-        QVERIFY2(descriptor.toInt() <= 2 || descriptor.toInt() >= 10, descriptor.constData());
-    QVERIFY(!descriptors.contains("57"));
+    const qsizetype begin = shell.output.lastIndexOf("pid=", end) + 4;
+    const QByteArray pid = shell.output.mid(begin, end - begin);
+    QVERIFY2(pid.toInt() > 0, pid.constData());
+    const QStringList descriptors =
+        QDir(QStringLiteral("/proc/%1/fd").arg(QString::fromLatin1(pid)))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QVERIFY(descriptors.contains(QStringLiteral("0")));
+    for (const QString &descriptor : descriptors)
+        QVERIFY2(descriptor.toInt() <= 2 || descriptor.toInt() >= 10, qPrintable(descriptor));
+    QVERIFY(!descriptors.contains(QStringLiteral("57")));
     ::close(plain);
     ::close(high);
 }

@@ -13,7 +13,11 @@ class Emulator::Events final : public ParserListener, public ScannerSink
 public:
     explicit Events(Emulator &emulator) : m_emulator(emulator) {}
 
-    void passThrough(QByteArrayView bytes) override { m_emulator.m_parser->write(bytes); }
+    void passThrough(QByteArrayView bytes) override
+    {
+        m_passing = bytes;
+        m_emulator.m_parser->write(bytes);
+    }
     void sequence(const ScannedSequence &sequence) override { m_emulator.applySequence(sequence); }
     void passThroughStandIn(char32_t original, QByteArrayView standIn) override
     {
@@ -83,6 +87,11 @@ public:
     }
     void osc(int command, QByteArrayView payload) override
     {
+        // The scanner hands every string over whole, with its terminator: an answer ends
+        // the way the request did.
+        if (ProgramColors::handles(command))
+            return m_emulator.applyColorRequest(command, payload,
+                                                m_passing.endsWith('\x07') ? "\x07" : "\x1b\\");
         const auto handler = m_emulator.m_oscHandlers.constFind(command);
         if (handler != m_emulator.m_oscHandlers.constEnd() && *handler)
             (*handler)(payload);
@@ -141,6 +150,8 @@ private:
     };
 
     Emulator &m_emulator;
+    // The bytes being handed to the parser.
+    QByteArrayView m_passing;
     char32_t m_standInFor = 0;
     PlacedStandIn m_lastStandIn;
     WrapWatch m_wrap;
@@ -239,7 +250,17 @@ int Emulator::keyboardEnhancementFlags() const
 
 InputModes Emulator::inputModes() const
 {
-    return {m_applicationCursorKeys, m_bracketedPaste, keyboardEnhancementFlags()};
+    return {m_applicationCursorKeys, m_bracketedPaste,         keyboardEnhancementFlags(),
+            m_applicationKeypad,     m_numLockOverridesKeypad, m_focusReporting};
+}
+
+void Emulator::setFocused(bool focused)
+{
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    if (m_focusReporting)
+        Q_EMIT responseReady(focused ? QByteArrayLiteral("\x1b[I") : QByteArrayLiteral("\x1b[O"));
 }
 
 void Emulator::startSelection(LinePosition anchor, SelectionUnit unit)
@@ -269,12 +290,29 @@ void Emulator::clearSelection()
 
 void Emulator::setColors(const TerminalColors &colors)
 {
-    if (colors == m_colors)
+    if (colors == m_themeColors)
         return;
-    m_colors = colors;
-    m_parser->setColors(colors.foreground, colors.background, colors.palette);
+    m_themeColors = colors;
+    updateColors();
+    endFeed();
+}
+
+void Emulator::applyColorRequest(int command, QByteArrayView payload, QByteArrayView terminator)
+{
+    const ProgramColors::Outcome outcome =
+        m_programColors.apply(command, payload, m_themeColors, terminator);
+    if (outcome.changed)
+        updateColors();
+    if (!outcome.answer.isEmpty())
+        Q_EMIT responseReady(outcome.answer);
+}
+
+void Emulator::updateColors()
+{
+    m_colors = m_programColors.over(m_themeColors);
+    m_parser->setColors(m_colors.foreground, m_colors.background, m_colors.palette);
     m_screen.invalidate();
-    Q_EMIT contentsChanged();
+    m_changed = true;
 }
 
 void Emulator::setOscHandler(int command, OscHandler handler)
@@ -311,25 +349,33 @@ void Emulator::applySequence(const ScannedSequence &sequence)
     case Kind::PrivateMode:
         if (sequence.value == 1)
             m_applicationCursorKeys = sequence.extra != 0;
+        else if (sequence.value == 1004)
+            m_focusReporting = sequence.extra != 0;
+        else if (sequence.value == 1035)
+            m_numLockOverridesKeypad = sequence.extra != 0;
         else if (sequence.value == 2004)
             m_bracketedPaste = sequence.extra != 0;
         break;
+    case Kind::KeypadMode:
+        m_applicationKeypad = sequence.value != 0;
+        break;
     case Kind::PenExtras:
-        m_dim = sequence.value != 0;
-        m_invisible = sequence.extra != 0;
+        m_penExtras = sequence.value;
         applyPenExtras();
         break;
     case Kind::FullReset:
         m_primaryKeyboardFlags.reset();
         m_alternateKeyboardFlags.reset();
         m_bracketedPaste = false;
-        m_applicationCursorKeys = false;
-        m_dim = m_invisible = false;
-        applyPenExtras();
-        break;
+        m_focusReporting = false;
+        m_programColors.clear();
+        updateColors();
+        [[fallthrough]];
     case Kind::SoftReset:
         m_applicationCursorKeys = false;
-        m_dim = m_invisible = false;
+        m_applicationKeypad = false;
+        m_numLockOverridesKeypad = true;
+        m_penExtras = 0;
         applyPenExtras();
         break;
     }
@@ -338,8 +384,8 @@ void Emulator::applySequence(const ScannedSequence &sequence)
 void Emulator::applyPenExtras()
 {
     CellAttributes pen = m_parserPen;
-    pen.set(CellStyle::Dim, m_dim);
-    pen.set(CellStyle::Invisible, m_invisible);
+    pen.styles =
+        static_cast<std::uint16_t>((pen.styles & ~ScannedSequence::penExtraStyles) | m_penExtras);
     m_screen.setPen(pen);
 }
 

@@ -59,6 +59,50 @@ std::optional<char> letterKey(int key)
     }
 }
 
+// Keypad keys in application keypad mode: SS3 and a letter, as the VT100's keypad
+// sends them.
+std::optional<char> applicationKeypadLetter(int key)
+{
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<char>('p' + (key - Qt::Key_0));
+    switch (key) {
+    case Qt::Key_Enter:
+        return 'M';
+    case Qt::Key_Asterisk:
+        return 'j';
+    case Qt::Key_Plus:
+        return 'k';
+    case Qt::Key_Comma:
+        return 'l';
+    case Qt::Key_Minus:
+        return 'm';
+    case Qt::Key_Period:
+        return 'n';
+    case Qt::Key_Slash:
+        return 'o';
+    case Qt::Key_Equal:
+        return 'X';
+    default:
+        return std::nullopt;
+    }
+}
+
+// The keypad's own keys in application keypad mode; nothing for other keys, other
+// modes, or with a modifier held. Num Lock on keeps the characters (xterm's default):
+// ncurses programs read the keypad's digits as digits, and most of their SS3 forms
+// are in no terminal description.
+std::optional<QByteArray> applicationKeypadKey(const KeyPress &press, const InputModes &modes)
+{
+    if (!modes.applicationKeypad || press.modifiers != Qt::KeypadModifier)
+        return std::nullopt;
+    if (press.numLock && modes.numLockOverridesKeypad)
+        return std::nullopt;
+    const std::optional<char> letter = applicationKeypadLetter(press.key);
+    if (!letter)
+        return std::nullopt;
+    return ss3 + *letter;
+}
+
 // Keys that end in "~" after a number.
 std::optional<int> tildeKey(int key)
 {
@@ -199,6 +243,12 @@ QByteArray encodeKey(const KeyPress &press, const InputModes &modes)
 {
     const int parameter = modifierParameter(press.modifiers);
     const bool disambiguate = (modes.keyboardFlags & 1) != 0;
+    if (const std::optional<QByteArray> keypad = applicationKeypadKey(press, modes))
+        return *keypad;
+    // The keypad's 5 without Num Lock is a cursor key of its own (xterm's Begin).
+    if (press.key == Qt::Key_Clear && (press.modifiers & Qt::KeypadModifier))
+        return encodeLetterKey('E', false, parameter,
+                               modes.applicationCursorKeys || modes.applicationKeypad);
     if (press.key == Qt::Key_Backtab)
         return disambiguate ? kittyKey(9, modifierParameter(press.modifiers | Qt::ShiftModifier))
                             : csi + 'Z';

@@ -14,7 +14,7 @@ namespace {
 // The style flags in the order their SGR numbers are written. A double or curly
 // underline is written as a plain one (4): the snapshot does not carry underline
 // details, and the companion's terminal shows a plain underline.
-constexpr std::array<std::pair<CellStyle, int>, 8> styleNumbers{{
+constexpr std::array<std::pair<CellStyle, int>, 9> styleNumbers{{
     {CellStyle::Bold, 1},
     {CellStyle::Dim, 2},
     {CellStyle::Italic, 3},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<CellStyle, int>, 8> styleNumbers{{
     {CellStyle::Reverse, 7},
     {CellStyle::Invisible, 8},
     {CellStyle::Strike, 9},
+    {CellStyle::Overline, 53},
 }};
 
 // The columns a row writes: up to the end of its last cell holding a character, so

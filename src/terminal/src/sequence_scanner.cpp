@@ -10,11 +10,20 @@ namespace Terminal {
 namespace {
 
 constexpr unsigned char bel = 0x07;
+constexpr unsigned char shiftOut = 0x0e;
+constexpr unsigned char shiftIn = 0x0f;
 constexpr unsigned char can = 0x18;
 constexpr unsigned char sub = 0x1a;
 constexpr unsigned char esc = 0x1b;
 // Parameters beyond this are as good as infinite to every sequence read here.
 constexpr int parameterCeiling = 1'000'000;
+// No control sequence a program means is longer; the start of a longer one is passed
+// on as it is rather than kept.
+constexpr qsizetype heldSequenceLimit = 1024;
+// The bytes that designate G0 to G3, after ESC.
+constexpr std::array<char, 4> designators{'(', ')', '*', '+'};
+// The sets the library knows how to designate: DEC line drawing, British, ASCII.
+constexpr char lineDrawing = '0';
 
 bool isStringAbort(unsigned char byte)
 {
@@ -55,6 +64,8 @@ struct SequenceScanner::Cursor
     ScannerSink &sink;
     qsizetype next = 0;
     qsizetype run = 0;
+    // Where the control sequence being read started in this chunk (its ESC), if it did.
+    qsizetype csiStart = -1;
     // Set when a byte must be read again in the new state.
     bool again = false;
 
@@ -82,8 +93,7 @@ void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
                 std::memchr(cursor.data + cursor.next, esc, cursor.size - cursor.next);
             const qsizetype end =
                 found ? static_cast<const char *>(found) - cursor.data : cursor.size;
-            if (m_corrections)
-                groundText(cursor, end);
+            groundText(cursor, end);
             if (!found) {
                 cursor.next = cursor.size;
                 break;
@@ -101,10 +111,7 @@ void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
             escapeByte(cursor, byte);
             break;
         case State::EscapeIntermediate:
-            if (byte == esc)
-                m_state = State::Escape;
-            else if (byte >= 0x30 || isStringAbort(byte))
-                m_state = State::Ground;
+            escapeIntermediateByte(byte);
             break;
         case State::Csi:
             csiByte(cursor, byte);
@@ -139,16 +146,62 @@ qsizetype SequenceScanner::completePartialText(QByteArrayView bytes, ScannerSink
     // the broken start as it would have anyway).
     const QByteArray text = std::exchange(m_partialText, {});
     Cursor cursor{text.data(), text.size(), sink};
-    if (m_corrections)
-        groundText(cursor, text.size());
+    groundText(cursor, text.size());
     cursor.flush(text.size());
     return taken;
 }
 
 void SequenceScanner::groundText(Cursor &cursor, qsizetype end)
 {
-    // Every character the corrections name lies beyond U+FFFF: it starts with F0.
+    // The shifts and, in DEC line drawing, "_" are rare: each is looked for with memchr,
+    // and again only once it was passed, so that text costs little and no input costs
+    // more than one pass.
+    const auto find = [&cursor, end](qsizetype from, char byte) {
+        const void *found = std::memchr(cursor.data + from, byte, end - from);
+        return found ? static_cast<const char *>(found) - cursor.data : end;
+    };
     qsizetype position = cursor.next;
+    qsizetype shiftOutAt = find(position, static_cast<char>(shiftOut));
+    qsizetype shiftInAt = find(position, static_cast<char>(shiftIn));
+    qsizetype underscoreAt = -1;
+    while (true) {
+        const bool underscoreIsBlank = m_sets.designations[m_sets.shiftedIn] == lineDrawing;
+        if (underscoreIsBlank && underscoreAt < position)
+            underscoreAt = find(position, '_');
+        const qsizetype special =
+            std::min({shiftOutAt, shiftInAt, underscoreIsBlank ? underscoreAt : end});
+        if (m_corrections)
+            correctWidths(cursor, position, special);
+        if (special == end)
+            return;
+        if (cursor.data[special] == '_') {
+            // The DEC line-drawing set has a blank where ASCII has "_"; the library
+            // leaves the underscore.
+            cursor.flush(special);
+            cursor.sink.passThrough(" ");
+            cursor.run = special + 1;
+        } else {
+            noteControl(static_cast<unsigned char>(cursor.data[special]));
+        }
+        position = special + 1;
+        if (shiftOutAt < position)
+            shiftOutAt = find(position, static_cast<char>(shiftOut));
+        if (shiftInAt < position)
+            shiftInAt = find(position, static_cast<char>(shiftIn));
+    }
+}
+
+void SequenceScanner::noteControl(unsigned char byte)
+{
+    if (byte == shiftOut)
+        m_sets.shiftedIn = 1;
+    else if (byte == shiftIn)
+        m_sets.shiftedIn = 0;
+}
+
+void SequenceScanner::correctWidths(Cursor &cursor, qsizetype position, qsizetype end)
+{
+    // Every character the corrections name lies beyond U+FFFF: it starts with F0.
     while (position < end) {
         const void *found = std::memchr(cursor.data + position, 0xf0, end - position);
         if (!found)
@@ -206,23 +259,96 @@ void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
         beginString();
         return;
     }
+    if (byte == '[') {
+        resetCsi();
+        m_state = State::Csi;
+        if (escapeWasHeld) {
+            m_heldCsi = std::exchange(m_held, {}) + '[';
+            cursor.run = cursor.next + 1;
+        } else {
+            cursor.csiStart = cursor.next - 1;
+        }
+        return;
+    }
     if (escapeWasHeld) {
         cursor.sink.passThrough(m_held);
         m_held.clear();
     }
-    if (byte == '[') {
-        resetCsi();
-        m_state = State::Csi;
-    } else if (byte == 'c') {
-        m_state = State::Ground;
-        m_dim = m_invisible = false;
+    m_state = State::Ground;
+    switch (byte) {
+    case 'c':
+        m_penExtras = 0;
+        m_sets = {};
+        m_saved = {};
         report(cursor, {ScannedSequence::Kind::FullReset});
-    } else if (byte == esc) {
+        break;
+    case '7':
+        m_saved = {m_sets, m_penExtras};
+        break;
+    case '8':
+        restoreCursor(cursor);
+        break;
+    case '=':
+    case '>':
+        report(cursor, {ScannedSequence::Kind::KeypadMode, byte == '=' ? 1 : 0});
+        break;
+    case 'n':
+    case 'o':
+        m_sets.shiftedIn = byte == 'n' ? 2 : 3;
+        break;
+    case esc:
         m_state = State::Escape;
-    } else if (byte >= 0x20 && byte <= 0x2f) {
-        m_state = State::EscapeIntermediate;
-    } else {
+        break;
+    default:
+        if (byte >= 0x20 && byte <= 0x2f) {
+            m_escapeIntermediate = static_cast<char>(byte);
+            m_state = State::EscapeIntermediate;
+        } else {
+            noteControl(byte);
+        }
+        break;
+    }
+}
+
+void SequenceScanner::escapeIntermediateByte(unsigned char byte)
+{
+    if (byte == esc) {
+        m_state = State::Escape;
+    } else if (byte >= 0x30 || isStringAbort(byte)) {
         m_state = State::Ground;
+        const auto set = std::find(designators.begin(), designators.end(), m_escapeIntermediate);
+        const bool known = byte == lineDrawing || byte == 'A' || byte == 'B';
+        if (set != designators.end() && known)
+            m_sets.designations[set - designators.begin()] = static_cast<char>(byte);
+    } else if (byte >= 0x20) {
+        m_escapeIntermediate = 0;
+    } else {
+        // The library carries out a control character inside the sequence.
+        noteControl(byte);
+    }
+}
+
+void SequenceScanner::restoreCursor(Cursor &cursor)
+{
+    // The library puts back the cursor and its pen, but not the character sets: they are
+    // designated and shifted in again right after, as they were saved.
+    cursor.flush(cursor.next + 1);
+    QByteArray restore;
+    for (std::size_t set = 0; set < designators.size(); ++set) {
+        const char saved = m_saved.sets.designations[set];
+        if (saved != m_sets.designations[set])
+            restore += QByteArray(1, static_cast<char>(esc)) + designators[set] + saved;
+    }
+    if (m_saved.sets.shiftedIn != m_sets.shiftedIn) {
+        static constexpr std::array<const char *, 4> shifts{"\x0f", "\x0e", "\x1bn", "\x1bo"};
+        restore += shifts[m_saved.sets.shiftedIn];
+    }
+    if (!restore.isEmpty())
+        cursor.sink.passThrough(restore);
+    m_sets = m_saved.sets;
+    if (m_saved.penExtras != m_penExtras) {
+        m_penExtras = m_saved.penExtras;
+        cursor.sink.sequence({ScannedSequence::Kind::PenExtras, m_penExtras});
     }
 }
 
@@ -255,13 +381,49 @@ void SequenceScanner::csiByte(Cursor &cursor, unsigned char byte)
         m_state = State::Ground;
         if (!m_csiInvalid)
             dispatchCsi(cursor, byte);
+        if (!m_heldCsi.isEmpty())
+            releaseCsi(cursor, cursor.next + 1);
     } else if (byte == esc) {
+        releaseCsi(cursor, cursor.next);
         m_state = State::Escape;
     } else if (isStringAbort(byte) || byte >= 0x7f) {
+        releaseCsi(cursor, cursor.next + 1);
         m_state = State::Ground;
+    } else {
+        // Other control characters inside a sequence are carried out by the parser and
+        // leave the sequence open.
+        noteControl(byte);
+        m_csiControls.append(static_cast<char>(byte));
     }
-    // Other control characters inside a sequence are carried out by the parser and
-    // leave the sequence open.
+}
+
+void SequenceScanner::holdCsi(Cursor &cursor)
+{
+    if (m_csiPassed) {
+        cursor.flush(cursor.size);
+        return;
+    }
+    if (m_heldCsi.isEmpty()) {
+        Q_ASSERT(cursor.csiStart >= 0);
+        cursor.flush(cursor.csiStart);
+    }
+    m_heldCsi.append(cursor.data + cursor.run, cursor.size - cursor.run);
+    cursor.run = cursor.size;
+    if (m_heldCsi.size() > heldSequenceLimit) {
+        cursor.sink.passThrough(m_heldCsi);
+        m_heldCsi.clear();
+        m_csiPassed = true;
+    }
+}
+
+void SequenceScanner::releaseCsi(Cursor &cursor, qsizetype end)
+{
+    if (m_heldCsi.isEmpty())
+        return;
+    m_heldCsi.append(cursor.data + cursor.run, end - cursor.run);
+    cursor.sink.passThrough(m_heldCsi);
+    m_heldCsi.clear();
+    cursor.run = end;
 }
 
 void SequenceScanner::beginString()
@@ -286,6 +448,9 @@ void SequenceScanner::stringByte(Cursor &cursor, unsigned char byte)
         m_held.clear();
         cursor.run = cursor.next + 1;
         m_state = State::DiscardString;
+    } else if (byte < 0x20) {
+        // The library carries out a shift inside a string too.
+        noteControl(byte);
     }
 }
 
@@ -346,6 +511,9 @@ void SequenceScanner::finishChunk(Cursor &cursor)
         holdIncompleteText(cursor);
         cursor.flush(cursor.size);
         break;
+    case State::Csi:
+        holdCsi(cursor);
+        break;
     default:
         cursor.flush(cursor.size);
         break;
@@ -355,6 +523,9 @@ void SequenceScanner::finishChunk(Cursor &cursor)
 
 void SequenceScanner::resetCsi()
 {
+    m_csiPassed = false;
+    if (!m_csiControls.isEmpty())
+        m_csiControls.clear();
     m_leader = 0;
     m_intermediate = 0;
     m_csiInvalid = false;
@@ -388,50 +559,124 @@ void SequenceScanner::dispatchCsi(Cursor &cursor, unsigned char final)
     } else if ((final == 'h' || final == 'l') && m_leader == '?' && m_intermediate == 0) {
         for (int index = 0; index < m_parameterCount; ++index) {
             const int mode = parameter(index, 0);
-            if (mode == 1 || mode == 2004)
+            if (mode == 1 || mode == 1004 || mode == 1035 || mode == 2004)
                 report(cursor, {Kind::PrivateMode, mode, final == 'h' ? 1 : 0});
         }
     } else if (final == 'm' && plain) {
         dispatchSgr(cursor);
     } else if (final == 'p' && m_leader == 0 && m_intermediate == '!') {
-        m_dim = m_invisible = false;
+        m_penExtras = 0;
         report(cursor, {Kind::SoftReset});
     }
 }
 
 void SequenceScanner::dispatchSgr(Cursor &cursor)
 {
-    bool dim = m_dim;
-    bool invisible = m_invisible;
-    if (m_parameterCount == 0)
-        dim = invisible = false;
-    for (int index = 0; index < m_parameterCount; ++index) {
-        const int value = parameter(index, 0);
-        if (value == 0)
-            dim = invisible = false;
-        else if (value == 2)
-            dim = true;
-        else if (value == 22)
-            dim = false;
-        else if (value == 8)
-            invisible = true;
-        else if (value == 28)
-            invisible = false;
-        else if ((value == 38 || value == 48 || value == 58) && !m_hasSubparameter[index])
-            index += parameter(index + 1, 0) == 5 ? 2 : parameter(index + 1, 0) == 2 ? 4 : 0;
-        // The parts of a colon-separated parameter are not parameters of their own.
-        while (index < m_parameterCount - 1 && m_hasSubparameter[index])
-            ++index;
+    int extras = m_parameterCount == 0 ? 0 : m_penExtras;
+    bool corrected = false;
+    for (int index = 0; index < m_parameterCount;) {
+        const int end = sgrGroupEnd(index);
+        const auto turn = [&extras](CellStyle style, bool on) {
+            extras = on ? extras | int(style) : extras & ~int(style);
+        };
+        switch (parameter(index, 0)) {
+        case 0:
+            extras = 0;
+            break;
+        case 2:
+        case 22:
+            turn(CellStyle::Dim, parameter(index, 0) == 2);
+            break;
+        case 8:
+        case 28:
+            turn(CellStyle::Invisible, parameter(index, 0) == 8);
+            break;
+        case 53:
+        case 55:
+            turn(CellStyle::Overline, parameter(index, 0) == 53);
+            break;
+        case 58:
+            corrected = true;
+            break;
+        default:
+            corrected = corrected || isColourSpaceGroup(index, end);
+            break;
+        }
+        index = end;
     }
-    if (dim == m_dim && invisible == m_invisible)
+    if (corrected && !m_csiPassed) {
+        // The library gets the sequence as it would read it right: what came before
+        // the sequence goes ahead of it, the sequence itself is replaced.
+        if (m_heldCsi.isEmpty())
+            cursor.flush(cursor.csiStart);
+        m_heldCsi.clear();
+        cursor.run = cursor.next + 1;
+        const QByteArray replacement = m_csiControls + sgrForParser();
+        if (!replacement.isEmpty())
+            cursor.sink.passThrough(replacement);
+    }
+    if (extras == m_penExtras)
         return;
-    m_dim = dim;
-    m_invisible = invisible;
-    report(cursor, {ScannedSequence::Kind::PenExtras, dim ? 1 : 0, invisible ? 1 : 0});
+    m_penExtras = extras;
+    report(cursor, {ScannedSequence::Kind::PenExtras, extras});
+}
+
+// The index after the parameters that belong to the one at `index`: its colon-joined
+// parts, or the semicolon-separated parts of a colour (38;5;n, 38;2;r;g;b).
+int SequenceScanner::sgrGroupEnd(int index) const
+{
+    int last = index;
+    while (last < m_parameterCount - 1 && m_hasSubparameter[last])
+        ++last;
+    const int value = parameter(index, 0);
+    if (last == index && (value == 38 || value == 48 || value == 58)) {
+        const int kind = parameter(index + 1, 0);
+        last += kind == 5 ? 2 : kind == 2 ? 4 : 0;
+    }
+    return std::min(last + 1, m_parameterCount);
+}
+
+// A colon-joined true colour with its colour-space field: 38:2:cs:r:g:b, cs often empty.
+bool SequenceScanner::isColourSpaceGroup(int index, int end) const
+{
+    const int value = parameter(index, 0);
+    return (value == 38 || value == 48) && m_hasSubparameter[index] && end - index >= 6 &&
+           parameter(index + 1, 0) == 2;
+}
+
+// The SGR sequence as the library reads it right: true colours without the colour-space
+// field, and no underline colour, which is not kept. Empty when nothing is left.
+QByteArray SequenceScanner::sgrForParser() const
+{
+    QByteArray parameters;
+    bool first = true;
+    for (int index = 0; index < m_parameterCount;) {
+        const int end = sgrGroupEnd(index);
+        if (parameter(index, 0) != 58) {
+            if (!first)
+                parameters += ';';
+            first = false;
+            const bool dropColourSpace = isColourSpaceGroup(index, end);
+            for (int part = index; part < end; ++part) {
+                if (dropColourSpace && part == index + 2)
+                    continue;
+                if (part > index)
+                    parameters += m_hasSubparameter[part - 1] ? ':' : ';';
+                if (m_parameters[part] >= 0)
+                    parameters += QByteArray::number(m_parameters[part]);
+            }
+        }
+        index = end;
+    }
+    if (first)
+        return {};
+    return QByteArrayLiteral("\x1b[") + parameters + 'm';
 }
 
 void SequenceScanner::report(Cursor &cursor, ScannedSequence sequence)
 {
+    if (!m_heldCsi.isEmpty())
+        releaseCsi(cursor, cursor.next + 1);
     cursor.flush(cursor.next + 1);
     cursor.sink.sequence(sequence);
 }

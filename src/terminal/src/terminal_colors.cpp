@@ -1,5 +1,7 @@
 #include "terminal/terminal_colors.h"
 
+#include <algorithm>
+
 namespace Terminal {
 namespace {
 
@@ -37,7 +39,7 @@ TerminalColors TerminalColors::defaults()
     colors.selection = QColor(0x26, 0x4f, 0x78);
     // The dark eight keep enough contrast on white, the bright eight on black; blue in
     // particular is light enough to read on a dark background.
-    colors.palette = {
+    const std::array<QColor, 16> named{
         QColor(0x00, 0x00, 0x00), QColor(0xcd, 0x31, 0x31), QColor(0x0d, 0xbc, 0x79),
         QColor(0xb5, 0x9a, 0x00), QColor(0x24, 0x72, 0xc8), QColor(0xbc, 0x3f, 0xbc),
         QColor(0x11, 0xa8, 0xcd), QColor(0xe5, 0xe5, 0xe5), QColor(0x66, 0x66, 0x66),
@@ -45,6 +47,11 @@ TerminalColors TerminalColors::defaults()
         QColor(0x3b, 0x8e, 0xea), QColor(0xd6, 0x70, 0xd6), QColor(0x29, 0xb8, 0xdb),
         QColor(0xff, 0xff, 0xff),
     };
+    std::copy(named.begin(), named.end(), colors.palette.begin());
+    for (int index = 16; index < 232; ++index)
+        colors.palette[index] = cubeColor(index);
+    for (int index = 232; index < 256; ++index)
+        colors.palette[index] = greyColor(index);
     return colors;
 }
 
@@ -58,12 +65,7 @@ QColor TerminalColors::resolve(Color color, bool isForeground) const
     case Color::Kind::Indexed:
         break;
     }
-    const int index = color.index();
-    if (index < 16)
-        return palette[index];
-    if (index < 232)
-        return cubeColor(index);
-    return greyColor(index);
+    return palette[color.index()];
 }
 
 CellColors cellColors(const CellAttributes &attributes, const TerminalColors &colors,

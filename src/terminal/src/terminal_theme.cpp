@@ -6,6 +6,7 @@
 #include "terminal/emulator.h"
 #include "terminal_settings.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace Terminal {
@@ -115,7 +116,7 @@ TerminalColors TerminalTheme::appliedTo(const TerminalColors &current,
         return colors;
     }
     if (const std::optional<std::array<QColor, 16>> palette = ansiColors())
-        colors.palette = *palette;
+        std::copy(palette->begin(), palette->end(), colors.palette.begin());
     setIfParsed(colors.foreground, foreground);
     setIfParsed(colors.background, background);
     setIfParsed(colors.cursor, cursor);
@@ -126,7 +127,7 @@ TerminalColors TerminalTheme::appliedTo(const TerminalColors &current,
 
 void applyTheme(const TerminalTheme &theme, Emulator &emulator, const QPalette &systemPalette)
 {
-    emulator.setColors(theme.appliedTo(emulator.colors(), systemPalette));
+    emulator.setColors(theme.appliedTo(emulator.themeColors(), systemPalette));
 }
 
 std::optional<QColor> colorFromHex(const QString &text)

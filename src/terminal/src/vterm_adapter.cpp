@@ -299,7 +299,7 @@ void VtermAdapter::resize(int rows, int columns)
 }
 
 void VtermAdapter::setColors(const QColor &foreground, const QColor &background,
-                             const std::array<QColor, 16> &palette)
+                             const std::array<QColor, 256> &palette)
 {
     if (!d->vt)
         return;

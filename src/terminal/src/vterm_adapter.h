@@ -61,9 +61,10 @@ public:
 
     void write(QByteArrayView bytes);
     void resize(int rows, int columns);
-    // The colours the library answers colour queries with.
+    // The colours the library answers colour queries with; of the palette it keeps the
+    // 16 named colours.
     void setColors(const QColor &foreground, const QColor &background,
-                   const std::array<QColor, 16> &palette);
+                   const std::array<QColor, 256> &palette);
 
     // The characters beyond U+FFFF to which the library gives one or two cells where
     // the C library gives the other number, sorted by code; measured once per process.

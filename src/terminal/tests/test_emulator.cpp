@@ -57,6 +57,13 @@ void feedInPieces(Emulator &emulator, const QByteArray &bytes, qsizetype size)
         emulator.feed(QByteArrayView(bytes).sliced(offset, std::min(size, bytes.size() - offset)));
 }
 
+// The bytes in two writes, the first ending before `split`.
+void feedSplit(Emulator &emulator, const QByteArray &bytes, qsizetype split)
+{
+    emulator.feed(bytes.left(split));
+    emulator.feed(bytes.mid(split));
+}
+
 // One letter per cell of a row: D dim, H concealed, B bold, "." none of them.
 QString styleLetters(const Emulator &emulator, int row)
 {
@@ -147,10 +154,19 @@ private Q_SLOTS:
     void keyboardFlags();
     void keyboardFlagQueryIsAnswered();
     void inputModesFollowTheProgram();
+    void keypadAndFocusModesFollowTheProgram_data();
+    void keypadAndFocusModesFollowTheProgram();
+    void focusChangesAreReportedOnlyWhenAsked();
+    void colourQueriesAreAnswered_data();
+    void colourQueriesAreAnswered();
+    void programColoursStandOverTheTheme();
+    void characterSetsFollowTheCursorSave_data();
+    void characterSetsFollowTheCursorSave();
     void bellIsReported();
     void answersGoBackToTheProgram();
     void newColoursRepaintEveryRow();
     void garbageNeverBreaksTheScreen();
+    void correctedSequencesReadAlikeInAnyPieces();
 };
 
 void TestEmulator::screenRecordings_data()
@@ -278,6 +294,32 @@ void TestEmulator::cellAttributes_data()
         << QByteArray("\x1b[38;2;2;8;3mX") << Color::rgb(2, 8, 3) << Color() << 0;
     QTest::newRow("curly underline is not italic")
         << QByteArray("\x1b[4:3mX") << Color() << Color() << styles(CellStyle::CurlyUnderline);
+    // The colon form with its colour-space field, which may be empty.
+    QTest::newRow("true colour, empty colour space")
+        << QByteArray("\x1b[38:2::10:20:30mX") << Color::rgb(10, 20, 30) << Color() << 0;
+    QTest::newRow("true colour, colour space 0")
+        << QByteArray("\x1b[38:2:0:10:20:30mX") << Color::rgb(10, 20, 30) << Color() << 0;
+    QTest::newRow("true colour background, empty colour space")
+        << QByteArray("\x1b[48:2::40:42:54mX") << Color() << Color::rgb(40, 42, 54) << 0;
+    QTest::newRow("colour space form, then bold")
+        << QByteArray("\x1b[38:2::1:2:3;48:2:0:4:5:6;1mX") << Color::rgb(1, 2, 3)
+        << Color::rgb(4, 5, 6) << styles(CellStyle::Bold);
+    QTest::newRow("colon true colour inside a long sequence")
+        << QByteArray("\x1b[0;31;38:2::200:100:50;4mX") << Color::rgb(200, 100, 50) << Color()
+        << styles(CellStyle::Underline);
+    // The underline colour is not kept, and its parts are no styles of their own.
+    QTest::newRow("underline colour, semicolons")
+        << QByteArray("\x1b[58;2;1;2;3mX") << Color() << Color() << 0;
+    QTest::newRow("underline colour from the palette")
+        << QByteArray("\x1b[58;5;3;32mX") << Color::indexed(2) << Color() << 0;
+    QTest::newRow("underline colour, colons, then underline")
+        << QByteArray("\x1b[58:2::1:2:3;4mX") << Color() << Color() << styles(CellStyle::Underline);
+    QTest::newRow("overline") << QByteArray("\x1b[53mX") << Color() << Color()
+                              << styles(CellStyle::Overline);
+    QTest::newRow("overline ended by 55")
+        << QByteArray("\x1b[1;53m\x1b[55mX") << Color() << Color() << styles(CellStyle::Bold);
+    QTest::newRow("overline ended by a reset")
+        << QByteArray("\x1b[53m\x1b[mX") << Color() << Color() << 0;
     QTest::newRow("dim split across writes") << QByteArray("\x1b[2") << Color() << Color() << -1;
 }
 
@@ -288,21 +330,28 @@ void TestEmulator::cellAttributes()
     QFETCH(Terminal::Color, background);
     QFETCH(int, styles);
 
-    Emulator emulator(20, 4);
     if (styles < 0) {
         // The same sequence in two writes must have the same effect.
+        Emulator emulator(20, 4);
         emulator.feed(output);
         emulator.feed("mX");
-        styles = static_cast<int>(CellStyle::Dim);
-    } else {
-        emulator.feed(output);
+        const Cell &cell = emulator.screen().line(0).cell(0);
+        QCOMPARE(cell.code, U'X');
+        QCOMPARE(int(cell.attributes.styles), static_cast<int>(CellStyle::Dim));
+        return;
     }
-    const int column = emulator.cursorColumn() - 1;
-    const Cell &cell = emulator.screen().line(0).cell(column);
-    QCOMPARE(cell.code, U'X');
-    QCOMPARE(cell.attributes.foreground, foreground);
-    QCOMPARE(cell.attributes.background, background);
-    QCOMPARE(int(cell.attributes.styles), styles);
+    for (qsizetype split = output.size(); split >= 0; --split) {
+        Emulator emulator(20, 4);
+        feedSplit(emulator, output, split);
+        const int column = emulator.cursorColumn() - 1;
+        const Cell &cell = emulator.screen().line(0).cell(column);
+        const QString context = QStringLiteral("split at %1").arg(split);
+        QVERIFY2(cell.code == U'X', qPrintable(context));
+        QVERIFY2(cell.attributes.foreground == foreground, qPrintable(context));
+        QVERIFY2(cell.attributes.background == background, qPrintable(context));
+        QVERIFY2(int(cell.attributes.styles) == styles,
+                 qPrintable(context + QStringLiteral(": styles %1").arg(cell.attributes.styles)));
+    }
 }
 
 void TestEmulator::dimAndConcealFollowTheirSequence_data()
@@ -316,6 +365,10 @@ void TestEmulator::dimAndConcealFollowTheirSequence_data()
                                           << QStringLiteral("BBBBBBBBBBHHHHHH");
     QTest::newRow("dim at the first cell, then plain")
         << QByteArray("\x1b[2ma\x1b[22mb\x1b[8mc\x1b[28md") << QStringLiteral("D.H.");
+    QTest::newRow("cursor restore brings dim back") << QByteArray("\x1b[2ma\x1b"
+                                                                  "7\x1b[22mb\x1b"
+                                                                  "8c")
+                                                    << QStringLiteral("DD");
     QTest::newRow("full reset ends dim") << QByteArray("\x1b[2m\x1b"
                                                        "cx")
                                          << QStringLiteral(".");
@@ -692,6 +745,216 @@ void TestEmulator::inputModesFollowTheProgram()
     QVERIFY(!emulator.isCursorVisible());
 }
 
+void TestEmulator::keypadAndFocusModesFollowTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<bool>("numLockWins");
+    QTest::addColumn<bool>("focus");
+
+    QTest::newRow("off at start") << QByteArray("x") << false << true << false;
+    QTest::newRow("ESC = turns the application keypad on")
+        << QByteArray("\x1b=x") << true << true << false;
+    QTest::newRow("ESC > turns it off") << QByteArray("\x1b=\x1b>x") << false << true << false;
+    QTest::newRow("what less and vim send")
+        << QByteArray("\x1b[?1h\x1b=x") << true << true << false;
+    QTest::newRow("Num Lock's precedence off")
+        << QByteArray("\x1b[?1035l\x1b=x") << true << false << false;
+    QTest::newRow("soft reset ends the application keypad")
+        << QByteArray("\x1b=\x1b[?1035l\x1b[!px") << false << true << false;
+    QTest::newRow("focus reports on") << QByteArray("\x1b[?1004hx") << false << true << true;
+    QTest::newRow("focus reports among other modes")
+        << QByteArray("\x1b[?2004;1004hx") << false << true << true;
+    QTest::newRow("focus reports off among other modes")
+        << QByteArray("\x1b[?1004h\x1b[?1;1004lx") << false << true << false;
+    QTest::newRow("full reset ends them all") << QByteArray("\x1b=\x1b[?1004;1035h\x1b[?1035l\x1b"
+                                                            "cx")
+                                              << false << true << false;
+}
+
+void TestEmulator::keypadAndFocusModesFollowTheProgram()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, keypad);
+    QFETCH(bool, numLockWins);
+    QFETCH(bool, focus);
+    for (qsizetype split = output.size(); split >= 0; --split) {
+        Emulator emulator(20, 2);
+        feedSplit(emulator, output, split);
+        const InputModes modes = emulator.inputModes();
+        const QString context = QStringLiteral("split at %1").arg(split);
+        QVERIFY2(modes.applicationKeypad == keypad, qPrintable(context));
+        QVERIFY2(modes.numLockOverridesKeypad == numLockWins, qPrintable(context));
+        QVERIFY2(modes.focusReporting == focus, qPrintable(context));
+        QVERIFY2(emulator.rowText(0).endsWith(QLatin1Char('x')), qPrintable(emulator.rowText(0)));
+    }
+}
+
+void TestEmulator::focusChangesAreReportedOnlyWhenAsked()
+{
+    Emulator emulator(20, 2);
+    QSignalSpy answers(&emulator, &Emulator::responseReady);
+    const auto sent = [&answers] {
+        QByteArray bytes;
+        for (const QList<QVariant> &answer : std::as_const(answers))
+            bytes += answer.at(0).toByteArray();
+        answers.clear();
+        return bytes;
+    };
+    emulator.setFocused(true);
+    emulator.setFocused(false);
+    QCOMPARE(sent(), QByteArray());
+    emulator.feed("\x1b[?1004h");
+    emulator.setFocused(true);
+    emulator.setFocused(true);
+    emulator.setFocused(false);
+    QCOMPARE(sent(), QByteArray("\x1b[I\x1b[O"));
+    emulator.feed("\x1b[?1004l");
+    emulator.setFocused(true);
+    QCOMPARE(sent(), QByteArray());
+}
+
+void TestEmulator::colourQueriesAreAnswered_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("answer");
+
+    // The default colours: foreground d4d4d4, background 1e1e1e, red cd3131.
+    QTest::newRow("background, ended by BEL")
+        << QByteArray("\x1b]11;?\x07") << QByteArray("\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+    QTest::newRow("foreground, ended by ST")
+        << QByteArray("\x1b]10;?\x1b\\") << QByteArray("\x1b]10;rgb:d4d4/d4d4/d4d4\x1b\\");
+    QTest::newRow("foreground and background in one")
+        << QByteArray("\x1b]10;?;?\x07")
+        << QByteArray("\x1b]10;rgb:d4d4/d4d4/d4d4\x07\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+    QTest::newRow("palette entries")
+        << QByteArray("\x1b]4;1;?;208;?;255;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]4;208;rgb:ffff/8787/0000\x07"
+                      "\x1b]4;255;rgb:eeee/eeee/eeee\x07");
+    QTest::newRow("background set, then asked") << QByteArray("\x1b]11;#102030\x07\x1b]11;?\x07")
+                                                << QByteArray("\x1b]11;rgb:1010/2020/3030\x07");
+    QTest::newRow("foreground set in the X form")
+        << QByteArray("\x1b]10;rgb:ffff/0/80\x1b\\\x1b]10;?\x1b\\")
+        << QByteArray("\x1b]10;rgb:ffff/0000/8080\x1b\\");
+    // As X reads "#rgb": the digits are the high bits of each channel.
+    QTest::newRow("palette set by name and by hex, then asked")
+        << QByteArray("\x1b]4;1;red;17;#abc\x07\x1b]4;1;?;17;?\x07")
+        << QByteArray("\x1b]4;1;rgb:ffff/0000/0000\x07\x1b]4;17;rgb:a0a0/b0b0/c0c0\x07");
+    QTest::newRow("111 gives the theme's background back")
+        << QByteArray("\x1b]11;#102030\x07\x1b]111\x07\x1b]11;?\x07")
+        << QByteArray("\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+    QTest::newRow("110 gives the theme's foreground back")
+        << QByteArray("\x1b]10;#102030\x07\x1b]110;\x07\x1b]10;?\x07")
+        << QByteArray("\x1b]10;rgb:d4d4/d4d4/d4d4\x07");
+    QTest::newRow("104 with an index resets only that entry")
+        << QByteArray("\x1b]4;1;#000001;2;#000002\x07\x1b]104;1\x07\x1b]4;1;?;2;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]4;2;rgb:0000/0000/0202\x07");
+    QTest::newRow("104 alone resets every entry")
+        << QByteArray("\x1b]4;1;#000001;200;#000002\x07\x1b]104\x07\x1b]4;1;?;200;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]4;200;rgb:ffff/0000/d7d7\x07");
+    QTest::newRow("a full reset drops the program's colours")
+        << QByteArray("\x1b]11;#102030\x07\x1b"
+                      "c\x1b]11;?\x07")
+        << QByteArray("\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+    QTest::newRow("malformed requests are ignored")
+        << QByteArray("\x1b]4;256;?\x07\x1b]4;-1;?\x07\x1b]4;1\x07\x1b]11;nonsense\x07"
+                      "\x1b]4;x;?\x07\x1b]11;rgb:1/2\x07\x1b]11;#12345\x07\x1b]11;?\x07")
+        << QByteArray("\x1b]11;rgb:1e1e/1e1e/1e1e\x07");
+}
+
+void TestEmulator::colourQueriesAreAnswered()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, answer);
+    for (qsizetype split = output.size(); split >= 0; --split) {
+        Emulator emulator(20, 2);
+        QByteArray answered;
+        connect(&emulator, &Emulator::responseReady,
+                [&answered](const QByteArray &bytes) { answered += bytes; });
+        feedSplit(emulator, output, split);
+        QVERIFY2(answered == answer,
+                 qPrintable(QStringLiteral("split at %1: %2")
+                                .arg(split)
+                                .arg(QString::fromLatin1(answered.toPercentEncoding()))));
+        QCOMPARE(emulator.rowText(0), QString());
+    }
+}
+
+void TestEmulator::programColoursStandOverTheTheme()
+{
+    Emulator emulator(20, 2);
+    emulator.feed("\x1b]11;#102030\x07\x1b]4;1;#405060\x07\x1b]4;100;#708090\x07");
+    QCOMPARE(emulator.colors().background, QColor(0x10, 0x20, 0x30));
+    QCOMPARE(emulator.colors().palette[1], QColor(0x40, 0x50, 0x60));
+    QCOMPARE(emulator.colors().resolve(Color::indexed(100), true), QColor(0x70, 0x80, 0x90));
+    QCOMPARE(emulator.colors().foreground, TerminalColors::defaults().foreground);
+
+    // A new theme shows where the program set nothing.
+    TerminalColors theme = TerminalColors::defaults();
+    theme.foreground = Qt::black;
+    theme.background = Qt::white;
+    theme.palette[2] = Qt::green;
+    emulator.setColors(theme);
+    QCOMPARE(emulator.themeColors(), theme);
+    QCOMPARE(emulator.colors().foreground, QColor(Qt::black));
+    QCOMPARE(emulator.colors().palette[2], QColor(Qt::green));
+    QCOMPARE(emulator.colors().background, QColor(0x10, 0x20, 0x30));
+
+    emulator.feed("\x1b]111\x07\x1b]104\x07");
+    QCOMPARE(emulator.colors(), theme);
+}
+
+void TestEmulator::characterSetsFollowTheCursorSave_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("line drawing") << QByteArray("\x1b(0qx\x1b(Bq") << QStringLiteral("─│q");
+    QTest::newRow("restore brings the designation back") << QByteArray("ab\x1b(0\x1b"
+                                                                       "7\x1b(Bq\x1b"
+                                                                       "8q")
+                                                         << QStringLiteral("ab─");
+    QTest::newRow("save keeps ASCII when the cursor was saved with it") << QByteArray("ab\x1b"
+                                                                                      "7\x1b(0q\x1b"
+                                                                                      "8q")
+                                                                        << QStringLiteral("abq");
+    QTest::newRow("restore brings the shift back") << QByteArray("\x1b)0\x0e\x1b"
+                                                                 "7\x0fq\x1b"
+                                                                 "8q\x0fq")
+                                                   << QStringLiteral("─q");
+    QTest::newRow("restore undoes a shift") << QByteArray("\x1b)0\x1b"
+                                                          "7\x0eq\x1b"
+                                                          "8q")
+                                            << QStringLiteral("q");
+    QTest::newRow("a shift inside a sequence counts") << QByteArray("\x1b)0\x1b[1\x0emq\x1b"
+                                                                    "7\x0f\x1b"
+                                                                    "8q")
+                                                      << QStringLiteral("──");
+    QTest::newRow("the UK set is kept too") << QByteArray("\x1b(A\x1b"
+                                                          "7\x1b(B#\x1b"
+                                                          "8#")
+                                            << QStringLiteral("£");
+    QTest::newRow("0x5F is a blank in line drawing")
+        << QByteArray("\x1b(0q_q\x1b(B_") << QStringLiteral("─ ─_");
+    QTest::newRow("0x5F in the shifted set")
+        << QByteArray("\x1b)0\x0e_q\x0f_") << QStringLiteral(" ─_");
+    QTest::newRow("a full reset brings ASCII back") << QByteArray("\x1b)0\x0e\x1b"
+                                                                  "c_q")
+                                                    << QStringLiteral("_q");
+}
+
+void TestEmulator::characterSetsFollowTheCursorSave()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, expected);
+    for (qsizetype split = output.size(); split >= 0; --split) {
+        Emulator emulator(20, 2);
+        feedSplit(emulator, output, split);
+        QVERIFY2(emulator.rowText(0) == expected,
+                 qPrintable(QStringLiteral("split at %1: %2").arg(split).arg(emulator.rowText(0))));
+    }
+}
+
 void TestEmulator::bellIsReported()
 {
     Emulator emulator(20, 2);
@@ -749,6 +1012,75 @@ void TestEmulator::garbageNeverBreaksTheScreen()
     QCOMPARE(emulator.rowText(0), QStringLiteral("ok"));
     for (int row = 0; row < emulator.rows(); ++row)
         QCOMPARE(emulator.screen().line(row).size(), emulator.columns());
+}
+
+// The scanner holds back and rewrites sequences the parser reads wrongly, and keeps the
+// character sets and styles the parser does not: streams of such sequences give the
+// same cells, cursor and answers in whatever pieces they arrive.
+void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
+{
+    const QList<QByteArray> fragments{
+        "\x1b[38:2::10:20:30m",
+        "\x1b[48:2:0:1:2:3;1m",
+        "\x1b[58;2;1;2;3m",
+        "\x1b[58:5:9;4m",
+        "\x1b[53m",
+        "\x1b[55;2m",
+        "\x1b[0m",
+        "\x1b[8;28m",
+        "\x1b(0",
+        "\x1b)0",
+        "\x1b(B",
+        "\x1b(A",
+        "\x0e",
+        "\x0f",
+        "\x1b"
+        "7",
+        "\x1b"
+        "8",
+        "\x1b[1\x0em",
+        "_q#x",
+        "text ",
+        "\r\n",
+        "\x1b]11;?\x07",
+        "\x1b]4;1;#102030\x1b\\",
+        "\x1b[2;5H",
+        "\x1b[?1004h",
+        "\x1b=",
+        "\x1b[" + QByteArray(1200, '1') + "m",
+        "\x1b[1;",
+    };
+    QRandomGenerator random(20250214);
+    for (int round = 0; round < 60; ++round) {
+        QByteArray stream;
+        for (int part = 0; part < 40; ++part)
+            stream += fragments.at(random.bounded(int(fragments.size())));
+        const auto run = [&stream](const QList<qsizetype> &cuts) -> QString {
+            Emulator emulator(30, 6);
+            QByteArray answers;
+            connect(&emulator, &Emulator::responseReady,
+                    [&answers](const QByteArray &bytes) { answers += bytes; });
+            qsizetype start = 0;
+            for (const qsizetype cut : cuts) {
+                emulator.feed(stream.mid(start, cut - start));
+                start = cut;
+            }
+            emulator.feed(stream.mid(start));
+            return cellDump(emulator) + QString::fromLatin1(answers.toPercentEncoding());
+        };
+        const QString whole = run({});
+        QList<qsizetype> everyByte;
+        for (qsizetype cut = 1; cut < stream.size(); ++cut)
+            everyByte.append(cut);
+        QList<qsizetype> randomCuts;
+        for (qsizetype cut = random.bounded(1, 30); cut < stream.size();
+             cut += random.bounded(1, 30))
+            randomCuts.append(cut);
+        QVERIFY2(run(everyByte) == whole,
+                 qPrintable(QString::fromLatin1(stream.toPercentEncoding())));
+        QVERIFY2(run(randomCuts) == whole,
+                 qPrintable(QString::fromLatin1(stream.toPercentEncoding())));
+    }
 }
 
 VEL_TEST_MAIN_CORE(TestEmulator)

@@ -12,6 +12,8 @@ class TestKeyEncoder : public QObject
 private Q_SLOTS:
     void keys_data();
     void keys();
+    void keypad_data();
+    void keypad();
     void paste_data();
     void paste();
     void logShowsOnlyControls_data();
@@ -119,6 +121,95 @@ void TestKeyEncoder::keys()
     const KeyPress press{key, Qt::KeyboardModifiers(modifiers), text};
     const InputModes modes{applicationCursor, false, keyboardFlags};
     QCOMPARE(encodeKey(press, modes), expected);
+}
+
+void TestKeyEncoder::keypad_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("numLock");
+    QTest::addColumn<QString>("modes");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Every key here comes from the keypad, and Qt marks it so. The modes: application
+    // "cursor" keys, application "keypad", and "vt100" for the application keypad with
+    // Num Lock's precedence turned off (mode 1035).
+    const int keypad = Qt::KeypadModifier;
+    const int shift = Qt::ShiftModifier | Qt::KeypadModifier;
+    const int control = Qt::ControlModifier | Qt::KeypadModifier;
+    const auto row = [](const char *name, int key, int modifiers, const char *text, bool numLock,
+                        const char *modes, const QByteArray &expected) {
+        QTest::newRow(name) << key << modifiers << QString::fromLatin1(text) << numLock
+                            << QString::fromLatin1(modes) << expected;
+    };
+    // Num Lock on: the keys' characters, whatever the keypad mode, so that programs that
+    // turn the application keypad on still read digits and signs.
+    row("digit", Qt::Key_7, keypad, "7", true, "", "7");
+    row("digit, application keypad", Qt::Key_7, keypad, "7", true, "cursor keypad", "7");
+    row("plus, application keypad", Qt::Key_Plus, keypad, "+", true, "keypad", "+");
+    row("Enter, application keypad", Qt::Key_Enter, keypad, "\r", true, "keypad", "\r");
+    // Num Lock off: Enter and the signs send SS3 forms in application keypad mode.
+    row("Enter", Qt::Key_Enter, keypad, "\r", false, "", "\r");
+    row("plus", Qt::Key_Plus, keypad, "+", false, "cursor", "+");
+    row("application: Enter", Qt::Key_Enter, keypad, "\r", false, "keypad", "\x1bOM");
+    row("application: plus", Qt::Key_Plus, keypad, "+", false, "keypad", "\x1bOk");
+    row("application: minus", Qt::Key_Minus, keypad, "-", false, "keypad", "\x1bOm");
+    row("application: times", Qt::Key_Asterisk, keypad, "*", false, "keypad", "\x1bOj");
+    row("application: divide", Qt::Key_Slash, keypad, "/", false, "keypad", "\x1bOo");
+    row("application: main-block minus stays", Qt::Key_Minus, Qt::NoModifier, "-", false, "keypad",
+        "-");
+    row("application: main-block Return stays", Qt::Key_Return, Qt::NoModifier, "\r", false,
+        "keypad", "\r");
+    row("application: Control-Enter keeps its own form", Qt::Key_Enter, control, "\r", false,
+        "keypad", "\r");
+    // The VT100's keypad: every key sends its SS3 form.
+    row("vt100: 0", Qt::Key_0, keypad, "0", true, "keypad vt100", "\x1bOp");
+    row("vt100: 5", Qt::Key_5, keypad, "5", true, "keypad vt100", "\x1bOu");
+    row("vt100: 9", Qt::Key_9, keypad, "9", true, "keypad vt100", "\x1bOy");
+    row("vt100: Enter", Qt::Key_Enter, keypad, "\r", true, "keypad vt100", "\x1bOM");
+    row("vt100: minus", Qt::Key_Minus, keypad, "-", true, "keypad vt100", "\x1bOm");
+    row("vt100: decimal point", Qt::Key_Period, keypad, ".", true, "keypad vt100", "\x1bOn");
+    row("vt100: decimal comma", Qt::Key_Comma, keypad, ",", true, "keypad vt100", "\x1bOl");
+    row("vt100: equals", Qt::Key_Equal, keypad, "=", true, "keypad vt100", "\x1bOX");
+    row("vt100 without the application keypad", Qt::Key_0, keypad, "0", true, "vt100", "0");
+    row("vt100: main-block digit stays", Qt::Key_7, Qt::NoModifier, "7", true, "keypad vt100", "7");
+    // Num Lock off, the digits are the main block's keys, and 5 is a cursor key of its own.
+    row("5 without Num Lock", Qt::Key_Clear, keypad, "", false, "", "\x1b[E");
+    row("5 without Num Lock, application cursor keys", Qt::Key_Clear, keypad, "", false, "cursor",
+        "\x1bOE");
+    row("5 without Num Lock, application keypad", Qt::Key_Clear, keypad, "", false, "keypad",
+        "\x1bOE");
+    row("Shift-5 without Num Lock", Qt::Key_Clear, shift, "", false, "", "\x1b[1;2E");
+    row("8 without Num Lock", Qt::Key_Up, keypad, "", false, "", "\x1b[A");
+    row("8 without Num Lock, application cursor keys", Qt::Key_Up, keypad, "", false, "cursor",
+        "\x1bOA");
+    row("8 without Num Lock, application keypad", Qt::Key_Up, keypad, "", false, "keypad",
+        "\x1b[A");
+    row("7 without Num Lock", Qt::Key_Home, keypad, "", false, "keypad", "\x1b[H");
+    row("1 without Num Lock", Qt::Key_End, keypad, "", false, "cursor keypad", "\x1bOF");
+    row("9 without Num Lock", Qt::Key_PageUp, keypad, "", false, "keypad", "\x1b[5~");
+    row("3 without Num Lock", Qt::Key_PageDown, keypad, "", false, "", "\x1b[6~");
+    row("0 without Num Lock", Qt::Key_Insert, keypad, "", false, "keypad", "\x1b[2~");
+    row("decimal without Num Lock", Qt::Key_Delete, keypad, "", false, "keypad", "\x1b[3~");
+    row("Control-4 without Num Lock", Qt::Key_Left, control, "", false, "", "\x1b[1;5D");
+}
+
+void TestKeyEncoder::keypad()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, numLock);
+    QFETCH(QString, modes);
+    QFETCH(QByteArray, expected);
+
+    const KeyPress press{key, Qt::KeyboardModifiers(modifiers), text, numLock};
+    InputModes inputModes;
+    inputModes.applicationCursorKeys = modes.contains(QLatin1String("cursor"));
+    inputModes.applicationKeypad = modes.contains(QLatin1String("keypad"));
+    inputModes.numLockOverridesKeypad = !modes.contains(QLatin1String("vt100"));
+    QCOMPARE(encodeKey(press, inputModes), expected);
 }
 
 void TestKeyEncoder::paste_data()

@@ -35,7 +35,7 @@ QStringList snapshotCellDump(const Emulator &emulator)
                         .arg(int(a.background.kind()))
                         .arg(a.background.red() * 65536 + a.background.green() * 256 +
                              a.background.blue())
-                        .arg(a.styles & 0xff);
+                        .arg(a.styles & (0xff | int(CellStyle::Overline)));
         }
         // Trailing never-written cells are not part of what a snapshot promises.
         while (dump.endsWith(QStringLiteral("[ |0:0:0|0:0|0]")))
@@ -82,6 +82,10 @@ void TestScreenSnapshot::exactBytes_data()
         << QByteArray("\x1b[0m\x1b[H\x1b[2J\x1b[0m\xe6\xbc\xa2x\r\n\r\n\x1b[0m\x1b[1;4H");
     QTest::newRow("cursor in row 2, column 5")
         << QByteArray("\x1b[3;6H") << QByteArray("\x1b[0m\x1b[H\x1b[2J\r\n\r\n\x1b[0m\x1b[3;6H");
+    QTest::newRow("true colour with a colour space goes as the colour it is")
+        << QByteArray("\x1b[38:2::10:20:30;48:2:0:1:2:3mX")
+        << QByteArray(
+               "\x1b[0m\x1b[H\x1b[2J\x1b[0;38;2;10;20;30;48;2;1;2;3mX\r\n\r\n\x1b[0m\x1b[1;2H");
     QTest::newRow("the live screen after scrolling")
         << QByteArray("1\r\n2\r\n3\r\n4\r\n5")
         << QByteArray("\x1b[0m\x1b[H\x1b[2J\x1b[0m3\r\n4\r\n5\x1b[0m\x1b[3;2H");
@@ -123,6 +127,10 @@ void TestScreenSnapshot::sgrParameters_data()
                             CellStyle::Underline, CellStyle::Blink, CellStyle::Reverse,
                             CellStyle::Invisible, CellStyle::Strike, CellStyle::CurlyUnderline})
         all.set(style, true);
+    CellAttributes overlined;
+    overlined.set(CellStyle::Bold, true);
+    overlined.set(CellStyle::Overline, true);
+    QTest::newRow("overline after the other styles") << overlined << QStringLiteral("\x1b[0;1;53m");
     QTest::newRow("every style in order, underline details not written")
         << all << QStringLiteral("\x1b[0;1;2;3;4;5;7;8;9m");
 }
@@ -144,6 +152,8 @@ void TestScreenSnapshot::redrawsTheSameScreen_data()
     QTest::newRow("wide characters and marks") << QByteArray(
         "\xe6\x97\xa5\xe6\x9c\xac e\xcc\x81t\xc3\xa9\r\n\x1b[31m\xe6\xbc\xa2\x1b[0mx");
     QTest::newRow("coloured erase inside a row") << QByteArray("a\x1b[44m   \x1b[0mb\x1b[2;3Hc");
+    QTest::newRow("overline and colon true colour")
+        << QByteArray("\x1b[53;38:2::9:8:7mover\x1b[55mline\x1b[0m");
     QTest::newRow("attributes carried over a row end")
         << QByteArray("\x1b[35mmagenta\r\nstill\x1b[0m\r\nplain\x1b[4;2H");
 }

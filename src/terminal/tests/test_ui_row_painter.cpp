@@ -40,6 +40,7 @@ class TestUiRowPainter : public QObject
 private Q_SLOTS:
     void narrowCharactersStayInTheirCells_data();
     void narrowCharactersStayInTheirCells();
+    void overlineRunsAlongTheTopOfItsCells();
 };
 
 void TestUiRowPainter::narrowCharactersStayInTheirCells_data()
@@ -61,6 +62,30 @@ void TestUiRowPainter::narrowCharactersStayInTheirCells()
     for (int column = 2; column < columns - 1; ++column)
         QVERIFY2(row.copy(column * cellWidth, 0, cellWidth, cellHeight) == second,
                  qPrintable(QStringLiteral("column %1").arg(column)));
+}
+
+void TestUiRowPainter::overlineRunsAlongTheTopOfItsCells()
+{
+    CellMetrics metrics =
+        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
+    metrics.cellWidth = cellWidth;
+    metrics.cellHeight = cellHeight;
+    metrics.ascent = 15;
+    CellAttributes overlined;
+    overlined.set(CellStyle::Overline, true);
+    ScreenLine line(4);
+    const char32_t codes[] = {U'a', U' ', U'b', U'c'};
+    for (int column = 0; column < 4; ++column)
+        line.put(column, &codes[column], 1, 1, column < 2 ? overlined : CellAttributes{});
+    QImage image(4 * cellWidth, cellHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const TerminalColors colors = TerminalColors::defaults();
+    paintRow(painter, line, 4, 0, metrics, colors, false, {});
+    painter.end();
+    for (int x = 0; x < 2 * cellWidth; ++x)
+        QVERIFY2(image.pixelColor(x, 0) == colors.foreground, qPrintable(QString::number(x)));
+    for (int x = 2 * cellWidth; x < 4 * cellWidth; ++x)
+        QVERIFY2(image.pixelColor(x, 0) == colors.background, qPrintable(QString::number(x)));
 }
 
 VEL_TEST_MAIN(TestUiRowPainter)

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void theShellStartsAtTheSizeItIsShownAt();
     void keysGoToTheProgram();
     void copyAndPasteUseControlShift();
+    void selectionAndMiddleClickUseTheSelectionClipboard();
+    void focusChangesReachTheProgramWhenAsked();
     void mouseSelectsCharactersWordsAndLines();
     void wheelScrollsBackOnlyOnThePrimaryScreen();
     void committedInputMethodTextIsSent();
@@ -89,6 +91,64 @@ void TestUiTerminalWidget::copyAndPasteUseControlShift()
     QGuiApplication::clipboard()->setText(QStringLiteral("ls\n"));
     QTest::keyClick(&fixture.widget, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~ls\n\x1b[201~"));
+}
+
+void TestUiTerminalWidget::selectionAndMiddleClickUseTheSelectionClipboard()
+{
+    WidgetFixture fixture;
+    fixture.terminal.pushOutput("echo hi\x1b[?2004h");
+    QGuiApplication::clipboard()->setText(QStringLiteral("pwd\n"));
+    QTest::keyClick(&fixture.widget, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~pwd\n\x1b[201~"));
+    // The test platform has no X selection: the middle button finds nothing to paste,
+    // and never takes the clipboard instead.
+    fixture.terminal.clearWritten();
+    QTest::mouseClick(&fixture.widget, Qt::MiddleButton, {}, fixture.cellCentre(2, 1));
+    QCOMPARE(fixture.terminal.written(), QByteArray());
+
+    // With the clipboard standing in for the X selection.
+    fixture.widget.setSelectionClipboard(QClipboard::Clipboard);
+    QTest::mousePress(&fixture.widget, Qt::LeftButton, {}, fixture.cellCentre(0, 0));
+    QTest::mouseMove(&fixture.widget, fixture.cellCentre(3, 0));
+    QTest::mouseRelease(&fixture.widget, Qt::LeftButton, {}, fixture.cellCentre(3, 0));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("echo"));
+    QTest::mouseDClick(&fixture.widget, Qt::LeftButton, {}, fixture.cellCentre(6, 0));
+    QTest::mouseRelease(&fixture.widget, Qt::LeftButton, {}, fixture.cellCentre(6, 0));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hi"));
+
+    // Pasted as Ctrl+Shift+V pastes: bracketed, and without the controls that could end
+    // the paste early.
+    QGuiApplication::clipboard()->setText(QStringLiteral("rm\x1b[201~ -rf\n"));
+    QTest::mouseClick(&fixture.widget, Qt::MiddleButton, {}, fixture.cellCentre(2, 1));
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~rm[201~ -rf\n\x1b[201~"));
+}
+
+void TestUiTerminalWidget::focusChangesReachTheProgramWhenAsked()
+{
+    WidgetFixture fixture;
+    QApplication::setActiveWindow(&fixture.widget);
+    fixture.widget.setFocus();
+    QTRY_VERIFY(fixture.widget.hasFocus());
+    fixture.widget.clearFocus();
+    QCOMPARE(fixture.terminal.written(), QByteArray());
+
+    fixture.terminal.pushOutput("\x1b[?1004h");
+    fixture.widget.setFocus();
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[I"));
+    // Another window takes the keyboard, and gives it back.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTRY_VERIFY(!fixture.widget.hasFocus());
+    QApplication::setActiveWindow(&fixture.widget);
+    QTRY_VERIFY(fixture.widget.hasFocus());
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[I\x1b[O\x1b[I"));
+    // A context menu takes the focus for a moment only.
+    QFocusEvent popupOut(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&fixture.widget, &popupOut);
+    QFocusEvent popupIn(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(&fixture.widget, &popupIn);
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[I\x1b[O\x1b[I"));
 }
 
 void TestUiTerminalWidget::mouseSelectsCharactersWordsAndLines()

@@ -1,29 +1,32 @@
 #include "contents_module.h"
+#include "tools/content_text_recognizer.h"
 
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QVariant>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <type_traits>
 
 namespace {
 
-bool renderTookTooLong(const QVariant &deadline)
+// Poppler asks between drawing operations, on the thread that draws.
+bool deadlinePassed(const QVariant &payload)
 {
-    return std::chrono::steady_clock::now().time_since_epoch().count() > deadline.toLongLong();
+    return reinterpret_cast<const Tools::ReadingDeadline *>(payload.value<quintptr>())->hasPassed();
 }
 
 } // namespace
 
 extern "C" Q_DECL_EXPORT bool velmoraReadPdf(const QByteArray *bytes, int pages,
                                              bool (*enoughText)(const QString &),
-                                             double (*scaleFor)(double), qint64 renderBudgetMs,
-                                             QString *text, QImage *scan)
+                                             double (*scaleFor)(QSizeF),
+                                             const Tools::ReadingDeadline *deadline, QString *text,
+                                             QImage *scan)
 {
     static_assert(std::is_same_v<decltype(&velmoraReadPdf), Tools::Detail::ReadPdf>);
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*bytes);
@@ -39,13 +42,14 @@ extern "C" Q_DECL_EXPORT bool velmoraReadPdf(const QByteArray *bytes, int pages,
     const std::unique_ptr<Poppler::Page> first = document->page(0);
     if (!first)
         return true;
-    const double scale = scaleFor(first->pageSizeF().width());
-    // A hostile page can make drawing take for ever; past the deadline it is abandoned.
-    const qint64 deadline =
-        (std::chrono::steady_clock::now() + std::chrono::milliseconds(renderBudgetMs))
-            .time_since_epoch()
-            .count();
+    // The scale keeps the drawing within the recognition's pixels, whatever size the
+    // page claims; a hostile page can still make drawing take for ever, so it stops when
+    // the file's time is up.
+    const double scale = scaleFor(first->pageSizeF());
     *scan = first->renderToImage(72.0 * scale, 72.0 * scale, -1, -1, -1, -1, Poppler::Page::Rotate0,
-                                 nullptr, nullptr, renderTookTooLong, QVariant(deadline));
+                                 nullptr, nullptr, deadlinePassed,
+                                 QVariant::fromValue(quintptr(deadline)));
+    if (deadline->hasPassed())
+        *scan = QImage();
     return true;
 }

@@ -17,10 +17,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRecognizer, "com.tessaline.app.text-recognition", QtInfoMsg)
 
-// A page that the engine has not read in this time is given up: a hostile or enormous
-// image must not hold the reading for ever.
-constexpr int recognitionBudgetMs = 60'000;
-
 // Japanese first: with "eng" ahead, kana and kanji come out as Latin look-alikes.
 constexpr const char *languages = "jpn+eng";
 
@@ -69,10 +65,18 @@ void keepRecognitionFromSpinning()
     (void)done;
 }
 
+// The engine asks between the lines it reads whether to stop; it stops when the file's
+// time is up. (Its search for the lines beforehand asks nothing; the pixel budget of the
+// picture keeps that short.)
+bool stopWhenDeadlinePassed(void *deadline, int /*words*/)
+{
+    return static_cast<const ReadingDeadline *>(deadline)->hasPassed();
+}
+
 class TesseractRecognizer final : public TextRecognizer
 {
 public:
-    QList<RecognizedLine> recognize(const QImage &image) override
+    QList<RecognizedLine> recognize(const QImage &image, const ReadingDeadline &deadline) override
     {
         keepRecognitionFromSpinning();
         tesseract::TessBaseAPI *engine = threadEngine();
@@ -83,7 +87,8 @@ public:
                          int(gray.bytesPerLine()));
         engine->SetSourceResolution(300);
         tesseract::ETEXT_DESC monitor;
-        monitor.set_deadline_msecs(recognitionBudgetMs);
+        monitor.cancel = stopWhenDeadlinePassed;
+        monitor.cancel_this = const_cast<ReadingDeadline *>(&deadline);
         QList<RecognizedLine> lines;
         if (engine->Recognize(&monitor) == 0)
             lines = collectLines(*engine);

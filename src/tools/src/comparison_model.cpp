@@ -1,10 +1,14 @@
 #include "tools/comparison_model.h"
 
+#include "core/background_pool.h"
 #include "core/localized_text.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <memory>
 
 namespace Tools {
 
@@ -17,6 +21,12 @@ bool isFolder(const QString &path)
            status.isDirectory();
 }
 
+bool hasChanges(const QList<DiffLine> &lines)
+{
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [](const DiffLine &line) { return line.kind != DiffLineKind::Common; });
+}
+
 QString lastComponent(const QString &path)
 {
     QString trimmed = path;
@@ -27,26 +37,59 @@ QString lastComponent(const QString &path)
 
 } // namespace
 
-ComparisonResult compareItems(const QString &left, const QString &right, int threads)
+ComparisonResult compareItems(const QString &left, const QString &right, int threads,
+                              std::stop_token stop)
 {
     const bool leftFolder = isFolder(left);
     const bool rightFolder = isFolder(right);
     if (leftFolder && rightFolder)
-        return folderDiff(left, right, threads);
+        return folderDiff(left, right, threads, stop);
     if (leftFolder != rightFolder)
         return ComparisonMessage::FolderAndFile;
     if (isTextFile(left) && isTextFile(right)) {
-        if (auto lines = lineDiff(left, right))
-            return std::move(*lines);
+        if (auto lines = lineDiff(left, right, stop)) {
+            // Identical texts show no lines: they are neither laid out nor handed over.
+            if (!hasChanges(*lines))
+                return DiffRows();
+            return DiffRows(std::move(*lines), stop);
+        }
         return ComparisonMessage::TooLargeOrUnreadable;
     }
-    return filesHaveSameContents(left, right) ? ComparisonMessage::BinaryIdentical
-                                              : ComparisonMessage::BinaryDifferent;
+    return filesHaveSameContents(left, right, stop) ? ComparisonMessage::BinaryIdentical
+                                                    : ComparisonMessage::BinaryDifferent;
 }
 
 ComparisonModel::ComparisonModel(Browser::DiffPair pair, QObject *parent)
     : QObject(parent), m_pair(std::move(pair))
 {
+}
+
+ComparisonModel::~ComparisonModel()
+{
+    m_stop.request_stop();
+    // Giving the texts of two large files back to the system takes it a while (a tenth
+    // of a second for 250 MB), which the window would wait for.
+    if (!m_textDiff.isEmpty())
+        Core::backgroundPool().start([rows = std::make_shared<DiffRows>(std::move(m_textDiff))] {
+            DiffRows::releaseGradually(std::move(*rows));
+        });
+}
+
+ComparisonRun ComparisonModel::begin()
+{
+    m_stop.request_stop();
+    m_stop = std::stop_source();
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    if (!wasLoading)
+        Q_EMIT changed();
+    return {++m_generation, m_stop.get_token()};
+}
+
+void ComparisonModel::cancel()
+{
+    m_stop.request_stop();
+    ++m_generation;
 }
 
 void ComparisonModel::setShowIdentical(bool show)
@@ -57,17 +100,17 @@ void ComparisonModel::setShowIdentical(bool show)
     Q_EMIT changed();
 }
 
-void ComparisonModel::apply(const ComparisonResult &result)
+void ComparisonModel::apply(quint64 generation, ComparisonResult result)
 {
-    if (const auto *lines = std::get_if<QList<DiffLine>>(&result)) {
-        const bool changed = std::any_of(lines->cbegin(), lines->cend(), [](const DiffLine &l) {
-            return l.kind != DiffLineKind::Common;
-        });
-        m_textDiff = changed ? *lines : QList<DiffLine>();
+    if (generation != m_generation)
+        return;
+    m_stop = std::stop_source(std::nostopstate);
+    if (auto *lines = std::get_if<DiffRows>(&result)) {
+        m_textDiff = hasChanges(lines->lines()) ? std::move(*lines) : DiffRows();
         if (m_textDiff.isEmpty())
             m_message.reset();
-    } else if (const auto *rows = std::get_if<QList<FolderDiffEntry>>(&result)) {
-        m_folderDiff = *rows;
+    } else if (auto *rows = std::get_if<QList<FolderDiffEntry>>(&result)) {
+        m_folderDiff = std::move(*rows);
     } else {
         m_message = messageText(std::get<ComparisonMessage>(result));
     }
@@ -98,7 +141,7 @@ QString ComparisonModel::summaryText() const
     if (!m_textDiff.isEmpty()) {
         qsizetype added = 0;
         qsizetype removed = 0;
-        for (const DiffLine &line : m_textDiff) {
+        for (const DiffLine &line : m_textDiff.lines()) {
             added += line.kind == DiffLineKind::Added;
             removed += line.kind == DiffLineKind::Removed;
         }

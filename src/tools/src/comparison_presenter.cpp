@@ -15,6 +15,26 @@ QDialog *makeComparisonSheet(ComparisonModel *model, QWidget *parent)
     return sheet;
 }
 
+void startComparison(ComparisonModel *model, const Browser::BackgroundRunner &runInBackground)
+{
+    const ComparisonRun run = model->begin();
+    auto result = std::make_shared<std::optional<ComparisonResult>>();
+    runInBackground(
+        model,
+        [left = model->pair().left, right = model->pair().right, run, result] {
+            ComparisonResult compared = compareItems(left, right, 0, run.stop);
+            // A run stopped meanwhile lets its result go here, off the main thread.
+            if (!run.stop.stop_requested())
+                *result = std::move(compared);
+            else if (auto *rows = std::get_if<DiffRows>(&compared))
+                DiffRows::releaseGradually(std::move(*rows));
+        },
+        [model, generation = run.generation, result] {
+            if (*result)
+                model->apply(generation, std::move(**result));
+        });
+}
+
 Browser::Presenter comparisonPresenter(Browser::BackgroundRunner runInBackground)
 {
     return [runInBackground](Browser::FileBrowserView &view, QWidget *host,
@@ -25,15 +45,7 @@ Browser::Presenter comparisonPresenter(Browser::BackgroundRunner runInBackground
         auto *model = new ComparisonModel(*pair);
         QDialog *sheet = makeComparisonSheet(model, host);
         QObject::connect(sheet, &QDialog::finished, sheet, [done = std::move(done)] { done(); });
-        // The comparison runs to its end even when the sheet closes first; its result
-        // then has no sheet to go to.
-        auto result = std::make_shared<std::optional<ComparisonResult>>();
-        runInBackground(
-            sheet,
-            [left = pair->left, right = pair->right, result] {
-                *result = compareItems(left, right);
-            },
-            [model, result] { model->apply(**result); });
+        startComparison(model, runInBackground);
         sheet->open();
         return sheet;
     };

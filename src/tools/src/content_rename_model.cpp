@@ -10,12 +10,15 @@
 
 #include "core/file_ops.h"
 #include "platform/file_system.h"
+#include "platform/heap_growth.h"
 #include "platform/path_codec.h"
 #include "platform/thread_priority.h"
 
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace Tools {
 namespace {
@@ -25,13 +28,15 @@ constexpr int candidateDepth = 3;
 // How far the reading threads stand back for the window's thread.
 constexpr int readingNiceness = 10;
 
-// Reading runs on threads of its own: each keeps a recognition engine of some size while
-// it lives, so they are not the application's shared threads, and they go (with their
-// engines) after a minute without work.
+// Reading runs on a thread of its own: it keeps a recognition engine of some size while
+// it lives, so it is not one of the application's shared threads, and it goes (with its
+// engine) after a minute without work. One thread, so that one engine at most is alive
+// and sheets open in two windows take their turns rather than double the memory.
 QThreadPool &readingThreads()
 {
     static QThreadPool *pool = [] {
         auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
         made->setExpiryTimeout(60'000);
         return made;
     }();
@@ -61,6 +66,9 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
     watcher->setFuture(QtConcurrent::run(&readingThreads(), [work = std::move(work)] {
         yieldToTheWindow();
         work();
+        // A scan's recognition frees a few hundred megabytes; the next file should not
+        // find them kept by this thread's heap and take its own beside them.
+        Platform::returnFreeHeapMemory();
     }));
 }
 
@@ -113,8 +121,7 @@ void ContentRenameModel::start()
     if (m_started)
         return;
     m_started = true;
-    // The candidates first, since every proposal is scored against them; then every
-    // file at once, each on a task of its own, placed back in the order of the targets.
+    // The candidates first, since every proposal is scored against them; then the files.
     auto candidates = std::make_shared<QList<FolderCandidate>>();
     m_services.runInBackground(
         this,
@@ -123,31 +130,35 @@ void ContentRenameModel::start()
             *candidates = FolderCandidate::collect(root, candidateDepth, *fileSystem, mounts());
         },
         [this, candidates] {
-            if (m_targets.isEmpty()) {
-                readingDone({}, *candidates);
-                return;
-            }
-            auto proposals = std::make_shared<QList<RenameProposal>>(m_targets.size());
-            const ProposalContext context{*m_services.reader, m_services.fileSystem,
-                                          m_services.now(), m_services.zone};
-            for (qsizetype i = 0; i < m_targets.size(); ++i) {
-                auto proposal = std::make_shared<RenameProposal>();
-                m_services.runInBackground(
-                    this,
-                    [proposal, path = m_targets[i], candidates, context, reader = m_services.reader,
-                     stopped = m_stopped] {
-                        *proposal = stopped->load()
-                                        ? RenameProposal::needingAttention(path)
-                                        : makeContentProposal(path, *candidates, context);
-                    },
-                    [this, i, proposal, proposals, candidates] {
-                        (*proposals)[i] = *proposal;
-                        ++m_progress;
-                        Q_EMIT progressChanged();
-                        if (m_progress == m_targets.size())
-                            readingDone(*proposals, *candidates);
-                    });
-            }
+            m_readCandidates = std::move(*candidates);
+            readNextTarget();
+        });
+}
+
+void ContentRenameModel::readNextTarget()
+{
+    if (m_readProposals.size() == m_targets.size()) {
+        readingDone(std::exchange(m_readProposals, {}), std::exchange(m_readCandidates, {}));
+        return;
+    }
+    // One file at a time: a scan's recognition takes every bit of a processor and a few
+    // hundred megabytes, and files read side by side only share out the same processors
+    // while each holds its own memory. The proposals thus also come in the targets' order.
+    const ProposalContext context{*m_services.reader, m_services.fileSystem, m_services.now(),
+                                  m_services.zone};
+    auto proposal = std::make_shared<RenameProposal>();
+    m_services.runInBackground(
+        this,
+        [proposal, path = m_targets[m_readProposals.size()], candidates = m_readCandidates, context,
+         reader = m_services.reader, stopped = m_stopped] {
+            *proposal = stopped->load() ? RenameProposal::needingAttention(path)
+                                        : makeContentProposal(path, candidates, context);
+        },
+        [this, proposal] {
+            m_readProposals.append(*proposal);
+            m_progress = int(m_readProposals.size());
+            Q_EMIT progressChanged();
+            readNextTarget();
         });
 }
 

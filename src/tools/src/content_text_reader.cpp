@@ -10,7 +10,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 
 namespace Tools {
 namespace {
@@ -23,8 +23,6 @@ constexpr qsizetype scanThreshold = 20;
 constexpr double renderWidth = 1600;
 constexpr double smallestScale = 1.5;
 constexpr double largestScale = 3;
-// A hostile page can make rendering take for ever; past this the render is abandoned.
-constexpr auto renderBudget = std::chrono::seconds(30);
 
 qsizetype visibleCharacters(const QString &text)
 {
@@ -36,6 +34,12 @@ bool hasEnoughText(const QString &text)
     return visibleCharacters(text) >= scanThreshold;
 }
 
+// A text file is read only as far as its text can be kept: a UTF-8 character takes at
+// most three bytes a UTF-16 unit.
+constexpr qint64 longestTextBytes = 3 * ContentsTextReader::longestText;
+
+// A character cut in two where the reading stopped is held back by the decoder, not taken
+// for invalid UTF-8.
 QString utf8Text(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -43,10 +47,24 @@ QString utf8Text(const QByteArray &bytes)
     return decoder.hasError() ? QString() : text;
 }
 
+// The date and the title are found near a document's start, and a destination from the
+// words there: a longer text is cut, so that a log of tens of megabytes costs the search
+// no more than a few pages do.
+QString beginning(QString text)
+{
+    if (text.size() <= ContentsTextReader::longestText)
+        return text;
+    text.truncate(ContentsTextReader::longestText);
+    if (text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 ContentsTextReader::ContentsTextReader(Services services)
-    : m_fileSystem(services.fileSystem), m_recognizer(services.recognizer)
+    : m_fileSystem(services.fileSystem), m_recognizer(services.recognizer),
+      m_clock(std::move(services.clock))
 {
 }
 
@@ -75,11 +93,22 @@ bool ContentsTextReader::isReadable(const QString &path)
            textExtensions().contains(extension);
 }
 
-double ContentsTextReader::renderScale(double pageWidth)
+double ContentsTextReader::renderScale(QSizeF page)
 {
-    if (pageWidth <= 1)
-        return largestScale;
-    return std::clamp(renderWidth / pageWidth, smallestScale, largestScale);
+    const double width = page.width(), height = page.height();
+    double scale =
+        width <= 1 ? largestScale : std::clamp(renderWidth / width, smallestScale, largestScale);
+    // The renderer rounds each side to whole pixels, so each may come out half a pixel
+    // larger: the largest scale s with (width s + 1) (height s + 1) within the pixels,
+    // and each side s + 1 within the edge.
+    if (width > 0 && height > 0) {
+        const double area = width * height, sides = width + height;
+        const double fits =
+            (std::sqrt(sides * sides + 4 * area * (double(recognitionPixels) - 1)) - sides) /
+            (2 * area);
+        scale = std::min({scale, fits, (recognitionEdge - 1) / std::max(width, height)});
+    }
+    return scale;
 }
 
 QString ContentsTextReader::joinedLines(QList<RecognizedLine> lines)
@@ -95,22 +124,23 @@ QString ContentsTextReader::joinedLines(QList<RecognizedLine> lines)
 
 QString ContentsTextReader::text(const QString &path) const
 {
+    const ReadingDeadline deadline(readingTimeLimit, m_clock);
     const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QStringLiteral("pdf"))
-        return pdfText(path);
-    const bool image = imageExtensions().contains(extension);
-    if (!image && !textExtensions().contains(extension))
-        return {};
-    const std::optional<QByteArray> bytes = readContentsFile(m_fileSystem, path);
-    if (!bytes)
-        return {};
-    if (!image)
-        return utf8Text(*bytes);
-    const QImage picture = decodeContentsImage(*bytes, extension);
-    return picture.isNull() ? QString() : recognizeText(picture);
+    QString text;
+    if (extension == QStringLiteral("pdf")) {
+        text = pdfText(path, deadline);
+    } else if (imageExtensions().contains(extension)) {
+        text = pictureText(path, extension, deadline);
+    } else if (textExtensions().contains(extension)) {
+        if (const auto bytes = readContentsFile(m_fileSystem, path, longestTextBytes))
+            text = utf8Text(*bytes);
+    }
+    // Whatever a file gave by the time it passed its limit, it is taken for unreadable:
+    // text cut off in the middle of the page would make a name from half a document.
+    return deadline.hasPassed() ? QString() : beginning(std::move(text));
 }
 
-QString ContentsTextReader::pdfText(const QString &path) const
+QString ContentsTextReader::pdfText(const QString &path, const ReadingDeadline &deadline) const
 {
     static const auto read = reinterpret_cast<Detail::ReadPdf>(Core::loadedModuleEntry(
         "velmora-contents.so", VELMORA_CONTENTS_MODULE, Detail::readPdfSymbol));
@@ -120,15 +150,25 @@ QString ContentsTextReader::pdfText(const QString &path) const
         return {};
     QString text;
     QImage scan;
-    if (!read(&*bytes, pagesRead, hasEnoughText, renderScale,
-              std::chrono::milliseconds(renderBudget).count(), &text, &scan))
+    if (!read(&*bytes, pagesRead, hasEnoughText, renderScale, &deadline, &text, &scan))
         return {};
-    return scan.isNull() ? text : recognizeText(scan);
+    return scan.isNull() ? text : recognizeText(scan, deadline);
 }
 
-QString ContentsTextReader::recognizeText(const QImage &image) const
+QString ContentsTextReader::pictureText(const QString &path, const QString &extension,
+                                        const ReadingDeadline &deadline) const
 {
-    return joinedLines(m_recognizer.recognize(image));
+    const std::optional<QByteArray> bytes = readContentsFile(m_fileSystem, path);
+    if (!bytes)
+        return {};
+    const QImage picture = decodeContentsImage(*bytes, extension);
+    return picture.isNull() ? QString() : recognizeText(picture, deadline);
+}
+
+QString ContentsTextReader::recognizeText(const QImage &image,
+                                          const ReadingDeadline &deadline) const
+{
+    return joinedLines(m_recognizer.recognize(image, deadline));
 }
 
 } // namespace Tools

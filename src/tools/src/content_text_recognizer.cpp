@@ -14,7 +14,7 @@ namespace {
 class ModuleRecognizer final : public TextRecognizer
 {
 public:
-    QList<RecognizedLine> recognize(const QImage &image) override
+    QList<RecognizedLine> recognize(const QImage &image, const ReadingDeadline &deadline) override
     {
         std::call_once(m_loaded, [this] {
             const auto make = reinterpret_cast<Detail::MakeTextRecognizer>(Core::loadedModuleEntry(
@@ -22,7 +22,7 @@ public:
             if (make)
                 m_engine.reset(make());
         });
-        return m_engine ? m_engine->recognize(image) : QList<RecognizedLine>();
+        return m_engine ? m_engine->recognize(image, deadline) : QList<RecognizedLine>();
     }
 
 private:

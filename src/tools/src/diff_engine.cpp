@@ -4,6 +4,8 @@
 #include "diff_native_path.h"
 #include "diff_same_contents.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -50,41 +52,45 @@ bool isTextFile(const QString &path)
     return isUtf8(bytes.data(), size_t(bytes.size()));
 }
 
-std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &right)
+std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &right,
+                                        std::stop_token stop)
 {
-    const auto a = DiffTextFile::read(nativePath(left).constData());
+    auto a = DiffTextFile::read(nativePath(left).constData(), stop);
     if (!a)
         return std::nullopt;
-    const auto b = DiffTextFile::read(nativePath(right).constData());
+    auto b = DiffTextFile::read(nativePath(right).constData(), stop);
     if (!b)
         return std::nullopt;
     const DiffSymbols symbols = diffSymbols(*a, *b);
     const auto steps = diffSteps(symbols.left, symbols.right, symbols.count);
-    if (!steps)
+    if (!steps || stop.stop_requested())
         return std::nullopt;
     const auto text = [](const DiffTextFile &file) {
-        return [&file](qsizetype i) {
-            std::string_view line = file.line(size_t(i));
-            // The conversion drops a byte-order mark at the start; it belongs to the line.
-            constexpr std::string_view mark = "\xef\xbb\xbf";
-            const bool marked = line.starts_with(mark);
-            if (marked)
-                line.remove_prefix(mark.size());
-            const QString converted = QString::fromUtf8(line.data(), qsizetype(line.size()));
-            return marked ? QChar(0xfeff) + converted : converted;
+        return [&file](qsizetype i) -> QString {
+            // A byte-order mark at the start belongs to the line; this decoder keeps it.
+            QStringDecoder decode(QStringDecoder::Utf8,
+                                  QStringDecoder::Flag::Stateless |
+                                      QStringDecoder::Flag::ConvertInitialBom);
+            const std::string_view line = file.line(size_t(i));
+            return decode(QByteArrayView(line.data(), qsizetype(line.size())));
         };
     };
-    return diffLines(*steps, text(*a), text(*b));
+    // The texts of one side are made while the bytes of the other are already let go,
+    // so that two large files are never held as bytes and as texts all at once.
+    QList<DiffLine> lines = diffLines(*steps, text(*a), {});
+    a.reset();
+    setAddedTexts(lines, text(*b));
+    return lines;
 }
 
-bool sameContents(Platform::NativeFile &a, Platform::NativeFile &b)
+bool sameContents(Platform::NativeFile &a, Platform::NativeFile &b, std::stop_token stop)
 {
     if (!a.isOpen() || !b.isOpen() || a.size() != b.size())
         return false;
     thread_local ChunkBuffers buffers;
     if (!buffers.ready())
         return false;
-    while (true) {
+    while (!stop.stop_requested()) {
         const auto gotA = a.fill(buffers.left.get(), DiffLimits::comparisonChunk);
         const auto gotB = b.fill(buffers.right.get(), DiffLimits::comparisonChunk);
         // A read that fails part of the way proves nothing about the rest of the file.
@@ -97,13 +103,14 @@ bool sameContents(Platform::NativeFile &a, Platform::NativeFile &b)
         if (*gotA < DiffLimits::comparisonChunk)
             return true;
     }
+    return false;
 }
 
-bool filesHaveSameContents(const QString &left, const QString &right)
+bool filesHaveSameContents(const QString &left, const QString &right, std::stop_token stop)
 {
     Platform::NativeFile a(nativePath(left).constData());
     Platform::NativeFile b(nativePath(right).constData());
-    return sameContents(a, b);
+    return sameContents(a, b, stop);
 }
 
 } // namespace Tools

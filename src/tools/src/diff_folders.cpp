@@ -22,7 +22,8 @@ namespace {
 class NativeWalk
 {
 public:
-    explicit NativeWalk(const QString &root) : m_root(nativePath(root).constData())
+    explicit NativeWalk(const QString &root, std::stop_token stop = {})
+        : m_root(nativePath(root).constData()), m_stop(std::move(stop))
     {
         walkFolder(m_root, QByteArray());
     }
@@ -31,7 +32,10 @@ public:
     const std::vector<QByteArray> &files() const { return m_files; }
 
 private:
-    bool isFull() const { return qsizetype(m_files.size()) >= DiffLimits::maxWalkedFiles; }
+    bool isFull() const
+    {
+        return qsizetype(m_files.size()) >= DiffLimits::maxWalkedFiles || m_stop.stop_requested();
+    }
 
     // Lists `folder` under `prefix`. Links are never followed: a folder is entered
     // through its own descriptor, opened without following a link, so nothing swapped
@@ -58,6 +62,7 @@ private:
     }
 
     Platform::NativeFolder m_root;
+    std::stop_token m_stop;
     std::vector<QByteArray> m_files;
 };
 
@@ -81,17 +86,18 @@ struct Pair
     bool same = false;
 };
 
-void compareAll(std::vector<Pair> &pairs, const NativeWalk &l, const NativeWalk &r, int threads)
+void compareAll(std::vector<Pair> &pairs, const NativeWalk &l, const NativeWalk &r, int threads,
+                std::stop_token stop)
 {
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
     threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(pairs.size(), 1)));
     std::atomic<size_t> next{0};
     const auto work = [&] {
-        for (size_t i = next++; i < pairs.size(); i = next++) {
+        for (size_t i = next++; i < pairs.size() && !stop.stop_requested(); i = next++) {
             Platform::NativeFile a(l.root().fd(), pairs[i].left->constData());
             Platform::NativeFile b(r.root().fd(), pairs[i].right->constData());
-            pairs[i].same = sameContents(a, b);
+            pairs[i].same = sameContents(a, b, stop);
         }
     };
     std::vector<std::thread> workers;
@@ -122,19 +128,22 @@ QHash<QString, QString> regularFiles(const QString &root)
     return files;
 }
 
-QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int threads)
+QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int threads,
+                                  std::stop_token stop)
 {
     std::unique_ptr<NativeWalk> l;
     std::unique_ptr<NativeWalk> r;
     if (threads == 1) {
-        l = std::make_unique<NativeWalk>(withoutTrailingSlashes(left));
-        r = std::make_unique<NativeWalk>(withoutTrailingSlashes(right));
+        l = std::make_unique<NativeWalk>(withoutTrailingSlashes(left), stop);
+        r = std::make_unique<NativeWalk>(withoutTrailingSlashes(right), stop);
     } else {
         std::thread walkRight(
-            [&] { r = std::make_unique<NativeWalk>(withoutTrailingSlashes(right)); });
-        l = std::make_unique<NativeWalk>(withoutTrailingSlashes(left));
+            [&] { r = std::make_unique<NativeWalk>(withoutTrailingSlashes(right), stop); });
+        l = std::make_unique<NativeWalk>(withoutTrailingSlashes(left), stop);
         walkRight.join();
     }
+    if (stop.stop_requested())
+        return {};
     // Equal bytes are the same name. A name written with composed accents on one side
     // and decomposed ones on the other matches when it is the only such name left. A
     // folder holding both spellings keeps both: neither hides the other.
@@ -173,7 +182,9 @@ QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int
     for (const auto &names : std::as_const(unmatchedRight))
         for (const QByteArray *name : names)
             rows.append({textOf(*name), FolderDiffStatus::OnlyRight});
-    compareAll(pairs, *l, *r, threads);
+    compareAll(pairs, *l, *r, threads, stop);
+    if (stop.stop_requested())
+        return {};
     for (const Pair &pair : pairs)
         rows.append({textOf(*pair.left),
                      pair.same ? FolderDiffStatus::Identical : FolderDiffStatus::Different});

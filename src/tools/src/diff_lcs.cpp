@@ -56,13 +56,24 @@ QList<DiffLine> diffLines(const std::vector<DiffStep> &steps,
     for (const DiffStep step : steps) {
         const qsizetype id = out.size();
         if (step == DiffStep::Added)
-            out.append(DiffLine{id, DiffLineKind::Added, rightLine(j++)});
+            out.append(DiffLine{id, DiffLineKind::Added, rightLine ? rightLine(j++) : QString()});
         else
             out.append(DiffLine{id, kindOf(step), leftLine(i++)});
         if (step == DiffStep::Common)
             ++j;
     }
     return out;
+}
+
+void setAddedTexts(QList<DiffLine> &lines, const std::function<QString(qsizetype)> &rightLine)
+{
+    qsizetype j = 0;
+    for (DiffLine &line : lines) {
+        if (line.kind == DiffLineKind::Added)
+            line.text = rightLine(j);
+        if (line.kind != DiffLineKind::Removed)
+            ++j;
+    }
 }
 
 std::optional<QList<DiffLine>> lcsDiff(const QStringList &left, const QStringList &right)

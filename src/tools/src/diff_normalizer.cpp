@@ -1,6 +1,7 @@
 #include "diff_normalizer.h"
 
 #include "platform/native_library.h"
+#include "platform/native_memory.h"
 
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -68,6 +69,19 @@ int32_t intoBuffer(std::vector<Unit> &buffer, Convert convert)
     return U_FAILURE(status) ? -1 : length;
 }
 
+// A buffer the size of a whole line, which can be hundreds of megabytes: its pages go
+// back to the system a slice at a time, so that other threads that map memory meanwhile
+// do not wait for all of them at once.
+template <typename Unit> struct LineBuffer
+{
+    explicit LineBuffer(std::size_t size) : units(size) {}
+    ~LineBuffer() { Platform::dropPagesGradually(units.data(), units.size() * sizeof(Unit)); }
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+
+    std::vector<Unit> units;
+};
+
 } // namespace
 
 bool composeUtf8(std::string_view line, std::string &out)
@@ -76,33 +90,35 @@ bool composeUtf8(std::string_view line, std::string &out)
     if (!icu.nfc)
         return false;
     // A line of UTF-8 never takes more UTF-16 units than it has bytes.
-    std::vector<UChar> utf16(line.size() + 1);
-    const int32_t utf16Length = intoBuffer(utf16, [&](UChar *to, int32_t capacity, UErrorCode *s) {
-        int32_t length = 0;
-        icu.fromUtf8(to, capacity, &length, line.data(), int32_t(line.size()), s);
-        return length;
-    });
+    LineBuffer<UChar> utf16(line.size() + 1);
+    const int32_t utf16Length =
+        intoBuffer(utf16.units, [&](UChar *to, int32_t capacity, UErrorCode *s) {
+            int32_t length = 0;
+            icu.fromUtf8(to, capacity, &length, line.data(), int32_t(line.size()), s);
+            return length;
+        });
     if (utf16Length < 0)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    if (icu.isNormalized(icu.nfc, utf16.data(), utf16Length, &status) || U_FAILURE(status))
+    if (icu.isNormalized(icu.nfc, utf16.units.data(), utf16Length, &status) || U_FAILURE(status))
         return false;
-    std::vector<UChar> composed(std::size_t(utf16Length) + 16);
+    LineBuffer<UChar> composed(std::size_t(utf16Length) + 16);
     const int32_t composedLength =
-        intoBuffer(composed, [&](UChar *to, int32_t capacity, UErrorCode *s) {
-            return icu.normalize(icu.nfc, utf16.data(), utf16Length, to, capacity, s);
+        intoBuffer(composed.units, [&](UChar *to, int32_t capacity, UErrorCode *s) {
+            return icu.normalize(icu.nfc, utf16.units.data(), utf16Length, to, capacity, s);
         });
     if (composedLength < 0)
         return false;
-    std::vector<char> utf8(std::size_t(composedLength) * 3 + 1);
-    const int32_t utf8Length = intoBuffer(utf8, [&](char *to, int32_t capacity, UErrorCode *s) {
-        int32_t length = 0;
-        icu.toUtf8(to, capacity, &length, composed.data(), composedLength, s);
-        return length;
-    });
+    LineBuffer<char> utf8(std::size_t(composedLength) * 3 + 1);
+    const int32_t utf8Length =
+        intoBuffer(utf8.units, [&](char *to, int32_t capacity, UErrorCode *s) {
+            int32_t length = 0;
+            icu.toUtf8(to, capacity, &length, composed.units.data(), composedLength, s);
+            return length;
+        });
     if (utf8Length < 0)
         return false;
-    out.assign(utf8.data(), std::size_t(utf8Length));
+    out.assign(utf8.units.data(), std::size_t(utf8Length));
     return true;
 }
 

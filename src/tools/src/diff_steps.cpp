@@ -273,22 +273,52 @@ std::size_t searchBound(std::size_t m, std::size_t n)
     return d;
 }
 
-// The lines found on one side only: each is removed or added whatever the diff, so
-// their number is a floor for how far apart the sides are.
-std::size_t linesOnOneSide(const int *a, std::size_t m, const int *b, std::size_t n, int count)
+// The lines of the two sides less those found on one side only. Such a line is removed
+// or added whatever the diff and is common with nothing, so the longest common length of
+// any two suffixes is that of what they keep: the walk over the whole sides asks the
+// kept lines, which lie far nearer to each other than the sides do where most changed
+// lines are new. `keptBefore` counts for each place of a side the lines kept before it.
+struct KeptLines
 {
-    std::vector<unsigned char> sides(std::size_t(count), 0);
-    for (std::size_t i = 0; i < m; ++i)
-        sides[std::size_t(a[i])] |= 1;
-    for (std::size_t j = 0; j < n; ++j)
-        sides[std::size_t(b[j])] |= 2;
-    std::size_t alone = 0;
-    for (std::size_t i = 0; i < m; ++i)
-        alone += sides[std::size_t(a[i])] == 1 ? 1 : 0;
-    for (std::size_t j = 0; j < n; ++j)
-        alone += sides[std::size_t(b[j])] == 2 ? 1 : 0;
-    return alone;
-}
+    std::vector<int> a;
+    std::vector<int> b;
+    std::vector<std::uint32_t> keptBeforeA;
+    std::vector<std::uint32_t> keptBeforeB;
+    std::vector<bool> onlyA; // by place in a: the line is on the left side only
+
+    KeptLines(const int *left, std::size_t m, const int *right, std::size_t n, int count)
+        : keptBeforeA(m + 1, 0), keptBeforeB(n + 1, 0), onlyA(m, false)
+    {
+        std::vector<unsigned char> sides(std::size_t(count), 0);
+        for (std::size_t i = 0; i < m; ++i)
+            sides[std::size_t(left[i])] |= 1;
+        for (std::size_t j = 0; j < n; ++j)
+            sides[std::size_t(right[j])] |= 2;
+        a.reserve(m);
+        b.reserve(n);
+        for (std::size_t i = 0; i < m; ++i) {
+            onlyA[i] = sides[std::size_t(left[i])] == 1;
+            if (!onlyA[i])
+                a.push_back(left[i]);
+            keptBeforeA[i + 1] = std::uint32_t(a.size());
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            if (sides[std::size_t(right[j])] == 3)
+                b.push_back(right[j]);
+            keptBeforeB[j + 1] = std::uint32_t(b.size());
+        }
+    }
+
+    // The lines left out of a from place i on, and of b from place j on.
+    std::size_t leftOutA(std::size_t i) const
+    {
+        return (onlyA.size() - i) - (a.size() - keptBeforeA[i]);
+    }
+    std::size_t leftOutB(std::size_t j) const
+    {
+        return (keptBeforeB.size() - 1 - j) - (b.size() - keptBeforeB[j]);
+    }
+};
 
 } // namespace
 
@@ -320,18 +350,29 @@ std::optional<std::vector<DiffStep>> diffSteps(const std::vector<int> &left,
     std::size_t i = 0;
     std::size_t j = 0;
     if (m > 0 && n > 0) {
-        SuffixDistances distances(a, m, b, n);
-        const std::size_t bound = searchBound(m, n);
-        if (linesOnOneSide(a, m, b, n, count) <= bound && distances.search(bound)) {
+        const KeptLines kept(a, m, b, n, count);
+        const std::size_t keptM = kept.a.size();
+        const std::size_t keptN = kept.b.size();
+        SuffixDistances distances(kept.a.data(), keptM, kept.b.data(), keptN);
+        // A side with no kept lines has none the other shares: the two keep nothing.
+        if (keptM == 0 || distances.search(searchBound(keptM, keptN))) {
             // Removing keeps the longest common length exactly when it brings the rest
-            // one line nearer.
-            const std::size_t total = distances.total();
+            // one line nearer. On the walk, the rest is as far apart as the whole less
+            // the lines removed and added so far; of that, the kept lines are apart by
+            // what the left-out lines ahead do not account for.
+            const std::size_t total = keptM == 0 ? 0 : distances.total();
+            const std::size_t whole = total + kept.leftOutA(0) + kept.leftOutB(0);
             walk(a, m, b, n, i, j, steps,
                  [&](std::size_t row, std::size_t column, std::size_t edits) {
-                     return distances.within(row + 1, column, total - edits - 1);
+                     if (kept.onlyA[row])
+                         return true;
+                     const std::size_t apart =
+                         whole - edits - kept.leftOutA(row) - kept.leftOutB(column);
+                     return apart > 0 && distances.within(kept.keptBeforeA[row] + 1,
+                                                          kept.keptBeforeB[column], apart - 1);
                  });
         } else {
-            SuffixTable table(a, m, b, n);
+            SuffixTable table(kept.a.data(), keptM, kept.b.data(), keptN);
             if (!table.fill(count))
                 return std::nullopt;
             // Where the lines differ the common length from (i, j) on is the larger of
@@ -340,7 +381,9 @@ std::optional<std::vector<DiffStep>> diffSteps(const std::vector<int> &left,
             const std::size_t whole = table.length(0, 0);
             walk(a, m, b, n, i, j, steps,
                  [&](std::size_t row, std::size_t column, std::size_t edits) {
-                     return table.length(row + 1, column) == whole - (row + column - edits) / 2;
+                     return kept.onlyA[row] ||
+                            table.length(kept.keptBeforeA[row] + 1, kept.keptBeforeB[column]) ==
+                                whole - (row + column - edits) / 2;
                  });
         }
     }

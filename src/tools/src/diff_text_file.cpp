@@ -3,6 +3,7 @@
 #include "diff_normalizer.h"
 
 #include "platform/native_file.h"
+#include "platform/native_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,7 +72,10 @@ private:
     std::deque<std::string> m_composed;
 };
 
-// An open-addressing table from a line's canonical text to its number.
+// An open-addressing table from a line's canonical text to its number. A slot holds
+// part of the hash and the number, eight bytes, so that the table of two files of
+// 5,000 lines stays within the processor's second-level cache; the texts are kept by
+// number.
 class SymbolTable
 {
 public:
@@ -82,35 +86,37 @@ public:
             capacity *= 2;
         m_slots.resize(capacity);
         m_mask = capacity - 1;
+        m_keys.reserve(lines);
     }
 
     int number(std::string_view key)
     {
         const std::uint64_t hash = lineHash(key);
+        const auto tag = std::uint32_t(hash >> 32);
         for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
             Slot &slot = m_slots[at];
             if (slot.id < 0) {
-                slot = {hash, key, m_count};
-                return m_count++;
+                slot = {tag, int(m_keys.size())};
+                m_keys.push_back(key);
+                return slot.id;
             }
-            if (slot.hash == hash && slot.key == key)
+            if (slot.tag == tag && m_keys[std::size_t(slot.id)] == key)
                 return slot.id;
         }
     }
 
-    int count() const { return m_count; }
+    int count() const { return int(m_keys.size()); }
 
 private:
     struct Slot
     {
-        std::uint64_t hash = 0;
-        std::string_view key;
+        std::uint32_t tag = 0;
         int id = -1;
     };
 
     std::vector<Slot> m_slots;
+    std::vector<std::string_view> m_keys;
     std::size_t m_mask = 0;
-    int m_count = 0;
 };
 
 // The length of the UTF-8 sequence a lead byte starts, or 0 for a byte that cannot
@@ -158,6 +164,12 @@ bool isUtf8(const char *bytes, std::size_t size)
     return true;
 }
 
+DiffTextFile::~DiffTextFile()
+{
+    if (m_bytes)
+        Platform::dropPagesGradually(m_bytes.get(), m_size);
+}
+
 bool DiffTextFile::split(std::size_t from)
 {
     const char *end = m_bytes.get() + m_size;
@@ -172,7 +184,7 @@ bool DiffTextFile::split(std::size_t from)
     return true;
 }
 
-std::optional<DiffTextFile> DiffTextFile::read(const char *nativePath)
+std::optional<DiffTextFile> DiffTextFile::read(const char *nativePath, std::stop_token stop)
 {
     Platform::NativeFile file(nativePath);
     if (!file.isOpen() || file.size() > DiffScriptLimits::maxTextBytes)
@@ -183,6 +195,8 @@ std::optional<DiffTextFile> DiffTextFile::read(const char *nativePath)
     std::size_t capacity = std::size_t(file.size()) + 1;
     text.m_bytes.reset(new (std::nothrow) char[capacity]);
     while (text.m_bytes) {
+        if (stop.stop_requested())
+            return std::nullopt;
         const std::size_t wanted = std::min(capacity - text.m_size, countingChunk);
         const auto got = file.fill(text.m_bytes.get() + text.m_size, std::int64_t(wanted));
         if (!got)

@@ -10,7 +10,8 @@ class FakeRecognizer final : public Tools::TextRecognizer
 public:
     explicit FakeRecognizer(QList<Tools::RecognizedLine> lines = {}) : m_lines(std::move(lines)) {}
 
-    QList<Tools::RecognizedLine> recognize(const QImage &image) override
+    QList<Tools::RecognizedLine> recognize(const QImage &image,
+                                           const Tools::ReadingDeadline &) override
     {
         QMutexLocker lock(&m_mutex);
         m_images.append(image.size());

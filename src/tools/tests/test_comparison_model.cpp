@@ -26,8 +26,8 @@ QString write(const QString &path, const QByteArray &bytes)
 // The kind of a result, as the table below names it.
 QString kindOf(const ComparisonResult &result)
 {
-    if (const auto *lines = std::get_if<QList<DiffLine>>(&result))
-        return QStringLiteral("lines %1").arg(lines->size());
+    if (const auto *lines = std::get_if<DiffRows>(&result))
+        return QStringLiteral("lines %1").arg(lines->count());
     if (const auto *rows = std::get_if<QList<FolderDiffEntry>>(&result))
         return QStringLiteral("rows %1").arg(rows->size());
     static const char *const messages[] = {"folder and file", "too large", "binary identical",
@@ -38,6 +38,17 @@ QString kindOf(const ComparisonResult &result)
 Browser::DiffPair pairOf(const char *left, const char *right)
 {
     return {QUuid::createUuid(), QString::fromUtf8(left), QString::fromUtf8(right)};
+}
+
+// Applies a result as the end of a new run.
+void finish(ComparisonModel &model, ComparisonResult result)
+{
+    model.apply(model.begin().generation, std::move(result));
+}
+
+DiffRows rowsOf(QList<DiffLine> lines)
+{
+    return DiffRows(std::move(lines));
 }
 
 } // namespace
@@ -97,7 +108,7 @@ private Q_SLOTS:
         ComparisonModel model(pairOf("/x/a.txt", "/y/b.txt"));
         QCOMPARE(model.content(), ComparisonModel::Content::Loading);
         QVERIFY(!model.showsSummary());
-        model.apply(QList<DiffLine>{{0, DiffLineKind::Common, QStringLiteral("same")}});
+        finish(model, rowsOf({{0, DiffLineKind::Common, QStringLiteral("same")}}));
         QCOMPARE(model.content(), ComparisonModel::Content::NoDifferences);
         QVERIFY(model.textDiff().isEmpty());
         QCOMPARE(model.summaryText(), QString());
@@ -108,9 +119,9 @@ private Q_SLOTS:
     void changedLineIsCounted()
     {
         ComparisonModel model(pairOf("/x/a", "/x/b"));
-        model.apply(QList<DiffLine>{{0, DiffLineKind::Common, QStringLiteral("a")},
-                                    {1, DiffLineKind::Removed, QStringLiteral("b")},
-                                    {2, DiffLineKind::Added, QStringLiteral("c")}});
+        finish(model, rowsOf({{0, DiffLineKind::Common, QStringLiteral("a")},
+                              {1, DiffLineKind::Removed, QStringLiteral("b")},
+                              {2, DiffLineKind::Added, QStringLiteral("c")}}));
         QCOMPARE(model.content(), ComparisonModel::Content::Lines);
         QCOMPARE(model.textDiff().size(), 3);
         QCOMPARE(model.summaryText(), QStringLiteral("1 added, 1 removed"));
@@ -120,8 +131,8 @@ private Q_SLOTS:
     void identicalRowsAreFiltered()
     {
         ComparisonModel model(pairOf("/l", "/r"));
-        model.apply(QList<FolderDiffEntry>{{QStringLiteral("a"), FolderDiffStatus::Identical},
-                                           {QStringLiteral("b"), FolderDiffStatus::Identical}});
+        finish(model, QList<FolderDiffEntry>{{QStringLiteral("a"), FolderDiffStatus::Identical},
+                                             {QStringLiteral("b"), FolderDiffStatus::Identical}});
         QCOMPARE(model.content(), ComparisonModel::Content::Folder);
         QVERIFY(model.visibleEntries().isEmpty());
         QVERIFY(model.showsIdenticalToggle());
@@ -132,11 +143,11 @@ private Q_SLOTS:
         QCOMPARE(model.summaryText(), none);
 
         ComparisonModel mixed(pairOf("/l", "/r"));
-        mixed.apply(QList<FolderDiffEntry>{{QStringLiteral("a"), FolderDiffStatus::OnlyLeft},
-                                           {QStringLiteral("b"), FolderDiffStatus::Identical},
-                                           {QStringLiteral("c"), FolderDiffStatus::Different},
-                                           {QStringLiteral("d"), FolderDiffStatus::OnlyRight},
-                                           {QStringLiteral("e"), FolderDiffStatus::Different}});
+        finish(mixed, QList<FolderDiffEntry>{{QStringLiteral("a"), FolderDiffStatus::OnlyLeft},
+                                             {QStringLiteral("b"), FolderDiffStatus::Identical},
+                                             {QStringLiteral("c"), FolderDiffStatus::Different},
+                                             {QStringLiteral("d"), FolderDiffStatus::OnlyRight},
+                                             {QStringLiteral("e"), FolderDiffStatus::Different}});
         QCOMPARE(mixed.summaryText(),
                  QStringLiteral("1 only on the left, 1 only on the right, 2 changed"));
         QCOMPARE(mixed.visibleEntries().size(), 4);
@@ -145,18 +156,58 @@ private Q_SLOTS:
     void emptyFoldersAndMessages()
     {
         ComparisonModel empty(pairOf("/l", "/r"));
-        empty.apply(QList<FolderDiffEntry>{});
+        finish(empty, QList<FolderDiffEntry>{});
         QCOMPARE(empty.content(), ComparisonModel::Content::NoDifferences);
         QVERIFY(!empty.showsIdenticalToggle());
         QCOMPARE(empty.summaryText(), QString());
 
         ComparisonModel message(pairOf("/l", "/r"));
-        message.apply(ComparisonMessage::FolderAndFile);
+        finish(message, ComparisonMessage::FolderAndFile);
         QCOMPARE(message.content(), ComparisonModel::Content::Message);
         QVERIFY(!message.showsSummary());
         QCOMPARE(
             *message.message(),
             QStringLiteral("A folder and a file can't be compared. Choose two of the same kind."));
+    }
+
+    // Only the latest run's result lands; cancelling stops the run and drops what it
+    // still gives.
+    void staleAndCancelledResultsAreDropped()
+    {
+        ComparisonModel model(pairOf("/l", "/r"));
+        const ComparisonRun first = model.begin();
+        const ComparisonRun second = model.begin();
+        QVERIFY(first.stop.stop_requested());
+        model.apply(first.generation, ComparisonMessage::BinaryDifferent);
+        QVERIFY(model.isLoading());
+        model.cancel();
+        QVERIFY(second.stop.stop_requested());
+        model.apply(second.generation, ComparisonMessage::BinaryDifferent);
+        QVERIFY(model.isLoading());
+        const ComparisonRun third = model.begin();
+        model.apply(third.generation, ComparisonMessage::BinaryIdentical);
+        QVERIFY(!model.isLoading());
+        QCOMPARE(*model.message(), QStringLiteral("Binary files. The contents are identical."));
+    }
+
+    // A stopped comparison reads no further and gives nothing that could be mistaken
+    // for an answer.
+    void stoppedComparisonsEndAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString at = dir.path() + QLatin1Char('/');
+        write(at + QStringLiteral("l/a"), "same");
+        write(at + QStringLiteral("r/a"), "same");
+        std::stop_source source;
+        source.request_stop();
+        QVERIFY(
+            !lineDiff(at + QStringLiteral("l/a"), at + QStringLiteral("r/a"), source.get_token()));
+        QVERIFY(!filesHaveSameContents(at + QStringLiteral("l/a"), at + QStringLiteral("r/a"),
+                                       source.get_token()));
+        QVERIFY(
+            folderDiff(at + QStringLiteral("l"), at + QStringLiteral("r"), 2, source.get_token())
+                .isEmpty());
+        QCOMPARE(folderDiff(at + QStringLiteral("l"), at + QStringLiteral("r"), 2).size(), 1);
     }
 };
 

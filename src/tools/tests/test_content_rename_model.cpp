@@ -49,17 +49,19 @@ struct ContentRenameFixture
         return tree.file(relative, text.toUtf8());
     }
 
-    std::unique_ptr<ContentRenameModel> model(const QStringList &targets)
+    std::unique_ptr<ContentRenameModel> model(const QStringList &targets,
+                                              ContentRenameModel::BackgroundRunner runner = {})
     {
         ContentRenameModel::Services services{fileSystem, ops, reader, {}, {}, tokyo, {}, {}};
         services.mounts = [] { return Tools::DestinationMounts(); };
         services.now = [] { return QDateTime(QDate(2024, 6, 15), QTime(12, 0), tokyo); };
         services.zone = tokyo;
-        services.runInBackground = [](QObject *, std::function<void()> work,
-                                      std::function<void()> done) {
-            work();
-            done();
-        };
+        services.runInBackground =
+            runner ? std::move(runner)
+                   : [](QObject *, std::function<void()> work, std::function<void()> done) {
+                         work();
+                         done();
+                     };
         services.beep = [this] { ++beeps; };
         auto made = std::make_unique<ContentRenameModel>(targets, std::move(services));
         made->start();
@@ -107,6 +109,37 @@ private Q_SLOTS:
         QCOMPARE(p[2], RenameProposal::needingAttention(numbers));
         QCOMPARE(model->movedCount(), 1);
         QCOMPARE(model->actionableProposals().size(), 2);
+    }
+
+    // One file is read at a time, in the order of the targets: the next is begun only
+    // when the last one's proposal is in, so that one file's recognition never shares the
+    // processors and memory with another's.
+    void filesAreReadOneAtATime()
+    {
+        ContentRenameFixture f;
+        QStringList targets;
+        for (const QString &name : {u"a"_s, u"b"_s, u"c"_s})
+            targets << f.document(u"Inbox/"_s + name + u".txt"_s, u"Title "_s + name);
+        QList<std::pair<std::function<void()>, std::function<void()>>> queued;
+        auto model = f.model(
+            targets, [&](QObject *, std::function<void()> work, std::function<void()> done) {
+                queued.append({std::move(work), std::move(done)});
+            });
+        int tasks = 0;
+        while (!queued.isEmpty()) {
+            QCOMPARE(queued.size(), 1);
+            QCOMPARE(model->progress(), std::max(0, tasks - 1));
+            const auto [work, done] = queued.takeFirst();
+            work();
+            done();
+            ++tasks;
+        }
+        QCOMPARE(tasks, 4); // the folder walk, then each file
+        QVERIFY(!model->isReading());
+        QStringList titles;
+        for (const RenameProposal &p : model->proposals())
+            titles << p.newName.section(u'_', 1);
+        QCOMPARE(titles, (QStringList{u"Title a.txt"_s, u"Title b.txt"_s, u"Title c.txt"_s}));
     }
 
     void defaultRoot()

@@ -201,6 +201,38 @@ private Q_SLOTS:
         }
     }
 
+    // Lines found on one side only are left out of what the walk asks, and the walk
+    // still takes the plain table's turns around them: few letters shared by both sides
+    // (ties everywhere) among many lines each side has alone, changed in a few places
+    // (the search from the ends) or throughout (the table).
+    void linesOnOneSideKeepThePlainTablesOrder()
+    {
+        QRandomGenerator random(5318008);
+        int unique = 0;
+        const auto line = [&](int letters) {
+            if (random.bounded(3) == 0)
+                return QStringLiteral("only %1").arg(++unique);
+            return QString(QChar(u'a' + random.bounded(letters)));
+        };
+        for (int round = 0; round < 200; ++round) {
+            const int letters = 1 + round % 4;
+            QStringList a;
+            for (int i = int(random.bounded(400)); i > 0; --i)
+                a << line(letters);
+            QStringList b = a;
+            const int changes = round % 2 == 0 ? 1 + int(random.bounded(6)) : 150;
+            for (int change = 0; change < changes; ++change) {
+                const auto at = qsizetype(random.bounded(int(b.size()) + 1));
+                b.remove(at, std::min<qsizetype>(random.bounded(4), b.size() - at));
+                for (int added = int(random.bounded(4)); added > 0; --added)
+                    b.insert(at, line(letters));
+            }
+            const auto diff = lcsDiff(a, b);
+            QVERIFY(diff);
+            QCOMPARE(shown(*diff), tableDiff(a, b));
+        }
+    }
+
     // The line diff of two files reads them into one buffer each and numbers their
     // lines by their bytes; it must give what the plain table gives for the same lines,
     // including where the files share their ends and the walk pairs the lines left.

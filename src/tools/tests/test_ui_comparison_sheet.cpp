@@ -1,6 +1,6 @@
 // The comparison and commit sheets draw their state: the page for each content, the
-// lines in order with their markers, the "Show unchanged" box, the Commit button that
-// waits for a message, and Esc closing.
+// lines in order with their markers and only as far as they show, the "Show unchanged"
+// box, the Commit button that waits for a message, and Esc closing.
 
 #include "tools/commit_presenter.h"
 #include "tools/comparison_model.h"
@@ -8,15 +8,20 @@
 
 #include "testsupport/test_main.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTextBlock>
+#include <QTextItem>
 #include <QTreeView>
 
 using namespace Tools;
@@ -36,7 +41,68 @@ struct Sheet
     {
         return sheet->findChild<T *>(QString::fromLatin1(name));
     }
+
+    void apply(ComparisonResult result)
+    {
+        model->apply(model->begin().generation, std::move(result));
+    }
 };
+
+// A paint device that keeps the texts drawn on it, in order, and draws nothing.
+class TextRecorder : public QPaintDevice, private QPaintEngine
+{
+public:
+    explicit TextRecorder(QSize size) : QPaintEngine(AllFeatures), m_size(size) {}
+
+    QStringList texts;
+
+    QPaintEngine *paintEngine() const override
+    {
+        return const_cast<QPaintEngine *>(static_cast<const QPaintEngine *>(this));
+    }
+
+private:
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { texts += item.text(); }
+    Type type() const override { return User; }
+
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+    QSize m_size;
+};
+
+// The texts the lines view draws as it stands.
+QStringList drawnTexts(QAbstractScrollArea *view)
+{
+    TextRecorder recorder(view->viewport()->size());
+    view->viewport()->render(&recorder);
+    return recorder.texts;
+}
 
 } // namespace
 
@@ -49,26 +115,54 @@ private Q_SLOTS:
     {
         Sheet s;
         QVERIFY(!s.find<QLabel>("comparisonSummary")->isVisible());
-        s.model->apply(QList<DiffLine>{{0, DiffLineKind::Common, QStringLiteral("same")},
-                                       {1, DiffLineKind::Removed, QStringLiteral("<b>old</b>")},
-                                       {2, DiffLineKind::Added, QString()}});
-        auto *lines = s.find<QPlainTextEdit>("diffLines");
+        s.apply(DiffRows({{0, DiffLineKind::Common, QStringLiteral("same")},
+                          {1, DiffLineKind::Removed, QStringLiteral("<b>old</b>")},
+                          {2, DiffLineKind::Added, QString()}}));
+        auto *lines = s.find<QAbstractScrollArea>("diffLines");
         QVERIFY(lines->isVisible());
-        QCOMPARE(lines->toPlainText(), QStringLiteral("  same\n- <b>old</b>\n+  "));
-        QCOMPARE(lines->document()->findBlockByNumber(0).blockFormat().background().style(),
-                 Qt::NoBrush);
-        QVERIFY(lines->document()->findBlockByNumber(1).blockFormat().background().style() !=
-                Qt::NoBrush);
+        QCOMPARE(drawnTexts(lines),
+                 QStringList({QStringLiteral("same"), QStringLiteral("-"),
+                              QStringLiteral("<b>old</b>"), QStringLiteral("+")}));
         QCOMPARE(s.find<QLabel>("comparisonSummary")->text(), QStringLiteral("1 added, 1 removed"));
         QVERIFY(!s.find<QCheckBox>("showUnchanged")->isVisible());
+        QTest::keySequence(lines, QKeySequence::SelectAll);
+        QTest::keySequence(lines, QKeySequence::Copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("same\n<b>old</b>\n"));
+    }
+
+    // A line of millions of characters is drawn only as far as it shows, and scrolls
+    // sideways to its end.
+    void longLineIsDrawnOnlyAsFarAsItShows()
+    {
+        Sheet s;
+        QString longLine(2000000, QLatin1Char('x'));
+        longLine += QStringLiteral("END");
+        s.apply(DiffRows({{0, DiffLineKind::Removed, longLine},
+                          {1, DiffLineKind::Added, QStringLiteral("short")}}));
+        auto *lines = s.find<QAbstractScrollArea>("diffLines");
+        QVERIFY(lines->isVisible());
+        const qsizetype fits =
+            lines->viewport()->width() / lines->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        const auto checkBounded = [&](const QStringList &texts) {
+            for (const QString &text : texts)
+                QVERIFY2(text.size() <= fits + 4, qPrintable(QString::number(text.size())));
+        };
+        const QStringList start = drawnTexts(lines);
+        checkBounded(start);
+        QVERIFY(start.contains(QStringLiteral("short")));
+        lines->horizontalScrollBar()->setValue(lines->horizontalScrollBar()->maximum());
+        const QStringList end = drawnTexts(lines);
+        checkBounded(end);
+        QVERIFY(std::any_of(end.cbegin(), end.cend(), [](const QString &text) {
+            return text.endsWith(QStringLiteral("xEND"));
+        }));
     }
 
     void unchangedRowsShowWhenTicked()
     {
         Sheet s;
-        s.model->apply(
-            QList<FolderDiffEntry>{{QStringLiteral("a"), FolderDiffStatus::Identical},
-                                   {QStringLiteral("b/c"), FolderDiffStatus::Identical}});
+        s.apply(QList<FolderDiffEntry>{{QStringLiteral("a"), FolderDiffStatus::Identical},
+                                       {QStringLiteral("b/c"), FolderDiffStatus::Identical}});
         auto *rows = s.find<QTreeView>("folderRows");
         QVERIFY(s.find<QLabel>("noFolderDifferences")->isVisible());
         auto *box = s.find<QCheckBox>("showUnchanged");
@@ -83,7 +177,7 @@ private Q_SLOTS:
     void messageReplacesTheLists()
     {
         Sheet s;
-        s.model->apply(ComparisonMessage::BinaryDifferent);
+        s.apply(ComparisonMessage::BinaryDifferent);
         auto *message = s.find<QLabel>("comparisonMessage");
         QVERIFY(message->isVisible());
         QVERIFY(message->text().startsWith(QStringLiteral("Binary files.")));
@@ -109,12 +203,15 @@ private Q_SLOTS:
         QCOMPARE(title->toolTip(), model->title());
     }
 
-    void escapeCloses()
+    // Esc closes the sheet, which stops the comparison under way.
+    void escapeClosesAndStops()
     {
         Sheet s;
+        const ComparisonRun run = s.model->begin();
         QSignalSpy finished(s.sheet.data(), &QDialog::finished);
         QTest::keyClick(s.sheet, Qt::Key_Escape);
         QCOMPARE(finished.size(), 1);
+        QVERIFY(run.stop.stop_requested());
         QTRY_VERIFY(!s.sheet);
     }
 

@@ -250,7 +250,10 @@ void Application::start(const QStringList &arguments)
     // However the application comes to quit, its background work stops.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.
-    Core::backgroundPool().start([] { Core::FileItem::prepareListing(); });
+    Core::backgroundPool().start([] {
+        Core::FileItem::prepareListing();
+        Core::FileItem::prepareKinds();
+    });
     openMainWindow();
 }
 

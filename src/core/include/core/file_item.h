@@ -120,7 +120,9 @@ public:
     }
     std::optional<QDateTime> modified() const { return dateOf(r->modified); }
     std::optional<QDateTime> created() const { return dateOf(r->created); }
-    std::optional<QString> kind() const { return r->kind ? std::optional(*r->kind) : std::nullopt; }
+    // The kind of a listed entry is the one its name gives, looked up in the MIME
+    // database when first asked for (a listing itself never opens the database).
+    std::optional<QString> kind() const;
     const QStringList &tagNames() const;
     qint64 changedForCompare() const { return r->changed; }
     quint64 inode() const { return r->inode; }
@@ -166,10 +168,13 @@ public:
     static QList<FileItem> listNames(Platform::FileSystem &fileSystem, const QString &folder,
                                      bool showHidden);
 
-    // Makes the tables every listing needs once per process (the MIME globs and kinds,
-    // the order of names in the interface language), so that the first listing is as
-    // quick as the next. Safe on any thread; listings wait for what is in the making.
+    // Makes the table every listing needs once per process (the order of names in the
+    // interface language), so that the first listing is as quick as the next. Safe on
+    // any thread; listings wait for what is in the making.
     static void prepareListing();
+    // Opens the MIME database that kinds are looked up in, which a listing never needs
+    // but the first kind shown does. Safe on any thread.
+    static void prepareKinds();
 
     // "yyyy/MM/dd HH:mm" in local time, or "--".
     static QString dateText(qint64 nanoseconds);
@@ -181,6 +186,11 @@ private:
     static std::optional<QDateTime> dateOf(qint64 nanoseconds);
     // The one copy of a kind text that records share; null for an absent kind.
     static const QString *sharedKind(const QString &kind);
+    // The shared kind text the name of a file, or of a folder, gives.
+    static const QString *kindOfName(QStringView fileName, bool isDirectory);
+    class KindLookup;
+    // The record's shared kind text, null when absent.
+    const QString *kindPointer() const;
 
     enum Flag : quint16
     {
@@ -190,37 +200,42 @@ private:
         IsUbiquitous = 8,
         NotDownloaded = 16,
         NamesApart = 32, // the names are not the path's last component
-        StatusUnknown = 64
+        StatusUnknown = 64,
+        KindFromName = 128 // else the kind is the extra's, or absent without one
     };
 
-    // What few records have: tags, and names that differ from the path's end.
+    // What few records have: tags, names that differ from the path's end, a kind made
+    // by hand.
     struct Extra
     {
         QStringList tagNames;
         QString fileName;
         QString name;
+        const QString *kind = nullptr;
     };
 
     struct Block;
 
-    // The fields of one record, inside the block of its listing. The path is the
-    // block's folder followed by `tail` (the name as on disk, for a listed entry).
+    // The fields of one record, inside the block of its listing: 64 bytes. The path is
+    // the block's folder followed by the tail, at `tail` among the block's tails (the
+    // name as on disk, for a listed entry).
     struct Record
     {
         Block *block = nullptr;
-        const QString *kind = nullptr; // shared by every record of the kind
-        const Extra *extra = nullptr;  // owned by the block
-        const char16_t *tail = nullptr;
+        const Extra *extra = nullptr; // owned by the block
         qint64 size = -1;
         qint64 modified = absentTime;
         qint64 created = absentTime;
         qint64 changed = 0;
         quint64 inode = 0;
-        quint32 tailLength = 0;
+        quint32 tail = 0;
+        quint16 tailLength = 0; // a name has at most 255 bytes; longer tails go apart
         quint16 flags = 0;
 
-        QStringView tailView() const { return {tail, qsizetype(tailLength)}; }
+        QStringView tailView() const;
     };
+    // The longest tail a record holds in place.
+    static constexpr qsizetype maxTailLength = 0xFFFF;
 
     static const Record *emptyRecord();
     // A block of one record with these fields and `path` split after `folderLength`

@@ -23,6 +23,10 @@ namespace Core {
 
 class MoveDestinationStore;
 class NotificationCenter;
+class PublishGroup;
+namespace FileTree {
+struct CopiedEntry;
+}
 class OperationProgress;
 
 // An item moved to the Trash: where it was, and where it is inside the Trash.
@@ -75,7 +79,9 @@ template <typename T> struct BatchOutcome
 // moves across file systems copy fully before removing the source (and then only what
 // was copied unchanged), copies create every entry exclusively and never follow links
 // or read FIFOs and devices, and a folder never goes into itself or below itself
-// (decided from the file system).
+// (decided from the file system). A copy, and the copy a move across file systems makes,
+// is written under a hidden name beside its place and named only once it is whole and on
+// the disk, so one cut short never looks finished.
 //
 // The batches that can take long (moves, copies, the Trash, deleting) may run on any
 // thread, one instance serving several at once. Given a progress, they count their
@@ -152,25 +158,55 @@ private:
 
     // One item's result, or why it failed.
     template <typename T> using ItemOutcome = std::variant<T, ItemFailure>;
+    // A move whose copy across file systems waits for its name; its outcome comes then.
+    struct Pending
+    {
+    };
+    // A move's new path, nothing for an item skipped, why it failed, or Pending.
+    using MoveOutcome = std::variant<std::optional<QString>, ItemFailure, Pending>;
 
-    // What one move left behind besides its outcome.
+    // A batch of moves: its outcome in the order of its items, and the copies across file
+    // systems waiting for their names.
     struct MoveTrace
     {
-        OperationProgress *progress = nullptr;
+        OperationProgress *progress;
+        PublishGroup &group;
+        BatchOutcome<QString> &outcome;
+        ItemMoves &moves;
         bool movedInPart = false; // a move left part of its source behind
-    };
 
-    // The new path, or nothing when the item is skipped.
-    ItemOutcome<std::optional<QString>> moveOne(const QString &item, const QString &destination,
-                                                MoveTrace &trace);
-    ItemOutcome<std::optional<QString>> moveToFreeName(const QString &item, const QString &folder,
-                                                       const QString &name, MoveTrace &trace);
-    ItemOutcome<std::optional<QString>> relocateOne(const QString &item, const QString &path,
-                                                    MoveTrace &trace);
-    ItemOutcome<std::optional<QString>> moveAcrossDevices(const QString &item,
-                                                          const QString &target, MoveTrace &trace);
-    ItemOutcome<QString> copyToFreeName(const QString &source, const QString &folder, NameRule rule,
-                                        OperationProgress *progress);
+        void finish(const QString &item, MoveOutcome moved);
+        // An outcome known at once; the moves waiting for their names come before it.
+        void settle(const QString &item, MoveOutcome moved);
+    };
+    // Hears how a copy came out once it is named, with what was copied.
+    using CopyNamed =
+        std::function<void(ItemOutcome<QString> copy, const FileTree::CopiedEntry &copied)>;
+
+    MoveOutcome moveOne(const QString &item, const QString &destination, MoveTrace &trace);
+    MoveOutcome moveToFreeName(const QString &item, const QString &folder, const QString &name,
+                               MoveTrace &trace);
+    MoveOutcome relocateOne(const QString &item, const QString &path, MoveTrace &trace);
+    MoveOutcome moveAcrossDevices(const QString &item, const QString &folder, const QString &name,
+                                  MoveTrace &trace);
+    // The source of a move whose copy was named goes, as far as it is unchanged.
+    MoveOutcome removeMovedSource(const QString &item, const QString &copy,
+                                  const FileTree::CopiedEntry &copied, MoveTrace &trace);
+    // Copies each item with `copyOne`, the copies named in groups; `done` in item order.
+    BatchOutcome<QString> copyEach(
+        const QStringList &items, OperationProgress *progress,
+        const std::function<std::optional<ItemFailure>(const QString &item, PublishGroup &group,
+                                                       const CopyNamed &named)> &copyOne);
+    std::optional<ItemFailure> copyToFreeName(const QString &source, const QString &folder,
+                                              NameRule rule, OperationProgress *progress,
+                                              PublishGroup &group, const CopyNamed &named);
+    // Copies `source` into `folder` under a hidden name; the whole copy waits in `group`
+    // for the name `target` gives, and `named` hears how that came out. A copy that
+    // failed is answered at once, and `named` is not called.
+    std::optional<ItemFailure> copyAndPublish(const QString &source, const QString &folder,
+                                              std::function<QString()> target,
+                                              OperationProgress *progress, PublishGroup &group,
+                                              const CopyNamed &named);
     void recordDestination(const QString &destination) const;
     int renameToFreeName(const QString &item, const QString &folder, const QString &name,
                          QString &renamed);

@@ -20,6 +20,7 @@ enum class FileSystemCall
     ReadDirectory,
     ReadLink,
     CopyFile,
+    CopyData, // each piece of a file's contents a copy writes, after it is written
     MakeSymbolicLink,
     MakeFifo,
     Remove,
@@ -45,8 +46,10 @@ public:
     // The entry at `path` and everything below it report lying on another device, as a
     // volume mounted there would.
     void setDevice(const QString &path, dev_t device) { m_devices.insert(path, device); }
-    // Every rename fails with this errno (0 passes renames through).
-    void setRenameError(int error) { m_renameError = error; }
+    // Every rename into another folder fails with this errno (0 passes them through):
+    // EXDEV makes each folder a file system of its own. Renames within a folder, such as
+    // a new item getting its name, pass.
+    void setRenameBetweenFoldersError(int error) { m_renameError = error; }
     // Runs before each call, with the path it acts on.
     void setBeforeCall(std::function<void(FileSystemCall, const QString &)> hook)
     {

@@ -15,6 +15,11 @@ void growHeapsInLargeSteps();
 // the process's; it also stops the allocator from raising its thresholds by itself.
 void keepFreeHeapTop(int bytes);
 
+// Gives the memory that the heaps hold free back to the system. For a thread that has
+// just freed hundreds of megabytes (a page recognised): its heap would keep them, and
+// the next such work, of other sizes, would take more beside them.
+void returnFreeHeapMemory();
+
 // Has the kernel supply the pages of [start, start + size) that are not yet there, as a
 // first write would, without changing what they hold; pages are whole, so the memory
 // around the range may be supplied too. For memory about to be written in full (an image)

@@ -70,6 +70,12 @@ int removeFile(const char *path);
 int removeEmptyFolder(const char *path);
 // 0, or the errno value of a close that failed (a write the system had put off failed).
 int closeFile(int fd);
+// Waits until the open file's data (or the open folder's entries) are on the disk: 0, or
+// the errno value of a write that failed.
+[[nodiscard]] int syncFile(int fd);
+// The same for everything written to the file system that holds the open file or folder:
+// one wait for a whole tree of new files rather than one per file.
+[[nodiscard]] int syncFileSystemOf(int fd);
 // Creates the file `path` for writing, never an existing entry nor through a link at its
 // end: the descriptor, or the negated errno value (EEXIST when the name is taken). The
 // mode is narrowed by the umask as usual.

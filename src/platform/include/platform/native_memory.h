@@ -13,4 +13,12 @@ namespace Platform {
 void *allocatePopulatedPages(std::size_t bytes);
 void releasePages(void *pages, std::size_t bytes);
 
+// Gives the system back the pages wholly inside a buffer that is about to be freed, a
+// few megabytes at a time; the buffer stays usable as memory, reading zeros there.
+// Freeing a buffer of hundreds of megabytes in one step holds the process's memory map
+// for a tenth of a second, and every other thread that maps or unmaps memory meanwhile,
+// the main thread among them, waits; between slices they get their turn. A buffer of a
+// few megabytes is left as it is: it frees quickly.
+void dropPagesGradually(void *buffer, std::size_t bytes);
+
 } // namespace Platform

@@ -50,4 +50,41 @@ private:
     int m_fd;
 };
 
+// An empty private file whose name says that a piece of work of this program is under
+// way, for as long as its writer lives: the writer holds a lock on it (flock) from before
+// it shows under its name until the object goes, and the system lets go of the lock when
+// the process ends, however it ends. A record that can be taken over is therefore one
+// whose writer has gone without removing it, killed or crashed, and what it names can be
+// cleaned up. The lock holds against every other handle, those of this process included.
+// Records hold no data, so that many of them in flight cost the disk nothing but names.
+class HeldRecordFile
+{
+public:
+    // Makes the new file folder/name with mode 0600, locked before it shows under that
+    // name; EEXIST when the name is taken.
+    [[nodiscard]] static int create(const QString &folder, const QString &name,
+                                    std::unique_ptr<HeldRecordFile> &record);
+    // The record folder/name, held from now on by this object, when its writer has gone.
+    // Null while another handle holds it (one of this process is known without opening
+    // the file), when it has been removed meanwhile, and when it is no regular file of
+    // this user.
+    static std::unique_ptr<HeldRecordFile> takeOver(const QString &folder, const QString &name);
+    // Lets go of the lock; the file stays.
+    ~HeldRecordFile();
+    HeldRecordFile(const HeldRecordFile &) = delete;
+    HeldRecordFile &operator=(const HeldRecordFile &) = delete;
+
+    // When the file was made, in seconds since the epoch.
+    qint64 madeAt() const { return m_madeAt; }
+    // Removes the file; the lock lasts as long as the object.
+    [[nodiscard]] int remove();
+
+private:
+    HeldRecordFile(int fd, QByteArray path, qint64 madeAt);
+
+    int m_fd;
+    QByteArray m_path;
+    qint64 m_madeAt;
+};
+
 } // namespace Platform

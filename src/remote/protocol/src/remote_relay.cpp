@@ -149,7 +149,15 @@ QString hostPresenceFrame(bool online)
 
 std::optional<HostEvent> HostEvent::fromText(const QString &text)
 {
-    const auto object = parseObject(text, RemoteLimits::maxRelayFrameBytes);
+    // A UTF-16 unit becomes at least one UTF-8 byte, so the cheap check comes first.
+    if (text.size() > RemoteLimits::maxRelayFrameBytes)
+        return std::nullopt;
+    return fromUtf8(text.toUtf8(), RemoteLimits::maxRelayFrameBytes);
+}
+
+std::optional<HostEvent> HostEvent::fromUtf8(QByteArrayView utf8, qsizetype maxBytes)
+{
+    const auto object = parseObject(utf8, maxBytes);
     if (!object)
         return std::nullopt;
     const auto client = integerValue(object->value(key("c")));

@@ -54,7 +54,9 @@ std::optional<HostPayload> readHostPayload(QByteArrayView frame)
                     rest.first(digits).toLongLong(), {}, frame.sliced(start, end - start)};
         }
     }
-    const auto event = Relay::HostEvent::fromText(QString::fromUtf8(frame));
+    // The relay has bounded the message already, by the host's own limit, which is above
+    // the desktop's largest frame.
+    const auto event = Relay::HostEvent::fromUtf8(frame, frame.size());
     if (!event || event->kind != Relay::HostEvent::Kind::Payload)
         return std::nullopt;
     HostPayload payload{event->client, event->sealed.toUtf8(), {}};

@@ -45,8 +45,9 @@ struct HostPayload
     QByteArrayView text;  // the text for the client, inside the frame or ownedText
 };
 
-// A host frame {"c":n,"d":"text"}: the client and the text to deliver. Nothing for
-// events and anything that is not a host frame.
+// A host frame {"c":n,"d":"text"}, in any JSON form and of any length the caller let in:
+// the client and the text to deliver. Nothing for events and anything that is not a host
+// frame.
 std::optional<HostPayload> readHostPayload(QByteArrayView frame);
 
 } // namespace Remote::Relay

@@ -32,8 +32,8 @@ bool sameDigest(const QByteArray &a, const QByteArray &b)
 
 } // namespace
 
-RelayRooms::RelayRooms(Limits limits, Send send, Close closeReplaced)
-    : m_limits(limits), m_send(std::move(send)), m_closeReplaced(std::move(closeReplaced))
+RelayRooms::RelayRooms(Limits limits, Send send, Close close)
+    : m_limits(limits), m_send(std::move(send)), m_close(std::move(close))
 {
 }
 
@@ -97,7 +97,7 @@ RelayRooms::Refusal RelayRooms::addHost(PeerId peer, const QString &name, const 
         // lost its host, so its clients are not told anything.
         const PeerId old = existing->host;
         m_peers.remove(old);
-        m_closeReplaced(old, QStringLiteral("replaced by a new host connection"));
+        m_close(old, QStringLiteral("replaced by a new host connection"));
         existing->host = peer;
         existing->address = address;
         m_peers.insert(peer, Peer{name, true, 0});
@@ -167,8 +167,10 @@ void RelayRooms::receive(PeerId peer, QByteArrayView text)
         return;
     }
     const auto frame = readHostPayload(text);
-    if (!frame)
+    if (!frame) {
+        m_close(peer, QStringLiteral("it sent a text that is not a host frame"));
         return;
+    }
     const auto client = r->clients.byNumber.find(frame->client);
     if (client != r->clients.byNumber.end())
         m_send(client->second, frame->text);

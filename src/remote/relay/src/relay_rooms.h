@@ -58,14 +58,16 @@ public:
     using Send = std::function<void(PeerId peer, const TextPieces &text)>;
     using Close = std::function<void(PeerId peer, const QString &reason)>;
 
-    RelayRooms(Limits limits, Send send, Close closeReplaced);
+    // `close` ends a replaced host's connection and one that sent what it may not.
+    RelayRooms(Limits limits, Send send, Close close);
 
     Refusal addHost(PeerId peer, const QString &room, const QString &key, const QString &address,
                     Clock::time_point now);
     Refusal addClient(PeerId peer, const QString &room, Clock::time_point now);
 
     // One text from a peer: a client's text goes to the host in a frame; a host frame's
-    // text goes bare to its client. Anything else is dropped.
+    // text goes bare to its client, or nowhere when that client has gone. A host text that
+    // is no host frame closes the host's connection.
     void receive(PeerId peer, QByteArrayView text);
 
     // The peer's connection ended (nothing for a peer that is not known).
@@ -111,7 +113,7 @@ private:
 
     Limits m_limits;
     Send m_send;
-    Close m_closeReplaced;
+    Close m_close;
     QHash<QString, Room> m_rooms;
     // Names of rooms whose host left, oldest first in m_heldOrder.
     QHash<QString, HeldName> m_held;

@@ -66,7 +66,7 @@ RelayServer::RelayServer(RelayConfig config, QObject *parent)
           RelayRooms::Limits{config.maxRooms, config.maxClientsPerRoom, config.maxRoomsPerAddress,
                              config.keyHold, config.maxHeldNames},
           [this](PeerId peer, const TextPieces &text) { send(peer, text); },
-          [this](PeerId peer, const QString &reason) { dropLater(peer, reason); })
+          [this](PeerId peer, const QString &reason) { closeLater(peer, reason); })
 {
     m_pingTimer.setInterval(m_config.pingInterval);
     connect(&m_pingTimer, &QTimer::timeout, this, &RelayServer::pingOrDrop);
@@ -306,6 +306,15 @@ void RelayServer::dropLater(PeerId id, const QString &why)
 {
     QMetaObject::invokeMethod(
         this, [this, id, why] { finish(id, why); }, Qt::QueuedConnection);
+}
+
+void RelayServer::closeLater(PeerId id, const QString &why)
+{
+    const auto found = m_connections.constFind(id);
+    if (found == m_connections.constEnd())
+        return;
+    (*found)->peer->close(WebSocket::CloseCode::PolicyViolated, why.toUtf8());
+    dropLater(id, why);
 }
 
 void RelayServer::finish(PeerId id, const QString &why)

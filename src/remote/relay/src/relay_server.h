@@ -68,6 +68,8 @@ private:
     void wrote(PeerId id, Connection &connection);
     void recount(PeerId id, Connection &connection);
     void dropLater(PeerId id, const QString &why);
+    // Tells the peer why in a close frame, then drops it.
+    void closeLater(PeerId id, const QString &why);
     void finish(PeerId id, const QString &why);
     void forget(PeerId id);
     void pingOrDrop();

@@ -1,5 +1,7 @@
+#include "relay_config.h"
 #include "relay_frames.h"
 
+#include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
 
 #include "testsupport/test_main.h"
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void hostFramesReadAsTheJsonReaderReadsThem_data();
     void hostFramesReadAsTheJsonReaderReadsThem();
     void clientTextsSurviveTheFrame();
+    void largeHostFramesAreReadInEitherForm_data();
+    void largeHostFramesAreReadInEitherForm();
 };
 
 void TestRelayFrames::hostFramesReadAsTheJsonReaderReadsThem_data()
@@ -76,6 +80,40 @@ void TestRelayFrames::clientTextsSurviveTheFrame()
     // Plain base64 and UTF-8 texts take the direct form, as the desktop writes it.
     const QByteArray plain = "c2VhbGVk+/= caf\xc3\xa9";
     QCOMPARE(hostFrameBytes(3, plain), Wire::hostFrame(3, QString::fromUtf8(plain)).toUtf8());
+}
+
+void TestRelayFrames::largeHostFramesAreReadInEitherForm_data()
+{
+    // The relay bounds a host's messages itself (24 MiB by default); a frame within that
+    // is read whatever white space the writer put between its members, and a sealed text
+    // may be as long as the largest the desktop seals.
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qsizetype>("frameBytes");
+    const QByteArray compact = R"({"c":1,"d":")";
+    const QByteArray spaced = R"({ "c": 1, "d": ")";
+    const qsizetype largestSealed = Remote::Protocol::RemoteLimits::maxSealedTextBytes;
+    const qsizetype hostLimit = RelayConfig().maxHostMessageBytes;
+    QTest::newRow("compact, largest sealed text") << compact << largestSealed + 14;
+    QTest::newRow("spaces, largest sealed text") << spaced << largestSealed + 18;
+    QTest::newRow("compact, at the host limit") << compact << hostLimit;
+    QTest::newRow("spaces, at the host limit") << spaced << hostLimit;
+    QTest::newRow("spaces, 22 MiB") << spaced << qsizetype(22 * 1024 * 1024);
+}
+
+void TestRelayFrames::largeHostFramesAreReadInEitherForm()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qsizetype, frameBytes);
+    const QByteArray tail = head.contains(' ') ? "\" }" : "\"}";
+    const qsizetype textBytes = frameBytes - head.size() - tail.size();
+    QByteArray frame = head;
+    frame.append(textBytes, 'A').append(tail);
+    QCOMPARE(frame.size(), frameBytes);
+    const auto payload = readHostPayload(frame);
+    QVERIFY(payload);
+    QCOMPARE(payload->client, 1);
+    QCOMPARE(payload->text.size(), textBytes);
+    QVERIFY(payload->text.startsWith("AAAA") && payload->text.endsWith("AAAA"));
 }
 
 VEL_TEST_MAIN_CORE(TestRelayFrames)

@@ -8,6 +8,7 @@
 #include <QWebSocket>
 
 #include <memory>
+#include <optional>
 
 using namespace Remote::Relay;
 
@@ -18,11 +19,14 @@ struct RawPeer
 {
     QTcpSocket socket;
     bool upgraded = false;
+    QByteArray received; // what came after the handshake
 
     RawPeer(quint16 port, const QString &path)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            if (!upgraded && socket.peek(4096).contains("\r\n\r\n"))
+            if (upgraded)
+                received += socket.readAll();
+            else if (socket.peek(4096).contains("\r\n\r\n"))
                 upgraded = socket.readAll().startsWith("HTTP/1.1 101");
         });
         socket.connectToHost(QHostAddress::LocalHost, port);
@@ -59,6 +63,26 @@ struct RawPeer
         socket.write(header + payload);
     }
     bool isClosed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+    // The payload of the close frame among the relay's frames (unmasked), or none.
+    std::optional<QByteArray> closePayload() const
+    {
+        for (qsizetype at = 0; at + 2 <= received.size();) {
+            const int opcode = received[at] & 0x0f;
+            qsizetype length = received[at + 1] & 0x7f;
+            qsizetype header = 2;
+            if (length >= 126) {
+                const int bytes = length == 126 ? 2 : 8;
+                length = 0;
+                for (int i = 0; i < bytes && at + 2 + i < received.size(); ++i)
+                    length = length << 8 | quint8(received[at + 2 + i]);
+                header += bytes;
+            }
+            if (opcode == 8)
+                return received.mid(at + header, length);
+            at += header + length;
+        }
+        return std::nullopt;
+    }
 };
 
 struct Relay
@@ -89,6 +113,7 @@ private Q_SLOTS:
     void unfinishedMessagesStayWithinTheBudget();
     void wholeMessagesComeInOneFrame_data();
     void wholeMessagesComeInOneFrame();
+    void hostTextsThatAreNoHostFramesAreClosedWithAReason();
     void unfinishedHandshakesAreCutOff();
 };
 
@@ -138,22 +163,33 @@ void TestRelayLimits::unfinishedMessagesStayWithinTheBudget()
 void TestRelayLimits::wholeMessagesComeInOneFrame_data()
 {
     // Peers may send a message of any allowed size as one frame; only the message limit
-    // of their role counts, and it is known from the frame's header.
+    // of their role counts, and it is known from the frame's header. A host frame is read
+    // whatever white space its writer puts between the members.
     QTest::addColumn<bool>("fromHost");
+    QTest::addColumn<QByteArray>("head");
     QTest::addColumn<qsizetype>("messageBytes");
     QTest::addColumn<bool>("delivered");
     const RelayConfig limits;
-    QTest::newRow("client, 1 MiB") << false << qsizetype(limits.maxClientMessageBytes) << true;
+    const QByteArray compact = R"({"c":1,"d":")";
+    const QByteArray spaced = R"({ "c": 1, "d": ")";
+    QTest::newRow("client, 1 MiB")
+        << false << QByteArray() << qsizetype(limits.maxClientMessageBytes) << true;
     QTest::newRow("client, a byte over")
-        << false << qsizetype(limits.maxClientMessageBytes + 1) << false;
-    QTest::newRow("host, 24 MiB") << true << qsizetype(limits.maxHostMessageBytes) << true;
+        << false << QByteArray() << qsizetype(limits.maxClientMessageBytes + 1) << false;
+    QTest::newRow("host, 24 MiB") << true << compact << qsizetype(limits.maxHostMessageBytes)
+                                  << true;
     QTest::newRow("host, a byte over")
-        << true << qsizetype(limits.maxHostMessageBytes + 1) << false;
+        << true << compact << qsizetype(limits.maxHostMessageBytes + 1) << false;
+    QTest::newRow("host with spaces, 24 MiB")
+        << true << spaced << qsizetype(limits.maxHostMessageBytes) << true;
+    QTest::newRow("host with spaces, a byte over")
+        << true << spaced << qsizetype(limits.maxHostMessageBytes + 1) << false;
 }
 
 void TestRelayLimits::wholeMessagesComeInOneFrame()
 {
     QFETCH(bool, fromHost);
+    QFETCH(QByteArray, head);
     QFETCH(qsizetype, messageBytes);
     QFETCH(bool, delivered);
     Relay relay(Relay::config());
@@ -175,14 +211,14 @@ void TestRelayLimits::wholeMessagesComeInOneFrame()
     // was no host, then that it came.
     const qsizetype presence = fromHost ? 2 : 1;
     QTRY_COMPARE(received.size(), presence);
-    const QByteArray head = "{\"c\":1,\"d\":\"";
-    const QByteArray tail = "\"}";
+    const QByteArray tail = head.contains(' ') ? "\" }" : "\"}";
+    const qsizetype textBytes = fromHost ? messageBytes - head.size() - tail.size() : messageBytes;
     peer.frame(1, true,
-               fromHost ? head + QByteArray(messageBytes - head.size() - tail.size(), 'a') + tail
-                        : QByteArray(messageBytes, 'a'));
+               fromHost ? head + QByteArray(textBytes, 'a') + tail : QByteArray(textBytes, 'a'));
     if (delivered) {
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), presence + 1, 20000);
-        QVERIFY(received.last() >= messageBytes - head.size() - tail.size());
+        // A client's text reaches the host inside its frame.
+        QVERIFY(fromHost ? received.last() == textBytes : received.last() > textBytes);
         QVERIFY(!peer.isClosed());
     } else {
         QTRY_VERIFY(peer.isClosed());
@@ -190,6 +226,28 @@ void TestRelayLimits::wholeMessagesComeInOneFrame()
         QTRY_COMPARE(received.size(), presence + 1);
         QVERIFY(received.last() < 100);
     }
+}
+
+void TestRelayLimits::hostTextsThatAreNoHostFramesAreClosedWithAReason()
+{
+    Relay relay(Relay::config());
+    QWebSocket client;
+    QList<QString> received;
+    QObject::connect(&client, &QWebSocket::textMessageReceived,
+                     [&](const QString &text) { received.append(text); });
+    client.open(
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/room/odd/join").arg(relay.server.port())));
+    QTRY_COMPARE(relay.server.connectionCount(), 1);
+    RawPeer host(relay.server.port(), QStringLiteral("/v1/room/odd/host?key=k"));
+    QVERIFY(host.waitUpgraded());
+    QTRY_COMPARE(received.size(), 2);
+    host.frame(1, true, QByteArray(R"({"c": 1, "d": 5})"));
+    QTRY_VERIFY(host.isClosed());
+    const std::optional<QByteArray> close = host.closePayload();
+    QVERIFY(close && close->size() > 2);
+    QCOMPARE(quint8(close->at(0)) << 8 | quint8(close->at(1)), 1008);
+    QTRY_COMPARE(received.size(), 3);
+    QCOMPARE(received.last(), QStringLiteral(R"({"ev":"host","on":false})"));
 }
 
 void TestRelayLimits::unfinishedHandshakesAreCutOff()

@@ -21,6 +21,7 @@ struct RoomWire
 
     QList<QPair<PeerId, QString>> sent;
     QList<PeerId> closed;
+    QStringList reasons;
 
     RelayRooms make(RelayRooms::Limits limits = {})
     {
@@ -29,7 +30,10 @@ struct RoomWire
             [this](PeerId p, const TextPieces &t) {
                 sent.append({p, QString::fromUtf8(t.joined())});
             },
-            [this](PeerId p, const QString &) { closed.append(p); });
+            [this](PeerId p, const QString &reason) {
+                closed.append(p);
+                reasons.append(reason);
+            });
     }
     QStringList takeFor(PeerId peer)
     {
@@ -79,6 +83,8 @@ private Q_SLOTS:
     void roomsPerAddress();
     void heldNamesAreBoundedOldestFirst();
     void strayTextsAreDropped();
+    void hostTextsThatAreNoHostFramesCloseTheHost_data();
+    void hostTextsThatAreNoHostFramesCloseTheHost();
     void requests_data();
     void requests();
     void configFromArguments();
@@ -308,12 +314,33 @@ void TestRelayRooms::strayTextsAreDropped()
     QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);
     w.sent.clear();
     rooms.receive(1, (frame(9, QStringLiteral("gone"))).toUtf8()); // no such client
-    rooms.receive(
-        1, (QStringLiteral("{\"c\":1,\"ev\":\"close\"}")).toUtf8()); // events are the relay's
-    rooms.receive(1, (QStringLiteral("not a frame")).toUtf8());
     rooms.receive(99, (QStringLiteral("unknown peer")).toUtf8());
     rooms.remove(99, w.clock.now());
     QVERIFY(w.sent.isEmpty());
+    QVERIFY(w.closed.isEmpty());
+}
+
+void TestRelayRooms::hostTextsThatAreNoHostFramesCloseTheHost_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("an event, which is the relay's") << QByteArray(R"({"c":1,"ev":"close"})");
+    QTest::newRow("not JSON") << QByteArray("not a frame");
+    QTest::newRow("client as text") << QByteArray(R"({"c":"1","d":"x"})");
+    QTest::newRow("cut") << QByteArray(R"({"c":1,"d":"x)");
+}
+
+void TestRelayRooms::hostTextsThatAreNoHostFramesCloseTheHost()
+{
+    QFETCH(QByteArray, text);
+    RoomWire w;
+    RelayRooms rooms = w.make();
+    QCOMPARE(rooms.addHost(1, room, key, home, w.clock.now()), RelayRooms::Refusal::None);
+    QCOMPARE(rooms.addClient(2, room, w.clock.now()), RelayRooms::Refusal::None);
+    w.sent.clear();
+    rooms.receive(1, text);
+    QVERIFY(w.sent.isEmpty());
+    QCOMPARE(w.closed, QList<PeerId>{1});
+    QVERIFY(!w.reasons.first().isEmpty());
 }
 
 void TestRelayRooms::requests_data()

@@ -62,6 +62,7 @@ enum class CellStyle : std::uint16_t
     Strike = 1 << 7,
     DoubleUnderline = 1 << 8,
     CurlyUnderline = 1 << 9,
+    Overline = 1 << 10,
 };
 
 constexpr CellStyle operator|(CellStyle a, CellStyle b)

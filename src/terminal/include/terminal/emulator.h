@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terminal/keyboard_flags.h"
+#include "terminal/program_colors.h"
 #include "terminal/screen.h"
 #include "terminal/selection.h"
 #include "terminal/sequence_scanner.h"
@@ -40,6 +41,12 @@ struct InputModes
     bool applicationCursorKeys = false;
     bool bracketedPaste = false;
     int keyboardFlags = 0;
+    bool applicationKeypad = false;
+    // With Num Lock on the keypad types its characters whatever the keypad mode, as in
+    // xterm by default; a program turns this off with mode 1035 to have the VT100's
+    // application keypad whatever Num Lock.
+    bool numLockOverridesKeypad = true;
+    bool focusReporting = false;
 };
 
 // A terminal emulator without a window: output bytes in, a screen of cells, a
@@ -91,6 +98,11 @@ public:
     MouseTracking mouseTracking() const { return m_mouseTracking; }
     InputModes inputModes() const;
 
+    // Whether the terminal has the keyboard focus. A program that asked for focus
+    // reports (mode 1004) is told of each change: ESC [ I when it comes, ESC [ O when
+    // it goes.
+    void setFocused(bool focused);
+
     const Selection &selection() const { return m_selection; }
     void startSelection(LinePosition anchor, SelectionUnit unit);
     void extendSelection(LinePosition extent);
@@ -100,7 +112,11 @@ public:
     // Rows changed since the last call, for painting.
     Damage takeDamage() { return m_screen.takeDamage(); }
 
+    // The colours the screen is drawn with: the theme's, under those the program set for
+    // itself (OSC 4, 10 and 11) until it resets them or the terminal is reset.
     const TerminalColors &colors() const { return m_colors; }
+    // The theme's colours, as last set.
+    const TerminalColors &themeColors() const { return m_themeColors; }
     void setColors(const TerminalColors &colors);
 
     // Called with the payload (what follows "number;") of each whole OSC string with
@@ -124,6 +140,8 @@ private:
 
     KeyboardFlagStack &keyboardFlags();
     void applySequence(const ScannedSequence &sequence);
+    void applyColorRequest(int command, QByteArrayView payload, QByteArrayView terminator);
+    void updateColors();
     void applyPenExtras();
     void watchSelection();
     void endFeed();
@@ -132,13 +150,14 @@ private:
     SequenceScanner m_scanner;
     std::unique_ptr<Events> m_events;
     CellAttributes m_parserPen;
-    // Dim and concealed text, which the parser does not keep: changed when the scanner
-    // reports their sequence, after every byte before it was drawn.
-    bool m_dim = false;
-    bool m_invisible = false;
+    // Dim, concealed and overlined text, which the parser does not keep: changed when the
+    // scanner reports their sequence, after every byte before it was drawn.
+    int m_penExtras = 0;
     KeyboardFlagStack m_primaryKeyboardFlags;
     KeyboardFlagStack m_alternateKeyboardFlags;
     Selection m_selection;
+    TerminalColors m_themeColors = TerminalColors::defaults();
+    ProgramColors m_programColors;
     TerminalColors m_colors = TerminalColors::defaults();
     QHash<int, OscHandler> m_oscHandlers;
     QString m_title;
@@ -149,7 +168,11 @@ private:
     bool m_cursorBlinking = false;
     bool m_reverseVideo = false;
     bool m_applicationCursorKeys = false;
+    bool m_applicationKeypad = false;
+    bool m_numLockOverridesKeypad = true;
     bool m_bracketedPaste = false;
+    bool m_focusReporting = false;
+    bool m_focused = false;
     bool m_changed = false;
     // Last: the parser reports to the members above while it is being built.
     std::unique_ptr<VtermAdapter> m_parser;

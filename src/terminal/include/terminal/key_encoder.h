@@ -13,13 +13,19 @@ struct KeyPress
     int key = 0; // Qt::Key
     Qt::KeyboardModifiers modifiers;
     QString text;
+    // Whether Num Lock was on; it decides what the keypad's signs and Enter send in
+    // application keypad mode.
+    bool numLock = true;
 };
 
 // The bytes a key press sends to the program, as xterm sends them: cursor keys honour
-// the application cursor mode, Control with a letter gives its control character, Alt
-// puts ESC before the key. With the kitty protocol's "disambiguate" flag, keys that
-// would otherwise be ambiguous go as CSI code ; modifiers u. Empty for keys that send
-// nothing (a lone modifier).
+// the application cursor mode; Control with a letter gives its control character; Alt
+// puts ESC before the key. With Num Lock on the keypad types its characters; with it off
+// the digits are the main block's cursor and editing keys (5 sends CSI E), and in
+// application keypad mode Enter and the signs send SS3 forms (all keys do once a
+// program turned off Num Lock's precedence). With the kitty protocol's "disambiguate"
+// flag, keys that would otherwise be ambiguous go as CSI code ; modifiers u. Empty for
+// keys that send nothing (a lone modifier).
 QByteArray encodeKey(const KeyPress &press, const InputModes &modes);
 
 // The bytes a paste sends: the text without its control characters (tabs and line

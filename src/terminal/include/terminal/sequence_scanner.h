@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminal/cell.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -21,10 +23,15 @@ struct ScannedSequence
         SetKeyboardFlags,   // CSI = flags ; mode u; value = flags, extra = mode
         QueryKeyboardFlags, // CSI ? u
         PrivateMode,        // CSI ? mode h / l for the modes the emulator tracks; extra = on
-        PenExtras,          // SGR changed dim (value) or invisible (extra)
+        KeypadMode,         // ESC = (value 1) or ESC > (value 0)
+        PenExtras,          // the styles below changed; value = those that are on
         FullReset,          // ESC c
         SoftReset,          // CSI ! p
     };
+    // The styles the parser library does not keep: the scanner follows them from SGR and
+    // the cursor save and restore, as CellStyle bits.
+    static constexpr int penExtraStyles =
+        int(CellStyle::Dim) | int(CellStyle::Invisible) | int(CellStyle::Overline);
     Kind kind;
     int value = 0;
     int extra = 0;
@@ -57,10 +64,18 @@ struct WidthCorrection
 // Reads the output stream ahead of the parser library. The library loses the start of
 // an OSC or DCS string split across two writes (and reports a split between ESC and
 // "\" as a length of SIZE_MAX), knows nothing of CSI 3 J, the kitty keyboard flags or
-// dim and invisible text, and does not tell which input modes are on. The scanner holds
-// back an unfinished string until its terminator arrives (dropping a string longer than
-// the limit), and reports those sequences at their place in the stream. It follows the
-// library's rules for where sequences end, so both read the stream alike.
+// dim, invisible and overlined text, and does not tell which input modes are on. The
+// scanner holds back an unfinished string until its terminator arrives (dropping a
+// string longer than the limit), and reports those sequences at their place in the
+// stream. It follows the library's rules for where sequences end, so both read the
+// stream alike.
+//
+// Where the library reads a sequence wrongly, the scanner hands it a corrected one: a
+// true colour with a colour-space field (38:2::r:g:b) loses the field, which the library
+// takes for the red part, and an underline colour (58), which the library takes for
+// styles, is left out. It keeps the character sets the library does not save with the
+// cursor, and puts them back when the cursor is restored; and it shows the blank of the
+// DEC line-drawing set where the library leaves an underscore.
 class SequenceScanner
 {
 public:
@@ -94,8 +109,24 @@ private:
     };
     static constexpr int maxParameters = 16;
 
+    // The character sets as the library has them: which set each of G0 to G3 holds (by
+    // its designating final byte) and which of them is shifted in.
+    struct CharacterSets
+    {
+        std::array<char, 4> designations{'B', 'B', 'B', 'B'};
+        std::uint8_t shiftedIn = 0;
+        friend bool operator==(const CharacterSets &, const CharacterSets &) = default;
+    };
+    // What the cursor save keeps beyond what the library keeps itself.
+    struct SavedCursor
+    {
+        CharacterSets sets;
+        int penExtras = 0;
+    };
+
     struct Cursor;
     void escapeByte(Cursor &cursor, unsigned char byte);
+    void escapeIntermediateByte(unsigned char byte);
     void csiByte(Cursor &cursor, unsigned char byte);
     void stringByte(Cursor &cursor, unsigned char byte);
     void stringEscapeByte(Cursor &cursor, unsigned char byte);
@@ -103,11 +134,19 @@ private:
     void finishChunk(Cursor &cursor);
     qsizetype completePartialText(QByteArrayView bytes, ScannerSink &sink);
     void groundText(Cursor &cursor, qsizetype end);
+    void correctWidths(Cursor &cursor, qsizetype position, qsizetype end);
+    void noteControl(unsigned char byte);
+    void restoreCursor(Cursor &cursor);
     void holdIncompleteText(Cursor &cursor);
+    void holdCsi(Cursor &cursor);
+    void releaseCsi(Cursor &cursor, qsizetype end);
     void beginString();
     void resetCsi();
     void dispatchCsi(Cursor &cursor, unsigned char final);
     void dispatchSgr(Cursor &cursor);
+    int sgrGroupEnd(int index) const;
+    bool isColourSpaceGroup(int index, int end) const;
+    QByteArray sgrForParser() const;
     int parameter(int index, int fallback) const;
     void report(Cursor &cursor, ScannedSequence sequence);
 
@@ -116,20 +155,32 @@ private:
     // Bytes not yet passed through: an unfinished string, or an ESC that ended the
     // last write and may start one.
     QByteArray m_held;
+    // The start of a control sequence that the last write cut off, kept so that the
+    // sequence can still be corrected; and whether a start too long to keep was passed
+    // through instead, which leaves it as it is.
+    QByteArray m_heldCsi;
+    bool m_csiPassed = false;
+    // Control characters inside the control sequence, which the library carries out
+    // where they stand; they go ahead of a corrected sequence.
+    QByteArray m_csiControls;
     qsizetype m_stringLength = 0;
     // The start of a UTF-8 character that the last write cut off.
     QByteArray m_partialText;
     const std::vector<WidthCorrection> *m_corrections = nullptr;
     char m_leader = 0;
     char m_intermediate = 0;
+    // The intermediate of an escape sequence; 0 after a second one, which the library
+    // ignores.
+    char m_escapeIntermediate = 0;
     bool m_csiInvalid = false;
     int m_parameterCount = 0;
     std::array<int, maxParameters> m_parameters{};
     std::array<bool, maxParameters> m_hasSubparameter{};
     // The SGR attributes the library does not keep, as the stream has left them so
     // far; reported as PenExtras when they change.
-    bool m_dim = false;
-    bool m_invisible = false;
+    int m_penExtras = 0;
+    CharacterSets m_sets;
+    SavedCursor m_saved;
 };
 
 } // namespace Terminal

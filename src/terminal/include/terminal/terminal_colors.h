@@ -9,8 +9,8 @@
 namespace Terminal {
 
 // The colours a terminal is drawn with: its default foreground and background, the
-// cursor, the selection and the 16 named colours. The 240 further palette entries are
-// the fixed colour cube and grey ramp every 256-colour terminal shares.
+// cursor, the selection and the 256 palette entries: the 16 named colours, which themes
+// choose, then the colour cube and grey ramp every 256-colour terminal shares.
 struct TerminalColors
 {
     QColor foreground;
@@ -18,10 +18,10 @@ struct TerminalColors
     QColor cursor;
     QColor cursorText;
     QColor selection;
-    std::array<QColor, 16> palette;
+    std::array<QColor, 256> palette;
 
     // Readable on a dark background, and its eight dark colours readable on a light one
-    // (themes replace it).
+    // (themes replace them).
     static TerminalColors defaults();
 
     // The colour a cell colour stands for; `isForeground` picks which default.

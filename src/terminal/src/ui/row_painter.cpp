@@ -39,6 +39,8 @@ void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMet
     }
     if (run.attributes.has(CellStyle::Strike))
         line(top + metrics.ascent * 0.65);
+    if (run.attributes.has(CellStyle::Overline))
+        line(top);
 }
 
 void drawRun(QPainter &painter, const Run &run, qreal top, const CellMetrics &metrics)

@@ -30,6 +30,16 @@ constexpr auto blinkInterval = 500ms;
 constexpr int linesPerNotch = 3;
 constexpr int angleUnitsPerNotch = 120;
 
+// Whether Num Lock was on for a key. Qt does not say; the native modifiers of X and of
+// xkbcommon keep it as Mod2. Where nothing tells, it counts as on, as it usually is.
+bool isNumLockOn(const QKeyEvent &event)
+{
+    constexpr quint32 mod2 = 0x10;
+    static const bool platformTells = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                                      QGuiApplication::platformName().startsWith(u"wayland");
+    return !platformTells || (event.nativeModifiers() & mod2) != 0;
+}
+
 } // namespace
 
 // As in other terminals, the text keeps a few pixels from the pane's edges.
@@ -91,7 +101,12 @@ void TerminalWidget::copySelection()
 
 void TerminalWidget::pasteClipboard()
 {
-    const QString text = QGuiApplication::clipboard()->text();
+    paste(QClipboard::Clipboard);
+}
+
+void TerminalWidget::paste(QClipboard::Mode mode)
+{
+    const QString text = QGuiApplication::clipboard()->text(mode);
     if (!m_bridge || text.isEmpty())
         return;
     m_viewport.scrollToBottom();
@@ -301,15 +316,16 @@ void TerminalWidget::keyPressEvent(QKeyEvent *event)
     const bool controlShift = (modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier);
     if (controlShift && event->key() == Qt::Key_C)
         return copySelection();
-    if (controlShift && event->key() == Qt::Key_V)
+    if ((controlShift && event->key() == Qt::Key_V) ||
+        (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Insert))
         return pasteClipboard();
     if (modifiers == Qt::ShiftModifier &&
         (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
         const int page = std::max(1, m_emulator.rows() - 1);
         return scrollBy(event->key() == Qt::Key_PageUp ? page : -page);
     }
-    const QByteArray bytes =
-        encodeKey({event->key(), modifiers, event->text()}, m_emulator.inputModes());
+    const QByteArray bytes = encodeKey(
+        {event->key(), modifiers, event->text(), isNumLockOn(*event)}, m_emulator.inputModes());
     if (!m_bridge || bytes.isEmpty()) {
         event->ignore();
         return;
@@ -350,6 +366,8 @@ LinePosition TerminalWidget::positionAt(const QPointF &widgetPoint) const
 
 void TerminalWidget::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton)
+        return paste(m_selectionClipboard);
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     const bool thirdClick = event->timestamp() - m_lastDoubleClick <=
@@ -381,8 +399,12 @@ void TerminalWidget::mouseMoveEvent(QMouseEvent *event)
 
 void TerminalWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_selecting = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_selecting = false;
+    const QString text = m_emulator.selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text, m_selectionClipboard);
 }
 
 void TerminalWidget::mouseDoubleClickEvent(QMouseEvent *event)
@@ -466,6 +488,7 @@ void TerminalWidget::focusInEvent(QFocusEvent *event)
     // told from here.
     m_announcedCursor = inputMethodQuery(Qt::ImCursorRectangle).toRect();
     restartBlinking();
+    m_emulator.setFocused(true);
 }
 
 void TerminalWidget::focusOutEvent(QFocusEvent *event)
@@ -474,8 +497,10 @@ void TerminalWidget::focusOutEvent(QFocusEvent *event)
     // Qt asks the input method to commit when the focus leaves; marked text it drops
     // instead must not stay drawn over the cells. A popup (the context menu) takes the
     // focus only for a moment and leaves the composition alone.
-    if (event->reason() != Qt::PopupFocusReason)
+    if (event->reason() != Qt::PopupFocusReason) {
         setComposition({}, 0);
+        m_emulator.setFocused(false);
+    }
     restartBlinking();
 }
 

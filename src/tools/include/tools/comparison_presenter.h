@@ -14,9 +14,13 @@ class ComparisonModel;
 // when closed.
 QDialog *makeComparisonSheet(ComparisonModel *model, QWidget *parent);
 
-// Shows the comparison of the browser's pair in a sheet over the browser: the engine
-// runs through `runInBackground` and the result is drawn when it arrives; a sheet
-// closed before then drops it.
+// Compares the model's pair through `runInBackground` and hands the result to the
+// model on the main thread. Closing the sheet, which cancels the model's run, stops the
+// comparison, and a result that comes anyway is dropped.
+void startComparison(ComparisonModel *model, const Browser::BackgroundRunner &runInBackground);
+
+// Shows the comparison of the browser's pair in a sheet over the browser, started with
+// startComparison.
 Browser::Presenter comparisonPresenter(Browser::BackgroundRunner runInBackground);
 
 } // namespace Tools

@@ -107,12 +107,16 @@ Q_SIGNALS:
 
 private:
     QSet<QString> existingNames() const;
+    void readNextTarget();
     void readingDone(QList<RenameProposal> proposals, QList<FolderCandidate> candidates);
     void edit(int index, const std::function<void(RenameProposal &)> &change);
 
     QStringList m_targets;
     Services m_services;
     QList<RenameProposal> m_proposals;
+    // While reading: the candidates found, and the proposals of the files read so far.
+    QList<FolderCandidate> m_readCandidates;
+    QList<RenameProposal> m_readProposals;
     bool m_started = false;
     bool m_isReading = true;
     int m_progress = 0;

@@ -8,12 +8,15 @@
 #include <QStringList>
 
 #include <optional>
+#include <stop_token>
 
 namespace Tools {
 
 // The comparison of two files line by line, of two folder trees file by file, and of
 // two binary files byte by byte. Every function reads the file system, keeps no state
 // and may run on any thread; none ever reports a failure other than through its result.
+// Those that may take long end soon once their `stop` is requested, with a result fit
+// only to be dropped.
 
 enum class DiffLineKind
 {
@@ -73,7 +76,8 @@ bool isTextFile(const QString &path);
 
 // The line diff of two text files; none when either is not a readable regular file, is
 // not UTF-8, has more than 5,000 lines or is too large to hold the diff's table.
-std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &right);
+std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &right,
+                                        std::stop_token stop = {});
 
 // The longest-common-subsequence diff of two lists of lines, in which a changed block
 // shows its removed lines before its added ones; none when the table cannot be had.
@@ -86,11 +90,12 @@ QHash<QString, QString> regularFiles(const QString &root);
 
 // Whether two files hold the same bytes. Anything that cannot be read to its end, or
 // is not a regular file, counts as different.
-bool filesHaveSameContents(const QString &left, const QString &right);
+bool filesHaveSameContents(const QString &left, const QString &right, std::stop_token stop = {});
 
 // The files of two folder trees with how they differ, sorted by path as people read
 // names (letter case ignored, runs of digits by their value). `threads` compare files
 // at once (0: one per processor).
-QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int threads = 0);
+QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int threads = 0,
+                                  std::stop_token stop = {});
 
 } // namespace Tools

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -31,11 +32,18 @@ class DiffTextFile
 {
 public:
     // None when the path is not a readable regular file, is larger than the size
-    // limit, has more lines than the line limit or is not UTF-8. Lines are counted as
-    // the file is read, and reading stops at the first line over the limit.
-    static std::optional<DiffTextFile> read(const char *nativePath);
+    // limit, has more lines than the line limit or is not UTF-8, or when `stop` is
+    // requested while it is read. Lines are counted as the file is read, and reading
+    // stops at the first line over the limit.
+    static std::optional<DiffTextFile> read(const char *nativePath, std::stop_token stop = {});
     // The same over bytes already read.
     static std::optional<DiffTextFile> fromBytes(std::string_view bytes);
+
+    // A large file's pages go back to the system a slice at a time, so that other
+    // threads that map memory meanwhile do not wait for all of them at once.
+    ~DiffTextFile();
+    DiffTextFile(DiffTextFile &&) = default;
+    DiffTextFile &operator=(DiffTextFile &&) = default;
 
     std::size_t lineCount() const { return m_starts.size() - 1; }
     std::string_view line(std::size_t i) const

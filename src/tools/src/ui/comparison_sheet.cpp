@@ -4,6 +4,7 @@
 #include "core/monospaced_font.h"
 #include "core/opening.h"
 #include "ui/comparison_rows.h"
+#include "ui/diff_lines_view.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -11,15 +12,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTextBlock>
-#include <QTextBlockFormat>
-#include <QTextCharFormat>
-#include <QTextCursor>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -106,9 +102,6 @@ private:
     QString m_text;
 };
 
-const QColor added(0x30, 0xa4, 0x6c);
-const QColor removed(0xe5, 0x48, 0x4d);
-
 } // namespace
 
 ComparisonSheet::ComparisonSheet(ComparisonModel *model, QWidget *parent)
@@ -143,10 +136,8 @@ ComparisonSheet::ComparisonSheet(ComparisonModel *model, QWidget *parent)
                               0, Qt::AlignHCenter);
     m_pages->insertWidget(LoadingPage, centred(progress));
     m_pages->insertWidget(MessagePage, makeMessagePage());
-    m_lines = new QPlainTextEdit;
+    m_lines = new DiffLinesView;
     m_lines->setObjectName(QStringLiteral("diffLines"));
-    m_lines->setReadOnly(true);
-    m_lines->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_lines->setFrameShape(QFrame::NoFrame);
     QFont mono = Core::monospacedFont();
     mono.setPointSizeF(12);
@@ -161,6 +152,7 @@ ComparisonSheet::ComparisonSheet(ComparisonModel *model, QWidget *parent)
             13)));
     layout->addWidget(m_pages, 1);
     connect(model, &ComparisonModel::changed, this, &ComparisonSheet::modelChanged);
+    connect(this, &QDialog::finished, model, &ComparisonModel::cancel);
     modelChanged();
 }
 
@@ -260,7 +252,7 @@ void ComparisonSheet::modelChanged()
         m_pages->setCurrentIndex(MessagePage);
         break;
     case ComparisonModel::Content::Lines:
-        fillLines();
+        m_lines->setRows(&m_model->textRows());
         m_pages->setCurrentIndex(LinesPage);
         break;
     case ComparisonModel::Content::Folder:
@@ -270,44 +262,6 @@ void ComparisonSheet::modelChanged()
         m_pages->setCurrentIndex(NoDifferencesPage);
         break;
     }
-}
-
-// The lines go into one document once; the editor lays out only what it shows.
-void ComparisonSheet::fillLines()
-{
-    if (m_linesFilled)
-        return;
-    m_linesFilled = true;
-    QTextCharFormat text;
-    QTextCharFormat marker;
-    marker.setFontWeight(QFont::Bold);
-    QTextBlockFormat plain;
-    QTextCursor cursor(m_lines->document());
-    cursor.beginEditBlock();
-    bool first = true;
-    for (const DiffLine &line : m_model->textDiff()) {
-        QTextBlockFormat block = plain;
-        QColor markerColor = secondaryColor(this);
-        QString sign = QStringLiteral(" ");
-        if (line.kind != DiffLineKind::Common) {
-            const QColor &color = line.kind == DiffLineKind::Added ? added : removed;
-            QColor background = color;
-            background.setAlphaF(0.12f);
-            block.setBackground(background);
-            markerColor = color;
-            sign = line.kind == DiffLineKind::Added ? QStringLiteral("+") : QStringLiteral("-");
-        }
-        if (first)
-            cursor.setBlockFormat(block);
-        else
-            cursor.insertBlock(block);
-        first = false;
-        marker.setForeground(markerColor);
-        cursor.insertText(sign + QLatin1Char(' '), marker);
-        cursor.insertText(line.text.isEmpty() ? QStringLiteral(" ") : line.text, text);
-    }
-    cursor.endEditBlock();
-    m_lines->moveCursor(QTextCursor::Start);
 }
 
 } // namespace Tools::Ui

@@ -6,17 +6,18 @@
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 class QStackedWidget;
 class QTreeView;
 
 namespace Tools::Ui {
 
 class ComparisonRows;
+class DiffLinesView;
 
 // The sheet that shows a comparison: a header with the two names, the count line, the
 // "Show unchanged" box and Close, over the progress, a message, the lines or the folder
-// rows. Draws its model and forwards the box; closing it deletes it.
+// rows. Draws its model and forwards the box; closing it stops the comparison and
+// deletes the sheet.
 class ComparisonSheet : public QDialog
 {
     Q_OBJECT
@@ -28,18 +29,16 @@ private:
     QWidget *makeMessagePage();
     QWidget *makeFolderPage();
     void modelChanged();
-    void fillLines();
 
     ComparisonModel *m_model;
     QLabel *m_summary = nullptr;
     QCheckBox *m_showIdentical = nullptr;
     QStackedWidget *m_pages = nullptr;
     QLabel *m_message = nullptr;
-    QPlainTextEdit *m_lines = nullptr;
+    DiffLinesView *m_lines = nullptr;
     QTreeView *m_rows = nullptr;
     ComparisonRows *m_rowModel = nullptr;
     QLabel *m_noRows = nullptr;
-    bool m_linesFilled = false;
 };
 
 } // namespace Tools::Ui

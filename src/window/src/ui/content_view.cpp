@@ -2,6 +2,7 @@
 
 #include "app/window_geometry.h"
 #include "core/app_theme.h"
+#include "core/background_pool.h"
 #include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/folder_watcher.h"
@@ -9,6 +10,7 @@
 #include "core/notification_center.h"
 #include "core/opening.h"
 #include "core/sibling_app.h"
+#include "core/stale_partials.h"
 #include "core/tab_chrome.h"
 #include "core/user_defaults.h"
 #include "palette/folder_searcher.h"
@@ -16,6 +18,7 @@
 #include "palette/ui/palette_overlay.h"
 #include "platform/appearance.h"
 #include "platform/desktop_apps.h"
+#include "platform/file_system.h"
 #include "platform/sound.h"
 #include "platform/volumes.h"
 #include "platform/workspace.h"
@@ -47,10 +50,12 @@
 #include <QFrame>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 namespace Window::Ui {
@@ -64,6 +69,18 @@ constexpr auto previewPreparationDelay = std::chrono::milliseconds(300);
 QString newTabTitle()
 {
     return Core::localizedText(QStringLiteral("新しいタブ"), QStringLiteral("New Tab"));
+}
+
+// What runs of the program that were killed left half written goes once per start, on a
+// worker, once the first window is on the screen. The worker has a file system of its
+// own, so that it needs nothing the windows own.
+void removeStalePartialsOnce()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        Core::backgroundPool().start(
+            [] { Core::removeStalePartials(*Platform::makeLocalFileSystem()); });
+    });
 }
 
 } // namespace
@@ -613,6 +630,7 @@ bool ContentView::event(QEvent *event)
     QMetaObject::invokeMethod(
         this,
         [this] {
+            removeStalePartialsOnce();
             m_volumes->refresh();
             if (auto *style = dynamic_cast<SharedIconStyle *>(QApplication::style()))
                 style->loadImageFormatPlugins();

@@ -72,6 +72,9 @@ struct HostEvent
     // Reads a relay-to-host frame; nothing for anything else. A frame with both "d" and
     // "ev" is a payload.
     static std::optional<HostEvent> fromText(const QString &text);
+    // The same on UTF-8 bytes, refused past `maxBytes`: a reader that bounds its messages
+    // itself (the relay, whose host messages may be longer) gives its own bound.
+    static std::optional<HostEvent> fromUtf8(QByteArrayView utf8, qsizetype maxBytes);
 
     bool operator==(const HostEvent &) const = default;
 };

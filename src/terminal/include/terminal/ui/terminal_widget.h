@@ -2,6 +2,7 @@
 
 #include "terminal/viewport.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QTimer>
 #include <QWidget>
@@ -43,6 +44,9 @@ public:
 
     virtual void copySelection();
     void pasteClipboard();
+    // Where a selection made with the mouse goes, and what the middle button pastes:
+    // the X selection (PRIMARY), as in other X programs, unless set otherwise.
+    void setSelectionClipboard(QClipboard::Mode mode) { m_selectionClipboard = mode; }
 
     // The marked text an input method is composing, drawn over the cells at the
     // cursor and not yet sent; empty when no composition is in progress. While one is,
@@ -82,6 +86,7 @@ private:
     void contentsChanged();
     void fitScreenToSize();
     void send(const QByteArray &bytes);
+    void paste(QClipboard::Mode mode);
     void scrollBy(int lines);
     LinePosition positionAt(const QPointF &point) const;
     QRectF cursorRect() const;
@@ -103,6 +108,7 @@ private:
     QString m_composition;
     int m_compositionCaret = 0;
     QRect m_announcedCursor;
+    QClipboard::Mode m_selectionClipboard = QClipboard::Selection;
 };
 
 } // namespace Terminal::Ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <limits>
+
+class QIODevice;
+
+namespace Core {
+
+// What decoding one picture may cost. The picture given is at most `edge` pixels on
+// either side and at most `pixels` pixels in all (a larger one is scaled down to fit,
+// keeping its shape), and the decoders may hold at most `memory` bytes meanwhile, judged
+// from the file's header before anything is decoded, so that a small file that claims a
+// huge picture is refused.
+struct PictureBudget
+{
+    int edge = std::numeric_limits<int>::max();
+    qint64 pixels = std::numeric_limits<qint64>::max();
+    qint64 memory = qint64(64) << 20;
+};
+
+// The size a picture of `full` pixels is given at: its own when it fits the budget's
+// edge and pixels, else the largest of its shape that does (at least 1 by 1).
+QSize fittedPictureSize(QSize full, const PictureBudget &budget);
+
+// A decoded picture, brought to its fitted size if it is larger.
+QImage fitPicture(QImage image, const PictureBudget &budget);
+
+// The picture on `device` (any format of the toolkit's image readers, recognised from
+// its contents) at its fitted size. Formats that can decode at a smaller size (JPEG,
+// most PNG) then never hold the whole picture. A failure says why.
+Result<QImage> readPicture(QIODevice &device, const PictureBudget &budget);
+
+} // namespace Core

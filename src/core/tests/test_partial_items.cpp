@@ -1,0 +1,312 @@
+#include "core/archives.h"
+#include "core/file_ops.h"
+#include "core/stale_partials.h"
+#include "core/url_path.h"
+
+#include "platform/fake_file_system.h"
+#include "platform/fake_trash.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Core;
+using Platform::FileSystemCall;
+
+namespace {
+
+const QDir::Filters everything =
+    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(everything);
+}
+
+QStringList partialsIn(const QString &folder)
+{
+    return entries(folder).filter(QRegularExpression(QStringLiteral("^\\..*\\.part-[0-9a-z]+$")));
+}
+
+// The records of partials in flight.
+QStringList records()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                QStringLiteral("/Velmora/partials"))
+        .entryList(QDir::Files | QDir::Hidden);
+}
+
+// Work of another process of the program that writes a partial: it stops at the first
+// call of `stopAt` on a path containing `pathPart` (in the middle of the partial's writing)
+// until it is killed. The child only does that work and never goes back into the test
+// runner, whose watchdog, the one other thread, holds nothing the work needs.
+class OtherProcessWriter
+{
+public:
+    using Work = std::function<void(Platform::FileSystem &)>;
+
+    OtherProcessWriter(const Work &work, FileSystemCall stopAt, const QString &pathPart)
+    {
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            workAndWait(work, stopAt, pathPart, ready[1], hold[0]);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_hold = hold[1];
+        char byte = 0;
+        m_writing = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~OtherProcessWriter() { kill(); }
+
+    bool isWriting() const { return m_writing; }
+    // As a crash or `kill -9` ends it: nothing of it cleans up.
+    void kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        ::close(m_hold);
+        m_pid = -1;
+    }
+
+private:
+    [[noreturn]] static void workAndWait(const Work &work, FileSystemCall stopAt,
+                                         const QString &pathPart, int ready, int hold)
+    {
+        Platform::FakeFileSystem fileSystem;
+        fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
+            if (call != stopAt || !path.contains(pathPart))
+                return;
+            char byte = 1;
+            (void)!::write(ready, &byte, 1);
+            (void)!::read(hold, &byte, 1); // until killed
+            ::_exit(2);
+        });
+        work(fileSystem);
+        ::_exit(1);
+    }
+
+    pid_t m_pid = -1;
+    int m_hold = -1;
+    bool m_writing = false;
+};
+
+// A copy of `source` into `folder`, stopped half-way through the file's contents.
+std::unique_ptr<OtherProcessWriter> otherProcessCopy(const QString &source, const QString &folder)
+{
+    const auto copy = [=](Platform::FileSystem &fileSystem) {
+        Platform::FakeTrash trash;
+        FileOps ops({fileSystem, trash, nullptr});
+        (void)ops.copyItems({source}, folder);
+    };
+    return std::make_unique<OtherProcessWriter>(copy, FileSystemCall::CopyData, source);
+}
+
+// The expansion of `archive`, stopped once every entry is out, before the folder gets its
+// name.
+std::unique_ptr<OtherProcessWriter> otherProcessExpansion(const QString &archive)
+{
+    const auto expand = [=](Platform::FileSystem &fileSystem) {
+        (void)Archives::extractZipArchive(fileSystem, archive);
+    };
+    return std::make_unique<OtherProcessWriter>(expand, FileSystemCall::Status,
+                                                QStringLiteral(".part-"));
+}
+
+// A big file and a small one to copy, and a folder to copy them into.
+struct CopyFixture
+{
+    TestSupport::TempTree tree;
+    Platform::FakeFileSystem fileSystem;
+    Platform::FakeTrash trash;
+    FileOps ops{{fileSystem, trash, nullptr}};
+    QString big = tree.file(QStringLiteral("big.bin"), QByteArray(1 << 20, 'b'));
+    QString small = tree.file(QStringLiteral("small.txt"), "s");
+    QString dest = tree.folder(QStringLiteral("dest"));
+};
+
+} // namespace
+
+// Partials left by a run of the program that was killed are removed, at the next start
+// or when the next partial is made in their folder; partials still being written, by
+// another process or by this one, and anything of the user's are never touched.
+class TestPartialItems : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void killedWritersPartialGoesLiveOnesStay_data();
+    void killedWritersPartialGoesLiveOnesStay();
+    void partialOfAnotherWindowStays();
+    void partialInAFolderThatIsAwayWaitsForIt();
+    void itemsWithTheLongestNamesAreCopied();
+    void batchesLongerThanAGroupKeepTheirOrder();
+};
+
+void TestPartialItems::killedWritersPartialGoesLiveOnesStay_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("copy, then the next start") << "copy"
+                                               << "start";
+    QTest::newRow("copy, then the next copy into the folder") << "copy"
+                                                              << "copy";
+    QTest::newRow("copy, then the next expansion in the folder") << "copy"
+                                                                 << "expansion";
+    QTest::newRow("expansion, then the next start") << "expansion"
+                                                    << "start";
+    QTest::newRow("expansion, then the next expansion") << "expansion"
+                                                        << "expansion";
+}
+
+void TestPartialItems::killedWritersPartialGoesLiveOnesStay()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, next);
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, big, small, dest] = f;
+    tree.file(QStringLiteral("dest/.notes.txt.part-1a2b3c"), "the user's own");
+    for (const QString &item : {big, small}) {
+        const Result<QString> archive = Archives::makeZipArchive(fileSystem, {item}, {});
+        QVERIFY(archive);
+        QVERIFY(QFile::rename(*archive, dest + u'/' + QFileInfo(*archive).fileName()));
+    }
+
+    const auto other = writer == QLatin1String("copy")
+                           ? otherProcessCopy(big, dest)
+                           : otherProcessExpansion(tree.path(QStringLiteral("dest/big.zip")));
+    QVERIFY(other->isWriting());
+    const QStringList partial = partialsIn(dest).filter(QStringLiteral(".big."));
+    QCOMPARE(partial.size(), 1);
+    QVERIFY(!tree.exists(QStringLiteral("dest/big.bin")) &&
+            !tree.exists(QStringLiteral("dest/big")));
+    QCOMPARE(records().size(), 1);
+    // While its writer lives, neither a start nor another copy into the folder takes it.
+    removeStalePartials(fileSystem);
+    QCOMPARE(ops.copyItems({small}, dest).done.size(), 1);
+    QVERIFY(partialsIn(dest).contains(partial.first()));
+
+    other->kill();
+    QVERIFY(partialsIn(dest).contains(partial.first()));
+    if (next == QLatin1String("start"))
+        removeStalePartials(fileSystem);
+    else if (next == QLatin1String("copy"))
+        QCOMPARE(ops.copyItems({small}, dest).done.size(), 1);
+    else
+        QVERIFY(
+            Archives::extractZipArchive(fileSystem, tree.path(QStringLiteral("dest/small.zip"))));
+    QCOMPARE(partialsIn(dest), QStringList{QStringLiteral(".notes.txt.part-1a2b3c")});
+    QCOMPARE(tree.read(QStringLiteral("dest/.notes.txt.part-1a2b3c")), "the user's own");
+    QVERIFY(!tree.exists(QStringLiteral("dest/big.bin")) &&
+            !tree.exists(QStringLiteral("dest/big")));
+    QCOMPARE(records(), QStringList());
+}
+
+void TestPartialItems::partialOfAnotherWindowStays()
+{
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, source, small, dest] = f;
+    bool inFlight = false;
+    fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
+        if (call != FileSystemCall::CopyData || path != source || inFlight)
+            return;
+        inFlight = true;
+        removeStalePartials(fileSystem);
+        QCOMPARE(ops.copyItems({small}, dest).done.size(), 1);
+        QCOMPARE(partialsIn(dest).size(), 1);
+    });
+    QCOMPARE(ops.copyItems({source}, dest).done,
+             QStringList{tree.path(QStringLiteral("dest/big.bin"))});
+    QVERIFY(inFlight);
+    QCOMPARE(tree.read(QStringLiteral("dest/big.bin")), QByteArray(1 << 20, 'b'));
+    QCOMPARE(entries(dest), (QStringList{QStringLiteral("big.bin"), QStringLiteral("small.txt")}));
+    QCOMPARE(records(), QStringList());
+}
+
+// A disk that was taken out with a partial on it may come back: its record waits.
+void TestPartialItems::partialInAFolderThatIsAwayWaitsForIt()
+{
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, source, small, dest] = f;
+    QVERIFY(otherProcessCopy(source, dest)->isWriting());
+    QVERIFY(QDir(tree.root()).rename(QStringLiteral("dest"), QStringLiteral("away")));
+    removeStalePartials(fileSystem);
+    QCOMPARE(records().size(), 1);
+    QCOMPARE(partialsIn(tree.path(QStringLiteral("away"))).size(), 1);
+
+    QVERIFY(QDir(tree.root()).rename(QStringLiteral("away"), QStringLiteral("dest")));
+    removeStalePartials(fileSystem);
+    QCOMPARE(records(), QStringList());
+    QCOMPARE(entries(dest), QStringList());
+}
+
+// The hidden name adds to the item's: it is shortened to stay within the system's limit of
+// 255 bytes a name.
+void TestPartialItems::itemsWithTheLongestNamesAreCopied()
+{
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, big, small, dest] = f;
+    const QString name = QString(83, QChar(0x3042)) + QStringLiteral("xy.txt"); // 249 + 6 bytes
+    QCOMPARE(name.toUtf8().size(), 255);
+    const QString file = tree.file(name, "long");
+    const QString folder = tree.file(QString(255, u'f') + QStringLiteral("/inner"), "in");
+    const BatchOutcome<QString> copied =
+        ops.copyItems({file, *UrlPath::parentFolder(folder)}, dest);
+    QVERIFY(!copied.hasFailures());
+    QCOMPARE(tree.read(QStringLiteral("dest/") + name), "long");
+    QCOMPARE(tree.read(QStringLiteral("dest/") + QString(255, u'f') + QStringLiteral("/inner")),
+             "in");
+}
+
+// Copies across file systems are named in groups, renames at once: a batch that mixes
+// them, longer than a group, still reports every item in its own place.
+void TestPartialItems::batchesLongerThanAGroupKeepTheirOrder()
+{
+    CopyFixture f;
+    auto &[tree, fileSystem, trash, ops, big, small, dest] = f;
+    fileSystem.setRenameBetweenFoldersError(EXDEV);
+    QList<QPair<QString, QString>> relocations;
+    QStringList expected;
+    qsizetype renamed = 0;
+    for (int i = 0; i < 150; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        const QString item = tree.file(QStringLiteral("src/") + name, name.toUtf8());
+        const QString to = i % 7 == 3 ? tree.path(QStringLiteral("src/renamed-") + name)
+                                      : UrlPath::childPath(dest, name);
+        relocations.append({item, to});
+        expected.append(to);
+        renamed += i % 7 == 3 ? 1 : 0;
+    }
+    const BatchOutcome<QString> moved = ops.relocateItems(relocations);
+    QVERIFY(!moved.hasFailures());
+    QCOMPARE(moved.done, expected);
+    for (int i = 0; i < 150; ++i) {
+        QFile copy(expected[i]);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QStringLiteral("f%1.txt").arg(i).toUtf8());
+    }
+    QCOMPARE(entries(tree.path(QStringLiteral("src"))).size(), renamed);
+    QCOMPARE(records(), QStringList());
+}
+
+VEL_TEST_MAIN_CORE(TestPartialItems)
+#include "test_partial_items.moc"
