@@ -43,12 +43,13 @@ struct Notification;
 
 namespace Browser {
 
-// The browser of one tab: the folder it shows, its listing and selection, the state of
-// its rename field and confirmations, and every decision its commands make. It lists
-// through the shared cache and a background lister, watches its folder, records the
-// tab's history and carries out the window-bound commands meant for its window. Owned
-// by the tab's browser widget, which draws it and forwards input; it lives as long as
-// the tab stays active.
+// The browser of one tab, as the rest of the program sees it: the folder it shows and
+// the window it is in, and the parts that each own one concern of it (the listing,
+// the selection, the item actions, the commands, the location and status text, the
+// sheets, the view modes, the search and Git). Itself it follows the tab's folder
+// (recording the history, watching the folder, telling the parts) and the
+// application's coming and going. Owned by the tab's browser widget, which draws it
+// and forwards input; it lives as long as the tab stays active.
 class FileBrowserView : public QObject
 {
     Q_OBJECT
@@ -87,7 +88,7 @@ public:
     const SelectionModel &selection() const { return *m_selection; }
 
     // What is done to items (open, copy, paste, duplicate, trash, rename, tags, ...):
-    // the commands below, the item menu and the panels hand it the items they act on.
+    // the commands, the item menu and the panels hand it the items they act on.
     ItemActions &actions() { return *m_actions; }
     // The browser's commands, as the command bus and the views give them.
     BrowserCommands &commands() { return *m_commands; }
