@@ -72,7 +72,7 @@ private Q_SLOTS:
         ToolsWindow w(f, folder);
         QTRY_COMPARE(w.table->model()->rowCount(), 3);
         w.selectRows({0, 1});
-        WindowFixture::post(Core::Names::tessalineRename, static_cast<QObject *>(w.window));
+        f.post(Core::Names::tessalineRename, static_cast<QObject *>(w.window));
         QDialog *sheet = nullptr;
         QTRY_VERIFY((sheet = w.window->findChild<QDialog *>(u"batchRenameSheet"_s)));
 
@@ -106,9 +106,8 @@ private Q_SLOTS:
         QSignalSpy ended(runner, &Tools::CustomActionRunner::finished);
         const Core::CustomAction action{u"0F8E5E4A-1B2C-4D3E-9F00-AABBCCDDEEFF"_s, u"List"_s,
                                         u"printf '%s\\n' {files} > listed"_s};
-        Core::NotificationCenter::defaultCenter().post(
-            Core::Names::tessalineRunCustomAction, {},
-            {{Core::customActionKey, QVariant::fromValue(action)}});
+        f.commandCenter().postIn(w.window, Core::Names::tessalineRunCustomAction, {},
+                                 {{Core::customActionKey, QVariant::fromValue(action)}});
         QTRY_VERIFY_WITH_TIMEOUT(f.tree.exists(u"work/listed"_s), 20000);
         QTRY_COMPARE(f.tree.read(u"work/listed"_s),
                      (folder + u"/a b.txt\n"_s + folder + u"/it's.txt\n"_s).toUtf8());

@@ -41,10 +41,11 @@ Qt::DropAction dropOn(QWidget *viewport, QPoint at, const QString &path)
 // A window showing one folder of the fixture's tree in the real browser.
 struct BrowserWindow
 {
+    WindowFixture &fixture;
     std::unique_ptr<Window::Ui::MainWindow> window;
     QTableView *table = nullptr;
 
-    BrowserWindow(WindowFixture &f, const QString &folder)
+    BrowserWindow(WindowFixture &f, const QString &folder) : fixture(f)
     {
         f.services.parts.makeBrowserView = Window::browserMaker(f.services);
         window = f.makeWindow(App::BrowserTabsModel::Restore::Nothing);
@@ -71,7 +72,7 @@ struct BrowserWindow
 
     void post(const QString &command)
     {
-        WindowFixture::post(command, static_cast<QObject *>(window.get()));
+        fixture.post(command, static_cast<QObject *>(window.get()));
     }
 };
 
@@ -219,9 +220,8 @@ void TestBrowser::pathWithAControlCharacterIsNotTyped()
     b.select(b.names().first());
     QStringList typed;
     QObject receiver;
-    Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineSendTextToTerminal, &receiver,
-        [&](const Core::Notification &n) { typed.append(n.object.toString()); });
+    f.center.observe(Core::Names::tessalineSendTextToTerminal, &receiver,
+                     [&](const Core::Notification &n) { typed.append(n.object.toString()); });
     b.post(Core::Names::tessalineInsertPathToTerminal);
     QVERIFY(typed.isEmpty());
     QCOMPARE(sound.count(), 1);

@@ -31,7 +31,7 @@ void TestCommandReceivers::everyCommandOfTheTableHasAReceiver()
     // A tab showing a folder: the browser's commands are observed by its browser.
     auto window = fixture.windowOn(fixture.tree.folder(QStringLiteral("work")));
     QVERIFY(WindowFixture::activate(window.get()));
-    const Core::NotificationCenter &center = Core::NotificationCenter::defaultCenter();
+    const Core::NotificationCenter &center = fixture.center;
     TestSupport::TempSettings scratch;
     Core::AppTheme theme(scratch.defaults);
 
@@ -77,8 +77,7 @@ void TestCommandReceivers::everyCommandThePalettePostsHasAReceiver()
             command.action();
     QVERIFY(!posted.isEmpty());
     for (const QString &name : posted) {
-        QVERIFY2(Core::NotificationCenter::defaultCenter().observerCount(name) > 0,
-                 name.toUtf8().constData());
+        QVERIFY2(fixture.center.observerCount(name) > 0, name.toUtf8().constData());
     }
 }
 

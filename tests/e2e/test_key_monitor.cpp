@@ -29,21 +29,20 @@ private:
 void TestKeyMonitor::init()
 {
     m_posted.clear();
+    m_fixture = std::make_unique<WindowFixture>();
     for (const QString &name : {Core::Names::tessalineQuickLook, Core::Names::tessalineBack,
                                 Core::Names::tessalineForward}) {
-        Core::NotificationCenter::defaultCenter().observe(
-            name, &m_observer, [this](const Core::Notification &n) {
-                m_posted.append({n.name, n.objectAsQObject()});
-            });
+        m_fixture->center.observe(name, &m_observer, [this](const Core::Notification &n) {
+            m_posted.append({n.name, n.targetWindow()});
+        });
     }
-    m_fixture = std::make_unique<WindowFixture>();
     m_window = m_fixture->makeWindow();
     QVERIFY(WindowFixture::activate(m_window.get()));
 }
 
 void TestKeyMonitor::cleanup()
 {
-    Core::NotificationCenter::defaultCenter().removeObservers(&m_observer);
+    m_fixture->center.removeObservers(&m_observer);
     m_window.reset();
     m_fixture.reset();
 }

@@ -66,7 +66,7 @@ void TestPalette::cleanup()
 
 PaletteOverlay *TestPalette::openPalette()
 {
-    WindowFixture::post(Core::Names::tessalineCommandPalette);
+    m_fixture->post(Core::Names::tessalineCommandPalette);
     auto *overlay = m_window->findChild<PaletteOverlay *>();
     if (overlay && !QTest::qWaitFor([overlay] { return overlay->view().field()->hasFocus(); }))
         return nullptr;
@@ -113,7 +113,7 @@ void TestPalette::folderFoundByKanaOpensInANewTab()
 
 void TestPalette::typedTextGoesToThePromptOnlyWithoutControls()
 {
-    WindowFixture::post(Core::Names::tessalineToggleTerminal);
+    m_fixture->post(Core::Names::tessalineToggleTerminal);
     auto *pane = m_window->findChild<Terminal::Ui::TerminalPane *>();
     QTRY_VERIFY(pane && pane->currentView());
     auto *shell =
@@ -131,15 +131,15 @@ void TestPalette::typedTextGoesToThePromptOnlyWithoutControls()
     // A program that asked for bracketed paste gets the text marked as pasted.
     shell->clearWritten();
     shell->pushOutput("\x1b[?2004h");
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal, u"ls -l"_s);
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal, u"ls -l"_s);
     QCOMPARE(shell->written(), QByteArray("\x1b[200~ls -l\x1b[201~"));
 
     // A line end would run what comes before it: refused whole, with a beep.
     shell->clearWritten();
     auto *sound = static_cast<Platform::FakeSound *>(m_fixture->services.sound);
     const int beeps = sound->count();
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal, u"ls\nrm -rf ~"_s);
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal, u"a\x1b[201~b"_s);
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal, u"ls\nrm -rf ~"_s);
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal, u"a\x1b[201~b"_s);
     QVERIFY(shell->written().isEmpty());
     QCOMPARE(sound->count(), beeps + 2);
 }

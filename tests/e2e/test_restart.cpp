@@ -128,7 +128,7 @@ void TestRestart::aClosedWindowLeavesTheOpenWindowsTabs()
         MainWindow *b = app.windows().last();
         WindowFixture::tabsOf(b).showUnregisteredFolder(kept);
         WindowFixture::tabsOf(a).showUnregisteredFolder(gone);
-        WindowFixture::post(Core::Names::tessalineCloseTab, static_cast<QObject *>(a.data()));
+        fixture.post(Core::Names::tessalineCloseTab, static_cast<QObject *>(a.data()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!a);
         QCOMPARE(app.windows().size(), 1);

@@ -38,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(field && table);
         QTRY_COMPARE(table->model()->rowCount(), 3);
         QVERIFY(WindowFixture::activate(window.get()));
-        WindowFixture::post(Core::Names::tessalineFocusSearch);
+        f.post(Core::Names::tessalineFocusSearch);
         QTRY_VERIFY(field->hasFocus());
 
         window->findChild<QToolButton *>(QStringLiteral("searchScopeContent"))->click();
@@ -49,8 +49,8 @@ private Q_SLOTS:
             names.append(table->model()->index(row, 0).data().toString());
         QCOMPARE(names, (QStringList{QStringLiteral("memo.txt"), QStringLiteral("plan.md")}));
 
-        WindowFixture::post(Core::Names::tessalineSaveSearch,
-                            QVariant::fromValue(static_cast<QObject *>(window.get())));
+        f.post(Core::Names::tessalineSaveSearch,
+               QVariant::fromValue(static_cast<QObject *>(window.get())));
         auto *save = window->findChild<QPushButton *>(QStringLiteral("saveSearch"));
         QVERIFY(save);
         save->click();

@@ -31,15 +31,15 @@ void TestSidebarWindow::smartFolderOpensItsScopeThenAppliesTheSearch()
                                    QStringLiteral("report"), scope};
     std::optional<QString> shownWhenApplied;
     QObject context;
-    Core::NotificationCenter::defaultCenter().observe(
+    fixture.commandCenter().observe(
         Core::Names::tessalineApplySearch, &context, [&](const Core::Notification &n) {
             QCOMPARE(Core::notificationObject<Core::SmartFolder>(n.object), std::optional(folder));
             const auto *active = window->tabs()->model().activeTab();
             shownWhenApplied = active->temporaryRoot ? active->temporaryRoot->path : QString();
         });
     // Anything but a saved search is ignored.
-    WindowFixture::post(Core::Names::tessalineRunSmartSearch, QStringLiteral("x"));
-    WindowFixture::post(Core::Names::tessalineRunSmartSearch, QVariant::fromValue(folder));
+    fixture.post(Core::Names::tessalineRunSmartSearch, QStringLiteral("x"));
+    fixture.post(Core::Names::tessalineRunSmartSearch, QVariant::fromValue(folder));
     QTRY_COMPARE(shownWhenApplied, std::optional(scope));
 }
 
@@ -50,9 +50,9 @@ void TestSidebarWindow::recentFilesCommandFillsTheColumnAndReturns()
     QVERIFY(WindowFixture::activate(window.get()));
     auto *outline = window->findChild<Sidebar::Ui::OutlineView *>();
     QVERIFY(outline && outline->isVisible());
-    WindowFixture::post(Core::Names::tessalineToggleRecentFiles);
+    fixture.post(Core::Names::tessalineToggleRecentFiles);
     QVERIFY(!outline->isVisible());
-    WindowFixture::post(Core::Names::tessalineToggleRecentFiles);
+    fixture.post(Core::Names::tessalineToggleRecentFiles);
     QVERIFY(outline->isVisible());
 }
 

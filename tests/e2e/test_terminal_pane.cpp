@@ -111,7 +111,7 @@ void TestTerminalPane::focusingTheTerminalTriesSixTimes()
     QVERIFY(WindowFixture::activate(m_window.get()));
 
     // The first try comes at once, the retries one a turn.
-    Core::NotificationCenter::defaultCenter().post(Core::Names::tessalineFocusRightPane);
+    m_fixture->commandCenter().postIn(m_window.get(), Core::Names::tessalineFocusRightPane);
     QVERIFY(container && container->isVisible());
     QWidget *view = nullptr;
     for (int turn = 1; turn <= 10; ++turn) {
@@ -134,20 +134,20 @@ void TestTerminalPane::theSideWithoutTheFocusIsDimmed()
     // Without the pane nothing is dimmed.
     QCOMPARE(shadeOf(browserColumn()), 0.0);
 
-    WindowFixture::post(Core::Names::tessalineFocusLeftPane, m_window.get());
-    WindowFixture::post(Core::Names::tessalineToggleTerminal, m_window.get());
+    m_fixture->post(Core::Names::tessalineFocusLeftPane, m_window.get());
+    m_fixture->post(Core::Names::tessalineToggleTerminal, m_window.get());
     QVERIFY(pane()->isVisible());
     QTRY_COMPARE(shadeOf(pane()), 0.35);
     QCOMPARE(shadeOf(browserColumn()), 0.0);
 
-    WindowFixture::post(Core::Names::tessalineFocusRightPane, m_window.get());
+    m_fixture->post(Core::Names::tessalineFocusRightPane, m_window.get());
     QVERIFY(terminalFocused());
     QTRY_COMPARE(shadeOf(browserColumn()), 0.35);
     QTRY_COMPARE(shadeOf(pane()), 0.0);
     QVERIFY(!pane()->graphicsEffect());
     QVERIFY(!browserColumn()->graphicsEffect());
 
-    WindowFixture::post(Core::Names::tessalineToggleTerminal, m_window.get());
+    m_fixture->post(Core::Names::tessalineToggleTerminal, m_window.get());
     QTRY_COMPARE(shadeOf(browserColumn()), 0.0);
 }
 
@@ -184,12 +184,12 @@ void TestTerminalPane::ctrlGraveClosesTheTerminalFromInsideIt()
 {
     m_window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
     QVERIFY(WindowFixture::activate(m_window.get()));
-    WindowFixture::post(Core::Names::tessalineToggleTerminal, m_window.get());
+    m_fixture->post(Core::Names::tessalineToggleTerminal, m_window.get());
     QVERIFY(pane()->isVisible());
     const auto *close = pane()->findChild<QWidget *>(QStringLiteral("terminalClose"));
     QVERIFY(close);
     QCOMPARE(close->toolTip(), QStringLiteral("Close the terminal (Ctrl+`)"));
-    WindowFixture::post(Core::Names::tessalineFocusRightPane, m_window.get());
+    m_fixture->post(Core::Names::tessalineFocusRightPane, m_window.get());
     QTRY_VERIFY(terminalFocused());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_QuoteLeft, Qt::ControlModifier);
     QTRY_VERIFY(!pane()->isVisible());

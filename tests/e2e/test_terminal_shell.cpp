@@ -155,8 +155,8 @@ void TestTerminalShell::paneShowsTheShellOfTheTabsFolder()
     QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(window.get())), promptTimeoutMs);
 
     // The shell works in the tab's folder.
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QStringLiteral("pwd; echo \"h\"\"i\""));
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal,
+                    QStringLiteral("pwd; echo \"h\"\"i\""));
     pressReturn(window.get());
     QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("hi")), promptTimeoutMs);
     QVERIFY(printed(viewOf(window.get()), folder));
@@ -170,12 +170,11 @@ void TestTerminalShell::sentTextReachesOneWindowOnly()
         QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(w)), promptTimeoutMs);
     // The text is the object, so the key window types it.
     QVERIFY(WindowFixture::activate(first.get()));
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QStringLiteral("echo \"fi\"\"rst\""));
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal, QStringLiteral("echo \"fi\"\"rst\""));
     pressReturn(first.get());
     QVERIFY(WindowFixture::activate(second.get()));
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QStringLiteral("echo \"se\"\"cond\""));
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal,
+                    QStringLiteral("echo \"se\"\"cond\""));
     pressReturn(second.get());
     QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(first.get()), QStringLiteral("first")),
                              promptTimeoutMs);
@@ -192,14 +191,14 @@ void TestTerminalShell::clearWipesTheScreenWhileAProgramRuns()
     auto window = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("work")));
     QVERIFY(WindowFixture::activate(window.get()));
     QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(window.get())), promptTimeoutMs);
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QStringLiteral("echo \"ma\"\"rk\"; cat"));
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal,
+                    QStringLiteral("echo \"ma\"\"rk\"; cat"));
     pressReturn(window.get());
     QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("mark")),
                              promptTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window.get())->isShellInForeground(), promptTimeoutMs);
 
-    WindowFixture::post(Core::Names::tessalineClearTerminal);
+    m_fixture->post(Core::Names::tessalineClearTerminal);
     QVERIFY(!shows(viewOf(window.get()), QStringLiteral("ma")));
 }
 
@@ -214,8 +213,8 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
     QVERIFY(WindowFixture::activate(first.get()));
 
     // The key window does not open the folder whose shell lives in the other window.
-    WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
-                        QVariant::fromValue(Core::TerminalSessionRef{two}));
+    m_fixture->post(Core::Names::tessalineActivateTerminalSession,
+                    QVariant::fromValue(Core::TerminalSessionRef{two}));
     QCOMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), one);
     QCOMPARE(WindowFixture::tabsOf(second.get()).activeTab()->terminalFolder(), two);
 
@@ -223,8 +222,8 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
     // came to the front above).
     QVERIFY(WindowFixture::activate(first.get()));
     const QString three = m_fixture->tree.folder(QStringLiteral("three"));
-    WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
-                        QVariant::fromValue(Core::TerminalSessionRef{three}));
+    m_fixture->post(Core::Names::tessalineActivateTerminalSession,
+                    QVariant::fromValue(Core::TerminalSessionRef{three}));
     QCOMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), three);
     QCOMPARE(WindowFixture::tabsOf(second.get()).activeTab()->terminalFolder(), two);
 }

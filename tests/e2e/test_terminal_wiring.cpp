@@ -67,19 +67,19 @@ void TestTerminalWiring::sendingAndClearingActInTheKeyWindowOnly()
     firstShell->clearWritten();
     secondShell->clearWritten();
 
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal, QStringLiteral("ls "));
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal, QStringLiteral("ls "));
     QCOMPARE(secondShell->written(), QByteArray("ls "));
     QVERIFY(firstShell->written().isEmpty());
 
     // At the prompt the shell redraws on Ctrl-L; the other window hears nothing.
     secondShell->clearWritten();
-    WindowFixture::post(Core::Names::tessalineClearTerminal);
+    m_fixture->post(Core::Names::tessalineClearTerminal);
     QCOMPARE(secondShell->written(), QByteArray("\x0c"));
     QVERIFY(firstShell->written().isEmpty());
 
     // Named with a window, the command goes there even when another one is in front.
-    WindowFixture::post(Core::Names::tessalineSendTextToTerminal,
-                        QVariant::fromValue<QObject *>(first.get()));
+    m_fixture->post(Core::Names::tessalineSendTextToTerminal,
+                    QVariant::fromValue<QObject *>(first.get()));
     QVERIFY(firstShell->written().isEmpty());
 }
 
@@ -92,15 +92,15 @@ void TestTerminalWiring::activatingASessionGoesToTheWindowHoldingIt()
     App::BrowserTabsModel &secondTabs = WindowFixture::tabsOf(second.get());
     const QString secondFolder = *secondTabs.activeTab()->terminalFolder();
 
-    WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
-                        QVariant::fromValue(Core::TerminalSessionRef{held}));
+    m_fixture->post(Core::Names::tessalineActivateTerminalSession,
+                    QVariant::fromValue(Core::TerminalSessionRef{held}));
     QCOMPARE(*secondTabs.activeTab()->terminalFolder(), secondFolder);
     QTRY_COMPARE(QApplication::activeWindow(), first.get());
 
     // A folder no window has a terminal for opens in the front window, and only there.
     const QString elsewhere = m_fixture->tree.folder(QStringLiteral("elsewhere"));
-    WindowFixture::post(Core::Names::tessalineActivateTerminalSession,
-                        QVariant::fromValue(Core::TerminalSessionRef{elsewhere}));
+    m_fixture->post(Core::Names::tessalineActivateTerminalSession,
+                    QVariant::fromValue(Core::TerminalSessionRef{elsewhere}));
     App::BrowserTabsModel &firstTabs = WindowFixture::tabsOf(first.get());
     QCOMPARE(firstTabs.tabs().size(), 1);
     QCOMPARE(*firstTabs.activeTab()->terminalFolder(), elsewhere);

@@ -59,12 +59,12 @@ void TestTwoWindows::closeTabActsInTheKeyWindowOnly()
     auto w = twoWindowsWithTwoTabsEach();
     QVERIFY(w);
     activate(w->second.get());
-    WindowFixture::post(Core::Names::tessalineCloseTab);
+    w->fixture.post(Core::Names::tessalineCloseTab);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 1);
     QCOMPARE(w->first->tabs()->model().tabs().size(), 2);
 
     activate(w->first.get());
-    WindowFixture::post(Core::Names::tessalineCloseTab);
+    w->fixture.post(Core::Names::tessalineCloseTab);
     QCOMPARE(w->first->tabs()->model().tabs().size(), 1);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 1);
 }
@@ -74,7 +74,7 @@ void TestTwoWindows::closeTabGivenAWindowActsInThatWindow()
     auto w = twoWindowsWithTwoTabsEach();
     QVERIFY(w);
     activate(w->second.get());
-    WindowFixture::post(Core::Names::tessalineCloseTab, w->first.get());
+    w->fixture.post(Core::Names::tessalineCloseTab, w->first.get());
     QCOMPARE(w->first->tabs()->model().tabs().size(), 1);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 2);
 }
@@ -84,8 +84,8 @@ void TestTwoWindows::closingTheLastTabClosesOnlyThatWindow()
     auto w = twoWindowsWithTwoTabsEach();
     QVERIFY(w);
     activate(w->second.get());
-    WindowFixture::post(Core::Names::tessalineCloseTab);
-    WindowFixture::post(Core::Names::tessalineCloseTab);
+    w->fixture.post(Core::Names::tessalineCloseTab);
+    w->fixture.post(Core::Names::tessalineCloseTab);
     QTRY_VERIFY(!w->second->isVisible());
     QVERIFY(w->first->isVisible());
     QCOMPARE(w->first->tabs()->model().tabs().size(), 2);
@@ -96,7 +96,7 @@ void TestTwoWindows::newTabActsInTheKeyWindowOnly()
     auto w = twoWindowsWithTwoTabsEach();
     QVERIFY(w);
     activate(w->first.get());
-    WindowFixture::post(Core::Names::tessalineNewTab);
+    w->fixture.post(Core::Names::tessalineNewTab);
     QCOMPARE(w->first->tabs()->model().tabs().size(), 3);
     QCOMPARE(w->second->tabs()->model().tabs().size(), 2);
 }

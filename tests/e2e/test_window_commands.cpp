@@ -53,12 +53,12 @@ void TestWindowCommands::toggleTerminalWidensAndNarrowsTheWindow()
     const QRect visible = m_window->screen()->availableGeometry();
     const QRect widened = App::widenedWindowFrame(before, App::defaultTerminalPaneWidth, visible);
 
-    WindowFixture::post(Core::Names::tessalineToggleTerminal);
+    m_fixture->post(Core::Names::tessalineToggleTerminal);
     QVERIFY(pane->isVisible());
     QCOMPARE(m_fixture->defaults->boolValue(QStringLiteral("terminalEnabled")), true);
     QTRY_COMPARE(m_window->width(), widened.width());
 
-    WindowFixture::post(Core::Names::tessalineToggleTerminal);
+    m_fixture->post(Core::Names::tessalineToggleTerminal);
     QVERIFY(!pane->isVisible());
     QCOMPARE(m_fixture->defaults->boolValue(QStringLiteral("terminalEnabled")), false);
     // Never narrower than the window's own minimum.
@@ -73,7 +73,7 @@ void TestWindowCommands::goToFolderExpandsTheTildeAndOpensTheFolder()
 {
     const QString folder = QDir::homePath() + QStringLiteral("/Projects");
     QVERIFY(QDir().mkpath(folder));
-    WindowFixture::post(Core::Names::tessalineGoToFolderPrompt);
+    m_fixture->post(Core::Names::tessalineGoToFolderPrompt);
     auto *dialog = m_window->findChild<QDialog *>(QStringLiteral("goToFolderDialog"));
     QVERIFY(dialog && dialog->isVisible());
     dialog->findChild<QLineEdit *>()->setText(QStringLiteral("~/Projects \n"));

@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/key_routing.h"
 #include "core/app_theme.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
@@ -464,9 +465,13 @@ bool applySettingCommand(const Command &command, Core::UserDefaults &defaults,
     }
 }
 
-void postCommandNotification(const QString &name)
+void postCommand(Core::NotificationCenter &center, const Command &command, QObject *window,
+                 std::optional<KeyFocus> focus)
 {
-    Core::NotificationCenter::defaultCenter().post(name);
+    const QVariant object = command.kind == CommandKind::GoToPlace
+                                ? QVariant(QUrl::fromLocalFile(command.value.toString()))
+                                : QVariant();
+    center.postIn(window, command.notification, object, focus ? focusInfo(*focus) : QVariantMap());
 }
 
 } // namespace App

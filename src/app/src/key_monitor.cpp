@@ -6,10 +6,9 @@ namespace App {
 
 namespace {
 
-bool isTextInput(KeyTarget focus)
+bool isTextInput(KeyFocus focus)
 {
-    return focus == KeyTarget::Terminal || focus == KeyTarget::EditableText ||
-           focus == KeyTarget::TextField;
+    return focus == KeyFocus::Terminal || focus == KeyFocus::TextField;
 }
 
 // The keypad flag, which arrow keys carry, does not count as a modifier.
@@ -23,8 +22,8 @@ bool hasModifier(const KeyPress &press)
 
 KeyAction arrowAction(const KeyPress &press)
 {
-    if (press.previewVisible || !press.hasWindow || press.focus != KeyTarget::Table ||
-        !press.inFileList)
+    if (press.previewVisible || !press.hasWindow || press.focus != KeyFocus::FileList ||
+        !press.inTable)
         return KeyAction::Pass;
     if (press.key == Qt::Key_Right)
         return KeyAction::ExpandSelection;
@@ -42,7 +41,7 @@ KeyAction handleMonitoredKey(const KeyPress &press)
     if (press.key == Qt::Key_Space)
         return press.previewVisible ? KeyAction::ClosePreview : KeyAction::Preview;
     if ((press.key == Qt::Key_Return || press.key == Qt::Key_Enter) && !press.previewVisible &&
-        press.inFileList)
+        press.focus == KeyFocus::FileList)
         return KeyAction::Open;
     return arrowAction(press);
 }

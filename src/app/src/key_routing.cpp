@@ -1,9 +1,13 @@
 #include "app/key_routing.h"
 
+#include "core/notification_center.h"
+
 #include <QHash>
 
 namespace App {
 namespace {
+
+const QString commandFocusKey = QStringLiteral("focus");
 
 constexpr Qt::KeyboardModifiers countedModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -122,11 +126,41 @@ KeyRoute routeKey(KeyFocus focus, QKeyCombination key, CommandScope scope)
     return KeyRoute::Command;
 }
 
+CommandReceiver commandReceiver(CommandScope scope, KeyFocus focus)
+{
+    const bool typing = focus == KeyFocus::Terminal || focus == KeyFocus::TextField;
+    switch (scope) {
+    case CommandScope::Window:
+        return CommandReceiver::Window;
+    case CommandScope::Browser:
+        return typing ? CommandReceiver::Nobody : CommandReceiver::Browser;
+    case CommandScope::FocusedPane:
+        if (typing)
+            return CommandReceiver::FocusedWidget;
+        return focus == KeyFocus::FileList ? CommandReceiver::Browser : CommandReceiver::Nobody;
+    }
+    return CommandReceiver::Nobody;
+}
+
 bool commandActs(CommandScope scope, KeyFocus focus)
 {
-    if (scope != CommandScope::Browser)
-        return true;
-    return focus != KeyFocus::Terminal && focus != KeyFocus::TextField;
+    return commandReceiver(scope, focus) != CommandReceiver::Nobody;
+}
+
+QVariantMap focusInfo(KeyFocus focus)
+{
+    return {{commandFocusKey, int(focus)}};
+}
+
+std::optional<KeyFocus> commandFocus(const Core::Notification &notification)
+{
+    const QVariant focus = notification.userInfo.value(commandFocusKey);
+    if (focus.metaType() != QMetaType::fromType<int>())
+        return std::nullopt;
+    const int value = focus.toInt();
+    if (value < int(KeyFocus::FileList) || value > int(KeyFocus::Elsewhere))
+        return std::nullopt;
+    return KeyFocus(value);
 }
 
 std::optional<CommandScope> shortcutScope(QKeyCombination key)

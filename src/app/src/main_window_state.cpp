@@ -8,14 +8,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace App {
 
 MainWindowState::MainWindowState(BrowserTabsModel &tabs, const RegisteredFolders &folders,
                                  DisplayName displayName)
     : m_tabs(tabs), m_folders(folders),
-      m_displayName(displayName ? std::move(displayName) : DisplayName([](const QString &path) {
-          return Core::displayName(path);
-      }))
+      m_displayName(displayName
+                        ? std::move(displayName)
+                        : DisplayName([names = std::make_shared<Core::DisplayNames>()](
+                                          const QString &path) { return names->name(path); }))
 {
 }
 
@@ -203,13 +206,12 @@ RecentFilesState toggledRecentFiles(RecentFilesState state)
     return state;
 }
 
-bool windowShouldAct(const Core::Notification &notification, const QObject *window,
-                     const QObject *keyWindow)
+bool windowShouldAct(const Core::Notification &notification, const QObject *window)
 {
-    const QObject *objectWindow = notification.objectAsQObject();
-    if (objectWindow && !objectWindow->isWindowType() && !objectWindow->isWidgetType())
-        objectWindow = nullptr;
-    return Core::browserShouldAct(window, objectWindow, keyWindow);
+    const QObject *target = notification.objectAsQObject();
+    if (!target || (!target->isWindowType() && !target->isWidgetType()))
+        target = notification.givenIn();
+    return target && target == window;
 }
 
 } // namespace App

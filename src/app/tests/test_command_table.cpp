@@ -202,11 +202,11 @@ void TestCommandTable::togglesAndPickersWriteTheirSettings()
 void TestCommandTable::postedCommandsCarryNoObject()
 {
     QObject receiver;
+    Core::NotificationCenter center;
     QList<Core::Notification> received;
-    Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineNewTab, &receiver,
-        [&](const Core::Notification &n) { received.append(n); });
-    postCommandNotification(find(m_commands, QStringLiteral("tab.new"))->notification);
+    center.observe(Core::Names::tessalineNewTab, &receiver,
+                   [&](const Core::Notification &n) { received.append(n); });
+    postCommand(center, *find(m_commands, QStringLiteral("tab.new")), nullptr, std::nullopt);
     QCOMPARE(received.size(), 1);
     QVERIFY(!received.first().object.isValid());
     QVERIFY(received.first().userInfo.isEmpty());

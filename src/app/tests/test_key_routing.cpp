@@ -8,6 +8,8 @@
 using namespace App;
 
 Q_DECLARE_METATYPE(App::KeyFocus)
+Q_DECLARE_METATYPE(App::CommandScope)
+Q_DECLARE_METATYPE(App::CommandReceiver)
 
 namespace {
 
@@ -40,6 +42,9 @@ private Q_SLOTS:
     void eachKeyReachesTheFocusedPane_data();
     void eachKeyReachesTheFocusedPane();
     void menuCommandsActOnlyWhereTheyBelong();
+    void oneReceiverTakesEachCommand_data();
+    void oneReceiverTakesEachCommand();
+    void theFocusTravelsWithTheCommand();
 };
 
 void TestKeyRouting::eachKeyReachesTheFocusedPane_data()
@@ -131,6 +136,57 @@ void TestKeyRouting::menuCommandsActOnlyWhereTheyBelong()
     for (KeyFocus focus : {KeyFocus::FileList, KeyFocus::Elsewhere})
         QVERIFY(commandActs(CommandScope::Browser, focus));
     QVERIFY(commandActs(CommandScope::FocusedPane, KeyFocus::Terminal));
+}
+
+// Who carries a command out, by where the focus was: the browser and the focused widget
+// never both take Copy, and nobody takes it from the sidebar.
+void TestKeyRouting::oneReceiverTakesEachCommand_data()
+{
+    QTest::addColumn<CommandScope>("scope");
+    QTest::addColumn<KeyFocus>("focus");
+    QTest::addColumn<CommandReceiver>("receiver");
+    const auto row = [](const char *name, CommandScope scope, KeyFocus focus,
+                        CommandReceiver receiver) {
+        QTest::newRow(name) << scope << focus << receiver;
+    };
+    using S = CommandScope;
+    using F = KeyFocus;
+    using R = CommandReceiver;
+    row("trash from the list", S::Browser, F::FileList, R::Browser);
+    row("trash from the sidebar's menu", S::Browser, F::Elsewhere, R::Browser);
+    row("trash while typing in the terminal", S::Browser, F::Terminal, R::Nobody);
+    row("trash while typing in a field", S::Browser, F::TextField, R::Nobody);
+    row("copy in the list", S::FocusedPane, F::FileList, R::Browser);
+    row("copy in the terminal", S::FocusedPane, F::Terminal, R::FocusedWidget);
+    row("copy in a field", S::FocusedPane, F::TextField, R::FocusedWidget);
+    row("copy in the sidebar", S::FocusedPane, F::Elsewhere, R::Nobody);
+    row("back from the terminal", S::Window, F::Terminal, R::Window);
+}
+
+void TestKeyRouting::oneReceiverTakesEachCommand()
+{
+    QFETCH(CommandScope, scope);
+    QFETCH(KeyFocus, focus);
+    QFETCH(CommandReceiver, receiver);
+    QCOMPARE(commandReceiver(scope, focus), receiver);
+    QCOMPARE(commandActs(scope, focus), receiver != CommandReceiver::Nobody);
+}
+
+// What a window posts with a command is read back as it was; anything else under the
+// key is no focus at all, so a stray value never lets a command act.
+void TestKeyRouting::theFocusTravelsWithTheCommand()
+{
+    for (KeyFocus focus :
+         {KeyFocus::FileList, KeyFocus::Terminal, KeyFocus::TextField, KeyFocus::Elsewhere}) {
+        const Core::Notification n{Core::Names::tessalineCopy, {}, focusInfo(focus)};
+        QCOMPARE(commandFocus(n), std::optional(focus));
+    }
+    const QString key = focusInfo(KeyFocus::FileList).firstKey();
+    QCOMPARE(commandFocus(Core::Notification{Core::Names::tessalineCopy, {}, {}}), std::nullopt);
+    QCOMPARE(commandFocus(Core::Notification{Core::Names::tessalineCopy, {}, {{key, 99}}}),
+             std::nullopt);
+    QCOMPARE(commandFocus(Core::Notification{Core::Names::tessalineCopy, {}, {{key, u"0"_qs}}}),
+             std::nullopt);
 }
 
 VEL_TEST_MAIN_CORE(TestKeyRouting)

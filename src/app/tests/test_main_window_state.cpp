@@ -309,15 +309,18 @@ void TestMainWindowState::windowCommandsGoToOneWindow()
 {
     QObject first;
     QObject second;
-    Core::Notification closeTab{Core::Names::tessalineCloseTab, {}, {}};
-    QVERIFY(App::windowShouldAct(closeTab, &first, &first));
-    QVERIFY(!App::windowShouldAct(closeTab, &second, &first));
+    // Given in the first window (its menu, its keys).
+    const QVariantMap inFirst{{Core::commandWindowKey, QVariant::fromValue<QObject *>(&first)}};
+    Core::Notification closeTab{Core::Names::tessalineCloseTab, {}, inFirst};
+    QVERIFY(App::windowShouldAct(closeTab, &first));
+    QVERIFY(!App::windowShouldAct(closeTab, &second));
     // Without any window to aim at, no window acts.
-    QVERIFY(!App::windowShouldAct(closeTab, &first, nullptr));
+    QVERIFY(
+        !App::windowShouldAct(Core::Notification{Core::Names::tessalineCloseTab, {}, {}}, &first));
     // A plain object is data, not a target.
-    Core::Notification withData{
-        Core::Names::tessalineGoTo, QVariant::fromValue<QObject *>(&second), {}};
-    QVERIFY(App::windowShouldAct(withData, &first, &first));
+    Core::Notification withData{Core::Names::tessalineGoTo, QVariant::fromValue<QObject *>(&second),
+                                inFirst};
+    QVERIFY(App::windowShouldAct(withData, &first));
 }
 
 VEL_TEST_MAIN(TestMainWindowState)

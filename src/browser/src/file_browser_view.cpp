@@ -24,33 +24,6 @@
 
 namespace Browser {
 
-// One background listing: what it was asked for, and what it found.
-struct FileBrowserView::Listing
-{
-    QString folder;
-    bool showHidden = false;
-    // The order the listing was sorted in off the main thread.
-    Core::FileSortOrder sortOrder;
-    quint64 generation = 0;
-    quint64 cacheStart = 0;
-    QList<Core::FileItem> byName; // as the lister gave it, for the cache
-    // What the browser showed of the folder before, lent to the lister.
-    QList<Core::FileItem> previous;
-    // Whether some entries' tags are still to be read, after the listing is shown. Such
-    // a listing is shown but neither cached nor lent from: its records would pass on
-    // "no tags" for entries never asked.
-    bool tagsPending = false;
-    bool shownAsColumn = false;
-    QList<Core::FileItem> items;
-    QList<Core::FileItem> sorted;
-    std::optional<qint64> freeSpace;
-    // The folders shown as columns and the outline's open folders, listed again.
-    QStringList columnFolders;
-    QStringList childFolders;
-    FolderListings::Batch columns;
-    FolderListings::Batch children;
-};
-
 FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices services, QObject *parent)
     : QObject(parent), m_context(std::move(context)),
       m_services(browserServicesWithDefaults(std::move(services))),
@@ -60,22 +33,31 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
       m_outline(new OutlineState(folderListingServices(), this)),
       m_columns(
           new FolderListings(folderListingServices(), FolderListings::CacheRefresh::Store, this)),
-      m_search(new FolderSearch({[this] { return currentFolder(); },
-                                 [this] { return showHidden(); }, [this] { return m_sortOrder; }},
-                                m_services, this)),
-      m_sortOrder(Core::FileSortOrderStore::load(*m_services.defaults))
+      m_search(
+          new FolderSearch({[this] { return currentFolder(); }, [this] { return showHidden(); },
+                            [this] { return m_listing->sortOrder(); }},
+                           m_services, this)),
+      m_selection(
+          new SelectionModel([this]() -> const QList<Core::FileItem> & { return displayedItems(); },
+                             m_services.selectionStore, m_services.clock, this))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
+    m_modes = new BrowserModes(*this, *m_outline, *m_search, m_services);
+    connect(m_modes, &BrowserModes::outlineModeChanged, this, &FileBrowserView::itemsChanged);
+    connect(m_modes, &BrowserModes::viewModeChosen, this, &FileBrowserView::focusFileListRequested);
     if (m_services.watchHub)
         m_watcher = std::make_unique<Core::DirectoryWatcher>(
             *m_services.watchHub, *m_services.center, m_services.clock, m_services.fileSystem);
-    m_lastSortColumn = Core::FileSortOrderStore::column(
-                           Core::FileSortOrderStore::columnSetting.read(*m_services.defaults))
-                           .value_or(Core::FileSortColumn::Name);
     m_shownFolder = currentFolder();
     m_shownHidden = showHidden();
     // Connected before any view hears of new items, so none sees a stale answer.
-    connect(this, &FileBrowserView::itemsChanged, this, [this] { m_everythingSelected = false; });
+    connect(this, &FileBrowserView::itemsChanged, m_selection, &SelectionModel::itemsReplaced);
+    m_listing = new BrowserListing(
+        m_services, {*m_outline, *m_columns, *m_search, *m_selection},
+        [this] { return currentFolder(); }, [this] { return showHidden(); }, this);
+    connect(m_listing, &BrowserListing::itemsChanged, this, &FileBrowserView::itemsChanged);
+    connect(m_listing, &BrowserListing::columnsChanged, this, &FileBrowserView::columnsChanged);
+    connect(m_listing, &BrowserListing::listed, this, &FileBrowserView::revealAskedItems);
     if (m_context.tabs)
         connect(m_context.tabs, &App::BrowserTabsModel::tabsChanged, this,
                 &FileBrowserView::folderMoved);
@@ -89,22 +71,51 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     // A search that delivers its results starts with nothing selected among them.
     connect(m_search, &FolderSearch::resultsChanged, this, [this](bool published) {
         if (published)
-            setSelection({});
+            m_selection->set({});
         Q_EMIT itemsChanged();
     });
     connect(m_outline, &OutlineState::rowsChanged, this, [this] {
-        if (m_outlineMode)
+        if (m_modes->isOutlineMode())
             Q_EMIT itemsChanged();
     });
-    connect(m_columns, &FolderListings::changed, this, &FileBrowserView::columnsChanged);
-    m_actions = new ItemActions(*this, m_services);
-    connect(m_actions, &ItemActions::clipboardWritten, this, &FileBrowserView::clipboardWritten);
-    connect(m_actions, &ItemActions::cutItemsMoved, this, &FileBrowserView::cutItemsMoved);
-    connect(m_actions, &ItemActions::inlineRenameRequested, this,
-            &FileBrowserView::startInlineRename);
-    observeCommands();
-    observeViewMode();
-    observeBarSettings();
+    m_sheets = new BrowserSheets(m_services.presenters, *m_git, this);
+    connect(m_sheets, &BrowserSheets::renameFieldClosed, this,
+            &FileBrowserView::focusFileListRequested);
+    connect(m_sheets, &BrowserSheets::contentRenameFinished, this, [this] { reload(false); });
+    m_location = new BrowserLocation(*this, m_services);
+    m_actions = new ItemActions(itemActionHost(), this);
+    ItemFileActions &files = m_actions->files();
+    connect(&files, &ItemFileActions::clipboardWritten, this, &FileBrowserView::clipboardWritten);
+    connect(&files, &ItemFileActions::cutItemsMoved, this, &FileBrowserView::cutItemsMoved);
+    connect(&files, &ItemFileActions::inlineRenameRequested, m_sheets,
+            &BrowserSheets::startInlineRename);
+    connect(m_sheets, &BrowserSheets::deleteConfirmed, &files, &ItemFileActions::deletePermanently);
+    connect(m_sheets, &BrowserSheets::renameCommitted, &files, &ItemFileActions::rename);
+    m_commands = new BrowserCommands(*this, m_services);
+    // A preview this browser asked for moves with its selection.
+    connect(m_selection, &SelectionModel::changed, this, [this] {
+        const auto item = m_selection->first();
+        if (item && m_services.quickLook.follow)
+            m_services.quickLook.follow(item->path(), this);
+    });
+}
+
+// What the item actions act for: this browser's tab and parts, not the browser.
+ItemActionHost FileBrowserView::itemActionHost()
+{
+    ItemActionHost host;
+    host.services = &m_services;
+    host.context = &m_context;
+    host.selection = m_selection;
+    host.sheets = m_sheets;
+    host.git = m_git;
+    host.location = m_location;
+    host.currentFolder = [this] { return currentFolder(); };
+    host.showFolder = [this](const QString &folder) { setCurrentFolder(folder); };
+    host.window = [this] { return window(); };
+    host.displayed = [this]() -> const QList<Core::FileItem> & { return displayedItems(); };
+    host.showInfo = [this] { m_commands->showInfo(); };
+    return host;
 }
 
 FileBrowserView::~FileBrowserView() = default;
@@ -114,14 +125,14 @@ FileBrowserView::~FileBrowserView() = default;
 FolderListings::Services FileBrowserView::folderListingServices()
 {
     return {m_services.cache, m_services.lister, m_services.runInBackground,
-            [this] { return showHidden(); }, [this] { return m_sortOrder; }};
+            [this] { return showHidden(); }, [this] { return m_listing->sortOrder(); }};
 }
 
 const QList<Core::FileItem> &FileBrowserView::displayedItems() const
 {
     if (m_search->isActive())
         return m_search->results();
-    return showsOutline() ? m_outline->rows() : m_items;
+    return m_modes->showsOutline() ? m_outline->rows() : m_listing->items();
 }
 
 QString FileBrowserView::currentFolder() const
@@ -153,9 +164,8 @@ void FileBrowserView::appear()
     m_onScreen = true;
     m_readSinceLeft = true;
     // A listing started ahead of the first showing is as fresh as one started now.
-    const bool listedAhead = std::exchange(m_listedAhead, false) && m_listingUnderWay &&
-                             m_listingUnderWay->folder == currentFolder() &&
-                             m_listingUnderWay->showHidden == showHidden();
+    const bool listedAhead =
+        std::exchange(m_listedAhead, false) && m_listing->isListing(currentFolder(), showHidden());
     if (!listedAhead)
         reload(false);
     m_git->refresh(currentFolder(), false);
@@ -196,10 +206,10 @@ void FileBrowserView::folderMoved()
     }
     if (m_services.recentDirectories)
         m_services.recentDirectories->add(folder);
-    m_renameItem.reset();
+    m_sheets->forgetInlineRename();
     m_outline->reset();
     m_search->clear();
-    showNotice({});
+    m_location->showNotice({});
     Q_EMIT currentFolderChanged();
     reload(false);
     m_git->refresh(folder, false);
@@ -217,366 +227,42 @@ void FileBrowserView::startWatching()
 
 void FileBrowserView::reload(bool keepSelection)
 {
-    const QString folder = currentFolder();
-    const bool hidden = showHidden();
-    auto cached = m_services.cache->items(folder, hidden);
-    if (cached) {
-        m_items = sortedListing(*cached, m_sortOrder);
-        m_itemsLackTags = false;
-        m_outline->setTopLevel(m_items);
-        pruneSelection(keepSelection);
-        Q_EMIT itemsChanged();
-    } else if (!keepSelection) {
-        m_items.clear();
-        m_itemsLackTags = false;
-        m_outline->setTopLevel(m_items);
-        pruneSelection(false);
-        Q_EMIT itemsChanged();
-    } else {
-        pruneSelection(true);
-    }
-    auto listing = std::make_shared<Listing>();
-    listing->folder = folder;
-    listing->showHidden = hidden;
-    listing->sortOrder = m_sortOrder;
-    listing->generation = ++m_reloadGeneration;
-    m_listingUnderWay = ListingUnderWay{folder, hidden};
-    listing->cacheStart = m_services.cache->startListing();
-    // Sorted by name as the new listing will be, the earlier one lends its records quickest.
-    listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
-    listing->columnFolders = m_columns->folders();
-    listing->childFolders = m_outline->children().folders();
-    if (cached || keepSelection || !listNamesFirst(listing))
-        startListing(listing);
+    m_listing->reload(keepSelection);
 }
 
-void FileBrowserView::startListing(const std::shared_ptr<Listing> &listing)
-{
-    m_services.runInBackground(
-        this,
-        [listing, lister = m_services.lister, listEntries = m_services.listEntries,
-         readTags = m_services.readTags, freeSpace = m_services.freeSpace] {
-            listFolder(*listing, lister, listEntries, readTags);
-            listing->items = sortedListing(listing->byName, listing->sortOrder);
-            listing->freeSpace = freeSpace(listing->folder);
-            // The folder shown is also the last column; it is read once.
-            QStringList columnFolders = listing->columnFolders;
-            listing->shownAsColumn =
-                columnFolders.removeAll(Core::UrlPath::standardized(listing->folder)) > 0;
-            listing->columns = FolderListings::listAll(lister, columnFolders, listing->showHidden,
-                                                       listing->cacheStart, listing->sortOrder);
-            addShownColumn(*listing);
-            listing->children =
-                FolderListings::listAll(lister, listing->childFolders, listing->showHidden,
-                                        listing->cacheStart, listing->sortOrder);
-        },
-        [this, listing] {
-            applyListing(*listing);
-            if (!listing->tagsPending || listing->generation != m_reloadGeneration)
-                return;
-            // Read on several threads, the tags would slow the paint of the rows just
-            // listed; they follow it.
-            if (!m_services.afterPendingPaints) {
-                readPendingTags(listing);
-                return;
-            }
-            m_services.afterPendingPaints(this, [this, listing] {
-                if (listing->generation == m_reloadGeneration)
-                    readPendingTags(listing);
-            });
-        });
-}
-
-namespace {
-
-// Sizes and dates are unknown in a names-only listing: it cannot be shown in their order.
-bool orderNeedsStatus(const Core::FileSortOrder &order)
-{
-    return !order.isEmpty() && order.first().column != Core::FileSortColumn::Name &&
-           order.first().column != Core::FileSortColumn::Kind;
-}
-
-} // namespace
-
-// A large folder's names show before its entries are read, when the order they are shown
-// in needs no status: the full listing then replaces them row for row. They stand in for
-// nothing else: never cached, never lent to a listing, never a column's listing. The full
-// listing starts once the names are in: run side by side, the two share the processors
-// with the window being built, and the names come too late for its first paint. Answers
-// whether it took the listing on.
-bool FileBrowserView::listNamesFirst(const std::shared_ptr<Listing> &listing)
-{
-    // A smaller folder lists whole in a few milliseconds: its rows would only flash
-    // without sizes and dates.
-    constexpr qsizetype namesFirstFrom = 1000;
-    if (!m_services.listNames || orderNeedsStatus(listing->sortOrder))
-        return false;
-    auto names = std::make_shared<QList<Core::FileItem>>();
-    m_services.runInBackground(
-        this,
-        [names, listNames = m_services.listNames, folder = listing->folder,
-         hidden = listing->showHidden, order = listing->sortOrder] {
-            QList<Core::FileItem> byName = listNames(folder, hidden);
-            if (byName.size() >= namesFirstFrom)
-                *names = sortedListing(byName, order);
-        },
-        [this, names, listing] {
-            // A newer listing was asked for meanwhile: it runs on its own.
-            if (listing->generation != m_reloadGeneration)
-                return;
-            if (!names->isEmpty() && !orderNeedsStatus(m_sortOrder)) {
-                m_itemsLackTags = true;
-                showItems(*names, listing->sortOrder, false);
-            }
-            startListing(listing);
-        });
-    return true;
-}
-
-// The shown folder's entries, with every tag read when that is quick, else with the tags
-// the earlier listing lends and the rest left for readPendingTags.
-void FileBrowserView::listFolder(Listing &listing, const Lister &lister,
-                                 const EntryLister &listEntries, const TagReader &readTags)
-{
-    // Tags of this many entries are read at once: it takes a few milliseconds, and the
-    // listing then shows complete.
-    constexpr qsizetype tagsReadAtOnce = 2000;
-    if (!listEntries || !readTags) {
-        listing.byName = lister(listing.folder, listing.showHidden, listing.previous);
-        listing.previous = {};
-        return;
-    }
-    qsizetype unread = 0;
-    listing.byName = listEntries(listing.folder, listing.showHidden, listing.previous, unread);
-    if (unread > 0 && unread <= tagsReadAtOnce) {
-        readTags(listing.byName, listing.previous);
-        unread = 0;
-    }
-    listing.tagsPending = unread > 0;
-    if (!listing.tagsPending)
-        listing.previous = {};
-}
-
-// The second pass of a large listing: the tags of new and changed entries. The listing
-// shows without them meanwhile; the records whose tags were lent already have them, so
-// nothing shown goes away and comes back.
-void FileBrowserView::readPendingTags(const std::shared_ptr<Listing> &listing)
-{
-    m_services.runInBackground(
-        this,
-        [listing, readTags = m_services.readTags] {
-            readTags(listing->byName, listing->previous);
-            listing->previous = {};
-            listing->tagsPending = false;
-            listing->items = sortedListing(listing->byName, listing->sortOrder);
-            addShownColumn(*listing);
-        },
-        [this, listing] { applyListing(*listing); });
-}
-
-// The folder shown is also the last column when the columns reach it: its listing is
-// read once and given to the column too (to the cache only once its tags are read).
-void FileBrowserView::addShownColumn(Listing &listing)
-{
-    if (!listing.shownAsColumn)
-        return;
-    const QString shown = Core::UrlPath::standardized(listing.folder);
-    if (listing.tagsPending)
-        listing.columns.byName.remove(shown);
-    else
-        listing.columns.byName.insert(shown, listing.byName);
-    listing.columns.listings.insert(shown, listing.items);
-}
-
-void FileBrowserView::applyListing(const Listing &listing)
-{
-    // Even a superseded listing refreshes the cache, unless a later one is there.
-    if (!listing.tagsPending)
-        m_services.cache->store(listing.byName, listing.folder, listing.showHidden,
-                                listing.cacheStart);
-    m_columns->refreshCache(listing.columns);
-    if (listing.generation != m_reloadGeneration)
-        return;
-    m_listingUnderWay.reset();
-    m_itemsLackTags = listing.tagsPending;
-    if (listing.freeSpace != m_freeSpace) {
-        m_freeSpace = listing.freeSpace;
-        Q_EMIT freeSpaceChanged();
-    }
-    showItems(listing.items, listing.sortOrder, applyFolderListings(listing));
-    revealAskedItems();
-}
-
-// Once: a later listing keeps the selection as the user left it.
+// What a tab was opened to show is selected once, when its first listing holds it: a
+// later listing keeps the selection as the user left it.
 void FileBrowserView::revealAskedItems()
 {
     const QStringList paths = std::exchange(m_context.reveal, {});
     if (!paths.isEmpty())
-        selectPaths(paths);
+        m_selection->selectPaths(paths);
     if (std::exchange(m_context.revealInfo, false))
-        showInfo();
+        m_commands->showInfo();
 }
 
-// Shows a listing of the folder sorted in `order` (re-sorted when the order changed
-// since), announcing a change when it or the open folders differ from what is shown.
-void FileBrowserView::showItems(const QList<Core::FileItem> &items,
-                                const Core::FileSortOrder &order, bool foldersChanged)
+std::optional<BrowserPanel> FileBrowserView::shownPanel() const
 {
-    QList<Core::FileItem> sorted = items;
-    if (order != m_sortOrder)
-        Core::sortFileItems(sorted, m_sortOrder);
-    const bool listingChanged = sorted != m_items;
-    if (!listingChanged && !foldersChanged)
-        return;
-    if (listingChanged)
-        m_items = std::move(sorted);
-    m_outline->setTopLevel(m_items);
-    pruneSelection(true);
-    Q_EMIT itemsChanged();
-}
-
-// Columns and open folders take the reload's listings of them; each announces nothing
-// by itself, so one reload that changed several shows one change.
-bool FileBrowserView::applyFolderListings(const Listing &listing)
-{
-    const bool columnsChangedNow = m_columns->apply(listing.columns);
-    const bool childrenChanged = m_outline->children().apply(listing.children);
-    if (columnsChangedNow)
-        Q_EMIT columnsChanged();
-    return childrenChanged;
-}
-
-void FileBrowserView::pruneSelection(bool keep)
-{
-    if (m_selection.isEmpty())
-        return;
-    QSet<QString> kept;
-    // Rows inside open folders are shown as much as the folder's own items, so a
-    // selected child row stays selected while it still exists.
-    if (keep) {
-        for (const Core::FileItem &item : displayedItems())
-            if (m_selection.contains(item.id()))
-                kept.insert(item.id());
-    }
-    if (kept == m_selection)
-        return;
-    m_everythingSelected = false;
-    m_selection = std::move(kept);
-    publishSelection();
-    Q_EMIT selectionChanged();
-}
-
-void FileBrowserView::setSelection(const QSet<QString> &ids)
-{
-    if (ids == m_selection)
-        return;
-    m_everythingSelected = false;
-    m_selection = ids;
-    publishSelection();
-    Q_EMIT selectionChanged();
-}
-
-void FileBrowserView::selectPaths(const QStringList &paths)
-{
-    QSet<QString> ids;
-    for (const QString &path : paths)
-        ids.insert(Core::UrlPath::standardized(path));
-    setSelection(ids);
-}
-
-QList<Core::FileItem> FileBrowserView::selectedItems() const
-{
-    QList<Core::FileItem> selected;
-    if (m_selection.isEmpty())
-        return selected;
-    for (const Core::FileItem &item : displayedItems())
-        if (m_selection.contains(item.id()))
-            selected.append(item);
-    return selected;
-}
-
-std::optional<Core::FileItem> FileBrowserView::firstSelectedItem() const
-{
-    // Without a selection nothing is looked up: each item's id is a path made anew.
-    if (m_selection.isEmpty())
-        return std::nullopt;
-    for (const Core::FileItem &item : displayedItems())
-        if (m_selection.contains(item.id()))
-            return item;
+    if (m_context.folderSizeScope)
+        return BrowserPanel::FolderSizes;
+    if (m_context.duplicateScope && Core::UrlPath::standardized(*m_context.duplicateScope) ==
+                                        Core::UrlPath::standardized(currentFolder()))
+        return BrowserPanel::Duplicates;
     return std::nullopt;
 }
 
-QList<QUrl> FileBrowserView::selectedUrls() const
+void FileBrowserView::applicationBecameActive()
 {
-    QList<QUrl> urls;
-    for (const Core::FileItem &item : selectedItems())
-        urls.append(item.url());
-    return urls;
-}
-
-void FileBrowserView::publishSelection()
-{
-    if (!m_services.selectionStore)
+    if (std::exchange(m_readSinceLeft, true))
         return;
-    QStringList paths;
-    for (const Core::FileItem &item : selectedItems())
-        paths.append(item.path());
-    m_services.selectionStore->setPaths(paths);
+    reload(true);
+    startWatching();
+    m_git->refresh(currentFolder(), true);
 }
 
-QList<QUrl> FileBrowserView::dragUrls(const Core::FileItem &item) const
+void FileBrowserView::applicationBecameInactive()
 {
-    if (m_selection.contains(item.id()))
-        return selectedUrls();
-    return {item.url()};
-}
-
-void FileBrowserView::selectOnPress(const Core::FileItem &item)
-{
-    if (!m_selection.contains(item.id()))
-        setSelection({item.id()});
-}
-
-void FileBrowserView::setSortOrder(const Core::FileSortOrder &order)
-{
-    m_sortOrder = order;
-    applySortDefaults();
-    Core::FileSortOrderStore::save(m_sortOrder, *m_services.defaults);
-    m_search->resort(m_sortOrder);
-    resortAll();
-    Q_EMIT sortOrderChanged();
-}
-
-// The first click on a column sorts names and kinds from A and dates and sizes from
-// the newest and largest; later clicks on the same column toggle as the header says.
-void FileBrowserView::applySortDefaults()
-{
-    if (m_sortOrder.isEmpty())
-        return;
-    const Core::FileSortColumn column = m_sortOrder.first().column;
-    if (column != m_lastSortColumn) {
-        const bool ascending =
-            column == Core::FileSortColumn::Name || column == Core::FileSortColumn::Kind;
-        if (m_sortOrder.first().ascending != ascending)
-            m_sortOrder = {Core::FileSortOrderStore::comparator(column, ascending)};
-    }
-    m_lastSortColumn = column;
-}
-
-void FileBrowserView::resortAll()
-{
-    Core::sortFileItems(m_items, m_sortOrder);
-    m_outline->resort();
-    m_outline->setTopLevel(m_items);
-    m_columns->resort();
-    Q_EMIT itemsChanged();
-    Q_EMIT columnsChanged();
-}
-
-void FileBrowserView::beep() const
-{
-    if (m_services.beep)
-        m_services.beep();
+    m_readSinceLeft = false;
 }
 
 } // namespace Browser

@@ -205,4 +205,15 @@ void GitStatusModel::runAction(const QString &folder, const QStringList &command
         });
 }
 
+std::optional<GitBranchControl> GitStatusModel::branchControl() const
+{
+    const auto branch = currentBranch();
+    if (!branch)
+        return std::nullopt;
+    const auto atLeastOne = [](std::optional<qint64> count) {
+        return count && *count >= 1 ? count : std::nullopt;
+    };
+    return GitBranchControl{*branch, atLeastOne(status()->ahead), atLeastOne(status()->behind)};
+}
+
 } // namespace Browser

@@ -85,8 +85,8 @@ struct Fixture
     QHash<QString, QList<Core::FileItem>> disk; // folder -> entries; "." names are hidden
     int listings = 0;                           // folders read from "disk"
     int beeps = 0;
-    Browser::GitRunner git; // none: every folder lies outside a working tree
-    QObject *keyWindow = nullptr;
+    Browser::GitRunner git;                // none: every folder lies outside a working tree
+    QObject *keyWindow = nullptr;          // where the posted commands are given
     QList<Core::FileSearchQuery> searches; // every search that ran, in order
     Core::SmartFoldersStore *smartFolders = nullptr;
     Browser::BrowserPresenters presenters;
@@ -101,7 +101,6 @@ struct Fixture
         s.cache = &cache;
         s.smartFolders = smartFolders;
         s.beep = [this] { ++beeps; };
-        s.keyWindow = [this] { return keyWindow; };
         s.openPath = [](const QString &) { return true; };
         s.lister = [this](const QString &folder, bool showHidden, const QList<Core::FileItem> &) {
             ++listings;
@@ -137,6 +136,12 @@ struct Fixture
             queue.jobs.append({context, std::move(work), std::move(done)});
         };
         return s;
+    }
+
+    // Posts a command as the menu of the key window gives it.
+    void post(const QString &name, const QVariant &object = {}, const QVariantMap &userInfo = {})
+    {
+        center.postIn(keyWindow, name, object, userInfo);
     }
 
     // A browser of a new tab under `root`, showing `folder`.

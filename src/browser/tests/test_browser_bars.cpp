@@ -39,7 +39,7 @@ private Q_SLOTS:
         QFETCH(QStringList, crumbs);
         Fixture f;
         auto view = f.browser(root, folder);
-        QCOMPARE(view->breadcrumbFolders(), crumbs);
+        QCOMPARE(view->location().breadcrumbFolders(), crumbs);
     }
 
     void pathBarFollowsFirstDisplayedSelection()
@@ -49,13 +49,13 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
-        QCOMPARE(view->pathBarSegments(), (QStringList{u"/"_s, u"/a"_s}));
-        view->setSelection({u"/a/3"_s, u"/a/2"_s});
-        QCOMPARE(view->pathBarTarget(), u"/a/2"_s);
-        QCOMPARE(view->pathBarSegments(), (QStringList{u"/"_s, u"/a"_s, u"/a/2"_s}));
+        QCOMPARE(view->location().pathBarSegments(), (QStringList{u"/"_s, u"/a"_s}));
+        view->selection().set({u"/a/3"_s, u"/a/2"_s});
+        QCOMPARE(view->location().pathBarTarget(), u"/a/2"_s);
+        QCOMPARE(view->location().pathBarSegments(), (QStringList{u"/"_s, u"/a"_s, u"/a/2"_s}));
         // A selected item that is no longer shown is not followed.
-        view->setSelection({u"/a/gone"_s});
-        QCOMPARE(view->pathBarTarget(), u"/a"_s);
+        view->selection().set({u"/a/gone"_s});
+        QCOMPARE(view->location().pathBarTarget(), u"/a"_s);
     }
 
     void pathSegmentShowsFoldersOpensFilesIgnoresVanished()
@@ -68,9 +68,9 @@ private Q_SLOTS:
         file.close();
         Fixture f;
         auto view = f.browser(dir.path(), dir.path());
-        view->activatePathSegment(dir.path() + u"/gone"_s);
+        view->location().activatePathSegment(dir.path() + u"/gone"_s);
         QCOMPARE(view->currentFolder(), dir.path());
-        view->activatePathSegment(sub);
+        view->location().activatePathSegment(sub);
         QCOMPARE(view->currentFolder(), sub);
         QCOMPARE(f.beeps, 0);
     }
@@ -94,7 +94,7 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a/"_s);
         if (!terminal.isEmpty())
             f.tabs.setActiveTerminalPath(terminal);
-        QCOMPARE(view->followTerminalFolder(enabled).value_or(QString()), expected);
+        QCOMPARE(view->location().followTerminalFolder(enabled).value_or(QString()), expected);
     }
 
     void followTerminalPostsGoTo()
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QObject observer;
         f.center.observe(Core::Names::tessalineGoTo, &observer,
                          [&](const Core::Notification &n) { objects << n.object; });
-        view->followTerminal(u"/t/x y"_s);
+        view->location().followTerminal(u"/t/x y"_s);
         QCOMPARE(objects.size(), 1);
         QCOMPARE(objects[0].toUrl(), QUrl::fromLocalFile(u"/t/x y"_s));
     }
@@ -115,12 +115,12 @@ private Q_SLOTS:
         Fixture f;
         f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
         auto view = f.browser(u"/a"_s, u"/a"_s);
-        QCOMPARE(view->statusBarText(), u"0 items"_s);
+        QCOMPARE(view->location().statusBarText(), u"0 items"_s);
         view->reload(false);
         f.queue.finishAll();
-        view->setSelection({u"/a/1"_s});
-        QVERIFY(view->statusBarText().startsWith(u"2 items (1 selected), "_s));
-        QVERIFY(view->statusBarText().endsWith(u" available"_s));
+        view->selection().set({u"/a/1"_s});
+        QVERIFY(view->location().statusBarText().startsWith(u"2 items (1 selected), "_s));
+        QVERIFY(view->location().statusBarText().endsWith(u" available"_s));
     }
 
     void gitStatusFollowsTheFolder()
@@ -145,17 +145,17 @@ private Q_SLOTS:
         view->appear();
         f.queue.finishAll();
         QVERIFY(!view->gitStatus().status());
-        QVERIFY(!view->gitBranchControl());
+        QVERIFY(!view->gitStatus().branchControl());
         QCOMPARE(asked, QStringList{u"/a"_s});
         view->setCurrentFolder(u"/repo/sub"_s);
         f.queue.finishAll();
         QCOMPARE(view->gitStatus().currentBranch().value_or(QString()), u"main"_s);
         // Ahead 0 and behind 2: only the commits not yet pulled show.
-        QCOMPARE(view->gitBranchControl(),
+        QCOMPARE(view->gitStatus().branchControl(),
                  (Browser::GitBranchControl{u"main"_s, std::nullopt, qint64(2)}));
         // A change of the files asks again even within the two seconds.
         asked.clear();
-        f.center.post(Core::Names::tessalineFilesChanged);
+        f.post(Core::Names::tessalineFilesChanged);
         f.queue.finishAll();
         QCOMPARE(asked.value(0), u"/repo/sub"_s);
         view->disappear();
@@ -166,20 +166,20 @@ private Q_SLOTS:
     {
         Fixture f;
         auto view = f.browser(u"/a"_s, u"/a"_s);
-        QSignalSpy bars(view.get(), &Browser::FileBrowserView::barsChanged);
-        QSignalSpy follow(view.get(), &Browser::FileBrowserView::followTerminalChanged);
-        QVERIFY(view->showPathBar() && view->showStatusBar());
+        QSignalSpy bars(&view->location(), &Browser::BrowserLocation::barsChanged);
+        QSignalSpy follow(&view->location(), &Browser::BrowserLocation::followTerminalChanged);
+        QVERIFY(view->location().showPathBar() && view->location().showStatusBar());
         App::Settings::showPathBar.write(f.settings.defaults, false);
         App::Settings::showStatusBar.write(f.settings.defaults, false);
         QCOMPARE(bars.size(), 2);
-        QVERIFY(!view->showPathBar() && !view->showStatusBar());
+        QVERIFY(!view->location().showPathBar() && !view->location().showStatusBar());
 
         f.tabs.setActiveTerminalPath(u"/t"_s);
-        QVERIFY(!view->followTerminalFolder());
+        QVERIFY(!view->location().followTerminalFolder());
         const qsizetype before = follow.size();
         App::Settings::terminalEnabled.write(f.settings.defaults, true);
         QCOMPARE(follow.size(), before + 1);
-        QCOMPARE(view->followTerminalFolder().value_or(QString()), u"/t"_s);
+        QCOMPARE(view->location().followTerminalFolder().value_or(QString()), u"/t"_s);
     }
 
     // Coming back to the application relists keeping the selection and reads Git
@@ -196,15 +196,15 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->appear();
         f.queue.finishAll();
-        view->setSelection({u"/a/2"_s});
+        view->selection().set({u"/a/2"_s});
         f.disk[u"/a"_s] = {item(u"/a/2"_s), item(u"/a/3"_s)};
         asked = 0;
         view->applicationBecameInactive();
         view->applicationBecameActive();
         f.queue.finishAll();
-        QCOMPARE(view->items().size(), 2);
-        QCOMPARE(view->items().last().path(), u"/a/3"_s);
-        QCOMPARE(view->selection(), QSet<QString>{u"/a/2"_s});
+        QCOMPARE(view->listing().items().size(), 2);
+        QCOMPARE(view->listing().items().last().path(), u"/a/3"_s);
+        QCOMPARE(view->selection().ids(), QSet<QString>{u"/a/2"_s});
         QVERIFY(asked > 0);
         view->disappear();
     }
@@ -257,7 +257,7 @@ private Q_SLOTS:
         f.queue.finishAll();
         QCOMPARE(f.listings, listings);
         QCOMPARE(asked, gitQueries);
-        QCOMPARE(view->items().size(), 1);
+        QCOMPARE(view->listing().items().size(), 1);
         // Leaving the application and coming back reads the folder again.
         f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
         view->applicationBecameInactive();
@@ -265,7 +265,7 @@ private Q_SLOTS:
         f.queue.finishAll();
         QCOMPARE(f.listings, listings + 1);
         QCOMPARE(asked, gitQueries + 1);
-        QCOMPARE(view->items().size(), 2);
+        QCOMPARE(view->listing().items().size(), 2);
         view->disappear();
     }
 };

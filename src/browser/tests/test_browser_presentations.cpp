@@ -28,15 +28,15 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
-        view->setSelection({u"/a/3"_s, u"/a/2"_s});
-        f.center.post(Core::Names::tessalineShowInfo);
-        QCOMPARE(view->infoItem()->path(), u"/a/2"_s);
-        view->dismiss(Presentation::Information);
-        QVERIFY(!view->infoItem());
+        view->selection().set({u"/a/3"_s, u"/a/2"_s});
+        f.post(Core::Names::tessalineShowInfo);
+        QCOMPARE(view->sheets().infoItem()->path(), u"/a/2"_s);
+        view->sheets().dismiss(Presentation::Information);
+        QVERIFY(!view->sheets().infoItem());
 
-        view->setSelection({});
-        view->showInfo();
-        QCOMPARE(view->infoItem()->path(), u"/a"_s);
+        view->selection().set({});
+        view->commands().showInfo();
+        QCOMPARE(view->sheets().infoItem()->path(), u"/a"_s);
     }
 
     // A tab opened to show an item (another program asked) selects it once its listing
@@ -53,17 +53,17 @@ private Q_SLOTS:
         Browser::FileBrowserView view(context, f.services());
         view.reload(false);
         QVERIFY(view.selection().isEmpty());
-        QVERIFY(!view.infoItem());
+        QVERIFY(!view.sheets().infoItem());
         f.queue.finishAll();
-        QCOMPARE(view.selectedPaths(), QStringList{u"/a/2"_s});
-        QCOMPARE(view.infoItem()->path(), u"/a/2"_s);
+        QCOMPARE(view.selection().paths(), QStringList{u"/a/2"_s});
+        QCOMPARE(view.sheets().infoItem()->path(), u"/a/2"_s);
 
-        view.dismiss(Presentation::Information);
-        view.setSelection({u"/a/1"_s});
+        view.sheets().dismiss(Presentation::Information);
+        view.selection().set({u"/a/1"_s});
         view.reload(true);
         f.queue.finishAll();
-        QCOMPARE(view.selectedPaths(), QStringList{u"/a/1"_s});
-        QVERIFY(!view.infoItem());
+        QCOMPARE(view.selection().paths(), QStringList{u"/a/1"_s});
+        QVERIFY(!view.sheets().infoItem());
     }
 
     // An item listed by name alone is read before its facts are shown.
@@ -85,11 +85,11 @@ private Q_SLOTS:
         Browser::FileBrowserView view(f.tabContext(tree.root(), tree.root()), services);
         view.reload(false);
         f.queue.finishAll();
-        view.setSelection({file});
-        view.showInfo();
-        QCOMPARE(view.infoItem()->path(), file);
-        QVERIFY(view.infoItem()->statusKnown());
-        QCOMPARE(view.infoItem()->size(), std::optional<qint64>(5));
+        view.selection().set({file});
+        view.commands().showInfo();
+        QCOMPARE(view.sheets().infoItem()->path(), file);
+        QVERIFY(view.sheets().infoItem()->statusKnown());
+        QCOMPARE(view.sheets().infoItem()->size(), std::optional<qint64>(5));
     }
 
     // Quick Look previews the first selected item in display order, closes a visible
@@ -115,16 +115,16 @@ private Q_SLOTS:
         view->reload(false);
         f.queue.finishAll();
 
-        f.center.post(Core::Names::tessalineQuickLook);
+        f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, QStringList());
-        view->setSelection({u"/a/3"_s, u"/a/2"_s});
+        view->selection().set({u"/a/3"_s, u"/a/2"_s});
         calls.clear();
         requesters.clear();
-        f.center.post(Core::Names::tessalineQuickLook);
+        f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, QStringList{u"show /a/2"_s});
         visible = true;
-        view->setSelection({u"/a/1"_s});
-        f.center.post(Core::Names::tessalineQuickLook);
+        view->selection().set({u"/a/1"_s});
+        f.post(Core::Names::tessalineQuickLook);
         QCOMPARE(calls, (QStringList{u"show /a/2"_s, u"follow /a/1"_s, u"close"_s}));
         QCOMPARE(requesters, (QList<const QObject *>{view.get(), view.get()}));
     }
@@ -142,9 +142,9 @@ private Q_SLOTS:
         one->setWindow(&first);
         two->setWindow(&second);
         f.keyWindow = &second;
-        f.center.post(Core::Names::tessalineShowInfo);
-        QVERIFY(!one->infoItem());
-        QVERIFY(two->infoItem());
+        f.post(Core::Names::tessalineShowInfo);
+        QVERIFY(!one->sheets().infoItem());
+        QVERIFY(two->sheets().infoItem());
     }
 
     // Rename with several items selected hands them, in display order, to the batch
@@ -157,21 +157,21 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
-        view->setSelection({u"/a/3"_s, u"/a/1"_s});
-        view->renameCommand();
-        QVERIFY(view->batchRenameItems());
-        QCOMPARE(idsOf(*view->batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/3"_s}));
-        QVERIFY(!view->renameItem());
+        view->selection().set({u"/a/3"_s, u"/a/1"_s});
+        view->commands().renameCommand();
+        QVERIFY(view->sheets().batchRenameItems());
+        QCOMPARE(idsOf(*view->sheets().batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/3"_s}));
+        QVERIFY(!view->sheets().renameItem());
         QCOMPARE(f.beeps, 0);
 
-        view->dismiss(Presentation::BatchRename);
-        view->setSelection({u"/a/2"_s});
-        view->renameCommand();
-        QVERIFY(!view->batchRenameItems());
-        QCOMPARE(view->renameItem()->path(), u"/a/2"_s);
-        view->cancelInlineRename();
-        view->setSelection({});
-        view->renameCommand();
+        view->sheets().dismiss(Presentation::BatchRename);
+        view->selection().set({u"/a/2"_s});
+        view->commands().renameCommand();
+        QVERIFY(!view->sheets().batchRenameItems());
+        QCOMPARE(view->sheets().renameItem()->path(), u"/a/2"_s);
+        view->sheets().cancelInlineRename();
+        view->selection().set({});
+        view->commands().renameCommand();
         QCOMPARE(f.beeps, 1);
     }
 
@@ -193,36 +193,36 @@ private Q_SLOTS:
         const auto open = [which](Browser::FileBrowserView &view) {
             switch (which) {
             case Presentation::Information:
-                view.setInfoItem(item(u"/a/1"_s));
+                view.sheets().setInfoItem(item(u"/a/1"_s));
                 break;
             case Presentation::Comparison:
-                view.setDiffPair({QUuid::createUuid(), u"/a/1"_s, u"/a/2"_s});
+                view.sheets().setDiffPair({QUuid::createUuid(), u"/a/1"_s, u"/a/2"_s});
                 break;
             case Presentation::BatchRename:
-                view.setBatchRenameItems({item(u"/a/1"_s), item(u"/a/2"_s)});
+                view.sheets().setBatchRenameItems({item(u"/a/1"_s), item(u"/a/2"_s)});
                 break;
             case Presentation::ContentRename:
-                view.setContentRenameTargets({u"/a/1.pdf"_s});
+                view.sheets().setContentRenameTargets({u"/a/1.pdf"_s});
                 break;
             case Presentation::Commit:
-                view.setCommitting();
+                view.sheets().setCommitting();
                 break;
             }
         };
         Fixture without;
         auto bare = without.browser(u"/a"_s, u"/a"_s);
-        QSignalSpy changes(bare.get(), &Browser::FileBrowserView::presentationChanged);
+        QSignalSpy changes(&bare->sheets(), &Browser::BrowserSheets::presentationChanged);
         open(*bare);
-        QVERIFY(!bare->isPresenting(which));
+        QVERIFY(!bare->sheets().isPresenting(which));
         QCOMPARE(changes.size(), 2);
 
         Fixture with;
         with.presenters.insert(which, {});
         auto view = with.browser(u"/a"_s, u"/a"_s);
         open(*view);
-        QVERIFY(view->isPresenting(which));
-        view->dismiss(which);
-        QVERIFY(!view->isPresenting(which));
+        QVERIFY(view->sheets().isPresenting(which));
+        view->sheets().dismiss(which);
+        QVERIFY(!view->sheets().isPresenting(which));
     }
 
     // Finishing rename and file from contents relists the folder and empties the
@@ -235,13 +235,13 @@ private Q_SLOTS:
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
-        view->setSelection({u"/a/scan.pdf"_s});
-        view->setContentRenameTargets({u"/a/scan.pdf"_s});
+        view->selection().set({u"/a/scan.pdf"_s});
+        view->sheets().setContentRenameTargets({u"/a/scan.pdf"_s});
         f.disk[u"/a"_s] = {item(u"/a/2024-05-01 Invoice.pdf"_s)};
-        view->dismiss(Presentation::ContentRename);
+        view->sheets().dismiss(Presentation::ContentRename);
         f.queue.finishAll();
         QVERIFY(view->selection().isEmpty());
-        QCOMPARE(view->items().first().path(), u"/a/2024-05-01 Invoice.pdf"_s);
+        QCOMPARE(view->listing().items().first().path(), u"/a/2024-05-01 Invoice.pdf"_s);
     }
 
     // A custom action runs in the key window's browser only, whatever window the
@@ -281,13 +281,13 @@ private Q_SLOTS:
         view.setWindow(browserInKeyWindow ? &keyWindow : &otherWindow);
         view.reload(false);
         f.queue.finishAll();
-        view.setSelection({u"/a/3"_s, u"/a/1"_s});
+        view.selection().set({u"/a/3"_s, u"/a/1"_s});
         QVariantMap info;
         if (withAction)
             info.insert(Core::customActionKey,
                         QVariant::fromValue(Core::CustomAction{u"id"_s, u"Zip"_s, u"zip"_s}));
-        f.center.post(Core::Names::tessalineRunCustomAction,
-                      objectIsOtherWindow ? QVariant::fromValue(&otherWindow) : QVariant(), info);
+        f.post(Core::Names::tessalineRunCustomAction,
+               objectIsOtherWindow ? QVariant::fromValue(&otherWindow) : QVariant(), info);
         QCOMPARE(ran.size(), runs ? 1 : 0);
         if (runs) {
             QCOMPARE(ran.first(), (QStringList{u"/a/1"_s, u"/a/3"_s}));

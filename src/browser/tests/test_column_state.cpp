@@ -55,17 +55,17 @@ private Q_SLOTS:
 void TestColumnState::chainHighlightsThePathToTheCurrentFolder()
 {
     Columns c;
-    QCOMPARE(c.view->columnFolders(),
+    QCOMPARE(c.view->modes().columnFolders(),
              (QStringList{fsPath("/r"), fsPath("/r/a"), fsPath("/r/a/x")}));
-    QCOMPARE(c.view->highlightedPath(fsPath("/r")), fsPath("/r/a"));
-    QCOMPARE(c.view->highlightedPath(fsPath("/r/a")), fsPath("/r/a/x"));
-    QCOMPARE(c.view->highlightedPath(fsPath("/r/a/x")), std::nullopt);
-    c.view->setSelection({fsPath("/r/a/x/file.txt")});
-    QCOMPARE(c.view->highlightedPath(fsPath("/r/a/x")), fsPath("/r/a/x/file.txt"));
+    QCOMPARE(c.view->modes().highlightedPath(fsPath("/r")), fsPath("/r/a"));
+    QCOMPARE(c.view->modes().highlightedPath(fsPath("/r/a")), fsPath("/r/a/x"));
+    QCOMPARE(c.view->modes().highlightedPath(fsPath("/r/a/x")), std::nullopt);
+    c.view->selection().set({fsPath("/r/a/x/file.txt")});
+    QCOMPARE(c.view->modes().highlightedPath(fsPath("/r/a/x")), fsPath("/r/a/x/file.txt"));
     // Outside the root the chain starts at "/".
     c.view->setCurrentFolder(fsPath("/elsewhere"));
-    QCOMPARE(c.view->columnFolders(), (QStringList{fsPath("/"), fsPath("/elsewhere")}));
-    QCOMPARE(c.view->highlightedPath(fsPath("/")), fsPath("/elsewhere"));
+    QCOMPARE(c.view->modes().columnFolders(), (QStringList{fsPath("/"), fsPath("/elsewhere")}));
+    QCOMPARE(c.view->modes().highlightedPath(fsPath("/")), fsPath("/elsewhere"));
 }
 
 void TestColumnState::uncachedColumnIsListedBeforeItShows()
@@ -91,21 +91,21 @@ void TestColumnState::clicksNavigateAndSelect()
     Columns c;
     for (const char *folder : {"/r", "/r/a", "/r/a/x"})
         c.view->columnListings().load(fsPath(folder));
-    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Plain);
+    c.view->modes().columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Plain);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x/deep"));
-    QCOMPARE(c.view->columnFolders().size(), 4);
+    QCOMPARE(c.view->modes().columnFolders().size(), 4);
     // A file of an earlier column: its folder becomes current, then the file selected.
-    c.view->columnRowClicked(c.itemIn("/r/a", "/r/a/note.md"), Plain);
+    c.view->modes().columnRowClicked(c.itemIn("/r/a", "/r/a/note.md"), Plain);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a"));
-    QCOMPARE(c.view->columnFolders(), (QStringList{fsPath("/r"), fsPath("/r/a")}));
+    QCOMPARE(c.view->modes().columnFolders(), (QStringList{fsPath("/r"), fsPath("/r/a")}));
     c.f.queue.finishAll();
-    QTRY_COMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/note.md")});
-    QCOMPARE(c.view->highlightedPath(fsPath("/r/a")), fsPath("/r/a/note.md"));
+    QTRY_COMPARE(c.view->selection().ids(), QSet<QString>{fsPath("/r/a/note.md")});
+    QCOMPARE(c.view->modes().highlightedPath(fsPath("/r/a")), fsPath("/r/a/note.md"));
     // A file of the current folder is selected at once.
     c.view->setCurrentFolder(fsPath("/r/a/x"));
     c.f.queue.finishAll();
-    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), Plain);
-    QCOMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/x/file.txt")});
+    c.view->modes().columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), Plain);
+    QCOMPARE(c.view->selection().ids(), QSet<QString>{fsPath("/r/a/x/file.txt")});
 }
 
 // Ctrl and Shift pick among the current folder's items without opening a folder; in an
@@ -115,31 +115,31 @@ void TestColumnState::modifiedClicksSelectInTheCurrentColumnOnly()
     Columns c;
     c.view->columnListings().load(fsPath("/r"));
     c.view->columnListings().load(fsPath("/r/a/x"));
-    c.view->columnRowClicked(c.itemIn("/r", "/r/top.txt"), Toggle);
-    c.view->columnRowClicked(c.itemIn("/r", "/r/a"), Extend);
+    c.view->modes().columnRowClicked(c.itemIn("/r", "/r/top.txt"), Toggle);
+    c.view->modes().columnRowClicked(c.itemIn("/r", "/r/a"), Extend);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x"));
     QVERIFY(c.view->selection().isEmpty());
 
-    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Toggle);
-    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), Toggle);
+    c.view->modes().columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Toggle);
+    c.view->modes().columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/file.txt"), Toggle);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x"));
-    QCOMPARE(c.view->selection(),
+    QCOMPARE(c.view->selection().ids(),
              (QSet<QString>{fsPath("/r/a/x/deep"), fsPath("/r/a/x/file.txt")}));
-    c.view->columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Toggle);
-    QCOMPARE(c.view->selection(), QSet<QString>{fsPath("/r/a/x/file.txt")});
+    c.view->modes().columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Toggle);
+    QCOMPARE(c.view->selection().ids(), QSet<QString>{fsPath("/r/a/x/file.txt")});
 }
 
 void TestColumnState::previewOnlyForAFile()
 {
     Columns c;
-    QVERIFY(!c.view->columnPreviewItem());
-    c.view->setSelection({fsPath("/r/a/x/deep")});
-    QVERIFY(!c.view->columnPreviewItem());
+    QVERIFY(!c.view->modes().columnPreviewItem());
+    c.view->selection().set({fsPath("/r/a/x/deep")});
+    QVERIFY(!c.view->modes().columnPreviewItem());
     // The first selected item in display order decides.
-    c.view->setSelection({fsPath("/r/a/x/deep"), fsPath("/r/a/x/file.txt")});
-    QVERIFY(!c.view->columnPreviewItem());
-    c.view->setSelection({fsPath("/r/a/x/file.txt")});
-    QCOMPARE(c.view->columnPreviewItem()->id(), fsPath("/r/a/x/file.txt"));
+    c.view->selection().set({fsPath("/r/a/x/deep"), fsPath("/r/a/x/file.txt")});
+    QVERIFY(!c.view->modes().columnPreviewItem());
+    c.view->selection().set({fsPath("/r/a/x/file.txt")});
+    QCOMPARE(c.view->modes().columnPreviewItem()->id(), fsPath("/r/a/x/file.txt"));
 }
 
 void TestColumnState::reloadListsEveryColumnAgain()

@@ -9,6 +9,7 @@
 
 using namespace BrowserTest;
 using Browser::FileBrowserView;
+using Browser::SelectionModel;
 
 class TestFileBrowserView : public QObject
 {
@@ -49,9 +50,9 @@ void TestFileBrowserView::olderListingNeverReplacesANewerOne()
     view->reload(false);
     f.queue.finish(1);
     f.queue.finish(0);
-    QCOMPARE(idsOf(view->items()), QStringList{QStringLiteral("/docs/new")});
+    QCOMPARE(idsOf(view->listing().items()), QStringList{QStringLiteral("/docs/new")});
     QCOMPARE(idsOf(*f.cache.items(docs, false)), QStringList{QStringLiteral("/docs/new")});
-    QCOMPARE(view->freeSpace(), std::optional<qint64>(1000));
+    QCOMPARE(view->listing().freeSpace(), std::optional<qint64>(1000));
 }
 
 void TestFileBrowserView::cacheMissShowsEmptyUntilTheListingArrives()
@@ -62,16 +63,16 @@ void TestFileBrowserView::cacheMissShowsEmptyUntilTheListingArrives()
     auto view = f.browser(a, a);
     view->reload(false);
     f.queue.finishAll();
-    view->setSelection({QStringLiteral("/a/1")});
+    view->selection().set({QStringLiteral("/a/1")});
     view->setCurrentFolder(QStringLiteral("/b"));
-    QVERIFY(view->items().isEmpty());
+    QVERIFY(view->listing().items().isEmpty());
     QVERIFY(view->selection().isEmpty());
     f.disk[QStringLiteral("/b")] = {item(QStringLiteral("/b/x"))};
     f.queue.finishAll();
-    QCOMPARE(idsOf(view->items()), QStringList{QStringLiteral("/b/x")});
+    QCOMPARE(idsOf(view->listing().items()), QStringList{QStringLiteral("/b/x")});
     // Back to a folder seen before: its listing shows at once from the cache.
     view->setCurrentFolder(a);
-    QCOMPARE(view->items().size(), 2);
+    QCOMPARE(view->listing().items().size(), 2);
 }
 
 // The lister is lent what the browser showed of the folder (so untouched entries keep
@@ -92,13 +93,14 @@ void TestFileBrowserView::relistingLendsWhatWasShownAndKeepsTheNewestOrder()
     view.reload(false);
     f.queue.finishAll();
     const QStringList byName{QStringLiteral("/a/a"), QStringLiteral("/a/b")};
-    QCOMPARE(idsOf(view.items()), byName);
+    QCOMPARE(idsOf(view.listing().items()), byName);
     view.reload(true);
     f.queue.work(0);
-    view.setSortOrder({Core::FileSortComparator{Core::FileSortColumn::Size, false}});
+    view.listing().setSortOrder({Core::FileSortComparator{Core::FileSortColumn::Size, false}});
     f.queue.finishAll();
     QCOMPARE(lent, (QList<QStringList>{{}, byName}));
-    QCOMPARE(idsOf(view.items()), (QStringList{QStringLiteral("/a/b"), QStringLiteral("/a/a")}));
+    QCOMPARE(idsOf(view.listing().items()),
+             (QStringList{QStringLiteral("/a/b"), QStringLiteral("/a/a")}));
 }
 
 // A listing with many entries whose tags no earlier listing lends shows before those
@@ -136,7 +138,7 @@ void TestFileBrowserView::tagsOfALargeListingFollowIt()
     };
     FileBrowserView view(f.tabContext(a, a), services);
     const auto tagsShown = [&] {
-        return int(std::count_if(view.items().cbegin(), view.items().cend(),
+        return int(std::count_if(view.listing().items().cbegin(), view.listing().items().cend(),
                                  [](const Core::FileItem &i) { return !i.tagNames().isEmpty(); }));
     };
     view.reload(false);
@@ -157,7 +159,7 @@ void TestFileBrowserView::tagsOfALargeListingFollowIt()
         QCOMPARE(lent, (QList<qsizetype>{0, 0}));
     }
     QCOMPARE(shown, tagsShownAfterEachJob);
-    QCOMPARE(view.items().size(), 2);
+    QCOMPARE(view.listing().items().size(), 2);
 }
 
 // Given a way to wait for the paints asked for, the tag pass of a large listing starts
@@ -188,7 +190,7 @@ void TestFileBrowserView::tagsOfALargeListingWaitForPendingPaints()
     steps.takeFirst()();
     QCOMPARE(f.queue.jobs.size(), 2);
     f.queue.finish(1);
-    QCOMPARE(view.items().first().tagNames(), QStringList{QStringLiteral("Red")});
+    QCOMPARE(view.listing().items().first().tagNames(), QStringList{QStringLiteral("Red")});
 
     view.reload(true);
     f.queue.finish(2);
@@ -274,7 +276,7 @@ void TestFileBrowserView::namesOfALargeFolderShowFirst()
     QFETCH(bool, namesShown);
     NamedFolder big(count);
     FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
-    view.setSortOrder({Core::FileSortComparator{column, true}});
+    view.listing().setSortOrder({Core::FileSortComparator{column, true}});
     if (cached) {
         view.reload(false);
         big.f.queue.finishAll();
@@ -282,14 +284,14 @@ void TestFileBrowserView::namesOfALargeFolderShowFirst()
     view.reload(false);
     QCOMPARE(big.f.queue.jobs.size(), 1);
     big.f.queue.finish(0);
-    QCOMPARE(namesOnly(view.items()), namesShown);
+    QCOMPARE(namesOnly(view.listing().items()), namesShown);
     if (namesPass) {
-        QCOMPARE(view.items().size(), namesShown ? count : 0);
+        QCOMPARE(view.listing().items().size(), namesShown ? count : 0);
         QCOMPARE(big.f.queue.jobs.size(), 2);
         big.f.queue.finish(1);
     }
     QCOMPARE(big.f.queue.jobs.size(), namesPass ? 2 : 1);
-    QList<Core::FileItem> shown = view.items();
+    QList<Core::FileItem> shown = view.listing().items();
     Core::sortFileItems(shown, Core::FileSortComparator{});
     QCOMPARE(shown, big.f.disk.value(big.folder));
 }
@@ -322,16 +324,16 @@ void TestFileBrowserView::namesGiveWayToTheFullListing()
         if (step >= 0) {
             big.f.queue.finish(step);
         } else {
-            view.setSelection({picked});
+            view.selection().set({picked});
             view.reload(true);
         }
         QVERIFY(!big.f.cache.items(big.folder, false) ||
                 !namesOnly(*big.f.cache.items(big.folder, false)));
-        if (namesOnly(view.items()))
-            view.setSelection({picked});
+        if (namesOnly(view.listing().items()))
+            view.selection().set({picked});
     }
     QCOMPARE(big.f.queue.jobs.size(), jobs);
-    QCOMPARE(view.items(), big.f.disk.value(big.folder));
+    QCOMPARE(view.listing().items(), big.f.disk.value(big.folder));
     QCOMPARE(*big.f.cache.items(big.folder, false), big.f.disk.value(big.folder));
     // No listing was lent the names shown.
     QCOMPARE(big.lent, QList<qsizetype>(big.lent.size(), 0));
@@ -348,15 +350,15 @@ void TestFileBrowserView::keptSelectionDropsDeletedItems()
     auto view = f.browser(a, a);
     view->reload(false);
     f.queue.finishAll();
-    view->setSelection({QStringLiteral("/a/1"), QStringLiteral("/a/2")});
+    view->selection().set({QStringLiteral("/a/1"), QStringLiteral("/a/2")});
     f.disk[a] = {item(QStringLiteral("/a/2"))};
-    QSignalSpy changes(view.get(), &FileBrowserView::selectionChanged);
-    f.center.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/a"));
+    QSignalSpy changes(&view->selection(), &SelectionModel::changed);
+    f.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/a"));
     f.queue.finishAll();
-    QCOMPARE(view->selection(), QSet<QString>{QStringLiteral("/a/2")});
+    QCOMPARE(view->selection().ids(), QSet<QString>{QStringLiteral("/a/2")});
     QCOMPARE(changes.size(), 1);
     // A report about another folder changes nothing.
-    f.center.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/elsewhere"));
+    f.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/elsewhere"));
     QVERIFY(f.queue.jobs.isEmpty());
 }
 
@@ -406,7 +408,7 @@ void TestFileBrowserView::backAndForwardAreNotRecordedAgain()
     view->setCurrentFolder(QStringLiteral("/r/a/b"));
     QCOMPARE(f.historyOf(*view).back, (QStringList{QStringLiteral("/r"), QStringLiteral("/r/a")}));
     f.keyWindow = nullptr;
-    f.center.post(Core::Names::tessalineBack);
+    f.post(Core::Names::tessalineBack);
     QCOMPARE(view->currentFolder(), QStringLiteral("/r/a"));
     QCOMPARE(f.historyOf(*view).back, QStringList{QStringLiteral("/r")});
     QCOMPARE(f.historyOf(*view).forward, QStringList{QStringLiteral("/r/a/b")});
@@ -414,7 +416,7 @@ void TestFileBrowserView::backAndForwardAreNotRecordedAgain()
     view->setCurrentFolder(QStringLiteral("/elsewhere"));
     view->setCurrentFolder(QStringLiteral("/other"));
     QVERIFY(f.historyOf(*view).isEmpty());
-    f.center.post(Core::Names::tessalineForward);
+    f.post(Core::Names::tessalineForward);
     QCOMPARE(f.beeps, 1);
 }
 
@@ -430,10 +432,10 @@ void TestFileBrowserView::boundCommandReachesOnlyItsWindow()
     a->setWindow(&first);
     b->setWindow(&second);
     f.keyWindow = &first;
-    f.center.post(Core::Names::tessalineGoUp);
+    f.post(Core::Names::tessalineGoUp);
     QCOMPARE(a->currentFolder(), QStringLiteral("/a"));
     QCOMPARE(b->currentFolder(), QStringLiteral("/c/d"));
-    f.center.post(Core::Names::tessalineGoUp, QVariant::fromValue<QObject *>(&second));
+    f.post(Core::Names::tessalineGoUp, QVariant::fromValue<QObject *>(&second));
     QCOMPARE(a->currentFolder(), QStringLiteral("/a"));
     QCOMPARE(b->currentFolder(), QStringLiteral("/c"));
     QCOMPARE(unshown->currentFolder(), QStringLiteral("/e/f"));
@@ -453,11 +455,11 @@ void TestFileBrowserView::insertPathQuotesOrRefuses()
     QObject receiver;
     f.center.observe(Core::Names::tessalineSendTextToTerminal, &receiver,
                      [&](const Core::Notification &n) { typed.append(n.object.toString()); });
-    view->setSelection({quoted});
-    view->insertPathsIntoTerminal();
+    view->selection().set({quoted});
+    view->commands().insertPathsIntoTerminal();
     QCOMPARE(typed, QStringList{QStringLiteral("'/tmp/it'\\''s here.txt' ")});
-    view->setSelection({quoted, hostile});
-    view->insertPathsIntoTerminal();
+    view->selection().set({quoted, hostile});
+    view->commands().insertPathsIntoTerminal();
     QCOMPARE(typed.size(), 1);
     QCOMPARE(f.beeps, 1);
 }
@@ -471,9 +473,9 @@ void TestFileBrowserView::copyPathFallsBackToTheFolder()
     auto view = f.browser(a, a);
     view->reload(false);
     f.queue.finishAll();
-    QCOMPARE(view->copyPathsText(), a);
-    view->selectAll();
-    QCOMPARE(view->copyPathsText(), QStringLiteral("/a/a\n/a/b\n/a/c"));
+    QCOMPARE(view->commands().copyPathsText(), a);
+    view->selection().selectAll();
+    QCOMPARE(view->commands().copyPathsText(), QStringLiteral("/a/a\n/a/b\n/a/c"));
 }
 
 void TestFileBrowserView::firstClickOnADateSortsNewestFirst()
@@ -481,12 +483,12 @@ void TestFileBrowserView::firstClickOnADateSortsNewestFirst()
     Fixture f;
     auto view = f.browser(QStringLiteral("/"), QStringLiteral("/"));
     using Core::FileSortColumn;
-    view->setSortOrder({{FileSortColumn::Modified, true}});
-    QCOMPARE(view->sortOrder().first().ascending, false);
+    view->listing().setSortOrder({{FileSortColumn::Modified, true}});
+    QCOMPARE(view->listing().sortOrder().first().ascending, false);
     QCOMPARE(f.settings.defaults.text(QStringLiteral("fileSortColumn")),
              QStringLiteral("modified"));
-    view->setSortOrder({{FileSortColumn::Modified, true}});
-    QCOMPARE(view->sortOrder().first().ascending, true);
+    view->listing().setSortOrder({{FileSortColumn::Modified, true}});
+    QCOMPARE(view->listing().sortOrder().first().ascending, true);
     QCOMPARE(Core::FileSortOrderStore::ascendingSetting.read(f.settings.defaults), true);
 }
 

@@ -108,19 +108,19 @@ private Q_SLOTS:
     void resultsReplaceTheSelection()
     {
         SearchFixture f;
-        f.view->setSelection({QStringLiteral("/docs/abc.txt")});
+        f.view->selection().set({QStringLiteral("/docs/abc.txt")});
         f.search().setScope(FileSearchScope::Content);
         f.search().setText(QStringLiteral("ＡＢＣ"));
         // The earlier listing and selection stay until the results arrive.
-        QCOMPARE(f.view->selection().size(), 1);
+        QCOMPARE(f.view->selection().ids().size(), 1);
         f.queue.finishAll();
         QVERIFY(f.view->selection().isEmpty());
         QCOMPARE(f.view->displayedItems().size(), 2);
         QCOMPARE(f.search().statusText(), QStringLiteral("2 found"));
         // Clearing the text shows the listing again at once.
-        f.view->setSelection({QStringLiteral("/docs/sub/ＡＢＣ.md")});
+        f.view->selection().set({QStringLiteral("/docs/sub/ＡＢＣ.md")});
         f.search().setText(QString());
-        QCOMPARE(idsOf(f.view->displayedItems()), idsOf(f.view->items()));
+        QCOMPARE(idsOf(f.view->displayedItems()), idsOf(f.view->listing().items()));
         QVERIFY(f.search().statusText().isEmpty());
     }
 
@@ -133,16 +133,16 @@ private Q_SLOTS:
         f.search().setText(QStringLiteral("abc"));
         f.queue.finishAll();
         const QString deep = QStringLiteral("/docs/sub/ＡＢＣ.md");
-        f.view->setSelection({deep});
-        f.center.post(Core::Names::tessalineWatchedFolderChanged, docs);
+        f.view->selection().set({deep});
+        f.post(Core::Names::tessalineWatchedFolderChanged, docs);
         f.queue.finishAll();
-        QCOMPARE(f.view->selection(), QSet<QString>{deep});
+        QCOMPARE(f.view->selection().ids(), QSet<QString>{deep});
     }
 
     void contentSearchOfBlanksFindsNothingAtOnce()
     {
         SearchFixture f;
-        f.view->setSelection({QStringLiteral("/docs/abc.txt")});
+        f.view->selection().set({QStringLiteral("/docs/abc.txt")});
         f.search().setScope(FileSearchScope::Content);
         f.search().setText(QStringLiteral("   "));
         QVERIFY(f.queue.jobs.isEmpty());
@@ -180,7 +180,7 @@ private Q_SLOTS:
         f.search().setText(QStringLiteral("abc"));
         f.queue.finishAll();
         f.disk[docs].removeFirst(); // abc.txt went to the trash
-        f.center.post(Core::Names::tessalineFilesChanged);
+        f.post(Core::Names::tessalineFilesChanged);
         f.queue.finishAll();
         QCOMPARE(idsOf(f.view->displayedItems()),
                  QStringList{QStringLiteral("/docs/sub/ＡＢＣ.md")});
@@ -202,12 +202,12 @@ private Q_SLOTS:
     void savingASearch()
     {
         SearchFixture f;
-        f.center.post(Core::Names::tessalineSaveSearch);
+        f.post(Core::Names::tessalineSaveSearch);
         QCOMPARE(f.beeps, 1);
         QVERIFY(!f.search().isSavingSearch());
 
         f.search().setText(QStringLiteral("invoice"));
-        f.center.post(Core::Names::tessalineSaveSearch);
+        f.post(Core::Names::tessalineSaveSearch);
         QVERIFY(f.search().isSavingSearch());
         QCOMPARE(f.search().savingSearchName(), QStringLiteral("invoice"));
 
@@ -229,12 +229,12 @@ private Q_SLOTS:
         SearchFixture f;
         Core::SmartFolder saved{QUuid::createUuid(), QStringLiteral("Elsewhere"),
                                 QStringLiteral("abc"), QStringLiteral("/other")};
-        f.center.post(Core::Names::tessalineApplySearch, QVariant::fromValue(saved));
+        f.post(Core::Names::tessalineApplySearch, QVariant::fromValue(saved));
         QVERIFY(f.search().text().isEmpty());
         QVERIFY(!f.search().isPresented());
 
         saved.scopePath = QStringLiteral("/docs/");
-        f.center.post(Core::Names::tessalineApplySearch, QVariant::fromValue(saved));
+        f.post(Core::Names::tessalineApplySearch, QVariant::fromValue(saved));
         QCOMPARE(f.search().text(), QStringLiteral("abc"));
         QVERIFY(f.search().isPresented());
     }
@@ -242,7 +242,7 @@ private Q_SLOTS:
     void focusSearchReachesEveryBrowser()
     {
         SearchFixture f;
-        f.center.post(Core::Names::tessalineFocusSearch);
+        f.post(Core::Names::tessalineFocusSearch);
         QVERIFY(f.search().isPresented());
     }
 };

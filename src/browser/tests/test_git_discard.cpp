@@ -49,17 +49,18 @@ struct Discard
 void TestGitDiscard::titleNamesTheFile()
 {
     Discard d;
-    QCOMPARE(d.view->discardConfirmationTitle(), QString());
-    d.view->setGitDiscardTarget(item(QStringLiteral("/repo/notes.md")));
-    QCOMPARE(d.view->discardConfirmationTitle(), QStringLiteral("Discard changes to “notes.md”?"));
+    QCOMPARE(d.view->sheets().discardConfirmationTitle(), QString());
+    d.view->sheets().setGitDiscardTarget(item(QStringLiteral("/repo/notes.md")));
+    QCOMPARE(d.view->sheets().discardConfirmationTitle(),
+             QStringLiteral("Discard changes to “notes.md”?"));
 }
 
 void TestGitDiscard::confirmingClosesAtOnceAndNamesTheFileLiterally()
 {
     Discard d;
-    d.view->setGitDiscardTarget(item(QStringLiteral("/repo/src/*.txt")));
-    d.view->discardGitChanges();
-    QVERIFY(!d.view->gitDiscardTarget());
+    d.view->sheets().setGitDiscardTarget(item(QStringLiteral("/repo/src/*.txt")));
+    d.view->sheets().discardGitChanges();
+    QVERIFY(!d.view->sheets().gitDiscardTarget());
     QVERIFY(d.commands.isEmpty()); // Git runs in the background
     d.f.queue.finishAll();
     QVERIFY(!d.commands.isEmpty());
@@ -74,8 +75,8 @@ void TestGitDiscard::failureShowsTheGitAlert()
 {
     Discard d;
     d.fails = true;
-    d.view->setGitDiscardTarget(item(QStringLiteral("/repo/a.txt")));
-    d.view->discardGitChanges();
+    d.view->sheets().setGitDiscardTarget(item(QStringLiteral("/repo/a.txt")));
+    d.view->sheets().discardGitChanges();
     d.f.queue.finishAll();
     QCOMPARE(d.view->gitStatus().lastError(), QStringLiteral("Couldn't discard the change."));
 }
@@ -83,9 +84,9 @@ void TestGitDiscard::failureShowsTheGitAlert()
 void TestGitDiscard::cancellingRunsNothing()
 {
     Discard d;
-    d.view->setGitDiscardTarget(item(QStringLiteral("/repo/a.txt")));
-    d.view->setGitDiscardTarget(std::nullopt);
-    d.view->discardGitChanges();
+    d.view->sheets().setGitDiscardTarget(item(QStringLiteral("/repo/a.txt")));
+    d.view->sheets().setGitDiscardTarget(std::nullopt);
+    d.view->sheets().discardGitChanges();
     d.f.queue.finishAll();
     QVERIFY(d.commands.isEmpty());
 }

@@ -65,10 +65,10 @@ struct Actions
     void choose(const QString &clicked, ItemCommand command)
     {
         const Core::FileItem it = shown(clicked);
-        const QList<ItemMenuEntry> menu = view->actions().menu(it);
+        const QList<ItemMenuEntry> menu = view->actions().menuActions().menu(it);
         const ItemMenuEntry *entry = findEntry(menu, command);
         QVERIFY2(entry, "no such entry");
-        view->actions().perform(*entry, it);
+        view->actions().menuActions().perform(*entry, it);
     }
 };
 
@@ -84,21 +84,21 @@ private Q_SLOTS:
     {
         Actions a;
         Browser::FileBrowserView &view = a.make();
-        view.setSelection({u"/a/2"_s, u"/a/1"_s});
+        view.selection().set({u"/a/2"_s, u"/a/1"_s});
         a.choose(u"/a/2"_s, ItemCommand::Rename);
-        QCOMPARE(idsOf(*view.batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/2"_s}));
-        QVERIFY(!view.renameItem());
-        view.dismiss(Presentation::BatchRename);
+        QCOMPARE(idsOf(*view.sheets().batchRenameItems()), (QStringList{u"/a/1"_s, u"/a/2"_s}));
+        QVERIFY(!view.sheets().renameItem());
+        view.sheets().dismiss(Presentation::BatchRename);
 
         a.choose(u"/a/3"_s, ItemCommand::Rename);
-        QCOMPARE(view.selection(), QSet<QString>{u"/a/3"_s});
-        QCOMPARE(view.renameItem()->path(), u"/a/3"_s);
-        QVERIFY(!view.batchRenameItems());
-        view.cancelInlineRename();
+        QCOMPARE(view.selection().ids(), QSet<QString>{u"/a/3"_s});
+        QCOMPARE(view.sheets().renameItem()->path(), u"/a/3"_s);
+        QVERIFY(!view.sheets().batchRenameItems());
+        view.sheets().cancelInlineRename();
 
         a.choose(u"/a/1"_s, ItemCommand::GetInfo);
-        QCOMPARE(view.selection(), QSet<QString>{u"/a/1"_s});
-        QCOMPARE(view.infoItem()->path(), u"/a/1"_s);
+        QCOMPARE(view.selection().ids(), QSet<QString>{u"/a/1"_s});
+        QCOMPARE(view.sheets().infoItem()->path(), u"/a/1"_s);
     }
 
     // Copy works out its items when chosen, from the selection of that moment; Copy
@@ -111,16 +111,16 @@ private Q_SLOTS:
         QObject::connect(
             &view, &Browser::FileBrowserView::clipboardWritten, &view,
             [&written](QMimeData *data) { written.append(std::shared_ptr<QMimeData>(data)); });
-        view.setSelection({u"/a/1"_s, u"/a/2"_s});
+        view.selection().set({u"/a/1"_s, u"/a/2"_s});
         const Core::FileItem one = a.shown(u"/a/1"_s);
-        const QList<ItemMenuEntry> menu = view.actions().menu(one);
-        view.setSelection({u"/a/1"_s, u"/a/3"_s});
-        view.actions().perform(*findEntry(menu, ItemCommand::Copy), one);
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(one);
+        view.selection().set({u"/a/1"_s, u"/a/3"_s});
+        view.actions().menuActions().perform(*findEntry(menu, ItemCommand::Copy), one);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.at(0)->urls(),
                  (QList<QUrl>{QUrl::fromLocalFile(u"/a/1"_s), QUrl::fromLocalFile(u"/a/3"_s)}));
 
-        view.actions().perform(*findEntry(menu, ItemCommand::CopyPath), one);
+        view.actions().menuActions().perform(*findEntry(menu, ItemCommand::CopyPath), one);
         QCOMPARE(written.at(1)->text(), u"/a/1"_s);
     }
 
@@ -183,15 +183,16 @@ private Q_SLOTS:
         Core::FileTags tags(attributes);
         QCOMPARE(tags.setTags({u"Red\n6"_s}, u"/a/1"_s), 0);
         Browser::FileBrowserView &view = a.make();
-        view.setSelection({u"/a/1"_s, u"/a/2"_s});
-        const QList<ItemMenuEntry> menu = view.actions().menu(a.shown(u"/a/2"_s));
+        view.selection().set({u"/a/1"_s, u"/a/2"_s});
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(a.shown(u"/a/2"_s));
         const ItemMenuEntry *red = findEntry(menu, ItemCommand::ToggleTag);
         QCOMPARE(red->checked, std::optional(false)); // the clicked item's mark
-        view.actions().perform(*red, a.shown(u"/a/2"_s));
+        view.actions().menuActions().perform(*red, a.shown(u"/a/2"_s));
         QVERIFY(!tags.hasTag(6, u"/a/1"_s));
         QVERIFY(tags.hasTag(6, u"/a/2"_s));
 
-        view.actions().perform(*findEntry(menu, ItemCommand::RemoveAllTags), a.shown(u"/a/2"_s));
+        view.actions().menuActions().perform(*findEntry(menu, ItemCommand::RemoveAllTags),
+                                             a.shown(u"/a/2"_s));
         QVERIFY(tags.tags(u"/a/2"_s).isEmpty());
     }
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
         a.services.items.registeredFolderPaths = [registered] { return registered; };
         a.f.disk[registered[0]] = {item(registered[2], true), item(base + u"/x"_s)};
         Browser::FileBrowserView &view = a.make(registered[0]);
-        const QList<ItemMenuEntry> menu = view.actions().menu(a.shown(registered[2]));
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(a.shown(registered[2]));
         const ItemMenuEntry &move = menu.at(0);
         QCOMPARE(move.title, u"Move"_s);
         QStringList destinations;
@@ -238,14 +239,14 @@ private Q_SLOTS:
                 done(head);
             };
         Browser::FileBrowserView &view = a.make();
-        view.actions().diffAgainstHead(u"/a/1"_s);
+        view.actions().transforms().diffAgainstHead(u"/a/1"_s);
         QCOMPARE(a.f.beeps, 1);
-        QVERIFY(!view.diffPair());
+        QVERIFY(!view.sheets().diffPair());
 
         head = u"/tmp/private/1"_s;
-        view.actions().diffAgainstHead(u"/a/1"_s);
-        QCOMPARE(view.diffPair()->left, u"/tmp/private/1"_s);
-        QCOMPARE(view.diffPair()->right, u"/a/1"_s);
+        view.actions().transforms().diffAgainstHead(u"/a/1"_s);
+        QCOMPARE(view.sheets().diffPair()->left, u"/tmp/private/1"_s);
+        QCOMPARE(view.sheets().diffPair()->right, u"/a/1"_s);
     }
 
     // The sibling application is asked about anew for each folder's menu, and started
@@ -272,10 +273,10 @@ private Q_SLOTS:
         a.choose(u"/a/sub"_s, ItemCommand::OpenInSiblingApp);
         QCOMPARE(opened, (QStringList{u"/a/sub"_s, u"/a/sub"_s}));
         QCOMPARE(asked, 2);
-        (void)view.actions().menu(a.shown(u"/a/1"_s));
+        (void)view.actions().menuActions().menu(a.shown(u"/a/1"_s));
         QCOMPARE(asked, 2); // a file's menu never asks
 
-        view.setSelection({u"/a/1"_s, u"/a/2"_s});
+        view.selection().set({u"/a/1"_s, u"/a/2"_s});
         a.choose(u"/a/2"_s, ItemCommand::RunCustomAction);
         QCOMPARE(ran.size(), 1);
         QCOMPARE(std::get<1>(ran[0]), (QStringList{u"/a/1"_s, u"/a/2"_s}));
@@ -325,8 +326,8 @@ private Q_SLOTS:
         };
         App::Settings::showStatusBar.write(a.f.settings.defaults, false);
         Browser::FileBrowserView &view = a.make();
-        const QString counts = view.statusBarText();
-        QSignalSpy notices(&view, &Browser::FileBrowserView::noticeChanged);
+        const QString counts = view.location().statusBarText();
+        QSignalSpy notices(&view.location(), &Browser::BrowserLocation::noticeChanged);
 
         const auto expand = [&](const ExpansionOutcome &outcome) {
             a.choose(u"/a/x.zip"_s, ItemCommand::Expand);
@@ -334,19 +335,20 @@ private Q_SLOTS:
             std::exchange(finish, {})(outcome);
         };
         expand({std::nullopt, Core::Archives::ExpansionFailure::Damaged, {}});
-        QCOMPARE(view.statusBarText(), u"Could not expand “x.zip”: the archive is damaged"_s);
-        QVERIFY(view.showStatusBar());
+        QCOMPARE(view.location().statusBarText(),
+                 u"Could not expand “x.zip”: the archive is damaged"_s);
+        QVERIFY(view.location().showStatusBar());
         expand({Core::Archives::Expansion{u"/a/x"_s, 2, 0}, {}, {}});
-        QCOMPARE(view.statusBarText(),
+        QCOMPARE(view.location().statusBarText(),
                  u"Expanded “x.zip”. Links left out as they pointed outside the folder: 2."_s);
         expand({Core::Archives::Expansion{u"/a/x"_s, 0, 0}, {}, {}});
-        QCOMPARE(view.statusBarText(), counts);
-        QVERIFY(!view.showStatusBar());
+        QCOMPARE(view.location().statusBarText(), counts);
+        QVERIFY(!view.location().showStatusBar());
         QCOMPARE(notices.size(), 3);
 
         expand({std::nullopt, Core::Archives::ExpansionFailure::NoSpace, {}});
         view.setCurrentFolder(u"/a/sub"_s);
-        QVERIFY(view.notice().isEmpty());
+        QVERIFY(view.location().notice().isEmpty());
         QCOMPARE(notices.size(), 5);
     }
 
@@ -374,17 +376,19 @@ private Q_SLOTS:
         Browser::FileBrowserView &view = a.make(root.path());
         a.choose(sub, ItemCommand::TogglePinned);
         QCOMPARE(pinned.paths(), QStringList{sub});
-        QCOMPARE(findEntry(view.actions().menu(a.shown(sub)), ItemCommand::TogglePinned)->title,
-                 u"Remove from Pinned"_s);
+        QCOMPARE(
+            findEntry(view.actions().menuActions().menu(a.shown(sub)), ItemCommand::TogglePinned)
+                ->title,
+            u"Remove from Pinned"_s);
 
         const Core::FileItem folder = a.shown(sub);
-        const QList<ItemMenuEntry> menu = view.actions().menu(folder);
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(folder);
         const ItemMenuEntry *addUnder = findEntry(menu, ItemCommand::AddUnder);
         QCOMPARE(addUnder->title, u"Add Under “"_s + QDir(root.path()).dirName() + u"”"_s);
-        view.actions().perform(*addUnder, folder);
+        view.actions().menuActions().perform(*addUnder, folder);
         QCOMPARE(added, (QList<QPair<QUuid, QString>>{{work.id, sub}}));
         QVERIFY(QDir(sub).removeRecursively());
-        view.actions().perform(*addUnder, folder);
+        view.actions().menuActions().perform(*addUnder, folder);
         QCOMPARE(added.size(), 1);
     }
 };

@@ -57,8 +57,8 @@ private Q_SLOTS:
 void TestOutlineState::expandingInsertsChildrenOneLevelDeeper()
 {
     Outline o;
-    o.view->toggleExpansion(o.row("/r/a"));
-    o.view->toggleExpansion(o.row("/r/a/x"));
+    o.view->modes().toggleExpansion(o.row("/r/a"));
+    o.view->modes().toggleExpansion(o.row("/r/a/x"));
     QCOMPARE(idsOf(o.view->displayedItems()),
              (QStringList{fsPath("/r/a"), fsPath("/r/a/x"), fsPath("/r/a/x/z"), fsPath("/r/a/y"),
                           fsPath("/r/b"), fsPath("/r/c"), fsPath("/r/f")}));
@@ -70,24 +70,24 @@ void TestOutlineState::expandingInsertsChildrenOneLevelDeeper()
     QCOMPARE(outline.parentRow(o.row("/r/a/y"))->id(), fsPath("/r/a"));
     QVERIFY(!outline.parentRow(o.row("/r/b")));
     // The plain listing stays the folder's own items.
-    QCOMPARE(o.view->items().size(), 4);
+    QCOMPARE(o.view->listing().items().size(), 4);
 }
 
 void TestOutlineState::reExpandingUsesTheKnownChildren()
 {
     Outline o;
-    o.view->toggleExpansion(o.row("/r/a"));
+    o.view->modes().toggleExpansion(o.row("/r/a"));
     const int read = o.f.listings;
-    o.view->toggleExpansion(o.row("/r/a"));
+    o.view->modes().toggleExpansion(o.row("/r/a"));
     QCOMPARE(o.view->displayedItems().size(), 4);
-    o.view->toggleExpansion(o.row("/r/a"));
+    o.view->modes().toggleExpansion(o.row("/r/a"));
     QCOMPARE(o.f.listings, read);
     QCOMPARE(o.view->displayedItems().size(), 6);
     // A folder listed before by anyone shows its cached children at once and is
     // listed again in the background; the fresh listing replaces them.
     o.f.cache.store({item(fsPath("/r/b/old"))}, fsPath("/r/b"), false);
     o.f.disk[fsPath("/r/b")] = {item(fsPath("/r/b/new"))};
-    o.view->toggleExpansion(o.row("/r/b"));
+    o.view->modes().toggleExpansion(o.row("/r/b"));
     QVERIFY(idsOf(o.view->displayedItems()).contains(fsPath("/r/b/old")));
     o.f.queue.finishAll();
     QVERIFY(idsOf(o.view->displayedItems()).contains(fsPath("/r/b/new")));
@@ -97,36 +97,36 @@ void TestOutlineState::reExpandingUsesTheKnownChildren()
 void TestOutlineState::filesAndOtherViewModesDoNotExpand()
 {
     Outline o;
-    o.view->toggleExpansion(o.row("/r/f"));
+    o.view->modes().toggleExpansion(o.row("/r/f"));
     QCOMPARE(o.view->displayedItems().size(), 4);
-    QVERIFY(!o.view->showsDisclosure(o.row("/r/f")));
-    QVERIFY(o.view->showsDisclosure(o.row("/r/a")));
-    o.view->setSelection({fsPath("/r/a")});
+    QVERIFY(!o.view->modes().showsDisclosure(o.row("/r/f")));
+    QVERIFY(o.view->modes().showsDisclosure(o.row("/r/a")));
+    o.view->selection().set({fsPath("/r/a")});
     App::Settings::viewMode.write(o.f.settings.defaults, QStringLiteral("icon"));
-    o.view->expandSelected();
+    o.view->modes().expandSelected();
     QVERIFY(!o.view->outline().isExpanded(fsPath("/r/a")));
-    QVERIFY(!o.view->showsDisclosure(o.row("/r/a")));
+    QVERIFY(!o.view->modes().showsDisclosure(o.row("/r/a")));
     // An unknown mode counts as the list.
     App::Settings::viewMode.write(o.f.settings.defaults, QStringLiteral("shelves"));
-    o.view->expandSelected();
+    o.view->modes().expandSelected();
     QVERIFY(o.view->outline().isExpanded(fsPath("/r/a")));
 }
 
 void TestOutlineState::arrowCommandsExpandAndWalkUp()
 {
     Outline o;
-    o.view->setSelection({fsPath("/r/a"), fsPath("/r/b"), fsPath("/r/c")});
-    o.f.center.post(Core::Names::tessalineExpandSelection);
+    o.view->selection().set({fsPath("/r/a"), fsPath("/r/b"), fsPath("/r/c")});
+    o.f.post(Core::Names::tessalineExpandSelection);
     QCOMPARE(o.view->outline().expanded().size(), 3);
 
-    o.view->setSelection({fsPath("/r/a/y")});
-    o.f.center.post(Core::Names::tessalineCollapseSelection);
-    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
-    o.f.center.post(Core::Names::tessalineCollapseSelection);
+    o.view->selection().set({fsPath("/r/a/y")});
+    o.f.post(Core::Names::tessalineCollapseSelection);
+    QCOMPARE(o.view->selection().ids(), QSet<QString>{fsPath("/r/a")});
+    o.f.post(Core::Names::tessalineCollapseSelection);
     QVERIFY(!o.view->outline().isExpanded(fsPath("/r/a")));
-    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
-    o.f.center.post(Core::Names::tessalineCollapseSelection);
-    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a")});
+    QCOMPARE(o.view->selection().ids(), QSet<QString>{fsPath("/r/a")});
+    o.f.post(Core::Names::tessalineCollapseSelection);
+    QCOMPARE(o.view->selection().ids(), QSet<QString>{fsPath("/r/a")});
     QCOMPARE(o.view->outline().expanded().size(), 2);
 }
 
@@ -135,7 +135,7 @@ void TestOutlineState::arrowCommandsExpandAndWalkUp()
 void TestOutlineState::olderReloadNeverReplacesNewerChildren()
 {
     Outline o;
-    o.view->toggleExpansion(o.row("/r/a"));
+    o.view->modes().toggleExpansion(o.row("/r/a"));
     o.view->reload(true);
     o.f.queue.work(0);
     o.f.disk[fsPath("/r/a")].append(item(fsPath("/r/a/new")));
@@ -156,7 +156,7 @@ void TestOutlineState::refreshWithAnotherHiddenSettingIsDropped()
     o.f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/.secret")), item(fsPath("/r/a/x"), true),
                                 item(fsPath("/r/a/y"))};
     const Core::FileItem a = o.row("/r/a");
-    o.view->toggleExpansion(a);
+    o.view->modes().toggleExpansion(a);
     App::Settings::showHiddenFiles.write(o.f.settings.defaults, true);
     QCOMPARE(o.f.queue.jobs.size(), 2); // the refresh, then the reload
     o.f.queue.finish(0);
@@ -169,12 +169,12 @@ void TestOutlineState::refreshWithAnotherHiddenSettingIsDropped()
 void TestOutlineState::childSelectionSurvivesAReload()
 {
     Outline o;
-    o.view->toggleExpansion(o.row("/r/a"));
-    o.view->setSelection({fsPath("/r/a/y"), fsPath("/r/f")});
+    o.view->modes().toggleExpansion(o.row("/r/a"));
+    o.view->selection().set({fsPath("/r/a/y"), fsPath("/r/f")});
     o.f.disk[fsPath("/r")].removeLast(); // f is deleted
     o.view->reload(true);
     o.f.queue.finishAll();
-    QCOMPARE(o.view->selection(), QSet<QString>{fsPath("/r/a/y")});
+    QCOMPARE(o.view->selection().ids(), QSet<QString>{fsPath("/r/a/y")});
 }
 
 void TestOutlineState::sortingReordersTheChildrenToo()
@@ -182,8 +182,8 @@ void TestOutlineState::sortingReordersTheChildrenToo()
     Outline o;
     o.f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/small"), false, 1),
                                 item(fsPath("/r/a/large"), false, 900)};
-    o.view->toggleExpansion(o.row("/r/a"));
-    o.view->setSortOrder({{Core::FileSortColumn::Size, false}});
+    o.view->modes().toggleExpansion(o.row("/r/a"));
+    o.view->listing().setSortOrder({{Core::FileSortColumn::Size, false}});
     QCOMPARE(idsOf(o.view->outline().childrenOf(o.row("/r/a"))),
              (QStringList{fsPath("/r/a/large"), fsPath("/r/a/small")}));
     // A reload started in that order keeps it.
@@ -196,7 +196,7 @@ void TestOutlineState::sortingReordersTheChildrenToo()
 void TestOutlineState::goingElsewhereForgetsTheOutline()
 {
     Outline o;
-    o.view->toggleExpansion(o.row("/r/a"));
+    o.view->modes().toggleExpansion(o.row("/r/a"));
     o.view->setCurrentFolder(fsPath("/r/b"));
     o.view->setCurrentFolder(fsPath("/r"));
     QVERIFY(o.view->outline().expanded().isEmpty());

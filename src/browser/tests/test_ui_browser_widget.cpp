@@ -171,27 +171,27 @@ private Q_SLOTS:
                                   auto *sheet = new QDialog(host);
                                   sheet->setObjectName(u"infoSheet"_s);
                                   sheet->setAttribute(Qt::WA_DeleteOnClose);
-                                  new QLabel(view.infoItem()->path(), sheet);
+                                  new QLabel(view.sheets().infoItem()->path(), sheet);
                                   QObject::connect(sheet, &QDialog::finished, sheet, done);
                                   sheet->open();
                                   return sheet;
                               });
         s.show();
-        s.view().setInfoItem(item(u"/a/1"_s));
+        s.view().sheets().setInfoItem(item(u"/a/1"_s));
         QCOMPARE(made, 1);
         auto *sheet = s.widget->findChild<QDialog *>(u"infoSheet"_s);
         QVERIFY(sheet && sheet->isVisible());
         sheet->reject();
-        QVERIFY(!s.view().infoItem());
+        QVERIFY(!s.view().sheets().infoItem());
 
-        s.view().setInfoItem(item(u"/a/2"_s));
+        s.view().sheets().setInfoItem(item(u"/a/2"_s));
         QCOMPARE(made, 2);
         QPointer<QDialog> second;
         for (QDialog *dialog : s.widget->findChildren<QDialog *>(u"infoSheet"_s))
             if (dialog->isVisible())
                 second = dialog;
         QVERIFY(second);
-        s.view().dismiss(Presentation::Information);
+        s.view().sheets().dismiss(Presentation::Information);
         QTRY_VERIFY(!second || !second->isVisible());
     }
 
@@ -212,8 +212,8 @@ private Q_SLOTS:
         s.show();
         s.f.queue.finishAll();
         App::Settings::viewMode.write(s.f.settings.defaults, u"icon"_s);
-        s.view().selectPaths({u"/a/one.txt"_s});
-        s.view().renameCommand();
+        s.view().selection().selectPaths({u"/a/one.txt"_s});
+        s.view().commands().renameCommand();
         const auto renameFields = [&s] {
             QWidget *table = s.kind("Browser::Ui::FileListTable");
             QList<QWidget *> fields = table ? table->findChildren<QWidget *>() : QList<QWidget *>();
@@ -247,7 +247,7 @@ private Q_SLOTS:
         s.widget->setFocus();
         QTRY_VERIFY(QApplication::focusWidget());
         QTest::keyClicks(QApplication::focusWidget(), u"br"_s);
-        QCOMPARE(s.view().selection(), QSet<QString>{u"/a/bravo"_s});
+        QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/bravo"_s});
     }
 };
 

@@ -93,7 +93,7 @@ void TestUiColumnView::oneColumnPerFolderAndAPreviewForAFile()
     QVERIFY(!s.columns->preview());
     QTest::mouseClick(s.columns->columns().at(1)->viewport(), Qt::LeftButton, {},
                       s.rowCenter(s.columns->columns().at(1), fsPath("/r/a/note.md")));
-    QCOMPARE(s.view->selection(), QSet<QString>{fsPath("/r/a/note.md")});
+    QCOMPARE(s.view->selection().ids(), QSet<QString>{fsPath("/r/a/note.md")});
     QVERIFY(s.columns->preview());
     QCOMPARE(s.columns->preview()->findChild<QLabel *>(QStringLiteral("columnPreviewName"))->text(),
              fsPath("note.md"));
@@ -151,7 +151,7 @@ void TestUiColumnView::rowsAndPreviewShowThumbnails()
     QVERIFY(!rowPicture(0, "/r/a").isNull()); // a folder shows its icon
     QTRY_VERIFY(isThumbnail(rowPicture(1, "/r/a/note.md")));
     QTRY_VERIFY(isThumbnail(rowPicture(0, "/r/top.txt")));
-    s.view->setSelection({fsPath("/r/a/note.md")});
+    s.view->selection().set({fsPath("/r/a/note.md")});
     QVERIFY(s.columns->preview());
     auto *picture =
         s.columns->preview()->findChild<QLabel *>(QStringLiteral("columnPreviewPicture"));

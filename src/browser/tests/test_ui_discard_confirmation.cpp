@@ -63,13 +63,13 @@ private Q_SLOTS:
 void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
 {
     ShownConfirmation s;
-    s.widget->view().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
+    s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
     QTRY_VERIFY(s.confirmation());
     QCOMPARE(s.confirmation()->text(), QStringLiteral("Discard changes to “plan.md”?"));
     auto *discard = s.confirmation()->findChild<QPushButton *>(QStringLiteral("discardChanges"));
     QCOMPARE(discard->text(), QStringLiteral("Discard Changes"));
     discard->click();
-    QVERIFY(!s.widget->view().gitDiscardTarget());
+    QVERIFY(!s.widget->view().sheets().gitDiscardTarget());
     QTRY_VERIFY(!s.confirmation());
     s.f.queue.finishAll();
     QCOMPARE(s.commands.size(), 1);
@@ -79,16 +79,16 @@ void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
 void TestUiDiscardConfirmation::cancellingKeepsTheFile()
 {
     ShownConfirmation s;
-    s.widget->view().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
+    s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
     QTRY_VERIFY(s.confirmation());
     s.confirmation()->reject();
-    QVERIFY(!s.widget->view().gitDiscardTarget());
+    QVERIFY(!s.widget->view().sheets().gitDiscardTarget());
     s.f.queue.finishAll();
     QVERIFY(s.commands.isEmpty());
     // Clearing the target from elsewhere closes the question too.
-    s.widget->view().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
+    s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
     QTRY_VERIFY(s.confirmation());
-    s.widget->view().setGitDiscardTarget(std::nullopt);
+    s.widget->view().sheets().setGitDiscardTarget(std::nullopt);
     QTRY_VERIFY(!s.confirmation());
 }
 
@@ -119,13 +119,13 @@ void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
         box->reject();
         QTRY_VERIFY(!s.widget->findChild<QMessageBox *>(QString::fromUtf8(name)));
     };
-    s.widget->view().setSelection({path});
-    s.widget->view().deletePermanentlyCommand();
+    s.widget->view().selection().set({path});
+    s.widget->view().commands().deletePermanentlyCommand();
     checkPlain("deleteConfirmation");
-    s.widget->view().setGitDiscardTarget(item(path));
+    s.widget->view().sheets().setGitDiscardTarget(item(path));
     checkPlain("discardConfirmation");
     // The alert of a failed switch names the branch.
-    s.widget->view().switchBranch(hostile);
+    s.widget->view().gitStatus().switchBranch(hostile);
     s.f.queue.finishAll();
     checkPlain("gitAlert");
 }

@@ -53,26 +53,26 @@ void TestUiIconGrid::clicksAndTheBandSelect()
     QCOMPARE(cell("/r/a").top(), cell("/r/d").top()); // one row
 
     click("/r/b");
-    QCOMPARE(view->selection(), selected({"/r/b"}));
+    QCOMPARE(view->selection().ids(), selected({"/r/b"}));
     click("/r/d", Qt::ControlModifier);
-    QCOMPARE(view->selection(), selected({"/r/b", "/r/d"}));
+    QCOMPARE(view->selection().ids(), selected({"/r/b", "/r/d"}));
     click("/r/b", Qt::ControlModifier);
-    QCOMPARE(view->selection(), selected({"/r/d"}));
+    QCOMPARE(view->selection().ids(), selected({"/r/d"}));
     click("/r/a", Qt::ShiftModifier); // from the last clicked item, b
-    QCOMPARE(view->selection(), selected({"/r/a", "/r/b"}));
+    QCOMPARE(view->selection().ids(), selected({"/r/a", "/r/b"}));
     click("/r/c");
-    QCOMPARE(view->selection(), selected({"/r/c"}));
+    QCOMPARE(view->selection().ids(), selected({"/r/c"}));
 
     // A band from below the row up into b touches a and b only.
     const QPoint from(cell("/r/a").left() + 4, cell("/r/a").bottom() + 40);
     const QPoint to = cell("/r/b").center();
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    QCOMPARE(view->selection(), QSet<QString>());
+    QCOMPARE(view->selection().ids(), QSet<QString>());
     QMouseEvent move(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)),
                      Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-    QCOMPARE(view->selection(), selected({"/r/a", "/r/b"}));
+    QCOMPARE(view->selection().ids(), selected({"/r/a", "/r/b"}));
 }
 
 VEL_TEST_MAIN(TestUiIconGrid)

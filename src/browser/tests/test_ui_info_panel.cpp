@@ -32,7 +32,7 @@ private Q_SLOTS:
         const Browser::Presenter present = Browser::Ui::informationPresenter(services);
         f.presenters.insert(Presentation::Information, present);
         auto view = f.browser(u"/a"_s, u"/a"_s);
-        view->setInfoItem(item(u"/a/<h1>x.txt"_s));
+        view->sheets().setInfoItem(item(u"/a/<h1>x.txt"_s));
 
         QWidget host;
         int closed = 0;

@@ -100,12 +100,12 @@ private Q_SLOTS:
         ShownMenu s(mode);
         QTRY_VERIFY(s.items(view.constData()));
         QAbstractItemView *list = s.items(view.constData());
-        s.view().setSelection({u"/a/one.txt"_s, u"/a/sub"_s});
+        s.view().selection().set({u"/a/one.txt"_s, u"/a/sub"_s});
 
         QMenu *menu = s.rightClick(list, u"/a/two.txt"_s);
         QVERIFY(menu);
         QVERIFY(titles(menu).contains(u"Rename…"_s));
-        QCOMPARE(s.view().selection(), (QSet<QString>{u"/a/one.txt"_s, u"/a/sub"_s}));
+        QCOMPARE(s.view().selection().ids(), (QSet<QString>{u"/a/one.txt"_s, u"/a/sub"_s}));
         action(menu, u"Copy Path"_s)->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), u"/a/two.txt"_s);
         menu->close();

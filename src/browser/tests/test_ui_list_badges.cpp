@@ -168,7 +168,7 @@ void TestUiListBadges::tagsThatArriveLaterRedrawTheRowsInPlace()
     // The pictures model sees the same change; only its new pictures concern the table.
     Browser::Ui::ItemPicturesModel pictures(*t.view, nullptr, nullptr);
     t.table->setPictures(&pictures);
-    t.view->setSelection({fsPath("/r/plain.txt")});
+    t.view->selection().set({fsPath("/r/plain.txt")});
     t.table->verticalScrollBar()->setValue(t.table->verticalScrollBar()->maximum());
     const int scrolled = t.table->verticalScrollBar()->value();
     QList<Core::FileItem> &entries = t.f.disk[fsPath("/r")];

@@ -104,7 +104,7 @@ void TestUiOutlineView::chevronOpensAndClosesTheFolder()
 void TestUiOutlineView::nestedRowsAreIndented()
 {
     ShownOutline s;
-    s.view->toggleExpansion(item(fsPath("/r/a"), true));
+    s.view->modes().toggleExpansion(item(fsPath("/r/a"), true));
     QCOMPARE(s.table->disclosureRect(1).left() - s.table->disclosureRect(0).left(),
              OutlineView::indentPerLevel);
 }
@@ -114,19 +114,19 @@ void TestUiOutlineView::shortMoveIsAClickLongerOneDragsFiles()
     ShownOutline s;
     s.drag(1, 3);
     QVERIFY(s.drags.isEmpty());
-    QCOMPARE(s.view->selection(), QSet<QString>{fsPath("/r/f")});
+    QCOMPARE(s.view->selection().ids(), QSet<QString>{fsPath("/r/f")});
     // Pressing an unselected row selects it alone and drags it alone.
     s.drag(2, 4);
     QCOMPARE(s.drags.value(0), files({"/r/g"}));
-    QCOMPARE(s.view->selection(), QSet<QString>{fsPath("/r/g")});
+    QCOMPARE(s.view->selection().ids(), QSet<QString>{fsPath("/r/g")});
     // A row inside the selection drags the whole selection in display order.
-    s.view->setSelection({fsPath("/r/g"), fsPath("/r/a")});
+    s.view->selection().set({fsPath("/r/g"), fsPath("/r/a")});
     s.drag(2, 6);
     QCOMPARE(s.drags.value(1), files({"/r/a", "/r/g"}));
     // Shift keeps the selection as it is: the unselected row goes alone.
     s.drag(1, 6, Qt::ShiftModifier);
     QCOMPARE(s.drags.value(2), files({"/r/f"}));
-    QCOMPARE(s.view->selection(), (QSet<QString>{fsPath("/r/g"), fsPath("/r/a")}));
+    QCOMPARE(s.view->selection().ids(), (QSet<QString>{fsPath("/r/g"), fsPath("/r/a")}));
 }
 
 void TestUiOutlineView::dragDataHoldsOnlyFiles()
@@ -145,10 +145,10 @@ void TestUiOutlineView::dragDataHoldsOnlyFiles()
 void TestUiOutlineView::selectAllIsOneRangeOfRows()
 {
     ShownOutline s;
-    s.view->selectAll();
+    s.view->selection().selectAll();
     QCOMPARE(s.table->selectionModel()->selection().size(), 1);
     QCOMPARE(s.table->selectionModel()->selectedRows().size(), 3);
-    s.view->setSelection({fsPath("/r/a"), fsPath("/r/g")});
+    s.view->selection().set({fsPath("/r/a"), fsPath("/r/g")});
     QCOMPARE(s.table->selectionModel()->selection().size(), 2);
 }
 

@@ -108,11 +108,11 @@ private Q_SLOTS:
     void focusCommandAndSmartFolderFillTheField()
     {
         FieldFixture f;
-        f.center.post(Core::Names::tessalineFocusSearch);
+        f.post(Core::Names::tessalineFocusSearch);
         QVERIFY(f.view().search().isPresented());
         Core::SmartFolder saved{QUuid::createUuid(), QStringLiteral("Plans"),
                                 QStringLiteral("plan"), QStringLiteral("/docs")};
-        f.center.post(Core::Names::tessalineApplySearch, QVariant::fromValue(saved));
+        f.post(Core::Names::tessalineApplySearch, QVariant::fromValue(saved));
         QCOMPARE(f.field->text(), QStringLiteral("plan"));
     }
 
@@ -120,7 +120,7 @@ private Q_SLOTS:
     {
         FieldFixture f;
         QTest::keyClicks(f.field, QStringLiteral("plan"));
-        f.center.post(Core::Names::tessalineSaveSearch);
+        f.post(Core::Names::tessalineSaveSearch);
         auto *alert = f.widget->findChild<QDialog *>(QStringLiteral("saveSearchAlert"));
         QVERIFY(alert);
         auto *name = alert->findChild<QLineEdit *>(QStringLiteral("smartFolderName"));

@@ -239,9 +239,9 @@ void TestUiTableColumns::cellsOfUnreadStatusAreBlank()
     // Thumbnails are keyed by the modification time: none is asked for before it is read.
     Core::Thumbnailer thumbnails{[](const QString &, int) { return std::optional<QImage>(); }, 1};
     Browser::Ui::ItemPicturesModel pictures(*view, &thumbnails, nullptr);
-    (void)pictures.picture(view->items().at(0), 32, 1);
+    (void)pictures.picture(view->listing().items().at(0), 32, 1);
     QCOMPARE(thumbnails.pending(), 0);
-    (void)pictures.picture(view->items().at(2), 32, 1);
+    (void)pictures.picture(view->listing().items().at(2), 32, 1);
     QCOMPARE(thumbnails.pending(), 1);
 }
 

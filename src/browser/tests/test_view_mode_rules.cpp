@@ -39,13 +39,13 @@ private Q_SLOTS:
     {
         Fixture f;
         auto view = f.browser(u"/a"_s, u"/a"_s);
-        QCOMPARE(view->viewMode(), Core::ViewMode::List);
-        QSignalSpy changed(view.get(), &Browser::FileBrowserView::viewModeChanged);
+        QCOMPARE(view->modes().viewMode(), Core::ViewMode::List);
+        QSignalSpy changed(&view->modes(), &Browser::BrowserModes::viewModeChanged);
         QSignalSpy focus(view.get(), &Browser::FileBrowserView::focusFileListRequested);
         f.settings.defaults.setValue(u"viewMode"_s, u"gallery"_s);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(focus.size(), 1);
-        QCOMPARE(view->contentViewMode(), Core::ViewMode::Gallery);
+        QCOMPARE(view->modes().contentViewMode(), Core::ViewMode::Gallery);
     }
 
     void galleryFocusFollowsSelectionInDisplayOrder()

@@ -106,12 +106,6 @@ QList<ExifRow> exifSummary(Platform::FileSystem &fileSystem, const QString &path
     return facts ? exifRows(*facts) : QList<ExifRow>{};
 }
 
-DisplayNames &DisplayNames::shared()
-{
-    static DisplayNames names;
-    return names;
-}
-
 QString DisplayNames::name(const QString &path)
 {
     const auto found = m_names.constFind(path);
@@ -119,16 +113,16 @@ QString DisplayNames::name(const QString &path)
         return *found;
     if (m_names.size() > limit)
         m_names.clear();
-    const QString clean = UrlPath::standardized(path);
-    QString name =
-        clean == QStringLiteral("/") ? clean : clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+    QString name = displayName(path);
     m_names.insert(path, name);
     return name;
 }
 
 QString displayName(const QString &path)
 {
-    return DisplayNames::shared().name(path);
+    const QString clean = UrlPath::standardized(path);
+    return clean == QStringLiteral("/") ? clean
+                                        : clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 } // namespace Core

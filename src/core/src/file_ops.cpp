@@ -20,17 +20,18 @@ namespace Core {
 
 FileOps::FileOps(Services services)
     : m_fileSystem(services.fileSystem), m_trash(services.trash),
-      m_destinations(services.destinations)
+      m_destinations(services.destinations), m_center(services.center)
 {
 }
 
 void FileOps::announceChange(const ItemMoves &moves) const
 {
+    if (!m_center)
+        return;
     // Tabs and registered folders follow the moves before the browsers list again.
     if (!moves.isEmpty())
-        NotificationCenter::defaultCenter().post(Names::tessalineItemsMoved,
-                                                 QVariant::fromValue(moves));
-    NotificationCenter::defaultCenter().post(Names::tessalineFilesChanged);
+        m_center->post(Names::tessalineItemsMoved, QVariant::fromValue(moves));
+    m_center->post(Names::tessalineFilesChanged);
 }
 
 bool FileOps::canMoveItems(const QStringList &items, const QString &destination) const

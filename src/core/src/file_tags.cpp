@@ -74,7 +74,8 @@ int FileTags::setTags(const QStringList &tags, const QString &path)
     } else {
         error = EINVAL;
     }
-    NotificationCenter::defaultCenter().post(Names::tessalineFilesChanged);
+    if (m_center)
+        m_center->post(Names::tessalineFilesChanged);
     return error;
 }
 

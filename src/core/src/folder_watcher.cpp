@@ -34,13 +34,6 @@ WatchBurst::TimePoint WatchBurst::eventArrived(TimePoint now)
     return now + delay;
 }
 
-DirectoryWatcher::DirectoryWatcher(FolderWatchHub &hub, QObject *parent)
-    : DirectoryWatcher(
-          hub, NotificationCenter::defaultCenter(), [] { return std::chrono::steady_clock::now(); },
-          nullptr, parent)
-{
-}
-
 DirectoryWatcher::DirectoryWatcher(FolderWatchHub &hub, NotificationCenter &center, Clock clock,
                                    Platform::FileSystem *fileSystem, QObject *parent)
     : QObject(parent), m_hub(hub), m_center(center), m_clock(std::move(clock)),

@@ -11,6 +11,19 @@ QObject *Notification::objectAsQObject() const
     return object.canConvert<QObject *>() ? object.value<QObject *>() : nullptr;
 }
 
+QObject *Notification::givenIn() const
+{
+    const QVariant window = userInfo.value(commandWindowKey);
+    return window.canConvert<QObject *>() ? window.value<QObject *>() : nullptr;
+}
+
+QObject *Notification::targetWindow() const
+{
+    if (QObject *named = objectAsQObject())
+        return named;
+    return givenIn();
+}
+
 NotificationCenter::NotificationCenter(QObject *parent) : QObject(parent) {}
 
 NotificationCenter::~NotificationCenter()
@@ -18,12 +31,6 @@ NotificationCenter::~NotificationCenter()
     // A centre that is its own observers' context would hear of its own end after its
     // observer list is gone.
     disconnect(this, &QObject::destroyed, this, nullptr);
-}
-
-NotificationCenter &NotificationCenter::defaultCenter()
-{
-    static NotificationCenter *center = new NotificationCenter(QCoreApplication::instance());
-    return *center;
 }
 
 void NotificationCenter::post(const QString &name, const QVariant &object,
@@ -39,6 +46,14 @@ void NotificationCenter::post(const QString &name, const QVariant &object,
         if (self)
             self->deliver(notification);
     });
+}
+
+void NotificationCenter::postIn(QObject *window, const QString &name, const QVariant &object,
+                                QVariantMap userInfo)
+{
+    if (window)
+        userInfo.insert(commandWindowKey, QVariant::fromValue(window));
+    post(name, object, userInfo);
 }
 
 int NotificationCenter::observe(const QString &name, QObject *context, Handler handler)

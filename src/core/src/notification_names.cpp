@@ -43,14 +43,3 @@ bool isWindowTargeted(const QString &name)
 }
 
 } // namespace Core::Names
-
-namespace Core {
-
-bool browserShouldAct(const QObject *browserWindow, const QObject *objectWindow,
-                      const QObject *keyWindow)
-{
-    const QObject *target = objectWindow ? objectWindow : keyWindow;
-    return target ? browserWindow == target : browserWindow == nullptr;
-}
-
-} // namespace Core

@@ -34,7 +34,8 @@ struct FileOpsFixture
     Platform::FakeTrash trash;
     Core::UserDefaults defaults{settingsFolder.path(QStringLiteral("settings.json"))};
     Core::MoveDestinationStore destinations{defaults};
-    Core::FileOps ops{{fileSystem, trash, &destinations}};
+    Core::NotificationCenter center;
+    Core::FileOps ops{{fileSystem, trash, &destinations, &center}};
     QObject context;
     int posts = 0;
     // Every tessalineItemsMoved, joined in order.
@@ -42,10 +43,9 @@ struct FileOpsFixture
 
     FileOpsFixture()
     {
-        Core::NotificationCenter::defaultCenter().observe(
-            Core::Names::tessalineFilesChanged, &context,
-            [this](const Core::Notification &) { ++posts; });
-        Core::NotificationCenter::defaultCenter().observe(
+        center.observe(Core::Names::tessalineFilesChanged, &context,
+                       [this](const Core::Notification &) { ++posts; });
+        center.observe(
             Core::Names::tessalineItemsMoved, &context, [this](const Core::Notification &n) {
                 moves +=
                     Core::notificationObject<Core::ItemMoves>(n.object).value_or(Core::ItemMoves{});

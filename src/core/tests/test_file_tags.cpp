@@ -49,11 +49,11 @@ private Q_SLOTS:
 void TestFileTags::togglingAddsAndRemovesTheColour()
 {
     Platform::FakeExtendedAttributes attributes;
-    FileTags tags(attributes);
+    NotificationCenter center;
+    FileTags tags(attributes, &center);
     QObject context;
     int posts = 0;
-    NotificationCenter::defaultCenter().observe(Names::tessalineFilesChanged, &context,
-                                                [&](const Notification &) { ++posts; });
+    center.observe(Names::tessalineFilesChanged, &context, [&](const Notification &) { ++posts; });
     const QString path = QStringLiteral("/t/item");
     QVERIFY(tags.toggleTag(QStringLiteral("Red"), 6, {path}).isEmpty());
     const Platform::AttributeValue raw = attributes.read(path, FileTags::attributeName());

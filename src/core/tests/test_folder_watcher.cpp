@@ -116,11 +116,11 @@ struct Fixture
     Platform::FakeFolderEvents events;
     FolderWatchHub hub{events};
     TestSupport::FakeClock clock;
+    NotificationCenter center;
 
     std::unique_ptr<DirectoryWatcher> watcher(const QString &folder)
     {
-        auto made = std::make_unique<DirectoryWatcher>(hub, NotificationCenter::defaultCenter(),
-                                                       [this] { return clock.now(); });
+        auto made = std::make_unique<DirectoryWatcher>(hub, center, [this] { return clock.now(); });
         if (!made->watch(folder))
             return nullptr;
         return made;
@@ -137,11 +137,9 @@ void TestFolderWatcher::reportsABurstOnceWithThePath()
     Fixture f;
     QObject context;
     QStringList posted;
-    NotificationCenter::defaultCenter().observe(
-        Names::tessalineWatchedFolderChanged, &context,
-        [&](const Notification &n) { posted << n.object.toString(); });
-    DirectoryWatcher watcher(f.hub, NotificationCenter::defaultCenter(),
-                             [&] { return f.clock.now(); });
+    f.center.observe(Names::tessalineWatchedFolderChanged, &context,
+                     [&](const Notification &n) { posted << n.object.toString(); });
+    DirectoryWatcher watcher(f.hub, f.center, [&] { return f.clock.now(); });
     QVERIFY(watcher.watch(folderA + QStringLiteral("/./")));
     QCOMPARE(watcher.watchedPath(), folderA);
     QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
@@ -249,15 +247,13 @@ void TestFolderWatcher::folderRenamedInItsParentIsFoundAgain()
     auto fileSystem = Platform::makeLocalFileSystem();
     Fixture f;
     DirectoryWatcher watcher(
-        f.hub, NotificationCenter::defaultCenter(), [&] { return f.clock.now(); },
-        fileSystem.get());
+        f.hub, f.center, [&] { return f.clock.now(); }, fileSystem.get());
     QVERIFY(watcher.watch(old));
     QList<ItemMoves> moves;
     QObject context;
-    NotificationCenter::defaultCenter().observe(
-        Names::tessalineItemsMoved, &context, [&](const Notification &n) {
-            moves.append(notificationObject<ItemMoves>(n.object).value_or(ItemMoves{}));
-        });
+    f.center.observe(Names::tessalineItemsMoved, &context, [&](const Notification &n) {
+        moves.append(notificationObject<ItemMoves>(n.object).value_or(ItemMoves{}));
+    });
 
     if (change == QLatin1String("rename"))
         QVERIFY(QDir().rename(old, tree.path(QStringLiteral("p/new"))));
@@ -333,10 +329,12 @@ void TestFolderWatcher::kernelWatchesShareOneDescriptor()
     {
         Platform::InotifyFolderEvents events;
         FolderWatchHub hub(events);
+        NotificationCenter center;
         std::vector<std::unique_ptr<DirectoryWatcher>> watchers;
         // Far more watchers than the 128 queues a user may open.
         for (int i = 0; i < 200; ++i) {
-            watchers.push_back(std::make_unique<DirectoryWatcher>(hub));
+            watchers.push_back(std::make_unique<DirectoryWatcher>(
+                hub, center, [] { return std::chrono::steady_clock::now(); }));
             QVERIFY(watchers.back()->watch(folders.at(i % folders.size())));
         }
         QCOMPARE(openDescriptors(), before + 1);

@@ -42,7 +42,7 @@ void TestNotificationNames::targetWindowRule_data()
 {
     QTest::addColumn<int>("browser");
     QTest::addColumn<int>("objectWindow");
-    QTest::addColumn<int>("keyWindow");
+    QTest::addColumn<int>("keyWindow"); // the window the command was given in
     QTest::addColumn<bool>("acts");
     // 0 stands for no window, 1 and 2 for two windows.
     QTest::newRow("key window's browser acts") << 2 << 0 << 2 << true;
@@ -62,16 +62,22 @@ void TestNotificationNames::targetWindowRule()
     QFETCH(bool, acts);
     QObject one;
     QObject two;
-    const auto window = [&](int n) -> const QObject * {
-        return n == 1 ? &one : n == 2 ? &two : nullptr;
-    };
-    QCOMPARE(browserShouldAct(window(browser), window(objectWindow), window(keyWindow)), acts);
+    const auto window = [&](int n) -> QObject * { return n == 1 ? &one : n == 2 ? &two : nullptr; };
+    // The menu of the key window gives the command in that window; a key event names its
+    // window as the object.
+    QVariantMap userInfo;
+    if (window(keyWindow))
+        userInfo.insert(commandWindowKey, QVariant::fromValue(window(keyWindow)));
+    const QVariant object =
+        window(objectWindow) ? QVariant::fromValue(window(objectWindow)) : QVariant();
+    const Notification n{Names::tessalineTrash, object, userInfo};
+    QCOMPARE(browserShouldAct(window(browser), n.targetWindow()), acts);
 }
 
 void TestNotificationNames::dispatchReachesOnlyTheTargetWindowsBrowser()
 {
     // Two browsers, each in its own window, the second window key: a trash command
-    // from the menu (no object) reaches both observers but only the second acts.
+    // from its menu (no object) reaches both observers but only the second acts.
     NotificationCenter center;
     QObject first;
     QObject second;
@@ -79,16 +85,16 @@ void TestNotificationNames::dispatchReachesOnlyTheTargetWindowsBrowser()
     QStringList acted;
     for (QObject *window : {&first, &second}) {
         center.observe(Names::tessalineTrash, window, [&, window](const Notification &n) {
-            if (browserShouldAct(window, n.objectAsQObject(), keyWindow))
+            if (browserShouldAct(window, n.targetWindow()))
                 acted.append(window == &first ? QStringLiteral("first") : QStringLiteral("second"));
         });
     }
-    center.post(Names::tessalineTrash);
+    center.postIn(keyWindow, Names::tessalineTrash);
     QCOMPARE(acted, QStringList{QStringLiteral("second")});
 
     // A mouse button in the first window names it as the object.
     acted.clear();
-    center.post(Names::tessalineTrash, QVariant::fromValue<QObject *>(&first));
+    center.postIn(keyWindow, Names::tessalineTrash, QVariant::fromValue<QObject *>(&first));
     QCOMPARE(acted, QStringList{QStringLiteral("first")});
 }
 

@@ -216,7 +216,7 @@ PaletteFileFacts PaletteFileFacts::fromDisk()
 {
     return {[](const QString &path) { return QFileInfo::exists(path); },
             [](const QString &path) { return QFileInfo(path).isDir(); },
-            [](const QString &path) { return Core::DisplayNames::shared().name(path); }};
+            [](const QString &path) { return Core::displayName(path); }};
 }
 
 PaletteCommands staticPaletteCommands(const PaletteInputs &inputs, const PaletteActions &actions,

@@ -55,23 +55,14 @@ QList<CloudLocation> locations(const QString &homePath)
     return found;
 }
 
-namespace {
-
-void announceFilesChanged()
+void download(Core::NotificationCenter &center, const QStringList &)
 {
-    Core::NotificationCenter::defaultCenter().post(Core::Names::tessalineFilesChanged);
+    center.post(Core::Names::tessalineFilesChanged);
 }
 
-} // namespace
-
-void download(const QStringList &)
+void evict(Core::NotificationCenter &center, const QStringList &)
 {
-    announceFilesChanged();
-}
-
-void evict(const QStringList &)
-{
-    announceFilesChanged();
+    center.post(Core::Names::tessalineFilesChanged);
 }
 
 } // namespace Sidebar::CloudStatus

@@ -121,11 +121,11 @@ void TestSidebarSections::cloudRequestsStillReloadTheBrowsers()
 {
     int posted = 0;
     QObject context;
-    Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineFilesChanged, &context,
-        [&](const Core::Notification &) { ++posted; });
-    CloudStatus::evict({});
-    CloudStatus::download({QStringLiteral("/x")});
+    Core::NotificationCenter center;
+    center.observe(Core::Names::tessalineFilesChanged, &context,
+                   [&](const Core::Notification &) { ++posted; });
+    CloudStatus::evict(center, {});
+    CloudStatus::download(center, {QStringLiteral("/x")});
     QTRY_COMPARE(posted, 2);
 }
 

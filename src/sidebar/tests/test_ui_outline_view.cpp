@@ -59,6 +59,7 @@ struct ViewFixture : SidebarFixture
     // Folder events come only when a test sends them.
     Platform::FakeFolderEvents folderEvents;
     Core::FolderWatchHub watchHub{folderEvents};
+    Core::NotificationCenter center;
     std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
     ScriptedDialogs dialogs;
     Core::PathListStore recentFolders{defaults, QStringLiteral("recentDirectories"), 100};
@@ -78,6 +79,7 @@ struct ViewFixture : SidebarFixture
         Sidebar::SidebarEnvironment env;
         env.directories = store.get();
         env.tabs = &tabs;
+        env.center = &center;
         env.defaults = &defaults;
         env.dialogs = &dialogs;
         env.recentDirectories = &recentFolders;
@@ -106,8 +108,7 @@ struct ViewFixture : SidebarFixture
         env.clock = [this] { return clock.now(); };
         env.makeFolderWatcher = [this] {
             return std::make_unique<Core::DirectoryWatcher>(
-                watchHub, Core::NotificationCenter::defaultCenter(), [this] { return clock.now(); },
-                fileSystem.get());
+                watchHub, center, [this] { return clock.now(); }, fileSystem.get());
         };
         view = std::make_unique<SidebarView>(std::move(env));
         view->resize(260, 800);
@@ -467,9 +468,8 @@ void TestUiOutlineView::foldersChangedOnDiskAreSeenWhenReported()
     // reload nothing.
     int reloads = 0;
     QObject reloadContext;
-    Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineWatchedFolderChanged, &reloadContext,
-        [&](const Core::Notification &) { ++reloads; });
+    f.center.observe(Core::Names::tessalineWatchedFolderChanged, &reloadContext,
+                     [&](const Core::Notification &) { ++reloads; });
 
     QVERIFY(QDir(f.path("loose")).removeRecursively());
     f.folderEvents.send(f.path("loose"), {Kind::FolderRemoved, Kind::WatchEnded});
@@ -489,11 +489,10 @@ void TestUiOutlineView::foldersChangedOnDiskAreSeenWhenReported()
     // stores to follow.
     QList<Core::ItemMoves> moves;
     QObject context;
-    Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineItemsMoved, &context, [&](const Core::Notification &n) {
-            moves.append(
-                Core::notificationObject<Core::ItemMoves>(n.object).value_or(Core::ItemMoves{}));
-        });
+    f.center.observe(Core::Names::tessalineItemsMoved, &context, [&](const Core::Notification &n) {
+        moves.append(
+            Core::notificationObject<Core::ItemMoves>(n.object).value_or(Core::ItemMoves{}));
+    });
     QVERIFY(QDir().rename(f.path("loose2"), f.path("renamed")));
     f.folderEvents.send(f.path("loose2"), {Kind::FolderMoved});
     QTRY_COMPARE(moves, (QList<Core::ItemMoves>{{{f.path("loose2"), f.path("renamed")}}}));

@@ -45,9 +45,10 @@ struct PaneFixture
         [] { return std::chrono::steady_clock::now(); },
         [] { return false; },
     }};
-    TerminalFont font{settings.defaults, Core::NotificationCenter::defaultCenter()};
-    TerminalThemeStore themes{settings.defaults, Core::NotificationCenter::defaultCenter()};
-    Ui::TerminalPane pane{{&store, &sound, &settings.defaults, &font, &themes, {}, {}}};
+    Core::NotificationCenter center;
+    TerminalFont font{settings.defaults, center};
+    TerminalThemeStore themes{settings.defaults, center};
+    Ui::TerminalPane pane{{&store, &center, &sound, &settings.defaults, &font, &themes, {}, {}}};
     QUuid tab = QUuid::createUuid();
 
     PaneFixture()
@@ -138,12 +139,12 @@ void TestUiTerminalPane::theListSwitchesToAndQuitsTerminals()
     f.store.activate(QUuid::createUuid(), u"/w/c"_s);
     QList<Core::TerminalSessionRef> activated;
     QObject context;
-    Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineActivateTerminalSession, &context,
-        [&activated](const Core::Notification &n) {
-            if (const auto ref = Core::notificationObject<Core::TerminalSessionRef>(n.object))
-                activated.append(*ref);
-        });
+    f.center.observe(Core::Names::tessalineActivateTerminalSession, &context,
+                     [&activated](const Core::Notification &n) {
+                         if (const auto ref =
+                                 Core::notificationObject<Core::TerminalSessionRef>(n.object))
+                             activated.append(*ref);
+                     });
 
     QTest::mouseClick(f.badge(), Qt::LeftButton);
     QCOMPARE(f.rows().size(), 2);
@@ -198,11 +199,11 @@ void TestUiTerminalPane::settingsReachOpenViews()
     QVERIFY(view);
     const QSizeF before = view->cellSize();
     // Another editor of the settings stores and announces; the pane reads them again.
-    TerminalFont editor(f.settings.defaults, Core::NotificationCenter::defaultCenter());
+    TerminalFont editor(f.settings.defaults, f.center);
     editor.setSize(editor.size() * 2);
     QVERIFY(view->cellSize().height() > before.height() * 1.5);
 
-    TerminalThemeStore themeEditor(f.settings.defaults, Core::NotificationCenter::defaultCenter());
+    TerminalThemeStore themeEditor(f.settings.defaults, f.center);
     const TerminalTheme dark = TerminalTheme::builtins().last();
     themeEditor.setId(dark.id);
     QCOMPARE(view->session().emulator().colors().background, *colorFromHex(dark.background));

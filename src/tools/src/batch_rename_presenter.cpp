@@ -23,7 +23,7 @@ batchRenamePresenter(BatchRenameServices services)
 {
     return [services](Browser::FileBrowserView &view, QWidget *host,
                       std::function<void()> done) -> QWidget * {
-        const auto &items = view.batchRenameItems();
+        const auto &items = view.sheets().batchRenameItems();
         if (!items || !services.fileOps)
             return nullptr;
         auto *sheet = new Ui::BatchRenameSheet(*items, host);
@@ -38,7 +38,7 @@ batchRenamePresenter(BatchRenameServices services)
                              if (browser && !renamed.isEmpty())
                                  QTimer::singleShot(0, browser.data(), [browser, renamed] {
                                      if (browser)
-                                         browser->selectPaths(renamed);
+                                         browser->selection().selectPaths(renamed);
                                  });
                          });
         sheet->open();

@@ -39,7 +39,7 @@ Browser::Presenter comparisonPresenter(Browser::BackgroundRunner runInBackground
 {
     return [runInBackground](Browser::FileBrowserView &view, QWidget *host,
                              std::function<void()> done) -> QWidget * {
-        const std::optional<Browser::DiffPair> pair = view.diffPair();
+        const std::optional<Browser::DiffPair> pair = view.sheets().diffPair();
         if (!pair)
             return nullptr;
         auto *model = new ComparisonModel(*pair);

@@ -38,7 +38,8 @@ struct ContentRenameFixture
     TestSupport::TempTree tree;
     Platform::FakeFileSystem fileSystem;
     Platform::FakeTrash trash;
-    Core::FileOps ops{{fileSystem, trash}};
+    Core::NotificationCenter center;
+    Core::FileOps ops{{fileSystem, trash, nullptr, &center}};
     std::shared_ptr<const Tools::ContentsTextReader> reader =
         std::make_shared<Tools::ContentsTextReader>(
             Tools::ContentsTextReader::Services{fileSystem});
@@ -273,8 +274,8 @@ private Q_SLOTS:
         model->setDestination(2, u"経理"_s);
         int changes = 0;
         QObject context;
-        Core::NotificationCenter::defaultCenter().observe(
-            Core::Names::tessalineFilesChanged, &context, [&](const auto &) { ++changes; });
+        f.center.observe(Core::Names::tessalineFilesChanged, &context,
+                         [&](const auto &) { ++changes; });
         QCOMPARE(model->apply(), ContentRenameModel::ApplyOutcome::Applied);
         QCOMPARE(f.tree.read(u"Inbox/20240101_b 2.txt"_s), "Alpha"_ba);
         QCOMPARE(f.tree.read(u"Inbox/20240101_c.txt"_s), "Beta"_ba);

@@ -17,8 +17,8 @@
 #include "core/preferences_migration.h"
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
-#include "location_requests.h"
 #include "core/window_placement.h"
+#include "location_requests.h"
 #include "platform/desktop_apps.h"
 #include "platform/heap_growth.h"
 #include "platform/host_name.h"
@@ -101,6 +101,7 @@ void prepareFirstWindowSymbols()
 Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)), m_defaults(defaults)
 {
+    m_services.center = &m_center;
     m_services.defaults = &m_defaults;
     m_services.appearance = m_platform.appearance.get();
     m_services.notifications = m_platform.notifications.get();
@@ -299,7 +300,7 @@ Application::showRequested(const Platform::ShowRequest &request)
     const App::ShowPlan plan = planRequest(request, *m_platform.fileSystem);
     if (auto refusal = refusalOf(request, plan))
         return refusal;
-    auto *window = qobject_cast<Ui::MainWindow *>(Ui::commandWindow());
+    auto *window = qobject_cast<Ui::MainWindow *>(Ui::frontWindow());
     if (!window)
         window = windows().isEmpty() ? openMainWindow() : windows().constLast();
     showInWindow(*window, plan);
@@ -318,15 +319,15 @@ void Application::makeStores()
     m_services.recentDirectories = Core::PathListStore::makeRecentDirectories(m_defaults, this);
     // The registered and the recent folders follow folders moved or renamed on disk,
     // once for all windows.
-    Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineItemsMoved, this,
-        [directories = m_directories.get(),
-         recent = m_services.recentDirectories](const Core::Notification &n) {
-            if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object)) {
-                directories->followMoves(*moves);
-                recent->followMoves(*moves);
-            }
-        });
+    m_center.observe(Core::Names::tessalineItemsMoved, this,
+                     [directories = m_directories.get(),
+                      recent = m_services.recentDirectories](const Core::Notification &n) {
+                         if (const auto moves =
+                                 Core::notificationObject<Core::ItemMoves>(n.object)) {
+                             directories->followMoves(*moves);
+                             recent->followMoves(*moves);
+                         }
+                     });
     m_services.shelf = Core::PathListStore::makeShelf(m_defaults, this);
     m_services.smartFolders = new Core::SmartFoldersStore(m_defaults, this);
     m_services.customActions = new Tools::CustomActionsStore(m_defaults, this);
@@ -336,7 +337,7 @@ void Application::makeStores()
              if (sound)
                  sound->beep();
          },
-         &Core::NotificationCenter::defaultCenter()},
+         &m_center},
         this);
     m_moveDestinations = std::make_unique<Core::MoveDestinationStore>(m_defaults);
     m_services.moveDestinations = m_moveDestinations.get();
@@ -433,7 +434,7 @@ void Application::windowClosed(QObject *gone)
     open.removeIf([gone](const Ui::MainWindow *window) { return window == gone; });
     if (open.isEmpty())
         return;
-    auto *last = qobject_cast<Ui::MainWindow *>(Ui::commandWindow());
+    auto *last = qobject_cast<Ui::MainWindow *>(Ui::frontWindow());
     Ui::MainWindow *keeper = open.contains(last) ? last : open.last();
     keeper->tabs()->model().save();
 }
@@ -469,7 +470,7 @@ void Application::applyTheme()
         Ui::themePalette(m_theme->appearance(), m_theme->preset(), desktopDark, standard));
 }
 
-void Application::openSettings()
+void Application::openSettings(QWidget *from)
 {
     // Made once and kept when closed: every page follows the settings and stores it
     // shows while hidden, so reopening only shows it again.
@@ -487,18 +488,17 @@ void Application::openSettings()
             {u"iPhone・iPad", u"iPhone & iPad"});
         m_settings = settings;
     }
-    placeSettingsWindow();
+    placeSettingsWindow(from ? from : Ui::frontWindow());
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
 }
 
 // The settings window opens over the window it was asked from, wholly on its screen.
-void Application::placeSettingsWindow()
+void Application::placeSettingsWindow(QWidget *over)
 {
     if (m_settings->isVisible())
         return;
-    QWidget *over = Ui::commandWindow();
     const QRect overFrame = over ? over->frameGeometry() : QRect();
     QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -533,9 +533,9 @@ bool Application::mayCloseWindow(QWidget *window)
     return othersShown || confirmQuit(window);
 }
 
-void Application::quit()
+void Application::quit(QWidget *from)
 {
-    if (!m_quitting && !confirmQuit(Ui::commandWindow()))
+    if (!m_quitting && !confirmQuit(from ? from : Ui::frontWindow()))
         return;
     quitNow();
 }
@@ -563,9 +563,9 @@ void Application::quitNow()
     QCoreApplication::quit();
 }
 
-void Application::restart()
+void Application::restart(QWidget *from)
 {
-    if (!m_quitting && !confirmQuit(Ui::commandWindow()))
+    if (!m_quitting && !confirmQuit(from ? from : Ui::frontWindow()))
         return;
     if (!App::startRelaunch(*m_platform.processStarter)) {
         m_services.sound->beep();

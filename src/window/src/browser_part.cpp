@@ -45,7 +45,7 @@ struct SharedFileServices
     Core::FileUndoCoordinator undo;
 
     explicit SharedFileServices(const AppServices &s)
-        : ops({*s.fileSystem, *s.trash, s.moveDestinations}),
+        : ops({*s.fileSystem, *s.trash, s.moveDestinations, s.center}),
           undo(ops, [sound = s.sound](const QList<Core::ItemFailure> &) {
               if (sound)
                   sound->beep();
@@ -145,7 +145,7 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
     if (Tools::CustomActionsStore *actions = s.customActions)
         items.customActions = [actions] { return actions->actions(); };
     if (Platform::FileSystem *files = s.fileSystem) {
-        Core::NotificationCenter *center = &Core::NotificationCenter::defaultCenter();
+        Core::NotificationCenter *center = s.center;
         Platform::Sound *sound = s.sound;
         const Core::ArchiveJobServices archives{files, center, [sound] {
                                                     if (sound)
@@ -190,7 +190,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.fileOps = &shared.ops;
     b.undoCoordinator = &shared.undo;
     b.watchHub = s.folderWatchHub;
-    b.center = &Core::NotificationCenter::defaultCenter();
+    b.center = s.center;
     b.defaults = s.defaults;
     b.cache = &Core::FileListCache::shared();
     b.selectionStore = &Core::FileSelectionStore::shared();
@@ -204,7 +204,6 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         if (sound)
             sound->beep();
     };
-    b.keyWindow = [] { return static_cast<QObject *>(Ui::commandWindow()); };
     b.undoStackOf = [](QObject *window) -> QUndoStack * {
         auto *main = qobject_cast<Ui::MainWindow *>(window);
         return main ? main->undoStack() : nullptr;
@@ -234,7 +233,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
             // The answer comes after the start has failed: it goes to the window the
             // action was chosen in, if it is still there.
             runner->run(action, files, folder,
-                        [window = QPointer<QWidget>(Ui::commandWindow()), name = action.name] {
+                        [window = QPointer<QWidget>(Ui::frontWindow()), name = action.name] {
                             Ui::showTooManyPathsAlert(window, name);
                         });
         };

@@ -17,6 +17,7 @@
 #include "terminal/ui/bell_terminal_view.h"
 #include "terminal/ui/resume_work_panel.h"
 #include "terminal/ui/terminal_pane.h"
+#include "ui/key_window.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -58,13 +59,13 @@ struct SharedTerminalServices
     std::unique_ptr<Terminal::AppIconBadge> badge;
     Terminal::ResumeWorkSaver resumeWork;
     QObject lifetime;
+    Core::NotificationCenter *center;
 
     SharedTerminalServices(const AppServices &services,
                            Terminal::TerminalSessionStore::SessionFactory factory)
-        : makeSession(std::move(factory)),
-          font(*services.defaults, Core::NotificationCenter::defaultCenter()),
-          themes(*services.defaults, Core::NotificationCenter::defaultCenter()),
-          resumeWork(*services.defaults)
+        : makeSession(std::move(factory)), font(*services.defaults, *services.center),
+          themes(*services.defaults, *services.center), resumeWork(*services.defaults),
+          center(services.center)
     {
         // Saved before the shells are ended at quitting: this connection is made before
         // any store's.
@@ -78,13 +79,14 @@ struct SharedTerminalServices
         if (services.notifications) {
             notifier = std::make_unique<Terminal::TerminalNotifier>(*services.notifications,
                                                                     *services.defaults);
-            // A click brings the session forward in the window that holds it.
-            QObject::connect(notifier.get(), &Terminal::TerminalNotifier::sessionActivated,
-                             [](const QString &path) {
-                                 Core::NotificationCenter::defaultCenter().post(
-                                     Core::Names::tessalineActivateTerminalSession,
-                                     QVariant::fromValue(Core::TerminalSessionRef{path}));
-                             });
+            // A click brings the session forward in the window that holds it; a folder no
+            // window holds opens in the window that was in front last.
+            QObject::connect(
+                notifier.get(), &Terminal::TerminalNotifier::sessionActivated,
+                [center = services.center](const QString &path) {
+                    center->postIn(Ui::frontWindow(), Core::Names::tessalineActivateTerminalSession,
+                                   QVariant::fromValue(Core::TerminalSessionRef{path}));
+                });
         }
         // Windows closed before quitting left their shells in their grace period.
         QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit,
@@ -263,6 +265,7 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
     Terminal::TerminalSessionStore *store = &activity->store();
     Terminal::Ui::TerminalPane::Services paneServices;
     paneServices.store = store;
+    paneServices.center = shared->center;
     paneServices.sound = sound;
     paneServices.defaults = defaults;
     paneServices.font = &shared->font;
@@ -305,7 +308,7 @@ void plugInTerminals(
     WindowParts &parts, const AppServices &services,
     std::function<std::unique_ptr<Terminal::ShellSession>(const QString &)> makeSession)
 {
-    Q_ASSERT(services.defaults && services.sound && makeSession);
+    Q_ASSERT(services.center && services.defaults && services.sound && makeSession);
     auto shared = std::make_shared<SharedTerminalServices>(services, std::move(makeSession));
     shared->keyboard = {services.inputSources, services.defaults};
     parts.makeTerminalSessions = [shared, defaults = services.defaults,

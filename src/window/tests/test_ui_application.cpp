@@ -230,10 +230,9 @@ void TestUiApplication::menuCommandsPostAndToggle()
     QStringList posted;
     QObject receiver;
     for (const QString &name : {Core::Names::tessalineCopy, Core::Names::tessalineGoTo}) {
-        Core::NotificationCenter::defaultCenter().observe(
-            name, &receiver, [&](const Core::Notification &n) {
-                posted.append(n.name + QLatin1Char(' ') + n.object.toUrl().toLocalFile());
-            });
+        m_app->services().center->observe(name, &receiver, [&](const Core::Notification &n) {
+            posted.append(n.name + QLatin1Char(' ') + n.object.toUrl().toLocalFile());
+        });
     }
     commandAction(window, QStringLiteral("edit.copy"))->trigger();
     QAction *computer = commandAction(window, QStringLiteral("go.computer"));

@@ -86,7 +86,7 @@ struct GridFixture
         browser->resize(700, 500);
         browser->show();
         QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
-        QTRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->items().size(), 3);
+        QTRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->listing().items().size(), 3);
     }
 
     QString shownView() const

@@ -62,7 +62,8 @@ void TestUiMovedFolders::tabsAndRegisteredFoldersFollowARename()
     tabs.newTab(registered, newB);
     WindowFixture::tabsOf(second).showUnregisteredFolder(newB);
 
-    Core::FileOps ops({*f.app->services().fileSystem, *f.app->services().trash});
+    Core::FileOps ops({*f.app->services().fileSystem, *f.app->services().trash, nullptr,
+                       f.app->services().center});
     QVERIFY(ops.renameItem(newB, QStringLiteral("renamed")));
     QCoreApplication::processEvents();
 
@@ -99,7 +100,7 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
     QVERIFY(!window->findChild<QWidget *>(QStringLiteral("missingFolderPage")));
 
     QVERIFY(QDir(gone).removeRecursively());
-    WindowFixture::post(Core::Names::tessalineFilesChanged);
+    f.post(Core::Names::tessalineFilesChanged);
     QCOMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
     auto *page = window->findChild<QWidget *>(QStringLiteral("missingFolderPage"));
     const auto *title = page->findChild<QLabel *>(QStringLiteral("missingFolderTitle"));
@@ -108,7 +109,7 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
     QCOMPARE(page->findChild<QLabel *>(QStringLiteral("missingFolderPath"))->text(), gone);
 
     QVERIFY(QDir().mkdir(gone));
-    WindowFixture::post(Core::Names::tessalineWatchedFolderChanged, gone);
+    f.post(Core::Names::tessalineWatchedFolderChanged, gone);
     QCOMPARE(shownContent(window.get()), QStringLiteral("browser"));
 }
 

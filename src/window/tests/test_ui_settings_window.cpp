@@ -53,6 +53,7 @@ private:
     std::unique_ptr<Core::LocaleSettings> m_locale;
     Platform::FakeDesktopNotifications m_notifications;
     Platform::FakeSound m_sound;
+    Core::NotificationCenter m_center;
     std::unique_ptr<Ui::SettingsWindow> m_window;
 };
 
@@ -62,6 +63,7 @@ void TestUiSettingsWindow::init()
     m_locale = std::make_unique<Core::LocaleSettings>(m_settings->defaults);
     m_locale->apply(Core::AppLanguage::En);
     AppServices services;
+    services.center = &m_center;
     services.defaults = &m_settings->defaults;
     services.locale = m_locale.get();
     services.notifications = &m_notifications;
@@ -211,14 +213,14 @@ void TestUiSettingsWindow::appearanceChoicesAndPreview()
     QCOMPARE(tab->preview()->background(), tab->preview()->palette().color(QPalette::Base));
     // The cursor toggle announces each change once.
     int announced = 0;
-    const int observer = Core::NotificationCenter::defaultCenter().observe(
-        Core::Names::tessalineTerminalCursorChanged, this, [&](const auto &...) { ++announced; });
+    const int observer = m_center.observe(Core::Names::tessalineTerminalCursorChanged, this,
+                                          [&](const auto &...) { ++announced; });
     auto *blink = qobject_cast<QCheckBox *>(tab->optionsForm()->control(4));
     QVERIFY(blink);
     QCOMPARE(blink->text(), QStringLiteral("Blink the terminal cursor"));
     blink->click();
     blink->click();
-    Core::NotificationCenter::defaultCenter().removeObserver(observer);
+    m_center.removeObserver(observer);
     QCOMPARE(announced, 2);
 }
 

@@ -237,10 +237,10 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     QTRY_VERIFY((browser = german.window->findChild<Browser::FileBrowserView *>()));
     const QList<Core::FileItem> items{fileItem(german.folder + u"/notes.txt"_s),
                                       fileItem(german.folder + u"/plan.txt"_s)};
-    browser->showInfo();
-    browser->setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
-    browser->setBatchRenameItems(items);
-    browser->setContentRenameTargets({items.first().path()});
+    browser->commands().showInfo();
+    browser->sheets().setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
+    browser->sheets().setBatchRenameItems(items);
+    browser->sheets().setContentRenameTargets({items.first().path()});
     app.openSettings();
     QCoreApplication::processEvents();
 

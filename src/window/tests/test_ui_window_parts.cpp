@@ -5,6 +5,7 @@
 #include "../src/ui/tab_strip.h"
 #include "../src/ui/volumes_section.h"
 #include "../src/ui/window_toolbar.h"
+#include "core/notification_center.h"
 #include "core/user_defaults.h"
 #include "platform/fake_sound.h"
 #include "platform/fake_volumes.h"
@@ -232,7 +233,8 @@ void TestUiWindowParts::symbolsAreDrawnAtTheDevicePixelRatio()
 void TestUiWindowParts::everyToolbarSymbolIsInTheSet()
 {
     TestSupport::TempSettings settings;
-    Window::Ui::WindowToolbar toolbar(settings.defaults);
+    Core::NotificationCenter center;
+    Window::Ui::WindowToolbar toolbar(settings.defaults, center);
     // Back, forward, enclosing folder, four view modes, hidden files and reveal: a
     // name missing from the set would leave its button blank.
     int drawn = 0;

@@ -61,15 +61,15 @@ void TestUiWindowTabs::tabCommandsActInTheKeyWindowOnly()
     MainWindow *second = f.app->windows().at(1);
     QVERIFY(WindowFixture::activate(second));
 
-    WindowFixture::post(Core::Names::tessalineNewTab);
+    f.post(Core::Names::tessalineNewTab);
     QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 1);
     QCOMPARE(WindowFixture::tabsOf(second).tabs().size(), 2);
 
-    WindowFixture::post(Core::Names::tessalineNextTab);
+    f.post(Core::Names::tessalineNextTab);
     QCOMPARE(WindowFixture::tabsOf(second).activeIndex(), std::optional<qsizetype>(0));
 
     // A window given as the object is the target, whichever window is key.
-    WindowFixture::post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first));
+    f.post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first));
     QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 2);
     QCOMPARE(WindowFixture::tabsOf(second).tabs().size(), 2);
 }
@@ -81,13 +81,13 @@ void TestUiWindowTabs::closingTheLastTabClosesOnlyThatWindow()
     f.app->newWindow();
     QPointer<MainWindow> first = f.app->windows().at(0);
     QPointer<MainWindow> second = f.app->windows().at(1);
-    WindowFixture::post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first.data()));
+    f.post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first.data()));
     QVERIFY(WindowFixture::activate(first));
 
-    WindowFixture::post(Core::Names::tessalineCloseTab);
+    f.post(Core::Names::tessalineCloseTab);
     QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 1);
     QVERIFY(WindowFixture::activate(second));
-    WindowFixture::post(Core::Names::tessalineCloseTab);
+    f.post(Core::Names::tessalineCloseTab);
     QTRY_VERIFY(!second);
     QVERIFY(first);
     QVERIFY(first->isVisible());
@@ -119,8 +119,8 @@ void TestUiWindowTabs::goToOpensOnlyAFileUrl()
     MainWindow *window = f.app->windows().at(0);
     QVERIFY(WindowFixture::activate(window));
     const QString path = f.tree.path(name);
-    WindowFixture::post(Core::Names::tessalineGoTo,
-                        asText ? QVariant(path) : QVariant(QUrl::fromLocalFile(path)));
+    f.post(Core::Names::tessalineGoTo,
+           asText ? QVariant(path) : QVariant(QUrl::fromLocalFile(path)));
     const App::BrowserTab *active = WindowFixture::tabsOf(window).activeTab();
     QCOMPARE(active->currentPath.value_or(QString()),
              expected.isEmpty() ? QString() : f.tree.path(expected));

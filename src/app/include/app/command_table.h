@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/key_focus.h"
 #include "core/localized_text.h"
 
 #include <QKeySequence>
@@ -10,7 +11,10 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace Core {
+class NotificationCenter;
 class AppTheme;
 class UserDefaults;
 } // namespace Core
@@ -133,7 +137,10 @@ std::optional<bool> commandChecked(const Command &command, const Core::UserDefau
 bool applySettingCommand(const Command &command, Core::UserDefaults &defaults,
                          Core::AppTheme &theme);
 
-// Posts a command notification with no object on the default centre.
-void postCommandNotification(const QString &name);
+// Posts the command a menu entry stands for on `center`, given in `window` (the window
+// whose menu it is) with the focus that window had: a Go entry carries its folder as the
+// object, every other command carries no object.
+void postCommand(Core::NotificationCenter &center, const Command &command, QObject *window,
+                 std::optional<KeyFocus> focus);
 
 } // namespace App

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/key_focus.h"
+
 #include <QString>
 #include <Qt>
 
@@ -13,26 +15,16 @@ namespace App {
 // expand and collapse the selected folders of the list. Anything typed into a terminal or a text
 // field, and any key with a modifier, goes on to its normal handling.
 
-enum class KeyTarget
-{
-    Nothing,
-    Terminal,
-    EditableText,
-    TextField,
-    Table,
-    Other
-};
-
 struct KeyPress
 {
     int key = 0; // Qt::Key
     Qt::KeyboardModifiers modifiers;
     bool capsLock = false;
     bool hasWindow = true;
-    KeyTarget focus = KeyTarget::Nothing;
-    // The focus is in the browser's file list, not in the sidebar's outline or
-    // another table of the window.
-    bool inFileList = false;
+    KeyFocus focus = KeyFocus::Elsewhere;
+    // The focused widget is a table or an outline (the list view mode's, the sidebar's),
+    // not an icon grid: arrows move in a grid, and expand or collapse in the list.
+    bool inTable = false;
     bool previewVisible = false;
 };
 

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "app/command_table.h"
+#include "app/key_focus.h"
 
 #include <QKeyCombination>
+#include <QVariantMap>
 
 #include <optional>
+
+namespace Core {
+struct Notification;
+}
 
 namespace App {
 
@@ -12,18 +18,9 @@ namespace App {
 // is a shortcut of. One table for every window: a key typed into the terminal or a
 // text field goes there whenever that widget can use it, and the browser's file
 // commands take their keys only while the file list has the focus. The window's key
-// filter gathers the facts and carries out the answer; the receivers of the browser's
-// commands check the focus once more with commandActs(), for commands chosen from a
-// menu.
-
-// Where the keyboard focus of the window is.
-enum class KeyFocus
-{
-    FileList,  // the browser's file list (any view mode)
-    Terminal,  // a terminal view
-    TextField, // a line edit, an editable text view, a spin box
-    Elsewhere, // the sidebar, the tab strip, the launcher, or nothing
-};
+// filter gathers the facts and carries out the answer. A command chosen from a menu or
+// the palette reaches its receivers whatever has the focus; each receiver asks
+// commandReceiver() once, before it acts, and no handler looks at the focus again.
 
 enum class KeyRoute
 {
@@ -46,9 +43,29 @@ bool textFieldUsesKey(QKeyCombination key);
 // given scope.
 KeyRoute routeKey(KeyFocus focus, QKeyCombination key, CommandScope scope);
 
-// Whether a command of the scope acts, whoever asked for it (a key or a menu): the
-// browser's file commands never act while the terminal or a text field has the focus.
+// Who carries out a command of the scope, whoever asked for it (a key or a menu): the
+// window's own commands act in the window; the browser's file commands act on the
+// files unless the terminal or a text field has the focus; Copy, Paste and Select All
+// act on what has the focus: the files of the file list, the text of a terminal or a
+// field, nothing elsewhere.
+enum class CommandReceiver
+{
+    Window,
+    Browser,
+    FocusedWidget,
+    Nobody,
+};
+CommandReceiver commandReceiver(CommandScope scope, KeyFocus focus);
+
+// Whether a command of the scope acts at all with the focus where it is.
 bool commandActs(CommandScope scope, KeyFocus focus);
+
+// A command given in a window carries where that window's keyboard focus was when it
+// was given, so every receiver decides on the same fact: focusInfo makes the user info
+// that says so, commandFocus reads it back (none: the command came with no focus, as
+// from the palette or the toolbar).
+QVariantMap focusInfo(KeyFocus focus);
+std::optional<KeyFocus> commandFocus(const Core::Notification &notification);
 
 // The scope of the command whose shortcut the key is; nothing when no command has it.
 std::optional<CommandScope> shortcutScope(QKeyCombination key);

@@ -146,11 +146,10 @@ struct RecentFilesState
 RecentFilesState toggledRecentFiles(RecentFilesState state);
 
 // Whether one window carries out a window-level command. Commands that change or type
-// something act in the window given as the notification's object, else in the key
-// window only, so that two open windows never both act on one command. keyWindow is
-// the key window, or while none is (the application is in the background) the window
-// that was key last, so that a command from a desktop notification still lands.
-bool windowShouldAct(const Core::Notification &notification, const QObject *window,
-                     const QObject *keyWindow);
+// something act in the window given as the notification's object, else in the window
+// the command was given in, so that two open windows never both act on one command.
+// An object that is not a window is data, not a target; a command given in no window
+// acts in none.
+bool windowShouldAct(const Core::Notification &notification, const QObject *window);
 
 } // namespace App

@@ -129,8 +129,6 @@ struct BrowserServices
     // Opens a file with its default application; false when none took it.
     std::function<bool(const QString &path)> openPath;
     std::function<void()> beep;
-    // The window that commands without a window of their own act in (may be null).
-    std::function<QObject *()> keyWindow;
     // The undo stack of the window that shows a browser (may be null).
     std::function<QUndoStack *(QObject *window)> undoStackOf;
     // The file operations of the window that shows a browser, run one batch at a time

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "browser/browser_commands.h"
+#include "browser/browser_listing.h"
+#include "browser/browser_location.h"
+#include "browser/browser_modes.h"
 #include "browser/browser_services.h"
+#include "browser/browser_sheets.h"
 #include "browser/folder_listings.h"
+#include "browser/item_action_host.h"
+#include "browser/selection_model.h"
 #include "browser/view_mode_rules.h"
 #include "core/file_item.h"
 #include "core/file_operation_queue.h"
@@ -22,10 +29,6 @@
 
 class QMimeData;
 
-namespace App {
-enum class KeyFocus;
-}
-
 namespace Browser {
 class FolderSearch;
 class GitStatusModel;
@@ -40,32 +43,13 @@ struct Notification;
 
 namespace Browser {
 
-// Where the keyboard focus of the browser's window is, as far as the clipboard
-// commands care: a text field or terminal takes Copy, Paste and Select All itself; the
-// file list lets the browser act; anywhere else they do nothing.
-enum class CommandFocus
-{
-    Text,
-    FileList,
-    Elsewhere
-};
-
-// What the Git control at the end of the path bar shows: the current branch and the
-// commits not yet pushed and not yet pulled (each only when there is at least one).
-struct GitBranchControl
-{
-    QString branch;
-    std::optional<qint64> ahead;
-    std::optional<qint64> behind;
-    bool operator==(const GitBranchControl &) const = default;
-};
-
-// The browser of one tab: the folder it shows, its listing and selection, the state of
-// its rename field and confirmations, and every decision its commands make. It lists
-// through the shared cache and a background lister, watches its folder, records the
-// tab's history and carries out the window-bound commands meant for its window. Owned
-// by the tab's browser widget, which draws it and forwards input; it lives as long as
-// the tab stays active.
+// The browser of one tab, as the rest of the program sees it: the folder it shows and
+// the window it is in, and the parts that each own one concern of it (the listing,
+// the selection, the item actions, the commands, the location and status text, the
+// sheets, the view modes, the search and Git). Itself it follows the tab's folder
+// (recording the history, watching the folder, telling the parts) and the
+// application's coming and going. Owned by the tab's browser widget, which draws it
+// and forwards input; it lives as long as the tab stays active.
 class FileBrowserView : public QObject
 {
     Q_OBJECT
@@ -87,99 +71,30 @@ public:
     // The window the browser is shown in; decides which commands reach it.
     void setWindow(QObject *window);
     QObject *window() const { return m_window; }
-    // Where the focus is when a clipboard command arrives; asked by those commands.
-    void setFocusProbe(std::function<CommandFocus()> probe) { m_focusProbe = std::move(probe); }
 
-    // Listing.
+    // The listing of the folder shown and its sort order; reload lists it again.
+    BrowserListing &listing() { return *m_listing; }
+    const BrowserListing &listing() const { return *m_listing; }
     void reload(bool keepSelection);
-    const QList<Core::FileItem> &items() const { return m_items; }
     // What the views show, in display order; every selection command works on it: the
     // search results while there is a search text, else the outline rows in the list
     // view mode and the folder's items in the others.
     const QList<Core::FileItem> &displayedItems() const;
-    std::optional<qint64> freeSpace() const { return m_freeSpace; }
     bool showHidden() const;
-    quint64 reloadGeneration() const { return m_reloadGeneration; }
 
-    // Sorting.
-    const Core::FileSortOrder &sortOrder() const { return m_sortOrder; }
-    // A header click: the first click on a column uses its natural direction, the
-    // order is stored for later browsers and the listings are sorted again.
-    void setSortOrder(const Core::FileSortOrder &order);
-
-    // Selection.
-    const QSet<QString> &selection() const { return m_selection; }
-    void setSelection(const QSet<QString> &ids);
-    QList<Core::FileItem> selectedItems() const;
-    QStringList selectedPaths() const;
-    std::optional<Core::FileItem> firstSelectedItem() const;
-    QList<QUrl> selectedUrls() const;
-    QList<QUrl> dragUrls(const Core::FileItem &item) const;
-    void selectOnPress(const Core::FileItem &item);
-    // Whether the selection is every displayed item, as Select All left it; views can then
-    // select all their rows without looking each up.
-    bool isEverythingSelected() const { return m_everythingSelected; }
-    // A click on a displayed item where the view keeps no selection of its own (icon
-    // grid, gallery, the current folder's column): see clickedSelection.
-    void clickSelect(const Core::FileItem &item, ClickKind kind);
-    // Printable text typed into a view of the items: selects the first displayed item
-    // whose name begins with what was typed since the last pause, if any.
-    void typeAhead(const QString &text);
-    void selectPaths(const QStringList &paths);
+    // The selection among the displayed items; every command that acts on "the
+    // selected items" reads it here.
+    SelectionModel &selection() { return *m_selection; }
+    const SelectionModel &selection() const { return *m_selection; }
 
     // What is done to items (open, copy, paste, duplicate, trash, rename, tags, ...):
-    // the commands below, the item menu and the panels hand it the items they act on.
+    // the commands, the item menu and the panels hand it the items they act on.
     ItemActions &actions() { return *m_actions; }
-    // The selected paths, or the folder shown when nothing is selected (Copy Path and
-    // Insert Path).
-    QString copyPathsText() const;
-    void insertPathsIntoTerminal();
-    // Closes a visible preview, else previews the first selected item (nothing when
-    // nothing is selected).
-    void toggleQuickLook();
-    void open(const Core::FileItem &item, bool inNewTab);
-    void goUp();
-
-    // File commands.
-    void selectAll();
-    void renameCommand();
-    void deletePermanentlyCommand();
-    QString deleteConfirmationTitle() const;
-    void deleteImmediately();
-    void cancelDelete();
-    const std::optional<QList<Core::FileItem>> &pendingDelete() const { return m_pendingDelete; }
-
-    // Inline rename.
-    const std::optional<Core::FileItem> &renameItem() const { return m_renameItem; }
-    bool isRenaming(const Core::FileItem &item) const;
-    void commitInlineRename(const Core::FileItem &item, const QString &newName);
-    void cancelInlineRename();
-
-    // The location row, the path bar and the status bar.
-    // The folders from the tab's root (or "/" outside it) down to the current folder.
-    QStringList breadcrumbFolders() const;
-    // The path bar's target: the first displayed item that is selected, else the
-    // current folder; and the folders from "/" down to it.
-    QString pathBarTarget() const;
-    QStringList pathBarSegments() const;
-    // A path segment's click: a folder is shown, a file opened, a vanished path ignored.
-    void activatePathSegment(const QString &path);
-    // The folder the active tab's terminal works in when it is not the one shown.
-    std::optional<QString> followTerminalFolder(bool terminalEnabled) const;
-    void followTerminal(const QString &folder);
-    QString statusBarText() const;
-    // The bar settings; barsChanged follows them. The status bar also shows while it
-    // holds a notice.
-    bool showPathBar() const;
-    bool showStatusBar() const;
-    // What an action of this browser came to when the user must know (an archive that
-    // could not be expanded): the status bar shows it in place of the counts until the
-    // folder changes. noticeChanged follows it.
-    const QString &notice() const { return m_notice; }
-    void showNotice(const QString &text);
-    // The same as followTerminalFolder(bool), with the pane's own setting;
-    // followTerminalChanged follows it and the tabs.
-    std::optional<QString> followTerminalFolder() const;
+    // The browser's commands, as the command bus and the views give them.
+    BrowserCommands &commands() { return *m_commands; }
+    // The location row, the path bar, the status bar and the terminal's folder.
+    BrowserLocation &location() { return *m_location; }
+    const BrowserLocation &location() const { return *m_location; }
     // The application became active again: relisted keeping the selection, watched,
     // and Git read anew. When the folder was read since the application was last left
     // (at start-up, the application becomes active just after the browser came on
@@ -188,30 +103,9 @@ public:
     // The user left the application: what is under way may miss changes made from now.
     void applicationBecameInactive();
 
-    // The sheets of later parts (browser_presentations.h), each open while its field
-    // is set. showInfo sets infoItem to the first selected item or the folder shown.
-    const std::optional<Core::FileItem> &infoItem() const { return m_infoItem; }
-    const std::optional<DiffPair> &diffPair() const { return m_diffPair; }
-    const std::optional<QList<Core::FileItem>> &batchRenameItems() const
-    {
-        return m_batchRenameItems;
-    }
-    const std::optional<QStringList> &contentRenameTargets() const
-    {
-        return m_contentRenameTargets;
-    }
-    bool isCommitting() const { return m_isCommitting; }
-    bool isPresenting(Presentation presentation) const;
-    void showInfo();
-    void setInfoItem(const Core::FileItem &item);
-    void setDiffPair(const DiffPair &pair);
-    void setBatchRenameItems(const QList<Core::FileItem> &items);
-    void setContentRenameTargets(const QStringList &paths);
-    void setCommitting();
-    // Clears the presentation's field (its sheet closed); a finished content rename
-    // also relists the folder.
-    void dismiss(Presentation presentation);
-    const BrowserPresenters &presenters() const { return m_services.presenters; }
+    // The sheets, confirmations and rename field open over the browser.
+    BrowserSheets &sheets() { return *m_sheets; }
+    const BrowserSheets &sheets() const { return *m_sheets; }
     // The analysis panel shown in place of the listing: the folder sizes whenever the tab
     // has a folder-size scope, the duplicate report while the tab shows its duplicate
     // scope; none otherwise.
@@ -222,30 +116,12 @@ public:
     // The outline of the list view mode.
     OutlineState &outline() { return *m_outline; }
     const OutlineState &outline() const { return *m_outline; }
-    // Whether the outline is in use: the list view mode (or an unknown one).
-    bool isOutlineMode() const { return m_outlineMode; }
-    // Whether the rows shown are the outline's: the outline mode without a search.
-    bool showsOutline() const;
-    // Whether a row shows the disclosure chevron of the outline.
-    bool showsDisclosure(const Core::FileItem &item) const;
-    void toggleExpansion(const Core::FileItem &item);
-    // The Right and Left arrow commands on the selected rows.
-    void expandSelected();
-    void collapseSelected();
-
-    // The column view mode: one column per folder of the breadcrumbs, each listing the
-    // folder, and a preview of a selected file after them.
+    // The listings of the column view mode's folders.
     FolderListings &columnListings() { return *m_columns; }
     const FolderListings &columnListings() const { return *m_columns; }
-    QStringList columnFolders() const { return breadcrumbFolders(); }
-    // The row to highlight in a column: the child leading to the current folder, or
-    // in the last column the first selected item; none otherwise.
-    std::optional<QString> highlightedPath(const QString &column) const;
-    // The item the preview column shows: a selected file or package, never a folder.
-    std::optional<Core::FileItem> columnPreviewItem() const;
-    // A single click on a row. Ctrl and Shift change the selection among the current
-    // folder's items and do nothing in an earlier column.
-    void columnRowClicked(const Core::FileItem &item, ClickKind kind);
+    // The view modes: which one shows, the outline rows, the columns and the gallery.
+    BrowserModes &modes() { return *m_modes; }
+    const BrowserModes &modes() const { return *m_modes; }
 
     // The search field.
     FolderSearch &search() { return *m_search; }
@@ -254,16 +130,6 @@ public:
     // Git.
     GitStatusModel &gitStatus() { return *m_git; }
     const GitStatusModel &gitStatus() const { return *m_git; }
-    void switchBranch(const QString &branch);
-    // None outside a working tree or without a branch name.
-    std::optional<GitBranchControl> gitBranchControl() const;
-
-    // View modes: the one stored under "viewMode" (the list for a text that names none)
-    // and the one whose view fills the content; the gallery's large item and its facts.
-    Core::ViewMode viewMode() const;
-    Core::ViewMode contentViewMode() const;
-    std::optional<Core::FileItem> galleryItem() const;
-    QString galleryFacts(const Core::FileItem &item) const;
 
     // Drops: onto the background, and onto a folder's row. The items move, or are
     // copied when `action` is Qt::CopyAction (a source that allows no move). Each is
@@ -275,23 +141,9 @@ public:
                               Qt::DropAction action);
     bool acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder, Qt::DropAction action);
 
-    // The confirmation before discarding a file's uncommitted changes: open while a
-    // target is set; confirming starts the discard and closes at once.
-    const std::optional<Core::FileItem> &gitDiscardTarget() const { return m_gitDiscardTarget; }
-    void setGitDiscardTarget(const std::optional<Core::FileItem> &item);
-    QString discardConfirmationTitle() const;
-    void discardGitChanges();
-
 Q_SIGNALS:
     void currentFolderChanged();
     void itemsChanged();
-    void selectionChanged();
-    void freeSpaceChanged();
-    void sortOrderChanged();
-    void renameItemChanged();
-    void pendingDeleteChanged();
-    void viewModeChanged();
-    void gitDiscardTargetChanged();
     // A column's listing was filled or replaced.
     void columnsChanged();
     // The window's pasteboard should get these contents (the widget owns the clipboard).
@@ -302,44 +154,13 @@ Q_SIGNALS:
     void cutItemsMoved(const QList<QUrl> &urls);
     // The file list should take the keyboard focus on the next turn.
     void focusFileListRequested();
-    void barsChanged();
-    void noticeChanged();
-    void followTerminalChanged();
-    void presentationChanged(Browser::Presentation presentation);
 
 private:
-    struct Listing;
-
-    void observeCommands();
-    void observeViewMode();
-    void observeBarSettings();
-    void runCustomActionNotification(const Core::Notification &notification);
-    void present(Presentation presentation);
-    void observeBound(const QString &name, std::function<void()> act);
-    bool actsOn(const Core::Notification &notification) const;
-    App::KeyFocus commandFocus() const;
+    void revealAskedItems();
+    ItemActionHost itemActionHost();
     void folderMoved();
     void startWatching();
-    static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
-                           const TagReader &readTags);
-    void readPendingTags(const std::shared_ptr<Listing> &listing);
-    void startListing(const std::shared_ptr<Listing> &listing);
-    bool listNamesFirst(const std::shared_ptr<Listing> &listing);
-    static void addShownColumn(Listing &listing);
-    void applyListing(const Listing &listing);
-    void revealAskedItems();
-    void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
-                   bool foldersChanged);
-    bool applyFolderListings(const Listing &listing);
     FolderListings::Services folderListingServices();
-    void resortAll();
-    void applySortDefaults();
-    void publishSelection();
-    void pruneSelection(bool keep);
-    bool withSelection() const;
-    void beep() const;
-    void startInlineRename(const Core::FileItem &item);
-    QStringList commandPaths() const;
 
     BrowserContext m_context;
     BrowserServices m_services;
@@ -347,48 +168,23 @@ private:
     GitStatusModel *m_git;
     OutlineState *m_outline;
     FolderListings *m_columns;
-    bool m_outlineMode = true;
     FolderSearch *m_search;
     QPointer<QObject> m_window;
     ItemActions *m_actions = nullptr;
-    std::function<CommandFocus()> m_focusProbe;
+    BrowserSheets *m_sheets = nullptr;
+    BrowserLocation *m_location = nullptr;
+    BrowserModes *m_modes = nullptr;
+    BrowserCommands *m_commands = nullptr;
     QString m_shownFolder;
     bool m_shownHidden = false;
 
-    QList<Core::FileItem> m_items;
-    QSet<QString> m_selection;
-    QString m_selectionAnchor;
-    bool m_everythingSelected = false;
-    TypeAhead m_typeAhead;
-    Core::FileSortOrder m_sortOrder;
-    std::optional<Core::FileSortColumn> m_lastSortColumn;
-    std::optional<qint64> m_freeSpace;
-    QString m_notice;
-    quint64 m_reloadGeneration = 0;
-    // The latest listing, while it is under way: the folder and the hidden-files setting
-    // it lists with.
-    struct ListingUnderWay
-    {
-        QString folder;
-        bool showHidden = false;
-    };
-    std::optional<ListingUnderWay> m_listingUnderWay;
+    SelectionModel *m_selection;
+    BrowserListing *m_listing = nullptr;
     bool m_listedAhead = false;
     // The folder was listed and Git asked about since the user last left the
     // application (or since the browser came on screen): a listing started then has
     // seen every change made while the user was away.
     bool m_readSinceLeft = false;
-    // The items shown are a listing whose tags are still being read, or the names of a
-    // folder whose entries are still being read: they are lent to no later listing.
-    bool m_itemsLackTags = false;
-    std::optional<Core::FileItem> m_renameItem;
-    std::optional<QList<Core::FileItem>> m_pendingDelete;
-    std::optional<Core::FileItem> m_gitDiscardTarget;
-    std::optional<Core::FileItem> m_infoItem;
-    std::optional<DiffPair> m_diffPair;
-    std::optional<QList<Core::FileItem>> m_batchRenameItems;
-    std::optional<QStringList> m_contentRenameTargets;
-    bool m_isCommitting = false;
     bool m_onScreen = false;
 };
 

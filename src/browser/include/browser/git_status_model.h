@@ -11,6 +11,16 @@
 
 namespace Browser {
 
+// What the Git control at the end of the path bar shows: the current branch and the
+// commits not yet pushed and not yet pulled (each only when there is at least one).
+struct GitBranchControl
+{
+    QString branch;
+    std::optional<qint64> ahead;
+    std::optional<qint64> behind;
+    bool operator==(const GitBranchControl &) const = default;
+};
+
 // Recent Git answers by folder, shared by every browser so that several tabs on one
 // folder, or a quick return to it, do not start Git again. Made once by the
 // application; never pruned while it runs (one small entry per folder shown).
@@ -64,13 +74,15 @@ public:
     bool isDirtyDirectory(const QString &path) const;
 
     // Switches the working tree to a local branch, then refreshes. A failure sets
-    // lastError to the switch's failure text.
+    // lastError to Git's own message.
     // Returns a file to its content at the latest commit, then refreshes. A failure sets
     // lastError.
     // Both run Git in the status's top-level folder; without a status nothing runs and
     // nothing is reported. `done`, when given, gets whether it succeeded.
     void switchBranch(const QString &branch, std::function<void(bool)> done = {});
     void discardChanges(const QString &path, std::function<void(bool)> done = {});
+    // The path bar's Git control; none outside a working tree or without a branch name.
+    std::optional<GitBranchControl> branchControl() const;
     // Adds a file's changes to the next commit, or takes them out again, then refreshes.
     // Nothing without a status; a failure (a path Git cannot be given as it is) sets
     // lastError; `done`, when given, gets whether it succeeded.

@@ -15,28 +15,28 @@ namespace Browser::Ui {
 BrowserDialogs::BrowserDialogs(FileBrowserView &view, QWidget *host)
     : QObject(host), m_view(view), m_host(host)
 {
-    connect(&view, &FileBrowserView::pendingDeleteChanged, this,
+    connect(&view.sheets(), &BrowserSheets::pendingDeleteChanged, this,
             &BrowserDialogs::pendingDeleteChanged);
-    connect(&view, &FileBrowserView::gitDiscardTargetChanged, this,
+    connect(&view.sheets(), &BrowserSheets::gitDiscardTargetChanged, this,
             &BrowserDialogs::gitDiscardTargetChanged);
     connect(&view.gitStatus(), &GitStatusModel::lastErrorChanged, this,
             &BrowserDialogs::gitErrorChanged);
-    connect(&view, &FileBrowserView::presentationChanged, this,
+    connect(&view.sheets(), &BrowserSheets::presentationChanged, this,
             &BrowserDialogs::presentationChanged);
 }
 
 void BrowserDialogs::presentationChanged(Presentation presentation)
 {
     QPointer<QWidget> &sheet = m_sheets[presentation];
-    if (!m_view.isPresenting(presentation)) {
+    if (!m_view.sheets().isPresenting(presentation)) {
         if (QWidget *open = sheet.data()) {
             sheet = nullptr;
             open->close();
         }
         return;
     }
-    const auto presenter = m_view.presenters().constFind(presentation);
-    if (sheet || presenter == m_view.presenters().cend())
+    const auto presenter = m_view.sheets().presenters().constFind(presentation);
+    if (sheet || presenter == m_view.sheets().presenters().cend())
         return;
     // The sheet reports its closing once; that clears the field, unless a newer sheet
     // of the same kind has taken its place meanwhile.
@@ -44,10 +44,10 @@ void BrowserDialogs::presentationChanged(Presentation presentation)
     *shown = (*presenter)(m_view, m_host, [this, presentation, shown] {
         if (m_sheets.value(presentation) == *shown || !m_sheets.value(presentation)) {
             m_sheets.remove(presentation);
-            m_view.dismiss(presentation);
+            m_view.sheets().dismiss(presentation);
         }
     });
-    if (m_view.isPresenting(presentation))
+    if (m_view.sheets().isPresenting(presentation))
         m_sheets[presentation] = *shown;
 }
 
@@ -106,7 +106,7 @@ QMessageBox *openConfirmation(QWidget *host, const QString &objectName, const QS
 
 void BrowserDialogs::pendingDeleteChanged()
 {
-    if (!m_view.pendingDelete()) {
+    if (!m_view.sheets().pendingDelete()) {
         if (m_deleteBox)
             m_deleteBox->close();
         return;
@@ -114,7 +114,7 @@ void BrowserDialogs::pendingDeleteChanged()
     if (m_deleteBox)
         return;
     m_deleteBox = openConfirmation(
-        m_host, QStringLiteral("deleteConfirmation"), m_view.deleteConfirmationTitle(),
+        m_host, QStringLiteral("deleteConfirmation"), m_view.sheets().deleteConfirmationTitle(),
         Core::localizedText(
             QStringLiteral("この操作は取り消せません。項目はゴミ箱に入らず、完全に削除されます。"),
             QStringLiteral(
@@ -124,17 +124,17 @@ void BrowserDialogs::pendingDeleteChanged()
         QStringLiteral("deleteImmediately"),
         [this] {
             m_deleteBox = nullptr;
-            m_view.deleteImmediately();
+            m_view.sheets().deleteImmediately();
         },
         [this] {
             m_deleteBox = nullptr;
-            m_view.cancelDelete();
+            m_view.sheets().cancelDelete();
         });
 }
 
 void BrowserDialogs::gitDiscardTargetChanged()
 {
-    if (!m_view.gitDiscardTarget()) {
+    if (!m_view.sheets().gitDiscardTarget()) {
         if (m_discardBox)
             m_discardBox->close();
         return;
@@ -142,7 +142,7 @@ void BrowserDialogs::gitDiscardTargetChanged()
     if (m_discardBox)
         return;
     m_discardBox = openConfirmation(
-        m_host, QStringLiteral("discardConfirmation"), m_view.discardConfirmationTitle(),
+        m_host, QStringLiteral("discardConfirmation"), m_view.sheets().discardConfirmationTitle(),
         Core::localizedText(
             QStringLiteral("コミット前の変更が失われ、直近のコミット（HEAD）の内容に戻ります。"
                            "取り消せません。"),
@@ -152,11 +152,11 @@ void BrowserDialogs::gitDiscardTargetChanged()
         QStringLiteral("discardChanges"),
         [this] {
             m_discardBox = nullptr;
-            m_view.discardGitChanges();
+            m_view.sheets().discardGitChanges();
         },
         [this] {
             m_discardBox = nullptr;
-            m_view.setGitDiscardTarget(std::nullopt);
+            m_view.sheets().setGitDiscardTarget(std::nullopt);
         });
 }
 

@@ -24,9 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -108,7 +106,6 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
     : QWidget(parent), m_view(new FileBrowserView(std::move(context), services, this))
 {
     setObjectName(QStringLiteral("browser"));
-    m_view->setFocusProbe([this] { return commandFocus(); });
     // The folder is read while the widgets are made.
     m_view->listAhead();
     buildLayout(services);
@@ -136,7 +133,7 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     m_content = new ViewModeHost;
     m_content->setObjectName(QStringLiteral("browserContent"));
     addModeViews(services);
-    m_content->showMode(m_view->contentViewMode());
+    m_content->showMode(m_view->modes().contentViewMode());
     setFocusProxy(m_content);
     layout->addWidget(m_content, 1);
     addPanels(services);
@@ -221,8 +218,8 @@ QWidget *BrowserWidget::locationRow()
     m_locationScroll = scroll;
     m_follow = new FollowTerminalButton;
     connect(m_follow, &QToolButton::clicked, this, [this] {
-        if (const auto folder = m_view->followTerminalFolder())
-            m_view->followTerminal(*folder);
+        if (const auto folder = m_view->location().followTerminalFolder())
+            m_view->location().followTerminal(*folder);
     });
     layout->addWidget(m_follow);
     auto *search = new SearchBar(m_view->search());
@@ -236,19 +233,20 @@ QWidget *BrowserWidget::locationRow()
 
 void BrowserWidget::connectView()
 {
-    connect(m_view, &FileBrowserView::viewModeChanged, this,
-            [this] { m_content->showMode(m_view->contentViewMode()); });
+    connect(&m_view->modes(), &BrowserModes::viewModeChanged, this,
+            [this] { m_content->showMode(m_view->modes().contentViewMode()); });
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshLocation);
     connect(m_view, &FileBrowserView::currentFolderChanged, this, &BrowserWidget::refreshPanel);
     connect(m_view, &FileBrowserView::itemsChanged, this, &BrowserWidget::refreshStatus);
-    connect(m_view, &FileBrowserView::selectionChanged, this, &BrowserWidget::refreshStatus);
-    connect(m_view, &FileBrowserView::freeSpaceChanged, this, &BrowserWidget::refreshStatus);
-    connect(m_view, &FileBrowserView::barsChanged, this, &BrowserWidget::refreshBars);
-    connect(m_view, &FileBrowserView::noticeChanged, this, [this] {
+    connect(&m_view->selection(), &SelectionModel::changed, this, &BrowserWidget::refreshStatus);
+    connect(&m_view->listing(), &BrowserListing::freeSpaceChanged, this,
+            &BrowserWidget::refreshStatus);
+    connect(&m_view->location(), &BrowserLocation::barsChanged, this, &BrowserWidget::refreshBars);
+    connect(&m_view->location(), &BrowserLocation::noticeChanged, this, [this] {
         refreshStatus();
         refreshBars();
     });
-    connect(m_view, &FileBrowserView::followTerminalChanged, this,
+    connect(&m_view->location(), &BrowserLocation::followTerminalChanged, this,
             &BrowserWidget::refreshFollowButton);
     connect(m_view, &FileBrowserView::currentFolderChanged, this,
             &BrowserWidget::refreshFollowButton);
@@ -262,7 +260,8 @@ void BrowserWidget::connectView()
     connect(m_view, &FileBrowserView::clipboardWritten, this,
             [](QMimeData *contents) { QGuiApplication::clipboard()->setMimeData(contents); });
     connect(m_view, &FileBrowserView::pasteRequested, this, [this] {
-        m_view->actions().paste(QGuiApplication::clipboard()->mimeData(), m_view->currentFolder());
+        m_view->actions().files().paste(QGuiApplication::clipboard()->mimeData(),
+                                        m_view->currentFolder());
     });
     // A cut is used up by its paste, unless something else was put on the clipboard
     // while the items moved.
@@ -282,7 +281,7 @@ void BrowserWidget::connectView()
 
 void BrowserWidget::refreshLocation()
 {
-    const QStringList crumbs = m_view->breadcrumbFolders();
+    const QStringList crumbs = m_view->location().breadcrumbFolders();
     m_location->setSegments(crumbs, crumbs.value(crumbs.size() - 1));
     // The row takes the height of its buttons; the scroll area would not ask for it.
     m_locationScroll->setFixedHeight(m_location->sizeHint().height());
@@ -290,38 +289,23 @@ void BrowserWidget::refreshLocation()
 
 void BrowserWidget::refreshStatus()
 {
-    m_status->setText(m_view->statusBarText());
+    m_status->setText(m_view->location().statusBarText());
 }
 
 // The Git control sits in the path bar, so it goes with it.
 void BrowserWidget::refreshBars()
 {
-    const bool pathBar = m_view->showPathBar();
+    const bool pathBar = m_view->location().showPathBar();
     m_pathBarDivider->setVisible(pathBar);
     m_pathBar->setVisible(pathBar);
-    const bool statusBar = m_view->showStatusBar();
+    const bool statusBar = m_view->location().showStatusBar();
     m_statusDivider->setVisible(statusBar);
     m_status->setVisible(statusBar);
 }
 
 void BrowserWidget::refreshFollowButton()
 {
-    m_follow->setFolder(m_view->followTerminalFolder());
-}
-
-// The facts the clipboard commands decide on: a text field or the terminal keeps
-// Copy, Paste and Select All; the file list lets the browser act.
-CommandFocus BrowserWidget::commandFocus() const
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || focus->window() != window())
-        return CommandFocus::Elsewhere;
-    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
-        qobject_cast<QPlainTextEdit *>(focus) || focus->property("velmoraTerminalView").toBool())
-        return CommandFocus::Text;
-    if (m_content->holds(focus))
-        return CommandFocus::FileList;
-    return CommandFocus::Elsewhere;
+    m_follow->setFolder(m_view->location().followTerminalFolder());
 }
 
 void BrowserWidget::showEvent(QShowEvent *event)

@@ -73,7 +73,6 @@ private:
     void addPanels(const BrowserServices &services);
     void refreshPanel();
     QWidget *locationRow();
-    CommandFocus commandFocus() const;
 
     FileBrowserView *m_view;
     PathSegmentRow *m_location = nullptr;

@@ -106,7 +106,7 @@ void ColumnModel::refresh()
 {
     const QList<Core::FileItem> *listed = m_view.columnListings().find(m_folder);
     const QList<Core::FileItem> items = listed ? *listed : QList<Core::FileItem>();
-    m_highlighted = m_view.highlightedPath(m_folder);
+    m_highlighted = m_view.modes().highlightedPath(m_folder);
     if (items == m_rows.items()) {
         if (!m_rows.isEmpty())
             Q_EMIT dataChanged(index(0), index(m_rows.count() - 1));
@@ -162,12 +162,12 @@ ColumnList::ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        m_view.columnRowClicked(Core::FileItem(m_model->item(index.row())), clickKind());
+        m_view.modes().columnRowClicked(Core::FileItem(m_model->item(index.row())), clickKind());
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        m_view.open(Core::FileItem(m_model->item(index.row())), commandHeld());
+        m_view.commands().open(Core::FileItem(m_model->item(index.row())), commandHeld());
     });
-    connect(&view, &FileBrowserView::renameItemChanged, this, &ColumnList::showRenameField);
+    connect(&view.sheets(), &BrowserSheets::renameItemChanged, this, &ColumnList::showRenameField);
     // The column's rows drag out without selecting first.
     m_dragHandle = new FileDragHandle(
         this,
@@ -177,7 +177,7 @@ ColumnList::ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const
                 return std::nullopt;
             return FileDragHandle::Row{m_model->item(index.row()), visualRect(index)};
         },
-        [this](const Core::FileItem &item) { return m_view.dragUrls(item); });
+        [this](const Core::FileItem &item) { return m_view.selection().dragUrls(item); });
 }
 
 void ColumnList::refresh()
@@ -188,7 +188,7 @@ void ColumnList::refresh()
 
 void ColumnList::showRenameField()
 {
-    const auto &renaming = m_view.renameItem();
+    const auto &renaming = m_view.sheets().renameItem();
     const int row = renaming ? m_model->rowOf(renaming->id()) : -1;
     if (row < 0) {
         if (m_renameField)
@@ -286,7 +286,7 @@ void ColumnList::paintEvent(QPaintEvent *event)
 void ColumnList::keyPressEvent(QKeyEvent *event)
 {
     if (const QString typed = typeAheadText(*event); !typed.isEmpty()) {
-        m_view.typeAhead(typed);
+        m_view.selection().typeAhead(typed);
         return event->accept();
     }
     QListView::keyPressEvent(event);

@@ -95,7 +95,7 @@ QWidget *makePreview(FileBrowserView &view, ItemPicturesModel &pictures, const C
         new QPushButton(Core::localizedText(QStringLiteral("開く"), QStringLiteral("Open")));
     open->setObjectName(QStringLiteral("columnPreviewOpen"));
     QObject::connect(open, &QPushButton::clicked, preview, [&view, item] {
-        view.open(item, QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+        view.commands().open(item, QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
     });
     layout->addWidget(open, 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -122,7 +122,7 @@ ColumnView::ColumnView(FileBrowserView &view, ItemPicturesModel &pictures, QWidg
     connect(&view, &FileBrowserView::currentFolderChanged, this, &ColumnView::rebuildColumns);
     connect(&view, &FileBrowserView::columnsChanged, this, &ColumnView::refreshColumns);
     connect(&view, &FileBrowserView::itemsChanged, this, &ColumnView::refreshColumns);
-    connect(&view, &FileBrowserView::selectionChanged, this, [this] {
+    connect(&view.selection(), &SelectionModel::changed, this, [this] {
         refreshColumns();
         scrollToEndSoon();
     });
@@ -140,7 +140,7 @@ void ColumnView::rebuildColumns()
         return;
     }
     m_stale = false;
-    const QStringList folders = m_view.columnFolders();
+    const QStringList folders = m_view.modes().columnFolders();
     qsizetype kept = 0;
     while (kept < m_columns.size() && kept < folders.size() &&
            m_columns.at(kept)->columnModel().folder() == folders.at(kept))
@@ -185,7 +185,7 @@ void ColumnView::refreshColumns()
 
 void ColumnView::rebuildPreview()
 {
-    const auto item = m_view.columnPreviewItem();
+    const auto item = m_view.modes().columnPreviewItem();
     const QString id = item ? item->id() : QString();
     if (m_preview && id == m_previewId)
         return;

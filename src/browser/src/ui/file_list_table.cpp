@@ -77,9 +77,11 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileListTable::takeSelection);
-    connect(&view, &FileBrowserView::selectionChanged, this, &FileListTable::showSelection);
-    connect(&view, &FileBrowserView::sortOrderChanged, this, &FileListTable::showSortOrder);
-    connect(&view, &FileBrowserView::renameItemChanged, this, &FileListTable::showRenameField);
+    connect(&view.selection(), &SelectionModel::changed, this, &FileListTable::showSelection);
+    connect(&view.listing(), &BrowserListing::sortOrderChanged, this,
+            &FileListTable::showSortOrder);
+    connect(&view.sheets(), &BrowserSheets::renameItemChanged, this,
+            &FileListTable::showRenameField);
     connect(this, &QAbstractItemView::doubleClicked, this, &FileListTable::activate);
     showSortOrder();
     showSelection();
@@ -238,9 +240,9 @@ void FileListTable::showSelection()
 // by one pass over the rows.
 QList<RowRange> FileListTable::selectedRanges() const
 {
-    const QSet<QString> &selection = m_view.selection();
+    const QSet<QString> &selection = m_view.selection().ids();
     const int count = m_model->rowCount();
-    if (m_view.isEverythingSelected() && count == m_view.displayedItems().size())
+    if (m_view.selection().isEverythingSelected() && count == m_view.displayedItems().size())
         return count > 0 ? QList<RowRange>{{0, count - 1}} : QList<RowRange>{};
     QList<int> selectedRows;
     selectedRows.reserve(std::min<qsizetype>(selection.size(), count));
@@ -264,21 +266,21 @@ void FileListTable::takeSelection()
     for (const QModelIndex &index : selectionModel()->selectedRows())
         ids.insert(m_model->item(index.row()).id());
     m_syncing = true;
-    m_view.setSelection(ids);
+    m_view.selection().set(ids);
     m_syncing = false;
 }
 
 void FileListTable::keyboardSearch(const QString &search)
 {
-    m_view.typeAhead(search);
-    if (const auto first = m_view.firstSelectedItem())
+    m_view.selection().typeAhead(search);
+    if (const auto first = m_view.selection().first())
         if (const int row = m_model->rowOf(first->id()); row >= 0)
             scrollTo(m_model->index(row, FileTableModel::Name));
 }
 
 void FileListTable::showSortOrder()
 {
-    const Core::FileSortOrder &order = m_view.sortOrder();
+    const Core::FileSortOrder &order = m_view.listing().sortOrder();
     if (order.isEmpty())
         return;
     horizontalHeader()->setSortIndicator(FileTableModel::section(order.first().column),
@@ -289,10 +291,10 @@ void FileListTable::showSortOrder()
 void FileListTable::headerClicked(int section)
 {
     const Core::FileSortColumn column = FileTableModel::sortColumn(section);
-    const Core::FileSortOrder &order = m_view.sortOrder();
+    const Core::FileSortOrder &order = m_view.listing().sortOrder();
     const bool sameColumn = !order.isEmpty() && order.first().column == column;
     const bool ascending = sameColumn ? !order.first().ascending : true;
-    m_view.setSortOrder({{column, ascending}});
+    m_view.listing().setSortOrder({{column, ascending}});
     showSortOrder();
 }
 
@@ -301,7 +303,7 @@ void FileListTable::activate(const QModelIndex &index)
     if (!index.isValid())
         return;
     const bool newTab = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-    m_view.open(m_model->item(index.row()), newTab);
+    m_view.commands().open(m_model->item(index.row()), newTab);
 }
 
 // A right-click leaves the selection alone, as in the other views: the item menu that
@@ -335,7 +337,7 @@ void FileListTable::showEvent(QShowEvent *event)
 void FileListTable::showRenameField()
 {
     // Only the view on screen edits the name; the others leave the field to it.
-    const auto &renaming = m_view.renameItem();
+    const auto &renaming = m_view.sheets().renameItem();
     if (!renaming || !isVisible()) {
         if (m_renameField)
             m_renameField->deleteLater();
@@ -356,7 +358,7 @@ void FileListTable::startDrag(Qt::DropActions supportedActions)
         return;
     Q_UNUSED(supportedActions);
     if (std::unique_ptr<QMimeData> mime =
-            fileDragData(m_view.dragUrls(m_model->item(current.row()))))
+            fileDragData(m_view.selection().dragUrls(m_model->item(current.row()))))
         FileDragSession::instance().start(std::move(mime), {}, {});
 }
 

@@ -46,18 +46,19 @@ GalleryPreview::GalleryPreview(FileBrowserView &view, ItemPicturesModel &picture
     setBackgroundRole(QPalette::Base);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&view, &FileBrowserView::itemsChanged, this, &GalleryPreview::refresh);
-    connect(&view, &FileBrowserView::selectionChanged, this, &GalleryPreview::refresh);
-    connect(&view, &FileBrowserView::renameItemChanged, this, &GalleryPreview::showRenameField);
+    connect(&view.selection(), &SelectionModel::changed, this, &GalleryPreview::refresh);
+    connect(&view.sheets(), &BrowserSheets::renameItemChanged, this,
+            &GalleryPreview::showRenameField);
     connect(&pictures, &QAbstractItemModel::dataChanged, this, [this] { update(); });
     refresh();
 }
 
 void GalleryPreview::refresh()
 {
-    std::optional<Core::FileItem> item = m_view.galleryItem();
+    std::optional<Core::FileItem> item = m_view.modes().galleryItem();
     if (item != m_item) {
         m_item = std::move(item);
-        m_facts = m_item ? m_view.galleryFacts(*m_item) : QString();
+        m_facts = m_item ? m_view.modes().galleryFacts(*m_item) : QString();
     }
     showRenameField();
     update();
@@ -88,7 +89,7 @@ void GalleryPreview::paintEvent(QPaintEvent *)
     if (picture.height() > 0)
         drawFitted(painter, m_pictures.picture(*m_item, thumbnailSize, devicePixelRatioF()),
                    picture);
-    if (!m_view.isRenaming(*m_item)) {
+    if (!m_view.sheets().isRenaming(*m_item)) {
         const QFont font = galleryNameFont(this->font());
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::Text));
@@ -121,7 +122,7 @@ void GalleryPreview::resizeEvent(QResizeEvent *event)
 void GalleryPreview::showRenameField()
 {
     // Only the view on screen edits the name; the others leave the field to it.
-    if (!m_item || !m_view.isRenaming(*m_item) || !isVisible()) {
+    if (!m_item || !m_view.sheets().isRenaming(*m_item) || !isVisible()) {
         if (m_renameField)
             m_renameField->deleteLater();
         m_renameField = nullptr;
@@ -188,7 +189,7 @@ Gallery::Gallery(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *pa
                 frame);
         },
         QSize(cell, cell));
-    connect(&view, &FileBrowserView::selectionChanged, this, &Gallery::scrollToSelection);
+    connect(&view.selection(), &SelectionModel::changed, this, &Gallery::scrollToSelection);
 }
 
 void Gallery::showEvent(QShowEvent *event)
@@ -201,7 +202,7 @@ void Gallery::showEvent(QShowEvent *event)
 void Gallery::scrollToSelection()
 {
     // A hidden gallery catches up when shown.
-    const QSet<QString> &selection = m_view.selection();
+    const QSet<QString> &selection = m_view.selection().ids();
     if (selection.isEmpty() || !isVisible())
         return;
     const int row = m_strip->pictures().rowOf(*selection.cbegin());

@@ -70,7 +70,7 @@ IconGrid::IconGrid(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setRubberBandSelection(true);
-    connect(&view, &FileBrowserView::renameItemChanged, this, &IconGrid::showRenameField);
+    connect(&view.sheets(), &BrowserSheets::renameItemChanged, this, &IconGrid::showRenameField);
     connect(&pictures, &QAbstractItemModel::modelReset, this, &IconGrid::showRenameField);
     layoutColumns();
 }
@@ -122,7 +122,7 @@ void IconGrid::paintCell(QPainter &painter, const QRect &cell, const Core::FileI
     const QPixmap pixmap = pictures().picture(item, thumbnailSize, devicePixelRatioF());
     drawFitted(painter, pixmap, picture);
 
-    if (browser().isRenaming(item))
+    if (browser().sheets().isRenaming(item))
         return; // the rename field shows the name
     const int textWidth = cell.width() - 8;
     const QStringList lines = nameLines(item.name(), font, textWidth);
@@ -147,7 +147,7 @@ void IconGrid::paintCell(QPainter &painter, const QRect &cell, const Core::FileI
 void IconGrid::showRenameField()
 {
     // Only the view on screen edits the name; the others leave the field to it.
-    const auto &renaming = browser().renameItem();
+    const auto &renaming = browser().sheets().renameItem();
     const int row = renaming && isVisible() ? pictures().rowOf(renaming->id()) : -1;
     if (row < 0) {
         if (m_renameField)

@@ -108,7 +108,7 @@ ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pic
     keepItemsInPlace();
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
-    connect(&view, &FileBrowserView::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&view.selection(), &SelectionModel::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
 // The list view lets its items be rearranged and stops taking drops whenever its
@@ -140,9 +140,9 @@ void ItemPicturesView::mousePressEvent(QMouseEvent *event)
     m_pressRow = -1;
     if (!index.isValid()) {
         const bool adding = event->modifiers() & Qt::ControlModifier;
-        m_bandBase = adding ? m_view.selection() : QSet<QString>();
+        m_bandBase = adding ? m_view.selection().ids() : QSet<QString>();
         if (!adding)
-            m_view.setSelection({});
+            m_view.selection().set({});
         if (m_rubberBandSelection && event->button() == Qt::LeftButton) {
             if (!m_band)
                 m_band = new QRubberBand(QRubberBand::Rectangle, viewport());
@@ -160,7 +160,7 @@ void ItemPicturesView::mousePressEvent(QMouseEvent *event)
     const Core::FileItem item = m_pictures.item(index.row());
     constexpr auto extending = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
     if (!(event->modifiers() & extending))
-        m_view.selectOnPress(item);
+        m_view.selection().selectOnPress(item);
     if (event->button() != Qt::LeftButton)
         return;
     m_pressRow = index.row();
@@ -189,7 +189,7 @@ void ItemPicturesView::mouseReleaseEvent(QMouseEvent *event)
     const ClickKind kind = event->modifiers() & Qt::ControlModifier ? ClickKind::Toggle
                            : event->modifiers() & Qt::ShiftModifier ? ClickKind::Extend
                                                                     : ClickKind::Plain;
-    m_view.clickSelect(Core::FileItem(m_pictures.item(row)), kind);
+    m_view.selection().click(Core::FileItem(m_pictures.item(row)), kind);
 }
 
 // The band runs from where the press was to the pointer; the items it touches join
@@ -203,8 +203,8 @@ void ItemPicturesView::bandTo(const QPoint &pos)
     for (int row = 0; row < m_pictures.rowCount(); ++row)
         if (visualRect(m_pictures.index(row)).intersects(band))
             selected.insert(m_pictures.item(row).id());
-    if (selected != m_view.selection())
-        m_view.setSelection(selected);
+    if (selected != m_view.selection().ids())
+        m_view.selection().set(selected);
 }
 
 // An item's menu acts on it, or on the selection it belongs to; the selection stays.
@@ -224,21 +224,21 @@ void ItemPicturesView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     // The browser may list another folder afterwards: keep a copy of the item.
     const Core::FileItem item = m_pictures.item(index.row());
-    m_view.open(item, event->modifiers().testFlag(Qt::ControlModifier));
+    m_view.commands().open(item, event->modifiers().testFlag(Qt::ControlModifier));
 }
 
 void ItemPicturesView::keyPressEvent(QKeyEvent *event)
 {
     if (const QString typed = typeAheadText(*event); !typed.isEmpty()) {
-        m_view.typeAhead(typed);
-        if (const auto first = m_view.firstSelectedItem())
+        m_view.selection().typeAhead(typed);
+        if (const auto first = m_view.selection().first())
             if (const int row = m_pictures.rowOf(first->id()); row >= 0)
                 scrollTo(m_pictures.index(row));
         return event->accept();
     }
     if (!isCursorKey(event->key()) || m_pictures.rowCount() == 0)
         return QListView::keyPressEvent(event);
-    const auto first = m_view.firstSelectedItem();
+    const auto first = m_view.selection().first();
     const int row = first ? m_pictures.rowOf(first->id()) : -1;
     if (row < 0) {
         setCurrentIndex(m_pictures.index(0));
@@ -249,14 +249,14 @@ void ItemPicturesView::keyPressEvent(QKeyEvent *event)
             setCurrentIndex(next);
     }
     scrollTo(currentIndex());
-    m_view.setSelection({m_pictures.item(currentIndex().row()).id()});
+    m_view.selection().set({m_pictures.item(currentIndex().row()).id()});
     event->accept();
 }
 
 void ItemPicturesView::startItemDrag(int row)
 {
     const Core::FileItem item = m_pictures.item(row);
-    std::unique_ptr<QMimeData> mime = fileDragData(m_view.dragUrls(item));
+    std::unique_ptr<QMimeData> mime = fileDragData(m_view.selection().dragUrls(item));
     if (!mime)
         return;
     const QPixmap picture = m_pictures.picture(item, 32, devicePixelRatioF());

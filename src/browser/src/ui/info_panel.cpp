@@ -316,9 +316,9 @@ Presenter informationPresenter(const BrowserServices &given)
     hooks.beep = services.beep;
     return [model, hooks](FileBrowserView &view, QWidget *host,
                           std::function<void()> done) -> QWidget * {
-        if (!view.infoItem())
+        if (!view.sheets().infoItem())
             return nullptr;
-        auto *panel = new InfoPanel(*view.infoItem(), model, hooks, host);
+        auto *panel = new InfoPanel(*view.sheets().infoItem(), model, hooks, host);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setWindowModality(Qt::WindowModal);
         // Left to the toolkit, the panel opened in the screen's corner in some openings:

@@ -52,10 +52,10 @@ QMenu *popUpItemMenu(FileBrowserView &view, const Core::FileItem &item, const QP
     // The browser may go (its tab closed) while the menu is open.
     QPointer<FileBrowserView> browser(&view);
     QMenu *menu = buildItemMenu(
-        view.actions().menu(item),
+        view.actions().menuActions().menu(item),
         [browser, item](const ItemMenuEntry &entry) {
             if (browser)
-                browser->actions().perform(entry, item);
+                browser->actions().menuActions().perform(entry, item);
         },
         parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -42,7 +42,7 @@ void OutlineNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                                         option.widget);
 
     const Core::FileItem &item = m_model.item(index.row());
-    if (m_view.showsDisclosure(item)) {
+    if (m_view.modes().showsDisclosure(item)) {
         const QRect box(option.rect.left() + leading - OutlineView::disclosureWidth,
                         option.rect.top(), OutlineView::disclosureWidth, option.rect.height());
         const QPointF c = QRectF(box).center();
@@ -147,13 +147,14 @@ OutlineView::OutlineView(FileBrowserView &view, QWidget *parent)
             rect.setRight(viewport()->width() - 1);
             return FileDragHandle::Row{m_model->item(index.row()), rect};
         },
-        [this](const Core::FileItem &item) { return m_view.dragUrls(item); },
-        [this](const Core::FileItem &item) { m_view.selectOnPress(item); });
+        [this](const Core::FileItem &item) { return m_view.selection().dragUrls(item); },
+        [this](const Core::FileItem &item) { m_view.selection().selectOnPress(item); });
 }
 
 QRect OutlineView::disclosureRect(int row) const
 {
-    if (row < 0 || row >= m_model->rowCount() || !m_view.showsDisclosure(m_model->item(row)))
+    if (row < 0 || row >= m_model->rowCount() ||
+        !m_view.modes().showsDisclosure(m_model->item(row)))
         return {};
     const QRect cell = visualRect(m_model->index(row, FileTableModel::Name));
     const int depth = int(m_view.outline().depth(m_model->item(row).id()));
@@ -185,7 +186,7 @@ void OutlineView::mousePressEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(pos);
     if (event->button() == Qt::LeftButton && index.isValid() &&
         disclosureRect(index.row()).contains(pos)) {
-        m_view.toggleExpansion(Core::FileItem(m_model->item(index.row())));
+        m_view.modes().toggleExpansion(Core::FileItem(m_model->item(index.row())));
         event->accept();
         return;
     }

@@ -155,9 +155,9 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     layout->addWidget(m_behind);
 
     connect(m_segments, &PathSegmentRow::activated, this,
-            [this](const QString &path) { m_view.activatePathSegment(path); });
+            [this](const QString &path) { m_view.location().activatePathSegment(path); });
     connect(&m_view, &FileBrowserView::currentFolderChanged, this, &PathBar::refreshSegments);
-    connect(&m_view, &FileBrowserView::selectionChanged, this, &PathBar::refreshSegments);
+    connect(&m_view.selection(), &SelectionModel::changed, this, &PathBar::refreshSegments);
     connect(&m_view, &FileBrowserView::itemsChanged, this, &PathBar::refreshSegments);
     connect(&m_view.gitStatus(), &GitStatusModel::statusChanged, this, &PathBar::refreshGit);
     refreshSegments();
@@ -166,12 +166,12 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
 
 void PathBar::refreshSegments()
 {
-    m_segments->setSegments(m_view.pathBarSegments(), QString());
+    m_segments->setSegments(m_view.location().pathBarSegments(), QString());
 }
 
 void PathBar::refreshGit()
 {
-    const auto control = m_view.gitBranchControl();
+    const auto control = m_view.gitStatus().branchControl();
     m_branch->setVisible(control.has_value());
     m_ahead->setVisible(control && control->ahead);
     m_behind->setVisible(control && control->behind);
@@ -200,7 +200,7 @@ void PathBar::fillBranchMenu()
     for (const QString &branch : branches)
         menu->addAction(Core::localizedText(QStringLiteral("切り替え: {0}"),
                                             QStringLiteral("Switch to {0}"), branch),
-                        this, [this, branch] { m_view.switchBranch(branch); });
+                        this, [this, branch] { m_view.gitStatus().switchBranch(branch); });
     if (branches.isEmpty())
         menu->addAction(Core::localizedText(QStringLiteral("他のブランチはありません"),
                                             QStringLiteral("No other branches")))
@@ -208,7 +208,7 @@ void PathBar::fillBranchMenu()
     menu->addSeparator();
     menu->addAction(
         Core::localizedText(QStringLiteral("変更をコミット…"), QStringLiteral("Commit Changes…")),
-        this, [this] { m_view.setCommitting(); });
+        this, [this] { m_view.sheets().setCommitting(); });
 }
 
 } // namespace Browser::Ui

@@ -24,9 +24,9 @@ RenameField *RenameField::forItem(FileBrowserView &view, const Core::FileItem &i
         item.fileName(), item.isDirectory(),
         [&view, item](const std::optional<QString> &name) {
             if (name)
-                view.commitInlineRename(item, *name);
+                view.sheets().commitInlineRename(item, *name);
             else
-                view.cancelInlineRename();
+                view.sheets().cancelInlineRename();
         },
         parent);
 }

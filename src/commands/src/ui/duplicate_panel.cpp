@@ -71,7 +71,7 @@ DuplicatePanel::DuplicatePanel(Browser::FileBrowserView &view, const PanelServic
         Core::FileItem::Fields fields;
         fields.path = m_model->rows().at(row).path;
         fields.fileName = fields.name = fields.path.section(QLatin1Char('/'), -1);
-        m_view.open(Core::FileItem(std::move(fields)), false);
+        m_view.commands().open(Core::FileItem(std::move(fields)), false);
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, &DuplicatePanel::showRowMenu);
     refresh();

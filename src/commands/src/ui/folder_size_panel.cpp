@@ -173,7 +173,7 @@ FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServ
         QSet<QString> ids;
         for (const QListWidgetItem *item : m_list->selectedItems())
             ids.insert(m_model->results().value(m_list->row(item)).id);
-        m_view.setSelection(ids);
+        m_view.selection().set(ids);
     });
     connect(&m_view, &Browser::FileBrowserView::currentFolderChanged, this,
             &FolderSizePanel::scanShownFolder);
@@ -223,7 +223,7 @@ void FolderSizePanel::activate(int row)
     if (row < 0 || row >= m_model->results().size())
         return;
     const bool newTab = QApplication::keyboardModifiers() & Qt::ControlModifier;
-    m_view.open(itemOf(m_model->results().at(row)), newTab);
+    m_view.commands().open(itemOf(m_model->results().at(row)), newTab);
 }
 
 void FolderSizePanel::showRowMenu(const QPoint &position)

@@ -60,14 +60,13 @@ QString exposureSummary(const std::optional<ExifFacts> &facts);
 // 8 for whole numbers, 2.8 (one decimal) otherwise.
 QString compactNumberText(double value);
 
-// Display names of paths, cached because tab bars and path bars ask on every redraw.
-// The cache is emptied whole once it holds more than 4000 names. Main thread only.
+// Display names of paths, cached for a view that asks on every redraw (the window's
+// tab titles); the view owns its cache. The cache is emptied whole once it holds more
+// than 4000 names. Main thread only.
 class DisplayNames
 {
 public:
     static constexpr qsizetype limit = 4000;
-
-    static DisplayNames &shared();
 
     QString name(const QString &path);
     qsizetype count() const { return m_names.size(); }

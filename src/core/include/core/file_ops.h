@@ -22,6 +22,7 @@ class Trash;
 namespace Core {
 
 class MoveDestinationStore;
+class NotificationCenter;
 class PublishGroup;
 namespace FileTree {
 struct CopiedEntry;
@@ -94,6 +95,9 @@ public:
         Platform::FileSystem &fileSystem;
         Platform::Trash &trash;
         MoveDestinationStore *destinations = nullptr; // default: moves are not counted
+        // Where a change on disk is announced (tessalineFilesChanged, tessalineItemsMoved);
+        // none: it is not announced, for work no browser shows.
+        NotificationCenter *center = nullptr;
     };
 
     explicit FileOps(Services services);
@@ -212,6 +216,7 @@ private:
     Platform::FileSystem &m_fileSystem;
     Platform::Trash &m_trash;
     MoveDestinationStore *m_destinations;
+    NotificationCenter *m_center;
 };
 
 } // namespace Core

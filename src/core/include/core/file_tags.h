@@ -15,17 +15,22 @@ class ExtendedAttributes;
 namespace Core {
 
 class FileItem;
+class NotificationCenter;
 
 // Colour tags of files and folders, kept in the extended attribute that other systems
 // use for them, so tags survive copying between them. The value is a property list of
 // texts, each a tag name optionally followed by a line feed and a colour number
 // (1 gray, 2 green, 3 purple, 4 blue, 5 yellow, 6 red, 7 orange). Symbolic links
 // answer for the item they point to. Reads and writes go through the attributes it is
-// given.
+// given; a change is announced on the centre it is given (none: a reader only).
 class FileTags
 {
 public:
-    explicit FileTags(Platform::ExtendedAttributes &attributes) : m_attributes(attributes) {}
+    explicit FileTags(Platform::ExtendedAttributes &attributes,
+                      NotificationCenter *center = nullptr)
+        : m_attributes(attributes), m_center(center)
+    {
+    }
 
     struct StandardTag
     {
@@ -72,6 +77,7 @@ public:
 
 private:
     Platform::ExtendedAttributes &m_attributes;
+    NotificationCenter *m_center;
 };
 
 } // namespace Core

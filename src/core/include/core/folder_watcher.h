@@ -61,7 +61,6 @@ class DirectoryWatcher : public QObject
 public:
     using Clock = std::function<WatchBurst::TimePoint()>;
 
-    explicit DirectoryWatcher(FolderWatchHub &hub, QObject *parent = nullptr);
     DirectoryWatcher(FolderWatchHub &hub, NotificationCenter &center, Clock clock,
                      Platform::FileSystem *fileSystem = nullptr, QObject *parent = nullptr);
     ~DirectoryWatcher() override;

@@ -12,6 +12,10 @@
 
 namespace Core {
 
+// The user-info key under which a command carries the window it was given in: the
+// window of a menu, a toolbar, a palette or a key press.
+inline const QString commandWindowKey = QStringLiteral("window");
+
 // One posted command or event: its name, an optional object (a window, a URL, a path,
 // a record boxed in a QVariant) and an optional user-info dictionary.
 struct Notification
@@ -22,12 +26,19 @@ struct Notification
 
     // The object as a QObject (for example the window of a key event), or null.
     QObject *objectAsQObject() const;
+    // The window the command was given in, or null for a post from no window (a
+    // background operation, a click on a desktop notification).
+    QObject *givenIn() const;
+    // The window a command is for: the object when it is one, else the window it was
+    // given in.
+    QObject *targetWindow() const;
 };
 
 // The app-wide command bus. Senders post a named notification and never learn who
 // acted; receivers observe names for as long as their context object lives. Delivery
 // is always on the main thread: a post from another thread is queued there. The
-// process has one default centre; tests may make their own.
+// application makes one and hands it to everything that posts or observes; tests make
+// their own.
 class NotificationCenter : public QObject
 {
     Q_OBJECT
@@ -37,9 +48,12 @@ public:
     explicit NotificationCenter(QObject *parent = nullptr);
     ~NotificationCenter() override;
 
-    static NotificationCenter &defaultCenter();
-
     void post(const QString &name, const QVariant &object = {}, const QVariantMap &userInfo = {});
+    // Posts a command given in `window` (none: given in no window), which travels in
+    // the user info under commandWindowKey and leaves the object to what the command
+    // carries.
+    void postIn(QObject *window, const QString &name, const QVariant &object = {},
+                QVariantMap userInfo = {});
 
     // Observes a name until the context object is destroyed or removeObserver is
     // called. Returns an id for removeObserver.

@@ -10,8 +10,9 @@
 #include <optional>
 
 // The names of the app-wide command notifications. Menus, shortcuts, the toolbar, the
-// palette and background work post them on NotificationCenter::defaultCenter(); the
-// views that can carry a command out observe them. Like every global QString they are
+// palette and background work post them on the application's notification centre; the
+// views that can carry a command out observe them (docs/commands.md lists who posts and
+// who observes each). Like every global QString they are
 // made when the program starts, so no other global's initializer may read them.
 namespace Core::Names {
 
@@ -120,12 +121,13 @@ template <typename T> std::optional<T> notificationObject(const QVariant &object
     return object.value<T>();
 }
 
-// Whether the browser in browserWindow carries out a window-targeted command. The
-// target is the window the notification names (objectWindow: its object when that is
-// a window, else null), otherwise the key window. Without any target window only a
-// browser that is in no window acts.
-bool browserShouldAct(const QObject *browserWindow, const QObject *objectWindow,
-                      const QObject *keyWindow);
+// Whether the browser in browserWindow carries out a window-targeted command whose
+// target window (Notification::targetWindow) is targetWindow. Without any target window
+// only a browser that is in no window acts.
+inline bool browserShouldAct(const QObject *browserWindow, const QObject *targetWindow)
+{
+    return browserWindow == targetWindow;
+}
 
 } // namespace Core
 

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace Core {
+class NotificationCenter;
+}
+
 namespace Sidebar {
 
 // One folder through which cloud storage reaches this computer, as the Cloud section
@@ -30,9 +34,9 @@ QList<CloudLocation> locations(const QString &homePath);
 QString displayNameForProviderFolder(const QString &folderName);
 QString providerName(const QString &prefix);
 // The desktop keeps no placeholders for cloud items, so there is nothing to download or
-// evict; every browser is still told to read its folder again.
-void download(const QStringList &paths);
-void evict(const QStringList &paths);
+// evict; every browser is still told, on `center`, to read its folder again.
+void download(Core::NotificationCenter &center, const QStringList &paths);
+void evict(Core::NotificationCenter &center, const QStringList &paths);
 
 } // namespace CloudStatus
 

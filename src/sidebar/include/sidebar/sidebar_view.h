@@ -26,6 +26,7 @@ class BrowserTabsModel;
 
 namespace Core {
 class DirectoryWatcher;
+class NotificationCenter;
 class FileIconCache;
 class PathListStore;
 class SmartFoldersStore;
@@ -59,6 +60,8 @@ struct SidebarEnvironment
     Core::PathListStore *recentFiles = nullptr;
     Core::PathListStore *recentDirectories = nullptr;
     Core::SmartFoldersStore *smartFolders = nullptr;
+    // Where a smart folder's row posts its search.
+    Core::NotificationCenter *center = nullptr;
     ObsidianVaultsStore *vaults = nullptr;
     SidebarDialogs *dialogs = nullptr;
     // The desktop's icons of files; without it rows show no file icons.

@@ -144,9 +144,9 @@ void SidebarView::refreshSmartFolders()
                                                  folder.query, Core::displayName(folder.scopePath));
         auto *row = new SectionRow(symbolRowIcon(QStringLiteral("magnifyingglass.circle"), ink),
                                    folder.name, help);
-        connect(row, &SectionRow::clicked, this, [folder] {
-            Core::NotificationCenter::defaultCenter().post(Core::Names::tessalineRunSmartSearch,
-                                                           QVariant::fromValue(folder));
+        connect(row, &SectionRow::clicked, this, [this, folder] {
+            m_env.center->postIn(window(), Core::Names::tessalineRunSmartSearch,
+                                 QVariant::fromValue(folder));
         });
         row->setMenu([this, id = folder.id](QMenu &menu) {
             menu.addAction(text(u"削除", "Delete"), this, [this, id] {

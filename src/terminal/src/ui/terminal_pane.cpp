@@ -215,9 +215,8 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
     close->setIcon(
         symbol(QStringLiteral("xmark"), palette().color(QPalette::WindowText), 11, this));
     retranslate();
-    connect(close, &QToolButton::clicked, this, [] {
-        Core::NotificationCenter::defaultCenter().post(Core::Names::tessalineToggleTerminal);
-    });
+    connect(close, &QToolButton::clicked, this,
+            [this] { m_services.center->postIn(window(), Core::Names::tessalineToggleTerminal); });
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(10, 6, 10, 6);
@@ -247,7 +246,8 @@ TerminalPane::TerminalPane(Services services, QWidget *parent)
         refreshBadge();
         refreshPopup();
     });
-    auto &center = Core::NotificationCenter::defaultCenter();
+    Q_ASSERT(m_services.center);
+    Core::NotificationCenter &center = *m_services.center;
     center.observe(Core::Names::tessalineTerminalFontChanged, this,
                    [this](const auto &) { applyFont(); });
     center.observe(Core::Names::tessalineTerminalThemeChanged, this,
@@ -578,9 +578,8 @@ void TerminalPane::refreshPopup()
                                                  QStringLiteral("Switch to this terminal")));
         const QString sessionPath = info.path;
         connect(switchTo, &QToolButton::clicked, this, [this, sessionPath] {
-            Core::NotificationCenter::defaultCenter().post(
-                Core::Names::tessalineActivateTerminalSession,
-                QVariant::fromValue(Core::TerminalSessionRef{sessionPath}));
+            m_services.center->postIn(window(), Core::Names::tessalineActivateTerminalSession,
+                                      QVariant::fromValue(Core::TerminalSessionRef{sessionPath}));
             if (m_popup)
                 m_popup->close();
         });

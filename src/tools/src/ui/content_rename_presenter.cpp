@@ -18,7 +18,7 @@ contentRenamePresenter(ContentRenameServices services)
         ContentsTextReader::Services{*services.fileSystem});
     return [services, reader](Browser::FileBrowserView &view, QWidget *host,
                               std::function<void()> done) -> QWidget * {
-        const auto &targets = view.contentRenameTargets();
+        const auto &targets = view.sheets().contentRenameTargets();
         if (!targets)
             return nullptr;
         auto *sheet = new Ui::ContentRenameSheet(*targets,

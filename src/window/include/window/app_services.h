@@ -11,6 +11,7 @@ class AppTheme;
 class FolderWatchHub;
 class LocaleSettings;
 class MoveDestinationStore;
+class NotificationCenter;
 class PathListStore;
 class SmartFoldersStore;
 class UserDefaults;
@@ -63,6 +64,9 @@ using WindowClock = std::function<std::chrono::steady_clock::time_point()>;
 // models (tabs, terminal sessions, undo stack) for as long as it lives.
 struct AppServices
 {
+    // The one command bus: every menu, toolbar, palette and key posts here, and every
+    // window, browser and pane observes here.
+    Core::NotificationCenter *center = nullptr;
     Core::UserDefaults *defaults = nullptr;
     Core::LocaleSettings *locale = nullptr;
     Core::AppTheme *theme = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/notification_center.h"
 #include "platform/services.h"
 #include "window/app_services.h"
 #include "window/folder_chooser.h"
@@ -66,14 +67,14 @@ public:
     Ui::MainWindow *openMainWindow();
     QWidget *settingsWindow() const { return m_settings; }
 
-    void openSettings() override;
+    void openSettings(QWidget *from = nullptr) override;
     void newWindow() override;
     void closeWindow(QWidget *window) override;
     // Closing the last window asks as Quit does.
     bool mayCloseWindow(QWidget *window) override;
     // Asks first while programs run in the terminals.
-    void quit() override;
-    void restart() override;
+    void quit(QWidget *from = nullptr) override;
+    void restart(QWidget *from = nullptr) override;
 
 private:
     void makeStores();
@@ -85,7 +86,7 @@ private:
     void applyTheme();
     void windowShown();
     void windowClosed(QObject *gone);
-    void placeSettingsWindow();
+    void placeSettingsWindow(QWidget *over);
     // The user's word to quit while programs run in the terminals; true when nothing
     // runs or the user is not to be asked.
     bool confirmQuit(QWidget *over);
@@ -94,6 +95,8 @@ private:
     void deleteWindows();
 
     Platform::Services m_platform;
+    // Made before and gone after everything that posts or observes.
+    Core::NotificationCenter m_center;
     DialogFolderChooser m_folderChooser;
     Core::UserDefaults &m_defaults;
     std::unique_ptr<Core::LocaleSettings> m_locale;

@@ -53,13 +53,11 @@ SettingsRow picker(Core::TextPair title, std::function<QList<SettingsChoice>()> 
 }
 
 SettingsRow toggle(Core::TextPair title, const QString &key, bool byDefault,
-                   const QString &announcement = {})
+                   Core::NotificationCenter *center = nullptr, const QString &announcement = {})
 {
     SettingsRow row = App::toggleRow(title, key, byDefault);
-    if (!announcement.isEmpty())
-        row.afterStore = [announcement](const QVariant &) {
-            Core::NotificationCenter::defaultCenter().post(announcement);
-        };
+    if (center && !announcement.isEmpty())
+        row.afterStore = [center, announcement](const QVariant &) { center->post(announcement); };
     return row;
 }
 
@@ -89,10 +87,9 @@ QString lineSpacingLabel(double factor)
 }
 
 AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
-    : QWidget(parent), m_font(std::make_unique<Terminal::TerminalFont>(
-                           *services.defaults, Core::NotificationCenter::defaultCenter())),
-      m_themes(std::make_unique<Terminal::TerminalThemeStore>(
-          *services.defaults, Core::NotificationCenter::defaultCenter()))
+    : QWidget(parent),
+      m_font(std::make_unique<Terminal::TerminalFont>(*services.defaults, *services.center)),
+      m_themes(std::make_unique<Terminal::TerminalThemeStore>(*services.defaults, *services.center))
 {
     Core::AppTheme *theme = services.theme;
     Terminal::TerminalFont *font = m_font.get();
@@ -175,13 +172,14 @@ AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
     optionRows.append(SettingsRow{});
     optionRows.append(toggle(
         {u"ターミナルを GPU（OpenGL）で描画する", u"Draw the terminal with the GPU (OpenGL)"},
-        QStringLiteral("terminalUseMetal"), true, Core::Names::tessalineTerminalRenderChanged));
+        QStringLiteral("terminalUseMetal"), true, services.center,
+        Core::Names::tessalineTerminalRenderChanged));
     optionRows.append(
         App::paragraphRow(SettingsRowKind::Help,
                           {u"この環境では効果がありません。ターミナルは常に CPU で描画します。",
                            u"Has no effect here: the terminal is always drawn on the CPU."}));
     optionRows.append(toggle({u"ターミナルのカーソルを点滅させる", u"Blink the terminal cursor"},
-                             QStringLiteral("terminalCursorBlink"), false,
+                             QStringLiteral("terminalCursorBlink"), false, services.center,
                              Core::Names::tessalineTerminalCursorChanged));
     optionRows.append(App::paragraphRow(
         SettingsRowKind::Help,

@@ -108,7 +108,7 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     makeTabDrops();
     connectModels();
     observeCommands();
-    new EditCommands(*this, this);
+    new EditCommands(*this, *m_services.center, this);
     refreshTabs();
     refreshTabContent();
     refreshToolbarAndTitle();
@@ -166,6 +166,7 @@ void ContentView::makeSidebar()
     env.recentFiles = m_services.recentFiles;
     env.recentDirectories = m_services.recentDirectories;
     env.smartFolders = m_services.smartFolders;
+    env.center = m_services.center;
     env.vaults = m_services.vaults;
     m_fileIcons = std::make_unique<Core::FileIconCache>(*m_services.workspace);
     env.fileIcons = m_fileIcons.get();
@@ -173,7 +174,8 @@ void ContentView::makeSidebar()
     // Files dropped on a folder row move with the application's file operations, which
     // never replace an existing item.
     env.mover.canMove = [services = m_services](const QStringList &items, const QString &folder) {
-        Core::FileOps ops({*services.fileSystem, *services.trash, services.moveDestinations});
+        Core::FileOps ops(
+            {*services.fileSystem, *services.trash, services.moveDestinations, services.center});
         return ops.canMoveItems(items, folder);
     };
     // The items move as one batch of the window; a failure beeps when it is done.
@@ -209,8 +211,8 @@ void ContentView::makeSidebar()
     if (m_services.folderWatchHub)
         env.makeFolderWatcher = [services = m_services] {
             return std::make_unique<Core::DirectoryWatcher>(
-                *services.folderWatchHub, Core::NotificationCenter::defaultCenter(),
-                services.windowClock(), services.fileSystem);
+                *services.folderWatchHub, *services.center, services.windowClock(),
+                services.fileSystem);
         };
     m_sidebarView = new Sidebar::Ui::SidebarView(std::move(env));
     m_volumes = new VolumesSection(*m_services.volumes, *m_services.defaults, *m_services.sound);
@@ -256,7 +258,7 @@ int ContentView::moveInBatch(const QStringList &paths, const QString &destinatio
     // copy leaves out what a move would leave out: items already there, and folders
     // asked into themselves.
     auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
-        *m_services.fileSystem, *m_services.trash, m_services.moveDestinations});
+        *m_services.fileSystem, *m_services.trash, m_services.moveDestinations, m_services.center});
     const QStringList movable = ops->movableItems(paths, destination);
     if (movable.isEmpty())
         return 0;
@@ -295,7 +297,7 @@ QWidget *ContentView::buildBrowserColumn()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_toolbar = new WindowToolbar(*m_services.defaults);
+    m_toolbar = new WindowToolbar(*m_services.defaults, *m_services.center);
     layout->addWidget(m_toolbar);
     m_tabStrip = new TabStrip;
     m_tabStrip->setObjectName(QStringLiteral("tabStrip"));

@@ -156,7 +156,7 @@ private:
     void releaseClosedTabSessions();
     bool holdsTerminalSession(const QString &path) const;
     // Whether this window brings the session of the path forward.
-    bool isSessionWindow(const QString &path) const;
+    bool isSessionWindow(const QString &path, const QObject *givenIn) const;
 
     AppServices m_services;
     Core::FileOperationQueue *m_operations;

@@ -8,7 +8,6 @@
 #include "platform/sound.h"
 #include "sidebar/sidebar_view.h"
 #include "ui/go_to_folder_dialog.h"
-#include "ui/key_window.h"
 #include "ui/terminal_pane_controller.h"
 #include "ui/window_settings.h"
 
@@ -25,14 +24,14 @@ namespace Window::Ui {
 namespace Names = Core::Names;
 
 // Every command below changes this window or types into it, so it acts only in the
-// window the notification names, else in the key window: with two windows open one
-// command never acts twice. The tab commands are the window's tabs' own.
+// window the command was given in (or that its object names): with two windows open
+// one command never acts twice. The tab commands are the window's tabs' own.
 void ContentView::observeCommand(const QString &name,
                                  std::function<void(const Core::Notification &)> act)
 {
-    Core::NotificationCenter::defaultCenter().observe(
+    m_services.center->observe(
         name, this, [this, act = std::move(act)](const Core::Notification &notification) {
-            if (App::windowShouldAct(notification, window(), commandWindow()))
+            if (App::windowShouldAct(notification, window()))
                 act(notification);
         });
 }
@@ -58,22 +57,22 @@ void ContentView::observeCommands()
     });
     // A session is brought forward in the window that holds it; a folder no window has
     // a terminal for opens in the front window.
-    Core::NotificationCenter::defaultCenter().observe(
+    m_services.center->observe(
         Names::tessalineActivateTerminalSession, this, [this](const Core::Notification &n) {
             const auto ref = Core::notificationObject<Core::TerminalSessionRef>(n.object);
-            if (ref && isSessionWindow(ref->path))
+            if (ref && isSessionWindow(ref->path, n.givenIn()))
                 activateTerminalSession(ref->path);
         });
     // Every window's tabs follow folders moved or renamed on disk, and a tab whose
     // folder went away says so.
-    Core::NotificationCenter::defaultCenter().observe(
+    m_services.center->observe(
         Names::tessalineItemsMoved, this, [this](const Core::Notification &n) {
             if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object))
                 m_tabs->followMoves(*moves);
         });
     for (const QString &name : {Names::tessalineFilesChanged, Names::tessalineWatchedFolderChanged})
-        Core::NotificationCenter::defaultCenter().observe(
-            name, this, [this](const Core::Notification &) { refreshTabContent(); });
+        m_services.center->observe(name, this,
+                                   [this](const Core::Notification &) { refreshTabContent(); });
     observeCommand(Names::tessalineSendTextToTerminal,
                    [this](const Core::Notification &n) { sendTextToTerminal(n.object); });
     observeCommand(Names::tessalineClearTerminal,
@@ -93,9 +92,8 @@ void ContentView::observeCommands()
 void ContentView::runSmartFolder(const Core::SmartFolder &folder)
 {
     openDirectory(folder.scopePath);
-    QTimer::singleShot(0, this, [folder] {
-        Core::NotificationCenter::defaultCenter().post(Names::tessalineApplySearch,
-                                                       QVariant::fromValue(folder));
+    QTimer::singleShot(0, this, [this, folder] {
+        m_services.center->post(Names::tessalineApplySearch, QVariant::fromValue(folder));
     });
 }
 
@@ -131,8 +129,8 @@ void ContentView::reloadFolder()
 {
     const App::BrowserTab *active = m_tabs->activeTab();
     if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
-        Core::NotificationCenter::defaultCenter().post(Names::tessalineWatchedFolderChanged,
-                                                       Core::standardizedPath(*folder));
+        m_services.center->post(Names::tessalineWatchedFolderChanged,
+                                Core::standardizedPath(*folder));
 }
 
 // The active tab's terminal folder, else the home folder.
@@ -177,7 +175,7 @@ bool ContentView::holdsTerminalSession(const QString &path) const
     return m_terminal.holdsSession && m_terminal.holdsSession(path);
 }
 
-bool ContentView::isSessionWindow(const QString &path) const
+bool ContentView::isSessionWindow(const QString &path, const QObject *givenIn) const
 {
     if (holdsTerminalSession(path))
         return true;
@@ -186,7 +184,7 @@ bool ContentView::isSessionWindow(const QString &path) const
         const auto *view = w->findChild<ContentView *>();
         return view && view != this && view->holdsTerminalSession(path);
     });
-    return !heldElsewhere && window() == commandWindow();
+    return !heldElsewhere && window() == givenIn;
 }
 
 TerminalPaneState ContentView::terminalPaneState() const

@@ -23,7 +23,6 @@
 #include "sidebar/cloud_status.h"
 #include "sidebar/directory_store.h"
 #include "tools/custom_actions_store.h"
-#include "ui/key_window.h"
 #include "ui/pane_focus.h"
 #include "ui/terminal_pane_controller.h"
 
@@ -40,22 +39,15 @@ namespace {
 // turn of the event loop.
 constexpr int terminalFocusRetries = 5;
 
-void postIn(QWidget *window, const QString &name, const QVariant &object = {},
-            const QVariantMap &userInfo = {})
-{
-    const CommandWindowScope scope(window);
-    Core::NotificationCenter::defaultCenter().post(name, object, userInfo);
-}
-
 } // namespace
 
 Palette::PaletteActions ContentView::paletteActions()
 {
     Palette::PaletteActions a;
-    a.post = [this](const QString &name) { postIn(window(), name); };
+    a.post = [this](const QString &name) { m_services.center->postIn(window(), name); };
     a.runCustomAction = [this](const Core::CustomAction &action) {
-        postIn(window(), Names::tessalineRunCustomAction, {},
-               {{Core::customActionKey, QVariant::fromValue(action)}});
+        m_services.center->postIn(window(), Names::tessalineRunCustomAction, {},
+                                  {{Core::customActionKey, QVariant::fromValue(action)}});
     };
     a.newTab = [this] { m_tabs->newTab(); };
     a.analyzeFolder = [this](std::optional<QUuid> root, const QString &folder) {
@@ -88,7 +80,7 @@ Palette::PaletteActions ContentView::paletteActions()
 
 void ContentView::typeIntoTerminal(const QString &text)
 {
-    postIn(window(), Names::tessalineSendTextToTerminal, text);
+    m_services.center->postIn(window(), Names::tessalineSendTextToTerminal, text);
     m_pane->focus().focusTerminal(terminalFocusRetries);
 }
 

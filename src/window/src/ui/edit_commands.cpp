@@ -1,11 +1,11 @@
 #include "ui/edit_commands.h"
 
+#include "app/key_routing.h"
 #include "app/main_window_state.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "terminal/ui/terminal_widget.h"
 #include "ui/key_monitor_filter.h"
-#include "ui/key_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -28,7 +28,8 @@ template <typename Widget> bool editText(QWidget *focus, auto edit)
 
 } // namespace
 
-EditCommands::EditCommands(QWidget &window, QObject *parent) : QObject(parent), m_window(window)
+EditCommands::EditCommands(QWidget &window, Core::NotificationCenter &center, QObject *parent)
+    : QObject(parent), m_window(window), m_center(center)
 {
     observe(Core::Names::tessalineCopy, Edit::Copy);
     observe(Core::Names::tessalinePaste, Edit::Paste);
@@ -37,23 +38,23 @@ EditCommands::EditCommands(QWidget &window, QObject *parent) : QObject(parent), 
 
 void EditCommands::observe(const QString &name, Edit edit)
 {
-    Core::NotificationCenter::defaultCenter().observe(
-        name, this, [this, edit](const Core::Notification &notification) {
-            if (App::windowShouldAct(notification, m_window.window(), commandWindow()))
-                apply(edit);
-        });
+    m_center.observe(name, this, [this, edit](const Core::Notification &notification) {
+        const App::KeyFocus focus =
+            App::commandFocus(notification).value_or(focusOfWindow(m_window.window()));
+        if (App::windowShouldAct(notification, m_window.window()) &&
+            App::commandReceiver(App::CommandScope::FocusedPane, focus) ==
+                App::CommandReceiver::FocusedWidget)
+            apply(edit);
+    });
 }
 
 void EditCommands::apply(Edit edit)
 {
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || focus->window() != m_window.window())
-        return;
-    if (focusOfWindow(m_window.window()) == App::KeyFocus::Terminal) {
-        auto *terminal = qobject_cast<Terminal::Ui::TerminalWidget *>(focus);
-        if (terminal && edit == Edit::Copy)
+    if (auto *terminal = qobject_cast<Terminal::Ui::TerminalWidget *>(focus)) {
+        if (edit == Edit::Copy)
             terminal->copySelection();
-        else if (terminal && edit == Edit::Paste)
+        else if (edit == Edit::Paste)
             terminal->pasteClipboard();
         return;
     }

@@ -34,37 +34,31 @@ bool isInside(const QWidget *widget, bool (*marked)(const QWidget *))
     return false;
 }
 
-App::KeyTarget keyTarget(const QWidget *focus)
+bool isTextInput(const QWidget *focus)
 {
-    if (!focus)
-        return App::KeyTarget::Nothing;
-    if (isInside(focus, isTerminalView))
-        return App::KeyTarget::Terminal;
-    if (const auto *edit = qobject_cast<const QTextEdit *>(focus); edit && !edit->isReadOnly())
-        return App::KeyTarget::EditableText;
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(focus);
-        plain && !plain->isReadOnly())
-        return App::KeyTarget::EditableText;
+    if (const auto *edit = qobject_cast<const QTextEdit *>(focus))
+        return !edit->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(focus))
+        return !plain->isReadOnly();
     const auto *combo = qobject_cast<const QComboBox *>(focus);
-    if (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus) ||
-        (combo && combo->isEditable()))
-        return App::KeyTarget::TextField;
-    if (qobject_cast<const QTableView *>(focus) || qobject_cast<const QTreeView *>(focus))
-        return App::KeyTarget::Table;
-    return App::KeyTarget::Other;
+    return qobject_cast<const QLineEdit *>(focus) ||
+           qobject_cast<const QAbstractSpinBox *>(focus) || (combo && combo->isEditable());
 }
 
 App::KeyFocus keyFocus(const QWidget *focus)
 {
-    switch (keyTarget(focus)) {
-    case App::KeyTarget::Terminal:
+    if (!focus)
+        return App::KeyFocus::Elsewhere;
+    if (isInside(focus, isTerminalView))
         return App::KeyFocus::Terminal;
-    case App::KeyTarget::EditableText:
-    case App::KeyTarget::TextField:
+    if (isTextInput(focus))
         return App::KeyFocus::TextField;
-    default:
-        return isInside(focus, isFileList) ? App::KeyFocus::FileList : App::KeyFocus::Elsewhere;
-    }
+    return isInside(focus, isFileList) ? App::KeyFocus::FileList : App::KeyFocus::Elsewhere;
+}
+
+bool isTable(const QWidget *focus)
+{
+    return qobject_cast<const QTableView *>(focus) || qobject_cast<const QTreeView *>(focus);
 }
 
 // The monitor acts for the main windows only; a dialog's Space presses its button.
@@ -82,9 +76,13 @@ bool isCapsLockOn(QWidget *mainWindow)
     return keyboard && keyboard->isCapsLockOn().value_or(false);
 }
 
-void post(const QString &name, QWidget *window)
+// A key or a button of the window posts its command in that window, with the focus
+// the window has.
+void post(const QString &name, QWidget *mainWindow)
 {
-    Core::NotificationCenter::defaultCenter().post(name, QVariant::fromValue<QObject *>(window));
+    static_cast<MainWindow *>(mainWindow)
+        ->services()
+        .center->postIn(mainWindow, name, {}, App::focusInfo(focusOfWindow(mainWindow)));
 }
 
 } // namespace
@@ -181,8 +179,8 @@ bool KeyMonitorFilter::handleKey(QWidget *receiver, QEvent *event)
     press.modifiers = key->modifiers();
     press.capsLock = isCapsLockOn(window);
     press.hasWindow = true;
-    press.focus = keyTarget(focus);
-    press.inFileList = keyFocus(focus) == App::KeyFocus::FileList;
+    press.focus = keyFocus(focus);
+    press.inTable = isTable(focus);
     press.previewVisible = m_preview.isVisible && m_preview.isVisible();
     const App::KeyAction action = App::handleMonitoredKey(press);
     switch (action) {

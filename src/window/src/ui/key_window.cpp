@@ -36,39 +36,20 @@ ActivationFollower *follower()
     return instance;
 }
 
-// The window whose menu command is being carried out, if any.
-QPointer<QWidget> &chosenWindow()
-{
-    static QPointer<QWidget> window;
-    return window;
-}
-
 } // namespace
 
-void trackCommandWindows()
+void trackFrontWindow()
 {
     follower();
 }
 
-QWidget *commandWindow()
+QWidget *frontWindow()
 {
-    if (QWidget *chosen = chosenWindow())
-        return chosen;
     QWidget *active = QApplication::activeWindow();
     if (qobject_cast<MainWindow *>(active))
         return active;
     ActivationFollower *tracking = follower();
     return tracking ? tracking->lastActive.data() : nullptr;
-}
-
-CommandWindowScope::CommandWindowScope(QWidget *window) : m_previous(chosenWindow())
-{
-    chosenWindow() = window;
-}
-
-CommandWindowScope::~CommandWindowScope()
-{
-    chosenWindow() = m_previous;
 }
 
 } // namespace Window::Ui

@@ -1,7 +1,7 @@
 #include "menu_bar.h"
 
-#include "key_window.h"
 #include "ui/content_view.h"
+#include "ui/key_monitor_filter.h"
 
 #include "app/app_settings.h"
 #include "core/app_theme.h"
@@ -120,26 +120,23 @@ QAction *MenuBar::action(const QString &commandID) const
 
 void MenuBar::trigger(const App::Command &command)
 {
-    // Each window has its own menu bar, so the command belongs to this window.
-    const CommandWindowScope scope(&m_window);
     switch (command.kind) {
     case App::CommandKind::Post:
-        App::postCommandNotification(command.notification);
-        break;
     case App::CommandKind::GoToPlace:
-        Core::NotificationCenter::defaultCenter().post(
-            command.notification, QUrl::fromLocalFile(command.value.toString()));
+        // Each window has its own menu bar, so the command is given in this window, with
+        // the focus it has.
+        App::postCommand(*m_services.center, command, &m_window, focusOfWindow(&m_window));
         break;
     case App::CommandKind::Direct:
         switch (command.action) {
         case App::DirectAction::Settings:
-            m_controller.openSettings();
+            m_controller.openSettings(&m_window);
             break;
         case App::DirectAction::Restart:
-            m_controller.restart();
+            m_controller.restart(&m_window);
             break;
         case App::DirectAction::Quit:
-            m_controller.quit();
+            m_controller.quit(&m_window);
             break;
         case App::DirectAction::NewWindow:
             m_controller.newWindow();

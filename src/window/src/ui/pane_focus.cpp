@@ -269,7 +269,7 @@ void PaneFocus::applyMouseFollow()
 void PaneFocus::command(App::FocusCommand command)
 {
     App::FocusCommandFacts facts;
-    facts.hasKeyWindow = window()->isActiveWindow() || commandWindow() == window();
+    facts.hasKeyWindow = window()->isActiveWindow() || frontWindow() == window();
     facts.modalShown = QApplication::activeModalWidget() != nullptr;
     facts.terminalEnabled = Settings::terminalEnabled.read(m_defaults);
     facts.focus = focusHolder();

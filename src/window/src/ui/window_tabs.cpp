@@ -45,7 +45,7 @@ WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowContr
       m_model(std::make_unique<App::BrowserTabsModel>(*services.defaults, restore)),
       m_state(std::make_unique<App::MainWindowState>(*m_model, foldersOf(services)))
 {
-    trackCommandWindows();
+    trackFrontWindow();
     connect(m_model.get(), &App::BrowserTabsModel::tabsChanged, this, &WindowTabs::changed);
     connect(m_model.get(), &App::BrowserTabsModel::activeTabChanged, this, &WindowTabs::changed);
     if (services.directories) {
@@ -70,16 +70,15 @@ WindowTabs::~WindowTabs() = default;
 void WindowTabs::observe(const QString &name,
                          void (WindowTabs::*handler)(const Core::Notification &))
 {
-    Core::NotificationCenter::defaultCenter().observe(
-        name, this, [this, handler](const Core::Notification &notification) {
-            if (aimedHere(notification))
-                (this->*handler)(notification);
-        });
+    m_services.center->observe(name, this, [this, handler](const Core::Notification &notification) {
+        if (aimedHere(notification))
+            (this->*handler)(notification);
+    });
 }
 
 bool WindowTabs::aimedHere(const Core::Notification &notification) const
 {
-    return App::windowShouldAct(notification, &m_window, commandWindow());
+    return App::windowShouldAct(notification, &m_window);
 }
 
 void WindowTabs::windowFirstShown(const App::MainWindowState::FirstShownSteps &steps)

@@ -37,15 +37,16 @@ constexpr QSize symbolSize(16, 16);
 
 } // namespace
 
-WindowToolbar::WindowToolbar(Core::UserDefaults &defaults, QWidget *parent)
-    : QToolBar(parent), m_defaults(defaults), m_viewModes(new QActionGroup(this))
+WindowToolbar::WindowToolbar(Core::UserDefaults &defaults, Core::NotificationCenter &center,
+                             QWidget *parent)
+    : QToolBar(parent), m_defaults(defaults), m_center(center), m_viewModes(new QActionGroup(this))
 {
     setObjectName(QStringLiteral("windowToolbar"));
     setMovable(false);
     setFloatable(false);
     setIconSize(symbolSize);
-    auto post = [](const QString &name) {
-        return [name] { Core::NotificationCenter::defaultCenter().post(name); };
+    auto post = [this](const QString &name) {
+        return [this, name] { m_center.postIn(window(), name); };
     };
 
     m_back = addAction(QString());

@@ -9,8 +9,9 @@ class QAction;
 class QActionGroup;
 
 namespace Core {
+class NotificationCenter;
 class UserDefaults;
-}
+} // namespace Core
 
 namespace Window::Ui {
 
@@ -25,7 +26,10 @@ class WindowToolbar : public QToolBar
 {
     Q_OBJECT
 public:
-    WindowToolbar(Core::UserDefaults &defaults, QWidget *parent = nullptr);
+    // The back, forward and up buttons post their commands on `center`, given in the
+    // toolbar's window.
+    WindowToolbar(Core::UserDefaults &defaults, Core::NotificationCenter &center,
+                  QWidget *parent = nullptr);
 
     void setState(const ToolbarState &state);
     // The symbols the toolbar shows, at the pixel size it draws them on a screen of
@@ -44,6 +48,7 @@ private:
     void showSettings();
 
     Core::UserDefaults &m_defaults;
+    Core::NotificationCenter &m_center;
     QAction *m_back;
     QAction *m_forward;
     QAction *m_up;

@@ -23,6 +23,7 @@
 #include "window/window_controller.h"
 #include "window/window_tabs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 #include <QThreadPool>
@@ -36,11 +37,11 @@ namespace TestSupport {
 class ClosingController : public Window::WindowController
 {
 public:
-    void openSettings() override {}
+    void openSettings(QWidget *) override {}
     void newWindow() override {}
     void closeWindow(QWidget *window) override { window->close(); }
-    void quit() override {}
-    void restart() override {}
+    void quit(QWidget *) override {}
+    void restart(QWidget *) override {}
 };
 
 // Answers with the folders the test gave it and remembers what it was asked.
@@ -77,6 +78,7 @@ struct WindowFixture
     FakeFolderChooser folderChooser;
     Platform::FakeKeyboardState keyboard;
     Platform::Services fakeServices = Platform::makeFakeServices();
+    Core::NotificationCenter center;
     std::unique_ptr<Core::UserDefaults> defaults;
     std::unique_ptr<Sidebar::DirectoryStore> store;
     std::unique_ptr<Core::AppTheme> theme;
@@ -101,6 +103,7 @@ struct WindowFixture
         defaults = std::make_unique<Core::UserDefaults>(tree.path(QStringLiteral("settings.json")));
         store = std::make_unique<Sidebar::DirectoryStore>(tree.path(QStringLiteral("store")));
         theme = std::make_unique<Core::AppTheme>(*defaults);
+        services.center = &center;
         services.defaults = defaults.get();
         services.directories = store.get();
         services.theme = theme.get();
@@ -169,16 +172,17 @@ struct WindowFixture
         return QTest::qWaitForWindowActive(window);
     }
 
-    // Posts an application-wide command and lets the windows carry it out.
-    static void post(const QString &name, const QVariant &object = {})
+    // The centre the windows post and observe on: the application's once it runs.
+    Core::NotificationCenter &commandCenter() { return app ? *app->services().center : center; }
+
+    // Posts an application-wide command as the key window's menu gives it, and lets the
+    // windows carry it out.
+    void post(const QString &name, const QVariant &object = {})
     {
-        Core::NotificationCenter::defaultCenter().post(name, object);
+        commandCenter().postIn(QApplication::activeWindow(), name, object);
         QCoreApplication::processEvents();
     }
-    static void post(const QString &name, QObject *window)
-    {
-        post(name, QVariant::fromValue(window));
-    }
+    void post(const QString &name, QObject *window) { post(name, QVariant::fromValue(window)); }
 };
 
 } // namespace TestSupport

@@ -19,8 +19,9 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace Core {
+class NotificationCenter;
 class UserDefaults;
-}
+} // namespace Core
 namespace Platform {
 class Sound;
 }
@@ -49,6 +50,8 @@ public:
     struct Services
     {
         TerminalSessionStore *store = nullptr;
+        // Where the pane's buttons post their commands and its settings changes arrive.
+        Core::NotificationCenter *center = nullptr;
         Platform::Sound *sound = nullptr;
         // The cursor and unread-pulse settings; absent, their defaults.
         const Core::UserDefaults *defaults = nullptr;

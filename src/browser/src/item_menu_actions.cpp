@@ -1,7 +1,12 @@
-#include "browser/item_actions.h"
+#include "browser/item_menu_actions.h"
 
-#include "browser/file_browser_view.h"
+#include "browser/browser_services.h"
+#include "browser/browser_sheets.h"
 #include "browser/git_status_model.h"
+#include "browser/item_file_actions.h"
+#include "browser/item_opening.h"
+#include "browser/item_transforms.h"
+#include "browser/selection_model.h"
 #include "core/file_metadata.h"
 #include "core/move_destination_store.h"
 #include "platform/file_system.h"
@@ -36,50 +41,57 @@ bool isExistingFolder(Platform::FileSystem *fileSystem, const QString &path)
 
 } // namespace
 
+ItemMenuActions::ItemMenuActions(ItemActionHost host, ItemFileActions &files, ItemOpening &opening,
+                                 ItemTransforms &transforms)
+    : m_host(std::move(host)), m_files(files), m_opening(opening), m_transforms(transforms)
+{
+}
+
 // At most eight folders: those used most before, then the registered folders in sidebar
 // order; never the folder shown or an item being moved.
-QList<MoveDestination> ItemActions::moveDestinations(const QStringList &targets) const
+QList<MoveDestination> ItemMenuActions::moveDestinations(const QStringList &targets) const
 {
     constexpr qsizetype limit = 8;
-    const ItemActionServices &items = m_services.items;
+    const ItemActionServices &items = m_host.services->items;
     if (!items.moveDestinations)
         return {};
     const QStringList candidates =
         items.registeredFolderPaths ? items.registeredFolderPaths() : QStringList();
-    const QStringList excluded = QStringList{m_view.currentFolder()} + targets;
+    const QStringList excluded = QStringList{m_host.currentFolder()} + targets;
     QList<MoveDestination> destinations;
     for (const QString &path : items.moveDestinations->topDestinations(candidates, excluded, limit))
         destinations.append({path, destinationTitle(path)});
     return destinations;
 }
 
-ItemMenuInputs ItemActions::menuInputs(const Core::FileItem &item) const
+ItemMenuInputs ItemMenuActions::menuInputs(const Core::FileItem &item) const
 {
-    const ItemActionServices &items = m_services.items;
+    const ItemActionServices &items = m_host.services->items;
     ItemMenuInputs in;
     in.item = item;
-    in.selection = m_view.selection();
-    in.displayed = m_view.displayedItems();
+    in.selection = m_host.selection->ids();
+    in.displayed = m_host.displayed();
     in.moveDestinations =
         moveDestinations(itemPaths(menuTargetItems(item, in.selection, in.displayed)));
-    in.gitBadge = m_view.gitStatus().badge(item.path());
-    in.staged = in.gitBadge && m_view.gitStatus().isStaged(item.path());
+    in.gitBadge = m_host.git->badge(item.path());
+    in.staged = in.gitBadge && m_host.git->isStaged(item.path());
     // The sibling application is asked about for folders only, and anew every time.
     in.siblingAppInstalled =
         item.isPlainFolder() && items.isSiblingAppInstalled && items.isSiblingAppInstalled();
-    in.pinned = isPinned(item.path());
-    if (m_services.attributes)
-        for (const QString &tag : Core::FileTags(*m_services.attributes).tags(item.path()))
+    in.pinned = m_transforms.isPinned(item.path());
+    if (m_host.services->attributes)
+        for (const QString &tag : Core::FileTags(*m_host.services->attributes).tags(item.path()))
             if (const auto colour = Core::FileTags::colorIndex(tag))
                 in.tagColors.insert(int(*colour));
     if (item.isPlainFolder() && items.topLevelDirectoryContaining && items.addChildDirectory)
-        if (const auto registered = items.topLevelDirectoryContaining(m_view.context().root.id)) {
+        if (const auto registered = items.topLevelDirectoryContaining(m_host.context->root.id)) {
             in.addUnderId = registered->id;
             in.addUnderName = registered->name();
         }
     if (items.customActions)
         in.customActions = items.customActions();
-    for (auto it = m_services.presenters.cbegin(); it != m_services.presenters.cend(); ++it)
+    for (auto it = m_host.services->presenters.cbegin(); it != m_host.services->presenters.cend();
+         ++it)
         in.presentations.insert(it.key());
     in.canReveal = bool(items.reveal);
     in.canCompareWithHead = bool(items.headVersion);
@@ -88,92 +100,92 @@ ItemMenuInputs ItemActions::menuInputs(const Core::FileItem &item) const
     in.canConvertImages = bool(items.convertImages);
     in.canResizeImages = bool(items.resizeImages);
     in.canCombinePDFs = bool(items.combinePDFs);
-    in.canRunCustomActions = bool(m_services.runCustomAction);
+    in.canRunCustomActions = bool(m_host.services->runCustomAction);
     return in;
 }
 
-QList<ItemMenuEntry> ItemActions::menu(const Core::FileItem &item) const
+QList<ItemMenuEntry> ItemMenuActions::menu(const Core::FileItem &item) const
 {
     return itemMenu(menuInputs(item));
 }
 
-void ItemActions::perform(const ItemMenuEntry &entry, const Core::FileItem &clicked)
+void ItemMenuActions::perform(const ItemMenuEntry &entry, const Core::FileItem &clicked)
 {
     const QString path = clicked.path();
     // What the selection makes of the click now, for the entries that look again.
     const auto targetsNow = [&] {
-        return menuTargetItems(clicked, m_view.selection(), m_view.displayedItems());
+        return menuTargetItems(clicked, m_host.selection->ids(), m_host.displayed());
     };
     // A scope is a plain folder; for a file or a package it is the folder shown.
-    const QString scope = clicked.isPlainFolder() ? path : m_view.currentFolder();
+    const QString scope = clicked.isPlainFolder() ? path : m_host.currentFolder();
     switch (entry.command) {
     case ItemCommand::Move:
         // Items already in the folder, or a folder into itself, are left where they are.
-        (void)moveInto(entry.paths, entry.argument);
+        (void)m_files.moveInto(entry.paths, entry.argument);
         return;
     case ItemCommand::Open:
-        return open(clicked, false);
+        return m_opening.open(clicked, false);
     case ItemCommand::OpenInNewTab:
-        return open(clicked, true);
+        return m_opening.open(clicked, true);
     case ItemCommand::Reveal:
-        return reveal(path);
+        return m_opening.reveal(path);
     case ItemCommand::FindDuplicates:
-        return findDuplicates(scope);
+        return m_opening.findDuplicates(scope);
     case ItemCommand::AnalyzeStorage:
-        return analyzeStorage(scope);
+        return m_opening.analyzeStorage(scope);
     case ItemCommand::OpenInSiblingApp:
-        return openInSiblingApp(path);
+        return m_opening.openInSiblingApp(path);
     case ItemCommand::CopyPath:
-        return copyPaths({path});
+        return m_files.copyPaths({path});
     case ItemCommand::TogglePinned:
-        return togglePinned(path);
+        return m_transforms.togglePinned(path);
     case ItemCommand::ToggleTag:
         for (const Core::FileTags::StandardTag &tag : Core::FileTags::standardTags())
             if (tag.index == entry.number)
-                toggleTag(tag, entry.paths);
+                m_transforms.toggleTag(tag, entry.paths);
         return;
     case ItemCommand::RemoveAllTags:
-        return removeAllTags(entry.paths);
+        return m_transforms.removeAllTags(entry.paths);
     case ItemCommand::Compress:
-        return compress(entry.paths);
+        return m_transforms.compress(entry.paths);
     case ItemCommand::Expand:
-        return expand(path);
+        return m_transforms.expand(path);
     case ItemCommand::RenameFromContents:
-        return m_view.setContentRenameTargets(entry.paths);
+        return m_host.sheets->setContentRenameTargets(entry.paths);
     case ItemCommand::Rename: {
         const QList<Core::FileItem> selected = targetsNow();
-        if (m_view.selection().contains(clicked.id()) && selected.size() >= 2)
-            return m_view.setBatchRenameItems(selected);
-        m_view.setSelection({clicked.id()});
-        return beginRename({clicked});
+        if (m_host.selection->contains(clicked.id()) && selected.size() >= 2)
+            return m_host.sheets->setBatchRenameItems(selected);
+        m_host.selection->set({clicked.id()});
+        return m_files.beginRename({clicked});
     }
     case ItemCommand::Duplicate:
-        return duplicate(itemPaths(targetsNow()));
+        return m_files.duplicate(itemPaths(targetsNow()));
     case ItemCommand::Copy: {
         QList<QUrl> urls;
         for (const Core::FileItem &item : targetsNow())
             urls.append(item.url());
         // With nothing to copy the clipboard is left as it is, without a beep.
         if (!urls.isEmpty())
-            copy(urls);
+            m_files.copy(urls);
         return;
     }
     case ItemCommand::MoveToTrash:
-        return trash(itemPaths(targetsNow()));
+        return m_files.trash(itemPaths(targetsNow()));
     case ItemCommand::GetInfo:
-        m_view.setSelection({clicked.id()});
-        return m_view.showInfo();
+        m_host.selection->set({clicked.id()});
+        return m_host.showInfo();
     case ItemCommand::ShowPackageContents:
-        return showPackageContents(clicked);
+        return m_opening.showPackageContents(clicked);
     case ItemCommand::AddUnder:
         // A folder that went away since the menu opened is not registered.
-        if (isExistingFolder(m_services.fileSystem, path))
-            addUnder(QUuid::fromString(entry.argument), path);
+        if (isExistingFolder(m_host.services->fileSystem, path))
+            m_transforms.addUnder(QUuid::fromString(entry.argument), path);
         return;
     case ItemCommand::DownloadNow:
-        return downloadFromCloud(entry.paths);
+        return m_transforms.downloadFromCloud(entry.paths);
     case ItemCommand::RemoveDownload:
-        return removeDownload(entry.paths);
+        return m_transforms.removeDownload(entry.paths);
     case ItemCommand::Compare:
     case ItemCommand::DiffAgainstHead:
     case ItemCommand::Stage:
@@ -190,43 +202,43 @@ void ItemActions::perform(const ItemMenuEntry &entry, const Core::FileItem &clic
 }
 
 // Comparisons and the Git entries.
-void ItemActions::performGit(const ItemMenuEntry &entry, const Core::FileItem &clicked)
+void ItemMenuActions::performGit(const ItemMenuEntry &entry, const Core::FileItem &clicked)
 {
     switch (entry.command) {
     case ItemCommand::Compare:
         if (entry.paths.size() == 2)
-            m_view.setDiffPair({QUuid::createUuid(), entry.paths[0], entry.paths[1]});
+            m_host.sheets->setDiffPair({QUuid::createUuid(), entry.paths[0], entry.paths[1]});
         return;
     case ItemCommand::DiffAgainstHead:
-        return diffAgainstHead(clicked.path());
+        return m_transforms.diffAgainstHead(clicked.path());
     case ItemCommand::Stage:
-        return stage(clicked.path());
+        return m_transforms.stage(clicked.path());
     case ItemCommand::Unstage:
-        return unstage(clicked.path());
+        return m_transforms.unstage(clicked.path());
     case ItemCommand::DiscardChanges:
-        return m_view.setGitDiscardTarget(clicked);
+        return m_host.sheets->setGitDiscardTarget(clicked);
     default:
         return;
     }
 }
 
-void ItemActions::performQuickAction(const ItemMenuEntry &entry)
+void ItemMenuActions::performQuickAction(const ItemMenuEntry &entry)
 {
     switch (entry.command) {
     case ItemCommand::ConvertToJPEG:
-        return convertImages(entry.paths, false);
+        return m_transforms.convertImages(entry.paths, false);
     case ItemCommand::ConvertToPNG:
-        return convertImages(entry.paths, true);
+        return m_transforms.convertImages(entry.paths, true);
     case ItemCommand::ResizeImages:
-        return resizeImages(entry.paths, entry.number);
+        return m_transforms.resizeImages(entry.paths, entry.number);
     case ItemCommand::CombinePDFs:
-        return combinePDFs(entry.paths);
+        return m_transforms.combinePDFs(entry.paths);
     case ItemCommand::RunCustomAction:
         // The action as it stands now; one deleted since the menu opened does nothing.
-        if (m_services.items.customActions)
-            for (const Core::CustomAction &shell : m_services.items.customActions())
+        if (m_host.services->items.customActions)
+            for (const Core::CustomAction &shell : m_host.services->items.customActions())
                 if (shell.id == entry.argument)
-                    return runCustomAction(shell, entry.paths, m_view.currentFolder());
+                    return m_transforms.runCustomAction(shell, entry.paths, m_host.currentFolder());
         return;
     default:
         return;

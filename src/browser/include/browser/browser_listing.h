@@ -1,0 +1,108 @@
+#pragma once
+
+#include "browser/folder_listings.h"
+#include "core/file_item.h"
+#include "core/file_sort_order.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Browser {
+
+class FolderSearch;
+class OutlineState;
+class SelectionModel;
+struct BrowserServices;
+
+// The listing of the folder a browser shows: its items in the browser's sort order,
+// shown at once from the cache and read again off the main thread (a large folder's
+// names first, its tags after the paint), the free space of its volume, and the
+// listings of the open outline folders and the columns that each reading refreshes. A
+// later reading supersedes an earlier one; only the newest publishes. Owned by the
+// browser, which tells it the folder and the hidden-files setting.
+class BrowserListing : public QObject
+{
+    Q_OBJECT
+public:
+    // What a listing reads and refreshes besides its own items.
+    struct Parts
+    {
+        OutlineState &outline;
+        FolderListings &columns;
+        FolderSearch &search;
+        SelectionModel &selection;
+    };
+
+    BrowserListing(const BrowserServices &services, Parts parts,
+                   std::function<QString()> currentFolder, std::function<bool()> showHidden,
+                   QObject *parent = nullptr);
+    ~BrowserListing() override;
+
+    // Lists the folder again: at once from the cache when it holds it (else empty unless
+    // the selection is kept), then afresh in the background.
+    void reload(bool keepSelection);
+    // Whether the newest reading, still under way, is of this folder with this setting.
+    bool isListing(const QString &folder, bool showHidden) const;
+
+    const QList<Core::FileItem> &items() const { return m_items; }
+    std::optional<qint64> freeSpace() const { return m_freeSpace; }
+    quint64 reloadGeneration() const { return m_reloadGeneration; }
+
+    const Core::FileSortOrder &sortOrder() const { return m_sortOrder; }
+    // A header click: the first click on a column uses its natural direction, the
+    // order is stored for later browsers and the listings are sorted again.
+    void setSortOrder(const Core::FileSortOrder &order);
+
+Q_SIGNALS:
+    void itemsChanged();
+    // A column's listing was filled or replaced.
+    void columnsChanged();
+    void freeSpaceChanged();
+    void sortOrderChanged();
+    // The listing of the shown folder now in force was applied.
+    void listed();
+
+private:
+    struct Listing;
+
+    static void listFolder(Listing &listing, const Lister &lister, const EntryLister &listEntries,
+                           const TagReader &readTags);
+    void readPendingTags(const std::shared_ptr<Listing> &listing);
+    void startListing(const std::shared_ptr<Listing> &listing);
+    bool listNamesFirst(const std::shared_ptr<Listing> &listing);
+    static void addShownColumn(Listing &listing);
+    void applyListing(const Listing &listing);
+    void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
+                   bool foldersChanged);
+    bool applyFolderListings(const Listing &listing);
+    void resortAll();
+    void applySortDefaults();
+
+    const BrowserServices &m_services;
+    Parts m_parts;
+    std::function<QString()> m_currentFolder;
+    std::function<bool()> m_showHidden;
+    QList<Core::FileItem> m_items;
+    Core::FileSortOrder m_sortOrder;
+    std::optional<Core::FileSortColumn> m_lastSortColumn;
+    std::optional<qint64> m_freeSpace;
+    quint64 m_reloadGeneration = 0;
+    // The latest listing, while it is under way: the folder and the hidden-files setting
+    // it lists with.
+    struct ListingUnderWay
+    {
+        QString folder;
+        bool showHidden = false;
+    };
+    std::optional<ListingUnderWay> m_listingUnderWay;
+    // The items shown are a listing whose tags are still being read, or the names of a
+    // folder whose entries are still being read: they are lent to no later listing.
+    bool m_itemsLackTags = false;
+};
+
+} // namespace Browser

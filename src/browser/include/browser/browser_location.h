@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Browser {
+
+class FileBrowserView;
+struct BrowserServices;
+
+// Where the browser is, in words: the location row's folders, the path bar's target
+// and segments, the status bar's text and notice, whether the bars show, and the
+// folder the terminal works in when it is not the one shown (the follow button). It
+// reads the browser's folder, selection and listing, and follows the bar settings and
+// the tabs. Owned by the browser.
+class BrowserLocation : public QObject
+{
+    Q_OBJECT
+public:
+    BrowserLocation(FileBrowserView &view, const BrowserServices &services);
+
+    // The folders from the tab's root (or "/" outside it) down to the current folder.
+    QStringList breadcrumbFolders() const;
+    // The path bar's target: the first displayed item that is selected, else the
+    // current folder; and the folders from "/" down to it.
+    QString pathBarTarget() const;
+    QStringList pathBarSegments() const;
+    // A path segment's click: a folder is shown, a file opened, a vanished path ignored.
+    void activatePathSegment(const QString &path);
+
+    QString statusBarText() const;
+    // The bar settings; barsChanged follows them. The status bar also shows while it
+    // holds a notice.
+    bool showPathBar() const;
+    bool showStatusBar() const;
+    // What an action of this browser came to when the user must know (an archive that
+    // could not be expanded): the status bar shows it in place of the counts until the
+    // folder changes. noticeChanged follows it.
+    const QString &notice() const { return m_notice; }
+    void showNotice(const QString &text);
+
+    // The folder the active tab's terminal works in when it is not the one shown, with
+    // the pane's own setting or the one given; followTerminalChanged follows it and the
+    // tabs. Following posts the folder for the browser's window to show.
+    std::optional<QString> followTerminalFolder() const;
+    std::optional<QString> followTerminalFolder(bool terminalEnabled) const;
+    void followTerminal(const QString &folder);
+
+Q_SIGNALS:
+    void barsChanged();
+    void noticeChanged();
+    void followTerminalChanged();
+
+private:
+    FileBrowserView &m_view;
+    const BrowserServices &m_services;
+    QString m_notice;
+};
+
+} // namespace Browser

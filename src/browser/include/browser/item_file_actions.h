@@ -1,0 +1,83 @@
+#pragma once
+
+#include "browser/item_action_host.h"
+#include "core/file_item.h"
+#include "core/file_operation_queue.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QMimeData;
+class QUndoStack;
+
+namespace Browser {
+
+// The file operations on items, each given the items it acts on: the clipboard, new
+// folders, duplicates, the Trash, deleting, moving and dropping, and renaming. Each
+// runs as one batch of the window's queue (so it outlives a closed tab); a failure beeps
+// once the batch is done, and new items are selected. Owned by the item actions.
+class ItemFileActions : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ItemFileActions(ItemActionHost host, QObject *parent = nullptr);
+
+    // Paths: one per line for the clipboard; shell-quoted for the terminal, or none
+    // when a path holds what the line editor would act on.
+    static QString pathsText(const QStringList &paths);
+    static std::optional<QString> terminalText(const QStringList &paths);
+    void copyPaths(const QStringList &paths);
+    void insertPaths(const QStringList &paths);
+
+    // The clipboard. copy beeps and writes nothing without items.
+    void copy(const QList<QUrl> &urls);
+    void paste(const QMimeData *pasteboard, const QString &folder);
+
+    void newFolder(const QString &folder);
+    void duplicate(const QStringList &paths);
+    void trash(const QStringList &paths);
+    void deletePermanently(const QStringList &paths);
+    // Moves those of the items that can go into the folder now (and beeps after a
+    // failure); false when none can.
+    bool moveInto(const QStringList &paths, const QString &folder);
+    // The same for a drop, which copies them instead when `action` is Qt::CopyAction.
+    bool dropInto(const QStringList &paths, const QString &folder, Qt::DropAction action);
+    // The rename field's new name for an item.
+    void rename(const Core::FileItem &item, const QString &newName);
+    // Several items go to the batch rename; one gets the rename field; none beeps.
+    void beginRename(const QList<Core::FileItem> &items);
+
+    // A file operation's own tessalineFilesChanged empties the selection at once, so its
+    // results are selected on the next turn, after that reload has started.
+    void selectSoon(const QStringList &paths);
+
+Q_SIGNALS:
+    // The window's clipboard should get these contents (the widget owns the clipboard).
+    void clipboardWritten(QMimeData *contents);
+    // Items cut elsewhere were moved here: the clipboard is emptied if it still holds them.
+    void cutItemsMoved(const QList<QUrl> &urls);
+    // The rename field should open on the item.
+    void inlineRenameRequested(const Core::FileItem &item);
+
+private:
+    using PathBatchWork = std::function<Core::BatchOutcome<QString>(Core::OperationProgress &)>;
+    using PathBatchThen = std::function<void(const Core::BatchOutcome<QString> &)>;
+
+    // The queue the batches run in: the window's, else one of the browser's own.
+    Core::FileOperationQueue &operations();
+    void runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work, PathBatchThen then);
+    PathBatchThen selectingResults();
+    bool moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved);
+    QUndoStack *undoStack() const;
+
+    ItemActionHost m_host;
+    Core::FileOperationQueue *m_ownOperations = nullptr;
+};
+
+} // namespace Browser

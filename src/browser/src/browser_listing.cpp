@@ -1,0 +1,319 @@
+#include "browser/browser_listing.h"
+
+#include "browser/browser_services.h"
+#include "browser/folder_search.h"
+#include "browser/outline_state.h"
+#include "browser/selection_model.h"
+#include "core/file_list_cache.h"
+#include "core/file_sort_order_store.h"
+#include "core/url_path.h"
+#include "core/user_defaults.h"
+
+namespace Browser {
+
+// One background listing: what it was asked for, and what it found.
+struct BrowserListing::Listing
+{
+    QString folder;
+    bool showHidden = false;
+    // The order the listing was sorted in off the main thread.
+    Core::FileSortOrder sortOrder;
+    quint64 generation = 0;
+    quint64 cacheStart = 0;
+    QList<Core::FileItem> byName; // as the lister gave it, for the cache
+    // What the browser showed of the folder before, lent to the lister.
+    QList<Core::FileItem> previous;
+    // Whether some entries' tags are still to be read, after the listing is shown. Such
+    // a listing is shown but neither cached nor lent from: its records would pass on
+    // "no tags" for entries never asked.
+    bool tagsPending = false;
+    bool shownAsColumn = false;
+    QList<Core::FileItem> items;
+    QList<Core::FileItem> sorted;
+    std::optional<qint64> freeSpace;
+    // The folders shown as columns and the outline's open folders, listed again.
+    QStringList columnFolders;
+    QStringList childFolders;
+    FolderListings::Batch columns;
+    FolderListings::Batch children;
+};
+
+BrowserListing::BrowserListing(const BrowserServices &services, Parts parts,
+                               std::function<QString()> currentFolder,
+                               std::function<bool()> showHidden, QObject *parent)
+    : QObject(parent), m_services(services), m_parts(parts),
+      m_currentFolder(std::move(currentFolder)), m_showHidden(std::move(showHidden)),
+      m_sortOrder(Core::FileSortOrderStore::load(*m_services.defaults)),
+      m_lastSortColumn(Core::FileSortOrderStore::column(
+                           Core::FileSortOrderStore::columnSetting.read(*m_services.defaults))
+                           .value_or(Core::FileSortColumn::Name))
+{
+    connect(&m_parts.columns, &FolderListings::changed, this, &BrowserListing::columnsChanged);
+}
+
+BrowserListing::~BrowserListing() = default;
+
+bool BrowserListing::isListing(const QString &folder, bool showHidden) const
+{
+    return m_listingUnderWay && m_listingUnderWay->folder == folder &&
+           m_listingUnderWay->showHidden == showHidden;
+}
+
+void BrowserListing::reload(bool keepSelection)
+{
+    const QString folder = m_currentFolder();
+    const bool hidden = m_showHidden();
+    auto cached = m_services.cache->items(folder, hidden);
+    if (cached) {
+        m_items = sortedListing(*cached, m_sortOrder);
+        m_itemsLackTags = false;
+        m_parts.outline.setTopLevel(m_items);
+        m_parts.selection.prune(keepSelection);
+        Q_EMIT itemsChanged();
+    } else if (!keepSelection) {
+        m_items.clear();
+        m_itemsLackTags = false;
+        m_parts.outline.setTopLevel(m_items);
+        m_parts.selection.prune(false);
+        Q_EMIT itemsChanged();
+    } else {
+        m_parts.selection.prune(true);
+    }
+    auto listing = std::make_shared<Listing>();
+    listing->folder = folder;
+    listing->showHidden = hidden;
+    listing->sortOrder = m_sortOrder;
+    listing->generation = ++m_reloadGeneration;
+    m_listingUnderWay = ListingUnderWay{folder, hidden};
+    listing->cacheStart = m_services.cache->startListing();
+    // Sorted by name as the new listing will be, the earlier one lends its records quickest.
+    listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
+    listing->columnFolders = m_parts.columns.folders();
+    listing->childFolders = m_parts.outline.children().folders();
+    if (cached || keepSelection || !listNamesFirst(listing))
+        startListing(listing);
+}
+
+void BrowserListing::startListing(const std::shared_ptr<Listing> &listing)
+{
+    m_services.runInBackground(
+        this,
+        [listing, lister = m_services.lister, listEntries = m_services.listEntries,
+         readTags = m_services.readTags, freeSpace = m_services.freeSpace] {
+            listFolder(*listing, lister, listEntries, readTags);
+            listing->items = sortedListing(listing->byName, listing->sortOrder);
+            listing->freeSpace = freeSpace(listing->folder);
+            // The folder shown is also the last column; it is read once.
+            QStringList columnFolders = listing->columnFolders;
+            listing->shownAsColumn =
+                columnFolders.removeAll(Core::UrlPath::standardized(listing->folder)) > 0;
+            listing->columns = FolderListings::listAll(lister, columnFolders, listing->showHidden,
+                                                       listing->cacheStart, listing->sortOrder);
+            addShownColumn(*listing);
+            listing->children =
+                FolderListings::listAll(lister, listing->childFolders, listing->showHidden,
+                                        listing->cacheStart, listing->sortOrder);
+        },
+        [this, listing] {
+            applyListing(*listing);
+            if (!listing->tagsPending || listing->generation != m_reloadGeneration)
+                return;
+            // Read on several threads, the tags would slow the paint of the rows just
+            // listed; they follow it.
+            if (!m_services.afterPendingPaints) {
+                readPendingTags(listing);
+                return;
+            }
+            m_services.afterPendingPaints(this, [this, listing] {
+                if (listing->generation == m_reloadGeneration)
+                    readPendingTags(listing);
+            });
+        });
+}
+
+namespace {
+
+// Sizes and dates are unknown in a names-only listing: it cannot be shown in their order.
+bool orderNeedsStatus(const Core::FileSortOrder &order)
+{
+    return !order.isEmpty() && order.first().column != Core::FileSortColumn::Name &&
+           order.first().column != Core::FileSortColumn::Kind;
+}
+
+} // namespace
+
+// A large folder's names show before its entries are read, when the order they are shown
+// in needs no status: the full listing then replaces them row for row. They stand in for
+// nothing else: never cached, never lent to a listing, never a column's listing. The full
+// listing starts once the names are in: run side by side, the two share the processors
+// with the window being built, and the names come too late for its first paint. Answers
+// whether it took the listing on.
+bool BrowserListing::listNamesFirst(const std::shared_ptr<Listing> &listing)
+{
+    // A smaller folder lists whole in a few milliseconds: its rows would only flash
+    // without sizes and dates.
+    constexpr qsizetype namesFirstFrom = 1000;
+    if (!m_services.listNames || orderNeedsStatus(listing->sortOrder))
+        return false;
+    auto names = std::make_shared<QList<Core::FileItem>>();
+    m_services.runInBackground(
+        this,
+        [names, listNames = m_services.listNames, folder = listing->folder,
+         hidden = listing->showHidden, order = listing->sortOrder] {
+            QList<Core::FileItem> byName = listNames(folder, hidden);
+            if (byName.size() >= namesFirstFrom)
+                *names = sortedListing(byName, order);
+        },
+        [this, names, listing] {
+            // A newer listing was asked for meanwhile: it runs on its own.
+            if (listing->generation != m_reloadGeneration)
+                return;
+            if (!names->isEmpty() && !orderNeedsStatus(m_sortOrder)) {
+                m_itemsLackTags = true;
+                showItems(*names, listing->sortOrder, false);
+            }
+            startListing(listing);
+        });
+    return true;
+}
+
+// The shown folder's entries, with every tag read when that is quick, else with the tags
+// the earlier listing lends and the rest left for readPendingTags.
+void BrowserListing::listFolder(Listing &listing, const Lister &lister,
+                                const EntryLister &listEntries, const TagReader &readTags)
+{
+    // Tags of this many entries are read at once: it takes a few milliseconds, and the
+    // listing then shows complete.
+    constexpr qsizetype tagsReadAtOnce = 2000;
+    if (!listEntries || !readTags) {
+        listing.byName = lister(listing.folder, listing.showHidden, listing.previous);
+        listing.previous = {};
+        return;
+    }
+    qsizetype unread = 0;
+    listing.byName = listEntries(listing.folder, listing.showHidden, listing.previous, unread);
+    if (unread > 0 && unread <= tagsReadAtOnce) {
+        readTags(listing.byName, listing.previous);
+        unread = 0;
+    }
+    listing.tagsPending = unread > 0;
+    if (!listing.tagsPending)
+        listing.previous = {};
+}
+
+// The second pass of a large listing: the tags of new and changed entries. The listing
+// shows without them meanwhile; the records whose tags were lent already have them, so
+// nothing shown goes away and comes back.
+void BrowserListing::readPendingTags(const std::shared_ptr<Listing> &listing)
+{
+    m_services.runInBackground(
+        this,
+        [listing, readTags = m_services.readTags] {
+            readTags(listing->byName, listing->previous);
+            listing->previous = {};
+            listing->tagsPending = false;
+            listing->items = sortedListing(listing->byName, listing->sortOrder);
+            addShownColumn(*listing);
+        },
+        [this, listing] { applyListing(*listing); });
+}
+
+// The folder shown is also the last column when the columns reach it: its listing is
+// read once and given to the column too (to the cache only once its tags are read).
+void BrowserListing::addShownColumn(Listing &listing)
+{
+    if (!listing.shownAsColumn)
+        return;
+    const QString shown = Core::UrlPath::standardized(listing.folder);
+    if (listing.tagsPending)
+        listing.columns.byName.remove(shown);
+    else
+        listing.columns.byName.insert(shown, listing.byName);
+    listing.columns.listings.insert(shown, listing.items);
+}
+
+void BrowserListing::applyListing(const Listing &listing)
+{
+    // Even a superseded listing refreshes the cache, unless a later one is there.
+    if (!listing.tagsPending)
+        m_services.cache->store(listing.byName, listing.folder, listing.showHidden,
+                                listing.cacheStart);
+    m_parts.columns.refreshCache(listing.columns);
+    if (listing.generation != m_reloadGeneration)
+        return;
+    m_listingUnderWay.reset();
+    m_itemsLackTags = listing.tagsPending;
+    if (listing.freeSpace != m_freeSpace) {
+        m_freeSpace = listing.freeSpace;
+        Q_EMIT freeSpaceChanged();
+    }
+    showItems(listing.items, listing.sortOrder, applyFolderListings(listing));
+    Q_EMIT listed();
+}
+
+// Shows a listing of the folder sorted in `order` (re-sorted when the order changed
+// since), announcing a change when it or the open folders differ from what is shown.
+void BrowserListing::showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
+                               bool foldersChanged)
+{
+    QList<Core::FileItem> sorted = items;
+    if (order != m_sortOrder)
+        Core::sortFileItems(sorted, m_sortOrder);
+    const bool listingChanged = sorted != m_items;
+    if (!listingChanged && !foldersChanged)
+        return;
+    if (listingChanged)
+        m_items = std::move(sorted);
+    m_parts.outline.setTopLevel(m_items);
+    m_parts.selection.prune(true);
+    Q_EMIT itemsChanged();
+}
+
+// Columns and open folders take the reload's listings of them; each announces nothing
+// by itself, so one reload that changed several shows one change.
+bool BrowserListing::applyFolderListings(const Listing &listing)
+{
+    const bool columnsChangedNow = m_parts.columns.apply(listing.columns);
+    const bool childrenChanged = m_parts.outline.children().apply(listing.children);
+    if (columnsChangedNow)
+        Q_EMIT columnsChanged();
+    return childrenChanged;
+}
+
+void BrowserListing::setSortOrder(const Core::FileSortOrder &order)
+{
+    m_sortOrder = order;
+    applySortDefaults();
+    Core::FileSortOrderStore::save(m_sortOrder, *m_services.defaults);
+    m_parts.search.resort(m_sortOrder);
+    resortAll();
+    Q_EMIT sortOrderChanged();
+}
+
+// The first click on a column sorts names and kinds from A and dates and sizes from
+// the newest and largest; later clicks on the same column toggle as the header says.
+void BrowserListing::applySortDefaults()
+{
+    if (m_sortOrder.isEmpty())
+        return;
+    const Core::FileSortColumn column = m_sortOrder.first().column;
+    if (column != m_lastSortColumn) {
+        const bool ascending =
+            column == Core::FileSortColumn::Name || column == Core::FileSortColumn::Kind;
+        if (m_sortOrder.first().ascending != ascending)
+            m_sortOrder = {Core::FileSortOrderStore::comparator(column, ascending)};
+    }
+    m_lastSortColumn = column;
+}
+
+void BrowserListing::resortAll()
+{
+    Core::sortFileItems(m_items, m_sortOrder);
+    m_parts.outline.resort();
+    m_parts.outline.setTopLevel(m_items);
+    m_parts.columns.resort();
+    Q_EMIT itemsChanged();
+    Q_EMIT columnsChanged();
+}
+
+} // namespace Browser

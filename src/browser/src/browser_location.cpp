@@ -1,0 +1,122 @@
+#include "browser/browser_location.h"
+
+#include "app/app_settings.h"
+#include "app/browser_tabs_model.h"
+#include "browser/file_browser_view.h"
+#include "core/byte_count.h"
+#include "core/localized_text.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/url_path.h"
+#include "core/user_defaults.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+namespace Browser {
+
+// The bars follow their settings at once, in every browser; the follow button also
+// follows the tabs (the terminal folder of the active tab).
+BrowserLocation::BrowserLocation(FileBrowserView &view, const BrowserServices &services)
+    : QObject(&view), m_view(view), m_services(services)
+{
+    Core::UserDefaults &defaults = view.defaults();
+    for (const auto *setting : {&App::Settings::showPathBar, &App::Settings::showStatusBar})
+        defaults.observe(setting->name(), this, [this] { Q_EMIT barsChanged(); });
+    defaults.observe(App::Settings::terminalEnabled.name(), this,
+                     [this] { Q_EMIT followTerminalChanged(); });
+    if (view.context().tabs)
+        connect(view.context().tabs, &App::BrowserTabsModel::tabsChanged, this,
+                &BrowserLocation::followTerminalChanged);
+}
+
+QStringList BrowserLocation::breadcrumbFolders() const
+{
+    return Core::UrlPath::ancestors(Core::UrlPath::standardized(m_view.currentFolder()),
+                                    Core::UrlPath::standardized(m_view.context().root.path));
+}
+
+QString BrowserLocation::pathBarTarget() const
+{
+    if (const std::optional<Core::FileItem> selected = m_view.selection().first())
+        return selected->path();
+    return m_view.currentFolder();
+}
+
+QStringList BrowserLocation::pathBarSegments() const
+{
+    return Core::UrlPath::ancestors(Core::UrlPath::standardized(pathBarTarget()),
+                                    QStringLiteral("/"));
+}
+
+void BrowserLocation::activatePathSegment(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (info.isDir())
+        m_view.setCurrentFolder(path);
+    else if (m_services.openPath && !m_services.openPath(path) && m_services.beep)
+        m_services.beep();
+}
+
+std::optional<QString> BrowserLocation::followTerminalFolder(bool terminalEnabled) const
+{
+    if (!terminalEnabled || !m_view.context().tabs)
+        return std::nullopt;
+    const App::BrowserTab *tab = m_view.context().tabs->activeTab();
+    if (!tab)
+        return std::nullopt;
+    std::optional<QString> terminal = tab->terminalPath;
+    if (!terminal && tab->currentPath)
+        terminal = Core::UrlPath::standardized(*tab->currentPath);
+    if (!terminal || *terminal == Core::UrlPath::standardized(m_view.currentFolder()))
+        return std::nullopt;
+    return terminal;
+}
+
+void BrowserLocation::followTerminal(const QString &folder)
+{
+    m_services.center->postIn(m_view.window(), Core::Names::tessalineGoTo,
+                              QVariant::fromValue(Core::UrlPath::toUrl(folder)));
+}
+
+bool BrowserLocation::showPathBar() const
+{
+    return App::Settings::showPathBar.read(m_view.defaults());
+}
+
+bool BrowserLocation::showStatusBar() const
+{
+    return !m_notice.isEmpty() || App::Settings::showStatusBar.read(m_view.defaults());
+}
+
+void BrowserLocation::showNotice(const QString &text)
+{
+    if (std::exchange(m_notice, text) != text)
+        Q_EMIT noticeChanged();
+}
+
+std::optional<QString> BrowserLocation::followTerminalFolder() const
+{
+    return followTerminalFolder(App::Settings::terminalEnabled.read(m_view.defaults()));
+}
+
+QString BrowserLocation::statusBarText() const
+{
+    if (!m_notice.isEmpty())
+        return m_notice;
+    QString text = Core::localizedText(QStringLiteral("{0} 項目"), QStringLiteral("{0} items"),
+                                       m_view.displayedItems().size());
+    if (!m_view.selection().isEmpty())
+        text +=
+            Core::localizedText(QStringLiteral("（{0} 項目を選択）"),
+                                QStringLiteral(" ({0} selected)"), m_view.selection().ids().size());
+    if (m_view.listing().freeSpace())
+        text += Core::localizedText(QStringLiteral("、空き {0}"), QStringLiteral(", {0} available"),
+                                    Core::formatByteCount(*m_view.listing().freeSpace()));
+    return text;
+}
+
+} // namespace Browser

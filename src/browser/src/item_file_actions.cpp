@@ -1,0 +1,256 @@
+#include "browser/item_file_actions.h"
+
+#include "browser/browser_services.h"
+#include "browser/browser_sheets.h"
+#include "browser/file_clipboard.h"
+#include "browser/item_menu.h"
+#include "browser/selection_model.h"
+#include "core/file_ops.h"
+#include "core/file_undo_coordinator.h"
+#include "core/localized_text.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
+#include "core/path_list_store.h"
+#include "core/terminal_text.h"
+#include "core/url_path.h"
+
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+#include <QUndoStack>
+
+namespace Browser {
+
+ItemFileActions::ItemFileActions(ItemActionHost host, QObject *parent)
+    : QObject(parent), m_host(std::move(host))
+{
+}
+
+void ItemFileActions::selectSoon(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    QTimer::singleShot(0, this,
+                       [selection = m_host.selection, paths] { selection->selectPaths(paths); });
+}
+
+QString ItemFileActions::pathsText(const QStringList &paths)
+{
+    return paths.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> ItemFileActions::terminalText(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        if (!Core::TerminalText::isTypeable(path))
+            return std::nullopt;
+    return Core::TerminalText::shellQuotedPaths(paths) + QLatin1Char(' ');
+}
+
+void ItemFileActions::copyPaths(const QStringList &paths)
+{
+    // The widget owns the clipboard; the text travels as plain text.
+    auto data = std::make_unique<QMimeData>();
+    data->setText(pathsText(paths));
+    Q_EMIT clipboardWritten(data.release());
+}
+
+void ItemFileActions::insertPaths(const QStringList &paths)
+{
+    const auto text = terminalText(paths);
+    if (!text)
+        return m_host.beep();
+    m_host.services->center->postIn(m_host.window(), Core::Names::tessalineSendTextToTerminal,
+                                    *text);
+}
+
+void ItemFileActions::copy(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return m_host.beep();
+    Q_EMIT clipboardWritten(FileClipboard::contents(urls).release());
+}
+
+void ItemFileActions::paste(const QMimeData *pasteboard, const QString &folder)
+{
+    const QList<QUrl> urls = FileClipboard::fileUrls(pasteboard);
+    if (urls.isEmpty())
+        return;
+    if (FileClipboard::isCut(pasteboard)) {
+        // Items cut in another file manager move here; once all of them did, the cut
+        // is used up.
+        moveInBatch(localPaths(urls), folder,
+                    [self = QPointer(this), urls](const Core::BatchOutcome<QString> &outcome) {
+                        if (!self)
+                            return;
+                        self->selectSoon(outcome.done);
+                        if (!outcome.done.isEmpty() && !outcome.hasFailures() && !outcome.cancelled)
+                            Q_EMIT self->cutItemsMoved(urls);
+                    });
+        return;
+    }
+    runPathBatch(
+        Core::FileOperationQueue::Kind::Copy,
+        [ops = m_host.services->fileOps, sources = localPaths(urls),
+         folder](Core::OperationProgress &progress) {
+            return ops->copyItems(sources, folder, &progress);
+        },
+        selectingResults());
+}
+
+Core::FileOperationQueue &ItemFileActions::operations()
+{
+    if (m_host.services->operationQueueOf)
+        if (Core::FileOperationQueue *queue = m_host.services->operationQueueOf(m_host.window()))
+            return *queue;
+    if (!m_ownOperations)
+        m_ownOperations = new Core::FileOperationQueue(
+            m_host.services->runInBackground, [] { return std::chrono::steady_clock::now(); },
+            this);
+    return *m_ownOperations;
+}
+
+void ItemFileActions::runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work,
+                                   PathBatchThen then)
+{
+    Core::enqueueBatch<QString>(operations(), kind, std::move(work),
+                                [beep = m_host.services->beep, then = std::move(then)](
+                                    const Core::BatchOutcome<QString> &outcome) {
+                                    if (outcome.hasFailures() && beep)
+                                        beep();
+                                    if (then)
+                                        then(outcome);
+                                });
+}
+
+ItemFileActions::PathBatchThen ItemFileActions::selectingResults()
+{
+    return [self = QPointer(this)](const Core::BatchOutcome<QString> &outcome) {
+        if (self)
+            self->selectSoon(outcome.done);
+    };
+}
+
+void ItemFileActions::newFolder(const QString &folder)
+{
+    const QString name = Core::localizedText(QStringLiteral("名称未設定フォルダ"),
+                                             QStringLiteral("untitled folder"));
+    const auto created = m_host.services->fileOps->newFolder(folder, name);
+    if (!created)
+        return m_host.beep();
+    const QString path = *created;
+    QTimer::singleShot(0, this, [this, path] {
+        m_host.selection->selectPaths({path});
+        Q_EMIT inlineRenameRequested(Core::FileItem::fromPath(
+            {*m_host.services->fileSystem, *m_host.services->attributes}, path));
+    });
+}
+
+void ItemFileActions::duplicate(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return m_host.beep();
+    runPathBatch(
+        Core::FileOperationQueue::Kind::Copy,
+        [ops = m_host.services->fileOps, paths](Core::OperationProgress &progress) {
+            return ops->duplicateItems(paths, &progress);
+        },
+        selectingResults());
+}
+
+void ItemFileActions::trash(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return m_host.beep();
+    // The undo step belongs to the window, which may outlive this browser.
+    Core::enqueueBatch<Core::TrashRecord>(
+        operations(), Core::FileOperationQueue::Kind::Trash,
+        [ops = m_host.services->fileOps, paths](Core::OperationProgress &progress) {
+            return ops->trashItems(paths, &progress);
+        },
+        [undo = m_host.services->undoCoordinator, stack = QPointer(undoStack()),
+         beep = m_host.services->beep](const Core::BatchOutcome<Core::TrashRecord> &outcome) {
+            if (outcome.hasFailures() && beep)
+                beep();
+            if (undo)
+                undo->registerTrash(outcome.done, stack);
+        });
+    m_host.selection->set({});
+}
+
+void ItemFileActions::deletePermanently(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    runPathBatch(Core::FileOperationQueue::Kind::Delete,
+                 [ops = m_host.services->fileOps, paths](Core::OperationProgress &progress) {
+                     return ops->deleteItemsPermanently(paths, &progress);
+                 },
+                 {});
+    m_host.selection->set({});
+}
+
+bool ItemFileActions::moveInto(const QStringList &paths, const QString &folder)
+{
+    return moveInBatch(paths, folder, {});
+}
+
+bool ItemFileActions::dropInto(const QStringList &paths, const QString &folder,
+                               Qt::DropAction action)
+{
+    Q_ASSERT(action == Qt::MoveAction || action == Qt::CopyAction);
+    if (action == Qt::MoveAction)
+        return moveInto(paths, folder);
+    // Items already there or folders asked into themselves are left out, as for a move.
+    const QStringList copyable = m_host.services->fileOps->movableItems(paths, folder);
+    if (copyable.isEmpty())
+        return false;
+    runPathBatch(
+        Core::FileOperationQueue::Kind::Copy,
+        [ops = m_host.services->fileOps, copyable, folder](Core::OperationProgress &progress) {
+            return ops->copyItems(copyable, folder, &progress);
+        },
+        {});
+    return true;
+}
+
+bool ItemFileActions::moveInBatch(const QStringList &paths, const QString &folder,
+                                  PathBatchThen moved)
+{
+    if (paths.isEmpty())
+        return false;
+    const QStringList movable = m_host.services->fileOps->movableItems(paths, folder);
+    if (movable.isEmpty())
+        return false;
+    runPathBatch(
+        Core::FileOperationQueue::Kind::Move,
+        [ops = m_host.services->fileOps, movable, folder](Core::OperationProgress &progress) {
+            return ops->moveItems(movable, folder, &progress);
+        },
+        std::move(moved));
+    return true;
+}
+
+void ItemFileActions::rename(const Core::FileItem &item, const QString &newName)
+{
+    const auto renamed = m_host.services->fileOps->renameItem(item.path(), newName);
+    if (!renamed)
+        return m_host.beep();
+    selectSoon({*renamed});
+}
+
+void ItemFileActions::beginRename(const QList<Core::FileItem> &items)
+{
+    if (items.size() >= 2)
+        return m_host.sheets->setBatchRenameItems(items);
+    if (items.isEmpty())
+        return m_host.beep();
+    Q_EMIT inlineRenameRequested(items.first());
+}
+
+QUndoStack *ItemFileActions::undoStack() const
+{
+    return m_host.services->undoStackOf ? m_host.services->undoStackOf(m_host.window()) : nullptr;
+}
+
+} // namespace Browser
