@@ -5,7 +5,6 @@
 
 using namespace App;
 
-Q_DECLARE_METATYPE(App::KeyFocus)
 Q_DECLARE_METATYPE(App::KeyAction)
 
 class TestKeyMonitor : public QObject

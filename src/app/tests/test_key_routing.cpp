@@ -7,7 +7,6 @@
 
 using namespace App;
 
-Q_DECLARE_METATYPE(App::KeyFocus)
 Q_DECLARE_METATYPE(App::CommandScope)
 Q_DECLARE_METATYPE(App::CommandReceiver)
 

@@ -226,13 +226,14 @@ void TestPartialItems::partialOfAnotherWindowStays()
     CopyFixture f;
     auto &[tree, fileSystem, trash, ops, source, small, dest] = f;
     bool inFlight = false;
-    fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
-        if (call != FileSystemCall::CopyData || path != source || inFlight)
+    // Structured bindings cannot be captured by every compiler the checks run with.
+    fileSystem.setBeforeCall([&f, &inFlight](FileSystemCall call, const QString &path) {
+        if (call != FileSystemCall::CopyData || path != f.big || inFlight)
             return;
         inFlight = true;
-        removeStalePartials(fileSystem);
-        QCOMPARE(ops.copyItems({small}, dest).done.size(), 1);
-        QCOMPARE(partialsIn(dest).size(), 1);
+        removeStalePartials(f.fileSystem);
+        QCOMPARE(f.ops.copyItems({f.small}, f.dest).done.size(), 1);
+        QCOMPARE(partialsIn(f.dest).size(), 1);
     });
     QCOMPARE(ops.copyItems({source}, dest).done,
              QStringList{tree.path(QStringLiteral("dest/big.bin"))});

@@ -1042,10 +1042,8 @@ void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
         "\x1b(A",
         "\x0e",
         "\x0f",
-        "\x1b"
-        "7",
-        "\x1b"
-        "8",
+        QByteArray("\x1b") + '7',
+        QByteArray("\x1b") + '8',
         "\x1b[1\x0em",
         "_q#x",
         "text ",

@@ -169,7 +169,14 @@ private:
             parenthesis(frame);
         else if (frame.context == Context::Arithmetic)
             copy(1); // "<<" is a shift there, "#" a base
-        else if (c == u'#' && (m_at == 0 || endsWord(m_in[m_at - 1])))
+        else
+            stepInCommandText(c);
+    }
+
+    // Outside arithmetic, a comment, a here-document and a line end have their meaning.
+    void stepInCommandText(QChar c)
+    {
+        if (c == u'#' && (m_at == 0 || endsWord(m_in[m_at - 1])))
             comment();
         else if (ahead(u"<<<"))
             copy(3); // a here-string: its word follows on the same line
