@@ -26,7 +26,8 @@ Core::Result<QByteArray> runGitProcess(const QString &program, const QStringList
 {
     const QDeadlineTimer deadline(limit);
     QProcess git;
-    // Standard error is read apart and never used; it must not mix into the output.
+    // Standard error is read apart: it must not mix into the output, and when git fails
+    // it is the message of the failure.
     git.setProcessChannelMode(QProcess::SeparateChannels);
     git.setStandardInputFile(QProcess::nullDevice());
     Platform::startInNewProcessGroup(git);

@@ -2,17 +2,12 @@
 
 #include "core/canonical_text.h"
 #include "core/localized_text.h"
-#include "core/logging.h"
-#include "sidebar/directories_file.h"
 
 #include "platform/private_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <cstring>
 
 #include <algorithm>
 
@@ -24,39 +19,6 @@ namespace {
 
 using Directories = QList<RegisteredDirectory>;
 
-template <typename List> auto *findFirst(List &directories, const QUuid &id)
-{
-    using Pointer = decltype(&directories[0]);
-    for (auto &directory : directories) {
-        if (directory.id == id)
-            return &directory;
-        if (Pointer found = findFirst(directory.children, id))
-            return found;
-    }
-    return Pointer{nullptr};
-}
-
-// Direct members are checked before any deeper folder, at every level.
-std::optional<RegisteredDirectory> removeFrom(Directories &directories, const QUuid &id)
-{
-    for (qsizetype i = 0; i < directories.size(); ++i) {
-        if (directories[i].id == id)
-            return directories.takeAt(i);
-    }
-    for (auto &directory : directories) {
-        if (auto removed = removeFrom(directory.children, id))
-            return removed;
-    }
-    return std::nullopt;
-}
-
-qsizetype indexOf(const Directories &directories, const QUuid &id)
-{
-    const auto it = std::find_if(directories.cbegin(), directories.cend(),
-                                 [&](const RegisteredDirectory &d) { return d.id == id; });
-    return it == directories.cend() ? -1 : it - directories.cbegin();
-}
-
 QString fallbackCategoryName()
 {
     return Core::localizedText(QStringLiteral("基本"), QStringLiteral("General"));
@@ -66,16 +28,15 @@ QString fallbackCategoryName()
 
 DirectoryStore::DirectoryStore(const QString &baseDir, DefaultCategoryName defaultCategoryName,
                                QObject *parent)
-    : QObject(parent), m_baseDir(baseDir),
-      m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json"))),
-      m_iconsDir(QDir(baseDir).filePath(QStringLiteral("Icons"))),
+    : QObject(parent), m_baseDir(baseDir), m_file(baseDir),
+      m_icons(QDir(baseDir).filePath(QStringLiteral("Icons"))),
       m_defaultCategoryName(defaultCategoryName ? std::move(defaultCategoryName)
                                                 : DefaultCategoryName(fallbackCategoryName))
 {
     // The file lists the user's folders, so it lives in a folder of this user's alone.
     // A folder that cannot be made shows up as a failed save, which is logged.
     (void)Platform::ensurePrivateFolder(baseDir);
-    QDir().mkpath(m_iconsDir);
+    QDir().mkpath(m_icons.path());
     load();
 }
 
@@ -87,35 +48,10 @@ QString DirectoryStore::defaultBaseDir()
 
 void DirectoryStore::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists()) {
-        m_categories = {defaultCategory()};
-        return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_unreadableFileOnDisk = true;
-        m_categories = {defaultCategory()};
-        return;
-    }
-    const QByteArray content = file.readAll();
-    if (auto categories = decodeCategories(content)) {
-        m_categories = std::move(*categories);
-        // Repeated ids are renewed in memory only; the next save stores the new ones.
-        renewDuplicateIds(m_categories);
-        if (migrateSymbolNames(m_categories))
-            (void)save();
-        return;
-    }
-    if (auto directories = decodeFlatDirectories(content)) {
-        SidebarCategory general = defaultCategory();
-        renewDuplicateIds(*directories);
-        general.directories = std::move(*directories);
-        m_categories = {general};
+    DirectoryTreeFile::Loaded loaded = m_file.load([this] { return defaultCategory(); });
+    m_tree.categories() = std::move(loaded.categories);
+    if (loaded.rewrite)
         (void)save();
-        return;
-    }
-    m_unreadableFileOnDisk = true;
-    m_categories = {defaultCategory()};
 }
 
 SidebarCategory DirectoryStore::defaultCategory() const
@@ -123,43 +59,9 @@ SidebarCategory DirectoryStore::defaultCategory() const
     return SidebarCategory::make(m_defaultCategoryName());
 }
 
-Core::Result<void> DirectoryStore::keepUnreadableFileAside()
-{
-    if (!m_unreadableFileOnDisk)
-        return {};
-    if (!QFileInfo::exists(m_filePath)) {
-        m_unreadableFileOnDisk = false;
-        return {};
-    }
-    QString aside = m_filePath + QStringLiteral(".broken");
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = m_filePath + QStringLiteral(".broken-%1").arg(n);
-    if (!QFile::rename(m_filePath, aside))
-        return Core::fail(QStringLiteral("cannot keep the unreadable file aside"));
-    qCWarning(lcSidebar) << "kept an unreadable registered-folder file aside as" << aside;
-    m_unreadableFileOnDisk = false;
-    return {};
-}
-
 Core::Result<void> DirectoryStore::save()
 {
-    auto written = [this]() -> Core::Result<void> {
-        if (auto aside = keepUnreadableFileAside(); !aside)
-            return aside;
-        // Created 0600 in a 0700 folder from the start: never readable by others, not
-        // even while being written.
-        int error = Platform::ensurePrivateFolder(m_baseDir);
-        if (error == 0)
-            error = Platform::writePrivateFile(m_baseDir, QStringLiteral("directories.json"),
-                                               encodeCategories(m_categories));
-        if (error != 0)
-            return Core::fail(QString::fromLocal8Bit(std::strerror(error)), error);
-        return {};
-    }();
-    if (!written)
-        qCWarning(lcSidebar).noquote()
-            << QStringLiteral("登録ディレクトリの保存に失敗: %1").arg(written.error().message);
-    return written;
+    return m_file.save(m_tree.categories());
 }
 
 Core::Result<void> DirectoryStore::change(const std::function<void()> &edit)
@@ -173,91 +75,32 @@ Core::Result<void> DirectoryStore::change(const std::function<void()> &edit)
 
 QString DirectoryStore::iconFilePath(const std::optional<QString> &iconFile) const
 {
-    if (!iconFile || !isPlainIconFileName(*iconFile))
-        return {};
-    return QDir(m_iconsDir).filePath(*iconFile);
-}
-
-void DirectoryStore::removeIconFile(const std::optional<QString> &iconFile) const
-{
-    const QString path = iconFilePath(iconFile);
-    if (!path.isEmpty())
-        QFile::remove(path);
-}
-
-SidebarCategory *DirectoryStore::category(const QUuid &id)
-{
-    const auto it = std::find_if(m_categories.begin(), m_categories.end(),
-                                 [&](const SidebarCategory &c) { return c.id == id; });
-    return it == m_categories.end() ? nullptr : &*it;
+    return m_icons.filePath(iconFile);
 }
 
 std::optional<RegisteredDirectory> DirectoryStore::directory(const QUuid &id) const
 {
-    if (id.isNull())
-        return std::nullopt;
-    for (const auto &category : m_categories) {
-        if (const RegisteredDirectory *found = findFirst(category.directories, id))
-            return *found;
-    }
-    return std::nullopt;
+    return m_tree.directory(id);
 }
 
 std::optional<RegisteredDirectory> DirectoryStore::directoryForPath(const QString &path) const
 {
-    const QString wanted = Core::standardizedPath(path);
-    for (const auto &category : m_categories) {
-        for (const auto &top : category.directories) {
-            if (Core::isCanonicallyEqual(top.path, wanted))
-                return top;
-            for (const auto &child : top.children) {
-                if (Core::isCanonicallyEqual(child.path, wanted))
-                    return child;
-            }
-        }
-    }
-    return std::nullopt;
+    return m_tree.directoryForPath(path);
 }
 
 std::optional<RegisteredDirectory> DirectoryStore::firstDirectory() const
 {
-    for (const auto &category : m_categories) {
-        if (!category.directories.isEmpty())
-            return category.directories.first();
-    }
-    return std::nullopt;
+    return m_tree.firstDirectory();
 }
 
 std::optional<RegisteredDirectory> DirectoryStore::topLevelDirectory(const QUuid &containing) const
 {
-    for (const auto &category : m_categories) {
-        for (const auto &top : category.directories) {
-            if (top.id == containing || indexOf(top.children, containing) >= 0)
-                return top;
-        }
-    }
-    return std::nullopt;
+    return m_tree.topLevelDirectory(containing);
 }
 
 std::optional<QUuid> DirectoryStore::parentId(const QUuid &childId) const
 {
-    std::optional<QUuid> parent;
-    std::function<bool(const Directories &)> walk = [&](const Directories &directories) {
-        for (const auto &directory : directories) {
-            if (indexOf(directory.children, childId) >= 0) {
-                parent = directory.id;
-                return true;
-            }
-            if (walk(directory.children))
-                return true;
-        }
-        return false;
-    };
-    for (const auto &category : m_categories) {
-        if (walk(category.directories))
-            break;
-    }
-    return parent;
+    return m_tree.parentId(childId);
 }
 
 std::optional<QString> DirectoryStore::existingDirectoryPath(const QString &path)
@@ -272,14 +115,14 @@ std::optional<SidebarCategory> DirectoryStore::addCategory(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    (void)change([&] { m_categories.append(SidebarCategory::make(trimmed)); });
-    return m_categories.last();
+    (void)change([&] { m_tree.categories().append(SidebarCategory::make(trimmed)); });
+    return m_tree.categories().last();
 }
 
 void DirectoryStore::renameCategory(const QUuid &id, const QString &name)
 {
     const QString trimmed = name.trimmed();
-    SidebarCategory *found = category(id);
+    SidebarCategory *found = m_tree.category(id);
     if (trimmed.isEmpty() || !found)
         return;
     (void)change([&] { found->name = trimmed; });
@@ -289,29 +132,31 @@ void DirectoryStore::renameCategory(const QUuid &id, const QString &name)
 // leaves the file on disk pointing at icons that are gone.
 void DirectoryStore::deleteCategory(QUuid id)
 {
-    const SidebarCategory *found = category(id);
+    const SidebarCategory *found = m_tree.category(id);
     const std::optional<SidebarCategory> removed = found ? std::optional(*found) : std::nullopt;
-    const auto saved = change(
-        [&] { m_categories.removeIf([&](const SidebarCategory &c) { return c.id == id; }); });
+    const auto saved = change([&] {
+        m_tree.categories().removeIf([&](const SidebarCategory &c) { return c.id == id; });
+    });
     if (!removed || !saved)
         return;
-    removeIconFile(removed->customIconFile);
+    m_icons.remove(removed->customIconFile);
     for (const auto &directory : removed->directories)
         removeIconFiles(directory);
 }
 
 void DirectoryStore::moveCategory(QUuid id, qsizetype toIndex)
 {
-    const auto it = std::find_if(m_categories.cbegin(), m_categories.cend(),
+    const auto it = std::find_if(m_tree.categories().cbegin(), m_tree.categories().cend(),
                                  [&](const SidebarCategory &c) { return c.id == id; });
-    if (it == m_categories.cend())
+    if (it == m_tree.categories().cend())
         return;
-    const qsizetype from = it - m_categories.cbegin();
+    const qsizetype from = it - m_tree.categories().cbegin();
     (void)change([&] {
-        SidebarCategory moving = m_categories.takeAt(from);
+        SidebarCategory moving = m_tree.categories().takeAt(from);
         if (from < toIndex)
             --toIndex;
-        m_categories.insert(std::clamp<qsizetype>(toIndex, 0, m_categories.size()), moving);
+        m_tree.categories().insert(std::clamp<qsizetype>(toIndex, 0, m_tree.categories().size()),
+                                   moving);
     });
 }
 
@@ -321,9 +166,9 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
     const auto standardized = existingDirectoryPath(path);
     if (!standardized)
         return false;
-    SidebarCategory *target = categoryId ? category(*categoryId) : nullptr;
-    if (!target && !m_categories.isEmpty())
-        target = &m_categories.first();
+    SidebarCategory *target = categoryId ? m_tree.category(*categoryId) : nullptr;
+    if (!target && !m_tree.categories().isEmpty())
+        target = &m_tree.categories().first();
     const bool taken =
         target && std::any_of(target->directories.cbegin(), target->directories.cend(),
                               [&](const RegisteredDirectory &d) {
@@ -333,8 +178,8 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
         return false;
     (void)change([&] {
         if (!target) {
-            m_categories.append(defaultCategory());
-            target = &m_categories.first();
+            m_tree.categories().append(defaultCategory());
+            target = &m_tree.categories().first();
         }
         const qsizetype at = index ? std::clamp<qsizetype>(*index, 0, target->directories.size())
                                    : target->directories.size();
@@ -343,19 +188,10 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
     return true;
 }
 
-RegisteredDirectory *DirectoryStore::findDirectory(const QUuid &id)
-{
-    for (auto &category : m_categories) {
-        if (RegisteredDirectory *found = findFirst(category.directories, id))
-            return found;
-    }
-    return nullptr;
-}
-
 bool DirectoryStore::updateDirectory(const QUuid &id,
                                      const std::function<void(RegisteredDirectory &)> &edit)
 {
-    RegisteredDirectory *found = findDirectory(id);
+    RegisteredDirectory *found = m_tree.findDirectory(id);
     if (!found)
         return false;
     (void)change([&] { edit(*found); });
@@ -383,12 +219,12 @@ void DirectoryStore::followMoves(const Core::ItemMoves &moves)
         }
         return changed;
     };
-    QList<SidebarCategory> followed = m_categories;
+    QList<SidebarCategory> followed = m_tree.categories();
     bool changed = false;
     for (auto &category : followed)
         changed |= follow(category.directories);
     if (changed)
-        (void)change([&] { m_categories = std::move(followed); });
+        (void)change([&] { m_tree.categories() = std::move(followed); });
 }
 
 void DirectoryStore::moveDirectory(QUuid id, QUuid intoId)
@@ -397,11 +233,12 @@ void DirectoryStore::moveDirectory(QUuid id, QUuid intoId)
         return;
     const auto moving = directory(id);
     const auto target = directory(intoId);
-    if (!moving || !target || moving->contains(intoId) || indexOf(target->children, id) >= 0)
+    if (!moving || !target || moving->contains(intoId) ||
+        DirectoryTree::indexOf(target->children, id) >= 0)
         return;
     (void)change([&] {
-        if (auto removed = removeDirectory(id))
-            findDirectory(intoId)->children.append(*removed);
+        if (auto removed = m_tree.removeDirectory(id))
+            m_tree.findDirectory(intoId)->children.append(*removed);
     });
 }
 
@@ -413,14 +250,14 @@ void DirectoryStore::moveDirectory(QUuid id, QUuid parentId, qsizetype index)
     const auto parent = directory(parentId);
     if (!moving || !parent || moving->contains(parentId))
         return;
-    const qsizetype from = indexOf(parent->children, id);
+    const qsizetype from = DirectoryTree::indexOf(parent->children, id);
     if (from >= 0 && from < index)
         --index;
     (void)change([&] {
-        auto removed = removeDirectory(id);
+        auto removed = m_tree.removeDirectory(id);
         if (!removed)
             return;
-        auto &children = findDirectory(parentId)->children;
+        auto &children = m_tree.findDirectory(parentId)->children;
         children.insert(std::clamp<qsizetype>(index, 0, children.size()), *removed);
     });
 }
@@ -428,17 +265,17 @@ void DirectoryStore::moveDirectory(QUuid id, QUuid parentId, qsizetype index)
 void DirectoryStore::moveDirectoryToCategory(QUuid id, QUuid categoryId,
                                              std::optional<qsizetype> index)
 {
-    const SidebarCategory *target = category(categoryId);
+    const SidebarCategory *target = m_tree.category(categoryId);
     if (!target)
         return;
-    const qsizetype from = indexOf(target->directories, id);
+    const qsizetype from = DirectoryTree::indexOf(target->directories, id);
     if ((from >= 0 && !index) || !directory(id))
         return;
     (void)change([&] {
-        auto removed = removeDirectory(id);
+        auto removed = m_tree.removeDirectory(id);
         if (!removed)
             return;
-        SidebarCategory *into = category(categoryId);
+        SidebarCategory *into = m_tree.category(categoryId);
         qsizetype at = index.value_or(into->directories.size());
         if (index && from >= 0 && from < *index)
             --at;
@@ -446,26 +283,15 @@ void DirectoryStore::moveDirectoryToCategory(QUuid id, QUuid categoryId,
     });
 }
 
-std::optional<RegisteredDirectory> DirectoryStore::removeDirectory(const QUuid &id)
-{
-    for (auto &category : m_categories) {
-        if (auto removed = removeFrom(category.directories, id))
-            return removed;
-    }
-    return std::nullopt;
-}
-
 void DirectoryStore::removeIconFiles(const RegisteredDirectory &directory) const
 {
-    removeIconFile(directory.customIconFile);
-    for (const auto &child : directory.children)
-        removeIconFiles(child);
+    m_icons.removeAll(directory);
 }
 
 void DirectoryStore::deleteDirectory(QUuid id)
 {
     std::optional<RegisteredDirectory> removed;
-    const auto saved = change([&] { removed = removeDirectory(id); });
+    const auto saved = change([&] { removed = m_tree.removeDirectory(id); });
     if (removed && saved)
         removeIconFiles(*removed);
 }

@@ -87,9 +87,6 @@ using TagReader =
     std::function<void(QList<Core::FileItem> &items, const QList<Core::FileItem> &previous)>;
 // The free bytes of the volume holding a folder, or none when the query fails.
 using FreeSpaceReader = std::function<std::optional<qint64>(const QString &folder)>;
-// Runs `work` somewhere (a worker thread for the application, a queue a test drains)
-// and then `done` on the main thread, unless `context` died meanwhile. The two share
-// their result through what they capture; `work` touches nothing else.
 // The items a search finds, read off the main thread.
 struct FoundItems
 {
@@ -99,6 +96,9 @@ struct FoundItems
 };
 using ItemSearcher =
     std::function<FoundItems(const Core::FileSearchQuery &query, std::stop_token stop)>;
+// Runs `work` somewhere (a worker thread for the application, a queue a test drains)
+// and then `done` on the main thread, unless `context` died meanwhile. The two share
+// their result through what they capture; `work` touches nothing else.
 using BackgroundRunner =
     std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
 

@@ -3,6 +3,9 @@
 #include "app/registered_folders.h"
 #include "core/item_moves.h"
 #include "core/result.h"
+#include "sidebar/directory_tree.h"
+#include "sidebar/directory_tree_file.h"
+#include "sidebar/icon_folder.h"
 #include "sidebar/sidebar_category.h"
 
 #include <QList>
@@ -19,7 +22,8 @@ namespace Sidebar {
 // its "directories.json" and the "Icons" folder beside it. Created once at start-up and
 // handed to every window; loaded once, and written whole after every edit. Lookups walk
 // the tree in sidebar order (categories, then each top-level folder before its
-// children, depth first) and give the first match.
+// children, depth first) and give the first match. The tree, its file and the icons
+// folder are classes of their own; the store orders the edits among them.
 class DirectoryStore : public QObject, public App::RegisteredFolders
 {
     Q_OBJECT
@@ -35,9 +39,9 @@ public:
     // $XDG_DATA_HOME/Olvenbrook.
     static QString defaultBaseDir();
 
-    const QList<SidebarCategory> &categories() const { return m_categories; }
-    QString filePath() const { return m_filePath; }
-    QString iconsDir() const { return m_iconsDir; }
+    const QList<SidebarCategory> &categories() const { return m_tree.categories(); }
+    QString filePath() const { return m_file.path(); }
+    QString iconsDir() const { return m_icons.path(); }
 
     // Writes the whole tree atomically, as a file of this user's alone (0600 in a 0700
     // folder). A file that could not be read at start-up is
@@ -118,32 +122,17 @@ private:
     // Announces the coming edit, runs it, saves and announces the result. Returns the
     // outcome of the save, which decides whether replaced icon files may go.
     Core::Result<void> change(const std::function<void()> &edit);
-    // Takes the folder and its subtree out of the tree; the caller finishes the edit,
-    // then saves and announces it.
-    std::optional<Core::RegisteredDirectory> removeDirectory(const QUuid &id);
-    Core::RegisteredDirectory *findDirectory(const QUuid &id);
     SidebarCategory defaultCategory() const;
-    Core::Result<void> keepUnreadableFileAside();
-    void removeIconFile(const std::optional<QString> &iconFile) const;
-    SidebarCategory *category(const QUuid &id);
-    enum class IconOwner
-    {
-        Directory,
-        Category
-    };
-    std::optional<QString> writeIcon(const QString &imagePath, const QUuid &ownerId,
-                                     IconOwner owner);
     bool editDirectoryAppearance(const QUuid &directoryId,
                                  const std::function<void(Core::RegisteredDirectory &)> &edit);
     bool editCategoryAppearance(const QUuid &id,
                                 const std::function<void(SidebarCategory &)> &edit);
 
     QString m_baseDir;
-    QString m_filePath;
-    QString m_iconsDir;
+    DirectoryTreeFile m_file;
+    IconFolder m_icons;
     DefaultCategoryName m_defaultCategoryName;
-    QList<SidebarCategory> m_categories;
-    bool m_unreadableFileOnDisk = false;
+    DirectoryTree m_tree;
 };
 
 } // namespace Sidebar

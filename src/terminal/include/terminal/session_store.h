@@ -1,19 +1,18 @@
 #pragma once
 
-#include "terminal/bell_scheduler.h"
-#include "terminal/resume_work.h"
-#include "terminal/session_activity.h"
+#include "terminal/activity_poller.h"
+#include "terminal/bell_book.h"
+#include "terminal/resume_recorder.h"
+#include "terminal/session_registry.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
-#include <QTimer>
 #include <QUuid>
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -44,7 +43,9 @@ struct RunningProgram
 // in the background), and sessions nobody shows are closed once their shell sits idle
 // at its prompt. Polls the shells every two seconds to publish the session list, the
 // number of AI tools at work and this window's unread count, and turns bells into
-// notifications through the bell scheduler. Created and owned by the main window.
+// notifications through the bell scheduler. A facade over the registry of shells, the
+// activity poller, the bell book and the resume recorder, which it wires together.
+// Created and owned by the main window.
 class TerminalSessionStore : public QObject
 {
     Q_OBJECT
@@ -99,14 +100,14 @@ public:
     // folder: what quitting would end. Each is named by its command line's program, or
     // by the process's own name where its arguments cannot be read.
     QList<RunningProgram> runningPrograms() const;
-    std::optional<QString> visiblePath() const { return m_visiblePath; }
+    std::optional<QString> visiblePath() const { return m_registry.visiblePath(); }
     // No terminal of this window is on screen any more (its pane went away), so every
     // session's bells are notified again.
     void clearVisiblePath();
 
     void poll();
-    const QList<TerminalSessionInfo> &liveSessions() const { return m_liveSessions; }
-    int runningLLMCount() const { return m_runningLLMCount; }
+    const QList<TerminalSessionInfo> &liveSessions() const { return m_activity.liveSessions(); }
+    int runningLLMCount() const { return m_activity.runningLLMCount(); }
     // This window's sessions with an unread bell; the launcher badge sums all windows.
     int unreadCount() const { return int(m_bells.unreadBells().size()); }
     const QHash<QString, TerminalNotifyKind> &unreadBells() const { return m_bells.unreadBells(); }
@@ -124,7 +125,7 @@ public:
 
     // Resume work: the jobs running in the foreground, kept up to date by every poll so
     // that the next launch can offer to start them again.
-    const QHash<QString, ResumeWorkEntry> &resumeWork() const { return m_resumeWork; }
+    const QHash<QString, ResumeWorkEntry> &resumeWork() const { return m_resume.entries(); }
     // The application quits: every running job is captured afresh.
     void captureFinalResumeWork();
     // Runs `action` once the folder's shell has printed something, or never when the
@@ -152,45 +153,18 @@ Q_SIGNALS:
     void notificationsObsolete(const QString &key);
 
 private:
+    BellScheduler::Hooks bellHooks();
     void wireHooks(ShellSession &session, const QString &key);
     void close(const QString &key);
-    void release(std::unique_ptr<ShellSession> session);
-    bool isIdle(const ShellSession &session) const;
     bool canCloseAutomatically(const QString &key, const ShellSession &session) const;
     bool isOnScreen(const QString &key) const;
-    QHash<QString, qint64> foregroundJobs() const;
-    TerminalSessionInfo info(const QString &key, const ShellSession &session,
-                             const QHash<QString, qint64> &jobs, const QSet<qint64> &llmGroups,
-                             std::chrono::steady_clock::time_point now) const;
-    void publish(const QList<TerminalSessionInfo> &infos, int runningLLM);
-    void updateBadge();
-    NotifySettings notifySettings() const;
-    // Runs after every call into the bell scheduler.
-    void settleBells();
-    // Rebuilds the entries from the foreground jobs (folder to process group). An entry
-    // younger than the keep window with the same group stays as it was unless `final`.
-    void updateResumeWork(const QHash<QString, qint64> &jobs, bool final,
-                          const QSet<QString> &toolNames);
-    std::optional<ResumeWorkEntry> capture(const QString &key, qint64 group,
-                                           const QStringList &arguments, const QDateTime &at,
-                                           const QSet<QString> &toolNames) const;
-    void checkShellReady(const QString &key, std::chrono::steady_clock::time_point deadline,
-                         std::function<void(ShellSession &)> action);
+    void publish(const QList<TerminalSessionInfo> &infos);
 
     Services m_services;
-    std::map<QString, std::unique_ptr<ShellSession>> m_sessions;
-    QHash<QUuid, QString> m_activePath;
-    std::optional<QString> m_visiblePath;
-    BellScheduler m_bells;
-    bool m_unreadDirty = false;
-    QList<TerminalSessionInfo> m_liveSessions;
-    int m_runningLLMCount = 0;
-    std::pair<int, int> m_appliedBadge{0, 0};
-    QTimer m_pollTimer;
-    QTimer m_bellTimer;
-    QHash<QString, ResumeWorkEntry> m_resumeWork;
-    // Sessions started to resume work whose command is not typed yet.
-    QSet<QString> m_awaitingResume;
+    SessionRegistry m_registry;
+    BellBook m_bells;
+    ActivityPoller m_activity;
+    ResumeRecorder m_resume;
 };
 
 // Due notifications go to the notifier; stale ones are taken away.

@@ -1,14 +1,15 @@
-// The session store's resume work: capturing the foreground jobs, saving them, and
-// typing a saved command into a new shell once it is ready.
-#include "terminal/session_store.h"
+#include "terminal/resume_recorder.h"
 
 #include "core/localized_text.h"
-#include "core/user_defaults.h"
 #include "platform/pseudo_terminal.h"
 #include "terminal/process_inspection.h"
+#include "terminal/session_registry.h"
 #include "terminal/shell_session.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace Terminal {
 namespace {
@@ -29,17 +30,15 @@ bool hasText(const QStringList &lines)
 
 } // namespace
 
-QSet<QString> TerminalSessionStore::userToolNames() const
+ResumeRecorder::ResumeRecorder(Services services) : m_services(std::move(services))
 {
-    return llmProcessNames(
-        m_services.defaults ? m_services.defaults->text(QStringLiteral("terminalLLMProcessNames"))
-                            : QString());
+    Q_ASSERT(m_services.sessions && m_services.processes && m_services.context);
 }
 
-std::optional<ResumeWorkEntry> TerminalSessionStore::capture(const QString &key, qint64 group,
-                                                             const QStringList &arguments,
-                                                             const QDateTime &at,
-                                                             const QSet<QString> &toolNames) const
+std::optional<ResumeWorkEntry> ResumeRecorder::capture(const QString &key, qint64 group,
+                                                       const QStringList &arguments,
+                                                       const QDateTime &at,
+                                                       const QSet<QString> &toolNames) const
 {
     const QString command = ResumeWork::commandLine(arguments);
     if (!ResumeWork::isResumable(command, toolNames))
@@ -47,23 +46,23 @@ std::optional<ResumeWorkEntry> TerminalSessionStore::capture(const QString &key,
     ResumeWorkEntry entry;
     entry.path = key;
     entry.command = command;
-    if (const ShellSession *session = existingSession(key))
+    if (const ShellSession *session = m_services.sessions->find(key))
         entry.screen = ResumeWork::resumeScreenLines(session->liveLines());
     entry.at = at;
     entry.pgid = qint32(group);
     return entry;
 }
 
-void TerminalSessionStore::updateResumeWork(const QHash<QString, qint64> &jobs, bool final,
-                                            const QSet<QString> &toolNames)
+void ResumeRecorder::update(const QHash<QString, qint64> &jobs, bool final,
+                            const QSet<QString> &toolNames)
 {
     const QDateTime now = m_services.wallClock();
     QHash<QString, ResumeWorkEntry> kept;
     QHash<QString, qint64> marked;
     for (auto job = jobs.cbegin(); job != jobs.cend(); ++job) {
-        const auto previous = m_resumeWork.constFind(job.key());
+        const auto previous = m_entries.constFind(job.key());
         const bool fresh =
-            previous != m_resumeWork.cend() && previous->pgid == job.value() &&
+            previous != m_entries.cend() && previous->pgid == job.value() &&
             previous->at.msecsTo(now) < std::chrono::milliseconds(keepWindow).count();
         if (fresh && !final)
             kept.insert(job.key(), *previous);
@@ -83,51 +82,46 @@ void TerminalSessionStore::updateResumeWork(const QHash<QString, qint64> &jobs, 
                 kept.insert(job.key(), *entry);
         }
     }
-    m_resumeWork = kept;
+    m_entries = kept;
 }
 
-void TerminalSessionStore::captureFinalResumeWork()
+void ResumeRecorder::whenShellReady(const QString &key,
+                                    std::chrono::steady_clock::time_point deadline,
+                                    std::function<void(ShellSession &)> action)
 {
-    updateResumeWork(foregroundJobs(), true, userToolNames());
-}
-
-void TerminalSessionStore::whenShellReady(const QString &folder,
-                                          std::chrono::steady_clock::time_point deadline,
-                                          std::function<void(ShellSession &)> action)
-{
-    const QString key = sessionKey(folder);
-    if (!existingSession(key))
+    if (!m_services.sessions->find(key))
         return;
-    m_awaitingResume.insert(key);
+    m_awaiting.insert(key);
     checkShellReady(key, deadline, std::move(action));
 }
 
-void TerminalSessionStore::checkShellReady(const QString &key,
-                                           std::chrono::steady_clock::time_point deadline,
-                                           std::function<void(ShellSession &)> action)
+void ResumeRecorder::checkShellReady(const QString &key,
+                                     std::chrono::steady_clock::time_point deadline,
+                                     std::function<void(ShellSession &)> action)
 {
-    ShellSession *session = existingSession(key);
+    ShellSession *session = m_services.sessions->find(key);
     if (session && hasText(session->liveLines())) {
         QTimer::singleShot(
-            shellReadyStep, this,
+            shellReadyStep, m_services.context,
             [this, key, watched = QPointer<ShellSession>(session), action = std::move(action)] {
-                m_awaitingResume.remove(key);
-                if (watched && existingSession(key) == watched)
+                m_awaiting.remove(key);
+                if (watched && m_services.sessions->find(key) == watched)
                     action(*watched);
             });
         return;
     }
     if (!session || m_services.clock() >= deadline) {
-        m_awaitingResume.remove(key);
+        m_awaiting.remove(key);
         return;
     }
-    QTimer::singleShot(shellReadyStep, this, [this, key, deadline, action = std::move(action)] {
-        checkShellReady(key, deadline, action);
-    });
+    QTimer::singleShot(shellReadyStep, m_services.context,
+                       [this, key, deadline, action = std::move(action)] {
+                           checkShellReady(key, deadline, action);
+                       });
 }
 
-bool TerminalSessionStore::replayResumeWork(ShellSession &session, const QStringList &screen,
-                                            const QString &command)
+bool ResumeRecorder::replay(ShellSession &session, const QStringList &screen,
+                            const QString &command)
 {
     const QString label = Core::localizedText(QStringLiteral("前回の画面（ここまで）"),
                                               QStringLiteral("Previous screen (up to here)"));

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/registered_directory.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace Sidebar {
+
+// The "Icons" folder beside the sidebar's file: the custom icons of folders and
+// categories, each a PNG under a name of its own. Names read from the file are used only
+// when they are plain file names, so a crafted file never reaches outside the folder.
+// Owned by the directory store.
+class IconFolder
+{
+public:
+    enum class Owner
+    {
+        Directory,
+        Category
+    };
+
+    explicit IconFolder(const QString &path) : m_path(path) {}
+
+    QString path() const { return m_path; }
+    // The path inside the folder for a custom icon name, or an empty text for a name
+    // that is not a plain file name.
+    QString filePath(const std::optional<QString> &iconFile) const;
+    // The image scaled to at most 64 pixels, written whole under a new name; none when
+    // the image cannot be read or written.
+    std::optional<QString> write(const QString &imagePath, const QUuid &ownerId, Owner owner) const;
+    void remove(const std::optional<QString> &iconFile) const;
+    // The icon files of the folder and every folder below it.
+    void removeAll(const Core::RegisteredDirectory &directory) const;
+
+private:
+    QString m_path;
+};
+
+} // namespace Sidebar

@@ -1,0 +1,86 @@
+#include "sidebar/directory_tree_file.h"
+
+#include "core/logging.h"
+#include "sidebar/directories_file.h"
+
+#include "platform/private_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace Sidebar {
+
+DirectoryTreeFile::DirectoryTreeFile(const QString &baseDir)
+    : m_baseDir(baseDir), m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json")))
+{
+}
+
+DirectoryTreeFile::Loaded DirectoryTreeFile::load(const std::function<SidebarCategory()> &fallback)
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return {{fallback()}, false};
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_unreadableFileOnDisk = true;
+        return {{fallback()}, false};
+    }
+    const QByteArray content = file.readAll();
+    if (auto categories = decodeCategories(content)) {
+        // Repeated ids are renewed in memory only; the next save stores the new ones.
+        renewDuplicateIds(*categories);
+        const bool migrated = migrateSymbolNames(*categories);
+        return {std::move(*categories), migrated};
+    }
+    if (auto directories = decodeFlatDirectories(content)) {
+        SidebarCategory general = fallback();
+        renewDuplicateIds(*directories);
+        general.directories = std::move(*directories);
+        return {{general}, true};
+    }
+    m_unreadableFileOnDisk = true;
+    return {{fallback()}, false};
+}
+
+Core::Result<void> DirectoryTreeFile::keepUnreadableFileAside()
+{
+    if (!m_unreadableFileOnDisk)
+        return {};
+    if (!QFileInfo::exists(m_filePath)) {
+        m_unreadableFileOnDisk = false;
+        return {};
+    }
+    QString aside = m_filePath + QStringLiteral(".broken");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_filePath + QStringLiteral(".broken-%1").arg(n);
+    if (!QFile::rename(m_filePath, aside))
+        return Core::fail(QStringLiteral("cannot keep the unreadable file aside"));
+    qCWarning(lcSidebar) << "kept an unreadable registered-folder file aside as" << aside;
+    m_unreadableFileOnDisk = false;
+    return {};
+}
+
+Core::Result<void> DirectoryTreeFile::save(const QList<SidebarCategory> &categories)
+{
+    auto written = [&]() -> Core::Result<void> {
+        if (auto aside = keepUnreadableFileAside(); !aside)
+            return aside;
+        // Created 0600 in a 0700 folder from the start: never readable by others, not
+        // even while being written.
+        int error = Platform::ensurePrivateFolder(m_baseDir);
+        if (error == 0)
+            error = Platform::writePrivateFile(m_baseDir, QStringLiteral("directories.json"),
+                                               encodeCategories(categories));
+        if (error != 0)
+            return Core::fail(QString::fromLocal8Bit(std::strerror(error)), error);
+        return {};
+    }();
+    if (!written)
+        qCWarning(lcSidebar).noquote()
+            << QStringLiteral("登録ディレクトリの保存に失敗: %1").arg(written.error().message);
+    return written;
+}
+
+} // namespace Sidebar
