@@ -55,6 +55,9 @@ GrowingBytes::~GrowingBytes()
 char *GrowingBytes::extend(std::size_t bytes)
 {
     const std::size_t at = m_size;
+    // Nothing to add: a buffer with nothing in it yet has no memory to point into.
+    if (bytes == 0)
+        return m_data + at;
     if (m_capacity - m_size < bytes)
         grow(m_size + bytes);
     m_size += bytes;
@@ -135,7 +138,9 @@ bool FileItem::Block::add(const void *tail, qsizetype length, bool wide)
     if (m_tails.size() + bytes > std::numeric_limits<quint32>::max())
         return false;
     const auto offset = quint32(m_tails.size() + padding);
-    std::memcpy(m_tails.extend(bytes) + padding, tail, bytes - padding);
+    char *const to = m_tails.extend(bytes) + padding;
+    if (length > 0)
+        std::memcpy(to, tail, bytes - padding);
     auto *record = reinterpret_cast<Record *>(m_records.extend(sizeof(Record)));
     *record = Record{};
     record->tail = offset;
