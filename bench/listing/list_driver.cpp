@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
+#include <type_traits>
 
 namespace {
 
@@ -57,13 +58,13 @@ char *putNumber(char *to, quint64 value, int minimumDigits = 1)
 // ASCII (as nearly every name is), else through the path codec.
 void appendPath(QByteArray &out, const QByteArray &folder, const Core::FileItem &item)
 {
-    const QStringView name = item.fileNameView();
-    if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+    const QAnyStringView name = item.fileNameView();
+    // A record keeps an ASCII name a byte a character: those are the name's bytes.
+    const bool narrow =
+        name.visit([](auto view) { return std::is_same_v<decltype(view), QLatin1String>; });
+    if (narrow) {
         out += folder;
-        const qsizetype at = out.size();
-        out.resize(at + name.size());
-        std::transform(name.begin(), name.end(), out.data() + at,
-                       [](QChar c) { return char(c.unicode()); });
+        out.append(static_cast<const char *>(name.data()), name.size());
     } else {
         out += Platform::PathCodec::encode(item.path());
     }

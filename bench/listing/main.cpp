@@ -1,7 +1,7 @@
 // Lists a folder of 100,000 files and compares Velmora with `find -printf` (names, sizes
 // and times) as whole processes: bench_list_driver lists the folder into records as the
 // browser does and prints what find prints, and both are timed from exec to exit, in
-// alternating rounds, on one processor and on all of them, with their peak memory.
+// alternating rounds, on two processors and on all of them, with their peak memory.
 // Then the first listing of a process against a repeat in the same process, and, in
 // process on one thread, the listing against a C loop of readdir and fstatat that does
 // nothing else (the floor any listing stands on), the colour-tag pass and the memory
@@ -151,10 +151,12 @@ void compareProcesses(const char *title, const Contender &velmora, const Contend
                     medianOf(ours, row.field), medianOf(theirs, row.field),
                     Bench::spreadText(pairsOf(row.field).ratio()).constData(),
                     row.field == &Bench::ProcessRun::wallMs ? "   (goal: at most 1.00)" : "");
+    std::printf("  load average: %s\n", Bench::loadAverage().constData());
 }
 
 // What the listing of `count` entries adds to each process's peak memory, per entry:
-// the peak beyond that of the same program listing a folder of one file.
+// the peak beyond that of the same program listing a folder of one file; and the two
+// peaks at `count` entries side by side.
 void memoryPerRecord(const Contender &velmora, const Contender &find, const QString &folder,
                      const QString &small, int count)
 {
@@ -163,11 +165,16 @@ void memoryPerRecord(const Contender &velmora, const Contender &find, const QStr
         arguments.replaceInStrings(from, to);
         return Bench::runProcess(c.program, arguments).peakMiB;
     };
-    const double ours = peak(velmora, folder, folder) - peak(velmora, folder, small);
-    const double theirs = peak(find, folder, folder) - peak(find, folder, small);
+    const double oursPeak = peak(velmora, folder, folder);
+    const double theirsPeak = peak(find, folder, folder);
+    const double ours = oursPeak - peak(velmora, folder, small);
+    const double theirs = theirsPeak - peak(find, folder, small);
     std::printf("peak memory a listing adds per entry (beyond a folder of one file): velmora "
                 "%.0f bytes, find %.0f bytes (goal for velmora: under 100)\n",
                 ours * 1024 * 1024 / count, theirs * 1024 * 1024 / count);
+    std::printf("peak memory at %d entries: velmora %.1f MiB, find %.1f MiB, velmora / find "
+                "%.2f\n",
+                count, oursPeak, theirsPeak, oursPeak / theirsPeak);
 }
 
 // The first listing of a driver process against its second, by processor time.
@@ -234,10 +241,14 @@ int main(int argc, char **argv)
     Bench::fillFolder(small.path(), 1);
     memoryPerRecord(velmora, find, dir.path(), small.path(), count);
 
+    std::printf("what differs: velmora reads each entry's status on as many threads as it is "
+                "given processors and sorts the listing by name; find reads them on one thread "
+                "and prints them in the folder's order\n");
     const int all = Bench::unpinProcessors();
     Bench::pinProcessors(1);
-    compareProcesses("whole process on one processor", velmora, find, pairs);
     compareFirstListing(velmora, pairs);
+    Bench::pinProcessors(2);
+    compareProcesses("whole process on two processors (find uses one)", velmora, find, pairs);
     Bench::unpinProcessors();
     compareProcesses(QByteArray("whole process on all " + QByteArray::number(all) +
                                 " processors (find uses one)")

@@ -10,6 +10,10 @@
 #include <QHashFunctions>
 #include <QMutex>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <set>
 #include <type_traits>
 
@@ -40,59 +44,167 @@ const QString *FileItem::sharedKind(const QString &kind)
     return kind.isNull() ? nullptr : internKind(kind);
 }
 
-FileItem::Block::Block(QString folderPath, qsizetype count, qsizetype tailUnits)
-    : references(int(count)), folder(std::move(folderPath))
+GrowingBytes::~GrowingBytes()
 {
-    static_assert(alignof(Record) >= alignof(char16_t));
-    // Below this the heap serves quicker than a mapping of its own.
-    constexpr size_t mapFrom = 256 * 1024;
-    const size_t recordBytes = sizeof(Record) * size_t(count);
-    storageBytes = recordBytes + sizeof(char16_t) * size_t(std::max<qsizetype>(tailUnits, 1));
-    void *storage = nullptr;
-    if (storageBytes >= mapFrom) {
-        storage = Platform::allocatePopulatedPages(storageBytes);
-        mapped = storage != nullptr;
+    if (m_mapped)
+        Platform::releasePages(m_data, m_capacity);
+    else
+        std::free(m_data);
+}
+
+char *GrowingBytes::extend(std::size_t bytes)
+{
+    const std::size_t at = m_size;
+    // Nothing to add: a buffer with nothing in it yet has no memory to point into.
+    if (bytes == 0)
+        return m_data + at;
+    if (m_capacity - m_size < bytes)
+        grow(m_size + bytes);
+    m_size += bytes;
+    if (m_mapped) {
+        // The pages of a slice ahead go in place in one call.
+        constexpr std::size_t slice = std::size_t(256) << 10;
+        if (m_size > m_present) {
+            const std::size_t upTo = std::min(m_capacity, std::max(m_size, m_present + slice));
+            Platform::populatePages(m_data + m_present, upTo - m_present);
+            m_present = upTo;
+        }
+    } else {
+        std::memset(m_data + at, 0, bytes);
     }
-    if (!mapped)
-        storage = ::operator new(storageBytes);
-    records = static_cast<Record *>(storage);
-    tails = reinterpret_cast<char16_t *>(static_cast<char *>(storage) + recordBytes);
+    return m_data + at;
+}
+
+void GrowingBytes::grow(std::size_t needed)
+{
+    // Below this the heap serves quicker than a mapping of its own.
+    constexpr std::size_t mapFrom = 256 * 1024;
+    constexpr std::size_t page = 4096;
+    std::size_t capacity = std::max({needed, m_capacity * 2, std::size_t(256)});
+    if (capacity >= mapFrom)
+        capacity = (capacity + page - 1) / page * page;
+    void *moved = nullptr;
+    if (m_mapped) {
+        moved = Platform::resizePages(m_data, m_capacity, capacity);
+    } else if (capacity >= mapFrom) {
+        moved = Platform::allocatePages(capacity);
+        if (moved) {
+            Platform::populatePages(moved, m_size);
+            std::memcpy(moved, m_data, m_size);
+            std::free(m_data);
+            m_mapped = true;
+            m_present = (m_size + page - 1) / page * page;
+        }
+    } else {
+        moved = std::realloc(m_data, capacity);
+    }
+    if (!moved)
+        qBadAlloc();
+    m_data = static_cast<char *>(moved);
+    m_capacity = capacity;
+}
+
+FileItem::Block::Block(QString folderPath) : folder(std::move(folderPath))
+{
+    static_assert(sizeof(Record) == 56);
+    static_assert(alignof(Record) <= sizeof(Block *));
+    Block *const self = this;
+    std::memcpy(m_records.extend(sizeof(Block *)), &self, sizeof self);
 }
 
 FileItem::Block::~Block()
 {
     // Records and tails are plain values: nothing to destroy in them.
     static_assert(std::is_trivially_destructible_v<Record>);
-    if (mapped)
-        Platform::releasePages(records, storageBytes);
-    else
-        ::operator delete(records);
+}
+
+bool FileItem::Block::add(QLatin1String tail)
+{
+    return add(tail.data(), tail.size(), false);
+}
+
+bool FileItem::Block::add(QStringView tail)
+{
+    return add(tail.utf16(), tail.size(), true);
+}
+
+bool FileItem::Block::add(const void *tail, qsizetype length, bool wide)
+{
+    if (length > maxTailLength || m_count >= qsizetype(std::numeric_limits<quint32>::max()))
+        return false;
+    // A wide tail starts on an even byte.
+    const std::size_t padding = wide ? m_tails.size() % 2 : 0;
+    const std::size_t bytes = padding + std::size_t(length) * (wide ? 2 : 1);
+    if (m_tails.size() + bytes > std::numeric_limits<quint32>::max())
+        return false;
+    const auto offset = quint32(m_tails.size() + padding);
+    char *const to = m_tails.extend(bytes) + padding;
+    if (length > 0)
+        std::memcpy(to, tail, bytes - padding);
+    auto *record = reinterpret_cast<Record *>(m_records.extend(sizeof(Record)));
+    *record = Record{};
+    record->tail = offset;
+    record->index = quint32(m_count++);
+    record->tailLength = quint8(length);
+    record->flags = wide ? WideTail : 0;
+    return true;
+}
+
+void FileItem::Block::keepForLast(Extra extra)
+{
+    Record &record = last();
+    record.flags |= HasExtra;
+    m_extras.emplace_back(record.index, std::move(extra));
+}
+
+const FileItem::Extra *FileItem::Block::extraOf(const Record &record) const
+{
+    const auto found = std::lower_bound(
+        m_extras.cbegin(), m_extras.cend(), record.index,
+        [](const std::pair<quint32, Extra> &kept, quint32 index) { return kept.first < index; });
+    return found != m_extras.cend() && found->first == record.index ? &found->second : nullptr;
+}
+
+QList<FileItem> FileItem::Block::handOut()
+{
+    references.storeRelaxed(int(m_count));
+    QList<FileItem> items;
+    items.reserve(m_count);
+    Record *const all = records();
+    for (qsizetype i = 0; i < m_count; ++i)
+        items.append(FileItem(&all[i]));
+    return items;
 }
 
 const FileItem::Record *FileItem::emptyRecord()
 {
     static Block *const block = [] {
-        auto *made = new Block(QString(), 1, 0);
+        auto *made = new Block(QString());
         made->immortal = true;
-        made->records[0] = Record{};
-        made->records[0].block = made;
+        (void)made->add(QLatin1String());
         return made;
     }();
-    return &block->records[0];
+    return &block->records()[0];
 }
 
 void FileItem::retain() const
 {
-    if (!r->block->immortal)
-        r->block->references.ref();
+    Block &block = r->block();
+    if (!block.immortal)
+        block.references.ref();
 }
 
 void FileItem::release() const
 {
     // The record lives inside its block: once the block goes, it must not be read.
-    Block *const block = r->block;
-    if (!block->immortal && !block->references.deref())
-        delete block;
+    Block &block = r->block();
+    if (!block.immortal && !block.references.deref())
+        delete &block;
+}
+
+const FileItem::Extra *FileItem::extra() const
+{
+    return (r->flags & HasExtra) ? r->block().extraOf(*r) : nullptr;
 }
 
 FileItem::FileItem() : r(emptyRecord()) {}
@@ -101,16 +213,27 @@ FileItem FileItem::single(const Record &fields, const QString &path, qsizetype f
                           std::optional<Extra> extra)
 {
     const QStringView tail = QStringView(path).sliced(folderLength);
-    auto *block = new Block(path.left(folderLength), 1, tail.size());
-    std::copy_n(tail.utf16(), tail.size(), block->tails);
-    Record &record = block->records[0];
+    auto *block = new Block(path.left(folderLength));
+    // A tail of ASCII characters is kept a byte a character, as a listing keeps it.
+    const bool ascii =
+        std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.unicode() < 0x80; });
+    QByteArray narrow;
+    if (ascii)
+        narrow = tail.toLatin1();
+    const bool added = ascii ? block->add(QLatin1String(narrow)) : block->add(tail);
+    Q_ASSERT(added);
+    Record &record = block->last();
+    const quint16 wide = record.flags & WideTail;
+    const quint32 at = record.tail;
+    const quint8 length = record.tailLength;
     record = fields;
-    record.block = block;
-    record.tail = 0;
-    Q_ASSERT(tail.size() <= maxTailLength);
-    record.tailLength = quint16(tail.size());
-    record.extra = extra ? block->keep(std::move(*extra)) : nullptr;
-    return FileItem(&record);
+    record.tail = at;
+    record.index = 0;
+    record.tailLength = length;
+    record.flags = (fields.flags & ~quint16(WideTail | HasExtra | StatusPending)) | wide;
+    if (extra)
+        block->keepForLast(std::move(*extra));
+    return block->handOut().first();
 }
 
 FileItem::FileItem(Fields fields) : r(emptyRecord())
@@ -167,13 +290,22 @@ FileItem::Fields FileItem::fields() const
 
 QString FileItem::path() const
 {
-    return r->block->folder + r->tailView();
+    const QString &folder = r->block().folder;
+    QString path;
+    path.reserve(folder.size() + r->tailLength);
+    path += folder;
+    const char *tail = r->block().tails() + r->tail;
+    if (r->flags & WideTail)
+        path.append(QStringView(reinterpret_cast<const char16_t *>(tail), r->tailLength));
+    else
+        path.append(QLatin1String(tail, r->tailLength));
+    return path;
 }
 
 bool FileItem::hasSamePath(const FileItem &other) const
 {
-    const QString &folder = r->block->folder;
-    const QString &otherFolder = other.r->block->folder;
+    const QString &folder = r->block().folder;
+    const QString &otherFolder = other.r->block().folder;
     if (folder.size() + r->tailLength != otherFolder.size() + qsizetype(other.r->tailLength))
         return false;
     // Records of one folder split their paths alike; others are rare enough to join.
@@ -182,36 +314,38 @@ bool FileItem::hasSamePath(const FileItem &other) const
     return path() == other.path();
 }
 
-QStringView FileItem::nameView() const
+QAnyStringView FileItem::nameView() const
 {
-    return (r->flags & NamesApart) ? QStringView(r->extra->name) : r->tailView();
+    return (r->flags & NamesApart) ? QAnyStringView(extra()->name) : r->tailView();
 }
 
-QStringView FileItem::fileNameView() const
+QAnyStringView FileItem::fileNameView() const
 {
-    return (r->flags & NamesApart) ? QStringView(r->extra->fileName) : r->tailView();
+    return (r->flags & NamesApart) ? QAnyStringView(extra()->fileName) : r->tailView();
 }
 
 QString FileItem::name() const
 {
-    return (r->flags & NamesApart) ? r->extra->name : r->tailView().toString();
+    return (r->flags & NamesApart) ? extra()->name : r->tailView().toString();
 }
 
 QString FileItem::fileName() const
 {
-    return (r->flags & NamesApart) ? r->extra->fileName : r->tailView().toString();
+    return (r->flags & NamesApart) ? extra()->fileName : r->tailView().toString();
 }
 
 const QStringList &FileItem::tagNames() const
 {
-    return r->extra ? r->extra->tagNames : noTags();
+    const Extra *kept = extra();
+    return kept ? kept->tagNames : noTags();
 }
 
 const QString *FileItem::kindPointer() const
 {
     if (r->flags & KindFromName)
-        return kindOfName(fileNameView(), isDirectory());
-    return r->extra ? r->extra->kind : nullptr;
+        return isDirectory() ? kindOfName({}, true) : kindOfName(fileName(), false);
+    const Extra *kept = extra();
+    return kept ? kept->kind : nullptr;
 }
 
 std::optional<QString> FileItem::kind() const
@@ -225,11 +359,12 @@ FileItem FileItem::withTagNames(const QStringList &tagNames) const
     if (tagNames == this->tagNames())
         return *this;
     // The same record, kind and names as they are, with other tags.
-    Extra extra = r->extra ? *r->extra : Extra{};
-    extra.tagNames = tagNames;
-    const bool needed = !extra.tagNames.isEmpty() || (r->flags & NamesApart) || extra.kind;
-    return single(*r, path(), r->block->folder.size(),
-                  needed ? std::optional(std::move(extra)) : std::nullopt);
+    const Extra *kept = extra();
+    Extra changed = kept ? *kept : Extra{};
+    changed.tagNames = tagNames;
+    const bool needed = !changed.tagNames.isEmpty() || (r->flags & NamesApart) || changed.kind;
+    return single(*r, path(), r->block().folder.size(),
+                  needed ? std::optional(std::move(changed)) : std::nullopt);
 }
 
 bool FileItem::operator==(const FileItem &other) const
@@ -239,8 +374,10 @@ bool FileItem::operator==(const FileItem &other) const
     const Record &a = *r;
     const Record &b = *other.r;
     // A kind given by hand equals the one a name gives when their texts do; the
-    // flags agree on every other bit.
-    const auto otherThanKind = [](quint16 flags) { return flags & ~quint16(KindFromName); };
+    // flags agree on every other bit but those of how the record is kept.
+    const auto otherThanKind = [](quint16 flags) {
+        return flags & ~quint16(KindFromName | HasExtra | WideTail | StatusPending);
+    };
     return otherThanKind(a.flags) == otherThanKind(b.flags) && a.size == b.size &&
            a.modified == b.modified && a.created == b.created && a.changed == b.changed &&
            a.inode == b.inode && hasSamePath(other) && nameView() == other.nameView() &&
@@ -290,8 +427,9 @@ std::optional<QDateTime> FileItem::dateOf(qint64 nanoseconds)
 
 size_t qHash(const FileItem &item, size_t seed)
 {
-    // Equal records agree on these; the rest only narrows what is already rare.
-    return qHashMulti(seed, item.fileNameView(), item.inode(), item.sizeForSort(),
+    // Equal records agree on these; the rest only narrows what is already rare. The
+    // name is hashed as the text it is, however it is kept.
+    return qHashMulti(seed, item.fileName(), item.inode(), item.sizeForSort(),
                       item.modifiedForSort(), item.createdForSort(), item.isDirectory(),
                       item.tagNames());
 }

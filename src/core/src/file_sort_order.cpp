@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Core {
@@ -44,14 +46,14 @@ void moveIntoOrder(QList<FileItem> &items, Order &order, Place placeOf)
 {
     FileItem *const at = items.data();
     for (qsizetype start = 0; start < qsizetype(order.size()); ++start) {
-        if (placeOf(order[size_t(start)]) == start)
+        if (qsizetype(placeOf(order[size_t(start)])) == start)
             continue;
         FileItem held = std::move(at[start]);
         qsizetype to = start;
         for (;;) {
-            qsizetype &from = placeOf(order[size_t(to)]);
-            const qsizetype source = from;
-            from = to; // this place is done
+            auto &from = placeOf(order[size_t(to)]);
+            const auto source = qsizetype(from);
+            from = std::remove_reference_t<decltype(from)>(to); // this place is done
             if (source == start) {
                 at[to] = std::move(held);
                 break;
@@ -124,27 +126,52 @@ public:
 
     // Writes the name's key from `key` on and gives its end, or null when the name holds
     // anything this order cannot stand in for. Room for maxKeyLength bytes is there.
-    char *keyOf(QStringView name, char *key) const
+    // The key of the name from its character `from` on, which must not cut a run of
+    // digits.
+    char *keyOf(QAnyStringView name, char *key, qsizetype from = 0) const
     {
-        const auto isDigit = [](char16_t c) { return char16_t(c - u'0') < 10; };
-        const char16_t *at = name.utf16();
-        const char16_t *const end = at + name.size();
+        return name.visit([&](auto text) -> char * {
+            if constexpr (std::is_same_v<decltype(text), QStringView>) {
+                return keyOf(text.utf16() + from, text.utf16() + text.size(), key);
+            } else {
+                // Latin-1 or UTF-8 alike: a byte of either outside ASCII has no key here.
+                const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+                return keyOf(bytes + from, bytes + text.size(), key);
+            }
+        });
+    }
+
+    bool keyOf(QAnyStringView name, std::string &key, qsizetype from = 0) const
+    {
+        key.resize(maxKeyLength(name.size() - from));
+        char *end = keyOf(name, key.data(), from);
+        key.resize(end ? size_t(end - key.data()) : 0);
+        return end != nullptr;
+    }
+
+private:
+    // The collator reads longer runs of digits as several numbers.
+    static constexpr qsizetype maxDigits = 200;
+
+    template <typename Char> char *keyOf(const Char *at, const Char *const end, char *key) const
+    {
+        const auto isDigit = [](Char c) { return Char(c - Char('0')) < 10; };
         while (at < end) {
-            const char16_t c = *at;
+            const Char c = *at;
             if (c >= 0x80)
                 return nullptr;
             if (isDigit(c)) {
-                const char16_t *first = at;
-                while (first < end && *first == u'0')
+                const Char *first = at;
+                while (first < end && *first == Char('0'))
                     ++first;
-                const char16_t *last = first;
+                const Char *last = first;
                 while (last < end && isDigit(*last))
                     ++last;
                 if (last - first > maxDigits)
                     return nullptr;
                 *key++ = char(m_digitRank);
                 *key++ = char(last - first);
-                for (const char16_t *digit = first; digit < last; ++digit)
+                for (const Char *digit = first; digit < last; ++digit)
                     *key++ = char(*digit);
                 at = last;
                 continue;
@@ -158,18 +185,6 @@ public:
         }
         return key;
     }
-
-    bool keyOf(QStringView name, std::string &key) const
-    {
-        key.resize(maxKeyLength(name.size()));
-        char *end = keyOf(name, key.data());
-        key.resize(end ? size_t(end - key.data()) : 0);
-        return end != nullptr;
-    }
-
-private:
-    // The collator reads longer runs of digits as several numbers.
-    static constexpr qsizetype maxDigits = 200;
 
     bool build()
     {
@@ -225,18 +240,65 @@ private:
     quint8 m_digitRank = 0;
 };
 
-// Sorts by name keys when every name has one, and says whether it could. Each key is
-// compared by its first sixteen bytes as two numbers (names in one folder often share
-// a long beginning), and only those numbers and the record's place move while sorting;
-// the rest of two keys, needed only where their first sixteen bytes agree, is made
-// again from the names then, so that the sort holds 24 bytes a record. A shorter key
-// reads as padded with zero bytes, which sort first as the end of a key does: a zero
-// byte inside a key only follows the rank of digits, where no key ends.
+char16_t characterAt(QAnyStringView text, qsizetype i)
+{
+    return text.visit([i](auto view) -> char16_t {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return view.utf16()[i];
+        else
+            return char16_t(reinterpret_cast<const unsigned char *>(view.data())[i]);
+    });
+}
+
+bool isWide(QAnyStringView text)
+{
+    return text.visit([](auto view) { return std::is_same_v<decltype(view), QStringView>; });
+}
+
+// How many characters every name begins with alike, short of a run of digits that
+// would be cut there: the keys of the names differ only in what follows, and a name
+// has its key in pieces only where no run of digits is cut.
+qsizetype sharedBeginning(const QList<FileItem> &items)
+{
+    if (items.isEmpty())
+        return 0;
+    const QAnyStringView first = items.front().nameView();
+    qsizetype shared = first.size();
+    for (const FileItem &item : items) {
+        const QAnyStringView name = item.nameView();
+        const qsizetype most = std::min(shared, name.size());
+        if (!isWide(name) && !isWide(first)) {
+            const auto *a = static_cast<const char *>(name.data());
+            const auto *b = static_cast<const char *>(first.data());
+            shared = std::mismatch(a, a + most, b).first - a;
+        } else {
+            qsizetype i = 0;
+            while (i < most && characterAt(name, i) == characterAt(first, i))
+                ++i;
+            shared = i;
+        }
+        if (shared == 0)
+            return 0;
+    }
+    while (shared > 0 && char16_t(characterAt(first, shared - 1) - u'0') < 10)
+        --shared;
+    return shared;
+}
+
+// Sorts by name keys when every name has one, and says whether it could. What every
+// name begins with alike is left out (a folder's names often share a long beginning);
+// each key is then sorted by its first eight bytes as a number, and only that number
+// and the record's place move while sorting, so that the sort holds 12 bytes a record.
+// The rest of the keys is made again only for the runs of names whose first eight
+// bytes agree, and orders each run. A shorter key reads as padded with zero bytes,
+// which sort first as the end of a key does: a zero byte inside a key only follows the
+// rank of digits, where no key ends.
 bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
 {
     const AsciiNameKeys *keys = AsciiNameKeys::forLocale(collationLocale());
-    if (!keys)
+    if (!keys || items.size() > qsizetype(std::numeric_limits<quint32>::max()))
         return false;
+    const qsizetype shared = sharedBeginning(items);
     // Eight bytes of a key from `from` on as one big-endian number, zeros past its end.
     const auto word = [](const char *key, size_t length, size_t from) {
         if (from + 8 <= length)
@@ -246,44 +308,59 @@ bool sortByAsciiKeys(QList<FileItem> &items, bool ascending)
             value = (value << 8) | (i < length ? quint8(key[i]) : 0);
         return value;
     };
+    // Eight bytes of a key and the record's place, in 32-bit pieces so that a slot
+    // takes twelve bytes.
     struct Slot
     {
-        quint64 head;
-        quint64 next;
-        qsizetype index;
+        quint32 high;
+        quint32 low;
+        quint32 index;
+
+        quint64 head() const { return (quint64(high) << 32) | low; }
     };
+    static_assert(sizeof(Slot) == 12);
     std::vector<Slot> slots;
     slots.reserve(size_t(items.size()));
     std::string key;
     for (const FileItem &item : std::as_const(items)) {
-        if (!keys->keyOf(item.nameView(), key))
+        if (!keys->keyOf(item.nameView(), key, shared))
             return false;
-        slots.push_back({word(key.data(), key.size(), 0), word(key.data(), key.size(), 8),
-                         qsizetype(slots.size())});
+        const quint64 head = word(key.data(), key.size(), 0);
+        slots.push_back({quint32(head >> 32), quint32(head), quint32(slots.size())});
     }
-    std::string keyA;
-    std::string keyB;
-    const FileItem *const records = items.constData();
-    const auto restOrder = [&](qsizetype a, qsizetype b) {
-        keys->keyOf(records[a].nameView(), keyA);
-        keys->keyOf(records[b].nameView(), keyB);
-        const std::string_view restA =
-            std::string_view(keyA).substr(std::min<size_t>(keyA.size(), 16));
-        const std::string_view restB =
-            std::string_view(keyB).substr(std::min<size_t>(keyB.size(), 16));
-        return restA.compare(restB);
-    };
     std::sort(slots.begin(), slots.end(), [&](const Slot &a, const Slot &b) {
-        if (a.head != b.head)
-            return (a.head < b.head) == ascending;
-        if (a.next != b.next)
-            return (a.next < b.next) == ascending;
-        const int rest = restOrder(a.index, b.index);
-        if (rest != 0)
-            return (rest < 0) == ascending;
+        const quint64 headA = a.head();
+        const quint64 headB = b.head();
+        if (headA != headB)
+            return (headA < headB) == ascending;
         return a.index < b.index;
     });
-    moveIntoOrder(items, slots, [](Slot &slot) -> qsizetype & { return slot.index; });
+    // Names whose keys begin alike are ordered by the rest of their keys, made again
+    // for the names of each such run only.
+    const FileItem *const records = items.constData();
+    std::vector<std::pair<std::string, quint32>> run;
+    for (size_t first = 0; first < slots.size();) {
+        size_t end = first + 1;
+        while (end < slots.size() && slots[end].head() == slots[first].head())
+            ++end;
+        if (end - first > 1) {
+            run.clear();
+            for (size_t i = first; i < end; ++i) {
+                keys->keyOf(records[slots[i].index].nameView(), key, shared);
+                run.emplace_back(key.substr(std::min<size_t>(key.size(), 8)), slots[i].index);
+            }
+            std::sort(run.begin(), run.end(), [&](const auto &a, const auto &b) {
+                const int rest = a.first.compare(b.first);
+                if (rest != 0)
+                    return (rest < 0) == ascending;
+                return a.second < b.second;
+            });
+            for (size_t i = first; i < end; ++i)
+                slots[i].index = run[i - first].second;
+        }
+        first = end;
+    }
+    moveIntoOrder(items, slots, [](Slot &slot) -> quint32 & { return slot.index; });
     return true;
 }
 

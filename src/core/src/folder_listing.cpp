@@ -23,6 +23,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Core {
@@ -39,7 +40,7 @@ QString lastComponent(const QString &path)
     return clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool isAscii(const QByteArray &bytes)
+bool isAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; });
 }
@@ -457,40 +458,66 @@ FileItem FileItemReader::read(const QString &path)
                    Platform::EntryStatus &info) { return m_fileSystem.status(path, links, info); },
                record);
     std::optional<FileItem::Extra> extra;
-    if (record.extra)
-        extra = *record.extra;
-    return FileItem::single(record, path, named.r->block->folder.size(), std::move(extra));
+    if (const FileItem::Extra *kept = named.extra())
+        extra = *kept;
+    return FileItem::single(record, path, named.r->block().folder.size(), std::move(extra));
 }
 
-void FileItemReader::startRecord(const QByteArray &name, FileItem::Block &block,
-                                 FileItem::Record &record, quint32 tail)
+bool FileItemReader::addEntry(FileItem::Block &block, QByteArrayView name)
 {
-    record = FileItem::Record{};
-    record.block = &block;
-    record.tail = tail;
-    char16_t *const to = block.tails + tail;
-    // A name has at most 255 bytes (NAME_MAX), which the tail's length holds.
-    Q_ASSERT(name.size() <= FileItem::maxTailLength);
-    if (isAscii(name)) {
-        std::copy(name.cbegin(), name.cend(), to);
-        record.tailLength = quint16(name.size());
-    } else {
-        const QString decoded = PathCodec::decode(name);
-        // Each byte decodes to at most one character: the room given is enough.
-        Q_ASSERT(decoded.size() <= name.size());
-        std::copy_n(decoded.utf16(), decoded.size(), to);
-        record.tailLength = quint16(decoded.size());
-        if (PathCodec::hasUndecodableBytes(decoded)) {
-            record.flags |= FileItem::NamesApart;
-            record.extra = block.keep({{}, decoded, PathCodec::displayText(decoded), nullptr});
-        }
+    if (isAscii(name))
+        return block.add(QLatin1String(name.data(), name.size()));
+    const QString decoded = PathCodec::decode(name);
+    // Each byte decodes to at most one character, and a name has at most 255 bytes.
+    if (!block.add(decoded))
+        return false;
+    if (PathCodec::hasUndecodableBytes(decoded)) {
+        block.last().flags |= FileItem::NamesApart;
+        block.keepForLast({{}, decoded, PathCodec::displayText(decoded), nullptr});
     }
+    return true;
 }
 
-void FileItemReader::readEntry(const Platform::Directory &folder, const QByteArray &name,
-                               FileItem::Block &block, FileItem::Record &record, quint32 tail)
+FileItem::Block *FileItemReader::readFolder(Platform::FileSystem &fileSystem,
+                                            const Platform::Directory &folder,
+                                            const QString &prefix, bool showHidden,
+                                            qsizetype *untyped)
 {
-    startRecord(name, block, record, tail);
+    auto block = std::make_unique<FileItem::Block>(prefix);
+    // The names go straight into the block as the folder read gives them: a listing of a
+    // million entries holds no other copy of them.
+    (void)fileSystem.readDirectoryEntries(folder, [&](QByteArrayView name,
+                                                      Platform::EntryType type) {
+        if ((!showHidden && name.startsWith('.')) || !addEntry(*block, name))
+            return;
+        FileItem::Record &record = block->last();
+        if (!untyped || type == Platform::EntryType::Link || type == Platform::EntryType::Unknown) {
+            record.flags |= FileItem::StatusPending;
+            if (untyped && type == Platform::EntryType::Unknown)
+                ++*untyped;
+            return;
+        }
+        record.flags |= FileItem::StatusUnknown | FileItem::KindFromName |
+                        (type == Platform::EntryType::Folder ? FileItem::IsDirectory : 0);
+    });
+    return block->count() > 0 ? block.release() : nullptr;
+}
+
+void FileItemReader::readEntry(const Platform::Directory &folder, FileItem::Record &record)
+{
+    record.flags &= ~quint16(FileItem::StatusPending);
+    // The name as the folder read gave it, with a NUL after it for the system: an ASCII
+    // tail is those very bytes, a wide one encodes back to them.
+    char bytes[FileItem::maxTailLength + 1];
+    QByteArray name;
+    const QAnyStringView tail = record.tailView();
+    if (record.flags & FileItem::WideTail) {
+        name = PathCodec::encode(tail.toString());
+    } else {
+        std::memcpy(bytes, tail.data(), size_t(tail.size()));
+        bytes[tail.size()] = '\0';
+        name = QByteArray::fromRawData(bytes, tail.size());
+    }
     readStatus(
         [&](Links links, Platform::EntryStatus &info) {
             return m_fileSystem.statusAt(folder, name, links, info);
@@ -498,81 +525,52 @@ void FileItemReader::readEntry(const Platform::Directory &folder, const QByteArr
         record);
 }
 
-// Records of the named entries of one open folder, in the order of the names, all in
-// one block. Each range of names fills its own part of the block.
 QList<FileItem> FileItemReader::readEntries(Platform::FileSystem &fileSystem,
                                             const Platform::Directory &folder,
-                                            const QString &prefix,
-                                            const Platform::DirectoryNames &names,
+                                            const QString &prefix, bool showHidden,
                                             const std::stop_token &stop)
 {
-    if (names.isEmpty())
+    std::unique_ptr<FileItem::Block> block(
+        readFolder(fileSystem, folder, prefix, showHidden, nullptr));
+    if (!block)
         return {};
-    // The tails lie where the names lie in the names' buffer.
-    if (names.byteCount() > std::numeric_limits<quint32>::max())
-        return {};
-    auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
+    FileItem::Record *const records = block->records();
     std::atomic<bool> stopped = false;
-    inParallelRanges(names.size(), [&](qsizetype begin, qsizetype end) {
+    inParallelRanges(block->count(), [&](qsizetype begin, qsizetype end) {
         FileItemReader reader(fileSystem);
         for (qsizetype i = begin; i < end; ++i) {
             if (stop.stop_requested()) {
                 stopped = true;
                 return;
             }
-            reader.readEntry(folder, names.shared(i), *block, block->records[size_t(i)],
-                             quint32(names.offset(i)));
+            reader.readEntry(folder, records[i]);
         }
     });
     // No record was handed out: the block is still wholly ours.
-    if (stopped) {
-        delete block;
+    if (stopped)
         return {};
-    }
-    QList<FileItem> items;
-    items.reserve(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        items.append(FileItem(&block->records[size_t(i)]));
-    return items;
+    return block.release()->handOut();
 }
 
 QList<FileItem> FileItemReader::readNames(Platform::FileSystem &fileSystem,
                                           const Platform::Directory &folder, const QString &prefix,
-                                          const Platform::DirectoryNames &names)
+                                          bool showHidden)
 {
+    qsizetype untyped = 0;
+    std::unique_ptr<FileItem::Block> block(
+        readFolder(fileSystem, folder, prefix, showHidden, &untyped));
     // Where the folder read tells no types (some file systems do not), every status would
     // be read as the full listing reads them, only on one thread: no names at all then.
-    qsizetype untyped = 0;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        untyped += names.type(i) == Platform::EntryType::Unknown ? 1 : 0;
-    if (names.isEmpty() || untyped * 2 > names.size() ||
-        names.byteCount() > std::numeric_limits<quint32>::max())
+    if (!block || untyped * 2 > block->count())
         return {};
-    auto *block = new FileItem::Block(prefix, names.size(), names.byteCount());
     // One thread: with no status to read but a few, the names take milliseconds, and the
     // pool's other threads serve the window being built meanwhile.
-    QList<FileItem> items;
-    items.reserve(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QByteArray name = names.shared(i);
-        FileItem::Record &record = block->records[size_t(i)];
-        startRecord(name, *block, record, quint32(names.offset(i)));
-        const Platform::EntryType type = names.type(i);
-        if (type == Platform::EntryType::Link || type == Platform::EntryType::Unknown) {
-            // Only the status tells whether it is a folder: read it whole.
-            readStatus(
-                [&](Links links, Platform::EntryStatus &info) {
-                    return fileSystem.statusAt(folder, name, links, info);
-                },
-                record);
-        } else {
-            const bool isDirectory = type == Platform::EntryType::Folder;
-            record.flags |= FileItem::StatusUnknown | FileItem::KindFromName |
-                            (isDirectory ? FileItem::IsDirectory : 0);
-        }
-        items.append(FileItem(&record));
-    }
-    return items;
+    FileItemReader reader(fileSystem);
+    FileItem::Record *const records = block->records();
+    for (qsizetype i = 0; i < block->count(); ++i)
+        if (records[i].flags & FileItem::StatusPending)
+            reader.readEntry(folder, records[i]);
+    return block.release()->handOut();
 }
 
 void FileItem::prepareListing()
@@ -607,23 +605,6 @@ FileItem FileItem::fromPath(const Services &services, const QString &path)
 
 namespace {
 
-bool isListed(QByteArrayView name, bool showHidden)
-{
-    return showHidden || !name.startsWith('.');
-}
-
-// The names `folder` lists, read from the folder opened into `directory`; false when it
-// cannot be opened. A folder that fails part way lists what could be read.
-bool readListedNames(Platform::FileSystem &fileSystem, const QString &folder, bool showHidden,
-                     Platform::Directory &directory, Platform::DirectoryNames &names)
-{
-    if (fileSystem.openDirectory(folder, directory) != 0)
-        return false;
-    (void)fileSystem.readDirectory(directory, names);
-    names.keepIf([&](QByteArrayView name) { return isListed(name, showHidden); });
-    return true;
-}
-
 // The path every entry of `folder` starts with.
 QString entryPrefix(const QString &folder)
 {
@@ -642,11 +623,10 @@ QList<FileItem> FileItem::listEntries(const Services &services, const QString &f
     const bool merging = sources.size() > 1;
     for (const QString &source : sources) {
         Platform::Directory directory;
-        Platform::DirectoryNames names;
-        if (!readListedNames(services.fileSystem, source, showHidden, directory, names))
+        if (services.fileSystem.openDirectory(source, directory) != 0)
             continue;
         QList<FileItem> items = FileItemReader::readEntries(services.fileSystem, directory,
-                                                            entryPrefix(source), names, stop);
+                                                            entryPrefix(source), showHidden, stop);
         if (stop.stop_requested())
             return {};
         if (!merging && result.isEmpty()) {
@@ -670,11 +650,10 @@ QList<FileItem> FileItem::listNames(Platform::FileSystem &fileSystem, const QStr
                                     bool showHidden)
 {
     Platform::Directory directory;
-    Platform::DirectoryNames names;
-    if (!readListedNames(fileSystem, folder, showHidden, directory, names))
+    if (fileSystem.openDirectory(folder, directory) != 0)
         return {};
     QList<FileItem> items =
-        FileItemReader::readNames(fileSystem, directory, entryPrefix(folder), names);
+        FileItemReader::readNames(fileSystem, directory, entryPrefix(folder), showHidden);
     sortFileItems(items, FileSortComparator{});
     return items;
 }

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void kindIsDecidedPerWholeName_data();
     void kindIsDecidedPerWholeName();
     void namesThatAreNotUtf8ListAsTheirOwnFiles();
+    void namesOfEveryFormListAsTheirFiles_data();
+    void namesOfEveryFormListAsTheirFiles();
     void largeFolderListsEveryEntryOnce();
     void aStoppedListingReadsNoFurtherAndGivesNothing();
     void recordsOutliveTheirListing();
@@ -268,6 +270,45 @@ void TestFileItem::namesThatAreNotUtf8ListAsTheirOwnFiles()
     }
     QVERIFY(Platform::PathCodec::hasUndecodableBytes(invalid));
     QVERIFY(!Platform::PathCodec::hasUndecodableBytes(replacement));
+}
+
+void TestFileItem::namesOfEveryFormListAsTheirFiles_data()
+{
+    QTest::addColumn<bool>("steered");
+    QTest::newRow("the machine's file system") << false;
+    QTest::newRow("a file system a test steers") << true;
+}
+
+// ASCII names are kept a byte a character, others as UTF-16, side by side in one
+// listing: each lists with its own name, path and size, as a record read alone does.
+void TestFileItem::namesOfEveryFormListAsTheirFiles()
+{
+    QFETCH(bool, steered);
+    const auto local = Platform::makeLocalFileSystem();
+    Platform::FakeExtendedAttributes attributes;
+    const FileItem::Services chosen{steered ? fileSystem() : *local, attributes};
+    TestSupport::TempTree tree;
+    const QList<QByteArray> names{"a",
+                                  "caf\xc3\xa9.txt",
+                                  "b",
+                                  "\xe6\x97\xa5\xe6\x9c\xac",
+                                  "bad\xff",
+                                  QByteArray(255, 'x'),
+                                  QByteArray("\xe3\x81\x82").repeated(85),
+                                  "c.txt"};
+    QHash<QString, QByteArray> contents;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        contents.insert(RawFiles::make(tree.root(), names[i], QByteArray(int(i), '.')), names[i]);
+    const QList<FileItem> items = FileItem::list(chosen, tree.root(), false);
+    QCOMPARE(items.size(), names.size());
+    for (const FileItem &item : items) {
+        QVERIFY2(contents.contains(item.path()), qPrintable(item.path()));
+        const QByteArray onDisk = contents.value(item.path());
+        QCOMPARE(Platform::PathCodec::encode(item.fileName()), onDisk);
+        QCOMPARE(item.name(), Platform::PathCodec::displayText(item.fileName()));
+        QCOMPARE(item.size(), std::optional<qint64>(names.indexOf(onDisk)));
+        QCOMPARE(item, FileItem::fromPath(chosen, item.path()));
+    }
 }
 
 void TestFileItem::largeFolderListsEveryEntryOnce()

@@ -150,27 +150,35 @@ void TestFileSortOrder::nameOrderIsTheCollatorsForEveryName_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<QString>("beginning");
     const QString ascii = QStringLiteral("aAbBzZ09 _-.,~()[]!#$%&+=@^`{}'01");
-    QTest::newRow("English, ASCII") << QStringLiteral("en_US") << ascii;
-    QTest::newRow("Japanese, ASCII") << QStringLiteral("ja_JP") << ascii;
-    QTest::newRow("German, ASCII") << QStringLiteral("de_DE") << ascii;
+    QTest::newRow("English, ASCII") << QStringLiteral("en_US") << ascii << QString();
+    QTest::newRow("Japanese, ASCII") << QStringLiteral("ja_JP") << ascii << QString();
+    QTest::newRow("German, ASCII") << QStringLiteral("de_DE") << ascii << QString();
     QTest::newRow("Czech: ch is one letter")
-        << QStringLiteral("cs_CZ") << QStringLiteral("chCHhcis0");
+        << QStringLiteral("cs_CZ") << QStringLiteral("chCHhcis0") << QString();
     QTest::newRow("control characters count for nothing")
-        << QStringLiteral("en_US") << QStringLiteral("ab1\x01\x1f\x7f");
-    QTest::newRow("some names not ASCII") << QStringLiteral("en_US") << QStringLiteral("aeé1ア");
+        << QStringLiteral("en_US") << QStringLiteral("ab1\x01\x1f\x7f") << QString();
+    QTest::newRow("some names not ASCII")
+        << QStringLiteral("en_US") << QStringLiteral("aeé1ア") << QString();
+    // A beginning every name shares is left out of the keys, short of a run of digits.
+    QTest::newRow("every name begins alike")
+        << QStringLiteral("en_US") << ascii << QStringLiteral("File-");
+    QTest::newRow("every name begins alike, up to digits")
+        << QStringLiteral("en_US") << QStringLiteral("aB0 .9") << QStringLiteral("IMG_2024");
 }
 
 void TestFileSortOrder::nameOrderIsTheCollatorsForEveryName()
 {
     QFETCH(QString, locale);
     QFETCH(QString, alphabet);
+    QFETCH(QString, beginning);
     const QLocale before;
     QLocale::setDefault(QLocale(locale));
     QRandomGenerator random(42);
     QList<FileItem> items;
     for (int i = 0; i < 3000; ++i) {
-        QString name;
+        QString name = beginning;
         const int length = 1 + random.bounded(8);
         for (int c = 0; c < length; ++c)
             name += alphabet[random.bounded(alphabet.size())];

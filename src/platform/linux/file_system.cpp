@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -301,6 +302,12 @@ public:
 
     int readDirectory(const Directory &folder, DirectoryNames &names) override
     {
+        return readDirectoryEntries(
+            folder, [&](QByteArrayView name, EntryType type) { names.append(name, type); });
+    }
+
+    int readDirectoryEntries(const Directory &folder, const TakeEntry &take) override
+    {
         // The stream takes its own descriptor, so the folder stays open for the caller.
         const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
@@ -323,7 +330,7 @@ public:
             const char *name = entry->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
-            names.append(QByteArrayView(name), entryType(entry->d_type));
+            take(QByteArrayView(name, qsizetype(std::strlen(name))), entryType(entry->d_type));
         }
         ::closedir(dir);
         return error;

@@ -15,9 +15,36 @@ void *allocatePopulatedPages(std::size_t bytes)
     return pages == MAP_FAILED ? nullptr : pages;
 }
 
+void *allocatePages(std::size_t bytes)
+{
+    void *pages =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+
 void releasePages(void *pages, std::size_t bytes)
 {
     ::munmap(pages, bytes);
+}
+
+void *resizePages(void *pages, std::size_t bytes, std::size_t newBytes)
+{
+    void *moved = ::mremap(pages, bytes, newBytes, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+}
+
+void populatePages(void *from, std::size_t bytes)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(from) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(from) + bytes;
+    if (end <= start)
+        return;
+    // Systems before Linux 5.14 do not know the advice; the pages then come as written.
+    (void)::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 void dropPagesGradually(void *buffer, std::size_t bytes)

@@ -32,4 +32,13 @@ QList<QByteArray> DirectoryNames::toList() const
     return names;
 }
 
+int FileSystem::readDirectoryEntries(const Directory &folder, const TakeEntry &take)
+{
+    DirectoryNames names;
+    const int error = readDirectory(folder, names);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        take(names.shared(i), names.type(i));
+    return error;
+}
+
 } // namespace Platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -23,12 +24,13 @@ namespace Core {
 // drag. An immutable value; two records of the same path are the same item (same id)
 // but compare unequal as soon as any metadata differs. A record is one pointer to
 // shared, never-changing fields, so listings of many thousand records copy and sort
-// cheaply. Folders hold a hundred thousand of them, so the records of one listing live
-// together in one block that holds their fields, their names end to end and the folder
-// path they share: a listing costs a few allocations, not two per entry, and the block
-// goes when the last record of it goes. The path is the folder's path and the name,
-// put together when asked for. Kind texts are shared by every record of the kind; tags
-// and unusual names are kept apart, only where there are any.
+// cheaply. Folders hold a million of them, so the records of one listing live together
+// in one block that holds their fields, their names end to end and the folder path they
+// share: a listing costs a few allocations, not two per entry, and the block goes when
+// the last record of it goes. The path is the folder's path and the name, put together
+// when asked for. A name of ASCII characters, as nearly every name is, is kept a byte a
+// character. Kind texts are shared by every record of the kind; tags and unusual names
+// are kept apart, only where there are any.
 class FileItem
 {
 public:
@@ -96,11 +98,12 @@ public:
     // The file URL; a name that is not UTF-8 keeps its bytes in it.
     QUrl url() const;
     // The name for people: bytes that are not UTF-8 show as replacement characters.
+    // The view is of Latin-1 text for a name of ASCII characters, else of UTF-16 text.
     QString name() const;
-    QStringView nameView() const;
+    QAnyStringView nameView() const;
     // The name as it is on disk (see Platform::PathCodec).
     QString fileName() const;
-    QStringView fileNameView() const;
+    QAnyStringView fileNameView() const;
     // Symbolic links answer for what they point to; isSymbolicLink tells them apart.
     bool isDirectory() const { return r->flags & IsDirectory; }
     // Linux has no bundles that list as one item, so this stays false here.
@@ -201,7 +204,10 @@ private:
         NotDownloaded = 16,
         NamesApart = 32, // the names are not the path's last component
         StatusUnknown = 64,
-        KindFromName = 128 // else the kind is the extra's, or absent without one
+        KindFromName = 128, // else the kind is the extra's, or absent without one
+        HasExtra = 256,
+        WideTail = 512,      // the tail is UTF-16, else one byte a character (ASCII)
+        StatusPending = 1024 // while a listing is read: the status is still to be read
     };
 
     // What few records have: tags, names that differ from the path's end, a kind made
@@ -216,26 +222,27 @@ private:
 
     struct Block;
 
-    // The fields of one record, inside the block of its listing: 64 bytes. The path is
-    // the block's folder followed by the tail, at `tail` among the block's tails (the
-    // name as on disk, for a listed entry).
+    // The fields of one record, inside the block of its listing: 56 bytes, for a million
+    // of them may be held at once. The path is the block's folder followed by the tail,
+    // `tail` bytes into the block's tails (the name as on disk, for a listed entry). The
+    // record is the `index`th of its block, which it finds by that (Block::of).
     struct Record
     {
-        Block *block = nullptr;
-        const Extra *extra = nullptr; // owned by the block
         qint64 size = -1;
         qint64 modified = absentTime;
         qint64 created = absentTime;
         qint64 changed = 0;
         quint64 inode = 0;
         quint32 tail = 0;
-        quint16 tailLength = 0; // a name has at most 255 bytes; longer tails go apart
+        quint32 index = 0;
         quint16 flags = 0;
+        quint8 tailLength = 0; // a name has at most 255 bytes; longer tails go apart
 
-        QStringView tailView() const;
+        Block &block() const;
+        QAnyStringView tailView() const;
     };
     // The longest tail a record holds in place.
-    static constexpr qsizetype maxTailLength = 0xFFFF;
+    static constexpr qsizetype maxTailLength = 0xFF;
 
     static const Record *emptyRecord();
     // A block of one record with these fields and `path` split after `folderLength`
@@ -246,6 +253,8 @@ private:
     void release() const;
 
     explicit FileItem(const Record *record) : r(record) {}
+    // The record's extra, null when it has none.
+    const Extra *extra() const;
 
     const Record *r;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -199,6 +200,13 @@ public:
                                               Directory &directory) = 0;
     // The names of every entry but "." and "..", read whole.
     [[nodiscard]] virtual int readDirectory(const Directory &folder, DirectoryNames &names) = 0;
+    // Hands each entry's name (every entry but "." and "..") and type to `take` as the
+    // folder read gives them, keeping none: a reader that stores the names its own way
+    // reads a folder of a million entries without a second copy of them. A folder that
+    // fails part way hands over what could be read and returns the error. By default
+    // through readDirectory.
+    using TakeEntry = std::function<void(QByteArrayView name, EntryType type)>;
+    [[nodiscard]] virtual int readDirectoryEntries(const Directory &folder, const TakeEntry &take);
     [[nodiscard]] virtual int readLinkAt(const Directory &folder, const QByteArray &name,
                                          QByteArray &target) = 0;
     // Told how many more bytes a copy wrote; answers false to stop it.
