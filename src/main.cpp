@@ -1,7 +1,5 @@
 #include "core/background_pool.h"
 #include "core/user_defaults.h"
-#include "platform/heap_growth.h"
-#include "platform/locale_codeset.h"
 #include "platform/path_codec.h"
 #include "platform/services.h"
 #include "window/application.h"
@@ -10,13 +8,8 @@
 
 int main(int argc, char **argv)
 {
-    Platform::growHeapsInLargeSteps();
-    Platform::ensureUtf8CharacterType();
-    Window::Application::readFontsOnceDisplayed();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    Window::Application::prepareProcess();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setDesktopFileName(QStringLiteral("velmora"));
 
     Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
                                 Core::UserDefaults::standard());

@@ -12,7 +12,6 @@
 
 #include "core/background_pool.h"
 #include "core/user_defaults.h"
-#include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "window/application.h"
 #include "window/main_window.h"
@@ -154,11 +153,8 @@ int main(int argc, char **argv)
     if (!display)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    Platform::ensureUtf8CharacterType();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    Window::Application::prepareProcess();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setDesktopFileName(QStringLiteral("velmora"));
     Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
                                 Core::UserDefaults::standard());
     velmora.start(QCoreApplication::arguments());

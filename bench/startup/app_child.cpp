@@ -5,22 +5,15 @@
 
 #include "core/background_pool.h"
 #include "core/user_defaults.h"
-#include "platform/heap_growth.h"
-#include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "window/application.h"
 
 int main(int argc, char **argv)
 {
     const int rows = qEnvironmentVariableIntValue("BENCH_STARTUP_ROWS");
-    Platform::growHeapsInLargeSteps();
-    Platform::ensureUtf8CharacterType();
-    Window::Application::readFontsOnceDisplayed();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    Window::Application::prepareProcess();
     Bench::PaintReportingApplication app(
         argc, argv, [rows](QObject *receiver) { return Bench::isListShowing(receiver, rows); });
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setDesktopFileName(QStringLiteral("velmora"));
 
     Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
                                 Core::UserDefaults::standard());

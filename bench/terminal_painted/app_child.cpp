@@ -14,8 +14,6 @@
 
 #include "core/background_pool.h"
 #include "core/user_defaults.h"
-#include "platform/heap_growth.h"
-#include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "terminal/emulator.h"
 #include "terminal/ui/terminal_widget.h"
@@ -104,13 +102,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    Platform::growHeapsInLargeSteps();
-    Platform::ensureUtf8CharacterType();
-    Window::Application::readFontsOnceDisplayed();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    Window::Application::prepareProcess();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setDesktopFileName(QStringLiteral("velmora"));
 
     Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
                                 Core::UserDefaults::standard());

@@ -22,6 +22,7 @@
 #include "platform/desktop_apps.h"
 #include "platform/heap_growth.h"
 #include "platform/host_name.h"
+#include "platform/locale_codeset.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/sound.h"
 #include "remote_server/deferred_remote_server.h"
@@ -206,11 +207,16 @@ void prefaultBackingStore(QWidget &window)
 
 } // namespace
 
-void Application::readFontsOnceDisplayed()
+void Application::prepareProcess()
 {
+    Platform::growHeapsInLargeSteps();
+    Platform::ensureUtf8CharacterType();
     // Routines added here run as the application object is made, right after it has
     // connected to the display, which the font list needs.
     qAddPreRoutine(readFontList);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setDesktopFileName(QStringLiteral("velmora"));
 }
 
 void Application::start(const QStringList &arguments)

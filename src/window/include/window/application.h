@@ -56,11 +56,12 @@ public:
     // not waited for: the process ends at once, its settings saved and its shells ended.
     int exec();
 
-    // Called in main before the QApplication is made: the font list is then read on a
-    // worker from the moment the display is connected, while the rest of the toolkit
-    // and the window are made. The first text measured waits for that list; start()
-    // begins reading it where this was not called.
-    static void readFontsOnceDisplayed();
+    // Called in main before the QApplication is made: the heap grows in large steps, the
+    // character type reads UTF-8, the style and the program's names are set, and the
+    // font list is read on a worker from the moment the display is connected, while the
+    // rest of the toolkit and the window are made. The first text measured waits for that
+    // list; start() begins reading it where this was not called.
+    static void prepareProcess();
 
     const AppServices &services() const { return m_services; }
     QList<Ui::MainWindow *> windows() const;
