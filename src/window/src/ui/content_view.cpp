@@ -92,7 +92,8 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
       m_tabs(&windowTabs.model()), m_state(&windowTabs.state()),
       m_sessions(services.parts.makeTerminalSessions())
 {
-    Q_ASSERT(services.defaults && services.directories && services.parts.makeTerminalPane);
+    Q_ASSERT(services.defaults && services.directories && services.selection &&
+             services.parts.makeTerminalPane);
     setObjectName(QStringLiteral("contentView"));
     if (!m_services.parts.makeBrowserView)
         m_services.parts.makeBrowserView = browserMaker(m_services);

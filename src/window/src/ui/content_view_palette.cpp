@@ -104,7 +104,7 @@ void ContentView::showPalette()
     Palette::PaletteInputs in;
     in.activeFolder = m_state->activeFolder();
     in.activeRootId = m_state->activeRootId();
-    in.selection = Core::FileSelectionStore::shared().urls();
+    in.selection = m_services.selection->urls();
     if (m_services.customActions)
         in.customActions = m_services.customActions->actions();
     in.categories = m_services.directories->categories();
@@ -129,7 +129,7 @@ void ContentView::showPalette()
     auto model = std::make_unique<Palette::PaletteModel>(
         Palette::staticPaletteCommands(in, actions, Palette::PaletteFileFacts::fromDisk()),
         std::move(folders), std::move(fallback), usage);
-    model->onBeginMove = [] { return Core::FileSelectionStore::shared().urls(); };
+    model->onBeginMove = [selection = m_services.selection] { return selection->urls(); };
     model->onMove = [this](const QList<QUrl> &files, const QUrl &folder) {
         QStringList paths;
         for (const QUrl &url : files)
