@@ -19,6 +19,24 @@ namespace {
 
 QStringList s_log;
 
+// A pane that is only a container: no sessions, nothing typed.
+class ContainerPane : public Window::TerminalPaneHandle
+{
+public:
+    explicit ContainerPane(QWidget *container) : m_container(container) {}
+
+    QWidget *widget() const override { return m_container; }
+    void show(const Window::TerminalPaneState &) override {}
+    bool sendText(const Window::TerminalPaneState &, const QString &) override { return true; }
+    void clear(const Window::TerminalPaneState &) override {}
+    bool holdsSession(const QString &) const override { return false; }
+    void keepTabs(const QSet<QUuid> &) override {}
+    void offerResumeWork(QWidget *, std::function<void(const QString &)>) override {}
+
+private:
+    QWidget *m_container;
+};
+
 void keepPaneFocusLog(QtMsgType, const QMessageLogContext &context, const QString &message)
 {
     if (QByteArray(context.category) == "com.tessaline.app.pane-focus")
@@ -102,10 +120,7 @@ void TestTerminalPane::focusingTheTerminalTriesSixTimes()
     m_fixture->services.parts.makeTerminalPane = [&](QWidget *parent, App::TerminalActivitySource &,
                                                      std::function<void()>) {
         container = new QWidget(parent);
-        Window::TerminalPaneHandle handle;
-        handle.widget = container;
-        handle.show = [](const Window::TerminalPaneState &) {};
-        return handle;
+        return std::make_unique<ContainerPane>(container);
     };
     m_window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
     QVERIFY(WindowFixture::activate(m_window.get()));

@@ -100,22 +100,11 @@ void prepareFirstWindowSymbols()
 } // namespace
 
 Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
-    : QObject(parent), m_platform(std::move(platform)), m_defaults(defaults)
+    : QObject(parent), m_platform(std::move(platform)), m_defaults(defaults),
+      m_services(appServicesOver(m_platform))
 {
     m_services.center = &m_center;
     m_services.defaults = &m_defaults;
-    m_services.appearance = m_platform.appearance.get();
-    m_services.notifications = m_platform.notifications.get();
-    m_services.launcherBadge = m_platform.launcherBadge.get();
-    m_services.inputSources = m_platform.inputSources.get();
-    m_services.fileSystem = m_platform.fileSystem.get();
-    m_services.trash = m_platform.trash.get();
-    m_services.workspace = m_platform.workspace.get();
-    m_services.applications = m_platform.applications.get();
-    m_services.extendedAttributes = m_platform.extendedAttributes.get();
-    m_services.keyboardState = m_platform.keyboardState.get();
-    m_services.sound = m_platform.sound.get();
-    m_services.volumes = m_platform.volumes.get();
     m_services.folderChooser = &m_folderChooser;
     m_services.quitting = m_quitStop.get_token();
 }

@@ -5,7 +5,6 @@
 #include "commands/browser_panels.h"
 #include "core/archives.h"
 #include "core/duplicate_finder.h"
-#include "core/file_list_cache.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
 #include "core/folder_size.h"
@@ -13,7 +12,6 @@
 #include "core/notification_center.h"
 #include "core/opening.h"
 #include "core/quick_file_actions.h"
-#include "core/selection_store.h"
 #include "core/sibling_app.h"
 #include "core/thumbnail_maker.h"
 #include "core/thumbnailer.h"
@@ -64,7 +62,7 @@ struct SharedPictures
     explicit SharedPictures(const AppServices &s)
     {
         Core::ThumbnailOptions options;
-        options.shared = Core::SharedThumbnailPlaces::standard();
+        options.shared = s.thumbnailPlaces;
         options.stop = s.quitting;
         if (s.fileSystem)
             thumbnailer = std::make_unique<Core::Thumbnailer>(
@@ -192,8 +190,8 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.watchHub = s.folderWatchHub;
     b.center = s.center;
     b.defaults = s.defaults;
-    b.cache = &Core::FileListCache::shared();
-    b.selectionStore = &Core::FileSelectionStore::shared();
+    b.cache = s.fileListCache;
+    b.selectionStore = s.selection;
     b.recentFiles = s.recentFiles;
     b.recentDirectories = s.recentDirectories;
     b.smartFolders = s.smartFolders;

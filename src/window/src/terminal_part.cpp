@@ -237,8 +237,8 @@ void resumeWork(Terminal::TerminalSessionStore &store,
     }
 }
 
-void offerResumeWork(Terminal::TerminalSessionStore &store, Core::UserDefaults &defaults,
-                     QWidget *window, std::function<void(const QString &)> bringOnScreen)
+void presentResumeWork(Terminal::TerminalSessionStore &store, Core::UserDefaults &defaults,
+                       QWidget *window, std::function<void(const QString &)> bringOnScreen)
 {
     const QSet<QString> toolNames = store.userToolNames();
     QList<Terminal::ResumeWorkEntry> saved = Terminal::ResumeWork::loadAll(defaults, toolNames);
@@ -254,11 +254,54 @@ void offerResumeWork(Terminal::TerminalSessionStore &store, Core::UserDefaults &
         {}, window);
 }
 
+// The pane of the terminal subsystem, over the window's session store.
+class StorePane : public TerminalPaneHandle
+{
+public:
+    StorePane(Terminal::Ui::TerminalPane *pane, Terminal::TerminalSessionStore *store,
+              Core::UserDefaults *defaults)
+        : m_pane(pane), m_store(store), m_defaults(defaults)
+    {
+    }
+
+    QWidget *widget() const override { return m_pane; }
+    void show(const TerminalPaneState &state) override
+    {
+        m_pane->display(state.tabId, state.folder, state.browserFolder);
+    }
+    bool sendText(const TerminalPaneState &state, const QString &text) override
+    {
+        auto *view = shownView(*m_pane, state);
+        return !view || view->session().bridge().typeText(text);
+    }
+    void clear(const TerminalPaneState &state) override
+    {
+        if (auto *view = shownView(*m_pane, state))
+            clearView(*view);
+    }
+    bool holdsSession(const QString &path) const override
+    {
+        return m_store->existingSession(path) != nullptr;
+    }
+    void keepTabs(const QSet<QUuid> &tabs) override { m_store->closeTabs(tabs); }
+    void offerResumeWork(QWidget *window,
+                         std::function<void(const QString &)> bringOnScreen) override
+    {
+        presentResumeWork(*m_store, *m_defaults, window, std::move(bringOnScreen));
+    }
+
+private:
+    Terminal::Ui::TerminalPane *m_pane;
+    Terminal::TerminalSessionStore *m_store;
+    Core::UserDefaults *m_defaults;
+};
+
 // The view's settings come from the shared font and theme; the pane applies their
 // changes to its open views.
-TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &shared,
-                            Core::UserDefaults *defaults, Platform::Sound *sound, QWidget *parent,
-                            App::TerminalActivitySource &sessions, std::function<void()> onSync)
+std::unique_ptr<TerminalPaneHandle> makePane(const std::shared_ptr<SharedTerminalServices> &shared,
+                                             Core::UserDefaults *defaults, Platform::Sound *sound,
+                                             QWidget *parent, App::TerminalActivitySource &sessions,
+                                             std::function<void()> onSync)
 {
     auto *activity = dynamic_cast<StoreActivity *>(&sessions);
     Q_ASSERT(activity);
@@ -273,28 +316,7 @@ TerminalPaneHandle makePane(const std::shared_ptr<SharedTerminalServices> &share
     paneServices.onSync = std::move(onSync);
     paneServices.keyboard = shared->keyboard;
     auto *pane = new Terminal::Ui::TerminalPane(std::move(paneServices), parent);
-    TerminalPaneHandle handle;
-    handle.widget = pane;
-    handle.show = [pane](const TerminalPaneState &state) {
-        pane->display(state.tabId, state.folder, state.browserFolder);
-    };
-    handle.sendText = [pane](const TerminalPaneState &state, const QString &text) {
-        auto *view = shownView(*pane, state);
-        return !view || view->session().bridge().typeText(text);
-    };
-    handle.clear = [pane](const TerminalPaneState &state) {
-        if (auto *view = shownView(*pane, state))
-            clearView(*view);
-    };
-    handle.holdsSession = [store](const QString &path) {
-        return store->existingSession(path) != nullptr;
-    };
-    handle.keepTabs = [store](const QSet<QUuid> &tabs) { store->closeTabs(tabs); };
-    handle.offerResumeWork = [store, defaults](QWidget *window,
-                                               std::function<void(const QString &)> bringOnScreen) {
-        offerResumeWork(*store, *defaults, window, std::move(bringOnScreen));
-    };
-    return handle;
+    return std::make_unique<StorePane>(pane, store, defaults);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shared_thumbnails.h"
 #include "window/window_parts.h"
 
 #include <chrono>
@@ -8,6 +9,8 @@
 
 namespace Core {
 class AppTheme;
+class FileListCache;
+class FileSelectionStore;
 class FolderWatchHub;
 class LocaleSettings;
 class MoveDestinationStore;
@@ -30,6 +33,7 @@ class Sound;
 class Volumes;
 class Trash;
 class Workspace;
+struct Services;
 } // namespace Platform
 
 namespace Palette {
@@ -100,6 +104,12 @@ struct AppServices
     Platform::Sound *sound = nullptr;
     // The mounted volumes the sidebar lists.
     Platform::Volumes *volumes = nullptr;
+    // The listings every browser lends the next one of the same folder, the items last
+    // selected in any browser (the palette moves them), and where the desktop keeps the
+    // thumbnails it shares between programs.
+    Core::FileListCache *fileListCache = nullptr;
+    Core::FileSelectionStore *selection = nullptr;
+    Core::SharedThumbnailPlaces thumbnailPlaces;
     // The process's one queue of folder events, shared by every browser's watcher.
     // Absent, browsers do not watch their folders.
     Core::FolderWatchHub *folderWatchHub = nullptr;
@@ -125,5 +135,11 @@ struct AppServices
         return clock ? clock : WindowClock(&std::chrono::steady_clock::now);
     }
 };
+
+// The services every window reads from the platform, with the process's one listing
+// cache, selection and thumbnail places: the one place they are put together, for the
+// application and for the tests' windows alike. The stores, the command centre and the
+// parts are the caller's to add; `platform` outlives what is returned.
+AppServices appServicesOver(const Platform::Services &platform);
 
 } // namespace Window

@@ -52,22 +52,27 @@ struct TerminalPaneState
 
 // The terminal pane of a window, made once and told each time what it shows. The
 // commands type into and clear the terminal of the state's folder, starting its shell
-// when missing; holdsSession tells whether the window's store has a folder's session;
-// keepTabs hands the store the tabs that still exist, so that the idle sessions of
-// closed tabs end.
-struct TerminalPaneHandle
+// when missing. The terminal subsystem gives the one implementation; tests give fakes.
+class TerminalPaneHandle
 {
-    QWidget *widget = nullptr;
-    std::function<void(const TerminalPaneState &)> show;
+public:
+    virtual ~TerminalPaneHandle() = default;
+
+    // The pane's widget, a child of the parent it was made with.
+    virtual QWidget *widget() const = 0;
+    virtual void show(const TerminalPaneState &state) = 0;
     // False when the text was refused (it holds a control character).
-    std::function<bool(const TerminalPaneState &, const QString &text)> sendText;
-    std::function<void(const TerminalPaneState &)> clear;
-    std::function<bool(const QString &path)> holdsSession;
-    std::function<void(const QSet<QUuid> &tabs)> keepTabs;
+    virtual bool sendText(const TerminalPaneState &state, const QString &text) = 0;
+    virtual void clear(const TerminalPaneState &state) = 0;
+    // Whether the window's store has a session for the folder.
+    virtual bool holdsSession(const QString &path) const = 0;
+    // Hands the store the tabs that still exist, so that the idle sessions of closed
+    // tabs end.
+    virtual void keepTabs(const QSet<QUuid> &tabs) = 0;
     // Offers the work saved at the last quit over `window`; for the chosen folders the
     // shells start and type their commands, then `bringOnScreen` gets the first folder.
-    std::function<void(QWidget *window, std::function<void(const QString &)> bringOnScreen)>
-        offerResumeWork;
+    virtual void offerResumeWork(QWidget *window,
+                                 std::function<void(const QString &)> bringOnScreen) = 0;
 };
 
 // The makers of the window's parts that other subsystems provide: a tab's browser, the
@@ -81,8 +86,8 @@ struct WindowParts
     std::function<QWidget *(const BrowserViewContext &, QWidget *parent)> makeBrowserView;
     // The pane shows the sessions of the window's store, made before it by
     // makeTerminalSessions.
-    std::function<TerminalPaneHandle(QWidget *parent, App::TerminalActivitySource &sessions,
-                                     std::function<void()> onSync)>
+    std::function<std::unique_ptr<TerminalPaneHandle>(
+        QWidget *parent, App::TerminalActivitySource &sessions, std::function<void()> onSync)>
         makeTerminalPane;
     // One session store per window, owned by the window.
     std::function<std::unique_ptr<App::TerminalActivitySource>()> makeTerminalSessions;

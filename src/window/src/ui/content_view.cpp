@@ -5,41 +5,33 @@
 #include "core/background_pool.h"
 #include "core/file_operation_queue.h"
 #include "core/file_ops.h"
-#include "core/folder_watcher.h"
 #include "core/localized_text.h"
 #include "core/notification_center.h"
-#include "core/opening.h"
-#include "core/sibling_app.h"
 #include "core/stale_partials.h"
 #include "core/tab_chrome.h"
 #include "core/user_defaults.h"
-#include "palette/folder_searcher.h"
-#include "palette/palette_usage_store.h"
-#include "palette/ui/palette_overlay.h"
 #include "platform/appearance.h"
-#include "platform/desktop_apps.h"
 #include "platform/file_system.h"
 #include "platform/sound.h"
 #include "platform/volumes.h"
 #include "platform/workspace.h"
 #include "remote_server/remote_server.h"
-#include "sidebar/cloud_status.h"
 #include "sidebar/directory_store.h"
-#include "sidebar/obsidian_vaults.h"
-#include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_view.h"
 #include "ui/edit_commands.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
-#include "ui/missing_folder_page.h"
 #include "ui/operation_row.h"
+#include "ui/palette_host.h"
 #include "ui/shared_icon_style.h"
-#include "ui/sidebar_column.h"
+#include "ui/tab_content_stack.h"
 #include "ui/tab_drops.h"
 #include "ui/tab_strip.h"
 #include "ui/terminal_pane_controller.h"
-#include "ui/volumes_section.h"
+#include "ui/window_commands.h"
 #include "ui/window_settings.h"
+#include "ui/window_sidebar.h"
+#include "ui/window_terminal.h"
 #include "ui/window_toolbar.h"
 #include "window/browser_part.h"
 #include "window/folder_chooser.h"
@@ -49,7 +41,6 @@
 #include <QDir>
 #include <QFrame>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -65,6 +56,10 @@ namespace {
 // Long enough for a large folder's rows to be painted after the window's first paint,
 // and far shorter than the time before anyone presses Space in a new window.
 constexpr auto previewPreparationDelay = std::chrono::milliseconds(300);
+
+// The palette's Ask AI entry gives the terminal the focus; its view may only be made on
+// a later turn of the event loop.
+constexpr int terminalFocusRetries = 5;
 
 QString newTabTitle()
 {
@@ -90,24 +85,30 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
       m_operations(new Core::FileOperationQueue(Core::FileOperationQueue::threadRunner(),
                                                 services.windowClock(), this)),
       m_tabs(&windowTabs.model()), m_state(&windowTabs.state()),
-      m_sessions(services.parts.makeTerminalSessions())
+      m_terminal(std::make_unique<WindowTerminal>(
+          services, windowTabs.model(), windowTabs.state(),
+          WindowTerminal::Hooks{[this] { showTerminal(); },
+                                [this](const QString &path) { openDirectory(path); }},
+          this))
 {
-    Q_ASSERT(services.defaults && services.directories && services.parts.makeTerminalPane);
+    Q_ASSERT(services.defaults && services.directories && services.selection &&
+             services.parts.makeTerminalPane);
     setObjectName(QStringLiteral("contentView"));
     if (!m_services.parts.makeBrowserView)
         m_services.parts.makeBrowserView = browserMaker(m_services);
-    m_tabs->setFolderBusyPredicate([sessions = m_sessions.get()](const QString &folder) {
+    m_tabs->setFolderBusyPredicate([sessions = &m_terminal->sessions()](const QString &folder) {
         return sessions->isFolderBusy(folder);
     });
     KeyMonitorFilter::install({m_services.parts.isPreviewVisible, m_services.parts.closePreview});
     // The shown folder's browser comes first, so that its folder is read while the rest
     // of the window is made; it is placed in the window with the tab content below.
-    refreshBrowser();
+    m_tabContent = new TabContentStack(m_services, *m_tabs, *m_state);
     buildLayout();
     makePaneController();
     makeTabDrops();
+    makePaletteHost();
     connectModels();
-    observeCommands();
+    m_commands = new WindowCommands(m_services, *this);
     new EditCommands(*this, *m_services.center, this);
     refreshTabs();
     refreshTabContent();
@@ -124,7 +125,7 @@ void ContentView::buildLayout()
     m_columns->setChildrenCollapsible(false);
     m_columns->setHandleWidth(1);
     makeSidebar();
-    m_columns->addWidget(m_sidebar);
+    m_columns->addWidget(m_sidebar->column());
 
     m_detail = new QSplitter(Qt::Horizontal);
     m_detail->setObjectName(QStringLiteral("detail"));
@@ -133,13 +134,7 @@ void ContentView::buildLayout()
     m_browserColumn = buildBrowserColumn();
     m_browserColumn->setMinimumWidth(App::minimumBrowserWidth);
     m_detail->addWidget(m_browserColumn);
-    m_terminal = m_services.parts.makeTerminalPane(this, *m_sessions, [this] {
-        m_tabs->setActiveTerminalPath(Core::standardizedPath(m_state->activeFolder()));
-    });
-    m_terminalPane = m_terminal.widget;
-    m_terminalPane->setMinimumWidth(App::minimumTerminalPaneWidth);
-    m_terminalPane->hide();
-    m_detail->addWidget(m_terminalPane);
+    m_detail->addWidget(m_terminal->makePane());
     // The browser takes every change of the window's width; the pane keeps its own.
     m_detail->setStretchFactor(0, 1);
     m_detail->setStretchFactor(1, 0);
@@ -155,99 +150,62 @@ void ContentView::buildLayout()
 
 void ContentView::makeSidebar()
 {
-    if (!m_services.sidebarDialogs)
-        m_ownSidebarDialogs = std::make_unique<Sidebar::StandardSidebarDialogs>();
-    Sidebar::SidebarEnvironment env;
-    env.directories = m_services.directories;
-    env.tabs = m_tabs;
-    env.defaults = m_services.defaults;
-    env.pinned = m_services.pinnedFiles;
-    env.shelf = m_services.shelf;
-    env.recentFiles = m_services.recentFiles;
-    env.recentDirectories = m_services.recentDirectories;
-    env.smartFolders = m_services.smartFolders;
-    env.center = m_services.center;
-    env.vaults = m_services.vaults;
-    m_fileIcons = std::make_unique<Core::FileIconCache>(*m_services.workspace);
-    env.fileIcons = m_fileIcons.get();
-    env.dialogs = m_services.sidebarDialogs ? m_services.sidebarDialogs : m_ownSidebarDialogs.get();
-    // Files dropped on a folder row move with the application's file operations, which
-    // never replace an existing item.
-    env.mover.canMove = [services = m_services](const QStringList &items, const QString &folder) {
-        Core::FileOps ops(
-            {*services.fileSystem, *services.trash, services.moveDestinations, services.center});
-        return ops.canMoveItems(items, folder);
-    };
-    // The items move as one batch of the window; a failure beeps when it is done.
-    env.mover.move = [this](const QStringList &items, const QString &folder) {
-        return moveInBatch(items, folder, Qt::MoveAction);
-    };
-    env.mover.copy = [this](const QStringList &items, const QString &folder) {
-        return moveInBatch(items, folder, Qt::CopyAction);
-    };
-    env.clock = m_services.windowClock();
-    env.chooseFolders = [this](QWidget *parent, const Sidebar::FolderRequest &request) {
-        if (!m_services.folderChooser && !m_ownFolderChooser)
-            m_ownFolderChooser = std::make_unique<DialogFolderChooser>();
-        FolderChooser &chooser =
-            m_services.folderChooser ? *m_services.folderChooser : *m_ownFolderChooser;
-        return chooser.chooseFolders(parent,
-                                     {request.message, request.prompt, request.startFolder, true});
-    };
-    env.openDirectory = [this](const QString &path) { openDirectory(path); };
-    env.openFile = [workspace = m_services.workspace](const QString &path) {
-        workspace->openUrl(QUrl::fromLocalFile(path));
-    };
-    env.reveal = [workspace = m_services.workspace](const QString &path) {
-        workspace->reveal({path});
-    };
-    env.openInObsidian = [services = m_services](const QString &path) {
-        if (!Core::openInObsidian(*services.workspace, path))
-            services.sound->beep();
-    };
-    env.obsidianAppIcon = [] { return Platform::urlSchemeHandlerIcon(QStringLiteral("obsidian")); };
-    env.isSiblingAppInstalled = &Core::SiblingApp::isInstalled;
-    env.openInSiblingApp = &Core::SiblingApp::openFolder;
-    if (m_services.folderWatchHub)
-        env.makeFolderWatcher = [services = m_services] {
-            return std::make_unique<Core::DirectoryWatcher>(
-                *services.folderWatchHub, *services.center, services.windowClock(),
-                services.fileSystem);
-        };
-    m_sidebarView = new Sidebar::Ui::SidebarView(std::move(env));
-    m_volumes = new VolumesSection(*m_services.volumes, *m_services.defaults, *m_services.sound);
-    connect(m_volumes, &VolumesSection::revealRequested, this,
-            [this](const QString &root) { m_services.workspace->reveal({root}); });
-    m_sidebarView->setVolumesSection(m_volumes);
-    m_sidebar = new SidebarColumn(m_sidebarView);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive)
-                    return;
-                refreshCloudLocations();
-                reloadVaults();
-            });
+    WindowSidebar::Hooks hooks;
+    hooks.openDirectory = [this](const QString &path) { openDirectory(path); };
+    hooks.moveItems = [this](const QStringList &items, const QString &folder,
+                             Qt::DropAction action) { return moveInBatch(items, folder, action); };
+    hooks.folderChooser = [this]() -> FolderChooser & { return folderChooser(); };
+    m_sidebar = new WindowSidebar(m_services, *m_tabs, std::move(hooks), this);
+}
+
+FolderChooser &ContentView::folderChooser()
+{
+    if (m_services.folderChooser)
+        return *m_services.folderChooser;
+    if (!m_ownFolderChooser)
+        m_ownFolderChooser = std::make_unique<DialogFolderChooser>();
+    return *m_ownFolderChooser;
 }
 
 void ContentView::refreshCloudLocations()
 {
-    m_sidebarView->setCloudLocations(Sidebar::CloudStatus::locations(QDir::homePath()));
+    m_sidebar->refreshCloudLocations();
 }
 
 void ContentView::reloadVaults()
 {
-    if (m_services.vaults)
-        m_services.vaults->reload();
+    m_sidebar->reloadVaults();
+}
+
+Sidebar::Ui::SidebarView &ContentView::sidebarView()
+{
+    return m_sidebar->view();
 }
 
 void ContentView::makePaneController()
 {
     TerminalPaneController::Hooks hooks;
     hooks.hasActiveTab = [this] { return m_tabs->activeTab() != nullptr; };
-    hooks.refreshPane = [this] { refreshTerminalPane(); };
+    hooks.refreshPane = [this] { m_terminal->refreshPane(); };
     m_pane = new TerminalPaneController(
-        PaneSides{this, m_browserColumn, m_tabContent, m_terminalPane}, *m_detail,
+        PaneSides{this, m_browserColumn, m_tabContent, m_terminal->pane()}, *m_detail,
         *m_services.defaults, m_services.windowClock(), std::move(hooks), this);
+}
+
+void ContentView::makePaletteHost()
+{
+    PaletteHost::Hooks hooks;
+    hooks.openDirectory = [this](const QString &folder) { openDirectory(folder); };
+    hooks.moveItems = [this](const QStringList &paths, const QString &folder) {
+        return moveInBatch(paths, folder, Qt::MoveAction);
+    };
+    hooks.focusTerminal = [this] { m_pane->focus().focusTerminal(terminalFocusRetries); };
+    m_palette = new PaletteHost(m_services, *m_tabs, *m_state, std::move(hooks), this);
+}
+
+void ContentView::showPalette()
+{
+    m_palette->show();
 }
 
 int ContentView::moveInBatch(const QStringList &paths, const QString &destination,
@@ -307,13 +265,8 @@ QWidget *ContentView::buildBrowserColumn()
     m_tabDivider->setFrameShadow(QFrame::Plain);
     m_tabDivider->setForegroundRole(QPalette::Mid);
     layout->addWidget(m_tabDivider);
-    m_tabContent = new QStackedWidget;
-    // The browser made ahead is the first page, so that the launcher behind it is never
-    // shown and makes nothing.
-    if (m_browser)
-        m_tabContent->addWidget(m_browser);
     m_launcher = new FolderLauncher(*m_services.directories, *m_services.workspace);
-    m_tabContent->addWidget(m_launcher);
+    m_tabContent->addLauncher(m_launcher);
     layout->addWidget(m_tabContent, 1);
     layout->addWidget(new OperationRow(*m_operations, m_services.windowClock()));
     return column;
@@ -325,8 +278,8 @@ void ContentView::connectModels()
         refreshTabs();
         refreshTabContent();
         refreshToolbarAndTitle();
-        refreshTerminalPane();
-        releaseClosedTabSessions();
+        m_terminal->refreshPane();
+        m_terminal->releaseClosedTabSessions();
     });
     connect(m_tabs, &App::BrowserTabsModel::activeTabChanged, this, [this] {
         refreshTabs();
@@ -340,7 +293,7 @@ void ContentView::connectModels()
         refreshTabContent();
         refreshToolbarAndTitle();
     });
-    connect(m_sessions.get(), &App::TerminalActivitySource::activitiesChanged, this,
+    connect(&m_terminal->sessions(), &App::TerminalActivitySource::activitiesChanged, this,
             &ContentView::refreshTabs);
     if (m_services.theme)
         connect(m_services.theme, &Core::AppTheme::presetIDChanged, this,
@@ -372,7 +325,6 @@ void ContentView::connectModels()
         [this](const Core::RegisteredDirectory &folder) { m_tabs->showRegisteredFolder(folder); });
     connect(m_launcher, &FolderLauncher::addFolderRequested, this,
             &ContentView::addRegisteredFolders);
-    connect(m_volumes, &VolumesSection::openRequested, this, &ContentView::openDirectory);
     connect(m_toolbar, &WindowToolbar::revealRequested, this, [this] {
         const App::BrowserTab *active = m_tabs->activeTab();
         if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
@@ -419,7 +371,7 @@ void ContentView::changeEvent(QEvent *event)
         applyThemeColors();
     } else if (event->type() == QEvent::LanguageChange) {
         refreshTabs();
-        refreshTerminalPane();
+        m_terminal->refreshPane();
         m_launcher->rebuild();
     }
     QWidget::changeEvent(event);
@@ -439,7 +391,7 @@ void ContentView::refreshTabs()
         items.append({tab.id, m_state->tabTitle(tab).value_or(newTabTitle()),
                       App::MainWindowState::tabHelp(tab), active == tab.id,
                       m_drops->dropTarget() == tab.id,
-                      key ? m_sessions->activity(*key) : App::TerminalActivity::Idle});
+                      key ? m_terminal->sessions().activity(*key) : App::TerminalActivity::Idle});
     }
     m_tabStrip->setItems(items);
     // A single tab needs no strip.
@@ -450,94 +402,37 @@ void ContentView::refreshTabs()
 
 void ContentView::refreshTabContent()
 {
-    const std::optional<QString> missing = refreshBrowser();
-    if (m_browser) {
-        if (m_tabContent->indexOf(m_browser) < 0)
-            m_tabContent->addWidget(m_browser);
-        m_tabContent->setCurrentWidget(m_browser);
-        return;
-    }
-    if (!missing) {
-        m_tabContent->setCurrentWidget(m_launcher);
-        return;
-    }
-    MissingFolderPage *page = missingFolderPage();
-    page->setFolder(*missing);
-    m_tabContent->setCurrentWidget(page);
+    m_tabContent->refresh();
 }
 
-// The page is made on first need: even hidden behind the browser, the stack would
-// measure its title, loading a font that nothing else in the window uses.
-MissingFolderPage *ContentView::missingFolderPage()
+void ContentView::showTabs(const QList<App::ShowTab> &tabs, bool showInfo)
 {
-    if (!m_missingFolder) {
-        m_missingFolder = new MissingFolderPage;
-        m_tabContent->addWidget(m_missingFolder);
-    }
-    return m_missingFolder;
+    m_tabContent->openTabs(tabs, showInfo);
 }
 
-// Makes the browser of the active tab, fresh for another tab or another root, without
-// placing it; none when the tab has no folder or its folder is missing (answered).
-std::optional<QString> ContentView::refreshBrowser()
+void ContentView::promptGoToFolder()
 {
-    const App::BrowserTab *active = m_tabs->activeTab();
-    const auto root = active ? m_state->rootOf(*active) : std::nullopt;
-    const auto missing = active ? m_state->missingFolder(*active) : std::nullopt;
-    if (!root || missing) {
-        dropBrowser();
-        m_browserTabId.reset();
-        m_browserRootId.reset();
-        return missing;
-    }
-    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id &&
-        m_browserRootPath == root->path)
-        return std::nullopt;
-    dropBrowser();
-    m_browser = m_services.parts.makeBrowserView(browserContext(*active, *root), nullptr);
-    markFileList(m_browser);
-    m_browserTabId = active->id;
-    m_browserRootId = root->id;
-    m_browserRootPath = root->path;
-    return std::nullopt;
+    m_commands->promptGoToFolder();
 }
 
-// The browser may be the one whose call led here (a rename of its own root, its
-// watcher's report), so it goes once control is back in the event loop.
-void ContentView::dropBrowser()
+void ContentView::runSmartFolder(const Core::SmartFolder &folder)
 {
-    if (!m_browser)
-        return;
-    m_tabContent->removeWidget(m_browser);
-    m_browser->hide();
-    m_browser->deleteLater();
-    m_browser = nullptr;
+    m_commands->runSmartFolder(folder);
 }
 
-BrowserViewContext ContentView::browserContext(const App::BrowserTab &tab,
-                                               const Core::RegisteredDirectory &root)
+void ContentView::reloadFolder()
 {
-    BrowserViewContext context;
-    context.tabs = m_tabs;
-    context.root = root;
-    context.tabId = tab.id;
-    const QUuid id = tab.id;
-    const QString rootPath = root.path;
-    context.currentFolder = [tabs = m_tabs, id, rootPath] {
-        const App::BrowserTab *t = tabs->tab(id);
-        return t && t->currentPath ? *t->currentPath : rootPath;
-    };
-    context.setCurrentFolder = [tabs = m_tabs, id](const QString &folder) {
-        tabs->setCurrentPath(folder, id);
-    };
-    context.duplicateScope = tab.duplicateScope;
-    context.folderSizeScope = tab.folderSizeScope;
-    if (tab.currentPath) {
-        const Reveal reveal = m_reveals.take(*tab.currentPath);
-        context.reveal = reveal.paths;
-        context.revealInfo = reveal.showInfo;
-    }
-    return context;
+    m_commands->reloadFolder();
+}
+
+QWidget *ContentView::terminalPane() const
+{
+    return m_terminal->pane();
+}
+
+QList<App::RunningProgram> ContentView::runningPrograms() const
+{
+    return m_terminal->sessions().runningPrograms();
 }
 
 void ContentView::refreshToolbarAndTitle()
@@ -560,8 +455,7 @@ void ContentView::closeTabOrWindow(const QUuid &id)
 
 void ContentView::toggleSidebar()
 {
-    m_sidebarHidden = !m_sidebarHidden;
-    m_sidebar->setVisible(!m_sidebarHidden);
+    m_sidebar->toggle();
 }
 
 void ContentView::showTerminal()
@@ -574,45 +468,18 @@ void ContentView::toggleTerminal()
     m_pane->toggleTerminal();
 }
 
-void ContentView::refreshTerminalPane()
-{
-    const App::BrowserTab *active = m_tabs->activeTab();
-    if (!active || !m_terminalPane->isVisibleTo(this) || !m_terminal.show)
-        return;
-    m_terminal.show(terminalPaneState());
-}
-
-// The sessions of closed tabs end once their shell has nothing to do; a session with
-// work keeps running and stays in the pane's list. Only a change of the tab list
-// counts: a tab moving to another folder lets go of its session by itself.
-void ContentView::releaseClosedTabSessions()
-{
-    QList<QUuid> ids;
-    for (const App::BrowserTab &tab : m_tabs->tabs())
-        ids.append(tab.id);
-    if (ids == m_tabIds)
-        return;
-    m_tabIds = ids;
-    if (m_terminal.keepTabs)
-        m_terminal.keepTabs(QSet<QUuid>(ids.cbegin(), ids.cend()));
-}
-
 void ContentView::refreshVolumes()
 {
     // Asking loads the desktop's volume services the first time, and loading a library
     // holds up every other thread's use of memory: before the window's first paint that
     // delays the paint, so the first paint asks instead.
     if (m_painted)
-        m_volumes->refresh();
+        m_sidebar->refreshVolumes();
 }
 
 void ContentView::addRegisteredFolders(const QUuid &category)
 {
-    if (!m_services.folderChooser && !m_ownFolderChooser)
-        m_ownFolderChooser = std::make_unique<DialogFolderChooser>();
-    FolderChooser &chooser =
-        m_services.folderChooser ? *m_services.folderChooser : *m_ownFolderChooser;
-    const QStringList folders = chooser.chooseFolders(window(), registerFoldersRequest());
+    const QStringList folders = folderChooser().chooseFolders(window(), registerFoldersRequest());
     if (folders.isEmpty())
         return;
     for (const QString &folder : folders)
@@ -636,7 +503,7 @@ bool ContentView::event(QEvent *event)
         this,
         [this] {
             removeStalePartialsOnce();
-            m_volumes->refresh();
+            m_sidebar->refreshVolumes();
             if (auto *style = dynamic_cast<SharedIconStyle *>(QApplication::style()))
                 style->loadImageFormatPlugins();
         },
@@ -653,7 +520,7 @@ bool ContentView::event(QEvent *event)
 App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()
 {
     App::MainWindowState::FirstShownSteps steps;
-    steps.isFolderBusy = [sessions = m_sessions.get()](const QString &folder) {
+    steps.isFolderBusy = [sessions = &m_terminal->sessions()](const QString &folder) {
         return sessions->isFolderBusy(folder);
     };
     steps.refreshVolumes = [this] { refreshVolumes(); };
@@ -661,16 +528,13 @@ App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()
     steps.reloadVaults = [this] { reloadVaults(); };
     // Every window's session store joins the terminals remote access serves; the
     // terminal subsystem's store is also its terminal source.
-    steps.offerResumeWork = [this] {
-        if (m_terminal.offerResumeWork)
-            m_terminal.offerResumeWork(
-                window(), [this](const QString &path) { bringResumedFolderOnScreen(path); });
-    };
+    steps.offerResumeWork = [this] { m_terminal->offerResumeWork(); };
     if (m_services.remoteServer) {
         steps.connectRemoteServer = [this] {
+            App::TerminalActivitySource *sessions = &m_terminal->sessions();
             Remote::Server::connectRemoteServer(
-                *m_services.remoteServer,
-                dynamic_cast<Core::RemoteTerminalSource *>(m_sessions.get()), m_sessions.get());
+                *m_services.remoteServer, dynamic_cast<Core::RemoteTerminalSource *>(sessions),
+                sessions);
         };
     }
     return steps;

@@ -82,12 +82,21 @@ struct WindowFixture
     std::unique_ptr<Core::UserDefaults> defaults;
     std::unique_ptr<Sidebar::DirectoryStore> store;
     std::unique_ptr<Core::AppTheme> theme;
-    Window::AppServices services;
+    // The platform's fakes as the application puts them together, with the keyboard the
+    // test controls.
+    Window::AppServices services = Window::appServicesOver(fakeServices);
     ClosingController controller;
     // The whole application instead, for tests of what it adds to its windows.
     std::unique_ptr<Window::Application> app;
 
-    WindowFixture() { start(); }
+    WindowFixture()
+    {
+        services.keyboardState = &keyboard;
+        services.center = &center;
+        services.folderChooser = &folderChooser;
+        services.clock = [this] { return clock.now(); };
+        start();
+    }
     ~WindowFixture()
     {
         app.reset();
@@ -103,21 +112,9 @@ struct WindowFixture
         defaults = std::make_unique<Core::UserDefaults>(tree.path(QStringLiteral("settings.json")));
         store = std::make_unique<Sidebar::DirectoryStore>(tree.path(QStringLiteral("store")));
         theme = std::make_unique<Core::AppTheme>(*defaults);
-        services.center = &center;
         services.defaults = defaults.get();
         services.directories = store.get();
         services.theme = theme.get();
-        services.folderChooser = &folderChooser;
-        services.keyboardState = &keyboard;
-        services.fileSystem = fakeServices.fileSystem.get();
-        services.trash = fakeServices.trash.get();
-        services.workspace = fakeServices.workspace.get();
-        services.extendedAttributes = fakeServices.extendedAttributes.get();
-        services.sound = fakeServices.sound.get();
-        services.volumes = fakeServices.volumes.get();
-        services.clock = [this] { return clock.now(); };
-        services.notifications = fakeServices.notifications.get();
-        services.launcherBadge = fakeServices.launcherBadge.get();
         Window::plugInTerminals(services.parts, services, &fakeShell);
     }
 

@@ -1,8 +1,8 @@
-// The command palette of the window: what its list is made from and what its entries
-// do here.
-#include "ui/content_view.h"
+#include "ui/palette_host.h"
 
 #include "app/app_settings.h"
+#include "app/browser_tabs_model.h"
+#include "app/main_window_state.h"
 #include "core/app_theme.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
@@ -23,8 +23,6 @@
 #include "sidebar/cloud_status.h"
 #include "sidebar/directory_store.h"
 #include "tools/custom_actions_store.h"
-#include "ui/pane_focus.h"
-#include "ui/terminal_pane_controller.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -33,39 +31,42 @@ namespace Window::Ui {
 
 namespace Names = Core::Names;
 
-namespace {
+PaletteHost::PaletteHost(const AppServices &services, App::BrowserTabsModel &tabs,
+                         App::MainWindowState &state, Hooks hooks, QWidget *host)
+    : QObject(host), m_services(services), m_tabs(tabs), m_state(state), m_hooks(std::move(hooks)),
+      m_host(host)
+{
+    Q_ASSERT(m_services.selection && m_hooks.openDirectory && m_hooks.moveItems &&
+             m_hooks.focusTerminal);
+}
 
-// The Ask AI entry gives the terminal the focus; its view may only be made on a later
-// turn of the event loop.
-constexpr int terminalFocusRetries = 5;
+PaletteHost::~PaletteHost() = default;
 
-} // namespace
-
-Palette::PaletteActions ContentView::paletteActions()
+Palette::PaletteActions PaletteHost::actions()
 {
     Palette::PaletteActions a;
-    a.post = [this](const QString &name) { m_services.center->postIn(window(), name); };
+    a.post = [this](const QString &name) { m_services.center->postIn(m_host->window(), name); };
     a.runCustomAction = [this](const Core::CustomAction &action) {
-        m_services.center->postIn(window(), Names::tessalineRunCustomAction, {},
+        m_services.center->postIn(m_host->window(), Names::tessalineRunCustomAction, {},
                                   {{Core::customActionKey, QVariant::fromValue(action)}});
     };
-    a.newTab = [this] { m_tabs->newTab(); };
+    a.newTab = [this] { m_tabs.newTab(); };
     a.analyzeFolder = [this](std::optional<QUuid> root, const QString &folder) {
-        m_tabs->newTab(root, folder, std::nullopt, folder);
+        m_tabs.newTab(root, folder, std::nullopt, folder);
     };
     a.findDuplicates = [this](std::optional<QUuid> root, const QString &folder) {
-        m_tabs->newTab(root, folder, folder, std::nullopt);
+        m_tabs.newTab(root, folder, folder, std::nullopt);
     };
     a.setViewMode = [this](const QString &mode) {
         App::Settings::viewMode.write(*m_services.defaults, mode);
     };
-    a.openFolder = [this](const QString &folder) { openDirectory(folder); };
+    a.openFolder = m_hooks.openDirectory;
     // A registered folder opens as itself; any other folder under a root of its own.
     a.openFolderInNewTab = [this](const QString &folder) {
         if (const auto registered = m_services.directories->directoryForPath(folder))
-            m_tabs->newTab(registered->id, registered->path);
+            m_tabs.newTab(registered->id, registered->path);
         else
-            m_tabs->openTab(folder);
+            m_tabs.openTab(folder);
     };
     a.showInFileManager = [this](const QString &folder) { m_services.workspace->reveal({folder}); };
     a.openFile = [this](const QString &file) {
@@ -78,33 +79,33 @@ Palette::PaletteActions ContentView::paletteActions()
     return a;
 }
 
-void ContentView::typeIntoTerminal(const QString &text)
+void PaletteHost::typeIntoTerminal(const QString &text)
 {
-    m_services.center->postIn(window(), Names::tessalineSendTextToTerminal, text);
-    m_pane->focus().focusTerminal(terminalFocusRetries);
+    m_services.center->postIn(m_host->window(), Names::tessalineSendTextToTerminal, text);
+    m_hooks.focusTerminal();
 }
 
-void ContentView::showPalette()
+void PaletteHost::show()
 {
     if (m_palette) {
         m_palette->view().field()->setFocus();
         return;
     }
-    if (!m_services.paletteUsage && !m_ownPaletteUsage)
-        m_ownPaletteUsage = std::make_unique<Palette::PaletteUsageStore>(*m_services.defaults);
+    if (!m_services.paletteUsage && !m_ownUsage)
+        m_ownUsage = std::make_unique<Palette::PaletteUsageStore>(*m_services.defaults);
     if (!m_services.folderSearcher && !m_ownFolderSearcher)
         m_ownFolderSearcher =
             std::make_unique<Palette::FolderSearcher>(QDir::homePath(), &Platform::walkFolders);
     Palette::PaletteUsageStore &usage =
-        m_services.paletteUsage ? *m_services.paletteUsage : *m_ownPaletteUsage;
+        m_services.paletteUsage ? *m_services.paletteUsage : *m_ownUsage;
     Palette::FolderSearcher *searcher =
         m_services.folderSearcher ? m_services.folderSearcher : m_ownFolderSearcher.get();
     searcher->prepare();
 
     Palette::PaletteInputs in;
-    in.activeFolder = m_state->activeFolder();
-    in.activeRootId = m_state->activeRootId();
-    in.selection = Core::FileSelectionStore::shared().urls();
+    in.activeFolder = m_state.activeFolder();
+    in.activeRootId = m_state.activeRootId();
+    in.selection = m_services.selection->urls();
     if (m_services.customActions)
         in.customActions = m_services.customActions->actions();
     in.categories = m_services.directories->categories();
@@ -116,7 +117,7 @@ void ContentView::showPalette()
     if (m_services.recentFiles)
         in.recentFiles = m_services.recentFiles->paths();
 
-    const Palette::PaletteActions actions = paletteActions();
+    const Palette::PaletteActions actions = this->actions();
     auto folders = [searcher, actions](const QString &query,
                                        Palette::PaletteModel::FolderCompletion complete) {
         searcher->search(query, [actions, complete](const QStringList &paths) {
@@ -129,18 +130,18 @@ void ContentView::showPalette()
     auto model = std::make_unique<Palette::PaletteModel>(
         Palette::staticPaletteCommands(in, actions, Palette::PaletteFileFacts::fromDisk()),
         std::move(folders), std::move(fallback), usage);
-    model->onBeginMove = [] { return Core::FileSelectionStore::shared().urls(); };
+    model->onBeginMove = [selection = m_services.selection] { return selection->urls(); };
     model->onMove = [this](const QList<QUrl> &files, const QUrl &folder) {
         QStringList paths;
         for (const QUrl &url : files)
             paths.append(Core::UrlPath::fromUrl(url));
-        if (moveInBatch(paths, Core::UrlPath::fromUrl(folder), Qt::MoveAction) == 0)
+        if (m_hooks.moveItems(paths, Core::UrlPath::fromUrl(folder)) == 0)
             m_services.sound->beep();
     };
-    m_palette = new Palette::Ui::PaletteOverlay(std::move(model), this);
+    m_palette = new Palette::Ui::PaletteOverlay(std::move(model), m_host);
     const auto preset = m_services.theme ? m_services.theme->preset() : std::nullopt;
     m_palette->view().setAccentColor(preset ? preset->accent
-                                            : palette().color(QPalette::Highlight));
+                                            : m_host->palette().color(QPalette::Highlight));
     m_palette->show();
     m_palette->raise();
     m_palette->view().field()->setFocus();

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "window/app_services.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace App {
+class BrowserTabsModel;
+class MainWindowState;
+} // namespace App
+
+namespace Palette {
+class FolderSearcher;
+class PaletteUsageStore;
+struct PaletteActions;
+namespace Ui {
+class PaletteOverlay;
+}
+} // namespace Palette
+
+namespace Window::Ui {
+
+// The command palette of one window: what its list is made from, what its entries do in
+// this window, and the overlay while it is open. Owned by the window's content view,
+// over which the overlay opens.
+class PaletteHost : public QObject
+{
+    Q_OBJECT
+public:
+    // What the palette's entries do through the rest of the window.
+    struct Hooks
+    {
+        std::function<void(const QString &folder)> openDirectory;
+        // Queues a move of the files into the folder; answers how many are to go.
+        std::function<int(const QStringList &paths, const QString &folder)> moveItems;
+        // Gives the terminal the focus, trying again while its view is being made.
+        std::function<void()> focusTerminal;
+    };
+
+    PaletteHost(const AppServices &services, App::BrowserTabsModel &tabs,
+                App::MainWindowState &state, Hooks hooks, QWidget *host);
+    ~PaletteHost() override;
+
+    // Opens the palette over the host; while it is open, its field takes the focus again.
+    void show();
+
+private:
+    Palette::PaletteActions actions();
+    void typeIntoTerminal(const QString &text);
+
+    AppServices m_services;
+    App::BrowserTabsModel &m_tabs;
+    App::MainWindowState &m_state;
+    Hooks m_hooks;
+    QWidget *m_host;
+    QPointer<Palette::Ui::PaletteOverlay> m_palette;
+    std::unique_ptr<Palette::PaletteUsageStore> m_ownUsage;
+    std::unique_ptr<Palette::FolderSearcher> m_ownFolderSearcher;
+};
+
+} // namespace Window::Ui

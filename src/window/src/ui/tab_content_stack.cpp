@@ -1,0 +1,139 @@
+#include "ui/tab_content_stack.h"
+
+#include "app/browser_tabs_model.h"
+#include "app/main_window_state.h"
+#include "app/show_plan.h"
+#include "ui/folder_launcher.h"
+#include "ui/key_monitor_filter.h"
+#include "ui/missing_folder_page.h"
+
+namespace Window::Ui {
+
+TabContentStack::TabContentStack(const AppServices &services, App::BrowserTabsModel &tabs,
+                                 App::MainWindowState &state)
+    : m_services(services), m_tabs(tabs), m_state(state)
+{
+    Q_ASSERT(m_services.parts.makeBrowserView);
+    // The browser made ahead is the first page, so that the launcher behind it is never
+    // shown and makes nothing.
+    refreshBrowser();
+    if (m_browser)
+        addWidget(m_browser);
+}
+
+void TabContentStack::addLauncher(FolderLauncher *launcher)
+{
+    Q_ASSERT(!m_launcher);
+    m_launcher = launcher;
+    addWidget(launcher);
+}
+
+void TabContentStack::refresh()
+{
+    const std::optional<QString> missing = refreshBrowser();
+    if (m_browser) {
+        if (indexOf(m_browser) < 0)
+            addWidget(m_browser);
+        setCurrentWidget(m_browser);
+        return;
+    }
+    if (!missing) {
+        setCurrentWidget(m_launcher);
+        return;
+    }
+    MissingFolderPage *page = missingFolderPage();
+    page->setFolder(*missing);
+    setCurrentWidget(page);
+}
+
+// The page is made on first need: even hidden behind the browser, the stack would
+// measure its title, loading a font that nothing else in the window uses.
+MissingFolderPage *TabContentStack::missingFolderPage()
+{
+    if (!m_missingFolder) {
+        m_missingFolder = new MissingFolderPage;
+        addWidget(m_missingFolder);
+    }
+    return m_missingFolder;
+}
+
+// Makes the browser of the active tab, fresh for another tab or another root, without
+// placing it; none when the tab has no folder or its folder is missing (answered).
+std::optional<QString> TabContentStack::refreshBrowser()
+{
+    const App::BrowserTab *active = m_tabs.activeTab();
+    const auto root = active ? m_state.rootOf(*active) : std::nullopt;
+    const auto missing = active ? m_state.missingFolder(*active) : std::nullopt;
+    if (!root || missing) {
+        dropBrowser();
+        m_browserTabId.reset();
+        m_browserRootId.reset();
+        return missing;
+    }
+    if (m_browser && m_browserTabId == active->id && m_browserRootId == root->id &&
+        m_browserRootPath == root->path)
+        return std::nullopt;
+    dropBrowser();
+    m_browser = m_services.parts.makeBrowserView(browserContext(*active, *root), nullptr);
+    markFileList(m_browser);
+    m_browserTabId = active->id;
+    m_browserRootId = root->id;
+    m_browserRootPath = root->path;
+    return std::nullopt;
+}
+
+// The browser may be the one whose call led here (a rename of its own root, its
+// watcher's report), so it goes once control is back in the event loop.
+void TabContentStack::dropBrowser()
+{
+    if (!m_browser)
+        return;
+    removeWidget(m_browser);
+    m_browser->hide();
+    m_browser->deleteLater();
+    m_browser = nullptr;
+}
+
+BrowserViewContext TabContentStack::browserContext(const App::BrowserTab &tab,
+                                                   const Core::RegisteredDirectory &root)
+{
+    BrowserViewContext context;
+    context.tabs = &m_tabs;
+    context.root = root;
+    context.tabId = tab.id;
+    const QUuid id = tab.id;
+    const QString rootPath = root.path;
+    context.currentFolder = [tabs = &m_tabs, id, rootPath] {
+        const App::BrowserTab *t = tabs->tab(id);
+        return t && t->currentPath ? *t->currentPath : rootPath;
+    };
+    context.setCurrentFolder = [tabs = &m_tabs, id](const QString &folder) {
+        tabs->setCurrentPath(folder, id);
+    };
+    context.duplicateScope = tab.duplicateScope;
+    context.folderSizeScope = tab.folderSizeScope;
+    if (tab.currentPath) {
+        const Reveal reveal = m_reveals.take(*tab.currentPath);
+        context.reveal = reveal.paths;
+        context.revealInfo = reveal.showInfo;
+    }
+    return context;
+}
+
+// The reveals wait by folder: opening the tabs makes only the last one's browser, and
+// each other tab's browser takes its own when that tab is first shown. A new request
+// replaces what an earlier one left untaken.
+void TabContentStack::openTabs(const QList<App::ShowTab> &tabs, bool showInfo)
+{
+    m_reveals.clear();
+    QStringList folders;
+    for (const App::ShowTab &tab : tabs) {
+        folders.append(tab.folder);
+        const bool info = showInfo && folders.size() == 1;
+        if (!tab.selection.isEmpty() || info)
+            m_reveals.insert(tab.folder, {tab.selection, info});
+    }
+    m_tabs.openTabs(folders);
+}
+
+} // namespace Window::Ui

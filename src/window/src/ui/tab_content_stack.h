@@ -1,0 +1,78 @@
+#pragma once
+
+#include "window/app_services.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace App {
+class BrowserTabsModel;
+class MainWindowState;
+struct BrowserTab;
+struct ShowTab;
+} // namespace App
+
+namespace Core {
+struct RegisteredDirectory;
+}
+
+namespace Window::Ui {
+
+class FolderLauncher;
+class MissingFolderPage;
+
+// What the active tab shows under the tab strip: its browser, the folder launcher when
+// it has no folder, or the page of a folder that went missing. It makes the browser of
+// the active tab as the tab or its root changes, and hands each new browser what its tab
+// was opened to select. Owned by the window's content view.
+class TabContentStack : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    // The active tab's browser is made at once, as the first page, so that its folder is
+    // read while the rest of the window is made.
+    TabContentStack(const AppServices &services, App::BrowserTabsModel &tabs,
+                    App::MainWindowState &state);
+
+    // The page shown while the active tab has no folder; placed behind the browser.
+    void addLauncher(FolderLauncher *launcher);
+    // Shows what the active tab is to show now, making its browser when needed.
+    void refresh();
+    // Opens a tab for each folder; each tab's browser selects its items once they are
+    // listed, and the first one's opens their Get Info sheet when `showInfo` is set.
+    void openTabs(const QList<App::ShowTab> &tabs, bool showInfo);
+
+private:
+    std::optional<QString> refreshBrowser();
+    void dropBrowser();
+    MissingFolderPage *missingFolderPage();
+    BrowserViewContext browserContext(const App::BrowserTab &tab,
+                                      const Core::RegisteredDirectory &root);
+
+    AppServices m_services;
+    App::BrowserTabsModel &m_tabs;
+    App::MainWindowState &m_state;
+    FolderLauncher *m_launcher = nullptr;
+    // Made when a tab's folder is first found missing.
+    MissingFolderPage *m_missingFolder = nullptr;
+    QPointer<QWidget> m_browser;
+    std::optional<QUuid> m_browserTabId;
+    std::optional<QUuid> m_browserRootId;
+    // The root's path the browser was made for: a renamed root gets a fresh browser.
+    QString m_browserRootPath;
+    // What the tabs that openTabs opened are to select, by folder, until each tab's
+    // browser takes it.
+    struct Reveal
+    {
+        QStringList paths;
+        bool showInfo = false;
+    };
+    QHash<QString, Reveal> m_reveals;
+};
+
+} // namespace Window::Ui
