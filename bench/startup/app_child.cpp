@@ -1,5 +1,6 @@
 // Velmora's own start-up (the steps of its main), ending once a file list has painted
-// the number of rows given in BENCH_STARTUP_ROWS: the shown folder's rows on screen.
+// the number of rows given in BENCH_STARTUP_ROWS complete: every row on screen with its
+// name, size, date, kind and icon.
 
 #include "../support/bench_paint_report.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
     const int rows = qEnvironmentVariableIntValue("BENCH_STARTUP_ROWS");
     Window::Application::prepareProcess();
     Bench::PaintReportingApplication app(
-        argc, argv, [rows](QObject *receiver) { return Bench::isListShowing(receiver, rows); });
+        argc, argv, [rows](QObject *receiver) { return Bench::isListComplete(receiver, rows); });
 
     Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
                                 Core::UserDefaults::standard());

@@ -1,9 +1,12 @@
 // Start-up as a user meets it: from the exec of the program to the rows of the shown
-// folder painted, with ten saved tabs and a folder of 10,000 files in the active one,
-// beside a bare Qt window (a menu bar and a label, linking nothing but Qt Widgets) from
-// its exec to its first paint. Each start is a fresh process with the same settings
-// folder; the two take turns round by round. Prints wall time, processor time and
-// peak memory up to that paint, with the spread of the per-round ratios.
+// folder painted complete (every row on screen with its name, size, date, kind and
+// icon), with ten saved tabs and a folder of 10,000 files in the active one, beside a
+// bare Qt window (a menu bar and a label, linking nothing but Qt Widgets) from its exec
+// to its first paint. Each start is a fresh process with the same settings folder; the
+// two take turns round by round, on one processor, on two, then on all this process
+// was given (both sides pinned alike). Prints wall time, processor time and peak memory
+// up to that paint, with the spread of the per-round ratios, the goals beside them and
+// the machine's load.
 // Usage: bench_startup [pairs] [files]   (uses $DISPLAY when set, else offscreen)
 //        bench_startup --keep FOLDER [files]: makes the same settings and folders in
 //        FOLDER and prints the environment to start bench_startup_app in, for profiling
@@ -27,6 +30,10 @@ namespace {
 constexpr int defaultPairs = 7;
 constexpr int defaultFiles = 10000;
 constexpr int savedTabs = 10;
+// The most the ratios' medians may be: Velmora's start to complete rows against the
+// bare window's first paint.
+constexpr double wallGoal = 1.3;
+constexpr double processorGoal = 1.5;
 
 Bench::PaintReport start(const QString &program)
 {
@@ -66,6 +73,75 @@ QList<QPair<QByteArray, QString>> prepareHome(const QDir &home, int files)
             {"BENCH_STARTUP_ROWS", QString::number(files)}};
 }
 
+// The processors a round of starts runs on: the first one or two this process was
+// given, or all of them (0).
+struct Processors
+{
+    const char *name;
+    int wanted;
+};
+
+struct Figures
+{
+    std::vector<Bench::PaintReport> ours;
+    std::vector<Bench::PaintReport> theirs;
+};
+
+Figures runPairs(const QString &velmora, const QString &bare, int pairs)
+{
+    // Each program once first, so that both find their libraries in the page cache.
+    (void)start(velmora);
+    (void)start(bare);
+    Figures figures;
+    (void)Bench::alternate(
+        pairs,
+        [&] {
+            figures.ours.push_back(start(velmora));
+            return 0.0;
+        },
+        [&] {
+            figures.theirs.push_back(start(bare));
+            return 0.0;
+        });
+    return figures;
+}
+
+void printFigures(const Figures &figures)
+{
+    const auto failed = [](const std::vector<Bench::PaintReport> &reports) {
+        return std::any_of(reports.cbegin(), reports.cend(),
+                           [](const Bench::PaintReport &s) { return !s.ok; });
+    };
+    if (failed(figures.ours) || failed(figures.theirs))
+        std::printf("  some starts failed: their figures are zero\n");
+    std::printf("  %-18s %-3s %9s %9s   %-38s %s\n", "median", "", "velmora", "bare Qt",
+                "velmora / bare per round: min/med/max", "goal (median)");
+    const struct
+    {
+        const char *name;
+        double Bench::PaintReport::*field;
+        const char *unit;
+        double goal; // 0: none
+    } rows[] = {{"wall time", &Bench::PaintReport::wallMs, "ms", wallGoal},
+                {"processor time", &Bench::PaintReport::cpuMs, "ms", processorGoal},
+                {"peak memory", &Bench::PaintReport::peakMiB, "MiB", 0}};
+    for (const auto &row : rows) {
+        Bench::Pairs p;
+        for (size_t i = 0; i < figures.ours.size(); ++i) {
+            p.a.push_back(figures.ours[i].*row.field);
+            p.b.push_back(figures.theirs[i].*row.field);
+        }
+        const Bench::Spread ratio = p.ratio();
+        QByteArray goal = "-";
+        if (row.goal > 0)
+            goal = "at most " + QByteArray::number(row.goal, 'f', 2) +
+                   (ratio.median <= row.goal ? ": met" : ": missed");
+        std::printf("  %-18s %-3s %9.1f %9.1f   %-38s %s\n", row.name, row.unit,
+                    Bench::spreadOf(p.a).median, Bench::spreadOf(p.b).median,
+                    Bench::spreadText(ratio).constData(), goal.constData());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,49 +170,24 @@ int main(int argc, char **argv)
     const QString dir = QCoreApplication::applicationDirPath();
     const QString velmora = dir + QStringLiteral("/bench_startup_app");
     const QString bare = dir + QStringLiteral("/bench_startup_bare");
-    // Each program once first, so that both find their libraries in the page cache.
-    (void)start(velmora);
-    (void)start(bare);
-    std::vector<Bench::PaintReport> ours;
-    std::vector<Bench::PaintReport> theirs;
-    (void)Bench::alternate(
-        pairs,
-        [&] {
-            ours.push_back(start(velmora));
-            return 0.0;
-        },
-        [&] {
-            theirs.push_back(start(bare));
-            return 0.0;
-        });
-    const bool failed = std::any_of(ours.cbegin(), ours.cend(),
-                                    [](const Bench::PaintReport &s) { return !s.ok; }) ||
-                        std::any_of(theirs.cbegin(), theirs.cend(),
-                                    [](const Bench::PaintReport &s) { return !s.ok; });
-    std::printf("start-up from exec to painted, %d saved tabs, %d files shown, %zu alternating "
-                "pairs (%s)%s\n",
-                savedTabs, files, ours.size(), display ? "display" : "offscreen",
-                failed ? "; some starts failed" : "");
-    std::printf("  %-22s %9s %9s   %s\n", "median", "velmora", "bare Qt",
-                "velmora / bare per round: min / median / max");
-    const struct
-    {
-        const char *name;
-        double Bench::PaintReport::*field;
-        const char *unit;
-    } rows[] = {{"wall time", &Bench::PaintReport::wallMs, "ms"},
-                {"processor time", &Bench::PaintReport::cpuMs, "ms"},
-                {"peak memory", &Bench::PaintReport::peakMiB, "MiB"}};
-    for (const auto &row : rows) {
-        Bench::Pairs p;
-        for (size_t i = 0; i < ours.size(); ++i) {
-            p.a.push_back(ours[i].*row.field);
-            p.b.push_back(theirs[i].*row.field);
-        }
-        std::printf("  %-18s %-3s %9.1f %9.1f   %s\n", row.name, row.unit,
-                    Bench::spreadOf(p.a).median, Bench::spreadOf(p.b).median,
-                    Bench::spreadText(p.ratio()).constData());
+    std::printf("start-up from exec to complete rows painted (velmora) and to the first paint "
+                "(bare Qt window): %d saved tabs, %d files shown, %d alternating pairs per "
+                "setting (%s)\n",
+                savedTabs, files, std::max(pairs, Bench::minimumPairs),
+                display ? "display" : "offscreen");
+    const Processors settings[] = {
+        {"one processor", 1}, {"two processors", 2}, {"all processors", 0}};
+    for (const Processors &setting : settings) {
+        const int given =
+            setting.wanted > 0 ? Bench::pinProcessors(setting.wanted) : Bench::unpinProcessors();
+        if (setting.wanted > 0 && given < setting.wanted)
+            continue;
+        const QByteArray loadBefore = Bench::loadAverage();
+        const Figures figures = runPairs(velmora, bare, pairs);
+        std::printf("%s (%d), load average before %s, after %s\n", setting.name, given,
+                    loadBefore.constData(), Bench::loadAverage().constData());
+        printFigures(figures);
     }
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
+    (void)Bench::unpinProcessors();
     return 0;
 }
