@@ -59,7 +59,7 @@ bool BrowserListing::isListing(const QString &folder, bool showHidden) const
            m_listingUnderWay->showHidden == showHidden;
 }
 
-void BrowserListing::reload(bool keepSelection)
+void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
 {
     const QString folder = m_currentFolder();
     const bool hidden = m_showHidden();
@@ -90,7 +90,7 @@ void BrowserListing::reload(bool keepSelection)
     listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
     listing->columnFolders = m_parts.columns.folders();
     listing->childFolders = m_parts.outline.children().folders();
-    if (cached || keepSelection || !listNamesFirst(listing))
+    if (cached || keepSelection || namesFirst == NamesFirst::Never || !listNamesFirst(listing))
         startListing(listing);
 }
 

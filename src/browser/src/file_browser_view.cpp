@@ -58,6 +58,12 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     connect(m_listing, &BrowserListing::itemsChanged, this, &FileBrowserView::itemsChanged);
     connect(m_listing, &BrowserListing::columnsChanged, this, &FileBrowserView::columnsChanged);
     connect(m_listing, &BrowserListing::listed, this, &FileBrowserView::revealAskedItems);
+    connect(m_listing, &BrowserListing::listed, this, [this] {
+        if (!m_gitWait)
+            return;
+        m_gitWait->listed = true;
+        askGitIfWaitIsOver();
+    });
     if (m_context.tabs)
         connect(m_context.tabs, &App::BrowserTabsModel::tabsChanged, this,
                 &FileBrowserView::folderMoved);
@@ -155,7 +161,10 @@ bool FileBrowserView::showHidden() const
 
 void FileBrowserView::listAhead()
 {
-    reload(false);
+    // The window is still to be made: the whole listing has that long to be read, and
+    // comes in time for its first paint or soon after. Names shown first would cost a
+    // second read of the folder and a paint of rows without their sizes and dates.
+    m_listing->reload(false, BrowserListing::NamesFirst::Never);
     m_listedAhead = true;
 }
 
@@ -168,11 +177,51 @@ void FileBrowserView::appear()
         std::exchange(m_listedAhead, false) && m_listing->isListing(currentFolder(), showHidden());
     if (!listedAhead)
         reload(false);
-    m_git->refresh(currentFolder(), false);
+    refreshGit(false);
     if (m_services.recentDirectories)
         m_services.recentDirectories->add(currentFolder());
     startWatching();
     Q_EMIT focusFileListRequested();
+}
+
+void FileBrowserView::askGitOncePainted()
+{
+    m_gitWait = GitWait{};
+}
+
+void FileBrowserView::painted()
+{
+    if (!m_gitWait || m_gitWait->painted)
+        return;
+    m_gitWait->painted = true;
+    askGitIfWaitIsOver();
+}
+
+void FileBrowserView::refreshGit(bool force)
+{
+    if (m_gitWait) {
+        // The query once the wait is over asks about the folder shown then.
+        m_gitWait->asked = true;
+        return;
+    }
+    m_git->refresh(currentFolder(), force);
+}
+
+// The rows just shown are painted before the query starts; a step posted behind the
+// paints they asked for comes after them.
+void FileBrowserView::askGitIfWaitIsOver()
+{
+    if (!m_gitWait || !m_gitWait->painted || !m_gitWait->listed)
+        return;
+    const bool asked = m_gitWait->asked;
+    m_gitWait.reset();
+    if (!asked)
+        return;
+    const auto ask = [this] { m_git->refresh(currentFolder(), false); };
+    if (m_services.afterPendingPaints)
+        m_services.afterPendingPaints(this, ask);
+    else
+        ask();
 }
 
 void FileBrowserView::disappear()
@@ -212,7 +261,7 @@ void FileBrowserView::folderMoved()
     m_location->showNotice({});
     Q_EMIT currentFolderChanged();
     reload(false);
-    m_git->refresh(folder, false);
+    refreshGit(false);
     if (m_onScreen)
         startWatching();
 }
@@ -257,7 +306,7 @@ void FileBrowserView::applicationBecameActive()
         return;
     reload(true);
     startWatching();
-    m_git->refresh(currentFolder(), true);
+    refreshGit(true);
 }
 
 void FileBrowserView::applicationBecameInactive()

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void namesOfALargeFolderShowFirst();
     void namesGiveWayToTheFullListing_data();
     void namesGiveWayToTheFullListing();
+    void listedAheadReadsALargeFolderOnce();
     void historyRule_data();
     void historyRule();
     void backAndForwardAreNotRecordedAgain();
@@ -209,6 +210,7 @@ struct NamedFolder
     Fixture f;
     const QString folder = QStringLiteral("/big");
     QList<qsizetype> lent; // how many records each full listing was lent
+    int namesRead = 0;
     Browser::BrowserServices services;
 
     explicit NamedFolder(qsizetype count)
@@ -223,6 +225,7 @@ struct NamedFolder
             return f.disk.value(listed);
         };
         services.listNames = [this](const QString &listed, bool) {
+            ++namesRead;
             QList<Core::FileItem> names;
             for (const Core::FileItem &entry : f.disk.value(listed)) {
                 Core::FileItem::Fields fields = entry.fields();
@@ -294,6 +297,23 @@ void TestFileBrowserView::namesOfALargeFolderShowFirst()
     QList<Core::FileItem> shown = view.listing().items();
     Core::sortFileItems(shown, Core::FileSortComparator{});
     QCOMPARE(shown, big.f.disk.value(big.folder));
+}
+
+// Listed ahead of the browser's first showing, while its window is made, a large folder
+// is read once and whole; the showing waits for that reading.
+void TestFileBrowserView::listedAheadReadsALargeFolderOnce()
+{
+    NamedFolder big(1200);
+    FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
+    view.listAhead();
+    view.appear();
+    big.f.queue.finishAll();
+    QCOMPARE(big.namesRead, 0);
+    QCOMPARE(big.lent.size(), 1);
+    QCOMPARE(view.listing().items().size(), 1200);
+    QVERIFY(std::all_of(view.listing().items().cbegin(), view.listing().items().cend(),
+                        [](const Core::FileItem &i) { return i.statusKnown(); }));
+    view.disappear();
 }
 
 // The full listing replaces the names, keeping what was selected; names that come after

@@ -52,6 +52,18 @@ struct Shown
     }
 };
 
+// Counts the paints of the widget it filters.
+struct BrowserPaintCount : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestUiBrowserWidget : public QObject
@@ -83,6 +95,42 @@ private Q_SLOTS:
         context.reset();
         QCoreApplication::processEvents();
         QVERIFY(!ran);
+    }
+
+    // Coming on screen, the browser reads its folder once, and asks Git about it only
+    // once it has painted and the folder's rows are shown, whichever comes first.
+    void firstShowingReadsOnceAndAsksGitAfterThePaint_data()
+    {
+        QTest::addColumn<bool>("listedBeforePaint");
+        QTest::newRow("listed, then painted") << true;
+        QTest::newRow("painted, then listed") << false;
+    }
+    void firstShowingReadsOnceAndAsksGitAfterThePaint()
+    {
+        QFETCH(bool, listedBeforePaint);
+        Shown s;
+        int gitRuns = 0;
+        s.f.git = [&](const QStringList &) -> Core::Result<QByteArray> {
+            ++gitRuns;
+            return Core::fail(u"not a repository"_s, 128);
+        };
+        s.f.disk[u"/a"_s] = {item(u"/a/x"_s)};
+        s.show();
+        BrowserPaintCount paints;
+        s.widget->installEventFilter(&paints);
+        if (listedBeforePaint) {
+            s.f.queue.finishAll();
+            QCOMPARE(gitRuns, 0);
+        }
+        QTRY_VERIFY(paints.count > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(gitRuns, 0);
+        // The listing still to do, or the query the paint let through.
+        QCOMPARE(s.f.queue.jobs.size(), 1);
+        s.f.queue.finishAll();
+        QVERIFY(gitRuns > 0);
+        QCOMPARE(s.f.listings, 1);
+        QCOMPARE(s.view().listing().items().size(), 1);
     }
 
     // The column view reads a folder never listed on the spot; while another mode is on

@@ -41,6 +41,10 @@ struct ShownConfirmation
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
         f.queue.finishAll();
+        // Git is asked once the browser has painted with its rows shown.
+        QTRY_VERIFY(!f.queue.jobs.isEmpty() ||
+                    static_cast<bool>(widget->view().gitStatus().status()));
+        f.queue.finishAll();
     }
 
     QMessageBox *confirmation() const

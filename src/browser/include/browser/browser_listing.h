@@ -43,9 +43,16 @@ public:
                    QObject *parent = nullptr);
     ~BrowserListing() override;
 
+    // Whether a large folder's names may show before its entries are read (a second
+    // read of the folder), or the folder is read once, whole.
+    enum class NamesFirst
+    {
+        WhenLarge,
+        Never
+    };
     // Lists the folder again: at once from the cache when it holds it (else empty unless
     // the selection is kept), then afresh in the background.
-    void reload(bool keepSelection);
+    void reload(bool keepSelection, NamesFirst namesFirst = NamesFirst::WhenLarge);
     // Whether the newest reading, still under way, is of this folder with this setting.
     bool isListing(const QString &folder, bool showHidden) const;
 

@@ -67,6 +67,13 @@ public:
     void listAhead();
     void appear();
     void disappear();
+    // A browser drawn in a window asks Git about the folder it comes on screen with only
+    // once it has painted (painted(), after its first paint) and that folder's rows are
+    // shown: the marks are drawn over rows already there, and the query's processes
+    // would only hold up the window's first paint and the rows' own. Without this call
+    // Git is asked as the browser appears.
+    void askGitOncePainted();
+    void painted();
 
     // The window the browser is shown in; decides which commands reach it.
     void setWindow(QObject *window);
@@ -160,6 +167,8 @@ private:
     ItemActionHost itemActionHost();
     void folderMoved();
     void startWatching();
+    void refreshGit(bool force);
+    void askGitIfWaitIsOver();
     FolderListings::Services folderListingServices();
 
     BrowserContext m_context;
@@ -186,6 +195,15 @@ private:
     // seen every change made while the user was away.
     bool m_readSinceLeft = false;
     bool m_onScreen = false;
+    // What the first Git query waits for (askGitOncePainted): the first paint, and the
+    // listing of the folder shown.
+    struct GitWait
+    {
+        bool painted = false;
+        bool listed = false;
+        bool asked = false; // a query is owed once both are in
+    };
+    std::optional<GitWait> m_gitWait;
 };
 
 } // namespace Browser

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace Browser::Ui {
 
 QWidget *makeBrowserWidget(BrowserContext context, BrowserServices services, QWidget *parent)
@@ -106,8 +108,9 @@ BrowserWidget::BrowserWidget(BrowserContext context, BrowserServices services, Q
     : QWidget(parent), m_view(new FileBrowserView(std::move(context), services, this))
 {
     setObjectName(QStringLiteral("browser"));
-    // The folder is read while the widgets are made.
+    // The folder is read while the widgets are made; Git is asked once it is shown.
     m_view->listAhead();
+    m_view->askGitOncePainted();
     buildLayout(services);
     new BrowserDialogs(*m_view, this);
     new SaveSearchAlert(m_view->search(), this);
@@ -329,7 +332,11 @@ bool BrowserWidget::event(QEvent *event)
     // The status text is made in the language of the moment; a new one tells it anew.
     if (event->type() == QEvent::LanguageChange)
         refreshStatus();
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // Told once the paint is on the screen.
+    if (event->type() == QEvent::Paint && !std::exchange(m_painted, true))
+        QMetaObject::invokeMethod(m_view, &FileBrowserView::painted, Qt::QueuedConnection);
+    return handled;
 }
 
 } // namespace Browser::Ui

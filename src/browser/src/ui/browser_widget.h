@@ -84,6 +84,7 @@ private:
     PathBar *m_pathBar = nullptr;
     QWidget *m_statusDivider = nullptr;
     QLabel *m_status = nullptr;
+    bool m_painted = false;
 };
 
 } // namespace Browser::Ui
