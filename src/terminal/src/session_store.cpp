@@ -297,7 +297,7 @@ QList<RunningProgram> TerminalSessionStore::runningPrograms() const
 
 bool TerminalSessionStore::isOnScreen(const QString &key) const
 {
-    return m_services.isApplicationActive() && m_visiblePath == key;
+    return m_services.isWindowActive() && m_visiblePath == key;
 }
 
 NotifySettings TerminalSessionStore::notifySettings() const
@@ -313,13 +313,13 @@ void TerminalSessionStore::userInput(const QString &key)
 
 void TerminalSessionStore::markSeen(const QString &key)
 {
-    if (!m_services.isApplicationActive())
+    if (!m_services.isWindowActive())
         return;
     m_bells.markSeen(key);
     settleBells();
 }
 
-void TerminalSessionStore::applicationBecameActive()
+void TerminalSessionStore::windowBecameActive()
 {
     if (m_visiblePath)
         markSeen(*m_visiblePath);
