@@ -113,14 +113,19 @@ void ContentView::showTabs(const QList<App::ShowTab> &tabs, bool showInfo)
     m_tabs->openTabs(folders);
 }
 
-void ContentView::promptGoToFolder()
+void ContentView::promptGoToFolder(const std::optional<QString> &missing)
 {
     QPointer<GoToFolderDialog> dialog = new GoToFolderDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (missing)
+        dialog->showMissingFolder(*missing);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        if (m_state->goToEnteredPath(dialog->enteredPath()) ==
-            App::MainWindowState::GoTo::NotAFolder)
-            m_services.sound->beep();
+        const QString entered = dialog->enteredPath();
+        if (m_state->goToEnteredPath(entered) != App::MainWindowState::GoTo::NotAFolder)
+            return;
+        m_services.sound->beep();
+        // On the next turn: the prompt that was answered is still closing.
+        QTimer::singleShot(0, this, [this, entered] { promptGoToFolder(entered); });
     });
     dialog->open();
 }
