@@ -94,6 +94,7 @@ private Q_SLOTS:
     void arrowKeysOpenAndCloseAFolderInPlace();
     void dropAmongSearchResultsIsRefused();
     void dropOnAColumnsEmptyPartMovesIntoItsFolder();
+    void aDuplicateTrashedFromTheReportLeavesIt();
 };
 
 void TestBrowser::copyThenPasteCopiesTheFile()
@@ -352,4 +353,36 @@ void TestBrowser::dropOnAColumnsEmptyPartMovesIntoItsFolder()
 }
 
 VEL_TEST_MAIN(TestBrowser)
+// The duplicate report is the browser's own list: its rows are selected and trashed like
+// any others, and a group left with one file leaves the report.
+void TestBrowser::aDuplicateTrashedFromTheReportLeavesIt()
+{
+    WindowFixture f;
+    f.tree.file(QStringLiteral("docs/a.txt"), "same");
+    f.tree.file(QStringLiteral("docs/sub/b.txt"), "same");
+    f.tree.file(QStringLiteral("docs/c.txt"), "other");
+    f.services.parts.makeBrowserView = Window::browserMaker(f.services);
+    auto window = f.makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    const QString docs = f.tree.path(QStringLiteral("docs"));
+    WindowFixture::tabsOf(window.get()).newTab({}, docs, docs);
+    window->show();
+    auto *table = window->findChild<QTableView *>(QStringLiteral("fileListTable"));
+    QVERIFY(table);
+    const auto names = [table] {
+        QStringList shown;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            shown.append(table->model()->index(row, 0).data().toString());
+        return shown;
+    };
+    QTRY_COMPARE(names(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}));
+    QVERIFY(window->findChild<QWidget *>(QStringLiteral("duplicatePanel"))->isVisible());
+
+    table->selectRow(1);
+    table->setFocus();
+    f.post(Core::Names::tessalineTrash, static_cast<QObject *>(window.get()));
+    QTRY_VERIFY(!f.tree.exists(QStringLiteral("docs/sub/b.txt")));
+    QTRY_VERIFY(names().isEmpty());
+    QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
+}
+
 #include "test_browser.moc"

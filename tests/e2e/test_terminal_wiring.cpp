@@ -28,6 +28,7 @@ private Q_SLOTS:
     void sendingAndClearingActInTheKeyWindowOnly();
     void activatingASessionGoesToTheWindowHoldingIt();
     void anUnshownSessionNotifiesAndItsClickBringsItBack();
+    void aSessionInACoveredWindowNotifies();
     void closingATabEndsItsIdleShellOnly();
 
 private:
@@ -138,6 +139,30 @@ void TestTerminalWiring::anUnshownSessionNotifiesAndItsClickBringsItBack()
     QCoreApplication::processEvents();
     QCOMPARE(tabs.activeTabId(), waitingTab);
     QCOMPARE(shownTerminal(window.get()), waitingShell);
+}
+
+// The session is shown in its window, but another window of the application is in
+// front: the user does not see it.
+void TestTerminalWiring::aSessionInACoveredWindowNotifies()
+{
+    auto covered = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("covered")));
+    auto front = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("front")));
+    QVERIFY(WindowFixture::activate(front.get()));
+    FakePseudoTerminal *coveredShell = shownTerminal(covered.get());
+    QVERIFY(coveredShell);
+
+    coveredShell->pushOutput("\x1b]777;notify;tool;Build finished\x07");
+    auto &desktop =
+        static_cast<Platform::FakeDesktopNotifications &>(*m_fixture->fakeServices.notifications);
+    QTRY_COMPARE(desktop.notices().size(), 1);
+    QCOMPARE(desktop.notices().first().body, QStringLiteral("Build finished"));
+    auto &launcher =
+        static_cast<Platform::FakeLauncherBadge &>(*m_fixture->fakeServices.launcherBadge);
+    QTRY_COMPARE(launcher.count(), 1);
+
+    // Bringing the covered window to the front shows the session: its mark goes.
+    QVERIFY(WindowFixture::activate(covered.get()));
+    QTRY_COMPARE(launcher.count(), 0);
 }
 
 void TestTerminalWiring::closingATabEndsItsIdleShellOnly()

@@ -4,11 +4,13 @@
 #include "app/window_geometry.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "platform/fake_sound.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void cleanup();
     void toggleTerminalWidensAndNarrowsTheWindow();
     void goToFolderExpandsTheTildeAndOpensTheFolder();
+    void goToAMissingFolderSaysSoAndKeepsTheEntry();
     void addFolderRegistersEveryChosenFolderAndShowsTheFirst();
     void addFolderCancelledChangesNothing();
 
@@ -82,6 +85,30 @@ void TestWindowCommands::goToFolderExpandsTheTildeAndOpensTheFolder()
     QVERIFY(active && active->temporaryRoot);
     QCOMPARE(active->temporaryRoot->path, folder);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Projects"));
+}
+
+// The error sound may be silent, so the prompt comes back with the entry and a reason.
+void TestWindowCommands::goToAMissingFolderSaysSoAndKeepsTheEntry()
+{
+    const auto &sound = static_cast<Platform::FakeSound &>(*m_fixture->fakeServices.sound);
+    const int beeps = sound.count();
+    m_fixture->post(Core::Names::tessalineGoToFolderPrompt);
+    auto *dialog = m_window->findChild<QDialog *>(QStringLiteral("goToFolderDialog"));
+    QVERIFY(dialog);
+    auto *problem = dialog->findChild<QLabel *>(QStringLiteral("goToFolderProblem"));
+    QVERIFY(problem && !problem->isVisibleTo(dialog));
+    dialog->findChild<QLineEdit *>()->setText(QStringLiteral("/no/such/folder"));
+    dialog->accept();
+    QCOMPARE(sound.count(), beeps + 1);
+
+    QDialog *again = nullptr;
+    QTRY_VERIFY((again = m_window->findChild<QDialog *>(QStringLiteral("goToFolderDialog"))) &&
+                again->isVisible());
+    QCOMPARE(again->findChild<QLineEdit *>()->text(), QStringLiteral("/no/such/folder"));
+    problem = again->findChild<QLabel *>(QStringLiteral("goToFolderProblem"));
+    QVERIFY(problem && problem->isVisible());
+    QCOMPARE(problem->text(), QStringLiteral("There is no folder at “/no/such/folder”."));
+    again->reject();
 }
 
 void TestWindowCommands::addFolderRegistersEveryChosenFolderAndShowsTheFirst()

@@ -37,6 +37,7 @@ void BrowserCommands::observeEverywhere()
         m_view.reload(false);
         m_view.search().refresh();
         m_view.gitStatus().refresh(m_view.currentFolder(), true);
+        Q_EMIT m_view.filesChanged();
     });
     center.observe(tessalineWatchedFolderChanged, this, [this](const Core::Notification &n) {
         const auto path = Core::notificationObject<QString>(n.object);

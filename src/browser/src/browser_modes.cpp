@@ -36,10 +36,10 @@ BrowserModes::BrowserModes(FileBrowserView &view, OutlineState &outline, FolderS
             });
 }
 
-// Search results are a flat list, whatever the view mode.
+// Search results and the duplicate report are flat lists, whatever the view mode.
 bool BrowserModes::showsOutline() const
 {
-    return m_outlineMode && !m_search.isActive();
+    return m_outlineMode && !m_search.isActive() && !m_view.showsDuplicateResults();
 }
 
 bool BrowserModes::showsDisclosure(const Core::FileItem &item) const
@@ -147,7 +147,7 @@ Core::ViewMode BrowserModes::viewMode() const
 Core::ViewMode BrowserModes::contentViewMode() const
 {
     return Browser::contentViewMode(App::Settings::viewMode.read(*m_services.defaults),
-                                    m_search.isActive());
+                                    m_search.isActive() || m_view.showsDuplicateResults());
 }
 
 std::optional<Core::FileItem> BrowserModes::galleryItem() const

@@ -136,9 +136,23 @@ FolderListings::Services FileBrowserView::folderListingServices()
 
 const QList<Core::FileItem> &FileBrowserView::displayedItems() const
 {
+    if (showsDuplicateResults())
+        return m_duplicateResults;
     if (m_search->isActive())
         return m_search->results();
     return m_modes->showsOutline() ? m_outline->rows() : m_listing->items();
+}
+
+void FileBrowserView::setDuplicateResults(QList<Core::FileItem> rows)
+{
+    m_duplicateResults = std::move(rows);
+    if (showsDuplicateResults())
+        Q_EMIT itemsChanged();
+}
+
+bool FileBrowserView::showsDuplicateResults() const
+{
+    return shownPanel() == BrowserPanel::Duplicates;
 }
 
 QString FileBrowserView::currentFolder() const

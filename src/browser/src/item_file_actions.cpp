@@ -1,5 +1,6 @@
 #include "browser/item_file_actions.h"
 
+#include "browser/browser_location.h"
 #include "browser/browser_services.h"
 #include "browser/browser_sheets.h"
 #include "browser/file_clipboard.h"
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <cerrno>
 
 namespace Browser {
 
@@ -234,8 +237,12 @@ bool ItemFileActions::moveInBatch(const QStringList &paths, const QString &folde
 void ItemFileActions::rename(const Core::FileItem &item, const QString &newName)
 {
     const auto renamed = m_host.services->fileOps->renameItem(item.path(), newName);
-    if (!renamed)
+    if (!renamed) {
+        // The error sound is silent on a desktop without a sound theme: say it as well.
+        if (m_host.location)
+            m_host.location->showNotice(renameFailureNotice(newName, renamed.error().code));
         return m_host.beep();
+    }
     selectSoon({*renamed});
 }
 
@@ -246,6 +253,16 @@ void ItemFileActions::beginRename(const QList<Core::FileItem> &items)
     if (items.isEmpty())
         return m_host.beep();
     Q_EMIT inlineRenameRequested(items.first());
+}
+
+QString ItemFileActions::renameFailureNotice(const QString &newName, int error)
+{
+    const QString name = newName.trimmed();
+    if (error == EEXIST)
+        return Core::localizedText(QStringLiteral("「{0}」という名前はすでに使われています。"),
+                                   QStringLiteral("The name “{0}” is already taken."), name);
+    return Core::localizedText(QStringLiteral("「{0}」に名前を変更できませんでした。"),
+                               QStringLiteral("Could not rename to “{0}”."), name);
 }
 
 QUndoStack *ItemFileActions::undoStack() const

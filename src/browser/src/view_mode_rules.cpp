@@ -1,16 +1,30 @@
 #include "browser/view_mode_rules.h"
 
 #include "core/byte_count.h"
+#include "core/url_path.h"
 
 #include <algorithm>
 
 namespace Browser {
 
-Core::ViewMode contentViewMode(const QString &storedMode, bool searching)
+Core::ViewMode contentViewMode(const QString &storedMode, bool flatResults)
 {
-    if (searching)
+    if (flatResults)
         return Core::ViewMode::List;
     return Core::viewMode(storedMode).value_or(Core::ViewMode::List);
+}
+
+QString resultFolderText(const QString &path, const QString &searchedFolder)
+{
+    const QString folder = Core::UrlPath::parentFolder(Core::UrlPath::standardized(path))
+                               .value_or(QStringLiteral("/"));
+    const QString searched = Core::UrlPath::standardized(searchedFolder);
+    const bool inside = folder == searched || searched == QLatin1String("/") ||
+                        folder.startsWith(searched + QLatin1Char('/'));
+    const std::optional<QString> base = Core::UrlPath::parentFolder(searched);
+    if (!inside || !base)
+        return folder;
+    return folder.mid(*base == QLatin1String("/") ? 1 : base->size() + 1);
 }
 
 std::optional<Core::FileItem> galleryFocus(const QList<Core::FileItem> &displayed,

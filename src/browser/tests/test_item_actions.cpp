@@ -6,15 +6,20 @@
 #include "browser/item_actions.h"
 #include "browser_fixture.h"
 #include "core/archives.h"
+#include "core/file_ops.h"
 #include "core/file_tags.h"
 #include "core/move_destination_store.h"
 #include "core/path_list_store.h"
 #include "item_menu_lookup.h"
 #include "platform/fake_extended_attributes.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_trash.h"
 
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -350,6 +355,32 @@ private Q_SLOTS:
         view.setCurrentFolder(u"/a/sub"_s);
         QVERIFY(view.location().notice().isEmpty());
         QCOMPARE(notices.size(), 5);
+    }
+
+    // The error sound may be silent, so a refused rename also says why, and the file
+    // keeps its name.
+    void aRenameOntoATakenNameSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.path() + u"/a.txt"_s;
+        for (const QString &path : QStringList{a, dir.path() + u"/b.txt"_s}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Platform::FakeFileSystem fileSystem;
+        Platform::FakeTrash trash;
+        Core::FileOps ops({fileSystem, trash});
+        Actions act;
+        act.services.fileOps = &ops;
+        Browser::FileBrowserView &view = act.make();
+
+        view.actions().files().rename(item(a), u" b.txt"_s);
+        QCOMPARE(act.f.beeps, 1);
+        QCOMPARE(view.location().notice(), u"The name “b.txt” is already taken."_s);
+        QVERIFY(QFileInfo::exists(a));
+        view.actions().files().rename(item(a), u"a/b"_s);
+        QCOMPARE(act.f.beeps, 2);
+        QCOMPARE(view.location().notice(), u"Could not rename to “a/b”."_s);
     }
 
     // Pinning toggles the pinned list; adding under a registered folder happens only

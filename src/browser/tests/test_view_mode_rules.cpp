@@ -35,6 +35,58 @@ private Q_SLOTS:
         QCOMPARE(Browser::contentViewMode(stored, searching), shown);
     }
 
+    void resultFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("searched");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("in the searched folder")
+            << u"/home/me/docs/a.txt"_s << u"/home/me/docs"_s << u"docs"_s;
+        QTest::newRow("below it") << u"/home/me/docs/2024/may/a.txt"_s << u"/home/me/docs/"_s
+                                  << u"docs/2024/may"_s;
+        QTest::newRow("a sibling of the same prefix")
+            << u"/home/me/docs2/a.txt"_s << u"/home/me/docs"_s << u"/home/me/docs2"_s;
+        QTest::newRow("elsewhere") << u"/srv/a.txt"_s << u"/home/me"_s << u"/srv"_s;
+        QTest::newRow("searched from a top folder") << u"/srv/x/a.txt"_s << u"/srv"_s << u"srv/x"_s;
+        QTest::newRow("searched from the root") << u"/srv/x/a.txt"_s << u"/"_s << u"/srv/x"_s;
+    }
+    void resultFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, searched);
+        QFETCH(QString, shown);
+        QCOMPARE(Browser::resultFolderText(path, searched), shown);
+    }
+
+    // The duplicate report fills the list table of its scope folder, in its own order,
+    // and the folder's items come back elsewhere in the tab.
+    void duplicateResultsAreTheRowsOfTheScopeFolder()
+    {
+        Fixture f;
+        f.settings.defaults.setValue(u"viewMode"_s, u"icon"_s);
+        f.disk[u"/a"_s] = {item(u"/a/sub"_s, true)};
+        f.disk[u"/a/sub"_s] = {item(u"/a/sub/x"_s)};
+        Browser::BrowserContext context = f.tabContext(u"/a"_s, u"/a"_s);
+        context.duplicateScope = u"/a"_s;
+        Browser::FileBrowserView view(context, f.services());
+        view.reload(false);
+        f.queue.finishAll();
+        const QList<Core::FileItem> report{item(u"/a/z"_s), item(u"/a/sub/b"_s)};
+        QSignalSpy changed(&view, &Browser::FileBrowserView::itemsChanged);
+        view.setDuplicateResults(report);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(view.displayedItems() == report);
+        QCOMPARE(view.modes().contentViewMode(), Core::ViewMode::List);
+        QVERIFY(!view.modes().showsOutline());
+
+        view.setCurrentFolder(u"/a/sub"_s);
+        f.queue.finishAll();
+        QCOMPARE(view.displayedItems().size(), 1);
+        QCOMPARE(view.modes().contentViewMode(), Core::ViewMode::Icon);
+        view.setCurrentFolder(u"/a"_s);
+        QVERIFY(view.displayedItems() == report);
+    }
+
     void browserFollowsTheStoredMode()
     {
         Fixture f;

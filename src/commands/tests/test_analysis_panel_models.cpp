@@ -4,6 +4,8 @@
 #include "panel_test_queue.h"
 
 #include "testsupport/test_main.h"
+
+#include <QSignalSpy>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void duplicateSummaryCountsEveryCopy();
     void duplicateScanStartsInTheTabsFolder();
     void duplicateScopeChangeStopsTheScanAndStartsAnother();
+    void duplicateReportDropsFilesThatLeftTheDisk();
 };
 
 void TestAnalysisPanelModels::onlyTheLatestScanPublishes_data()
@@ -245,6 +248,46 @@ void TestAnalysisPanelModels::duplicateScopeChangeStopsTheScanAndStartsAnother()
     model.reset();
     running.work();
     QCOMPARE(calls.last(), (std::pair<QString, bool>{u"/home/me/Music"_s, true}));
+}
+
+// The report's rows are the browser's items, named by their path from the folder
+// searched; once a copy is trashed it leaves, and a group with one file left goes.
+void TestAnalysisPanelModels::duplicateReportDropsFilesThatLeftTheDisk()
+{
+    PanelTest::Queue queue;
+    const auto finder = [](const QString &, bool, std::stop_token) {
+        return QList<Core::DuplicateGroup>{{u"k1"_s, 5, {u"/m/a"_s, u"/m/b"_s, u"/m/c"_s}},
+                                           {u"k2"_s, 3, {u"/m/x/d"_s, u"/m/x/e"_s}},
+                                           {u"k3"_s, 2, {u"/m/f"_s, u"/m/g"_s}}};
+    };
+    DuplicatePanelModel model(u"/m"_s, finder, queue.runner());
+    model.startScan(false);
+    queue.finishAll();
+    QCOMPARE(model.items().size(), 7);
+    QCOMPARE(model.items().at(3).path(), u"/m/x/d"_s);
+    QCOMPARE(model.items().at(3).name(), u"x/d"_s);
+    QCOMPARE(model.items().at(3).fileName(), u"d"_s);
+
+    QSignalSpy changed(&model, &DuplicatePanelModel::changed);
+    const QSet<QString> gone{u"/m/b"_s, u"/m/x/e"_s};
+    model.dropMissing([gone](const QString &path) { return !gone.contains(path); });
+    queue.finishAll();
+    QCOMPARE(changed.size(), 1);
+    QStringList shown;
+    for (const DuplicateRow &row : model.rows())
+        shown.append(QString::number(row.group) + u':' + row.displayPath);
+    QCOMPARE(shown, (QStringList{u"0:a"_s, u"0:c"_s, u"1:f"_s, u"1:g"_s}));
+    QCOMPARE(model.summary(),
+             std::optional<QString>(u"2 groups, 4 duplicate files (7 bytes wasted)"_s));
+
+    // Nothing gone: nothing changes. A scan started meanwhile has the last word.
+    model.dropMissing([](const QString &) { return true; });
+    queue.finishAll();
+    QCOMPARE(changed.size(), 1);
+    model.dropMissing([](const QString &) { return false; });
+    model.startScan(false);
+    queue.finishAll();
+    QCOMPARE(model.rows().size(), 7);
 }
 
 VEL_TEST_MAIN_CORE(TestAnalysisPanelModels)

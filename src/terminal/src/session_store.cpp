@@ -230,7 +230,7 @@ QList<RunningProgram> TerminalSessionStore::runningPrograms() const
 
 bool TerminalSessionStore::isOnScreen(const QString &key) const
 {
-    return m_services.isApplicationActive() && m_registry.visiblePath() == key;
+    return m_services.isWindowActive() && m_registry.visiblePath() == key;
 }
 
 void TerminalSessionStore::userInput(const QString &key)
@@ -240,12 +240,12 @@ void TerminalSessionStore::userInput(const QString &key)
 
 void TerminalSessionStore::markSeen(const QString &key)
 {
-    if (!m_services.isApplicationActive())
+    if (!m_services.isWindowActive())
         return;
     m_bells.markSeen(key);
 }
 
-void TerminalSessionStore::applicationBecameActive()
+void TerminalSessionStore::windowBecameActive()
 {
     if (const std::optional<QString> visible = m_registry.visiblePath())
         markSeen(*visible);

@@ -5,6 +5,7 @@
 #include "commands/browser_panels.h"
 #include "core/archives.h"
 #include "core/duplicate_finder.h"
+#include "core/file_item.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
 #include "core/folder_size.h"
@@ -96,6 +97,11 @@ Browser::BrowserPanels analysisPanels(const AppServices &s)
         const auto reader = Core::makeFileContentReader();
         const Core::JointStop joint(stop, quitting);
         return Core::findDuplicates(search, *reader, joint.token());
+    };
+    panels.readItem = [fileSystem = s.fileSystem,
+                       attributes = s.extendedAttributes](const QString &path) {
+        return fileSystem && attributes ? Core::FileItem::fromPath({*fileSystem, *attributes}, path)
+                                        : Core::FileItem();
     };
     panels.runInBackground = &Browser::runOnWorker;
     panels.reveal = [workspace = s.workspace](const QStringList &paths) {

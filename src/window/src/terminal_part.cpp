@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -107,9 +109,9 @@ class StoreActivity : public App::TerminalActivitySource, public Core::RemoteTer
 public:
     StoreActivity(Terminal::TerminalSessionStore::Services services,
                   std::shared_ptr<SharedTerminalServices> shared,
-                  Remote::Server::RemoteServer *server)
-        : m_shared(std::move(shared)), m_server(server), m_store(std::move(services), this),
-          m_remote(m_store, this)
+                  Remote::Server::RemoteServer *server, std::shared_ptr<QPointer<QWidget>> pane)
+        : m_shared(std::move(shared)), m_server(server), m_pane(std::move(pane)),
+          m_store(std::move(services), this), m_remote(m_store, this)
     {
         connect(&m_store, &Terminal::TerminalSessionStore::liveSessionsChanged, this,
                 &App::TerminalActivitySource::activitiesChanged);
@@ -125,6 +127,9 @@ public:
     }
 
     Terminal::TerminalSessionStore &store() { return m_store; }
+    // The pane showing the sessions: they are in front of the user only while its
+    // window is the active one.
+    void setPane(QWidget *pane) { *m_pane = pane; }
 
     App::TerminalActivity activity(const QString &folder) const override
     {
@@ -164,6 +169,7 @@ public:
 private:
     std::shared_ptr<SharedTerminalServices> m_shared;
     QPointer<Remote::Server::RemoteServer> m_server;
+    std::shared_ptr<QPointer<QWidget>> m_pane;
     Terminal::TerminalSessionStore m_store;
     Terminal::RemoteSessionSource m_remote;
 };
@@ -176,14 +182,24 @@ makeSessions(const std::shared_ptr<SharedTerminalServices> &shared, Core::UserDe
     store.makeSession = shared->makeSession;
     store.processes = &shared->processes;
     store.defaults = defaults;
-    store.isApplicationActive = &isApplicationActive;
-    auto activity = std::make_unique<StoreActivity>(std::move(store), shared, server);
+    // The pane that shows the store's sessions is made after the store; until then no
+    // session is in front of the user.
+    auto pane = std::make_shared<QPointer<QWidget>>();
+    store.isWindowActive = [pane] {
+        const QWidget *shown = *pane;
+        return shown && isApplicationActive() && shown->isActiveWindow();
+    };
+    auto activity = std::make_unique<StoreActivity>(std::move(store), shared, server, pane);
     Terminal::TerminalSessionStore *made = &activity->store();
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, made,
-                     [made](Qt::ApplicationState state) {
-                         if (state == Qt::ApplicationActive)
-                             made->applicationBecameActive();
-                     });
+    // Coming back from another application or from another of our windows both move the
+    // focus window; the widgets learn which window is active after that signal.
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, made, [made, pane] {
+        QTimer::singleShot(0, made, [made, pane] {
+            const QWidget *shown = *pane;
+            if (shown && shown->isActiveWindow())
+                made->windowBecameActive();
+        });
+    });
     // At quitting nothing runs afterwards: the shells end before the process does.
     QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, made,
                      [made] { made->terminateAll(); });
@@ -316,6 +332,7 @@ std::unique_ptr<TerminalPaneHandle> makePane(const std::shared_ptr<SharedTermina
     paneServices.onSync = std::move(onSync);
     paneServices.keyboard = shared->keyboard;
     auto *pane = new Terminal::Ui::TerminalPane(std::move(paneServices), parent);
+    activity->setPane(pane);
     return std::make_unique<StorePane>(pane, store, defaults);
 }
 

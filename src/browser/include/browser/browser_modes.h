@@ -30,7 +30,8 @@ public:
                  const BrowserServices &services);
 
     // The stored view mode (the list for a text that names none), and the one whose
-    // view fills the content: searches show their results in the list table.
+    // view fills the content: searches and the duplicate report show their results in
+    // the list table.
     Core::ViewMode viewMode() const;
     Core::ViewMode contentViewMode() const;
 

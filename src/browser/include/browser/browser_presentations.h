@@ -45,9 +45,10 @@ using Presenter =
 
 using BrowserPresenters = QHash<Presentation, Presenter>;
 
-// The analysis panels a browser shows in place of its listing, made by later parts: the
-// folder sizes of a tab with a folder-size scope (for whatever folder it shows) and the
-// duplicate report of a tab with a duplicate scope (while it shows the scope folder).
+// The analysis panels of scoped tabs, made by later parts: the folder sizes of a tab with
+// a folder-size scope, shown in place of the listing whatever folder it shows, and the
+// header of the duplicate report of a tab with a duplicate scope, shown above the list
+// table while the tab shows its scope folder (the table then lists the duplicates).
 enum class BrowserPanel
 {
     FolderSizes,

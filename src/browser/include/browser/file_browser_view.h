@@ -84,9 +84,15 @@ public:
     const BrowserListing &listing() const { return *m_listing; }
     void reload(bool keepSelection);
     // What the views show, in display order; every selection command works on it: the
-    // search results while there is a search text, else the outline rows in the list
-    // view mode and the folder's items in the others.
+    // duplicate report while the tab shows its duplicate scope, the search results
+    // while there is a search text, else the outline rows in the list view mode and the
+    // folder's items in the others.
     const QList<Core::FileItem> &displayedItems() const;
+    // The rows of the duplicate report, all groups one after another, in the finder's
+    // order: sorting by a column does not reorder them.
+    const QList<Core::FileItem> &duplicateResults() const { return m_duplicateResults; }
+    void setDuplicateResults(QList<Core::FileItem> rows);
+    bool showsDuplicateResults() const;
     bool showHidden() const;
 
     // The selection among the displayed items; every command that acts on "the
@@ -161,6 +167,9 @@ Q_SIGNALS:
     void cutItemsMoved(const QList<QUrl> &urls);
     // The file list should take the keyboard focus on the next turn.
     void focusFileListRequested();
+    // A file operation changed the disk somewhere: reports of files beyond the folder
+    // shown check theirs.
+    void filesChanged();
 
 private:
     void revealAskedItems();
@@ -184,6 +193,7 @@ private:
     BrowserLocation *m_location = nullptr;
     BrowserModes *m_modes = nullptr;
     BrowserCommands *m_commands = nullptr;
+    QList<Core::FileItem> m_duplicateResults;
     QString m_shownFolder;
     bool m_shownHidden = false;
 

@@ -48,8 +48,11 @@ public:
     bool moveInto(const QStringList &paths, const QString &folder);
     // The same for a drop, which copies them instead when `action` is Qt::CopyAction.
     bool dropInto(const QStringList &paths, const QString &folder, Qt::DropAction action);
-    // The rename field's new name for an item.
+    // The rename field's new name for an item. A refusal beeps and says why in the
+    // status bar.
     void rename(const Core::FileItem &item, const QString &newName);
+    // Why a rename to `newName` failed with the system error `error`, for people.
+    static QString renameFailureNotice(const QString &newName, int error);
     // Several items go to the batch rename; one gets the rename field; none beeps.
     void beginRename(const QList<Core::FileItem> &items);
 

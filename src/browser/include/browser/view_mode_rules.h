@@ -15,9 +15,16 @@ namespace Browser {
 // The decisions behind the browser's view modes and its two picture views, kept apart
 // from the widgets that draw them.
 
-// The view mode whose view fills the content: the list table while a search shows its
-// results, else the stored mode; a stored text that names no mode shows the list.
-Core::ViewMode contentViewMode(const QString &storedMode, bool searching);
+// The view mode whose view fills the content: the list table while a search or the
+// duplicate report shows its results, else the stored mode; a stored text that names
+// no mode shows the list.
+Core::ViewMode contentViewMode(const QString &storedMode, bool flatResults);
+
+// The folder a search result lies in, which tells apart results of the same name: its
+// path from the searched folder's parent, so it starts with the searched folder's own
+// name ("docs/2024" for docs/2024/a.txt searched in docs); the whole folder path for a
+// result that lies elsewhere.
+QString resultFolderText(const QString &path, const QString &searchedFolder);
 
 // The item the gallery shows large: the first displayed item that is selected, else the
 // first displayed item; none without items.

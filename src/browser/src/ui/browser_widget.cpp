@@ -169,7 +169,8 @@ void BrowserWidget::addModeViews(const BrowserServices &services)
                        [&view, pictures] { return new Gallery(view, *pictures); });
 }
 
-// The panels of a scoped tab sit beside the listing, one of them shown in its place.
+// The panels of a scoped tab sit beside the listing: the folder sizes in its place, the
+// duplicate report's header above it.
 void BrowserWidget::addPanels(const BrowserServices &services)
 {
     for (const BrowserPanel panel : {BrowserPanel::FolderSizes, BrowserPanel::Duplicates}) {
@@ -181,8 +182,11 @@ void BrowserWidget::addPanels(const BrowserServices &services)
             continue;
         QWidget *widget = maker(*m_view, this);
         widget->hide();
-        static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_content) + 1, widget,
-                                                          1);
+        auto *box = static_cast<QBoxLayout *>(layout());
+        if (panel == BrowserPanel::Duplicates)
+            box->insertWidget(box->indexOf(m_content), widget);
+        else
+            box->insertWidget(box->indexOf(m_content) + 1, widget, 1);
         m_panels.insert(panel, widget);
     }
     refreshPanel();
@@ -196,8 +200,10 @@ void BrowserWidget::refreshPanel()
     QWidget *panel = shown ? m_panels.value(*shown) : nullptr;
     for (QWidget *widget : std::as_const(m_panels))
         widget->setVisible(widget == panel);
-    m_content->setVisible(!panel);
-    setFocusProxy(panel ? panel : static_cast<QWidget *>(m_content));
+    const bool replacesListing = shown == BrowserPanel::FolderSizes;
+    m_content->setVisible(!replacesListing);
+    m_content->showMode(m_view->modes().contentViewMode());
+    setFocusProxy(replacesListing ? panel : static_cast<QWidget *>(m_content));
 }
 
 // The breadcrumb, scrolled when wider than the window, the button that follows the

@@ -1,6 +1,7 @@
 #include "ui/file_table_model.h"
 
 #include "browser/file_browser_view.h"
+#include "browser/folder_search.h"
 #include "browser/git_status_model.h"
 #include "browser/view_mode_rules.h"
 #include "core/localized_text.h"
@@ -117,7 +118,13 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
             return QApplication::palette().color(QPalette::PlaceholderText);
         return {};
     case Qt::ToolTipRole:
-        return index.column() == Name ? plainToolTip(file.name()) : QVariant();
+        if (index.column() != Name)
+            return {};
+        return plainToolTip(m_view.search().isActive() ? file.path() : file.name());
+    case FolderRole:
+        if (index.column() != Name || !m_view.search().isActive())
+            return {};
+        return resultFolderText(file.path(), m_view.currentFolder());
     case BadgesRole:
         if (index.column() != Name)
             return {};

@@ -36,6 +36,8 @@ public:
     {
         // The name cell's marks after the name (NameBadges): tag dots and Git mark.
         BadgesRole = Qt::UserRole + 1,
+        // The name cell's caption after the marks: the folder of a search result.
+        FolderRole,
     };
 
     explicit FileTableModel(FileBrowserView &view, QObject *parent = nullptr);

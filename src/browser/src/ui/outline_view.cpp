@@ -68,11 +68,34 @@ void OutlineNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     const auto badges = index.data(FileTableModel::BadgesRole).value<NameBadges>();
     QStyledItemDelegate::paint(painter, nameOption(option, index, badges), index);
+    paintFolder(*painter, option, index, badges);
     if (badges.isEmpty())
         return;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     badges.paint(*painter, badgeLayout(option, index), option.palette,
                  option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+}
+
+// The folder takes what room the name and the marks leave.
+void OutlineNameDelegate::paintFolder(QPainter &painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index, const NameBadges &badges) const
+{
+    const QString folder = index.data(FileTableModel::FolderRole).toString();
+    if (folder.isEmpty())
+        return;
+    int left = nameEnd(option, index) + NameBadges::groupSpacing;
+    if (!badges.isEmpty())
+        left += badges.width() + NameBadges::groupSpacing;
+    const QRect room(left, option.rect.top(), option.rect.right() - left - 2, option.rect.height());
+    const QString text = option.fontMetrics.elidedText(folder, Qt::ElideMiddle, room.width());
+    if (room.width() <= 0 || text.isEmpty())
+        return;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    painter.save();
+    painter.setPen(
+        option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter.restore();
 }
 
 QStyleOptionViewItem OutlineNameDelegate::nameOption(const QStyleOptionViewItem &option,
@@ -94,6 +117,12 @@ NameBadges::Layout OutlineNameDelegate::badgeLayout(const QStyleOptionViewItem &
                                                     const QModelIndex &index) const
 {
     const auto badges = index.data(FileTableModel::BadgesRole).value<NameBadges>();
+    return badges.layout(nameEnd(option, index) + NameBadges::groupSpacing, option.rect);
+}
+
+int OutlineNameDelegate::nameEnd(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto badges = index.data(FileTableModel::BadgesRole).value<NameBadges>();
     QStyleOptionViewItem name = nameOption(option, index, badges);
     initStyleOption(&name, index);
     const QWidget *widget = option.widget;
@@ -102,7 +131,7 @@ NameBadges::Layout OutlineNameDelegate::badgeLayout(const QStyleOptionViewItem &
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const int shown = std::clamp(name.fontMetrics.horizontalAdvance(name.text), 0,
                                  std::max(0, text.width() - 2 * margin));
-    return badges.layout(text.left() + margin + shown + NameBadges::groupSpacing, option.rect);
+    return text.left() + margin + shown;
 }
 
 bool OutlineNameDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
@@ -127,6 +156,9 @@ QSize OutlineNameDelegate::sizeHint(const QStyleOptionViewItem &option,
     const auto badges = index.data(FileTableModel::BadgesRole).value<NameBadges>();
     if (!badges.isEmpty())
         size.rwidth() += badges.width() + NameBadges::groupSpacing;
+    const QString folder = index.data(FileTableModel::FolderRole).toString();
+    if (!folder.isEmpty())
+        size.rwidth() += option.fontMetrics.horizontalAdvance(folder) + NameBadges::groupSpacing;
     return size;
 }
 

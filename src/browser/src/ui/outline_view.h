@@ -45,8 +45,9 @@ private:
 };
 
 // Paints the name cell of the outline: indentation, chevron or blank, the icon and name
-// as usual, then the tag dots and the Git mark right after the name; the Git mark
-// explains itself as a tooltip.
+// as usual, then the tag dots and the Git mark right after the name, and after them a
+// search result's folder in the secondary colour; the Git mark explains itself as a
+// tooltip.
 class OutlineNameDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -67,6 +68,10 @@ public:
                                    const QModelIndex &index) const;
 
 private:
+    // Where the name as drawn ends.
+    int nameEnd(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintFolder(QPainter &painter, const QStyleOptionViewItem &option,
+                     const QModelIndex &index, const NameBadges &badges) const;
     // The cell without the indentation and without the room the marks take.
     QStyleOptionViewItem nameOption(const QStyleOptionViewItem &option, const QModelIndex &index,
                                     const NameBadges &badges) const;

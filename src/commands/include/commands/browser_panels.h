@@ -13,11 +13,13 @@ namespace Commands {
 
 // What the analysis panels are made with, once by the window: how a folder is measured
 // (the machine's file system in the application, a fixture in tests), where long work
-// runs, and how an item is shown in the desktop's file manager.
+// runs, how a file's record is read, and how an item is shown in the desktop's file
+// manager.
 struct PanelServices
 {
     FolderSizePanelModel::Scanner scanFolder;
     DuplicatePanelModel::Finder findDuplicates;
+    DuplicatePanelModel::ItemReader readItem;
     Browser::BackgroundRunner runInBackground;
     std::function<void(const QStringList &paths)> reveal;
 };

@@ -7,8 +7,6 @@
 #include <QWidget>
 
 class QComboBox;
-class QLabel;
-class QTreeWidget;
 
 namespace Browser {
 class FileBrowserView;
@@ -16,10 +14,11 @@ class FileBrowserView;
 
 namespace Commands::Ui {
 
-// The duplicate report shown in place of a duplicate-finder tab's listing while the tab
-// shows its scope folder: a header with the scope choice, the progress or summary and a
-// Rescan button, and the files of each group one after another. Owned by the browser
-// widget.
+// The header of the duplicate report, shown above the browser's list table while a
+// duplicate-finder tab shows its scope folder: the scope choice, the progress or summary
+// and a Rescan button, with a divider under them. The report's files go to the browser,
+// whose list shows them with its selection, opening, dragging and item menu. Owned by
+// the browser widget.
 class DuplicatePanel : public QWidget
 {
     Q_OBJECT
@@ -35,14 +34,11 @@ protected:
 private:
     QWidget *header();
     void refresh();
-    void showRowMenu(const QPoint &position);
 
     Browser::FileBrowserView &m_view;
-    PanelServices m_services;
     DuplicatePanelModel *m_model;
     PanelHeader m_header;
     QComboBox *m_scope = nullptr;
-    QTreeWidget *m_list = nullptr;
 };
 
 } // namespace Commands::Ui

@@ -61,7 +61,9 @@ public:
         // The notification settings and the user's AI tool names; defaults without.
         const Core::UserDefaults *defaults = nullptr;
         Clock clock = [] { return std::chrono::steady_clock::now(); };
-        std::function<bool()> isApplicationActive = [] { return true; };
+        // Whether the store's window is the active window of an active application: a
+        // session shown in a window that another window covers is not in front of the user.
+        std::function<bool()> isWindowActive = [] { return true; };
         // The time resume work is stamped with.
         std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTimeUtc(); };
     };
@@ -115,8 +117,8 @@ public:
     // Bytes a remote client typed count as the user's input.
     void userInput(const QString &key);
     void markSeen(const QString &key);
-    // The application came to the front: the session on screen counts as seen.
-    void applicationBecameActive();
+    // The store's window came to the front: the session it shows counts as seen.
+    void windowBecameActive();
     void checkIdleNotifications();
     void fireDueNotifications();
 

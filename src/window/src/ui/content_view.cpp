@@ -410,9 +410,9 @@ void ContentView::showTabs(const QList<App::ShowTab> &tabs, bool showInfo)
     m_tabContent->openTabs(tabs, showInfo);
 }
 
-void ContentView::promptGoToFolder()
+void ContentView::promptGoToFolder(const std::optional<QString> &missing)
 {
-    m_commands->promptGoToFolder();
+    m_commands->promptGoToFolder(missing);
 }
 
 void ContentView::runSmartFolder(const Core::SmartFolder &folder)

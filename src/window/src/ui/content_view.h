@@ -83,7 +83,8 @@ public:
     void closeTabOrWindow(const QUuid &id);
     void showTerminal();
     void toggleTerminal();
-    void promptGoToFolder();
+    // Given an entry that named no folder, the prompt comes back with it and says so.
+    void promptGoToFolder(const std::optional<QString> &missing = std::nullopt);
     // Opens the command palette over this window's content; nothing while it is open.
     void showPalette();
     // Lists the active tab's folder again, as if the folder watcher had reported it.

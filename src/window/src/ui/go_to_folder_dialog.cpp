@@ -2,6 +2,7 @@
 
 #include "core/localized_text.h"
 
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -11,7 +12,8 @@
 
 namespace Window::Ui {
 
-GoToFolderDialog::GoToFolderDialog(QWidget *parent) : QDialog(parent), m_field(new QLineEdit)
+GoToFolderDialog::GoToFolderDialog(QWidget *parent)
+    : QDialog(parent), m_field(new QLineEdit), m_problem(new QLabel)
 {
     setObjectName(QStringLiteral("goToFolderDialog"));
     setWindowTitle(
@@ -28,6 +30,15 @@ GoToFolderDialog::GoToFolderDialog(QWidget *parent) : QDialog(parent), m_field(n
     m_field->setPlaceholderText(QDir::homePath() + QStringLiteral("/Downloads"));
     m_field->setMinimumWidth(320);
     layout->addWidget(m_field);
+    m_problem->setObjectName(QStringLiteral("goToFolderProblem"));
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->setWordWrap(true);
+    m_problem->setForegroundRole(QPalette::BrightText);
+    QPalette warning = m_problem->palette();
+    warning.setColor(QPalette::BrightText, QColor(0xd7, 0x3a, 0x2f));
+    m_problem->setPalette(warning);
+    m_problem->hide();
+    layout->addWidget(m_problem);
 
     auto *buttons = new QDialogButtonBox;
     QPushButton *go =
@@ -44,6 +55,20 @@ GoToFolderDialog::GoToFolderDialog(QWidget *parent) : QDialog(parent), m_field(n
 QString GoToFolderDialog::enteredPath() const
 {
     return m_field->text();
+}
+
+void GoToFolderDialog::showMissingFolder(const QString &entered)
+{
+    m_field->setText(entered);
+    m_field->selectAll();
+    m_problem->setText(missingFolderText(entered));
+    m_problem->show();
+}
+
+QString GoToFolderDialog::missingFolderText(const QString &entered)
+{
+    return Core::localizedText(QStringLiteral("「{0}」というフォルダはありません。"),
+                               QStringLiteral("There is no folder at “{0}”."), entered.trimmed());
 }
 
 } // namespace Window::Ui

@@ -99,14 +99,19 @@ void WindowCommands::runSmartFolder(const Core::SmartFolder &folder)
     });
 }
 
-void WindowCommands::promptGoToFolder()
+void WindowCommands::promptGoToFolder(const std::optional<QString> &missing)
 {
     QPointer<GoToFolderDialog> dialog = new GoToFolderDialog(m_view.window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (missing)
+        dialog->showMissingFolder(*missing);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        if (m_view.state().goToEnteredPath(dialog->enteredPath()) ==
-            App::MainWindowState::GoTo::NotAFolder)
-            m_services.sound->beep();
+        const QString entered = dialog->enteredPath();
+        if (m_view.state().goToEnteredPath(entered) != App::MainWindowState::GoTo::NotAFolder)
+            return;
+        m_services.sound->beep();
+        // On the next turn: the prompt that was answered is still closing.
+        QTimer::singleShot(0, this, [this, entered] { promptGoToFolder(entered); });
     });
     dialog->open();
 }

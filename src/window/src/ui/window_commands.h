@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 namespace Core {
 struct Notification;
@@ -24,7 +25,7 @@ class WindowCommands : public QObject
 public:
     WindowCommands(const AppServices &services, ContentView &view);
 
-    void promptGoToFolder();
+    void promptGoToFolder(const std::optional<QString> &missing = std::nullopt);
     // Shows the saved search's folder in the active tab, then hands the search to the
     // browser showing it.
     void runSmartFolder(const Core::SmartFolder &folder);
