@@ -180,10 +180,9 @@ foreach(name IN ITEMS local_address qr_image relay_backoff relay_heartbeat remot
         list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/include/remote_server/${base}.h)
     endif()
 endforeach()
-# The protocol but for the Markdown conversion, which the program's preview uses itself,
-# and the companion's side.
+# The protocol but for the companion's side.
 file(GLOB vel_remote_protocol_sources CONFIGURE_DEPENDS ${vel_remote_protocol_dir}/src/*.cpp)
-list(FILTER vel_remote_protocol_sources EXCLUDE REGEX "/(markdown_[a-z_]+|remote_client)[.]cpp$")
+list(FILTER vel_remote_protocol_sources EXCLUDE REGEX "/remote_client[.]cpp$")
 add_library(velmora_remote MODULE ${vel_remote_module_sources} ${vel_remote_protocol_sources}
     ${vel_remote_protocol_dir}/include/remote_protocol/remote_socket_reader.h)
 set_target_properties(velmora_remote PROPERTIES PREFIX "" OUTPUT_NAME velmora-remote
@@ -205,10 +204,6 @@ foreach(source IN ITEMS
         server/src/remote_thumbnail.cpp server/src/terminal_events.cpp)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/${source}
         TARGET_DIRECTORY vel_remote_server PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-endforeach()
-foreach(source IN ITEMS markdown_inline markdown_style markdown_to_html utf8_check)
-    set_source_files_properties(${vel_remote_protocol_dir}/src/${source}.cpp
-        TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
 set_property(SOURCE ${vel_remote_server_dir}/src/deferred_remote_server.cpp
     TARGET_DIRECTORY vel_remote_server APPEND PROPERTY
