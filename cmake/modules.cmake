@@ -22,7 +22,8 @@ vel_module(platform        DIR src/platform MOC_PER_CLASS
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 # Core loads libexif, libarchive and libcrypto itself on first use; they are named here
 # for their headers (and the tests), and the program's --as-needed leaves them out.
-vel_module(core            DIR src/core MOC_PER_CLASS DEPS platform
+# Platform is public because core's result type is the platform's.
+vel_module(core            DIR src/core MOC_PER_CLASS PUBLIC_DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::ICU
         PkgConfig::ARCHIVE PkgConfig::LIBCRYPTO)
