@@ -102,7 +102,8 @@ MarkdownPreviewFolder MarkdownPreviewFolder::atDefaultPlace()
 Core::Result<QString> MarkdownPreviewFolder::ensure() const
 {
     // Someone else's folder, or a link to anywhere, could let them read or swap pages.
-    const int error = Platform::ensurePrivateFolder(m_path);
+    const auto made = Platform::ensurePrivateFolder(m_path);
+    const int error = made ? 0 : made.error().code;
     if (error == ENOTDIR || error == EPERM)
         return Core::fail(QStringLiteral("the preview folder is not a folder of this user"));
     if (error != 0)
