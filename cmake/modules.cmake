@@ -176,9 +176,8 @@ foreach(name IN ITEMS local_address qr_image relay_backoff relay_heartbeat remot
         remote_access_server remote_hub remote_identity_secrets remote_lan_server
         remote_relay_link remote_settings_content replay_memory_file ui/remote_settings_tab)
     list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/src/${name}.cpp)
-    get_filename_component(base ${name} NAME)
-    if(EXISTS ${vel_remote_server_dir}/include/remote_server/${base}.h)
-        list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/include/remote_server/${base}.h)
+    if(EXISTS ${vel_remote_server_dir}/include/remote_server/${name}.h)
+        list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/include/remote_server/${name}.h)
     endif()
 endforeach()
 # The protocol but for the companion's side.
