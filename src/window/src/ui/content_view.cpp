@@ -27,7 +27,7 @@
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
 #include "sidebar/sidebar_dialogs.h"
-#include "sidebar/sidebar_view.h"
+#include "sidebar/ui/sidebar_view.h"
 #include "ui/edit_commands.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"

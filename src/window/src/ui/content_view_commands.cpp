@@ -6,7 +6,7 @@
 #include "core/smart_folder.h"
 #include "core/user_defaults.h"
 #include "platform/sound.h"
-#include "sidebar/sidebar_view.h"
+#include "sidebar/ui/sidebar_view.h"
 #include "ui/go_to_folder_dialog.h"
 #include "ui/terminal_pane_controller.h"
 #include "ui/window_settings.h"
