@@ -15,7 +15,7 @@
 #include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "window/application.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
