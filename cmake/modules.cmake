@@ -22,7 +22,8 @@ vel_module(platform        DIR src/platform MOC_PER_CLASS
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 # Core loads libexif, libarchive and libcrypto itself on first use; they are named here
 # for their headers (and the tests), and the program's --as-needed leaves them out.
-vel_module(core            DIR src/core MOC_PER_CLASS DEPS platform
+# Platform is public because core's result type is the platform's.
+vel_module(core            DIR src/core MOC_PER_CLASS PUBLIC_DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::ICU
         PkgConfig::ARCHIVE PkgConfig::LIBCRYPTO)
@@ -177,15 +178,13 @@ foreach(name IN ITEMS local_address qr_image relay_backoff relay_heartbeat remot
         remote_access_server remote_hub remote_identity_secrets remote_lan_server
         remote_relay_link remote_settings_content replay_memory_file ui/remote_settings_tab)
     list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/src/${name}.cpp)
-    get_filename_component(base ${name} NAME)
-    if(EXISTS ${vel_remote_server_dir}/include/remote_server/${base}.h)
-        list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/include/remote_server/${base}.h)
+    if(EXISTS ${vel_remote_server_dir}/include/remote_server/${name}.h)
+        list(APPEND vel_remote_module_sources ${vel_remote_server_dir}/include/remote_server/${name}.h)
     endif()
 endforeach()
-# The protocol but for the Markdown conversion, which the program's preview uses itself,
-# and the companion's side.
+# The protocol but for the companion's side.
 file(GLOB vel_remote_protocol_sources CONFIGURE_DEPENDS ${vel_remote_protocol_dir}/src/*.cpp)
-list(FILTER vel_remote_protocol_sources EXCLUDE REGEX "/(markdown_[a-z_]+|remote_client)[.]cpp$")
+list(FILTER vel_remote_protocol_sources EXCLUDE REGEX "/remote_client[.]cpp$")
 add_library(velmora_remote MODULE ${vel_remote_module_sources} ${vel_remote_protocol_sources}
     ${vel_remote_protocol_dir}/include/remote_protocol/remote_socket_reader.h)
 set_target_properties(velmora_remote PROPERTIES PREFIX "" OUTPUT_NAME velmora-remote
@@ -207,10 +206,6 @@ foreach(source IN ITEMS
         server/src/remote_thumbnail.cpp server/src/terminal_events.cpp)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/${source}
         TARGET_DIRECTORY vel_remote_server PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-endforeach()
-foreach(source IN ITEMS markdown_inline markdown_style markdown_to_html utf8_check)
-    set_source_files_properties(${vel_remote_protocol_dir}/src/${source}.cpp
-        TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
 set_property(SOURCE ${vel_remote_server_dir}/src/deferred_remote_server.cpp
     TARGET_DIRECTORY vel_remote_server APPEND PROPERTY

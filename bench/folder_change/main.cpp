@@ -14,7 +14,7 @@
 #include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "window/application.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 #include "window/window_tabs.h"
 
 #include <QApplication>

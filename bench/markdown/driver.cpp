@@ -2,7 +2,7 @@
 // reads the Markdown file named by its argument and writes the HTML fragment to standard
 // output. Timed as a whole process by bench_markdown, start-up and freeing included.
 
-#include "remote_protocol/markdown_to_html.h"
+#include "core/markdown_to_html.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -31,7 +31,7 @@ int main(int argc, char **argv)
         read = file.readAll();
         markdown = read;
     }
-    const QByteArray html = Remote::Protocol::MarkdownToHTML::bodyUtf8(markdown);
+    const QByteArray html = Core::MarkdownToHTML::bodyUtf8(markdown);
     const bool written =
         std::fwrite(html.constData(), 1, size_t(html.size()), stdout) == size_t(html.size()) &&
         std::fputc('\n', stdout) != EOF;

@@ -14,7 +14,7 @@
 #include "core/user_defaults.h"
 #include "platform/services.h"
 #include "window/application.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>

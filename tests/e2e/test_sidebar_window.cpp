@@ -3,7 +3,7 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/smart_folder.h"
-#include "sidebar/outline_view.h"
+#include "sidebar/ui/outline_view.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 

@@ -2,7 +2,7 @@
 // other program is a small X client of our own (xdnd_peer) that speaks the X
 // drag-and-drop protocol as any toolkit does, with the real pointer. The test starts its
 // own X server and is skipped where none can start.
-#include "sidebar/outline_view.h"
+#include "sidebar/ui/outline_view.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 #include "window/browser_part.h"

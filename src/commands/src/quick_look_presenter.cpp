@@ -1,10 +1,10 @@
 #include "commands/quick_look_presenter.h"
 
+#include "core/markdown_to_html.h"
 #include "platform/file_system.h"
 #include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
-#include "remote_protocol/markdown_to_html.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +102,8 @@ MarkdownPreviewFolder MarkdownPreviewFolder::atDefaultPlace()
 Core::Result<QString> MarkdownPreviewFolder::ensure() const
 {
     // Someone else's folder, or a link to anywhere, could let them read or swap pages.
-    const int error = Platform::ensurePrivateFolder(m_path);
+    const auto made = Platform::ensurePrivateFolder(m_path);
+    const int error = made ? 0 : made.error().code;
     if (error == ENOTDIR || error == EPERM)
         return Core::fail(QStringLiteral("the preview folder is not a folder of this user"));
     if (error != 0)
@@ -121,7 +122,7 @@ std::optional<MarkdownPreviewItem> MarkdownPreviewItem::make(Platform::FileSyste
                                                              const PagePlacer &place,
                                                              QByteArray *rest)
 {
-    namespace Markdown = Remote::Protocol::MarkdownToHTML;
+    namespace Markdown = Core::MarkdownToHTML;
     if (!Markdown::isMarkdown(path))
         return std::nullopt;
     const auto text = readCapped(fileSystem, path, largestMarkdownBytes);
@@ -143,8 +144,7 @@ bool MarkdownPreviewItem::renderWhole(const QByteArray &markdown, const QString 
                                       const MarkdownPreviewFolder &folder, const PagePlacer &place)
 {
     const QString title = QFileInfo(source).fileName();
-    return writeHTML(Remote::Protocol::MarkdownToHTML::pageUtf8(title, markdown), source, folder,
-                     place)
+    return writeHTML(Core::MarkdownToHTML::pageUtf8(title, markdown), source, folder, place)
         .has_value();
 }
 
@@ -199,7 +199,7 @@ void QuickLookPresenter::show(const QString &path, const QObject *requester)
         m_pages->shown = generation;
     }
     if (!m_services.fileSystem || !m_services.runInBackground ||
-        !Remote::Protocol::MarkdownToHTML::isMarkdown(path)) {
+        !Core::MarkdownToHTML::isMarkdown(path)) {
         present();
         return;
     }

@@ -1,6 +1,6 @@
 #include "commands/quick_look_presenter.h"
+#include "core/markdown_to_html.h"
 #include "platform/file_system.h"
-#include "remote_protocol/markdown_to_html.h"
 
 #include "panel_test_queue.h"
 #include "testsupport/temp_tree.h"
@@ -333,8 +333,7 @@ void TestQuickLookPresenter::aLongDocumentShowsItsStartThenItsWholePage()
     finishJob(f.queue, 0);
     const QString page = f.page(QStringLiteral("long.html"));
     QCOMPARE(f.panel->shown, std::optional(PreviewItem{page, QStringLiteral("long.md"), true}));
-    const QByteArray whole =
-        Remote::Protocol::MarkdownToHTML::pageUtf8(QStringLiteral("long.md"), text);
+    const QByteArray whole = Core::MarkdownToHTML::pageUtf8(QStringLiteral("long.md"), text);
     const QByteArray start = contentOf(page);
     QVERIFY(start.size() < whole.size() / 2);
     QVERIFY(start.endsWith("</html>"));

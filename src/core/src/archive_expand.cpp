@@ -86,10 +86,8 @@ std::variant<ExpansionBudget, ExpansionOutcome> budgetFor(Platform::FileSystem &
     if (const int error = Platform::statusOfOpenFile(fd, archiveStatus))
         return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not read the archive"),
                       error);
-    qint64 free = 0;
     // A disk that does not tell its free space bounds the expansion when it runs full.
-    if (fileSystem.freeSpace(folder, free) != 0)
-        free = std::numeric_limits<qint64>::max();
+    const qint64 free = fileSystem.freeSpace(folder).value_or(std::numeric_limits<qint64>::max());
     ExpansionBudget budget(archiveStatus.size, free);
     const std::optional<qint64> declared = declaredZipSize(fd);
     if (Platform::seekFile(fd, 0, SEEK_SET) != 0)

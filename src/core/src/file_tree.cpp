@@ -228,11 +228,13 @@ bool isFolder(FileSystem &fileSystem, const QString &path)
 
 bool isSameOrInside(FileSystem &fileSystem, const QString &path, const QString &folder)
 {
-    QString realFolder;
-    QString realTarget;
-    if (fileSystem.realPath(folder, realFolder) != 0 || fileSystem.realPath(path, realTarget) != 0)
+    const Platform::Result<QString> realFolder = fileSystem.realPath(folder);
+    if (!realFolder)
         return UrlPath::isDescendant(path, folder);
-    return UrlPath::isDescendant(realTarget, realFolder);
+    const Platform::Result<QString> realTarget = fileSystem.realPath(path);
+    if (!realTarget)
+        return UrlPath::isDescendant(path, folder);
+    return UrlPath::isDescendant(*realTarget, *realFolder);
 }
 
 CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QString &target,

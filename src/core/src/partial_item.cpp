@@ -49,9 +49,10 @@ Result<PartialItem> PartialItem::reserve(Platform::FileSystem &fileSystem, const
 Result<PartialItem> PartialItem::make(Platform::FileSystem &fileSystem, const QString &folder,
                                       const QString &name, std::optional<Kind> kind)
 {
-    QString real;
-    if (const int error = fileSystem.realPath(folder, real))
-        return failFromErrno(QStringLiteral("Could not reach the folder"), error);
+    const Result<QString> resolved = fileSystem.realPath(folder);
+    if (!resolved)
+        return failFromErrno(QStringLiteral("Could not reach the folder"), resolved.error().code);
+    const QString &real = *resolved;
     const PartialRecords records(PartialRecords::standardFolder());
     records.removeStale(fileSystem, real);
     const QString base = real.endsWith(QLatin1Char('/')) ? real : QString(real + u'/');

@@ -133,18 +133,23 @@ std::unique_ptr<HeldRecordFile> PartialRecords::add(const QString &folder,
 {
     const QString key = folderKey(folder);
     std::unique_ptr<HeldRecordFile> record;
-    int error = Platform::ensurePrivateFolder(m_folder);
-    if (error == 0)
-        error = HeldRecordFile::create(
-            m_folder, key + QLatin1Char('-') + tokenOf(path.section(QLatin1Char('/'), -1)), record);
-    if (error == 0 && !QFileInfo::exists(placesFolder() + QLatin1Char('/') + key)) {
-        error = Platform::ensurePrivateFolder(placesFolder());
-        if (error == 0)
-            error = Platform::writePrivateFile(placesFolder(), key, placeText(folder));
+    Platform::Result<void> done = Platform::ensurePrivateFolder(m_folder);
+    if (done) {
+        auto made = HeldRecordFile::create(
+            m_folder, key + QLatin1Char('-') + tokenOf(path.section(QLatin1Char('/'), -1)));
+        if (made)
+            record = std::move(*made);
+        else
+            done = Platform::Unexpected{made.error()};
     }
-    if (error == 0)
+    if (done && !QFileInfo::exists(placesFolder() + QLatin1Char('/') + key)) {
+        done = Platform::ensurePrivateFolder(placesFolder());
+        if (done)
+            done = Platform::writePrivateFile(placesFolder(), key, placeText(folder));
+    }
+    if (done)
         return record;
-    qCInfo(lcFiles) << "a partial item goes unrecorded, errno" << error;
+    qCInfo(lcFiles) << "a partial item goes unrecorded, errno" << done.error().code;
     if (record)
         (void)record->remove();
     return nullptr;

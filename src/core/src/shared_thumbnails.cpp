@@ -140,9 +140,9 @@ void writeEntry(const QString &cacheFolder, const QString &folder, const QString
         return;
     // The folders are the user's alone, as the standard asks; an entry that cannot
     // be written is only missing.
-    if (Platform::ensurePrivateFolder(cacheFolder) != 0 ||
-        Platform::ensurePrivateFolder(QFileInfo(folder).path()) != 0 ||
-        Platform::ensurePrivateFolder(folder) != 0)
+    if (!Platform::ensurePrivateFolder(cacheFolder) ||
+        !Platform::ensurePrivateFolder(QFileInfo(folder).path()) ||
+        !Platform::ensurePrivateFolder(folder))
         return;
     (void)Platform::writePrivateFile(folder, entryName(uri), png, Platform::Durability::Unsynced);
 }

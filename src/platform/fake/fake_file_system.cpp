@@ -56,11 +56,11 @@ int FakeFileSystem::status(const QString &path, Links links, EntryStatus &status
     return withDevice(path, status, m_real->status(path, links, status));
 }
 
-int FakeFileSystem::realPath(const QString &path, QString &resolved)
+Result<QString> FakeFileSystem::realPath(const QString &path)
 {
     if (const int error = intercept(FileSystemCall::RealPath, path))
-        return error;
-    return m_real->realPath(path, resolved);
+        return failFromErrno(QStringLiteral("realpath"), error);
+    return m_real->realPath(path);
 }
 
 int FakeFileSystem::renameNoReplace(const QString &from, const QString &to)
@@ -100,14 +100,13 @@ int FakeFileSystem::openRegularFile(const QString &path)
     return m_real->openRegularFile(path);
 }
 
-int FakeFileSystem::freeSpace(const QString &path, qint64 &bytes)
+Result<qint64> FakeFileSystem::freeSpace(const QString &path)
 {
     if (const int error = intercept(FileSystemCall::FreeSpace, path))
-        return error;
+        return failFromErrno(QStringLiteral("statvfs"), error);
     if (!m_freeSpace)
-        return m_real->freeSpace(path, bytes);
-    bytes = *m_freeSpace;
-    return 0;
+        return m_real->freeSpace(path);
+    return *m_freeSpace;
 }
 
 int FakeFileSystem::statusAt(const Directory &folder, const QByteArray &name, Links links,

@@ -218,14 +218,14 @@ public:
         return statusOf(AT_FDCWD, PathCodec::encode(path).constData(), flags, status);
     }
 
-    int realPath(const QString &path, QString &resolved) override
+    Result<QString> realPath(const QString &path) override
     {
         char *real = ::realpath(PathCodec::encode(path).constData(), nullptr);
         if (!real)
-            return errno;
-        resolved = PathCodec::decode(real);
+            return failFromErrno(QStringLiteral("realpath"));
+        QString resolved = PathCodec::decode(real);
         std::free(real);
-        return 0;
+        return resolved;
     }
 
     int renameNoReplace(const QString &from, const QString &to) override
@@ -269,15 +269,14 @@ public:
         return fd;
     }
 
-    int freeSpace(const QString &path, qint64 &bytes) override
+    Result<qint64> freeSpace(const QString &path) override
     {
         struct statvfs volume;
         if (::statvfs(PathCodec::encode(path).constData(), &volume) != 0)
-            return errno;
+            return failFromErrno(QStringLiteral("statvfs"));
         const unsigned long long available =
             static_cast<unsigned long long>(volume.f_bavail) * volume.f_frsize;
-        bytes = qint64(qMin<unsigned long long>(available, std::numeric_limits<qint64>::max()));
-        return 0;
+        return qint64(qMin<unsigned long long>(available, std::numeric_limits<qint64>::max()));
     }
 
     int statusAt(const Directory &folder, const QByteArray &name, Links links,

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -110,6 +111,19 @@ HeldHere &heldHere()
     return held;
 }
 
+// The failure of the errno value, with the system's text for it.
+Unexpected errnoFailure(int error)
+{
+    return fail(QString::fromLocal8Bit(std::strerror(error)), error);
+}
+
+Result<void> resultOfErrno(int error)
+{
+    if (error == 0)
+        return {};
+    return errnoFailure(error);
+}
+
 bool isHeldHere(const QByteArray &path)
 {
     HeldHere &held = heldHere();
@@ -117,9 +131,7 @@ bool isHeldHere(const QByteArray &path)
     return held.paths.contains(path);
 }
 
-} // namespace
-
-int ensurePrivateFolder(const QString &path)
+int makePrivateFolder(const QString &path)
 {
     errno = 0;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -130,8 +142,8 @@ int ensurePrivateFolder(const QString &path)
     return checkFolder(native);
 }
 
-int writePrivateFile(const QString &folder, const QString &name, const QByteArray &data,
-                     Durability durability)
+int writeFilePrivately(const QString &folder, const QString &name, const QByteArray &data,
+                       Durability durability)
 {
     const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
     QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
@@ -162,6 +174,19 @@ int writePrivateFile(const QString &folder, const QString &name, const QByteArra
     return 0;
 }
 
+} // namespace
+
+Result<void> ensurePrivateFolder(const QString &path)
+{
+    return resultOfErrno(makePrivateFolder(path));
+}
+
+Result<void> writePrivateFile(const QString &folder, const QString &name, const QByteArray &data,
+                              Durability durability)
+{
+    return resultOfErrno(writeFilePrivately(folder, name, data, durability));
+}
+
 bool isReadableByOthers(const QString &path)
 {
     struct stat st
@@ -170,21 +195,21 @@ bool isReadableByOthers(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0;
 }
 
-int HeldRecordFile::create(const QString &folder, const QString &name,
-                           std::unique_ptr<HeldRecordFile> &record)
+Result<std::unique_ptr<HeldRecordFile>> HeldRecordFile::create(const QString &folder,
+                                                               const QString &name)
 {
     const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
     QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
     int fd = -1;
     if (const int error = makeLockedTemporary(temporary, fd))
-        return error;
+        return errnoFailure(error);
     if (const int error = renameNew(temporary, target)) {
         ::unlink(temporary.constData());
         ::close(fd);
-        return error;
+        return errnoFailure(error);
     }
-    record.reset(new HeldRecordFile(fd, target, QDateTime::currentSecsSinceEpoch()));
-    return 0;
+    return std::unique_ptr<HeldRecordFile>(
+        new HeldRecordFile(fd, target, QDateTime::currentSecsSinceEpoch()));
 }
 
 std::unique_ptr<HeldRecordFile> HeldRecordFile::takeOver(const QString &folder, const QString &name)
@@ -234,9 +259,9 @@ HeldRecordFile::~HeldRecordFile()
     ::close(m_fd);
 }
 
-int HeldRecordFile::remove()
+Result<void> HeldRecordFile::remove()
 {
-    return ::unlink(m_path.constData()) == 0 ? 0 : errno;
+    return resultOfErrno(::unlink(m_path.constData()) == 0 ? 0 : errno);
 }
 
 std::unique_ptr<PrivateRecordFile> PrivateRecordFile::open(const QString &path)

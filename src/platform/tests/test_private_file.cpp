@@ -73,22 +73,27 @@ void TestPrivateFile::heldRecordIsTakenOverOnlyOnceLetGo()
 {
     TestSupport::TempTree tree;
     const QString folder = tree.root();
-    std::unique_ptr<HeldRecordFile> written;
-    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("a"), written), 0);
+    auto made = HeldRecordFile::create(folder, QStringLiteral("a"));
+    QVERIFY(made);
+    std::unique_ptr<HeldRecordFile> written = std::move(*made);
     QCOMPARE(TestSupport::modeOf(tree.path(QStringLiteral("a"))), 0600);
-    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("a"), written), EEXIST);
+    const auto taken = HeldRecordFile::create(folder, QStringLiteral("a"));
+    QVERIFY(!taken);
+    QCOMPARE(taken.error().code, EEXIST);
     QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
 
     written.reset();
-    auto taken = HeldRecordFile::takeOver(folder, QStringLiteral("a"));
-    QVERIFY(taken);
+    auto takenOver = HeldRecordFile::takeOver(folder, QStringLiteral("a"));
+    QVERIFY(takenOver);
     QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
-    QCOMPARE(taken->remove(), 0);
-    taken.reset();
+    QVERIFY(takenOver->remove());
+    takenOver.reset();
     QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("a")));
 
-    QCOMPARE(HeldRecordFile::create(folder, QStringLiteral("b"), written), 0);
-    QCOMPARE(written->remove(), 0);
+    made = HeldRecordFile::create(folder, QStringLiteral("b"));
+    QVERIFY(made);
+    written = std::move(*made);
+    QVERIFY(written->remove());
     QVERIFY(!HeldRecordFile::takeOver(folder, QStringLiteral("b")));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());

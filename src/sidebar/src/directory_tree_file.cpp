@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
-
 namespace Sidebar {
 
 DirectoryTreeFile::DirectoryTreeFile(const QString &baseDir)
@@ -69,13 +67,10 @@ Core::Result<void> DirectoryTreeFile::save(const QList<SidebarCategory> &categor
             return aside;
         // Created 0600 in a 0700 folder from the start: never readable by others, not
         // even while being written.
-        int error = Platform::ensurePrivateFolder(m_baseDir);
-        if (error == 0)
-            error = Platform::writePrivateFile(m_baseDir, QStringLiteral("directories.json"),
-                                               encodeCategories(categories));
-        if (error != 0)
-            return Core::fail(QString::fromLocal8Bit(std::strerror(error)), error);
-        return {};
+        if (auto made = Platform::ensurePrivateFolder(m_baseDir); !made)
+            return made;
+        return Platform::writePrivateFile(m_baseDir, QStringLiteral("directories.json"),
+                                          encodeCategories(categories));
     }();
     if (!written)
         qCWarning(lcSidebar).noquote()

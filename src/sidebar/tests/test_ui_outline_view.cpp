@@ -1,8 +1,8 @@
 #include "sidebar/obsidian_vaults.h"
-#include "sidebar/outline_view.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_settings.h"
-#include "sidebar/sidebar_view.h"
+#include "sidebar/ui/outline_view.h"
+#include "sidebar/ui/sidebar_view.h"
 
 #include "core/folder_watch_hub.h"
 #include "core/folder_watcher.h"

@@ -77,9 +77,9 @@ std::optional<QString> CommittedCopies::write(const QString &name, const QByteAr
     leftoversRemoval().waitForFinished();
     const QString folder = m_folder + QLatin1Char('/') + copyFolderPrefix +
                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (Platform::ensurePrivateFolder(m_folder) != 0 || Platform::ensurePrivateFolder(folder) != 0)
+    if (!Platform::ensurePrivateFolder(m_folder) || !Platform::ensurePrivateFolder(folder))
         return std::nullopt;
-    if (Platform::writePrivateFile(folder, name, bytes) != 0)
+    if (!Platform::writePrivateFile(folder, name, bytes))
         return std::nullopt;
     return folder + QLatin1Char('/') + name;
 }
@@ -88,7 +88,7 @@ void CommittedCopies::removeLeftovers() const
 {
     // Only a folder of this user's alone is emptied: a link or a stranger's folder put
     // in its place is left alone.
-    if (Platform::ensurePrivateFolder(m_folder) != 0)
+    if (!Platform::ensurePrivateFolder(m_folder))
         return;
     const QDir folder(m_folder);
     for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))

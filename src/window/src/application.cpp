@@ -42,10 +42,10 @@
 #include "ui/theme_palette.h"
 #include "ui/window_toolbar.h"
 #include "window/browser_part.h"
-#include "window/main_window.h"
 #include "window/palette_part.h"
 #include "window/quick_look_part.h"
 #include "window/terminal_part.h"
+#include "window/ui/main_window.h"
 #include "window/window_tabs.h"
 
 #include <QApplication>

@@ -27,7 +27,7 @@
 #include "tools/custom_actions_store.h"
 #include "ui/custom_action_alert.h"
 #include "ui/key_window.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include <QPointer>
 

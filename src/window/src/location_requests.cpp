@@ -2,7 +2,7 @@
 
 #include "platform/file_system.h"
 #include "ui/content_view.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include <QTextStream>
 

@@ -13,7 +13,7 @@
 #include "remote_server/remote_identity.h"
 #include "remote_server/remote_server.h"
 #include "window/application.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"

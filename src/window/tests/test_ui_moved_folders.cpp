@@ -5,7 +5,7 @@
 #include "sidebar/outline_menus.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 #include "window/window_tabs.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "core/locale_settings.h"
 #include "core/translation_tables.h"
 #include "window/application.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"

@@ -6,7 +6,7 @@
 #include "platform/fake_sound.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 #include "window/window_tabs.h"
 
 #include <QUrl>

@@ -72,12 +72,12 @@ public:
     int renameCount() const { return m_renameCount; }
 
     int status(const QString &path, Links links, EntryStatus &status) override;
-    int realPath(const QString &path, QString &resolved) override;
+    Result<QString> realPath(const QString &path) override;
     int renameNoReplace(const QString &from, const QString &to) override;
     int makeDirectory(const QString &path, mode_t mode) override;
     int openDirectory(const QString &path, Directory &directory) override;
     int openRegularFile(const QString &path) override;
-    int freeSpace(const QString &path, qint64 &bytes) override;
+    Result<qint64> freeSpace(const QString &path) override;
     int statusAt(const Directory &folder, const QByteArray &name, Links links,
                  EntryStatus &status) override;
     int openDirectoryAt(const Directory &folder, const QByteArray &name,

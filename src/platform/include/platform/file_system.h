@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QFile>
 
 #include <QByteArray>
@@ -168,7 +170,8 @@ private:
 // The file system as the file model and the file operations use it. Paths are text
 // decoded with PathCodec; names inside a folder are the raw bytes readDirectory
 // gave. Nothing follows a symbolic link unless told to. Behind an interface so that a
-// test can make any call fail or run a hook first. Every call returns 0 or the errno
+// test can make any call fail or run a hook first. The calls that answer with a value
+// return a result whose error code is the errno value; the others return 0 or the errno
 // value, but openRegularFile, which returns the descriptor or the negated errno value.
 class FileSystem
 {
@@ -177,7 +180,7 @@ public:
 
     [[nodiscard]] virtual int status(const QString &path, Links links, EntryStatus &status) = 0;
     // The path with every symbolic link and "." or ".." resolved.
-    [[nodiscard]] virtual int realPath(const QString &path, QString &resolved) = 0;
+    virtual Result<QString> realPath(const QString &path) = 0;
     // Renames without ever replacing an existing entry: EEXIST when `to` is taken,
     // EXDEV when the two paths lie on different file systems.
     [[nodiscard]] virtual int renameNoReplace(const QString &from, const QString &to) = 0;
@@ -190,7 +193,7 @@ public:
     // caller closes the descriptor.
     [[nodiscard]] virtual int openRegularFile(const QString &path) = 0;
     // The bytes an unprivileged user may still write on the file system that holds `path`.
-    [[nodiscard]] virtual int freeSpace(const QString &path, qint64 &bytes) = 0;
+    virtual Result<qint64> freeSpace(const QString &path) = 0;
 
     // The entry `name` of an open folder; an empty name is the folder itself.
     [[nodiscard]] virtual int statusAt(const Directory &folder, const QByteArray &name, Links links,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,12 +10,13 @@
 namespace Platform {
 
 // Files that must never be readable by anybody but this user, such as keys. Each call
-// gives 0, or the errno of what failed.
+// gives nothing, or an error whose code is the errno of what failed and whose message is
+// the system's text for it.
 
 // Makes the folder (and its missing parents) and ensures that it is a folder of this
 // user, not a link, with mode 0700. A looser existing folder is tightened. Something
 // else at the path gives ENOTDIR, a folder of another user EPERM.
-[[nodiscard]] int ensurePrivateFolder(const QString &path);
+[[nodiscard]] Result<void> ensurePrivateFolder(const QString &path);
 
 // Whether a written file reaches the disk before it replaces the old one: a cache entry
 // that a crash may lose is made again, and skipping the wait spares the disk.
@@ -28,9 +31,9 @@ enum class Durability
 // that the contents are never readable by anybody else, not even while being written,
 // and a crash leaves the old file or the new one. Not being able to ensure mode 0600 is
 // a failure.
-[[nodiscard]] int writePrivateFile(const QString &folder, const QString &name,
-                                   const QByteArray &data,
-                                   Durability durability = Durability::Synced);
+[[nodiscard]] Result<void> writePrivateFile(const QString &folder, const QString &name,
+                                            const QByteArray &data,
+                                            Durability durability = Durability::Synced);
 
 // Whether the file's mode lets anybody but its owner in.
 bool isReadableByOthers(const QString &path);
@@ -71,9 +74,9 @@ class HeldRecordFile
 {
 public:
     // Makes the new file folder/name with mode 0600, locked before it shows under that
-    // name; EEXIST when the name is taken.
-    [[nodiscard]] static int create(const QString &folder, const QString &name,
-                                    std::unique_ptr<HeldRecordFile> &record);
+    // name, and holds it; EEXIST when the name is taken.
+    [[nodiscard]] static Result<std::unique_ptr<HeldRecordFile>> create(const QString &folder,
+                                                                        const QString &name);
     // The record folder/name, held from now on by this object, when its writer has gone.
     // Null while another handle holds it (one of this process is known without opening
     // the file), when it has been removed meanwhile, and when it is no regular file of
@@ -87,7 +90,7 @@ public:
     // When the file was made, in seconds since the epoch.
     qint64 madeAt() const { return m_madeAt; }
     // Removes the file; the lock lasts as long as the object.
-    [[nodiscard]] int remove();
+    [[nodiscard]] Result<void> remove();
 
 private:
     HeldRecordFile(int fd, QByteArray path, qint64 madeAt);

@@ -5,7 +5,7 @@
 #include "remote_protocol/remote_replay_memory.h"
 
 #include "base64.h"
-#include "utf8_check.h"
+#include "core/utf8_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -142,7 +142,7 @@ std::optional<QByteArray> RemoteSealer::openUtf8(QByteArrayView sealed) const
     // Only an authentic box is remembered, so a forged one cannot block the real one.
     if (!m_seen->insertIfNew(nonce))
         return std::nullopt;
-    if (!Detail::isValidUtf8(buffer))
+    if (!Core::isValidUtf8(buffer))
         return std::nullopt;
     // The kept buffer stays shared with the message until its receiver lets it go.
     return &buffer == &large ? std::move(large) : buffer;

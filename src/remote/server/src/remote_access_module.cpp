@@ -1,6 +1,6 @@
 #include "remote_server/deferred_remote_server.h"
 #include "remote_server/remote_access_server.h"
-#include "remote_server/remote_settings_tab.h"
+#include "remote_server/ui/remote_settings_tab.h"
 
 // The entry of the remote-access module; the program reaches everything in it from here.
 namespace {

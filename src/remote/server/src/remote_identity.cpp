@@ -69,10 +69,12 @@ std::optional<RemoteIdentity> RemoteIdentity::load(const QString &folder)
 
 Core::Result<void> RemoteIdentity::save(const QString &folder) const
 {
-    if (const int error = Platform::ensurePrivateFolder(folder))
-        return Core::failFromErrno(QStringLiteral("cannot make the private folder"), error);
-    if (const int error = Platform::writePrivateFile(folder, fileName, toJson()))
-        return Core::failFromErrno(QStringLiteral("cannot write the identity file"), error);
+    if (const auto made = Platform::ensurePrivateFolder(folder); !made)
+        return Core::failFromErrno(QStringLiteral("cannot make the private folder"),
+                                   made.error().code);
+    if (const auto written = Platform::writePrivateFile(folder, fileName, toJson()); !written)
+        return Core::failFromErrno(QStringLiteral("cannot write the identity file"),
+                                   written.error().code);
     return {};
 }
 

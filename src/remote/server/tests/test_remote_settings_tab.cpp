@@ -1,7 +1,7 @@
 #include "remote_server/qr_image.h"
 #include "remote_server/remote_access_server.h"
 #include "remote_server/remote_settings_content.h"
-#include "remote_server/remote_settings_tab.h"
+#include "remote_server/ui/remote_settings_tab.h"
 
 #include "core/localized_text.h"
 #include "platform/fake_host_name.h"

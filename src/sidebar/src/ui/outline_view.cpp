@@ -1,4 +1,4 @@
-#include "sidebar/outline_view.h"
+#include "sidebar/ui/outline_view.h"
 
 #include "app/browser_tabs_model.h"
 #include "core/opening.h"

@@ -1,4 +1,4 @@
-#include "sidebar/sidebar_view.h"
+#include "sidebar/ui/sidebar_view.h"
 
 #include "app/app_settings.h"
 #include "app/browser_tabs_model.h"
@@ -11,10 +11,10 @@
 #include "sidebar/folder_presence.h"
 #include "sidebar/obsidian_vaults.h"
 #include "sidebar/outline_drops.h"
-#include "sidebar/outline_view.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_list_rules.h"
 #include "sidebar/sidebar_settings.h"
+#include "sidebar/ui/outline_view.h"
 #include "ui/list_section.h"
 #include "ui/path_drop_area.h"
 

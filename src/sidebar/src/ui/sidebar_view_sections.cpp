@@ -1,5 +1,5 @@
 // The sections below the outline: how each one is filled from its store.
-#include "sidebar/sidebar_view.h"
+#include "sidebar/ui/sidebar_view.h"
 
 #include "app/app_settings.h"
 #include "app/browser_tabs_model.h"

@@ -17,7 +17,7 @@
 #include "platform/workspace.h"
 #include "remote_server/remote_server.h"
 #include "sidebar/directory_store.h"
-#include "sidebar/sidebar_view.h"
+#include "sidebar/ui/sidebar_view.h"
 #include "ui/edit_commands.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"

@@ -4,7 +4,7 @@
 #include "app/key_routing.h"
 #include "core/notification_center.h"
 #include "platform/keyboard_state.h"
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -1,6 +1,6 @@
 #include "key_window.h"
 
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "window/main_window.h"
+#include "window/ui/main_window.h"
 
 #include "app/app_info.h"
 #include "menu_bar.h"

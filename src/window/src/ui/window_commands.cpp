@@ -6,7 +6,7 @@
 #include "core/notification_names.h"
 #include "core/smart_folder.h"
 #include "platform/sound.h"
-#include "sidebar/sidebar_view.h"
+#include "sidebar/ui/sidebar_view.h"
 #include "ui/content_view.h"
 #include "ui/go_to_folder_dialog.h"
 #include "ui/terminal_pane_controller.h"

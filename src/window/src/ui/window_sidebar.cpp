@@ -10,7 +10,7 @@
 #include "sidebar/cloud_status.h"
 #include "sidebar/obsidian_vaults.h"
 #include "sidebar/sidebar_dialogs.h"
-#include "sidebar/sidebar_view.h"
+#include "sidebar/ui/sidebar_view.h"
 #include "ui/sidebar_column.h"
 #include "ui/volumes_section.h"
 #include "window/folder_chooser.h"

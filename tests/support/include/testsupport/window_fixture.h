@@ -18,8 +18,8 @@
 #include "window/app_services.h"
 #include "window/application.h"
 #include "window/folder_chooser.h"
-#include "window/main_window.h"
 #include "window/terminal_part.h"
+#include "window/ui/main_window.h"
 #include "window/window_controller.h"
 #include "window/window_tabs.h"
 

@@ -1,4 +1,4 @@
-#include "remote_server/remote_settings_tab.h"
+#include "remote_server/ui/remote_settings_tab.h"
 
 #include "remote_server/qr_image.h"
 #include "remote_server/remote_access_server.h"

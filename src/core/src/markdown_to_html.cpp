@@ -1,8 +1,8 @@
-#include "remote_protocol/markdown_to_html.h"
+#include "core/markdown_to_html.h"
 
+#include "core/utf8_check.h"
 #include "markdown_bytes.h"
 #include "markdown_inline.h"
-#include "utf8_check.h"
 
 #include <QChar>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace Remote::Protocol::MarkdownToHTML {
+namespace Core::MarkdownToHTML {
 
 using Detail::appendEncoded;
 using Detail::appendEncodedAttribute;
@@ -472,7 +472,7 @@ qsizetype expectedHtmlBytes(QByteArrayView markdown)
 // inline rules use for their markup.
 QByteArrayView readable(QByteArrayView markdown, QByteArray &repaired)
 {
-    if (!Remote::Protocol::Detail::isValidUtf8(markdown)) {
+    if (!Core::isValidUtf8(markdown)) {
         repaired = QString::fromUtf8(markdown).toUtf8();
         return repaired;
     }
@@ -549,7 +549,7 @@ QByteArray pageStartUtf8(const QString &title, QByteArrayView markdown, qsizetyp
 
 bool isUtf8(QByteArrayView bytes)
 {
-    return Remote::Protocol::Detail::isValidUtf8(bytes);
+    return Core::isValidUtf8(bytes);
 }
 
 QString body(const QString &markdown)
@@ -562,4 +562,4 @@ QString page(const QString &title, const QString &markdown, const QString &extra
     return QString::fromUtf8(pageOf(title, markdown.toUtf8(), extraStyle));
 }
 
-} // namespace Remote::Protocol::MarkdownToHTML
+} // namespace Core::MarkdownToHTML

@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-namespace Remote::Protocol::MarkdownToHTML::Detail {
+namespace Core::MarkdownToHTML::Detail {
 
 namespace {
 
@@ -600,4 +600,4 @@ std::string InlineWriter::plainText(const InlineText &text) const
     return out;
 }
 
-} // namespace Remote::Protocol::MarkdownToHTML::Detail
+} // namespace Core::MarkdownToHTML::Detail

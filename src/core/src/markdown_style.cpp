@@ -1,8 +1,8 @@
-#include "remote_protocol/markdown_to_html.h"
+#include "core/markdown_to_html.h"
 
 #include "markdown_inline.h"
 
-namespace Remote::Protocol::MarkdownToHTML {
+namespace Core::MarkdownToHTML {
 
 namespace {
 
@@ -72,4 +72,4 @@ QString styleSheet()
     return QString::fromLatin1(Detail::styleSheetUtf8());
 }
 
-} // namespace Remote::Protocol::MarkdownToHTML
+} // namespace Core::MarkdownToHTML

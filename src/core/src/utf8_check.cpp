@@ -1,4 +1,4 @@
-#include "utf8_check.h"
+#include "core/utf8_check.h"
 
 #include <QtGlobal>
 
@@ -9,7 +9,7 @@
 #define VEL_UTF8_CHECK_X86 1
 #endif
 
-namespace Remote::Protocol::Detail {
+namespace Core {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool isValidUtf8(QByteArrayView bytes)
     return bytes.sliced(ascii).isValidUtf8();
 }
 
-} // namespace Remote::Protocol::Detail
+} // namespace Core

@@ -1,9 +1,9 @@
-#include "core/result.h"
+#include "platform/result.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace Core {
+namespace Platform {
 
 Unexpected failFromErrno(const QString &what)
 {
@@ -16,4 +16,4 @@ Unexpected failFromErrno(const QString &what, int errorNumber)
                 errorNumber);
 }
 
-} // namespace Core
+} // namespace Platform

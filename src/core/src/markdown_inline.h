@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Remote::Protocol::MarkdownToHTML::Detail {
+namespace Core::MarkdownToHTML::Detail {
 
 // UTF-8 text written by appending, without the toolkit's checks on every call: it grows
 // in steps of half its size and is cut to its length when taken. A page is written in
@@ -139,4 +139,4 @@ private:
     InlineText m_second;
 };
 
-} // namespace Remote::Protocol::MarkdownToHTML::Detail
+} // namespace Core::MarkdownToHTML::Detail

@@ -14,7 +14,7 @@
 // No inline rule matches into markup another rule produced; text is HTML-encoded,
 // attribute values also encode the double quote (an image's alt text is plain text), and
 // link targets and image sources keep only http, https, mailto and relative addresses.
-namespace Remote::Protocol::MarkdownToHTML {
+namespace Core::MarkdownToHTML {
 
 // Whether the file's extension, lower-cased, is one of md, markdown, mdown, mkd, mkdn,
 // mdtext.
@@ -49,4 +49,4 @@ bool isUtf8(QByteArrayView bytes);
 // The built-in style sheet.
 QString styleSheet();
 
-} // namespace Remote::Protocol::MarkdownToHTML
+} // namespace Core::MarkdownToHTML

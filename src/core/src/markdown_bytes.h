@@ -6,7 +6,7 @@
 
 // The converter works on the UTF-8 bytes of the text; these read single characters where
 // it must know what they are (spaces and digits of any script).
-namespace Remote::Protocol::MarkdownToHTML::Detail {
+namespace Core::MarkdownToHTML::Detail {
 
 // The first `c` at or after `from`, or -1.
 inline qsizetype find(QByteArrayView text, char c, qsizetype from)
@@ -57,4 +57,4 @@ inline qsizetype characterStartBefore(QByteArrayView s, qsizetype end)
     return start;
 }
 
-} // namespace Remote::Protocol::MarkdownToHTML::Detail
+} // namespace Core::MarkdownToHTML::Detail

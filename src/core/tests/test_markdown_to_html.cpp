@@ -1,4 +1,4 @@
-#include "remote_protocol/markdown_to_html.h"
+#include "core/markdown_to_html.h"
 
 #include "html_tag_reader.h"
 #include "testsupport/golden.h"
@@ -10,7 +10,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
-using namespace Remote::Protocol;
+using namespace Core;
 
 namespace {
 
@@ -338,7 +338,7 @@ void TestMarkdownToHtml::utf8Input()
 void TestMarkdownToHtml::goldenPages_data()
 {
     QTest::addColumn<QString>("name");
-    const QDir dir(TestSupport::sourcePath(QStringLiteral("src/remote/protocol/tests/golden")));
+    const QDir dir(TestSupport::sourcePath(QStringLiteral("src/core/tests/golden/markdown")));
     const QStringList inputs = dir.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
     QVERIFY(!inputs.isEmpty());
     for (const QString &input : inputs)
@@ -348,7 +348,7 @@ void TestMarkdownToHtml::goldenPages_data()
 void TestMarkdownToHtml::goldenPages()
 {
     QFETCH(QString, name);
-    const QString base = QStringLiteral("src/remote/protocol/tests/golden/") + name;
+    const QString base = QStringLiteral("src/core/tests/golden/markdown/") + name;
     QFile input(TestSupport::sourcePath(base + QStringLiteral(".md")));
     QVERIFY(input.open(QIODevice::ReadOnly));
     const QString html =
@@ -380,7 +380,7 @@ void TestMarkdownToHtml::pageStartIsTheWholePagesStart()
         "\r\n```\r\ncode\r\n\r\n\r\nstill code\r\n```\r\n- a\r\n- b\r\n> quote\r\n"
         "> more\r\n\r\n---\r\nlast",
         "```\nan unclosed fence\n\nto the end\n\n"};
-    const QDir dir(TestSupport::sourcePath(QStringLiteral("src/remote/protocol/tests/golden")));
+    const QDir dir(TestSupport::sourcePath(QStringLiteral("src/core/tests/golden/markdown")));
     for (const QString &name : dir.entryList({QStringLiteral("*.md")}, QDir::Files)) {
         QFile input(dir.filePath(name));
         QVERIFY(input.open(QIODevice::ReadOnly));
