@@ -153,6 +153,8 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/src/shared_thumbnails.cpp TARGE
 # program that shows text finds them wherever it is started.
 file(GLOB vel_translation_tables CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/localizations/*.json)
+# The collected pairs of English and Japanese texts serve the checks only.
+list(FILTER vel_translation_tables EXCLUDE REGEX "/_pairs\\.json$")
 qt_add_resources(vel_core vel_localizations
     PREFIX /Localizations
     BASE ${CMAKE_SOURCE_DIR}/resources/localizations

@@ -59,7 +59,7 @@ qsizetype indexOf(const Directories &directories, const QUuid &id)
 
 QString fallbackCategoryName()
 {
-    return Core::localizedText(QStringLiteral("基本"), QStringLiteral("General"));
+    return Core::localizedText(QStringLiteral("基本"), QStringLiteral("group|General"));
 }
 
 } // namespace
