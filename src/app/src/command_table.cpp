@@ -145,7 +145,7 @@ MenuDefinition fileMenu()
             forBrowser(post("file.deleteImmediately", {u"すぐに削除…", u"Delete Immediately…"},
                             keys({Shift | Qt::Key_Delete}), Names::tessalineDeletePermanently)),
             separator(),
-            post("tab.new", {u"新規タブ", u"New Tab"},
+            post("tab.new", {u"新規タブ", u"command|New Tab"},
                  keys({Ctrl | Qt::Key_T, Ctrl | Shift | Qt::Key_T}), Names::tessalineNewTab),
             post("tab.close", {u"タブを閉じる", u"Close Tab"},
                  keys({Ctrl | Qt::Key_W, Ctrl | Shift | Qt::Key_W}), Names::tessalineCloseTab),
@@ -226,7 +226,7 @@ QList<MenuEntry> recentLimitEntries()
     for (int limit : Settings::recentFilesLimitChoices) {
         Command c;
         c.id = QStringLiteral("view.recentLimit.") + QString::number(limit);
-        c.title = {u"{0}件", u"{0} items"};
+        c.title = {u"{0}件", u"recent-limit|{0} items"};
         c.kind = CommandKind::ChooseRecentLimit;
         c.settingKey = Settings::recentFilesLimit.name();
         c.value = limit;
@@ -412,6 +412,12 @@ QList<Command> allCommands(const QList<MenuDefinition> &layout)
     return commands;
 }
 
+QString recentLimitText(int count)
+{
+    return Core::localizedCount(QStringLiteral("{0}件"), QStringLiteral("{0} item"),
+                                QStringLiteral("recent-limit|{0} items"), count);
+}
+
 QString commandTitle(const Command &command, const Core::UserDefaults &defaults)
 {
     if (!command.fixedTitle.isEmpty())
@@ -419,6 +425,8 @@ QString commandTitle(const Command &command, const Core::UserDefaults &defaults)
     TextPair pair = command.title;
     if (command.kind == CommandKind::ToggleSetting && !defaults.boolValue(command.settingKey, true))
         pair = command.offTitle;
+    if (command.kind == CommandKind::ChooseRecentLimit)
+        return recentLimitText(command.value.toInt());
     return Core::fillPlaceholders(pair.text(), {titleArgument(command)});
 }
 

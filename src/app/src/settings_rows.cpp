@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/command_table.h"
 #include "core/interface_locale.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
@@ -127,7 +128,8 @@ LanguageTableCounts readLanguageTableCounts()
         if (!hasTranslationTable(each))
             continue;
         if (const auto table = Core::loadTranslations(Core::rawValue(each)))
-            counts.tableEntries.insert(Core::rawValue(each), int(table->size()));
+            counts.tableEntries.insert(Core::rawValue(each),
+                                       int(Core::translatedTextCount(*table)));
     }
     return counts;
 }
@@ -205,10 +207,7 @@ QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale, LanguageCountsSo
     limit.choices = [] {
         QList<SettingsChoice> choices;
         for (int count : Settings::recentFilesLimitChoices)
-            choices.append({Core::fillPlaceholders(
-                                localizedText(QStringLiteral("{0}件"), QStringLiteral("{0} items")),
-                                {QString::number(count)}),
-                            qint64(count)});
+            choices.append({recentLimitText(count), qint64(count)});
         return choices;
     };
     limit.enabled = [](const Core::UserDefaults &defaults) {
@@ -365,13 +364,6 @@ SettingsRow soundPicker(Core::TextPair event, const Core::Setting<QString> &sett
 
 namespace {
 
-// Seconds as the interface language writes a number: "1", "0.5" in English, "0,5" in
-// German.
-QString secondsNumber(double seconds)
-{
-    return Core::interfaceLocale().toString(seconds, 'g', QLocale::FloatingPointShortest);
-}
-
 // The standard sounds of the freedesktop sound theme, by file name.
 struct SoundName
 {
@@ -423,16 +415,17 @@ QString notifyDelayLabel(double seconds)
 {
     if (seconds == 0)
         return localizedText(QStringLiteral("遅らせない"), QStringLiteral("No delay"));
-    return localizedText(QStringLiteral("{0} 秒待つ"), QStringLiteral("Wait {0} seconds"),
-                         secondsNumber(seconds));
+    return Core::localizedCount(QStringLiteral("{0} 秒待つ"), QStringLiteral("Wait {0} second"),
+                                QStringLiteral("Wait {0} seconds"), seconds);
 }
 
 QString idleThresholdLabel(double seconds)
 {
     if (seconds == 0)
         return localizedText(QStringLiteral("使わない"), QStringLiteral("Off"));
-    return localizedText(QStringLiteral("{0} 秒止まったら"),
-                         QStringLiteral("After {0} seconds of silence"), secondsNumber(seconds));
+    return Core::localizedCount(QStringLiteral("{0} 秒止まったら"),
+                                QStringLiteral("After {0} second of silence"),
+                                QStringLiteral("After {0} seconds of silence"), seconds);
 }
 
 QString notificationSoundLabel(const QString &name)

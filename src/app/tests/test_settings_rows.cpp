@@ -210,7 +210,7 @@ void TestSettingsRows::notificationChoiceTexts()
     QStringList delays;
     for (double seconds : notifyDelayChoices)
         delays.append(notifyDelayLabel(seconds));
-    QCOMPARE(delays, (QStringList{u"No delay"_s, u"Wait 0.5 seconds"_s, u"Wait 1 seconds"_s,
+    QCOMPARE(delays, (QStringList{u"No delay"_s, u"Wait 0.5 seconds"_s, u"Wait 1 second"_s,
                                   u"Wait 1.5 seconds"_s, u"Wait 2 seconds"_s, u"Wait 3 seconds"_s,
                                   u"Wait 5 seconds"_s}));
     QCOMPARE(idleThresholdLabel(0), u"Off"_s);

@@ -1,7 +1,10 @@
+#include "core/plural_rules.h"
+
 #include "testsupport/test_main.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -19,7 +22,8 @@ QString tablesFolder()
     return qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/resources/localizations");
 }
 
-// A file decoded as a JSON object whose values are all strings, or the reason it is not.
+// A file decoded as a JSON object whose values are all strings or, for a counted text,
+// objects of strings, or the reason it is not.
 struct ReadTable
 {
     QJsonObject entries;
@@ -39,7 +43,11 @@ ReadTable readTable(const QString &path)
         return {{}, QStringLiteral("is not a JSON object")};
     const QJsonObject entries = document.object();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (!it.value().isString())
+        const QJsonObject forms = it.value().toObject();
+        if (!it.value().isString() &&
+            (!it.value().isObject() ||
+             !std::all_of(forms.begin(), forms.end(),
+                          [](const QJsonValue &form) { return form.isString(); })))
             return {{}, QStringLiteral("has a value that is not a string at \"%1\"").arg(it.key())};
     }
     return {entries, {}};
@@ -57,6 +65,20 @@ QStringList placeholders(const QString &text)
     return found;
 }
 
+// What is wrong with one translation of a key; empty when nothing. `form` names the
+// plural form of a counted text.
+QStringList translationFaults(const QString &key, const QString &value, const QString &form = {})
+{
+    const QString what = form.isEmpty() ? QStringLiteral("\"%1\"").arg(key)
+                                        : QStringLiteral("\"%1\" (%2)").arg(key, form);
+    if (value.trimmed().isEmpty())
+        return {what + QStringLiteral(" has an empty translation")};
+    if (placeholders(value) != placeholders(key))
+        return {what + QStringLiteral(" has the placeholders %1 instead of %2")
+                           .arg(placeholders(value).join(u' '), placeholders(key).join(u' '))};
+    return {};
+}
+
 // Whether a whole word of an English text is the glossary's term, also in its plural.
 bool hasTerm(const QString &english, const QString &term)
 {
@@ -65,40 +87,81 @@ bool hasTerm(const QString &english, const QString &term)
     return word.match(english).hasMatch();
 }
 
+// What is wrong with one translation measured against the language's glossary (English
+// term to the language's word): a text that is a term is the glossary's word, and a text
+// holding a term the language has its own word for is not left in English.
+QStringList glossaryFaults(const QString &key, const QString &value, const QJsonObject &glossary)
+{
+    QStringList faults;
+    for (auto term = glossary.begin(); term != glossary.end(); ++term) {
+        const QString word = term.value().toString();
+        const bool ownWord = word.compare(term.key(), Qt::CaseInsensitive) != 0;
+        if (key.compare(term.key(), Qt::CaseInsensitive) == 0 &&
+            value.compare(word, Qt::CaseInsensitive) != 0) {
+            faults.append(QStringLiteral("\"%1\" is \"%2\" instead of the glossary's \"%3\"")
+                              .arg(key, value, word));
+        } else if (ownWord && value == key && hasTerm(key, term.key())) {
+            faults.append(QStringLiteral("\"%1\" is left in English although \"%2\" is \"%3\"")
+                              .arg(key, term.key(), word));
+        }
+    }
+    return faults;
+}
+
 // What is wrong with one table measured against the source texts and the language's
-// glossary (English term to the language's word); empty when nothing.
+// glossary, for a language with the given plural forms; empty when nothing. A counted
+// text (an object of English forms in the source) is translated as an object with
+// exactly the language's forms.
 QStringList tableFaults(const QJsonObject &table, const QJsonObject &source,
-                        const QJsonObject &glossary = {})
+                        const QStringList &pluralForms, const QJsonObject &glossary = {})
 {
     QStringList faults;
     for (auto it = table.begin(); it != table.end(); ++it) {
         const QString key = it.key();
-        const QString value = it.value().toString();
         if (!source.contains(key)) {
             faults.append(QStringLiteral("\"%1\" is not a text of the program").arg(key));
             continue;
         }
-        if (value.trimmed().isEmpty()) {
-            faults.append(QStringLiteral("\"%1\" has an empty translation").arg(key));
+        const bool counted = source.value(key).isObject();
+        if (counted != it.value().isObject()) {
+            faults.append(counted ? QStringLiteral("\"%1\" carries a count: give its forms %2")
+                                        .arg(key, pluralForms.join(u' '))
+                                  : QStringLiteral("\"%1\" has no count: give one text").arg(key));
             continue;
         }
-        if (placeholders(value) != placeholders(key)) {
-            faults.append(
-                QStringLiteral("\"%1\" has the placeholders %2 instead of %3")
-                    .arg(key, placeholders(value).join(u' '), placeholders(key).join(u' ')));
+        if (!counted) {
+            const QString value = it.value().toString();
+            const QStringList wrong = translationFaults(key, value);
+            faults.append(wrong.isEmpty() ? glossaryFaults(key, value, glossary) : wrong);
             continue;
         }
-        for (auto term = glossary.begin(); term != glossary.end(); ++term) {
-            const QString word = term.value().toString();
-            const bool ownWord = word.compare(term.key(), Qt::CaseInsensitive) != 0;
-            if (key.compare(term.key(), Qt::CaseInsensitive) == 0 &&
-                value.compare(word, Qt::CaseInsensitive) != 0) {
-                faults.append(QStringLiteral("\"%1\" is \"%2\" instead of the glossary's \"%3\"")
-                                  .arg(key, value, word));
-            } else if (ownWord && value == key && hasTerm(key, term.key())) {
-                faults.append(QStringLiteral("\"%1\" is left in English although \"%2\" is \"%3\"")
-                                  .arg(key, term.key(), word));
-            }
+        const QJsonObject forms = it.value().toObject();
+        QStringList given = forms.keys();
+        QStringList wanted = pluralForms;
+        given.sort();
+        wanted.sort();
+        if (given != wanted)
+            faults.append(QStringLiteral("\"%1\" has the forms %2 instead of %3")
+                              .arg(key, given.join(u' '), wanted.join(u' ')));
+        for (auto form = forms.begin(); form != forms.end(); ++form)
+            faults.append(translationFaults(key, form.value().toString(), form.key()));
+    }
+    return faults;
+}
+
+// The keys that stand for more than one Japanese text, from the pairs collected out of
+// the code: each such key needs a context of its own per meaning.
+QStringList keysWithTwoMeanings(const QJsonObject &pairs)
+{
+    QStringList faults;
+    for (auto it = pairs.begin(); it != pairs.end(); ++it) {
+        const QJsonArray japanese = it.value().toArray();
+        if (japanese.size() > 1) {
+            QStringList texts;
+            for (const QJsonValue &text : japanese)
+                texts.append(text.toString());
+            faults.append(QStringLiteral("\"%1\" stands for %2")
+                              .arg(it.key(), texts.join(QStringLiteral(" and "))));
         }
     }
     return faults;
@@ -113,48 +176,86 @@ private Q_SLOTS:
     void faultsOfATable_data();
     void faultsOfATable();
     void everyTableMatchesTheSourceTexts();
+    void everyKeyHasOneMeaning();
 };
 
 void TestTranslationTableFiles::faultsOfATable_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("value"); // JSON
     QTest::addColumn<QString>("fault");
 
-    QTest::newRow("good") << u"Copy {0} Items"_qs << u"{0} Elemente kopieren"_qs << QString();
+    const QString de = u"de"_qs;
+    QTest::newRow("good") << de << u"Copy {0} Items"_qs << u"\"{0} Elemente kopieren\""_qs
+                          << QString();
     QTest::newRow("order of placeholders may change")
-        << u"Move {0} to {1}"_qs << u"{1} へ {0} を移動"_qs << QString();
-    QTest::newRow("unknown key") << u"Nonexistent"_qs << u"x"_qs << u"not a text"_qs;
-    QTest::newRow("empty") << u"Copy"_qs << u""_qs << u"empty translation"_qs;
-    QTest::newRow("blank") << u"Copy"_qs << u"  "_qs << u"empty translation"_qs;
+        << de << u"Move {0} to {1}"_qs << u"\"{1} へ {0} を移動\""_qs << QString();
+    QTest::newRow("unknown key") << de << u"Nonexistent"_qs << u"\"x\""_qs << u"not a text"_qs;
+    QTest::newRow("empty") << de << u"Copy"_qs << u"\"\""_qs << u"empty translation"_qs;
+    QTest::newRow("blank") << de << u"Copy"_qs << u"\"  \""_qs << u"empty translation"_qs;
     QTest::newRow("placeholder lost")
-        << u"Copy {0} Items"_qs << u"Elemente kopieren"_qs << u"placeholders"_qs;
-    QTest::newRow("placeholder added") << u"Copy"_qs << u"{0} kopieren"_qs << u"placeholders"_qs;
+        << de << u"Copy {0} Items"_qs << u"\"Elemente kopieren\""_qs << u"placeholders"_qs;
+    QTest::newRow("placeholder added")
+        << de << u"Copy"_qs << u"\"{0} kopieren\""_qs << u"placeholders"_qs;
     QTest::newRow("placeholder renumbered")
-        << u"Copy {0} Items"_qs << u"{1} Elemente kopieren"_qs << u"placeholders"_qs;
+        << de << u"Copy {0} Items"_qs << u"\"{1} Elemente kopieren\""_qs << u"placeholders"_qs;
     QTest::newRow("command token translated")
-        << u"Use {files}"_qs << u"{Dateien} verwenden"_qs << u"placeholders"_qs;
+        << de << u"Use {files}"_qs << u"\"{Dateien} verwenden\""_qs << u"placeholders"_qs;
     QTest::newRow("placeholder doubled")
-        << u"Copy {0} Items"_qs << u"{0} {0} kopieren"_qs << u"placeholders"_qs;
+        << de << u"Copy {0} Items"_qs << u"\"{0} {0} kopieren\""_qs << u"placeholders"_qs;
+
+    QTest::newRow("counted, German forms")
+        << de << u"{0} items"_qs << uR"({"one": "{0} Objekt", "other": "{0} Objekte"})"_qs
+        << QString();
+    QTest::newRow("counted, Russian forms")
+        << u"ru"_qs << u"{0} items"_qs
+        << uR"({"one": "{0} объект", "few": "{0} объекта", "many": "{0} объектов",
+                "other": "{0} объекта"})"_qs
+        << QString();
+    QTest::newRow("counted, one form only")
+        << u"zh-Hans"_qs << u"{0} items"_qs << uR"({"other": "{0} 个项目"})"_qs << QString();
+    QTest::newRow("counted text as one string")
+        << de << u"{0} items"_qs << u"\"{0} Objekte\""_qs << u"carries a count"_qs;
+    QTest::newRow("plain text as forms")
+        << de << u"Copy"_qs << uR"({"one": "Kopieren", "other": "Kopieren"})"_qs
+        << u"has no count"_qs;
+    QTest::newRow("a form the language needs is missing")
+        << u"ru"_qs << u"{0} items"_qs
+        << uR"({"one": "{0} объект", "few": "{0} объекта", "other": "{0} объекта"})"_qs
+        << u"forms"_qs;
+    QTest::newRow("a form the language lacks")
+        << de << u"{0} items"_qs
+        << uR"({"one": "{0} Objekt", "few": "{0} Objekte", "other": "{0} Objekte"})"_qs
+        << u"forms"_qs;
+    QTest::newRow("a form loses the count")
+        << de << u"{0} items"_qs << uR"({"one": "ein Objekt", "other": "{0} Objekte"})"_qs
+        << u"(one) has the placeholders"_qs;
+    QTest::newRow("an empty form")
+        << de << u"{0} items"_qs << uR"({"one": "{0} Objekt", "other": ""})"_qs
+        << u"(other) has an empty translation"_qs;
+
     QTest::newRow("term left in English")
-        << u"Empty Trash"_qs << u"Empty Trash"_qs << u"left in English"_qs;
+        << de << u"Empty Trash"_qs << u"\"Empty Trash\""_qs << u"left in English"_qs;
     QTest::newRow("plural of a term left in English")
-        << u"Close Tabs"_qs << u"Close Tabs"_qs << u"left in English"_qs;
+        << de << u"Close Tabs"_qs << u"\"Close Tabs\""_qs << u"left in English"_qs;
     QTest::newRow("same as English without a glossary term")
-        << u"Video"_qs << u"Video"_qs << QString();
+        << de << u"Video"_qs << u"\"Video\""_qs << QString();
     QTest::newRow("a term the language shares with English")
-        << u"Open Terminal"_qs << u"Terminal öffnen"_qs << QString();
-    QTest::newRow("shared term left as it is") << u"Terminal"_qs << u"Terminal"_qs << QString();
+        << de << u"Open Terminal"_qs << u"\"Terminal öffnen\""_qs << QString();
+    QTest::newRow("shared term left as it is")
+        << de << u"Terminal"_qs << u"\"Terminal\""_qs << QString();
     QTest::newRow("a term inside another word is no term")
-        << u"Trashcan"_qs << u"Trashcan"_qs << QString();
+        << de << u"Trashcan"_qs << u"\"Trashcan\""_qs << QString();
     QTest::newRow("the glossary's word in another case")
-        << u"Copy"_qs << u"kopieren"_qs << QString();
+        << de << u"Copy"_qs << u"\"kopieren\""_qs << QString();
     QTest::newRow("a term's own text differs from the glossary")
-        << u"Copy"_qs << u"Duplizieren"_qs << u"instead of the glossary"_qs;
+        << de << u"Copy"_qs << u"\"Duplizieren\""_qs << u"instead of the glossary"_qs;
 }
 
 void TestTranslationTableFiles::faultsOfATable()
 {
+    QFETCH(QString, language);
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, fault);
@@ -167,13 +268,18 @@ void TestTranslationTableFiles::faultsOfATable()
                              {u"Video"_qs, u""_qs},
                              {u"Open Terminal"_qs, u""_qs},
                              {u"Terminal"_qs, u""_qs},
-                             {u"Trashcan"_qs, u""_qs}};
+                             {u"Trashcan"_qs, u""_qs},
+                             {u"{0} items"_qs, QJsonObject{{u"one"_qs, u"{0} item"_qs},
+                                                           {u"other"_qs, u"{0} items"_qs}}}};
+    const QJsonDocument parsed = QJsonDocument::fromJson((u"{\"v\": "_qs + value + u'}').toUtf8());
+    QVERIFY(parsed.isObject());
     const QJsonObject glossary{{u"Copy"_qs, u"Kopieren"_qs},
                                {u"Trash"_qs, u"Papierkorb"_qs},
                                {u"Tab"_qs, u"Reiter"_qs},
                                {u"Terminal"_qs, u"Terminal"_qs},
                                {u"Move"_qs, u"Verschieben"_qs}};
-    const QStringList faults = tableFaults(QJsonObject{{key, value}}, source, glossary);
+    const QStringList faults = tableFaults(QJsonObject{{key, parsed.object().value(u"v")}}, source,
+                                           Core::PluralRules(language).categories(), glossary);
     if (fault.isEmpty()) {
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     } else {
@@ -220,16 +326,34 @@ void TestTranslationTableFiles::everyTableMatchesTheSourceTexts()
             faults.append(name + u' ' + table.error);
             continue;
         }
-        const QString language = name.chopped(5);
-        if (!glossaries.contains(language))
+        const QString code = name.chopped(int(qstrlen(".json")));
+        if (!glossaries.contains(code))
             faults.append(name + u": the glossary has no words for this language"_qs);
-        const QJsonObject glossary = glossaries.value(language).toObject();
-        for (const QString &fault : tableFaults(table.entries, source.entries, glossary))
+        const QJsonObject glossary = glossaries.value(code).toObject();
+        for (const QString &fault : tableFaults(table.entries, source.entries,
+                                                Core::PluralRules(code).categories(), glossary))
             faults.append(name + u": " + fault);
         qInfo("%s: %lld of %lld texts (%lld %%)", qPrintable(name), qlonglong(table.entries.size()),
               qlonglong(source.entries.size()),
               qlonglong(table.entries.size() * 100 / source.entries.size()));
     }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// No English key is written with two Japanese texts: each meaning has its own key, so a
+// translation can fit every place the key is shown.
+void TestTranslationTableFiles::everyKeyHasOneMeaning()
+{
+    const QJsonObject twoMeanings{
+        {u"Finished"_qs, QJsonArray{u"処理が終わったとき"_qs, u"処理が終わりました"_qs}},
+        {u"Open"_qs, QJsonArray{u"開く"_qs}}};
+    QCOMPARE(keysWithTwoMeanings(twoMeanings).size(), 1);
+
+    QFile file(QDir(tablesFolder()).filePath(QStringLiteral("_pairs.json")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject pairs = QJsonDocument::fromJson(file.readAll()).object();
+    QVERIFY(!pairs.isEmpty());
+    const QStringList faults = keysWithTwoMeanings(pairs);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 

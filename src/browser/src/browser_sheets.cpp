@@ -106,9 +106,9 @@ QString BrowserSheets::deleteConfirmationTitle() const
         return Core::localizedText(QStringLiteral("「{0}」を完全に削除しますか？"),
                                    QStringLiteral("Delete “{0}” immediately?"),
                                    m_pendingDelete->first().name());
-    return Core::localizedText(QStringLiteral("{0}個の項目を完全に削除しますか？"),
-                               QStringLiteral("Delete {0} items immediately?"),
-                               QString::number(count));
+    return Core::localizedCount(QStringLiteral("{0}個の項目を完全に削除しますか？"),
+                                QStringLiteral("Delete {0} item immediately?"),
+                                QStringLiteral("Delete {0} items immediately?"), count);
 }
 
 void BrowserSheets::deleteImmediately()

@@ -213,10 +213,11 @@ QString FolderSearch::statusText() const
     if (m_results.isEmpty())
         return Core::localizedText(QStringLiteral("見つかりません"), QStringLiteral("No matches"));
     if (m_limitReached)
-        return Core::localizedText(QStringLiteral("最初の {0} 件"),
-                                   QStringLiteral("First {0} matches"), m_results.size());
-    return Core::localizedText(QStringLiteral("{0} 件"), QStringLiteral("{0} found"),
-                               m_results.size());
+        return Core::localizedCount(QStringLiteral("最初の {0} 件"),
+                                    QStringLiteral("First {0} match"),
+                                    QStringLiteral("First {0} matches"), m_results.size());
+    return Core::localizedCount(QStringLiteral("{0} 件"), QStringLiteral("{0} found"),
+                                QStringLiteral("{0} found"), m_results.size());
 }
 
 void FolderSearch::beginSaveSearch()

@@ -122,9 +122,10 @@ void InfoPanelModel::startFolderSize()
         [this, stop, result] {
             if (stop.stop_requested())
                 return;
-            m_folderSize =
-                text(u"{0}（{1} 項目）", "{0} ({1} items)", Core::formatByteCount(result->second),
-                     QString::number(result->first));
+            m_folderSize = Core::localizedCount(QStringLiteral("{1}（{0} 項目）"),
+                                                QStringLiteral("{1} ({0} item)"),
+                                                QStringLiteral("{1} ({0} items)"), result->first,
+                                                Core::formatByteCount(result->second));
             Q_EMIT factsChanged();
         });
 }

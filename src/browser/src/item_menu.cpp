@@ -68,9 +68,11 @@ QList<ItemMenuEntry> moveMenu(const Build &b)
         entry.argument = destination.path;
         destinations.append(entry);
     }
-    const QString title = b.targets.size() >= 2 ? text(u"{0}項目を移動", "Move {0} Items",
-                                                       QString::number(b.targets.size()))
-                                                : text(u"移動", "Move");
+    const QString title =
+        b.targets.size() >= 2
+            ? Core::localizedCount(QStringLiteral("{0}項目を移動"), QStringLiteral("Move {0} Item"),
+                                   QStringLiteral("Move {0} Items"), b.targets.size())
+            : text(u"移動", "Move");
     return {submenu(title, destinations), separator()};
 }
 
@@ -190,9 +192,11 @@ QList<ItemMenuEntry> quickActionsMenu(const Build &b)
     }
     QList<ItemMenuEntry> entries = imageActions(b, images);
     if (pdfs.size() >= 2 && b.in.canCombinePDFs)
-        entries.append(action(text(u"PDF を結合（{0}ファイル）", "Combine PDFs ({0} files)",
-                                   QString::number(pdfs.size())),
-                              ItemCommand::CombinePDFs, pdfs));
+        entries.append(
+            action(Core::localizedCount(QStringLiteral("PDF を結合（{0}ファイル）"),
+                                        QStringLiteral("Combine PDFs ({0} file)"),
+                                        QStringLiteral("Combine PDFs ({0} files)"), pdfs.size()),
+                   ItemCommand::CombinePDFs, pdfs));
     QList<ItemMenuEntry> custom;
     if (b.in.canRunCustomActions)
         for (const Core::CustomAction &shell : b.in.customActions) {
@@ -218,7 +222,9 @@ QList<ItemMenuEntry> archiveMenu(const Build &b)
         const QString title =
             b.targets.size() < 2
                 ? text(u"“{0}”を圧縮", "Compress “{0}”", b.in.item.name())
-                : text(u"{0}項目を圧縮", "Compress {0} Items", QString::number(b.targets.size()));
+                : Core::localizedCount(QStringLiteral("{0}項目を圧縮"),
+                                       QStringLiteral("Compress {0} Item"),
+                                       QStringLiteral("Compress {0} Items"), b.targets.size());
         entries.append(action(title, ItemCommand::Compress, b.targets));
     }
     const QString suffix = lowerSuffix(b.path);

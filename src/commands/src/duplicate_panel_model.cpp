@@ -189,9 +189,13 @@ QString DuplicatePanelModel::summaryOf(const QList<Core::DuplicateGroup> &groups
         wasted += group.wastedBytes();
         files += group.paths.size();
     }
-    return Core::localizedText(QStringLiteral("{0} 組・{1} 個の重複（無駄 {2}）"),
-                               QStringLiteral("{0} groups, {1} duplicate files ({2} wasted)"),
-                               groups.size(), files, Core::formatByteCount(wasted));
+    return Core::localizedText(
+        QStringLiteral("{0}・{1}（無駄 {2}）"), QStringLiteral("{0}, {1} ({2} wasted)"),
+        Core::localizedCount(QStringLiteral("{0} 組"), QStringLiteral("{0} group"),
+                             QStringLiteral("{0} groups"), groups.size()),
+        Core::localizedCount(QStringLiteral("{0} 個の重複"), QStringLiteral("{0} duplicate file"),
+                             QStringLiteral("{0} duplicate files"), files),
+        Core::formatByteCount(wasted));
 }
 
 QString DuplicatePanelModel::title()

@@ -67,10 +67,10 @@ QString FolderSizePanelModel::title() const
 QString FolderSizePanelModel::statusText() const
 {
     if (m_isScanning)
-        return Core::localizedText(QStringLiteral("集計中…"), QStringLiteral("Calculating…"));
-    return Core::localizedText(QStringLiteral("合計 {0}・{1} 項目"),
-                               QStringLiteral("{0} total, {1} items"),
-                               Core::formatByteCount(m_total), m_results.size());
+        return Core::localizedText(QStringLiteral("集計中…"), QStringLiteral("total|Calculating…"));
+    return Core::localizedCount(
+        QStringLiteral("合計 {1}・{0} 項目"), QStringLiteral("{1} total, {0} item"),
+        QStringLiteral("{1} total, {0} items"), m_results.size(), Core::formatByteCount(m_total));
 }
 
 qint64 FolderSizePanelModel::barScale() const

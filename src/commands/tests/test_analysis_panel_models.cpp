@@ -187,7 +187,7 @@ void TestAnalysisPanelModels::duplicateSummaryCountsEveryCopy()
 {
     QCOMPARE(DuplicatePanelModel::summaryOf({}), QStringLiteral("No duplicates found"));
     QCOMPARE(DuplicatePanelModel::summaryOf({{u"k"_s, 1000000, {u"/a"_s, u"/b"_s, u"/c"_s}}}),
-             QStringLiteral("1 groups, 3 duplicate files (2.0 MB wasted)"));
+             QStringLiteral("1 group, 3 duplicate files (2.0 MB wasted)"));
 }
 
 void TestAnalysisPanelModels::duplicateScanStartsInTheTabsFolder()

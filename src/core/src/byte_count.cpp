@@ -8,12 +8,11 @@ namespace Core {
 
 QString formatByteCount(qint64 bytes, const QLocale &locale)
 {
-    if (bytes == 1)
-        return localizedText(QStringLiteral("{0} バイト"), QStringLiteral("{0} byte"),
-                             locale.toString(bytes));
     if (bytes < 1000)
-        return localizedText(QStringLiteral("{0} バイト"), QStringLiteral("{0} bytes"),
-                             locale.toString(bytes));
+        return fillPlaceholders(Detail::countedPattern(QStringLiteral("{0} バイト"),
+                                                       QStringLiteral("{0} byte"),
+                                                       QStringLiteral("{0} bytes"), double(bytes)),
+                                {locale.toString(bytes)});
     static constexpr std::array units{"KB", "MB", "GB", "TB", "PB", "EB"};
     double value = double(bytes) / 1000.0;
     size_t unit = 0;

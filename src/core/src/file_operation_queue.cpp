@@ -145,8 +145,7 @@ QString FileOperationQueue::progressText(Kind kind, const OperationProgress::Sna
     if (progress.cancelled)
         return localizedText(QStringLiteral("停止しています…"), QStringLiteral("Stopping…"));
     const qsizetype current = std::min(progress.itemsDone + 1, progress.itemCount);
-    const QString at = QString::number(current);
-    const QString of = QString::number(progress.itemCount);
+    const qsizetype of = progress.itemCount;
     // One item gets a text of its own: "Copying 1 of 1 items" reads wrong.
     const bool one = progress.itemCount == 1;
     QString text;
@@ -154,26 +153,31 @@ QString FileOperationQueue::progressText(Kind kind, const OperationProgress::Sna
     case Kind::Copy:
         text = one ? localizedText(QStringLiteral("1 項目をコピー中"),
                                    QStringLiteral("Copying 1 item"))
-                   : localizedText(QStringLiteral("{1} 項目中 {0} 項目をコピー中"),
-                                   QStringLiteral("Copying {0} of {1} items"), at, of);
+                   : localizedCount(QStringLiteral("{0} 項目中 {1} 項目をコピー中"),
+                                    QStringLiteral("Copying {1} of {0} item"),
+                                    QStringLiteral("Copying {1} of {0} items"), of, current);
         break;
     case Kind::Move:
         text =
             one ? localizedText(QStringLiteral("1 項目を移動中"), QStringLiteral("Moving 1 item"))
-                : localizedText(QStringLiteral("{1} 項目中 {0} 項目を移動中"),
-                                QStringLiteral("Moving {0} of {1} items"), at, of);
+                : localizedCount(QStringLiteral("{0} 項目中 {1} 項目を移動中"),
+                                 QStringLiteral("Moving {1} of {0} item"),
+                                 QStringLiteral("Moving {1} of {0} items"), of, current);
         break;
     case Kind::Trash:
         text = one ? localizedText(QStringLiteral("1 項目をゴミ箱に入れています"),
                                    QStringLiteral("Moving 1 item to the Trash"))
-                   : localizedText(QStringLiteral("{1} 項目中 {0} 項目をゴミ箱に入れています"),
-                                   QStringLiteral("Moving {0} of {1} items to the Trash"), at, of);
+                   : localizedCount(QStringLiteral("{0} 項目中 {1} 項目をゴミ箱に入れています"),
+                                    QStringLiteral("Moving {1} of {0} item to the Trash"),
+                                    QStringLiteral("Moving {1} of {0} items to the Trash"), of,
+                                    current);
         break;
     case Kind::Delete:
         text =
             one ? localizedText(QStringLiteral("1 項目を削除中"), QStringLiteral("Deleting 1 item"))
-                : localizedText(QStringLiteral("{1} 項目中 {0} 項目を削除中"),
-                                QStringLiteral("Deleting {0} of {1} items"), at, of);
+                : localizedCount(QStringLiteral("{0} 項目中 {1} 項目を削除中"),
+                                 QStringLiteral("Deleting {1} of {0} item"),
+                                 QStringLiteral("Deleting {1} of {0} items"), of, current);
         break;
     }
     if (progress.bytesTotal <= 0)

@@ -34,6 +34,7 @@ void LocaleSettings::apply(AppLanguage choice)
         table = loadTranslations(rawValue(resolved)).value_or(TranslationTable{});
     Detail::setLookupState(std::move(table), resolved == AppLanguage::Ja,
                            isRightToLeftLanguage(resolved), QLocale(rawValue(resolved)));
+    Detail::setPluralLanguage(rawValue(resolved));
     m_applied = resolved;
     Q_EMIT applied();
 }

@@ -11,4 +11,7 @@ namespace Core::Detail {
 void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft,
                     const QLocale &locale);
 
+// The language whose plural rules choose the form of a counted text.
+void setPluralLanguage(const QString &code);
+
 } // namespace Core::Detail

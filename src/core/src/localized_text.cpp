@@ -3,8 +3,12 @@
 #include "core/interface_locale.h"
 #include "localization_state.h"
 
+#include "core/plural_rules.h"
+#include "core/translation_tables.h"
+
 #include <QHash>
 
+#include <cmath>
 #include <optional>
 
 namespace Core {
@@ -17,6 +21,7 @@ struct LookupState
     bool japanese = false;
     bool rightToLeft = false;
     std::optional<QLocale> locale;
+    PluralRules plural{QStringLiteral("en")};
 };
 
 LookupState &state()
@@ -32,10 +37,60 @@ namespace Detail {
 void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft,
                     const QLocale &locale)
 {
-    state() = LookupState{std::move(table), japanese, rightToLeft, locale};
+    PluralRules plural = std::move(state().plural);
+    state() = LookupState{std::move(table), japanese, rightToLeft, locale, std::move(plural)};
+}
+
+void setPluralLanguage(const QString &code)
+{
+    state().plural = PluralRules(code);
+}
+
+QString countedPattern(const QString &ja, const QString &enOne, const QString &enOther,
+                       double count)
+{
+    const LookupState &s = state();
+    if (s.japanese)
+        return ja;
+    if (!s.table.isEmpty()) {
+        const QString key = pluralFormKey(enOther.normalized(QString::NormalizationForm_C),
+                                          s.plural.category(count));
+        const auto it = s.table.constFind(key);
+        if (it != s.table.constEnd())
+            return *it;
+    }
+    // English, or a table that lacks the form: the English text by its own rule.
+    if (count == 1)
+        return enOne;
+    return textWithoutContext(enOther).toString();
+}
+
+QString writtenCount(qint64 count)
+{
+    return interfaceLocale().toString(count);
+}
+
+QString writtenCount(double count)
+{
+    if (std::abs(count) < 1e15 && std::trunc(count) == count)
+        return writtenCount(qint64(count));
+    return interfaceLocale().toString(count, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace Detail
+
+QStringView textWithoutContext(const QString &en)
+{
+    const qsizetype bar = en.indexOf(QLatin1Char('|'));
+    if (bar <= 0)
+        return en;
+    for (qsizetype i = 0; i < bar; ++i) {
+        const char16_t c = en.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || c == u'-'))
+            return en;
+    }
+    return QStringView(en).sliced(bar + 1);
+}
 
 QString localizedText(const QString &ja, const QString &en)
 {
@@ -48,7 +103,8 @@ QString localizedText(const QString &ja, const QString &en)
         if (it != s.table.constEnd())
             return *it;
     }
-    return en;
+    const QStringView shown = textWithoutContext(en);
+    return shown.size() == en.size() ? en : shown.toString();
 }
 
 QString fillPlaceholders(const QString &pattern, const QStringList &arguments)

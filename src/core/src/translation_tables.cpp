@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace Core {
 namespace {
 
@@ -15,8 +17,23 @@ QStringList &overriddenFolders()
     return folders;
 }
 
-// Reads one file as a JSON object whose values are all strings; none when the file
-// cannot be read or is not of that shape.
+// The separator between a counted text's key and the name of one of its forms: a
+// control character that no text of the program holds.
+constexpr QChar formSeparator = u'\x1f';
+
+bool isStringOrForms(const QJsonValue &value)
+{
+    if (value.isString())
+        return true;
+    if (!value.isObject())
+        return false;
+    const QJsonObject forms = value.toObject();
+    return std::all_of(forms.begin(), forms.end(),
+                       [](const QJsonValue &form) { return form.isString(); });
+}
+
+// Reads one file as a JSON object whose values are all strings or objects of strings;
+// none when the file cannot be read or is not of that shape.
 std::optional<QJsonObject> readStringObject(const QString &path)
 {
     QFile file(path);
@@ -28,7 +45,7 @@ std::optional<QJsonObject> readStringObject(const QString &path)
         return std::nullopt;
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
+        if (!isStringOrForms(it.value()))
             return std::nullopt;
     }
     return object;
@@ -85,11 +102,34 @@ std::optional<TranslationTable> loadTranslations(const QString &code, const QStr
         return std::nullopt;
     TranslationTable table;
     for (auto it = object->begin(); it != object->end(); ++it) {
+        const QString key = it.key().normalized(QString::NormalizationForm_C);
+        if (it.value().isObject()) {
+            const QJsonObject forms = it.value().toObject();
+            for (auto form = forms.begin(); form != forms.end(); ++form) {
+                if (!form.value().toString().isEmpty())
+                    table.insert(pluralFormKey(key, form.key()), form.value().toString());
+            }
+            const QString other = forms.value(QStringLiteral("other")).toString();
+            if (!other.isEmpty())
+                table.insert(key, other);
+            continue;
+        }
         const QString translation = it.value().toString();
         if (!translation.isEmpty())
-            table.insert(it.key().normalized(QString::NormalizationForm_C), translation);
+            table.insert(key, translation);
     }
     return table;
+}
+
+QString pluralFormKey(const QString &key, const QString &category)
+{
+    return key + formSeparator + category;
+}
+
+qsizetype translatedTextCount(const TranslationTable &table)
+{
+    return std::count_if(table.keyBegin(), table.keyEnd(),
+                         [](const QString &key) { return !key.contains(formSeparator); });
 }
 
 int sourceEntryCount()

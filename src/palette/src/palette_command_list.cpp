@@ -37,7 +37,7 @@ PaletteCommand folderEntry(const QString &id, const QString &title, const QStrin
     PaletteCommand c =
         entry(id, title, subtitle, "folder", [actions, folder] { actions.openFolder(folder); });
     c.primaryLabel = text(u"移動", u"Go");
-    c.secondaryLabel = text(u"新規タブ", u"New Tab");
+    c.secondaryLabel = text(u"新規タブ", u"command|New Tab");
     c.secondaryAction = [actions, folder] { actions.openFolderInNewTab(folder); };
     c.folderURL = Core::UrlPath::toUrl(folder);
     return c;
@@ -60,8 +60,9 @@ std::optional<PaletteCommand> moveSelectionCommand(const QList<QUrl> &selection)
         selection.size() == 1
             ? Core::localizedText(QStringLiteral("「{0}」を移動…"), QStringLiteral("Move “{0}”…"),
                                   Core::displayName(Core::UrlPath::fromUrl(selection.first())))
-            : Core::localizedText(QStringLiteral("選択した {0} 項目を移動…"),
-                                  QStringLiteral("Move {0} selected items…"), selection.size());
+            : Core::localizedCount(QStringLiteral("選択した {0} 項目を移動…"),
+                                   QStringLiteral("Move {0} selected item…"),
+                                   QStringLiteral("Move {0} selected items…"), selection.size());
     // Its own action does nothing: running it leaves the palette open to choose a
     // destination for the selected files.
     PaletteCommand c = entry(QStringLiteral("act.moveSelection"), title,
@@ -85,7 +86,7 @@ PaletteCommands leadingFixedCommands(const PaletteInputs &in, const PaletteActio
     const QString folder = in.activeFolder;
     const std::optional<QUuid> root = in.activeRootId;
     return {
-        entry(QStringLiteral("act.newTab"), text(u"新規タブ", u"New Tab"),
+        entry(QStringLiteral("act.newTab"), text(u"新規タブ", u"command|New Tab"),
               text(u"アクション", u"Actions"), "plus.square.on.square",
               [actions] { actions.newTab(); }),
         posting("act.newFolder", {u"新規フォルダ", u"New Folder"}, "folder.badge.plus",

@@ -21,7 +21,7 @@ using Directories = QList<RegisteredDirectory>;
 
 QString fallbackCategoryName()
 {
-    return Core::localizedText(QStringLiteral("基本"), QStringLiteral("General"));
+    return Core::localizedText(QStringLiteral("基本"), QStringLiteral("group|General"));
 }
 
 } // namespace

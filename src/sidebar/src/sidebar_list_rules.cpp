@@ -120,12 +120,14 @@ QString deleteCategoryQuestion()
 
 QString deleteCategoryDetails(const SidebarCategory &category)
 {
-    return Core::localizedText(
-        QStringLiteral("「{0}」と、その中の登録（{1} 件）をサイドバーから外します。\n"
+    return Core::localizedCount(
+        QStringLiteral("「{1}」と、その中の登録（{0} 件）をサイドバーから外します。\n"
                        "フォルダの実体は削除されません。"),
-        QStringLiteral("Removes “{0}” and the {1} folders in it from the sidebar.\n"
+        QStringLiteral("Removes “{1}” and the {0} folder in it from the sidebar.\n"
+                       "The folder itself is not deleted."),
+        QStringLiteral("Removes “{1}” and the {0} folders in it from the sidebar.\n"
                        "The folders themselves are not deleted."),
-        category.name, category.directories.size());
+        category.directories.size(), category.name);
 }
 
 QString displayNameDetails(const Core::RegisteredDirectory &directory)

@@ -84,7 +84,7 @@ const QList<IconCatalogEntry> &sidebarIconCatalog()
             {"book.fill", u"資料", "Books"},
             {"photo.fill", u"写真", "Photos"},
             {"film.fill", u"動画", "Video"},
-            {"music.note", u"音楽", "Music"},
+            {"music.note", u"音楽", "symbol|Music"},
             {"hammer.fill", u"開発", "Development"},
             {"briefcase.fill", u"仕事", "Work"},
             {"chart.bar.fill", u"グラフ", "Chart"},

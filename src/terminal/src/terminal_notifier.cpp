@@ -33,7 +33,7 @@ QString subtitle(TerminalNoticeEvent event)
                                    QStringLiteral("Waiting for your confirmation"));
     case TerminalNoticeEvent::Finished:
         return Core::localizedText(QStringLiteral("処理が終わりました"),
-                                   QStringLiteral("Finished"));
+                                   QStringLiteral("notification|Finished"));
     case TerminalNoticeEvent::Silence:
         break;
     }

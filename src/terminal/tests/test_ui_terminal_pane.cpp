@@ -115,7 +115,7 @@ void TestUiTerminalPane::theBadgeCountsOnlyOtherFolders()
     f.finish(u"/w/b"_s);
     QCOMPARE(f.count(), u"1"_s);
     QCOMPARE(f.badge()->toolTip(),
-             u"1 terminals in other folders have responded. Click to see them and switch."_s);
+             u"1 terminal in another folder has responded. Click to see it and switch."_s);
 }
 
 void TestUiTerminalPane::theFocusMarkFollowsTheKeyboard()

@@ -6,6 +6,7 @@
 #include "browser/file_browser_view.h"
 #include "browser/item_menu.h"
 #include "core/locale_settings.h"
+#include "core/localized_text.h"
 #include "core/translation_tables.h"
 #include "window/application.h"
 #include "window/ui/main_window.h"
@@ -42,12 +43,23 @@ QJsonObject sourceTexts()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// Every text marked, its placeholders kept inside the marks.
+// Every text marked, its placeholders kept inside the marks; a counted text in every
+// form a language can ask for.
 QJsonObject pseudoTable(const QJsonObject &source)
 {
     QJsonObject table;
-    for (auto it = source.begin(); it != source.end(); ++it)
-        table.insert(it.key(), QString(u"⟪"_s + it.key() + u"⟫"_s));
+    for (auto it = source.begin(); it != source.end(); ++it) {
+        const QString marked = u"⟪"_s + it.key() + u"⟫"_s;
+        if (!it.value().isObject()) {
+            table.insert(it.key(), marked);
+            continue;
+        }
+        QJsonObject forms;
+        for (const QString &category :
+             {u"zero"_s, u"one"_s, u"two"_s, u"few"_s, u"many"_s, u"other"_s})
+            forms.insert(category, marked);
+        table.insert(it.key(), forms);
+    }
     return table;
 }
 
@@ -201,10 +213,17 @@ struct MarkedGerman
         return app;
     }
 
+    // The English texts as shown: without their context, and a counted text in its
+    // singular too.
     TextWalk walk() const
     {
-        const QStringList keys = source.keys();
-        return TextWalk(QSet<QString>(keys.begin(), keys.end()));
+        QSet<QString> shown;
+        for (auto it = source.begin(); it != source.end(); ++it) {
+            shown.insert(Core::textWithoutContext(it.key()).toString());
+            if (it.value().isObject())
+                shown.insert(it.value()[u"one"_s].toString());
+        }
+        return TextWalk(shown);
     }
 };
 

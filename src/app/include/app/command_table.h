@@ -126,6 +126,8 @@ QList<Command> allCommands(const QList<MenuDefinition> &layout);
 // setting, placeholders filled (the application's name, a view mode's title, a
 // count).
 QString commandTitle(const Command &command, const Core::UserDefaults &defaults);
+// The label of one choice of how many recent items to show: "5 items".
+QString recentLimitText(int count);
 QString menuTitle(const MenuDefinition &menu);
 
 // The checkmark a command shows now; none for commands that carry no checkmark.

@@ -181,14 +181,16 @@ void PathBar::refreshGit()
     if (control->ahead) {
         m_ahead->setText(QStringLiteral("↑") + QString::number(*control->ahead));
         m_ahead->setToolTip(
-            Core::localizedText(QStringLiteral("未プッシュのコミットが {0} 件あります"),
-                                QStringLiteral("{0} commits not yet pushed"), *control->ahead));
+            Core::localizedCount(QStringLiteral("未プッシュのコミットが {0} 件あります"),
+                                 QStringLiteral("{0} commit not yet pushed"),
+                                 QStringLiteral("{0} commits not yet pushed"), *control->ahead));
     }
     if (control->behind) {
         m_behind->setText(QStringLiteral("↓") + QString::number(*control->behind));
         m_behind->setToolTip(
-            Core::localizedText(QStringLiteral("リモートに未取り込みのコミットが {0} 件あります"),
-                                QStringLiteral("{0} commits not yet pulled"), *control->behind));
+            Core::localizedCount(QStringLiteral("リモートに未取り込みのコミットが {0} 件あります"),
+                                 QStringLiteral("{0} commit not yet pulled"),
+                                 QStringLiteral("{0} commits not yet pulled"), *control->behind));
     }
 }
 

@@ -36,6 +36,52 @@ QString localizedText(const QString &ja, const QString &en,
     return fillPlaceholders(localizedText(ja, en), {placeholderArgument(arguments)...});
 }
 
+namespace Detail {
+
+// The template of a counted text in the applied language, for the form that the
+// language's plural rules choose for the count.
+QString countedPattern(const QString &ja, const QString &enOne, const QString &enOther,
+                       double count);
+
+// A count as the interface language writes it: its digits and digit grouping.
+QString writtenCount(qint64 count);
+QString writtenCount(double count);
+
+// The other numbers of a counted text are written like the count, so that one text
+// never mixes two kinds of digits.
+template <typename Argument> QString countedArgument(const Argument &argument)
+{
+    if constexpr (std::integral<Argument>)
+        return writtenCount(qint64(argument));
+    else if constexpr (std::floating_point<Argument>)
+        return writtenCount(double(argument));
+    else
+        return placeholderArgument(argument);
+}
+
+} // namespace Detail
+
+// A text that carries a count ("{0} items"). The count chooses the form by the applied
+// language's plural rules (English one/other, Arabic zero/one/two/few/many/other, ...)
+// and fills "{0}", written with the interface locale's digits and grouping; further
+// arguments fill "{1}", "{2}", ... Japanese has one form; English has its singular in
+// the code, and a table gives each of its language's forms under the key `enOther`.
+template <typename Count, typename... Args>
+QString localizedCount(const QString &ja, const QString &enOne, const QString &enOther, Count count,
+                       const Args &...arguments) requires(std::integral<Count> ||
+                                                          std::floating_point<Count>)
+{
+    return fillPlaceholders(
+        Detail::countedPattern(ja, enOne, enOther, double(count)),
+        {Detail::countedArgument(count), Detail::countedArgument(arguments)...});
+}
+
+// A text whose English words stand for more than one meaning carries a context before
+// a bar, "notification|Finished", so that each meaning has a key of its own; the
+// English shown is the text after the bar. Only lower-case letters and hyphens form a
+// context, so a text that happens to hold a bar keeps it.
+QStringView textWithoutContext(const QString &en);
+
 // A Japanese/English pair kept in a table (menu entries, pickers) and looked up when
 // it is shown.
 struct TextPair

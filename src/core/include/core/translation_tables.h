@@ -8,7 +8,15 @@
 
 namespace Core {
 
+// A counted text's entry in a table file is an object of its forms keyed by plural
+// category, {"one": "{0} Objekt", "other": "{0} Objekte"}. Loaded, each form is kept
+// under pluralFormKey(key, category), and the key itself holds the "other" form.
 using TranslationTable = QHash<QString, QString>;
+
+QString pluralFormKey(const QString &key, const QString &category);
+
+// The number of texts a loaded table translates, a counted text once.
+qsizetype translatedTextCount(const TranslationTable &table);
 
 // Whether "Resources/Localizations" below the current working folder is searched. A
 // development build does, so that edited tables show without a rebuild; a release
@@ -34,7 +42,8 @@ QStringList translationFolders(WorkingFolderTables workingFolder = defaultWorkin
 void setTranslationFolders(const QStringList &folders);
 
 // The table of one language code ("de", "pt-BR"): the entries with a non-empty
-// translation, or none when no folder holds a readable JSON object of strings.
+// translation, or none when no folder holds a readable JSON object whose values are
+// strings or objects of strings (the forms of a counted text).
 std::optional<TranslationTable> loadTranslations(const QString &code);
 std::optional<TranslationTable> loadTranslations(const QString &code, const QStringList &folders);
 

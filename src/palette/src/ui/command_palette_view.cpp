@@ -214,8 +214,9 @@ void CommandPaletteView::refreshMode()
     if (files.size() == 1)
         m_movingText->setText(Core::UrlPath::fromUrl(files.first()).section(QLatin1Char('/'), -1));
     else if (moving)
-        m_movingText->setText(Core::localizedText(QStringLiteral("{0} 項目"),
-                                                  QStringLiteral("{0} items"), files.size()));
+        m_movingText->setText(Core::localizedCount(QStringLiteral("{0} 項目"),
+                                                   QStringLiteral("{0} item"),
+                                                   QStringLiteral("{0} items"), files.size()));
 }
 
 void CommandPaletteView::refreshHints()

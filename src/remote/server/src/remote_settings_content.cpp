@@ -50,8 +50,9 @@ RemoteSettingsContent RemoteSettingsContent::from(const RemoteSettingsFacts &fac
         return content;
     content.clients =
         facts.clientCount > 0
-            ? Core::localizedText(QStringLiteral("{0} 台つながっています"),
-                                  QStringLiteral("{0} device(s) connected"), facts.clientCount)
+            ? Core::localizedCount(QStringLiteral("{0} 台つながっています"),
+                                   QStringLiteral("{0} device connected"),
+                                   QStringLiteral("{0} devices connected"), facts.clientCount)
             : Core::localizedText(QStringLiteral("つながっている端末はありません"),
                                   QStringLiteral("No device connected"));
     content.relay = relayText(facts.relay);

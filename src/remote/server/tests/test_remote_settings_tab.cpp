@@ -90,8 +90,7 @@ void TestRemoteSettingsTab::contentFollowsTheServer_data()
 {
     const QString none = Core::localizedText(QStringLiteral("つながっている端末はありません"),
                                              QStringLiteral("No device connected"));
-    const QString two = Core::localizedText(QStringLiteral("{0} 台つながっています"),
-                                            QStringLiteral("{0} device(s) connected"), 2);
+    const QString two = QStringLiteral("2 devices connected");
     const QString online = Core::localizedText(QStringLiteral("外出先からもつながります"),
                                                QStringLiteral("Reachable from outside your "
                                                               "network"));

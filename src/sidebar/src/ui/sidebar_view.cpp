@@ -316,7 +316,7 @@ void SidebarView::addRegisteredFolders(const QUuid &category)
     const QStringList folders =
         m_env.chooseFolders(window(), {text(u"サイドバーに表示するディレクトリを選択してください",
                                             "Choose a folder to show in the sidebar"),
-                                       text(u"登録", "Add"), QString()});
+                                       text(u"登録", "register|Add"), QString()});
     if (!folders.isEmpty())
         registerFolders(*m_env.directories, *m_env.tabs, folders, category);
 }
@@ -325,8 +325,9 @@ void SidebarView::addFavourite(const Core::RegisteredDirectory &parent)
 {
     if (!m_env.chooseFolders)
         return;
-    const QStringList folders = m_env.chooseFolders(
-        window(), {nestFoldersMessage(parent), text(u"お気に入り登録", "Add"), parent.path});
+    const QStringList folders =
+        m_env.chooseFolders(window(), {nestFoldersMessage(parent),
+                                       text(u"お気に入り登録", "favorite|Add"), parent.path});
     nestFolders(*m_env.directories, parent.id, folders);
 }
 

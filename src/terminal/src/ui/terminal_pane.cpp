@@ -135,8 +135,9 @@ ActivityMark activityMark(TerminalActivity activity, const QWidget *widget)
                 Core::localizedText(QStringLiteral("応答を待っています"),
                                     QStringLiteral("Waiting for you"))};
     case TerminalActivity::Finished:
-        return {finishedMark(12, widget), Core::localizedText(QStringLiteral("処理が終わりました"),
-                                                              QStringLiteral("Finished"))};
+        return {finishedMark(12, widget),
+                Core::localizedText(QStringLiteral("処理が終わりました"),
+                                    QStringLiteral("notification|Finished"))};
     case TerminalActivity::Idle:
         break;
     }
@@ -478,12 +479,14 @@ void TerminalPane::refreshBadge()
     }
     m_badge->setMinimumWidth(m_badge->layout()->sizeHint().width());
     if (unread > 0)
-        m_badge->setToolTip(Core::localizedText(
+        m_badge->setToolTip(Core::localizedCount(
             QStringLiteral("別フォルダのターミナルに応答が届いています（{0}"
                            "件）。クリックで一覧・移動できます"),
+            QStringLiteral("{0} terminal in another folder has responded. Click to see it and "
+                           "switch."),
             QStringLiteral("{0} terminals in other folders have responded. Click to see them and "
                            "switch."),
-            QString::number(unread)));
+            unread));
     else if (running)
         m_badge->setToolTip(Core::localizedText(
             QStringLiteral(

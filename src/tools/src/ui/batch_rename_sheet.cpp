@@ -224,8 +224,9 @@ void BatchRenameSheet::retranslate()
 {
     using Core::localizedText;
     const qsizetype count = m_model.items().size();
-    m_title->setText(localizedText(QStringLiteral("{0}個の項目の名前を変更"),
-                                   QStringLiteral("Rename {0} Items"), count));
+    m_title->setText(Core::localizedCount(QStringLiteral("{0}個の項目の名前を変更"),
+                                          QStringLiteral("Rename {0} Item"),
+                                          QStringLiteral("Rename {0} Items"), count));
     setWindowTitle(m_title->text());
     for (const BatchRenameMode mode : modes)
         m_methods->button(int(mode))->setText(batchRenameModeLabel(mode).text());

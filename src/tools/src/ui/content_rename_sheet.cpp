@@ -233,8 +233,9 @@ QWidget *ContentRenameSheet::makeFooter()
         row->addWidget(button);
         return button;
     };
-    connect(addButton(QStringLiteral("selectAll"), Core::TextPair{u"すべて選ぶ", u"Select All"}),
-            &QPushButton::clicked, this, [this] { m_model->setAllEnabled(true); });
+    connect(
+        addButton(QStringLiteral("selectAll"), Core::TextPair{u"すべて選ぶ", u"button|Select All"}),
+        &QPushButton::clicked, this, [this] { m_model->setAllEnabled(true); });
     connect(
         addButton(QStringLiteral("deselectAll"), Core::TextPair{u"すべて外す", u"Deselect All"}),
         &QPushButton::clicked, this, [this] { m_model->setAllEnabled(false); });
@@ -298,9 +299,9 @@ void ContentRenameSheet::showRoot()
     // The end of a long path names the folder itself: the start is what gives way.
     m_rootPath->setText(m_rootPath->fontMetrics().elidedText(m_model->root(), Qt::ElideLeft, 420));
     m_rootPath->setToolTip(m_model->root());
-    m_candidateCount->setText(Core::localizedText(QStringLiteral(u"候補 {0} フォルダ"),
-                                                  QStringLiteral("{0} folders"),
-                                                  int(m_model->candidates().size())));
+    m_candidateCount->setText(
+        Core::localizedCount(QStringLiteral(u"候補 {0} フォルダ"), QStringLiteral("{0} folder"),
+                             QStringLiteral("{0} folders"), m_model->candidates().size()));
 }
 
 void ContentRenameSheet::showIssues()
@@ -337,10 +338,11 @@ void ContentRenameSheet::showIssues()
 void ContentRenameSheet::showSummary()
 {
     m_summary->setText(
-        Core::localizedText(QStringLiteral(u"{0} 件を実行します（うち移動 {1} 件・全 {2} 件）"),
-                            QStringLiteral("Applying to {0} files ({1} moved, {2} total)"),
-                            int(m_model->actionableProposals().size()), m_model->movedCount(),
-                            int(m_model->proposals().size())));
+        Core::localizedCount(QStringLiteral(u"{0} 件を実行します（うち移動 {1} 件・全 {2} 件）"),
+                             QStringLiteral("Applying to {0} file ({1} moved, {2} total)"),
+                             QStringLiteral("Applying to {0} files ({1} moved, {2} total)"),
+                             m_model->actionableProposals().size(), m_model->movedCount(),
+                             int(m_model->proposals().size())));
     m_renameButton->setEnabled(m_model->canApply());
 }
 

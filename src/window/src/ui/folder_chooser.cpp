@@ -16,7 +16,7 @@ FolderChooser::Request registerFoldersRequest()
     request.message =
         Core::localizedText(QStringLiteral("サイドバーに表示するディレクトリを選択してください"),
                             QStringLiteral("Choose a folder to show in the sidebar"));
-    request.prompt = Core::localizedText(QStringLiteral("登録"), QStringLiteral("Add"));
+    request.prompt = Core::localizedText(QStringLiteral("登録"), QStringLiteral("register|Add"));
     request.startFolder = QDir::homePath();
     return request;
 }
