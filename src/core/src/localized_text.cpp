@@ -4,7 +4,10 @@
 #include "localization_state.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 
+#include <atomic>
 #include <optional>
 
 namespace Core {
@@ -15,14 +18,29 @@ struct LookupState
     // Keys are in Unicode normalisation form C, so canonically equivalent texts meet.
     QHash<QString, QString> table;
     bool japanese = false;
-    bool rightToLeft = false;
-    std::optional<QLocale> locale;
 };
+
+// Read by workers that isolate the sizes they format.
+std::atomic<bool> s_rightToLeft = false;
+std::atomic<int> s_localeGeneration = 0;
 
 LookupState &state()
 {
     static LookupState s;
     return s;
+}
+
+// Workers format sizes and dimensions too, so the locale is guarded, unlike the texts.
+struct LocaleHolder
+{
+    QMutex mutex;
+    std::optional<QLocale> locale;
+};
+
+LocaleHolder &localeHolder()
+{
+    static LocaleHolder holder;
+    return holder;
 }
 
 } // namespace
@@ -32,7 +50,12 @@ namespace Detail {
 void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLeft,
                     const QLocale &locale)
 {
-    state() = LookupState{std::move(table), japanese, rightToLeft, locale};
+    state() = LookupState{std::move(table), japanese};
+    s_rightToLeft = rightToLeft;
+    LocaleHolder &holder = localeHolder();
+    const QMutexLocker lock(&holder.mutex);
+    holder.locale = locale;
+    ++s_localeGeneration;
 }
 
 } // namespace Detail
@@ -89,6 +112,11 @@ QString TextPair::text() const
     return localizedText(view(ja), view(en));
 }
 
+int interfaceLocaleGeneration()
+{
+    return s_localeGeneration;
+}
+
 bool isJapaneseApplied()
 {
     return state().japanese;
@@ -96,12 +124,14 @@ bool isJapaneseApplied()
 
 bool isRightToLeftApplied()
 {
-    return state().rightToLeft;
+    return s_rightToLeft;
 }
 
 QLocale interfaceLocale()
 {
-    return state().locale.value_or(QLocale());
+    LocaleHolder &holder = localeHolder();
+    const QMutexLocker lock(&holder.mutex);
+    return holder.locale.value_or(QLocale());
 }
 
 } // namespace Core
