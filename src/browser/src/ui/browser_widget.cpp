@@ -326,9 +326,12 @@ bool BrowserWidget::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange && isVisible())
         m_view->setWindow(window());
-    // The status text is made in the language of the moment; a new one tells it anew.
-    if (event->type() == QEvent::LanguageChange)
+    // The status text and the kinds of the listed items are made in the language of the
+    // moment; a new one tells them anew.
+    if (event->type() == QEvent::LanguageChange) {
         refreshStatus();
+        m_view->reload(true);
+    }
     return QWidget::event(event);
 }
 

@@ -4,6 +4,7 @@
 
 #include "browser/file_browser_view.h"
 #include "core/byte_count.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 
 #include <QApplication>
@@ -107,8 +108,9 @@ void DuplicatePanel::refresh()
     QList<QTreeWidgetItem *> items;
     const QPalette palette = m_list->palette();
     for (const DuplicateRow &row : m_model->rows()) {
-        auto *item = new QTreeWidgetItem({row.displayPath, Core::formatByteCount(row.size)});
-        item->setToolTip(NameColumn, row.path);
+        auto *item = new QTreeWidgetItem(
+            {Core::isolatedPath(row.displayPath), Core::formatByteCount(row.size)});
+        item->setToolTip(NameColumn, Core::isolatedPath(row.path));
         item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         // Every other group on a shaded ground, so that the groups stand apart.
         if (row.group % 2)
