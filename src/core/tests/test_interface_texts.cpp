@@ -94,7 +94,7 @@ void TestInterfaceTexts::qtTextsFollowTheLanguage()
     QCOMPARE(texts.filePath(), QString());
     QCOMPARE(deleteKeyName(), u"Del"_s);
     texts.apply(AppLanguage::Ja);
-    QVERIFY(deleteKeyName() != u"Del"_s);
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != u"Cancel"_s);
     texts.apply(AppLanguage::En);
     QCOMPARE(deleteKeyName(), u"Del"_s);
 

@@ -8,6 +8,7 @@
 #include "core/opening.h"
 #include "ui/plain_text.h"
 
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -165,6 +166,16 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     connect(&m_view.gitStatus(), &GitStatusModel::statusChanged, this, &PathBar::refreshGit);
     refreshSegments();
     refreshGit();
+}
+
+// The segments' tooltips isolate their paths for the language's direction.
+void PathBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_segments->setSegments({}, QString());
+        refreshSegments();
+    }
+    QWidget::changeEvent(event);
 }
 
 void PathBar::refreshSegments()
