@@ -27,13 +27,13 @@ notifications when a command finishes. It renames in batches, compares
 folders, finds duplicates and shows Git status, and a paired phone can
 watch and type into its terminals through sealed messages, directly or
 through a relay (velmora-relay, with a systemd unit that is not enabled).")
-# Loaded or run by name: the Qt picture plugins; the terminal parser and the sound, QR,
-# EXIF and archive libraries (GIO and the cryptography library are linked by other
-# parts, so dpkg-shlibdeps names them); Git for the status of a repository; the sound
-# theme of the notifications; the recognition data that renaming from contents reads
-# (Japanese and English).
+# Loaded or run by name: the Qt picture plugins and Qt's own translated texts; the
+# terminal parser and the sound, QR, EXIF and archive libraries (GIO and the
+# cryptography library are linked by other parts, so dpkg-shlibdeps names them); Git for
+# the status of a repository; the sound theme of the notifications; the recognition data
+# that renaming from contents reads (Japanese and English).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-image-formats-plugins, libvterm0, libcanberra0, libqrencode4, libexif12, libarchive13, git, sound-theme-freedesktop, tesseract-ocr-eng, tesseract-ocr-jpn")
+    "qt6-image-formats-plugins, qt6-translations-l10n, libvterm0, libcanberra0, libqrencode4, libexif12, libarchive13, git, sound-theme-freedesktop, tesseract-ocr-eng, tesseract-ocr-jpn")
 # The Debian changelog and the copyright file go into the package only.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_docs.cmake)
 set(VELMORA_PACKAGE_DOCS ${CMAKE_SOURCE_DIR}/resources/package)

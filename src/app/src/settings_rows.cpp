@@ -6,6 +6,7 @@
 #include "core/interface_locale.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
+#include "core/number_text.h"
 #include "core/translation_tables.h"
 #include "core/user_defaults.h"
 #include "core/view_mode.h"
@@ -81,7 +82,7 @@ QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional
         return name;
     const qint64 percent =
         sourceCount >= 1 && tableEntries ? qint64(*tableEntries) * 100 / sourceCount : 0;
-    return name + QStringLiteral("（%1%）").arg(percent);
+    return name + u'（' + Core::percentText(percent) + u'）';
 }
 
 namespace {

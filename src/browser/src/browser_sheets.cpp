@@ -2,6 +2,7 @@
 
 #include "browser/git_status_model.h"
 #include "browser/item_menu.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 
 namespace Browser {
@@ -105,7 +106,7 @@ QString BrowserSheets::deleteConfirmationTitle() const
     if (count == 1)
         return Core::localizedText(QStringLiteral("「{0}」を完全に削除しますか？"),
                                    QStringLiteral("Delete “{0}” immediately?"),
-                                   m_pendingDelete->first().name());
+                                   Core::isolatedText(m_pendingDelete->first().name()));
     return Core::localizedCount(QStringLiteral("{0}個の項目を完全に削除しますか？"),
                                 QStringLiteral("Delete {0} item immediately?"),
                                 QStringLiteral("Delete {0} items immediately?"), count);
@@ -140,7 +141,7 @@ QString BrowserSheets::discardConfirmationTitle() const
         return {};
     return Core::localizedText(QStringLiteral("“{0}” の変更を破棄しますか？"),
                                QStringLiteral("Discard changes to “{0}”?"),
-                               m_gitDiscardTarget->name());
+                               Core::isolatedText(m_gitDiscardTarget->name()));
 }
 
 // The confirmation closes at once; Git finishes in the background and a failure shows

@@ -1,6 +1,7 @@
 #include "info_panel_model.h"
 
 #include "core/byte_count.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/open_with.h"
 #include "platform/file_system.h"
@@ -92,7 +93,7 @@ QList<InfoRow> InfoPanelModel::facts() const
         rows.append({text(u"解像度", "Resolution"), *m_pixelSize});
     if (m_duration)
         rows.append({text(u"長さ", "Duration"), *m_duration});
-    rows.append({text(u"場所", "Where"), enclosingFolder(m_item.path())});
+    rows.append({text(u"場所", "Where"), Core::isolatedPath(enclosingFolder(m_item.path()))});
     rows.append({text(u"作成日", "Date Created"), m_item.createdText()});
     rows.append({text(u"変更日", "Date Modified"), m_item.modifiedText()});
     return rows;

@@ -2,6 +2,7 @@
 
 #include "core/file_tags.h"
 #include "core/localized_text.h"
+#include "core/number_text.h"
 #include "core/url_path.h"
 
 #include <QMimeDatabase>
@@ -170,7 +171,7 @@ QList<ItemMenuEntry> imageActions(const Build &b, const QStringList &images)
         QList<ItemMenuEntry> edges;
         for (const int edge : {1920, 1280, 640}) {
             ItemMenuEntry entry =
-                action(text(u"長辺 {0}px", "Long edge {0}px", QString::number(edge)),
+                action(text(u"長辺 {0}px", "Long edge {0}px", Core::numberText(edge)),
                        ItemCommand::ResizeImages, images);
             entry.number = edge;
             edges.append(entry);

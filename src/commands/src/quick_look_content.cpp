@@ -1,5 +1,6 @@
 #include "commands/quick_look_content.h"
 
+#include "core/mime_comment.h"
 #include "core/thumbnail_maker.h"
 #include "platform/file_system.h"
 
@@ -58,7 +59,7 @@ void readCard(Platform::FileSystem &fileSystem, const QString &path, const QMime
 {
     const QFileInfo info(path);
     content.isFolder = info.isDir();
-    content.kindText = content.isFolder ? QString() : type.comment();
+    content.kindText = content.isFolder ? QString() : Core::mimeComment(type);
     if (info.isFile())
         content.size = info.size();
     if (content.isFolder)

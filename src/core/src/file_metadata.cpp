@@ -1,6 +1,8 @@
 #include "core/file_metadata.h"
 
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
+#include "core/number_text.h"
 #include "core/url_path.h"
 
 #include "platform/file_system.h"
@@ -15,13 +17,13 @@ namespace Core {
 QString durationText(double seconds)
 {
     const long long total = std::llround(seconds);
-    const auto pad = [](long long v) {
-        return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    const auto pad = [](long long v) -> QString {
+        return v < 10 ? numberText(0) + numberText(v) : numberText(v);
     };
     if (total < 3600)
-        return QString::number(total / 60) + QLatin1Char(':') + pad(total % 60);
-    return QString::number(total / 3600) + QLatin1Char(':') + pad((total % 3600) / 60) +
-           QLatin1Char(':') + pad(total % 60);
+        return isolatedText(numberText(total / 60) + QLatin1Char(':') + pad(total % 60));
+    return isolatedText(numberText(total / 3600) + QLatin1Char(':') + pad((total % 3600) / 60) +
+                        QLatin1Char(':') + pad(total % 60));
 }
 
 std::optional<QSize> imagePixelSize(Platform::FileSystem &fileSystem, const QString &path)
@@ -41,8 +43,8 @@ std::optional<QString> imagePixelSizeText(Platform::FileSystem &fileSystem, cons
     const std::optional<QSize> size = imagePixelSize(fileSystem, path);
     if (!size)
         return std::nullopt;
-    return QString::number(size->width()) + QStringLiteral(" × ") +
-           QString::number(size->height()) + QStringLiteral(" px");
+    return isolatedText(numberText(size->width()) + QStringLiteral(" × ") +
+                        numberText(size->height()) + QStringLiteral(" px"));
 }
 
 QString compactNumberText(double value)
@@ -95,8 +97,8 @@ QList<ExifRow> exifRows(const ExifFacts &facts)
                      facts.dateTimeOriginal});
     const QString exposure = exposureSummary(facts);
     if (!exposure.isEmpty())
-        rows.append(
-            {localizedText(QStringLiteral("撮影設定"), QStringLiteral("Exposure")), exposure});
+        rows.append({localizedText(QStringLiteral("撮影設定"), QStringLiteral("Exposure")),
+                     isolatedText(exposure)});
     return rows;
 }
 

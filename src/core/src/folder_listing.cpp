@@ -1,6 +1,8 @@
 #include "core/file_item.h"
 #include "core/file_sort_order.h"
 #include "core/file_tags.h"
+#include "core/interface_locale.h"
+#include "core/mime_comment.h"
 #include "core/url_path.h"
 
 #include "core/parallel_ranges.h"
@@ -351,6 +353,15 @@ public:
     const QString *kindOf(QStringView fileName, bool isDirectory)
     {
         const QMutexLocker lock(&m_mutex);
+        // The kinds are in the interface language: a new language starts afresh.
+        if (const int generation = interfaceLocaleGeneration(); generation != m_generation) {
+            m_generation = generation;
+            m_languages = mimeLanguages();
+            m_endings.clear();
+            m_commonEndings.clear();
+            m_kindByEnding.clear();
+            m_folderKind = lookUpType(m_mime.mimeTypeForName(QStringLiteral("inode/directory")));
+        }
         if (isDirectory)
             return m_folderKind;
         const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
@@ -370,16 +381,17 @@ public:
     }
 
 private:
-    KindLookup()
-        : m_folderKind(FileItem::sharedKind(
-              m_mime.mimeTypeForName(QStringLiteral("inode/directory")).comment()))
+    KindLookup() = default;
+
+    const QString *lookUpType(const QMimeType &type) const
     {
+        return FileItem::sharedKind(mimeComment(type, m_languages));
     }
 
     const QString *lookUp(QStringView fileName) const
     {
-        return FileItem::sharedKind(
-            m_mime.mimeTypeForFile(fileName.toString(), QMimeDatabase::MatchExtension).comment());
+        return lookUpType(
+            m_mime.mimeTypeForFile(fileName.toString(), QMimeDatabase::MatchExtension));
     }
 
     // What the names of one ending (from the first dot on) share: their kind, once a
@@ -411,7 +423,9 @@ private:
 
     QMutex m_mutex;
     const QMimeDatabase m_mime;
-    const QString *const m_folderKind;
+    int m_generation = -1;
+    QStringList m_languages;
+    const QString *m_folderKind = nullptr;
     static constexpr size_t commonEndings = 32;
     std::deque<EndingKind> m_endings; // stays in place as it grows
     std::vector<std::pair<QString, EndingKind *>> m_commonEndings;

@@ -7,7 +7,10 @@
 #include "core/translation_tables.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -19,15 +22,30 @@ struct LookupState
     // Keys are in Unicode normalisation form C, so canonically equivalent texts meet.
     QHash<QString, QString> table;
     bool japanese = false;
-    bool rightToLeft = false;
-    std::optional<QLocale> locale;
     PluralRules plural{QStringLiteral("en")};
 };
+
+// Read by workers that isolate the sizes they format.
+std::atomic<bool> s_rightToLeft = false;
+std::atomic<int> s_localeGeneration = 0;
 
 LookupState &state()
 {
     static LookupState s;
     return s;
+}
+
+// Workers format sizes and dimensions too, so the locale is guarded, unlike the texts.
+struct LocaleHolder
+{
+    QMutex mutex;
+    std::optional<QLocale> locale;
+};
+
+LocaleHolder &localeHolder()
+{
+    static LocaleHolder holder;
+    return holder;
 }
 
 } // namespace
@@ -38,7 +56,12 @@ void setLookupState(QHash<QString, QString> table, bool japanese, bool rightToLe
                     const QLocale &locale)
 {
     PluralRules plural = std::move(state().plural);
-    state() = LookupState{std::move(table), japanese, rightToLeft, locale, std::move(plural)};
+    state() = LookupState{std::move(table), japanese, std::move(plural)};
+    s_rightToLeft = rightToLeft;
+    LocaleHolder &holder = localeHolder();
+    const QMutexLocker lock(&holder.mutex);
+    holder.locale = locale;
+    ++s_localeGeneration;
 }
 
 void setPluralLanguage(const QString &code)
@@ -145,6 +168,11 @@ QString TextPair::text() const
     return localizedText(view(ja), view(en));
 }
 
+int interfaceLocaleGeneration()
+{
+    return s_localeGeneration;
+}
+
 bool isJapaneseApplied()
 {
     return state().japanese;
@@ -152,12 +180,14 @@ bool isJapaneseApplied()
 
 bool isRightToLeftApplied()
 {
-    return state().rightToLeft;
+    return s_rightToLeft;
 }
 
 QLocale interfaceLocale()
 {
-    return state().locale.value_or(QLocale());
+    LocaleHolder &holder = localeHolder();
+    const QMutexLocker lock(&holder.mutex);
+    return holder.locale.value_or(QLocale());
 }
 
 } // namespace Core

@@ -1,6 +1,7 @@
 #include "core/open_with.h"
 
 #include "core/interface_locale.h"
+#include "core/mime_comment.h"
 #include "platform/applications.h"
 
 #include <QCollator>
@@ -19,8 +20,8 @@ std::optional<QString> contentType(Platform::Applications &apps, const QString &
 QString typeDescription(const QString &contentType)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForName(contentType);
-    if (type.isValid() && !type.comment().isEmpty())
-        return type.comment();
+    if (const QString comment = type.isValid() ? mimeComment(type) : QString(); !comment.isEmpty())
+        return comment;
     if (type.isValid() && !type.preferredSuffix().isEmpty())
         return QLatin1Char('.') + type.preferredSuffix();
     return contentType;

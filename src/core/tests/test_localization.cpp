@@ -331,7 +331,7 @@ void TestLocalization::sizesAndDatesFollowTheLanguage_data()
     QTest::newRow("german decimal comma")
         << AppLanguage::De << qint64(1234567) << QStringLiteral("1,2 MB");
     QTest::newRow("arabic digits")
-        << AppLanguage::Ar << qint64(12) << QStringLiteral("\u0661\u0662 bytes");
+        << AppLanguage::Ar << qint64(12) << QStringLiteral("\u2068\u0661\u0662 bytes\u2069");
 }
 
 void TestLocalization::sizesAndDatesFollowTheLanguage()

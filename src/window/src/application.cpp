@@ -15,6 +15,7 @@
 #include "core/notification_names.h"
 #include "core/path_list_store.h"
 #include "core/preferences_migration.h"
+#include "core/qt_translations.h"
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "core/window_placement.h"
@@ -228,6 +229,11 @@ void Application::start(const QStringList &arguments)
     App::Settings::registerDefaults(m_defaults);
     // The window is built in the heap's free room; a worker has its pages supplied.
     Core::backgroundPool().start(&Platform::supplyHeapRoom);
+    // Qt's own texts follow every language applied, before the widgets re-translate.
+    m_qtTexts = std::make_unique<Core::QtTranslations>();
+    m_qtTexts->apply(m_locale->appliedLanguage());
+    connect(m_locale.get(), &Core::LocaleSettings::applied, this,
+            [this] { m_qtTexts->apply(m_locale->appliedLanguage()); });
     makeStores();
 
     connect(m_locale.get(), &Core::LocaleSettings::applied, this,

@@ -25,10 +25,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -166,6 +168,150 @@ private:
     QStringList m_faults;
 };
 
+// Qt's own texts that the windows show: a text field's context menu, the standard
+// buttons of dialogs and key names in menus. Each is checked against Qt's translation
+// for the language, read here on its own: shown in English where that translation
+// differs, it was not loaded, or not reloaded when the language changed.
+struct QtSourceText
+{
+    const char *context;
+    const char *source;
+};
+constexpr QtSourceText qtSourceTexts[] = {
+    {"QLineEdit", "&Undo"},      {"QLineEdit", "&Redo"},        {"QLineEdit", "Cu&t"},
+    {"QLineEdit", "&Copy"},      {"QLineEdit", "&Paste"},       {"QLineEdit", "Delete"},
+    {"QLineEdit", "Select All"}, {"QPlatformTheme", "OK"},      {"QPlatformTheme", "Cancel"},
+    {"QPlatformTheme", "Close"}, {"QPlatformTheme", "Apply"},   {"QPlatformTheme", "Save"},
+    {"QPlatformTheme", "Open"},  {"QPlatformTheme", "Yes"},     {"QPlatformTheme", "No"},
+    {"QPlatformTheme", "Reset"}, {"QPlatformTheme", "Discard"}, {"QPlatformTheme", "Help"},
+    {"QShortcut", "Ctrl"},       {"QShortcut", "Shift"},        {"QShortcut", "Alt"},
+    {"QShortcut", "Meta"},       {"QShortcut", "Del"},          {"QShortcut", "Backspace"},
+    {"QShortcut", "Return"},     {"QShortcut", "Enter"},        {"QShortcut", "Space"},
+    {"QShortcut", "Esc"},        {"QShortcut", "Tab"},          {"QShortcut", "Left"},
+    {"QShortcut", "Right"},      {"QShortcut", "Up"},           {"QShortcut", "Down"},
+    {"QShortcut", "Home"},       {"QShortcut", "End"},          {"QShortcut", "Ins"},
+};
+
+// A path or a size with its unit that stands outside any isolate: in right-to-left
+// text its pieces change places ("GB 51.4", "tmp/a/Work/").
+QString unisolatedPathOrSize(const QString &text)
+{
+    static const QRegularExpression piece(
+        uR"((?:^|[\s"“«(])(/[^\s/]+(?:/[^\s/]*)+)|([0-9\x{0660}-\x{0669}]+(?:[.,\x{066B}][0-9\x{0660}-\x{0669}]+)?\s(?:bytes?|[KMGTPE]B|\S*بايت)))"_s);
+    for (auto it = piece.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const int group = match.capturedStart(1) >= 0 ? 1 : 2;
+        int depth = 0;
+        for (qsizetype i = 0; i < match.capturedStart(group); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c == u'\u2066' || c == u'\u2067' || c == u'\u2068')
+                ++depth;
+            else if (c == u'\u2069' && depth > 0)
+                --depth;
+        }
+        if (depth == 0)
+            return match.captured(group);
+    }
+    return {};
+}
+
+class QtTextWalk
+{
+public:
+    QtTextWalk(const QString &language, bool rightToLeft) : m_rightToLeft(rightToLeft)
+    {
+        m_loaded = m_expected.load(QLocale(language), u"qtbase"_s, u"_"_s,
+                                   QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    }
+
+    bool loaded() const { return m_loaded; }
+
+    void check(const QString &where, const QString &shown)
+    {
+        // A menu entry's keys follow a tab: "Copy\tCtrl+C". Key names inside our own
+        // texts are the translation table's.
+        const QStringList parts = shown.split(u'\t');
+        checkQtText(where, parts.first(), {});
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            for (const QString &key : parts.at(i).split(QRegularExpression(uR"([+,\s]+)"_s)))
+                checkQtText(where + u" (keys)"_s, key, "QShortcut");
+        if (m_rightToLeft) {
+            const QString piece = unisolatedPathOrSize(shown);
+            if (!piece.isEmpty())
+                m_faults.append(where + u": not isolated \""_s + piece + u"\" in \""_s + shown +
+                                u'"');
+        }
+    }
+
+    void walk(QWidget *widget)
+    {
+        const QString where = widgetPath(widget);
+        check(where + u" (tooltip)"_s, widget->toolTip());
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            check(where, label->text());
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            check(where, button->text());
+        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+            walkActions(where + u" (context menu)"_s, menu->actions());
+        }
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model()) {
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < std::min(model->rowCount(), 20); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    check(where + u" (cell)"_s, model->index(row, column).data().toString());
+        }
+        walkActions(where, widget->actions());
+    }
+
+    void walkActions(const QString &where, const QList<QAction *> &actions)
+    {
+        for (QAction *action : actions) {
+            check(where + u" (action)"_s, action->text());
+            check(where + u" (action tooltip)"_s, action->toolTip());
+            const QString keys = action->shortcut().toString(QKeySequence::NativeText);
+            if (!keys.isEmpty())
+                for (const QString &key : keys.split(QRegularExpression(uR"([+,\s]+)"_s)))
+                    checkQtText(where + u" (shortcut)"_s, key, "QShortcut");
+            if (action->menu())
+                walkActions(where + u" > "_s + action->text(), action->menu()->actions());
+        }
+    }
+
+    QStringList faults() const
+    {
+        QStringList faults = m_faults;
+        faults.removeDuplicates();
+        return faults;
+    }
+
+private:
+    void checkQtText(const QString &where, QString shown, const char *onlyContext)
+    {
+        shown.remove(u'&');
+        shown = shown.trimmed();
+        if (shown.isEmpty())
+            return;
+        for (const QtSourceText &text : qtSourceTexts) {
+            if (onlyContext && qstrcmp(text.context, onlyContext) != 0)
+                continue;
+            QString source = QString::fromLatin1(text.source);
+            source.remove(u'&');
+            if (source != shown)
+                continue;
+            QString translated = m_expected.translate(text.context, text.source);
+            translated.remove(u'&');
+            if (!translated.isEmpty() && translated != source)
+                m_faults.append(where + u": Qt's \""_s + shown + u"\" left in English"_s);
+        }
+    }
+
+    QTranslator m_expected;
+    bool m_loaded = false;
+    bool m_rightToLeft = false;
+    QStringList m_faults;
+};
+
 Core::FileItem fileItem(const QString &path)
 {
     Core::FileItem::Fields fields;
@@ -175,26 +321,27 @@ Core::FileItem fileItem(const QString &path)
     return Core::FileItem(fields);
 }
 
-// A running program whose German table marks every text, its window on the folder
+// A running program whose German and Arabic tables mark every text, its window on the folder
 // "work" holding "notes.txt" and "plan.txt"; English and the usual tables come back at
 // the end.
-struct MarkedGerman
+struct MarkedTables
 {
     QJsonObject source = sourceTexts();
     TestSupport::WindowFixture fixture;
     QString folder;
     Window::Ui::MainWindow *window = nullptr;
 
-    MarkedGerman()
+    MarkedTables()
     {
         const QString tables = fixture.tree.folder(u"tables"_s);
         fixture.tree.file(u"tables/de.json"_s, QJsonDocument(pseudoTable(source)).toJson());
+        fixture.tree.file(u"tables/ar.json"_s, QJsonDocument(pseudoTable(source)).toJson());
         Core::setTranslationFolders({tables});
         folder = fixture.tree.folder(u"work"_s);
         fixture.tree.file(u"work/notes.txt"_s, "notes");
         fixture.tree.file(u"work/plan.txt"_s, "plan");
     }
-    ~MarkedGerman()
+    ~MarkedTables()
     {
         fixture.app.reset();
         Core::LocaleSettings(*fixture.defaults, [] {
@@ -236,6 +383,8 @@ private Q_SLOTS:
     void cleanup();
     void everyVisibleTextIsLookedUp();
     void aLanguageChosenWhileOpenReachesEveryText();
+    void qtTextsAndDirectionsFollowTheLanguage_data();
+    void qtTextsAndDirectionsFollowTheLanguage();
 };
 
 void TestUiTranslationWalk::cleanup()
@@ -245,17 +394,17 @@ void TestUiTranslationWalk::cleanup()
 
 void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
 {
-    MarkedGerman german;
-    QVERIFY(!german.source.isEmpty());
-    Window::Application &app = german.start(u"de"_s);
-    QVERIFY(QTest::qWaitForWindowExposed(german.window));
+    MarkedTables marked;
+    QVERIFY(!marked.source.isEmpty());
+    Window::Application &app = marked.start(u"de"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(marked.window));
 
     // The sheets of the browser, over the window: info, comparison and both renames.
     // The browser is made once the window has been shown.
     Browser::FileBrowserView *browser = nullptr;
-    QTRY_VERIFY((browser = german.window->findChild<Browser::FileBrowserView *>()));
-    const QList<Core::FileItem> items{fileItem(german.folder + u"/notes.txt"_s),
-                                      fileItem(german.folder + u"/plan.txt"_s)};
+    QTRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
+    const QList<Core::FileItem> items{fileItem(marked.folder + u"/notes.txt"_s),
+                                      fileItem(marked.folder + u"/plan.txt"_s)};
     browser->commands().showInfo();
     browser->sheets().setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
     browser->sheets().setBatchRenameItems(items);
@@ -263,7 +412,7 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     app.openSettings();
     QCoreApplication::processEvents();
 
-    TextWalk walk = german.walk();
+    TextWalk walk = marked.walk();
     for (QWidget *widget : QApplication::allWidgets())
         walk.walk(widget);
 
@@ -288,19 +437,19 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
 // the language it was made in.
 void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
 {
-    MarkedGerman german;
-    QVERIFY(!german.source.isEmpty());
-    german.fixture.defaults->setValue(u"terminalEnabled"_s, true);
-    Window::Application &app = german.start(u"en"_s);
-    QVERIFY(QTest::qWaitForWindowExposed(german.window));
-    QTRY_VERIFY(german.window->findChild<Browser::FileBrowserView *>());
+    MarkedTables marked;
+    QVERIFY(!marked.source.isEmpty());
+    marked.fixture.defaults->setValue(u"terminalEnabled"_s, true);
+    Window::Application &app = marked.start(u"en"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(marked.window));
+    QTRY_VERIFY(marked.window->findChild<Browser::FileBrowserView *>());
     app.openSettings();
     QCoreApplication::processEvents();
 
     app.services().locale->setLanguage(Core::AppLanguage::De);
     QCoreApplication::processEvents();
 
-    TextWalk walk = german.walk();
+    TextWalk walk = marked.walk();
     walk.findFilledTexts();
     for (QWidget *widget : QApplication::allWidgets()) {
         if (widget->isVisible())
@@ -309,6 +458,41 @@ void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
     QStringList faults = walk.faults();
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(u"left in English:\n"_s + faults.join(u'\n')));
+}
+
+void TestUiTranslationWalk::qtTextsAndDirectionsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("chosenWhileOpen");
+    QTest::newRow("german") << u"de"_s << false;
+    QTest::newRow("arabic") << u"ar"_s << false;
+    QTest::newRow("arabic chosen while open") << u"ar"_s << true;
+}
+
+// Qt's own texts speak the language too, and in right-to-left text every path and
+// size keeps its order: in the window, its menus, the information panel, the settings.
+void TestUiTranslationWalk::qtTextsAndDirectionsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, chosenWhileOpen);
+    MarkedTables marked;
+    marked.fixture.defaults->setValue(u"terminalEnabled"_s, true);
+    Window::Application &app = marked.start(chosenWhileOpen ? u"en"_s : language);
+    QVERIFY(QTest::qWaitForWindowExposed(marked.window));
+    Browser::FileBrowserView *browser = nullptr;
+    QTRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
+    if (chosenWhileOpen)
+        app.services().locale->setLanguage(*Core::appLanguage(language));
+    browser->commands().showInfo();
+    app.openSettings();
+    QCoreApplication::processEvents();
+
+    QtTextWalk walk(language, language == u"ar"_s);
+    QVERIFY2(walk.loaded(), "Qt's translations are not installed");
+    for (QWidget *widget : QApplication::allWidgets())
+        walk.walk(widget);
+    const QStringList faults = walk.faults();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 VEL_TEST_MAIN(TestUiTranslationWalk)

@@ -335,9 +335,12 @@ bool BrowserWidget::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange && isVisible())
         m_view->setWindow(window());
-    // The status text is made in the language of the moment; a new one tells it anew.
-    if (event->type() == QEvent::LanguageChange)
+    // The status text and the kinds of the listed items are made in the language of the
+    // moment; a new one tells them anew.
+    if (event->type() == QEvent::LanguageChange) {
         refreshStatus();
+        m_view->reload(true);
+    }
     const bool handled = QWidget::event(event);
     // Told once the paint is on the screen.
     if (event->type() == QEvent::Paint && !std::exchange(m_painted, true))

@@ -1,6 +1,7 @@
 #include "ui/file_drag_handle.h"
 
 #include "browser/file_drag.h"
+#include "core/number_text.h"
 #include "ui/file_drag_session.h"
 
 #include <QAbstractScrollArea>
@@ -22,7 +23,7 @@ QPixmap rowPicture(QWidget *viewport, const QRect &rect, qsizetype count)
         return picture;
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QString text = QString::number(count);
+    const QString text = Core::numberText(count);
     const QFontMetrics metrics = painter.fontMetrics();
     const int height = metrics.height() + 2;
     const int width = std::max(height, metrics.horizontalAdvance(text) + 8);

@@ -2,6 +2,7 @@
 
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/open_with.h"
 #include "core/opening.h"
@@ -265,8 +266,9 @@ void InfoPanel::chooseApplication(const Platform::DesktopApplication &app)
 
 void InfoPanel::chooseOtherApplication()
 {
-    const QString message = text(u"「{0}」を開くアプリケーションを選択してください",
-                                 "Choose an app to open “{0}”", m_model->item().name());
+    const QString message =
+        text(u"「{0}」を開くアプリケーションを選択してください", "Choose an app to open “{0}”",
+             Core::isolatedText(m_model->item().name()));
     QList<Platform::DesktopApplication> apps = m_model->allApplications();
     std::sort(apps.begin(), apps.end(), [](const auto &a, const auto &b) {
         return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;

@@ -2,10 +2,13 @@
 
 #include "browser/file_browser_view.h"
 #include "browser/git_status_model.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
+#include "core/number_text.h"
 #include "core/opening.h"
 #include "ui/plain_text.h"
 
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -80,7 +83,7 @@ void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
         button->setIcon(m_icons->icon(QFileInfo(path)));
         button->setIconSize(QSize(13, 13));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setToolTip(plainToolTip(path));
+        button->setToolTip(plainToolTip(Core::isolatedPath(path)));
     } else if (isCurrent) {
         QFont bold = button->font();
         bold.setBold(true);
@@ -125,9 +128,10 @@ void FollowTerminalButton::setFolder(const std::optional<QString> &folder)
     }
     setVisible(folder.has_value());
     if (folder)
-        setToolTip(plainToolTip(Core::localizedText(
-            QStringLiteral("ファイル一覧を、ターミナルがいる {0} へ移します"),
-            QStringLiteral("Moves the file list to {0}, where the terminal is"), *folder)));
+        setToolTip(plainToolTip(
+            Core::localizedText(QStringLiteral("ファイル一覧を、ターミナルがいる {0} へ移します"),
+                                QStringLiteral("Moves the file list to {0}, where the terminal is"),
+                                Core::isolatedPath(*folder))));
 }
 
 PathBar::PathBar(FileBrowserView &view, QWidget *parent)
@@ -164,6 +168,16 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     refreshGit();
 }
 
+// The segments' tooltips isolate their paths for the language's direction.
+void PathBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_segments->setSegments({}, QString());
+        refreshSegments();
+    }
+    QWidget::changeEvent(event);
+}
+
 void PathBar::refreshSegments()
 {
     m_segments->setSegments(m_view.location().pathBarSegments(), QString());
@@ -179,14 +193,14 @@ void PathBar::refreshGit()
         return;
     m_branch->setText(QStringLiteral("⎇ ") + control->branch);
     if (control->ahead) {
-        m_ahead->setText(QStringLiteral("↑") + QString::number(*control->ahead));
+        m_ahead->setText(QStringLiteral("↑") + Core::numberText(*control->ahead));
         m_ahead->setToolTip(
             Core::localizedCount(QStringLiteral("未プッシュのコミットが {0} 件あります"),
                                  QStringLiteral("{0} commit not yet pushed"),
                                  QStringLiteral("{0} commits not yet pushed"), *control->ahead));
     }
     if (control->behind) {
-        m_behind->setText(QStringLiteral("↓") + QString::number(*control->behind));
+        m_behind->setText(QStringLiteral("↓") + Core::numberText(*control->behind));
         m_behind->setToolTip(
             Core::localizedCount(QStringLiteral("リモートに未取り込みのコミットが {0} 件あります"),
                                  QStringLiteral("{0} commit not yet pulled"),

@@ -65,6 +65,9 @@ class PathBar : public QWidget
 public:
     explicit PathBar(FileBrowserView &view, QWidget *parent = nullptr);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refreshSegments();
     void refreshGit();

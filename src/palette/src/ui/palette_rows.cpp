@@ -1,5 +1,6 @@
 #include "ui/palette_rows.h"
 
+#include "core/isolated_text.h"
 #include "core/opening.h"
 #include "palette/palette_model.h"
 
@@ -15,14 +16,12 @@ constexpr int sidePadding = 10;
 constexpr int symbolWidth = 20;
 constexpr int gap = 10;
 
-// A path reads from left to right in every language: inside right-to-left text its
-// parts would otherwise be reordered ("tmp/…/Work/"). It is isolated as a left-to-right
-// run (Unicode's isolates), which also keeps its place at the row's leading edge.
-QString leftToRightIfPath(const QString &text)
+// A subtitle is a path or a short text; either keeps its own order in right-to-left rows.
+QString isolatedSubtitle(const QString &subtitle, Qt::LayoutDirection direction)
 {
-    if (!text.startsWith(QLatin1Char('/')))
-        return text;
-    return QChar(0x2066) + text + QChar(0x2069);
+    return subtitle.startsWith(u'/') || subtitle.startsWith(u'~')
+               ? Core::isolatedPath(subtitle, direction)
+               : Core::isolatedText(subtitle, direction);
 }
 
 } // namespace
@@ -125,9 +124,9 @@ void PaletteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         y += titleHeight + 1;
         painter->setFont(subtitleFont);
         painter->setPen(secondary);
-        const QString shown =
-            QFontMetrics(subtitleFont)
-                .elidedText(leftToRightIfPath(subtitle), Qt::ElideMiddle, content.width());
+        const QString shown = QFontMetrics(subtitleFont)
+                                  .elidedText(isolatedSubtitle(subtitle, option.direction),
+                                              Qt::ElideMiddle, content.width());
         painter->drawText(visual(QRect(content.left(), y, content.width(), subtitleHeight)), flags,
                           shown);
     }

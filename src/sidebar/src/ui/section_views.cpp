@@ -1,5 +1,6 @@
 #include "ui/section_views.h"
 
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/opening.h"
 
@@ -125,7 +126,7 @@ SectionRow::SectionRow(const QIcon &icon, const QString &title, const QString &h
     : QWidget(parent), m_icon(icon), m_title(title)
 {
     setObjectName(QStringLiteral("sectionRow"));
-    setToolTip(help);
+    setToolTip(help.startsWith(u'/') ? Core::isolatedPath(help) : help);
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);

@@ -7,6 +7,7 @@
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/number_text.h"
 #include "core/opening.h"
 #include "core/path_list_store.h"
 #include "core/smart_folders_store.h"
@@ -92,7 +93,7 @@ void SidebarView::refreshShelf()
         m_env.shelf ? shownPaths(m_env.shelf->paths(), exists) : QStringList();
     SectionHeader &header = m_shelf->header();
     header.setTitle(text(u"シェルフ", "Shelf"),
-                    shown.isEmpty() ? QString() : QString::number(shown.size()));
+                    shown.isEmpty() ? QString() : Core::numberText(shown.size()));
     if (auto *old = header.findChild<QToolButton *>(QStringLiteral("emptyShelfButton")))
         delete old;
     if (!shown.isEmpty()) {

@@ -1,9 +1,11 @@
 #include "terminal/ui/terminal_pane.h"
 
 #include "app/terminal_activity.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/number_text.h"
 #include "core/opening.h"
 #include "core/user_defaults.h"
 #include "terminal/session_store.h"
@@ -419,14 +421,15 @@ void TerminalPane::refreshHeader()
                                    TerminalSessionStore::sessionKey(m_browserFolder);
     m_pin->setVisible(differ);
     m_folderLabel->setText(m_folder.isEmpty() ? QString() : folderName(m_folder));
-    m_folderLabel->setToolTip(m_folder);
+    m_folderLabel->setToolTip(Core::isolatedPath(m_folder));
     QPalette labelColors = m_folderLabel->palette();
     labelColors.setColor(QPalette::WindowText, differ ? orange() : text);
     m_folderLabel->setPalette(labelColors);
     m_follow->setVisible(differ);
-    m_follow->setToolTip(Core::localizedText(
-        QStringLiteral("ファイル一覧の場所（{0}）にターミナルを合わせる"),
-        QStringLiteral("Move the terminal to the file list's folder ({0})"), m_browserFolder));
+    m_follow->setToolTip(
+        Core::localizedText(QStringLiteral("ファイル一覧の場所（{0}）にターミナルを合わせる"),
+                            QStringLiteral("Move the terminal to the file list's folder ({0})"),
+                            Core::isolatedPath(m_browserFolder)));
 }
 
 QList<TerminalSessionInfo> TerminalPane::otherSessions() const
@@ -463,7 +466,7 @@ void TerminalPane::refreshBadge()
                    : running  ? runningMark(11, this)
                               : symbol(QStringLiteral("circle.fill"), tint, 8, this);
     m_badgeMark->setPixmap(mark);
-    m_badgeCount->setText(QString::number(unread > 0 ? unread : others.size()));
+    m_badgeCount->setText(Core::numberText(unread > 0 ? unread : others.size()));
     // The button's style would paint the label in its own text colour.
     m_badgeCount->setStyleSheet(QStringLiteral("color: %1").arg(tint.name()));
     QFont font = m_badgeCount->font();
@@ -568,8 +571,9 @@ void TerminalPane::refreshPopup()
         QFont pathFont = path->font();
         pathFont.setPointSizeF(pathFont.pointSizeF() * 11 / 13);
         path->setFont(pathFont);
-        path->setText(QFontMetrics(pathFont).elidedText(info.path, Qt::ElideMiddle, 200));
-        path->setToolTip(info.path);
+        path->setText(
+            Core::isolatedPath(QFontMetrics(pathFont).elidedText(info.path, Qt::ElideMiddle, 200)));
+        path->setToolTip(Core::isolatedPath(info.path));
         names->addWidget(name);
         names->addWidget(path);
         line->addLayout(names, 1);

@@ -16,6 +16,10 @@
 #include <optional>
 #include <stop_token>
 
+namespace Core {
+class QtTranslations;
+} // namespace Core
+
 namespace Remote::Server {
 class DeferredRemoteServer;
 class RemoteFileProvider;
@@ -101,6 +105,7 @@ private:
     DialogFolderChooser m_folderChooser;
     Core::UserDefaults &m_defaults;
     std::unique_ptr<Core::LocaleSettings> m_locale;
+    std::unique_ptr<Core::QtTranslations> m_qtTexts;
     std::unique_ptr<Core::AppTheme> m_theme;
     std::unique_ptr<Sidebar::DirectoryStore> m_directories;
     std::unique_ptr<Remote::Server::DeferredRemoteServer> m_remoteServer;

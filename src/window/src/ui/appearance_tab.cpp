@@ -4,9 +4,11 @@
 
 #include "app/settings_rows.h"
 #include "core/app_theme.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/number_text.h"
 #include "core/theme_preset.h"
 #include "core/user_defaults.h"
 #include "terminal/terminal_font.h"
@@ -129,7 +131,7 @@ AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
         [] {
             QList<SettingsChoice> choices;
             for (int size = 9; size <= 24; ++size)
-                choices.append({QStringLiteral("%1 pt").arg(size), double(size)});
+                choices.append({Core::isolatedText(Core::numberText(size) + u" pt"), double(size)});
             return choices;
         },
         [font] { return QVariant(font->size()); },

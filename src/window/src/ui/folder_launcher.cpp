@@ -1,6 +1,7 @@
 #include "ui/folder_launcher.h"
 
 #include "app/command_table.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "platform/workspace.h"
 #include "sidebar/directory_store.h"
@@ -72,7 +73,7 @@ LauncherTile::LauncherTile(const Core::RegisteredDirectory &folder, Platform::Wo
                            QWidget *parent)
     : QAbstractButton(parent), m_folder(folder), m_workspace(workspace)
 {
-    setToolTip(folder.path);
+    setToolTip(Core::isolatedPath(folder.path));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(folder.name());
 }
@@ -264,7 +265,8 @@ QLabel *FolderLauncher::makeTerminalHint()
     }
     auto *hint = new QLabel(Core::localizedText(
         QStringLiteral("ターミナルは「{0}」メニューの「{1}」（{2}）で表示できます"),
-        QStringLiteral("Show the terminal with {0} ▸ {1} ({2})."), menu, item, keys));
+        QStringLiteral("Show the terminal with {0} ▸ {1} ({2})."), menu, item,
+        Core::isolatedText(keys)));
     hint->setObjectName(QStringLiteral("launcherTerminalHint"));
     hint->setForegroundRole(QPalette::PlaceholderText);
     hint->setAlignment(Qt::AlignCenter);

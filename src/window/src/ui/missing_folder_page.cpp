@@ -1,5 +1,6 @@
 #include "ui/missing_folder_page.h"
 
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 
 #include <QFileInfo>
@@ -41,8 +42,8 @@ void MissingFolderPage::setFolder(const QString &path)
     m_title->setText(Core::localizedText(
         QStringLiteral("フォルダ「{0}」は見つかりません。移動されたか削除されました。"),
         QStringLiteral("The folder “{0}” is no longer there. It was moved or deleted."),
-        QFileInfo(path).fileName()));
-    m_path->setText(path);
+        Core::isolatedText(QFileInfo(path).fileName())));
+    m_path->setText(Core::isolatedPath(path));
 }
 
 } // namespace Window::Ui

@@ -1,5 +1,6 @@
 #include "ui/volumes_section.h"
 
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/user_defaults.h"
 #include "platform/sound.h"
@@ -121,7 +122,7 @@ QWidget *VolumesSection::makeRow(const Platform::Volume &volume)
     QToolButton *open = flatButton();
     open->setIcon(symbolIcon(volume.symbolName(), ink));
     open->setText(volume.displayName());
-    open->setToolTip(volume.rootPath);
+    open->setToolTip(Core::isolatedPath(volume.rootPath));
     open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QString root = volume.rootPath;
     connect(open, &QToolButton::clicked, this, [this, root] { Q_EMIT openRequested(root); });

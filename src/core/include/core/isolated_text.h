@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <Qt>
+
+namespace Core {
+
+// Text of its own direction inside a sentence of the interface: a file name, a path,
+// a size or a number with its unit. Unicode isolates keep such a piece in its own order
+// whatever surrounds it, so that right-to-left text never shows "GB 51.4" or a path
+// with its folders reversed. Text that cannot go wrong (left-to-right text in a
+// left-to-right interface) comes back as it is; text already isolated is not wrapped
+// again. The one way the program isolates shown text: never isolate text that is used
+// as a path or a name afterwards.
+
+// A name, a size, a number with its unit: its direction taken from its first letter.
+// Without a direction, the text stands in the interface language's direction.
+QString isolatedText(const QString &text);
+QString isolatedText(const QString &text, Qt::LayoutDirection surrounding);
+
+// A path: written left to right from its root, each folder name in its own direction.
+QString isolatedPath(const QString &path);
+QString isolatedPath(const QString &path, Qt::LayoutDirection surrounding);
+
+// Holds a letter written right to left (Hebrew, Arabic and the like).
+bool hasRightToLeftText(QStringView text);
+
+// The isolates that isolatedText() and isolatedPath() put in, taken out again.
+QString withoutIsolates(QString text);
+
+} // namespace Core

@@ -1,0 +1,101 @@
+#include "core/isolated_text.h"
+
+#include "core/localized_text.h"
+
+#include <QStringTokenizer>
+
+namespace Core {
+namespace {
+
+constexpr char16_t leftToRightIsolate = u'\u2066';
+constexpr char16_t firstStrongIsolate = u'\u2068';
+constexpr char16_t popDirectionalIsolate = u'\u2069';
+
+bool isIsolated(const QString &text)
+{
+    return text.size() >= 2 &&
+           (text.front() == leftToRightIsolate || text.front() == firstStrongIsolate) &&
+           text.back() == popDirectionalIsolate;
+}
+
+bool needsIsolating(const QString &text, Qt::LayoutDirection surrounding)
+{
+    return !text.isEmpty() && !isIsolated(text) &&
+           (surrounding == Qt::RightToLeft || hasRightToLeftText(text));
+}
+
+Qt::LayoutDirection interfaceDirection()
+{
+    return isRightToLeftApplied() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+QString wrapped(char16_t opening, const QString &text)
+{
+    return QChar(opening) + text + QChar(popDirectionalIsolate);
+}
+
+} // namespace
+
+bool hasRightToLeftText(QStringView text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QString isolatedText(const QString &text)
+{
+    return isolatedText(text, interfaceDirection());
+}
+
+QString isolatedText(const QString &text, Qt::LayoutDirection surrounding)
+{
+    return needsIsolating(text, surrounding) ? wrapped(firstStrongIsolate, text) : text;
+}
+
+QString isolatedPath(const QString &path)
+{
+    return isolatedPath(path, interfaceDirection());
+}
+
+QString isolatedPath(const QString &path, Qt::LayoutDirection surrounding)
+{
+    if (!needsIsolating(path, surrounding))
+        return path;
+    // Between two right-to-left folder names a slash would join them into one
+    // right-to-left run, reversing their order; each name is isolated on its own.
+    QString shown;
+    shown.reserve(path.size() + 8);
+    bool first = true;
+    for (const QStringView part : QStringTokenizer(path, u'/')) {
+        if (!first)
+            shown += u'/';
+        first = false;
+        if (hasRightToLeftText(part))
+            shown += wrapped(firstStrongIsolate, part.toString());
+        else
+            shown += part;
+    }
+    return wrapped(leftToRightIsolate, shown);
+}
+
+QString withoutIsolates(QString text)
+{
+    text.removeIf([](QChar c) {
+        return c == QChar(leftToRightIsolate) || c == QChar(firstStrongIsolate) ||
+               c == QChar(popDirectionalIsolate);
+    });
+    return text;
+}
+
+} // namespace Core

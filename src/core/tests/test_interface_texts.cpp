@@ -1,0 +1,217 @@
+// Texts around the translated ones: Qt's own texts, numbers in the language's digits,
+// file-type descriptions, and names, paths and sizes kept in their own order inside
+// right-to-left text.
+
+#include "core/byte_count.h"
+#include "core/file_item.h"
+#include "core/isolated_text.h"
+#include "core/locale_settings.h"
+#include "core/mime_comment.h"
+#include "core/number_text.h"
+#include "core/qt_translations.h"
+#include "core/translation_tables.h"
+
+#include "platform/fake_extended_attributes.h"
+#include "platform/fake_file_system.h"
+
+#include "testsupport/temp_settings.h"
+#include "testsupport/test_main.h"
+
+#include <QCoreApplication>
+#include <QMimeDatabase>
+
+using namespace Core;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The key name Qt shows for the Delete key in a menu's shortcut column.
+QString deleteKeyName()
+{
+    return QCoreApplication::translate("QShortcut", "Del");
+}
+
+} // namespace
+
+class TestInterfaceTexts : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestSupport::TempSettings> m_settings;
+
+    void applyLanguage(AppLanguage language)
+    {
+        LocaleSettings(m_settings->defaults, [] { return QStringList{}; }).apply(language);
+    }
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void qtTextsFollowTheLanguage();
+    void isolating_data();
+    void isolating();
+    void sizesTakeTheLanguagesUnitsAndStayWhole_data();
+    void sizesTakeTheLanguagesUnitsAndStayWhole();
+    void numbersTakeTheLanguagesDigits();
+    void fileKindsFollowTheLanguage();
+};
+
+void TestInterfaceTexts::init()
+{
+    m_settings = std::make_unique<TestSupport::TempSettings>();
+    // No translation tables: the texts stay English, the numbers and flags still change.
+    setTranslationFolders({m_settings->tree.folder(u"none"_s)});
+}
+
+void TestInterfaceTexts::cleanup()
+{
+    applyLanguage(AppLanguage::En);
+    setTranslationFolders({});
+    m_settings.reset();
+}
+
+// Qt's translations come with the system's Qt; every language that has one shows it,
+// and each language replaces the previous one's texts whole.
+void TestInterfaceTexts::qtTextsFollowTheLanguage()
+{
+    QtTranslations texts;
+    QCOMPARE(deleteKeyName(), u"Del"_s);
+    texts.apply(AppLanguage::De);
+    QVERIFY2(!texts.filePath().isEmpty(), "Qt's German translation is not installed");
+    QCOMPARE(deleteKeyName(), u"Entf"_s);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Abbrechen"_s);
+
+    texts.apply(AppLanguage::Ru);
+    QVERIFY(texts.filePath().endsWith(u"qtbase_ru.qm"_s));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Отмена"_s);
+    QVERIFY(deleteKeyName() != u"Entf"_s);
+
+    // Traditional Chinese is found under its region's name.
+    texts.apply(AppLanguage::ZhHant);
+    QVERIFY(texts.filePath().endsWith(u"qtbase_zh_TW.qm"_s));
+
+    // Without a translation of Qt's texts (Thai), and in English, Qt writes English.
+    texts.apply(AppLanguage::Th);
+    QCOMPARE(texts.filePath(), QString());
+    QCOMPARE(deleteKeyName(), u"Del"_s);
+    texts.apply(AppLanguage::Ja);
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != u"Cancel"_s);
+    texts.apply(AppLanguage::En);
+    QCOMPARE(deleteKeyName(), u"Del"_s);
+
+    // A translator that goes away takes its texts with it.
+    {
+        QtTranslations german;
+        german.apply(AppLanguage::De);
+        QCOMPARE(deleteKeyName(), u"Entf"_s);
+    }
+    QCOMPARE(deleteKeyName(), u"Del"_s);
+}
+
+void TestInterfaceTexts::isolating_data()
+{
+    QTest::addColumn<bool>("isPath");
+    QTest::addColumn<Qt::LayoutDirection>("surrounding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const auto ltr = Qt::LeftToRight;
+    const auto rtl = Qt::RightToLeft;
+    QTest::newRow("latin path in left-to-right text stays as it is")
+        << true << ltr << u"/tmp/a/Work"_s << u"/tmp/a/Work"_s;
+    QTest::newRow("path in right-to-left text runs left to right")
+        << true << rtl << u"/tmp/a/Work"_s << u"\u2066/tmp/a/Work\u2069"_s;
+    QTest::newRow("hebrew folders keep their order")
+        << true << ltr << u"/tmp/שלום/עולם/x"_s
+        << u"\u2066/tmp/\u2068שלום\u2069/\u2068עולם\u2069/x\u2069"_s;
+    QTest::newRow("path already isolated is not wrapped again")
+        << true << rtl << u"\u2066/tmp\u2069"_s << u"\u2066/tmp\u2069"_s;
+    QTest::newRow("empty path") << true << rtl << QString() << QString();
+    QTest::newRow("size in right-to-left text")
+        << false << rtl << u"51.4 GB"_s << u"\u206851.4 GB\u2069"_s;
+    QTest::newRow("size in left-to-right text") << false << ltr << u"51.4 GB"_s << u"51.4 GB"_s;
+    QTest::newRow("arabic name in left-to-right text")
+        << false << ltr << u"ملف.txt"_s << u"\u2068ملف.txt\u2069"_s;
+}
+
+void TestInterfaceTexts::isolating()
+{
+    QFETCH(bool, isPath);
+    QFETCH(Qt::LayoutDirection, surrounding);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(isPath ? isolatedPath(text, surrounding) : isolatedText(text, surrounding), shown);
+    QCOMPARE(withoutIsolates(shown), withoutIsolates(text));
+
+    // Without a direction the applied language's counts.
+    applyLanguage(surrounding == Qt::RightToLeft ? AppLanguage::He : AppLanguage::De);
+    QCOMPARE(isPath ? isolatedPath(text) : isolatedText(text), shown);
+}
+
+void TestInterfaceTexts::sizesTakeTheLanguagesUnitsAndStayWhole_data()
+{
+    QTest::addColumn<AppLanguage>("language");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("german") << AppLanguage::De << qint64(51'400'000'000) << u"51,4 GB"_s;
+    QTest::newRow("russian units") << AppLanguage::Ru << qint64(1'500'000) << u"1,5 МБ"_s;
+    QTest::newRow("ukrainian exabytes")
+        << AppLanguage::Uk << qint64(2'000'000'000'000'000'000) << u"2,0 ЕБ"_s;
+    QTest::newRow("greek keeps latin units") << AppLanguage::El << qint64(2'000) << u"2 KB"_s;
+    QTest::newRow("hebrew: latin units, isolated")
+        << AppLanguage::He << qint64(51'400'000'000) << u"\u206851.4 GB\u2069"_s;
+    QTest::newRow("arabic: arabic digits and units, isolated")
+        << AppLanguage::Ar << qint64(1'500'000'000) << u"\u2068١٫٥ غيغابايت\u2069"_s;
+}
+
+void TestInterfaceTexts::sizesTakeTheLanguagesUnitsAndStayWhole()
+{
+    QFETCH(AppLanguage, language);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, size);
+    applyLanguage(language);
+    QCOMPARE(formatByteCount(bytes), size);
+}
+
+void TestInterfaceTexts::numbersTakeTheLanguagesDigits()
+{
+    applyLanguage(AppLanguage::De);
+    QCOMPARE(decimalText(0.5), u"0,5"_s);
+    QCOMPARE(numberText(12345), u"12345"_s);
+    applyLanguage(AppLanguage::Ar);
+    QCOMPARE(numberText(120), u"١٢٠"_s);
+    QCOMPARE(decimalText(0.5), u"٠٫٥"_s);
+    QVERIFY(percentText(42).startsWith(u"٤٢٪"_s));
+    applyLanguage(AppLanguage::En);
+    QCOMPARE(decimalText(10), u"10"_s);
+    QCOMPARE(percentText(42), u"42%"_s);
+}
+
+// The description of a file's type is the MIME database's in the interface language,
+// and a later change of language is not hidden by descriptions looked up before.
+void TestInterfaceTexts::fileKindsFollowTheLanguage()
+{
+    const QMimeType text = QMimeDatabase().mimeTypeForName(u"text/plain"_s);
+    QCOMPARE(mimeComment(text, {u"de_DE"_s, u"de"_s}), u"Einfaches Textdokument"_s);
+    QCOMPARE(mimeComment(text, {u"xx"_s}), text.comment());
+
+    Platform::FakeFileSystem files;
+    Platform::FakeExtendedAttributes attributes;
+    const FileItem::Services services{files, attributes};
+    const QString folder = m_settings->tree.folder(u"kinds"_s);
+    m_settings->tree.file(u"kinds/notes.txt"_s, "notes");
+    const auto kindShown = [&] {
+        return FileItem::list(services, folder, false).first().kindText();
+    };
+
+    applyLanguage(AppLanguage::En);
+    const QString english = kindShown();
+    QCOMPARE(english, text.comment());
+    applyLanguage(AppLanguage::De);
+    QCOMPARE(kindShown(), u"Einfaches Textdokument"_s);
+    applyLanguage(AppLanguage::Ar);
+    QCOMPARE(kindShown(), u"مستند نصي مجرد"_s);
+    applyLanguage(AppLanguage::En);
+    QCOMPARE(kindShown(), english);
+}
+
+VEL_TEST_MAIN_CORE(TestInterfaceTexts)
+#include "test_interface_texts.moc"
