@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/browser_context.h"
 #include "app/terminal_activity.h"
-#include "core/registered_directory.h"
 
 #include <QSet>
 #include <QString>
@@ -15,31 +15,7 @@
 class QObject;
 class QWidget;
 
-namespace App {
-class BrowserTabsModel;
-}
-
 namespace Window {
-
-// What a tab's browser is made with: its root folder, its tab, a two-way binding of the
-// folder it shows, and the finder and size scopes of special tabs. The browser reads
-// the tabs model for later changes of its tab.
-struct BrowserViewContext
-{
-    App::BrowserTabsModel *tabs = nullptr;
-    Core::RegisteredDirectory root;
-    QUuid tabId;
-    // Reading gives the tab's folder, or the root's folder when it has none; writing
-    // moves the tab (and its terminal folder) there.
-    std::function<QString()> currentFolder;
-    std::function<void(const QString &)> setCurrentFolder;
-    std::optional<QString> duplicateScope;
-    std::optional<QString> folderSizeScope;
-    // Items to select once the first listing holds them, and whether their Get Info
-    // sheet then opens: what the tab was opened to show.
-    QStringList reveal;
-    bool revealInfo = false;
-};
 
 // What the terminal pane shows: the active tab's terminal folder, the browser's folder
 // it can follow, and the action that follows it.
@@ -83,7 +59,7 @@ public:
 // browserMaker (browser_part.h).
 struct WindowParts
 {
-    std::function<QWidget *(const BrowserViewContext &, QWidget *parent)> makeBrowserView;
+    std::function<QWidget *(const App::BrowserContext &, QWidget *parent)> makeBrowserView;
     // The pane shows the sessions of the window's store, made before it by
     // makeTerminalSessions.
     std::function<std::unique_ptr<TerminalPaneHandle>(
