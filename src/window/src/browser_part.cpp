@@ -236,8 +236,15 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
                         });
         };
     b.items = itemActionServices(s);
-    b.quickLook = {s.parts.isPreviewVisible, s.parts.showPreview, s.parts.closePreview,
-                   s.parts.followPreview};
+    if (const std::shared_ptr<PreviewPanelHandle> preview = s.parts.preview)
+        b.quickLook = {[preview] { return preview->isVisible(); },
+                       [preview](const QString &path, const QObject *requester) {
+                           preview->show(path, requester);
+                       },
+                       [preview] { preview->close(); },
+                       [preview](const QString &path, const QObject *requester) {
+                           preview->follow(path, requester);
+                       }};
     return b;
 }
 

@@ -51,6 +51,24 @@ public:
                                  std::function<void(const QString &)> bringOnScreen) = 0;
 };
 
+// The application's one preview panel, shared by every window: Space in a browser
+// previews the chosen file, and closes a visible preview wherever the focus is. The
+// preview subsystem gives the one implementation.
+class PreviewPanelHandle
+{
+public:
+    virtual ~PreviewPanelHandle() = default;
+
+    virtual bool isVisible() const = 0;
+    virtual void close() = 0;
+    // Previews a file for the browser that asks, and moves the preview along with that
+    // browser's selection.
+    virtual void show(const QString &path, const QObject *requester) = 0;
+    virtual void follow(const QString &path, const QObject *requester) = 0;
+    // Makes the panel ahead of its first use.
+    virtual void prepare() = 0;
+};
+
 // The makers of the window's parts that other subsystems provide: a tab's browser, the
 // terminal pane, the window's terminal sessions and the preview panel. A terminal view
 // marks itself with the property "velmoraTerminalView" (true), so that the key monitor
@@ -67,15 +85,8 @@ struct WindowParts
         makeTerminalPane;
     // One session store per window, owned by the window.
     std::function<std::unique_ptr<App::TerminalActivitySource>()> makeTerminalSessions;
-    // The shared preview panel: whether it is on screen, and closing it. Space closes
-    // a visible preview instead of asking for a new one.
-    std::function<bool()> isPreviewVisible;
-    std::function<void()> closePreview;
-    // Previewing a file for the browser that asks, moving the preview along with that
-    // browser's selection, and making the panel ahead of its first use.
-    std::function<void(const QString &path, const QObject *requester)> showPreview;
-    std::function<void(const QString &path, const QObject *requester)> followPreview;
-    std::function<void()> preparePreview;
+    // The shared preview panel; without one, Space previews nothing.
+    std::shared_ptr<PreviewPanelHandle> preview;
 };
 
 } // namespace Window
