@@ -32,7 +32,7 @@ if(TARGET core_tests)
     target_link_libraries(core_tests PRIVATE PkgConfig::HEIF)
 endif()
 vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platform)
-vel_module(browser         DIR src/browser         PUBLIC_DEPS core DEPS app platform
+vel_module(browser         DIR src/browser         PUBLIC_DEPS core app DEPS platform
     LIBS Qt6::Widgets Qt6::Concurrent)
 vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets

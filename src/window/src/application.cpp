@@ -349,7 +349,7 @@ void Application::makeStores()
         [] { return Platform::isUrlSchemeHandled(QStringLiteral("obsidian")); }, this);
     m_watchHub = std::make_unique<Core::FolderWatchHub>(*m_platform.folderEvents);
     m_services.folderWatchHub = m_watchHub.get();
-    if (!m_services.parts.showPreview)
+    if (!m_services.parts.preview)
         plugInQuickLook(m_services.parts, m_services);
     if (!m_services.parts.makeBrowserView)
         m_services.parts.makeBrowserView = browserMaker(m_services);

@@ -242,29 +242,21 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
                         });
         };
     b.items = itemActionServices(s);
-    b.quickLook = {s.parts.isPreviewVisible, s.parts.showPreview, s.parts.closePreview,
-                   s.parts.followPreview};
+    if (const std::shared_ptr<PreviewPanelHandle> preview = s.parts.preview)
+        b.quickLook = {[preview] { return preview->isVisible(); },
+                       [preview](const QString &path, const QObject *requester) {
+                           preview->show(path, requester);
+                       },
+                       [preview] { preview->close(); },
+                       [preview](const QString &path, const QObject *requester) {
+                           preview->follow(path, requester);
+                       }};
     return b;
-}
-
-Browser::BrowserContext browserContext(const BrowserViewContext &c)
-{
-    Browser::BrowserContext context;
-    context.tabs = c.tabs;
-    context.root = c.root;
-    context.tabId = c.tabId;
-    context.currentFolder = c.currentFolder;
-    context.setCurrentFolder = c.setCurrentFolder;
-    context.duplicateScope = c.duplicateScope;
-    context.folderSizeScope = c.folderSizeScope;
-    context.reveal = c.reveal;
-    context.revealInfo = c.revealInfo;
-    return context;
 }
 
 } // namespace
 
-std::function<QWidget *(const BrowserViewContext &, QWidget *parent)>
+std::function<QWidget *(const App::BrowserContext &, QWidget *parent)>
 browserMaker(const AppServices &services)
 {
     auto shared = std::make_shared<SharedFileServices>(services);
@@ -273,17 +265,17 @@ browserMaker(const AppServices &services)
     auto pictures = std::make_shared<SharedPictures>(services);
     // Committed copies of Git files shown in an earlier run are of no use now.
     Tools::CommittedCopies::atDefaultFolder().removeLeftoversInBackground();
-    return
-        [services, shared, gitCache, pictures](const BrowserViewContext &context, QWidget *parent) {
-            Browser::BrowserServices b = browserServices(services, *shared);
-            b.gitCache = gitCache;
-            b.thumbnailer = pictures->thumbnailer.get();
-            b.fileIcons = pictures->icons.get();
-            b.afterPendingPaints = &Browser::runAfterPendingPaints;
-            b.presenters.insert(Browser::Presentation::Information,
-                                Browser::Ui::informationPresenter(b));
-            return Browser::Ui::makeBrowserWidget(browserContext(context), std::move(b), parent);
-        };
+    return [services, shared, gitCache, pictures](const App::BrowserContext &context,
+                                                  QWidget *parent) {
+        Browser::BrowserServices b = browserServices(services, *shared);
+        b.gitCache = gitCache;
+        b.thumbnailer = pictures->thumbnailer.get();
+        b.fileIcons = pictures->icons.get();
+        b.afterPendingPaints = &Browser::runAfterPendingPaints;
+        b.presenters.insert(Browser::Presentation::Information,
+                            Browser::Ui::informationPresenter(b));
+        return Browser::Ui::makeBrowserWidget(context, std::move(b), parent);
+    };
 }
 
 } // namespace Window

@@ -6,6 +6,40 @@
 
 namespace Window {
 
+namespace {
+
+// The preview panel over the previewer, which is made on first use.
+class QuickLookPreview final : public PreviewPanelHandle
+{
+public:
+    explicit QuickLookPreview(Commands::QuickLookSetup setup) : m_setup(std::move(setup)) {}
+
+    bool isVisible() const override { return presenter().isPanelVisible(); }
+    void close() override { presenter().close(); }
+    void show(const QString &path, const QObject *requester) override
+    {
+        presenter().show(path, requester);
+    }
+    void follow(const QString &path, const QObject *requester) override
+    {
+        presenter().follow(path, requester);
+    }
+    void prepare() override { presenter().preparePanel(); }
+
+private:
+    Commands::QuickLookPresenter &presenter() const
+    {
+        if (!m_presenter)
+            m_presenter = Commands::makeQuickLook(m_setup);
+        return *m_presenter;
+    }
+
+    Commands::QuickLookSetup m_setup;
+    mutable std::unique_ptr<Commands::QuickLookPresenter> m_presenter;
+};
+
+} // namespace
+
 void plugInQuickLook(WindowParts &parts, const AppServices &services)
 {
     Commands::QuickLookSetup setup;
@@ -15,27 +49,7 @@ void plugInQuickLook(WindowParts &parts, const AppServices &services)
         if (workspace)
             workspace->openUrl(url);
     };
-    struct Holder
-    {
-        Commands::QuickLookSetup setup;
-        std::unique_ptr<Commands::QuickLookPresenter> presenter;
-        Commands::QuickLookPresenter &get()
-        {
-            if (!presenter)
-                presenter = Commands::makeQuickLook(setup);
-            return *presenter;
-        }
-    };
-    auto holder = std::make_shared<Holder>(Holder{std::move(setup), nullptr});
-    parts.isPreviewVisible = [holder] { return holder->get().isPanelVisible(); };
-    parts.closePreview = [holder] { holder->get().close(); };
-    parts.showPreview = [holder](const QString &path, const QObject *requester) {
-        holder->get().show(path, requester);
-    };
-    parts.followPreview = [holder](const QString &path, const QObject *requester) {
-        holder->get().follow(path, requester);
-    };
-    parts.preparePreview = [holder] { holder->get().preparePanel(); };
+    parts.preview = std::make_shared<QuickLookPreview>(std::move(setup));
 }
 
 } // namespace Window

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/browser_context.h"
 #include "browser/browser_presentations.h"
 #include "browser/git_status.h"
 #include "browser/item_action_services.h"
@@ -20,10 +21,6 @@
 
 class QObject;
 class QUndoStack;
-
-namespace App {
-class BrowserTabsModel;
-}
 
 namespace Core {
 class FileIconCache;
@@ -50,23 +47,8 @@ namespace Browser {
 
 class GitStatusCache;
 
-// What one tab's browser is made for: the tab, its root, a two-way binding of the
-// folder it shows, and the scopes of the finder and size tabs. The browser hears of
-// later moves of its tab through the tabs model's change signal.
-struct BrowserContext
-{
-    App::BrowserTabsModel *tabs = nullptr;
-    Core::RegisteredDirectory root;
-    QUuid tabId;
-    std::function<QString()> currentFolder;
-    std::function<void(const QString &)> setCurrentFolder;
-    std::optional<QString> duplicateScope;
-    std::optional<QString> folderSizeScope;
-    // What the tab was opened to show (another program or the command line asked):
-    // items selected once the first listing holds them, and the Get Info sheet then.
-    QStringList reveal;
-    bool revealInfo = false;
-};
+// What one tab's browser is made for; the window makes it, so it lives below both.
+using BrowserContext = App::BrowserContext;
 
 // A listing of one folder's entries, made off the main thread, sorted by name from A (as
 // FileItem::list gives it). `previous` is what the browser showed of the folder before (possibly

@@ -8,13 +8,16 @@
 
 #include <functional>
 
+namespace App {
+struct BrowserContext;
+}
+
 namespace Browser {
 
 class BrowserLocation;
 class BrowserSheets;
 class GitStatusModel;
 class SelectionModel;
-struct BrowserContext;
 struct BrowserServices;
 
 // What the item actions act for, handed in by the browser that owns them instead of
@@ -24,7 +27,7 @@ struct BrowserServices;
 struct ItemActionHost
 {
     const BrowserServices *services = nullptr;
-    const BrowserContext *context = nullptr;
+    const App::BrowserContext *context = nullptr;
     SelectionModel *selection = nullptr;
     BrowserSheets *sheets = nullptr;
     GitStatusModel *git = nullptr;

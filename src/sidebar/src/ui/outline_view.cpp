@@ -44,15 +44,16 @@ QIcon symbolMenuIcon(const QString &symbol, const QColor &color)
 
 } // namespace
 
-OutlineView::OutlineView(Parts parts, QWidget *parent)
-    : QTreeView(parent), m_parts(std::move(parts)), m_model(new OutlineModel(*m_parts.store, this)),
+OutlineView::OutlineView(SidebarEnvironment environment, OutlineCommandHost host, QWidget *parent)
+    : QTreeView(parent), m_env(std::move(environment)), m_host(std::move(host)),
+      m_model(new OutlineModel(*m_env.directories, this)),
       m_drops(
-          new OutlineDrops(*m_parts.store, *m_parts.tabs, m_parts.mover, m_parts.clock, {}, this)),
-      m_expansion(*m_parts.defaults)
+          new OutlineDrops(*m_env.directories, *m_env.tabs, m_env.mover, m_env.clock, {}, this)),
+      m_expansion(*m_env.defaults)
 {
     setObjectName(QStringLiteral("sidebarOutline"));
     setModel(m_model);
-    setItemDelegate(new OutlineDelegate(*m_model, m_parts.fileIcons, this));
+    setItemDelegate(new OutlineDelegate(*m_model, m_env.fileIcons, this));
     setHeaderHidden(true);
     setIndentation(14);
     setFrameShape(QFrame::NoFrame);
@@ -78,10 +79,9 @@ OutlineView::OutlineView(Parts parts, QWidget *parent)
         restoreExpansion();
         selectActiveRoot();
     });
-    connect(m_parts.tabs, &App::BrowserTabsModel::activeTabChanged, this,
+    connect(m_env.tabs, &App::BrowserTabsModel::activeTabChanged, this,
             &OutlineView::selectActiveRoot);
-    connect(m_parts.tabs, &App::BrowserTabsModel::tabsChanged, this,
-            &OutlineView::selectActiveRoot);
+    connect(m_env.tabs, &App::BrowserTabsModel::tabsChanged, this, &OutlineView::selectActiveRoot);
     restoreExpansion();
 }
 
@@ -92,7 +92,7 @@ void OutlineView::restoreExpansion()
     // Restoring after every store change shows the tree as it was, without motion.
     m_restoring = true;
     setAnimated(false);
-    for (const SidebarNode &node : m_expansion.nodesToExpand(*m_parts.store))
+    for (const SidebarNode &node : m_expansion.nodesToExpand(*m_env.directories))
         expand(m_model->indexOf(node));
     setAnimated(true);
     m_restoring = false;
@@ -115,7 +115,7 @@ void OutlineView::rememberExpansion(const QModelIndex &index, bool expanded)
 // highlighted, so that no row looks chosen that a click would not go to.
 void OutlineView::selectActiveRoot()
 {
-    const auto root = rootToSelect(*m_parts.tabs);
+    const auto root = rootToSelect(*m_env.tabs);
     const QModelIndex index = root ? m_model->indexOf({*root, false}) : QModelIndex();
     const bool shown = index.isValid() && visualRect(index).isValid();
     if (shown && selectionModel()->isSelected(index))
@@ -135,7 +135,7 @@ void OutlineView::selectionChanged(const QItemSelection &selected, const QItemSe
         return;
     const auto node = m_model->node(selected.indexes().first());
     if (node && !node->isCategory)
-        openRegisteredFolder(*m_parts.tabs, *m_parts.store, node->id);
+        openRegisteredFolder(*m_env.tabs, *m_env.directories, node->id);
 }
 
 int OutlineView::contentHeight() const
@@ -208,7 +208,7 @@ void OutlineView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && pressed.isValid() &&
         indexAt(event->pos()) == pressed) {
         if (const auto node = m_model->node(pressed); node && !node->isCategory)
-            openRegisteredFolder(*m_parts.tabs, *m_parts.store, node->id);
+            openRegisteredFolder(*m_env.tabs, *m_env.directories, node->id);
     }
 }
 
@@ -232,10 +232,10 @@ std::unique_ptr<QMenu> OutlineView::menuAt(const QPoint &viewportPos)
     if (!node)
         entries = emptyAreaMenu();
     else if (node->isCategory)
-        entries = categoryMenu(*m_parts.store, node->id);
+        entries = categoryMenu(*m_env.directories, node->id);
     else
-        entries = directoryMenu(*m_parts.store, node->id,
-                                m_parts.isSiblingAppInstalled && m_parts.isSiblingAppInstalled());
+        entries = directoryMenu(*m_env.directories, node->id,
+                                m_env.isSiblingAppInstalled && m_env.isSiblingAppInstalled());
     auto menu = std::make_unique<QMenu>(this);
     const QColor ink = palette().color(QPalette::WindowText);
     std::function<void(QMenu &, const QList<MenuEntry> &)> fill =
@@ -247,7 +247,7 @@ std::unique_ptr<QMenu> OutlineView::menuAt(const QPoint &viewportPos)
                     fill(*into.addMenu(entry.title), entry.children);
                 } else {
                     QAction *action = into.addAction(entry.title, this, [this, entry] {
-                        performOutlineCommand(entry, *m_parts.store, *m_parts.tabs, m_parts.host);
+                        performOutlineCommand(entry, *m_env.directories, *m_env.tabs, m_host);
                     });
                     if (entry.tint)
                         action->setIcon(tintMenuIcon(*entry.tint));

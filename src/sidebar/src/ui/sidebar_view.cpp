@@ -60,15 +60,7 @@ SidebarView::~SidebarView() = default;
 
 void SidebarView::buildLayout()
 {
-    OutlineView::Parts parts;
-    parts.store = m_env.directories;
-    parts.tabs = m_env.tabs;
-    parts.defaults = m_env.defaults;
-    parts.fileIcons = m_env.fileIcons;
-    parts.mover = m_env.mover;
-    parts.clock = m_env.clock;
-    parts.isSiblingAppInstalled = m_env.isSiblingAppInstalled;
-    OutlineCommandHost &host = parts.host;
+    OutlineCommandHost host;
     host.addCategory = [this] { addCategory(); };
     host.addDirectory = [this](const QUuid &id) { addRegisteredFolders(id); };
     host.deleteCategory = [this](const QUuid &id) { requestDeleteCategory(id); };
@@ -80,7 +72,7 @@ void SidebarView::buildLayout()
     host.reveal = m_env.reveal;
     host.openInSiblingApp = m_env.openInSiblingApp;
     host.copyText = [](const QString &path) { QGuiApplication::clipboard()->setText(path); };
-    m_outline = new OutlineView(std::move(parts));
+    m_outline = new OutlineView(m_env, std::move(host));
 
     m_pinned = new ListSection(QStringLiteral("pinnedSection"));
     m_shelf = new ListSection(QStringLiteral("shelfSection"));

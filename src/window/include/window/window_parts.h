@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/browser_context.h"
 #include "app/terminal_activity.h"
-#include "core/registered_directory.h"
 
 #include <QSet>
 #include <QString>
@@ -15,31 +15,7 @@
 class QObject;
 class QWidget;
 
-namespace App {
-class BrowserTabsModel;
-}
-
 namespace Window {
-
-// What a tab's browser is made with: its root folder, its tab, a two-way binding of the
-// folder it shows, and the finder and size scopes of special tabs. The browser reads
-// the tabs model for later changes of its tab.
-struct BrowserViewContext
-{
-    App::BrowserTabsModel *tabs = nullptr;
-    Core::RegisteredDirectory root;
-    QUuid tabId;
-    // Reading gives the tab's folder, or the root's folder when it has none; writing
-    // moves the tab (and its terminal folder) there.
-    std::function<QString()> currentFolder;
-    std::function<void(const QString &)> setCurrentFolder;
-    std::optional<QString> duplicateScope;
-    std::optional<QString> folderSizeScope;
-    // Items to select once the first listing holds them, and whether their Get Info
-    // sheet then opens: what the tab was opened to show.
-    QStringList reveal;
-    bool revealInfo = false;
-};
 
 // What the terminal pane shows: the active tab's terminal folder, the browser's folder
 // it can follow, and the action that follows it.
@@ -75,6 +51,24 @@ public:
                                  std::function<void(const QString &)> bringOnScreen) = 0;
 };
 
+// The application's one preview panel, shared by every window: Space in a browser
+// previews the chosen file, and closes a visible preview wherever the focus is. The
+// preview subsystem gives the one implementation.
+class PreviewPanelHandle
+{
+public:
+    virtual ~PreviewPanelHandle() = default;
+
+    virtual bool isVisible() const = 0;
+    virtual void close() = 0;
+    // Previews a file for the browser that asks, and moves the preview along with that
+    // browser's selection.
+    virtual void show(const QString &path, const QObject *requester) = 0;
+    virtual void follow(const QString &path, const QObject *requester) = 0;
+    // Makes the panel ahead of its first use.
+    virtual void prepare() = 0;
+};
+
 // The makers of the window's parts that other subsystems provide: a tab's browser, the
 // terminal pane, the window's terminal sessions and the preview panel. A terminal view
 // marks itself with the property "velmoraTerminalView" (true), so that the key monitor
@@ -83,7 +77,7 @@ public:
 // browserMaker (browser_part.h).
 struct WindowParts
 {
-    std::function<QWidget *(const BrowserViewContext &, QWidget *parent)> makeBrowserView;
+    std::function<QWidget *(const App::BrowserContext &, QWidget *parent)> makeBrowserView;
     // The pane shows the sessions of the window's store, made before it by
     // makeTerminalSessions.
     std::function<std::unique_ptr<TerminalPaneHandle>(
@@ -91,15 +85,8 @@ struct WindowParts
         makeTerminalPane;
     // One session store per window, owned by the window.
     std::function<std::unique_ptr<App::TerminalActivitySource>()> makeTerminalSessions;
-    // The shared preview panel: whether it is on screen, and closing it. Space closes
-    // a visible preview instead of asking for a new one.
-    std::function<bool()> isPreviewVisible;
-    std::function<void()> closePreview;
-    // Previewing a file for the browser that asks, moving the preview along with that
-    // browser's selection, and making the panel ahead of its first use.
-    std::function<void(const QString &path, const QObject *requester)> showPreview;
-    std::function<void(const QString &path, const QObject *requester)> followPreview;
-    std::function<void()> preparePreview;
+    // The shared preview panel; without one, Space previews nothing.
+    std::shared_ptr<PreviewPanelHandle> preview;
 };
 
 } // namespace Window

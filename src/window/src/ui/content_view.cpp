@@ -99,7 +99,7 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     m_tabs->setFolderBusyPredicate([sessions = &m_terminal->sessions()](const QString &folder) {
         return sessions->isFolderBusy(folder);
     });
-    KeyMonitorFilter::install({m_services.parts.isPreviewVisible, m_services.parts.closePreview});
+    KeyMonitorFilter::install(m_services.parts.preview);
     // The shown folder's browser comes first, so that its folder is read while the rest
     // of the window is made; it is placed in the window with the tab content below.
     m_tabContent = new TabContentStack(m_services, *m_tabs, *m_state);
@@ -511,9 +511,9 @@ bool ContentView::event(QEvent *event)
     // The preview window is made ahead of the first Space, so that it opens at once, but
     // only a moment after the window's first paint: made sooner, it holds up that paint
     // or the shown folder's rows that follow it.
-    if (m_services.parts.preparePreview)
+    if (m_services.parts.preview)
         QTimer::singleShot(previewPreparationDelay, this,
-                           [prepare = m_services.parts.preparePreview] { prepare(); });
+                           [preview = m_services.parts.preview] { preview->prepare(); });
     return handled;
 }
 

@@ -5,6 +5,7 @@
 #include "core/notification_center.h"
 #include "platform/keyboard_state.h"
 #include "window/ui/main_window.h"
+#include "window/window_parts.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -115,7 +116,7 @@ App::KeyFocus focusOfWindow(const QWidget *window)
     return keyFocus(focus);
 }
 
-void KeyMonitorFilter::install(Preview preview)
+void KeyMonitorFilter::install(std::shared_ptr<PreviewPanelHandle> preview)
 {
     static KeyMonitorFilter *installed = nullptr;
     if (installed || !QCoreApplication::instance())
@@ -181,14 +182,14 @@ bool KeyMonitorFilter::handleKey(QWidget *receiver, QEvent *event)
     press.hasWindow = true;
     press.focus = keyFocus(focus);
     press.inTable = isTable(focus);
-    press.previewVisible = m_preview.isVisible && m_preview.isVisible();
+    press.previewVisible = m_preview && m_preview->isVisible();
     const App::KeyAction action = App::handleMonitoredKey(press);
     switch (action) {
     case App::KeyAction::Pass:
         return false;
     case App::KeyAction::ClosePreview:
-        if (m_preview.close)
-            m_preview.close();
+        if (m_preview)
+            m_preview->close();
         return true;
     default:
         post(App::notificationFor(action), window);

@@ -4,9 +4,13 @@
 
 #include <QObject>
 
-#include <functional>
+#include <memory>
 
 class QKeyEvent;
+
+namespace Window {
+class PreviewPanelHandle;
+}
 
 namespace Window::Ui {
 
@@ -21,14 +25,8 @@ class KeyMonitorFilter : public QObject
 {
     Q_OBJECT
 public:
-    struct Preview
-    {
-        std::function<bool()> isVisible;
-        std::function<void()> close;
-    };
-
     // Only the first call installs the monitor; it stays for the rest of the run.
-    static void install(Preview preview = {});
+    static void install(std::shared_ptr<PreviewPanelHandle> preview = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,7 +37,7 @@ private:
     bool handleKey(QWidget *receiver, QEvent *event);
     bool handleMouse(QWidget *receiver, QEvent *event);
 
-    Preview m_preview;
+    std::shared_ptr<PreviewPanelHandle> m_preview;
 };
 
 // Marks a widget as a terminal view: the key monitor lets every key through while it

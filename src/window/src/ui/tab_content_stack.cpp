@@ -94,10 +94,10 @@ void TabContentStack::dropBrowser()
     m_browser = nullptr;
 }
 
-BrowserViewContext TabContentStack::browserContext(const App::BrowserTab &tab,
-                                                   const Core::RegisteredDirectory &root)
+App::BrowserContext TabContentStack::browserContext(const App::BrowserTab &tab,
+                                                    const Core::RegisteredDirectory &root)
 {
-    BrowserViewContext context;
+    App::BrowserContext context;
     context.tabs = &m_tabs;
     context.root = root;
     context.tabId = tab.id;

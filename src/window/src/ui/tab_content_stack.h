@@ -51,8 +51,8 @@ private:
     std::optional<QString> refreshBrowser();
     void dropBrowser();
     MissingFolderPage *missingFolderPage();
-    BrowserViewContext browserContext(const App::BrowserTab &tab,
-                                      const Core::RegisteredDirectory &root);
+    App::BrowserContext browserContext(const App::BrowserTab &tab,
+                                       const Core::RegisteredDirectory &root);
 
     AppServices m_services;
     App::BrowserTabsModel &m_tabs;

@@ -4,6 +4,7 @@
 #include "sidebar/outline_menus.h"
 #include "sidebar/outline_model.h"
 #include "sidebar/outline_state.h"
+#include "sidebar/sidebar_environment.h"
 
 #include <QPointer>
 #include <QTreeView>
@@ -11,10 +12,6 @@
 #include <memory>
 
 class QMenu;
-
-namespace Core {
-class FileIconCache;
-}
 
 namespace Sidebar::Ui {
 
@@ -27,19 +24,9 @@ class OutlineView : public QTreeView
 {
     Q_OBJECT
 public:
-    struct Parts
-    {
-        DirectoryStore *store = nullptr;
-        App::BrowserTabsModel *tabs = nullptr;
-        Core::UserDefaults *defaults = nullptr;
-        Core::FileIconCache *fileIcons = nullptr;
-        FileMover mover;
-        SidebarClock clock;
-        OutlineCommandHost host;
-        std::function<bool()> isSiblingAppInstalled;
-    };
-
-    explicit OutlineView(Parts parts, QWidget *parent = nullptr);
+    // The environment is the sidebar column's own; the host gives back the steps that
+    // ask the user.
+    OutlineView(SidebarEnvironment environment, OutlineCommandHost host, QWidget *parent = nullptr);
     ~OutlineView() override;
 
     OutlineModel &outlineModel() { return *m_model; }
@@ -79,7 +66,8 @@ private:
     void startCategoryDrag(const QModelIndex &index);
     void runDrag(QMimeData *payload, const QModelIndex &index);
 
-    Parts m_parts;
+    SidebarEnvironment m_env;
+    OutlineCommandHost m_host;
     OutlineModel *m_model;
     OutlineDrops *m_drops;
     OutlineExpansion m_expansion;

@@ -2,7 +2,7 @@
 
 #include "core/registered_directory.h"
 #include "sidebar/cloud_status.h"
-#include "sidebar/sidebar_services.h"
+#include "sidebar/sidebar_environment.h"
 
 #include <QIcon>
 #include <QList>
@@ -11,8 +11,6 @@
 #include <QWidget>
 
 #include <memory>
-
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -20,72 +18,9 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
-namespace App {
-class BrowserTabsModel;
-}
-
-namespace Core {
-class DirectoryWatcher;
-class NotificationCenter;
-class FileIconCache;
-class PathListStore;
-class SmartFoldersStore;
-class UserDefaults;
-} // namespace Core
-
 namespace Sidebar {
 
-class DirectoryStore;
 class FolderPresence;
-class ObsidianVaultsStore;
-class SidebarDialogs;
-
-// What a request for folders asks: the message, the confirming button and where the
-// chooser opens.
-struct FolderRequest
-{
-    QString message;
-    QString prompt;
-    QString startFolder;
-};
-
-// The stores and services the sidebar column works with, handed in by its window.
-struct SidebarEnvironment
-{
-    DirectoryStore *directories = nullptr;
-    App::BrowserTabsModel *tabs = nullptr;
-    Core::UserDefaults *defaults = nullptr;
-    Core::PathListStore *pinned = nullptr;
-    Core::PathListStore *shelf = nullptr;
-    Core::PathListStore *recentFiles = nullptr;
-    Core::PathListStore *recentDirectories = nullptr;
-    Core::SmartFoldersStore *smartFolders = nullptr;
-    // Where a smart folder's row posts its search.
-    Core::NotificationCenter *center = nullptr;
-    ObsidianVaultsStore *vaults = nullptr;
-    SidebarDialogs *dialogs = nullptr;
-    // The desktop's icons of files; without it rows show no file icons.
-    Core::FileIconCache *fileIcons = nullptr;
-    FileMover mover;
-    SidebarClock clock;
-    // Several folders at once; empty when the user cancels.
-    std::function<QStringList(QWidget *parent, const FolderRequest &request)> chooseFolders;
-    // Shows a folder in the active tab; beeps for a path that is not a folder.
-    std::function<void(const QString &path)> openDirectory;
-    // Opens a file with its default application.
-    std::function<void(const QString &path)> openFile;
-    std::function<void(const QString &path)> reveal;
-    // Hands a vault to the notes application.
-    std::function<void(const QString &path)> openInObsidian;
-    // The notes application's own icon, asked once; a null icon, or none given, shows a
-    // closed book instead.
-    std::function<QIcon()> obsidianAppIcon;
-    std::function<bool()> isSiblingAppInstalled;
-    std::function<void(const QString &path)> openInSiblingApp;
-    // Makes a watcher of one folder; without it the rows learn of folders removed or
-    // renamed on disk only when they are next rebuilt.
-    std::function<std::unique_ptr<Core::DirectoryWatcher>()> makeFolderWatcher;
-};
 
 namespace Ui {
 
