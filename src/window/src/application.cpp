@@ -360,10 +360,11 @@ void Application::makeStores()
 }
 
 // One server for the process; each window adds its terminals when first shown and
-// starts the server then when remote access is switched on. The network part comes with
-// the first start or the first showing of its settings page, so a start with remote
-// access off loads none of it, and one with it on loads it after the first paint. One
-// file provider serves the sidebar's stores, which every window shares.
+// starts the server after its first paint when remote access is switched on. The
+// network part comes with the first start or the first showing of its settings page, so
+// a start with remote access off loads none of it, and one with it on loads it after
+// the first paint. One file provider serves the sidebar's stores, which every window
+// shares.
 void Application::makeRemoteAccess()
 {
     m_remoteServer = std::make_unique<Remote::Server::DeferredRemoteServer>(

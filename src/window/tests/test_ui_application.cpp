@@ -66,6 +66,26 @@ private:
     bool &m_flag;
 };
 
+// Counts the starts of remote access, which is switched on.
+class StartCountingRemoteServer final : public Remote::Server::RemoteServer
+{
+public:
+    int starts = 0;
+    bool isEnabled() const override { return true; }
+    bool isRunning() const override { return starts > 0; }
+    void start() override { ++starts; }
+};
+
+// Keeps a widget's paints from reaching it while installed.
+class PaintWithholder final : public QObject
+{
+protected:
+    bool eventFilter(QObject * /*watched*/, QEvent *event) override
+    {
+        return event->type() == QEvent::Paint;
+    }
+};
+
 } // namespace
 
 class TestUiApplication : public QObject
@@ -78,6 +98,7 @@ private Q_SLOTS:
     void startsWithTheFullMenuBar();
     void previewWindowIsMadeAfterTheFirstPaint();
     void volumesAreAskedForAfterTheFirstPaint();
+    void remoteAccessStartsAfterTheFirstPaint();
     void languageOverrideWinsForTheRunOnly();
     void rightToLeftFromTheCommandLine();
     void languageChangeKeepsWindowsAndModels();
@@ -174,6 +195,32 @@ void TestUiApplication::volumesAreAskedForAfterTheFirstPaint()
     QCOMPARE(volumes->asks(), 0);
     QTRY_COMPARE(window->findChildren<QWidget *>(QStringLiteral("volumeRow")).size(), 1);
     QCOMPARE(volumes->asks(), 1);
+}
+
+// Starting remote access loads its network part, which holds up the first paint: the
+// window's terminals join the server when it is shown, the start waits for the paint.
+void TestUiApplication::remoteAccessStartsAfterTheFirstPaint()
+{
+    StartCountingRemoteServer server;
+    m_fixture->services.remoteServer = &server;
+    Window::plugInTerminals(m_fixture->services.parts, m_fixture->services,
+                            &TestSupport::fakeShell);
+    auto window = m_fixture->makeWindow();
+    PaintWithholder withholder;
+    window->content()->installEventFilter(&withholder);
+    window->show();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(server.terminals().sources().size(), 1);
+    QCOMPARE(server.starts, 0);
+
+    window->content()->removeEventFilter(&withholder);
+    window->content()->update();
+    QTRY_COMPARE(server.starts, 1);
+    // A later paint starts nothing more.
+    window->content()->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(server.starts, 1);
 }
 
 void TestUiApplication::languageOverrideWinsForTheRunOnly()

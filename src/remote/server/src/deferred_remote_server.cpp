@@ -5,7 +5,6 @@
 #include "core/loaded_module.h"
 #include "platform/host_name.h"
 
-#include <QTimer>
 #include <QWidget>
 
 namespace Remote::Server {
@@ -47,14 +46,8 @@ bool DeferredRemoteServer::isRunning() const
 
 void DeferredRemoteServer::start()
 {
-    if (m_startQueued)
-        return;
-    m_startQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_startQueued = false;
-        if (RemoteServer *real = server())
-            real->start();
-    });
+    if (RemoteServer *real = server())
+        real->start();
 }
 
 RemoteServer *DeferredRemoteServer::server()

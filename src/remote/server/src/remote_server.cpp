@@ -56,6 +56,10 @@ void connectRemoteServer(RemoteServer &server, Core::RemoteTerminalSource *sourc
                          QObject *sourceOwner)
 {
     server.addSource(source, sourceOwner);
+}
+
+void startRemoteServerIfSwitchedOn(RemoteServer &server)
+{
     if (!server.isEnabled() || server.isRunning())
         return;
     server.start();

@@ -92,7 +92,7 @@ class TestDeferredRemoteServer : public QObject
 private Q_SLOTS:
     void switchIsReadWithoutTheModule_data();
     void switchIsReadWithoutTheModule();
-    void switchedOnStartsAfterTheCurrentEventAndServesTheWindows();
+    void switchedOnLoadsOnlyWhenStartedAndServesTheWindows();
     void switchedOffLoadsNothingUntilTheSettingsPage();
     void withoutTheModuleStaysStopped();
 };
@@ -127,7 +127,7 @@ void TestDeferredRemoteServer::switchIsReadWithoutTheModule()
     QCOMPARE(g_loads, 0);
 }
 
-void TestDeferredRemoteServer::switchedOnStartsAfterTheCurrentEventAndServesTheWindows()
+void TestDeferredRemoteServer::switchedOnLoadsOnlyWhenStartedAndServesTheWindows()
 {
     DeferredFixture f;
     f.storeSwitch(true);
@@ -137,11 +137,14 @@ void TestDeferredRemoteServer::switchedOnStartsAfterTheCurrentEventAndServesTheW
     first.add(QStringLiteral("/a"));
     FakeTerminals second;
     second.add(QStringLiteral("/b"));
-    // The first window asks while it is being shown: nothing loads before its paint.
+    // The windows join as they are shown: nothing loads until one asks for the start.
     connectRemoteServer(*server, &first, &first);
     connectRemoteServer(*server, &second, &second);
+    QCoreApplication::processEvents();
     QCOMPARE(g_loads, 0);
-    QTRY_VERIFY(f.names && f.names->pendingCount() == 1);
+    startRemoteServerIfSwitchedOn(*server);
+    startRemoteServerIfSwitchedOn(*server);
+    QVERIFY(f.names && f.names->pendingCount() == 1);
     f.names->answer();
     QVERIFY(server->isRunning());
     QCOMPARE(running.size(), 1);
@@ -166,6 +169,7 @@ void TestDeferredRemoteServer::switchedOffLoadsNothingUntilTheSettingsPage()
     const auto server = f.make();
     FakeTerminals terminals;
     connectRemoteServer(*server, &terminals, &terminals);
+    startRemoteServerIfSwitchedOn(*server);
     server->terminalOutput(&terminals, QStringLiteral("/a"), "x");
     QCoreApplication::processEvents();
     QCOMPARE(g_loads, 0);
@@ -185,7 +189,8 @@ void TestDeferredRemoteServer::withoutTheModuleStaysStopped()
     const auto server = f.make(false);
     FakeTerminals terminals;
     connectRemoteServer(*server, &terminals, &terminals);
-    QTRY_COMPARE(g_loads, 1);
+    startRemoteServerIfSwitchedOn(*server);
+    QCOMPARE(g_loads, 1);
     QVERIFY(!server->isRunning());
     QVERIFY(server->isEnabled());
     // The settings page is an empty one, and the load is not tried again.

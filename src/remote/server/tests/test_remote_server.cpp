@@ -70,10 +70,14 @@ void TestRemoteServer::startsOnceWhenSwitchedOn()
     RecordingServer server;
     Terminals first;
     Terminals second;
+    // Joining only adds the terminals; the start comes after the window's paint.
     Remote::Server::connectRemoteServer(server, &first, &first);
+    QCOMPARE(server.starts, 0);
+    Remote::Server::startRemoteServerIfSwitchedOn(server);
     QCOMPARE(server.starts, 1);
     // A second window adds its terminals to the running server.
     Remote::Server::connectRemoteServer(server, &second, &second);
+    Remote::Server::startRemoteServerIfSwitchedOn(server);
     QCOMPARE(server.starts, 1);
     QCOMPARE(server.terminals().sources(), QList<Core::RemoteTerminalSource *>({&first, &second}));
 }
@@ -84,6 +88,7 @@ void TestRemoteServer::switchedOffOnlyTakesTheSource()
     server.enabled = false;
     Terminals terminals;
     Remote::Server::connectRemoteServer(server, &terminals, &terminals);
+    Remote::Server::startRemoteServerIfSwitchedOn(server);
     QCOMPARE(server.starts, 0);
     QCOMPARE(server.terminals().sources(), QList<Core::RemoteTerminalSource *>{&terminals});
 }
@@ -143,6 +148,7 @@ void TestRemoteServer::aFolderInTwoWindowsReportsFromTheOneServed()
     for (Terminals *window : {&first, &second}) {
         window->add(QStringLiteral("/shared"));
         Remote::Server::connectRemoteServer(server, window, window);
+        Remote::Server::startRemoteServerIfSwitchedOn(server);
     }
     second.add(QStringLiteral("/b"));
     server.terminalOutput(&first, QStringLiteral("/shared"), "one");

@@ -504,6 +504,10 @@ bool ContentView::event(QEvent *event)
         [this] {
             removeStalePartialsOnce();
             m_sidebar->refreshVolumes();
+            // The terminals joined when the window was shown; the server's start loads
+            // the network part, which waits for the paint like the volumes.
+            if (m_services.remoteServer)
+                Remote::Server::startRemoteServerIfSwitchedOn(*m_services.remoteServer);
             if (auto *style = dynamic_cast<SharedIconStyle *>(QApplication::style()))
                 style->loadImageFormatPlugins();
         },
@@ -527,7 +531,8 @@ App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()
     steps.refreshCloudLocations = [this] { refreshCloudLocations(); };
     steps.reloadVaults = [this] { reloadVaults(); };
     // Every window's session store joins the terminals remote access serves; the
-    // terminal subsystem's store is also its terminal source.
+    // terminal subsystem's store is also its terminal source. The server starts after
+    // the first paint.
     steps.offerResumeWork = [this] { m_terminal->offerResumeWork(); };
     if (m_services.remoteServer) {
         steps.connectRemoteServer = [this] {

@@ -54,8 +54,8 @@ public:
 
     bool isEnabled() const override;
     bool isRunning() const override;
-    // Starts the real server on the next turn of the event loop: a start asked for while
-    // the first window is shown then comes after its first paint.
+    // Makes the real server, loading the module, and starts it. The windows ask only once
+    // they have painted, so the loading never holds up a first paint.
     void start() override;
 
     // The real server, made on the first call; null when the module cannot be loaded.
@@ -74,7 +74,6 @@ private:
     MakeHostName m_makeHostName;
     const RemoteAccessParts *m_parts = nullptr;
     bool m_loadTried = false;
-    bool m_startQueued = false;
     std::unique_ptr<Platform::HostName> m_hostName;
     std::unique_ptr<RemoteServer> m_server;
 };

@@ -65,10 +65,13 @@ private:
 };
 
 // What a window does when it is first shown: its terminals join those the server
-// serves, and the server starts when remote access is switched on and it is not
-// running yet. A later window adds its terminals to a running server without
-// restarting it.
+// serves. A later window adds its terminals to a running server without restarting it.
 void connectRemoteServer(RemoteServer &server, Core::RemoteTerminalSource *source,
                          QObject *sourceOwner);
+
+// What a window does once it has first painted: the server starts when remote access is
+// switched on and it is not running yet. Starting loads the network part, which would
+// hold up the paint if it came sooner.
+void startRemoteServerIfSwitchedOn(RemoteServer &server);
 
 } // namespace Remote::Server
