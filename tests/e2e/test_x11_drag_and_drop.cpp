@@ -103,10 +103,14 @@ struct DragScene
     std::unique_ptr<Window::Ui::MainWindow> window;
     QTableView *table = nullptr;
 
-    DragScene()
+    // Files of the shown folder are written before the window is made: the folder is
+    // read once, as the window appears.
+    explicit DragScene(const QStringList &workFiles = {})
     {
         work = f.tree.folder(QStringLiteral("work"));
         f.tree.folder(QStringLiteral("work/inbox"));
+        for (const QString &name : workFiles)
+            f.tree.file(u"work/"_s + name, "r");
         archive = f.tree.folder(QStringLiteral("archive"));
         f.store->addDirectory(archive);
         f.services.parts.makeBrowserView = Window::browserMaker(f.services);
@@ -199,8 +203,8 @@ void TestX11DragAndDrop::initTestCase()
 // ended on this side.
 void TestX11DragAndDrop::filesDraggedOutReachTheOtherProgram()
 {
-    DragScene s;
-    const QString file = s.f.tree.file(QStringLiteral("work/report.txt"), "r");
+    DragScene s({QStringLiteral("report.txt")});
+    const QString file = QDir(s.work).filePath(QStringLiteral("report.txt"));
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
     QTRY_VERIFY(s.rowOf(QStringLiteral("report.txt")) >= 0);
     const QPoint from = s.rowPoint(QStringLiteral("report.txt"));
