@@ -107,9 +107,9 @@ void GrowingBytes::grow(std::size_t needed)
 FileItem::Block::Block(QString folderPath) : folder(std::move(folderPath))
 {
     static_assert(sizeof(Record) == 56);
-    static_assert(alignof(Record) <= sizeof(Block *));
+    static_assert(alignof(Record) <= linkSize);
     Block *const self = this;
-    std::memcpy(m_records.extend(sizeof(Block *)), &self, sizeof self);
+    std::memcpy(m_records.extend(linkSize), &self, linkSize);
 }
 
 FileItem::Block::~Block()

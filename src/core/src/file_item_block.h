@@ -45,6 +45,9 @@ private:
 // they are handed out nothing in the block changes.
 struct FileItem::Block
 {
+    // The records of a block follow a pointer to it; object pointers are all this wide.
+    static constexpr std::size_t linkSize = sizeof(void *);
+
     explicit Block(QString folderPath);
     ~Block();
     Block(const Block &) = delete;
@@ -54,14 +57,11 @@ struct FileItem::Block
     static Block &of(const Record &record)
     {
         const auto *first = reinterpret_cast<const char *>(&record - record.index);
-        return **reinterpret_cast<Block *const *>(first - sizeof(Block *));
+        return **reinterpret_cast<Block *const *>(first - linkSize);
     }
 
     qsizetype count() const { return m_count; }
-    Record *records() const
-    {
-        return reinterpret_cast<Record *>(m_records.data() + sizeof(Block *));
-    }
+    Record *records() const { return reinterpret_cast<Record *>(m_records.data() + linkSize); }
     const char *tails() const { return m_tails.data(); }
 
     // A new record whose tail is `tail` (ASCII, or any text), with its other fields as a
