@@ -106,6 +106,44 @@ std::vector<Key> keysOf(const QList<FileItem> &items, Extract extract)
 // caught by comparing every pair of letters once, and then sorted by the collator.
 class AsciiNameKeys
 {
+    // The collator reads longer runs of digits as several numbers.
+    static constexpr qsizetype maxDigits = 200;
+
+    // The key of a name given as a run of characters. It stands before the calls below,
+    // which reach it from inside a generic lambda: clang does not find it further down.
+    template <typename Char> char *keyOf(const Char *at, const Char *const end, char *key) const
+    {
+        const auto isDigit = [](Char c) { return Char(c - Char('0')) < 10; };
+        while (at < end) {
+            const Char c = *at;
+            if (c >= 0x80)
+                return nullptr;
+            if (isDigit(c)) {
+                const Char *first = at;
+                while (first < end && *first == Char('0'))
+                    ++first;
+                const Char *last = first;
+                while (last < end && isDigit(*last))
+                    ++last;
+                if (last - first > maxDigits)
+                    return nullptr;
+                *key++ = char(m_digitRank);
+                *key++ = char(last - first);
+                for (const Char *digit = first; digit < last; ++digit)
+                    *key++ = char(*digit);
+                at = last;
+                continue;
+            }
+            // Characters without a rank count for nothing: the byte written is
+            // overwritten by the next.
+            const quint8 rank = m_rank[c];
+            *key = char(rank);
+            key += rank != 0;
+            ++at;
+        }
+        return key;
+    }
+
 public:
     static const AsciiNameKeys *forLocale(const QLocale &locale)
     {
@@ -150,42 +188,6 @@ public:
     }
 
 private:
-    // The collator reads longer runs of digits as several numbers.
-    static constexpr qsizetype maxDigits = 200;
-
-    template <typename Char> char *keyOf(const Char *at, const Char *const end, char *key) const
-    {
-        const auto isDigit = [](Char c) { return Char(c - Char('0')) < 10; };
-        while (at < end) {
-            const Char c = *at;
-            if (c >= 0x80)
-                return nullptr;
-            if (isDigit(c)) {
-                const Char *first = at;
-                while (first < end && *first == Char('0'))
-                    ++first;
-                const Char *last = first;
-                while (last < end && isDigit(*last))
-                    ++last;
-                if (last - first > maxDigits)
-                    return nullptr;
-                *key++ = char(m_digitRank);
-                *key++ = char(last - first);
-                for (const Char *digit = first; digit < last; ++digit)
-                    *key++ = char(*digit);
-                at = last;
-                continue;
-            }
-            // Characters without a rank count for nothing: the byte written is
-            // overwritten by the next.
-            const quint8 rank = m_rank[c];
-            *key = char(rank);
-            key += rank != 0;
-            ++at;
-        }
-        return key;
-    }
-
     bool build()
     {
         const QCollator collator = nameCollator();
