@@ -55,6 +55,9 @@ void TestRestart::tabsActiveTabAndPaneWidthComeBack()
         const int total = detail->sizes().at(0) + detail->sizes().at(1);
         detail->setSizes({total - chosenWidth, chosenWidth});
         QCOMPARE(fixture.defaults->real(QStringLiteral("terminalPaneWidth")), double(chosenWidth));
+        // The window is closed, as at quitting: it keeps its layout as it is then, not as
+        // it was when it last came to rest, which a slow run may have kept before the drag.
+        QVERIFY(window.close());
     }
 
     fixture.restart();
