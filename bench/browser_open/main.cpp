@@ -157,7 +157,7 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     QElapsedTimer selecting;
     selecting.start();
     const qint64 selectingCpu = Bench::threadCpuNanoseconds();
-    view->selectAll();
+    view->selection().selectAll();
     QCoreApplication::processEvents();
     opening.selectAll = double(selecting.nsecsElapsed()) / 1e6;
     opening.selectAllProcessor = double(Bench::threadCpuNanoseconds() - selectingCpu) / 1e6;

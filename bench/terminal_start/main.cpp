@@ -82,7 +82,10 @@ double paneToPrompt(const QString &folder, Platform::ProcProcessTable &processes
     services.makeSession = &Terminal::TerminalSessionStore::startLoginShell;
     services.processes = &processes;
     Terminal::TerminalSessionStore store(services);
-    Terminal::Ui::TerminalPane pane({&store, &sound, nullptr, nullptr, nullptr, {}, {}});
+    Terminal::Ui::TerminalPane::Services paneServices;
+    paneServices.store = &store;
+    paneServices.sound = &sound;
+    Terminal::Ui::TerminalPane pane(paneServices);
     pane.resize(600, 400);
     pane.show();
     QElapsedTimer clock;
