@@ -90,8 +90,32 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
     listing->columnFolders = m_parts.columns.folders();
     listing->childFolders = m_parts.outline.children().folders();
-    if (cached || keepSelection || namesFirst == NamesFirst::Never || !listNamesFirst(listing))
+    m_heldListing.reset();
+    if (cached || keepSelection || namesFirst == NamesFirst::Never ||
+        !listNamesFirst(listing, namesFirst))
         startListing(listing);
+}
+
+void BrowserListing::viewPainted()
+{
+    if (std::exchange(m_viewPainted, true) || !m_heldListing)
+        return;
+    startHeldListing();
+}
+
+// The names just shown are painted before the held reading starts: a step posted behind
+// the paints they asked for comes after them.
+void BrowserListing::startHeldListing()
+{
+    const auto start = [this] {
+        const std::shared_ptr<Listing> held = std::exchange(m_heldListing, nullptr);
+        if (held && held->generation == m_reloadGeneration)
+            startListing(held);
+    };
+    if (m_services.afterPendingPaints)
+        m_services.afterPendingPaints(this, start);
+    else
+        start();
 }
 
 void BrowserListing::startListing(const std::shared_ptr<Listing> &listing)
@@ -143,16 +167,21 @@ bool orderNeedsStatus(const Core::FileSortOrder &order)
 } // namespace
 
 // A large folder's names show before its entries are read, when the order they are shown
-// in needs no status: the full listing then replaces them row for row. They stand in for
-// nothing else: never cached, never lent to a listing, never a column's listing. The full
-// listing starts once the names are in: run side by side, the two share the processors
-// with the window being built, and the names come too late for its first paint. Answers
-// whether it took the listing on.
-bool BrowserListing::listNamesFirst(const std::shared_ptr<Listing> &listing)
+// in needs no status, with the sizes and dates of the rows a window shows first: the full
+// listing then replaces them row for row. They stand in for nothing else: never cached,
+// never lent to a listing, never a column's listing. The full listing starts once the
+// names are in (run side by side, the two share the processors with the window being
+// built, and the names come too late for its first paint), or once they are painted.
+// Answers whether it took the listing on.
+bool BrowserListing::listNamesFirst(const std::shared_ptr<Listing> &listing, NamesFirst namesFirst)
 {
     // A smaller folder lists whole in a few milliseconds: its rows would only flash
     // without sizes and dates.
     constexpr qsizetype namesFirstFrom = 1000;
+    // More rows than the tallest window shows at once in any view; the others' statuses
+    // cost a few microseconds each, ten thousand of them a processor's tens of
+    // milliseconds.
+    constexpr qsizetype firstScreenRows = 256;
     if (!m_services.listNames || orderNeedsStatus(listing->sortOrder))
         return false;
     auto names = std::make_shared<QList<Core::FileItem>>();
@@ -160,19 +189,27 @@ bool BrowserListing::listNamesFirst(const std::shared_ptr<Listing> &listing)
         this,
         [names, listNames = m_services.listNames, folder = listing->folder,
          hidden = listing->showHidden, order = listing->sortOrder] {
-            QList<Core::FileItem> byName = listNames(folder, hidden);
-            if (byName.size() >= namesFirstFrom)
-                *names = sortedListing(byName, order);
+            QList<Core::FileItem> sorted = listNames(folder, hidden, order, firstScreenRows);
+            if (sorted.size() >= namesFirstFrom)
+                *names = std::move(sorted);
         },
-        [this, names, listing] {
+        [this, names, listing, namesFirst] {
             // A newer listing was asked for meanwhile: it runs on its own.
             if (listing->generation != m_reloadGeneration)
                 return;
-            if (!names->isEmpty() && !orderNeedsStatus(m_sortOrder)) {
-                m_itemsLackTags = true;
-                showItems(*names, listing->sortOrder, false);
+            if (names->isEmpty() || orderNeedsStatus(m_sortOrder)) {
+                startListing(listing);
+                return;
             }
-            startListing(listing);
+            m_itemsLackTags = true;
+            showItems(*names, listing->sortOrder, false);
+            if (namesFirst != NamesFirst::UntilPainted) {
+                startListing(listing);
+                return;
+            }
+            m_heldListing = listing;
+            if (m_viewPainted)
+                startHeldListing();
         });
     return true;
 }

@@ -88,9 +88,10 @@ BrowserServices browserServicesWithDefaults(BrowserServices services)
             Core::FileTags::readTagsInto(items, *xattr, previous);
         };
         if (!services.listNames)
-            services.listNames = [fs = services.fileSystem](const QString &folder,
-                                                            bool showHidden) {
-                return Core::FileItem::listNames(*fs, folder, showHidden);
+            services.listNames = [fs = services.fileSystem](const QString &folder, bool showHidden,
+                                                            const Core::FileSortOrder &order,
+                                                            qsizetype statusRows) {
+                return Core::FileItem::listNames(*fs, folder, showHidden, order, statusRows);
             };
     }
     if (!services.lister) {

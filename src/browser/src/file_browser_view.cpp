@@ -175,10 +175,10 @@ bool FileBrowserView::showHidden() const
 
 void FileBrowserView::listAhead()
 {
-    // The window is still to be made: the whole listing has that long to be read, and
-    // comes in time for its first paint or soon after. Names shown first would cost a
-    // second read of the folder and a paint of rows without their sizes and dates.
-    m_listing->reload(false, BrowserListing::NamesFirst::Never);
+    // The window is still to be made. A large folder's names and the statuses of its
+    // first screen are read in time for its first paint; the other statuses (tens of
+    // milliseconds of a processor for ten thousand files) wait for that paint.
+    m_listing->reload(false, BrowserListing::NamesFirst::UntilPainted);
     m_listedAhead = true;
 }
 
@@ -205,6 +205,7 @@ void FileBrowserView::askGitOncePainted()
 
 void FileBrowserView::painted()
 {
+    m_listing->viewPainted();
     if (!m_gitWait || m_gitWait->painted)
         return;
     m_gitWait->painted = true;

@@ -26,7 +26,8 @@ private Q_SLOTS:
     void namesOfALargeFolderShowFirst();
     void namesGiveWayToTheFullListing_data();
     void namesGiveWayToTheFullListing();
-    void listedAheadReadsALargeFolderOnce();
+    void listedAheadReadsALargeFolderOnceBeforeItsPaint_data();
+    void listedAheadReadsALargeFolderOnceBeforeItsPaint();
     void historyRule_data();
     void historyRule();
     void backAndForwardAreNotRecordedAgain();
@@ -204,13 +205,14 @@ void TestFileBrowserView::tagsOfALargeListingWaitForPendingPaints()
 namespace {
 
 // A folder of `count` files, listed in full by the fixture and by name alone through
-// services().listNames, whose records say their status is not read.
+// services().listNames, whose records but the first rows' say their status is not read.
 struct NamedFolder
 {
     Fixture f;
     const QString folder = QStringLiteral("/big");
     QList<qsizetype> lent; // how many records each full listing was lent
     int namesRead = 0;
+    QList<std::function<void()>> afterPaints;
     Browser::BrowserServices services;
 
     explicit NamedFolder(qsizetype count)
@@ -224,25 +226,29 @@ struct NamedFolder
             lent << previous.size();
             return f.disk.value(listed);
         };
-        services.listNames = [this](const QString &listed, bool) {
+        services.listNames = [this](const QString &listed, bool, const Core::FileSortOrder &order,
+                                    qsizetype statusRows) {
             ++namesRead;
-            QList<Core::FileItem> names;
-            for (const Core::FileItem &entry : f.disk.value(listed)) {
-                Core::FileItem::Fields fields = entry.fields();
+            QList<Core::FileItem> names = f.disk.value(listed);
+            Core::sortFileItems(names, order);
+            for (qsizetype i = statusRows; i < names.size(); ++i) {
+                Core::FileItem::Fields fields = names[i].fields();
                 fields.size = -1;
                 fields.statusKnown = false;
-                names.append(Core::FileItem(fields));
+                names[i] = Core::FileItem(fields);
             }
             return names;
+        };
+        services.afterPendingPaints = [this](QObject *, std::function<void()> step) {
+            afterPaints << std::move(step);
         };
     }
 };
 
+// Whether the items are a names pass: the first rows complete, the others without status.
 bool namesOnly(const QList<Core::FileItem> &items)
 {
-    return !items.isEmpty() &&
-           std::none_of(items.cbegin(), items.cend(),
-                        [](const Core::FileItem &i) { return i.statusKnown(); });
+    return !items.isEmpty() && items.first().statusKnown() && !items.last().statusKnown();
 }
 
 } // namespace
@@ -300,19 +306,49 @@ void TestFileBrowserView::namesOfALargeFolderShowFirst()
 }
 
 // Listed ahead of the browser's first showing, while its window is made, a large folder
-// is read once and whole; the showing waits for that reading.
-void TestFileBrowserView::listedAheadReadsALargeFolderOnce()
+// is read once before the browser's first paint: its names with the first screen's
+// statuses, in the browser's order. The full listing waits for that paint and the paints
+// it asked for; the showing waits for the names instead of listing again.
+void TestFileBrowserView::listedAheadReadsALargeFolderOnceBeforeItsPaint_data()
 {
+    QTest::addColumn<bool>("namesBeforePaint");
+    QTest::newRow("names, then the paint") << true;
+    QTest::newRow("the paint, then the names") << false;
+}
+
+void TestFileBrowserView::listedAheadReadsALargeFolderOnceBeforeItsPaint()
+{
+    QFETCH(bool, namesBeforePaint);
     NamedFolder big(1200);
     FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
+    view.listing().setSortOrder({Core::FileSortComparator{Core::FileSortColumn::Name, false}});
     view.listAhead();
     view.appear();
+    if (!namesBeforePaint)
+        view.painted();
     big.f.queue.finishAll();
-    QCOMPARE(big.namesRead, 0);
+    QCOMPARE(big.namesRead, 1);
+    QCOMPARE(big.lent.size(), 0);
+    const QList<Core::FileItem> &names = view.listing().items();
+    QCOMPARE(names.size(), 1200);
+    QCOMPARE(names.first().name(), QStringLiteral("f01199"));
+    QVERIFY(namesOnly(names));
+    if (namesBeforePaint) {
+        QVERIFY(big.afterPaints.isEmpty());
+        view.painted();
+    }
+    QCOMPARE(big.afterPaints.size(), 1);
+    QVERIFY(big.f.queue.jobs.isEmpty());
+    big.afterPaints.takeFirst()();
+    QCOMPARE(big.f.queue.jobs.size(), 1);
+    big.f.queue.finishAll();
     QCOMPARE(big.lent.size(), 1);
-    QCOMPARE(view.listing().items().size(), 1200);
+    QCOMPARE(big.namesRead, 1);
     QVERIFY(std::all_of(view.listing().items().cbegin(), view.listing().items().cend(),
                         [](const Core::FileItem &i) { return i.statusKnown(); }));
+    // A later paint starts nothing more.
+    view.painted();
+    QVERIFY(big.afterPaints.isEmpty());
     view.disappear();
 }
 

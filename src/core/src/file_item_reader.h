@@ -34,6 +34,12 @@ public:
                                      const Platform::Directory &folder, const QString &prefix,
                                      bool showHidden);
 
+    // Reads the statuses of the first `count` of `items`, as listNames gave them and before
+    // any other thread has seen them: their records are still this thread's to fill.
+    static void readFirstStatuses(Platform::FileSystem &fileSystem,
+                                  const Platform::Directory &folder, QList<FileItem> &items,
+                                  qsizetype count);
+
 private:
     // A block of a record for each entry of `folder` the listing shows, named but with
     // nothing else read: those the folder read does not tell the type of, or every one
@@ -44,12 +50,12 @@ private:
                                        bool showHidden, qsizetype *typed);
     // Adds to `block` the record of the entry `name`; false when the block is full.
     static bool addEntry(FileItem::Block &block, QByteArrayView name);
-    // Reads the status of a record of the open folder `folder`.
-    void readEntry(const Platform::Directory &folder, FileItem::Record &record);
+    // Reads the status of a record of the open folder `folder`; false when it cannot be.
+    bool readEntry(const Platform::Directory &folder, FileItem::Record &record);
 
     // Reads the status of the entry (through a link to what it points to) into the
     // record's fields; its kind is then the one its name gives.
-    template <typename Status> static void readStatus(Status status, FileItem::Record &record);
+    template <typename Status> static bool readStatus(Status status, FileItem::Record &record);
 
     Platform::FileSystem &m_fileSystem;
 };

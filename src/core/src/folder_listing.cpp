@@ -438,11 +438,11 @@ const QString *FileItem::kindOfName(QStringView fileName, bool isDirectory)
     return KindLookup::instance().kindOf(fileName, isDirectory);
 }
 
-template <typename Status> void FileItemReader::readStatus(Status status, FileItem::Record &record)
+template <typename Status> bool FileItemReader::readStatus(Status status, FileItem::Record &record)
 {
     Platform::EntryStatus info;
     if (status(Links::DontFollow, info) != 0)
-        return;
+        return false;
     if (info.isSymbolicLink()) {
         record.flags |= FileItem::IsSymbolicLink;
         Platform::EntryStatus resolved;
@@ -458,6 +458,7 @@ template <typename Status> void FileItemReader::readStatus(Status status, FileIt
     record.changed = info.changed;
     record.inode = info.inode;
     record.flags |= FileItem::KindFromName;
+    return true;
 }
 
 FileItem FileItemReader::read(const QString &path)
@@ -517,7 +518,7 @@ FileItem::Block *FileItemReader::readFolder(Platform::FileSystem &fileSystem,
     return block->count() > 0 ? block.release() : nullptr;
 }
 
-void FileItemReader::readEntry(const Platform::Directory &folder, FileItem::Record &record)
+bool FileItemReader::readEntry(const Platform::Directory &folder, FileItem::Record &record)
 {
     record.flags &= ~quint16(FileItem::StatusPending);
     // The name as the folder read gave it, with a NUL after it for the system: an ASCII
@@ -532,7 +533,7 @@ void FileItemReader::readEntry(const Platform::Directory &folder, FileItem::Reco
         bytes[tail.size()] = '\0';
         name = QByteArray::fromRawData(bytes, tail.size());
     }
-    readStatus(
+    return readStatus(
         [&](Links links, Platform::EntryStatus &info) {
             return m_fileSystem.statusAt(folder, name, links, info);
         },
@@ -585,6 +586,24 @@ QList<FileItem> FileItemReader::readNames(Platform::FileSystem &fileSystem,
         if (records[i].flags & FileItem::StatusPending)
             reader.readEntry(folder, records[i]);
     return block.release()->handOut();
+}
+
+void FileItemReader::readFirstStatuses(Platform::FileSystem &fileSystem,
+                                       const Platform::Directory &folder, QList<FileItem> &items,
+                                       qsizetype count)
+{
+    FileItemReader reader(fileSystem);
+    for (qsizetype i = 0; i < std::min(count, items.size()); ++i) {
+        auto &record = const_cast<FileItem::Record &>(*items[i].r);
+        if (!(record.flags & FileItem::StatusUnknown))
+            continue;
+        // The status replaces what the folder read told, when it can be read: an entry
+        // gone meanwhile keeps its name and type, its status unknown.
+        const quint16 told = record.flags;
+        record.flags &= ~quint16(FileItem::StatusUnknown | FileItem::IsDirectory);
+        if (!reader.readEntry(folder, record))
+            record.flags = told;
+    }
 }
 
 void FileItem::prepareListing()
@@ -661,7 +680,8 @@ QList<FileItem> FileItem::listEntries(const Services &services, const QString &f
 }
 
 QList<FileItem> FileItem::listNames(Platform::FileSystem &fileSystem, const QString &folder,
-                                    bool showHidden)
+                                    bool showHidden, const FileSortOrder &order,
+                                    qsizetype statusRows)
 {
     Platform::Directory directory;
     if (fileSystem.openDirectory(folder, directory) != 0)
@@ -669,6 +689,9 @@ QList<FileItem> FileItem::listNames(Platform::FileSystem &fileSystem, const QStr
     QList<FileItem> items =
         FileItemReader::readNames(fileSystem, directory, entryPrefix(folder), showHidden);
     sortFileItems(items, FileSortComparator{});
+    if (!order.isEmpty() && order.first() != FileSortComparator{})
+        sortFileItems(items, order);
+    FileItemReader::readFirstStatuses(fileSystem, directory, items, statusRows);
     return items;
 }
 

@@ -1,4 +1,5 @@
 #include "core/file_item.h"
+#include "core/file_sort_order.h"
 #include "core/url_path.h"
 
 #include "platform/fake_extended_attributes.h"
@@ -466,7 +467,7 @@ void TestFileItem::namesListingAgreesWithTheFullOne()
                            names.at(i) == untyped ? Platform::EntryType::Unknown : names.type(i));
         names = retyped;
     });
-    const QList<FileItem> named = FileItem::listNames(fileSystem(), tree.root(), showHidden);
+    const QList<FileItem> named = FileItem::listNames(fileSystem(), tree.root(), showHidden, {}, 0);
     fileSystem().setAfterReadDirectory({});
     const QList<FileItem> full = FileItem::listEntries(services(), tree.root(), showHidden);
     QCOMPARE(named.size(), full.size());
@@ -496,11 +497,38 @@ void TestFileItem::namesListingAgreesWithTheFullOne()
     // A record made by hand keeps the flag.
     FileItem::Fields fields = named.first().fields();
     QCOMPARE(FileItem(fields).statusKnown(), named.first().statusKnown());
+    // In another order, the first rows come with their status, read as the full listing
+    // reads it; an entry gone before its status is read keeps its name, status unknown.
+    const FileSortComparator descending{FileSortColumn::Name, false};
+    QList<FileItem> fullDescending = full;
+    sortFileItems(fullDescending, descending);
+    const qsizetype goneAt = std::find_if(fullDescending.cbegin(), fullDescending.cend(),
+                                          [](const FileItem &item) {
+                                              return item.name() == QStringLiteral("Makefile");
+                                          }) -
+                             fullDescending.cbegin();
+    const qsizetype statusRows = goneAt + 2;
+    const QString gone = fullDescending[goneAt].path();
+    fileSystem().setAfterReadDirectory(
+        [&](Platform::DirectoryNames &) { QVERIFY(QFile::remove(gone)); });
+    const QList<FileItem> firstRows =
+        FileItem::listNames(fileSystem(), tree.root(), showHidden, {descending}, statusRows);
+    fileSystem().setAfterReadDirectory({});
+    QCOMPARE(firstRows.size(), full.size());
+    for (qsizetype i = 0; i < firstRows.size(); ++i) {
+        QCOMPARE(firstRows[i].path(), fullDescending[i].path());
+        if (i == goneAt)
+            QVERIFY(!firstRows[i].statusKnown() && !firstRows[i].size());
+        else if (i < statusRows)
+            QCOMPARE(firstRows[i], fullDescending[i]);
+        else
+            QCOMPARE(firstRows[i].statusKnown(), fullDescending[i].isSymbolicLink());
+    }
     // Where the folder read tells no types, the names would cost what the full listing
     // does: there are none.
     fileSystem().setAfterReadDirectory(
         [](Platform::DirectoryNames &names) { names = Platform::DirectoryNames(names.toList()); });
-    QVERIFY(FileItem::listNames(fileSystem(), tree.root(), showHidden).isEmpty());
+    QVERIFY(FileItem::listNames(fileSystem(), tree.root(), showHidden, {}, 0).isEmpty());
     fileSystem().setAfterReadDirectory({});
 }
 

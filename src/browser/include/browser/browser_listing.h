@@ -43,11 +43,14 @@ public:
                    QObject *parent = nullptr);
     ~BrowserListing() override;
 
-    // Whether a large folder's names may show before its entries are read (a second
-    // read of the folder), or the folder is read once, whole.
+    // Whether a large folder's names, with the statuses of the rows a window shows first,
+    // may show before its entries are read (a second read of the folder), and when that
+    // read starts: at once, or once the browser has painted the names (a start-up, where
+    // every processor serves that paint); or whether the folder is read once, whole.
     enum class NamesFirst
     {
         WhenLarge,
+        UntilPainted,
         Never
     };
     // Lists the folder again: at once from the cache when it holds it (else empty unless
@@ -55,6 +58,8 @@ public:
     void reload(bool keepSelection, NamesFirst namesFirst = NamesFirst::WhenLarge);
     // Whether the newest reading, still under way, is of this folder with this setting.
     bool isListing(const QString &folder, bool showHidden) const;
+    // The browser painted for the first time: a reading held until then starts.
+    void viewPainted();
 
     const QList<Core::FileItem> &items() const { return m_items; }
     std::optional<qint64> freeSpace() const { return m_freeSpace; }
@@ -81,7 +86,8 @@ private:
                            const TagReader &readTags);
     void readPendingTags(const std::shared_ptr<Listing> &listing);
     void startListing(const std::shared_ptr<Listing> &listing);
-    bool listNamesFirst(const std::shared_ptr<Listing> &listing);
+    bool listNamesFirst(const std::shared_ptr<Listing> &listing, NamesFirst namesFirst);
+    void startHeldListing();
     static void addShownColumn(Listing &listing);
     void applyListing(const Listing &listing);
     void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
@@ -110,6 +116,10 @@ private:
     // The items shown are a listing whose tags are still being read, or the names of a
     // folder whose entries are still being read: they are lent to no later listing.
     bool m_itemsLackTags = false;
+    // The full reading of a folder whose names are shown, waiting for the browser's
+    // first paint (NamesFirst::UntilPainted).
+    std::shared_ptr<Listing> m_heldListing;
+    bool m_viewPainted = false;
 };
 
 } // namespace Browser

@@ -7,6 +7,7 @@
 #include "browser/quick_look_port.h"
 #include "core/file_item.h"
 #include "core/file_search.h"
+#include "core/file_sort_order.h"
 #include "core/registered_directory.h"
 
 #include <QString>
@@ -62,9 +63,12 @@ using Lister = std::function<QList<Core::FileItem>(const QString &folder, bool s
 using EntryLister =
     std::function<QList<Core::FileItem>(const QString &folder, bool showHidden,
                                         const QList<Core::FileItem> &previous, qsizetype &unread)>;
-// The shown folder's names, kinds and folders alone, sorted by name from A, with no status
-// read (see Core::FileItem::listNames): a large folder shows them while its entries are read.
-using NameLister = std::function<QList<Core::FileItem>(const QString &folder, bool showHidden)>;
+// The shown folder's names, kinds and folders, sorted in the order given, with the status
+// of the first rows alone read (see Core::FileItem::listNames): a large folder shows them
+// while its entries are read.
+using NameLister =
+    std::function<QList<Core::FileItem>(const QString &folder, bool showHidden,
+                                        const Core::FileSortOrder &order, qsizetype statusRows)>;
 using TagReader =
     std::function<void(QList<Core::FileItem> &items, const QList<Core::FileItem> &previous)>;
 // The free bytes of the volume holding a folder, or none when the query fails.

@@ -20,6 +20,8 @@ class FileSystem;
 
 namespace Core {
 
+struct FileSortComparator;
+
 // The record of one entry of a folder listing: what the views list, sort, select and
 // drag. An immutable value; two records of the same path are the same item (same id)
 // but compare unequal as soon as any metadata differs. A record is one pointer to
@@ -163,13 +165,16 @@ public:
     // with FileTags::readTagsInto.
     static QList<FileItem> listEntries(const Services &services, const QString &folder,
                                        bool showHidden, std::stop_token stop = {});
-    // The entries of `folder` as the folder read alone tells them, sorted as listEntries
-    // sorts: names, kinds and folders, with no status read but for links and entries of
-    // an unknown type (a link to a folder lists as a folder). Quick enough to show a large
-    // folder's names while its full listing is read. Empty where the folder read tells the
-    // type of few entries: the names would cost what the full listing does.
+    // The entries of `folder` as the folder read alone tells them: names, kinds and
+    // folders, with no status read but for links and entries of an unknown type (a link
+    // to a folder lists as a folder), and for the first `statusRows` entries in `order`,
+    // the rows a window shows first. Sorted by name as listEntries sorts, then by `order`
+    // (an order that needs sizes or dates cannot be given). Quick enough to show a large
+    // folder's first screen while its full listing is read. Empty where the folder read
+    // tells the type of few entries: the names would cost what the full listing does.
     static QList<FileItem> listNames(Platform::FileSystem &fileSystem, const QString &folder,
-                                     bool showHidden);
+                                     bool showHidden, const QList<FileSortComparator> &order,
+                                     qsizetype statusRows);
 
     // Makes the table every listing needs once per process (the order of names in the
     // interface language), so that the first listing is as quick as the next. Safe on
