@@ -230,9 +230,12 @@ void FileBrowserView::askGitIfWaitIsOver()
         return;
     const bool asked = m_gitWait->asked;
     m_gitWait.reset();
-    if (!asked)
-        return;
-    const auto ask = [this] { m_git->refresh(currentFolder(), false); };
+    const auto ask = [this, asked] {
+        if (asked)
+            m_git->refresh(currentFolder(), false);
+        if (m_context.rowsPainted)
+            m_context.rowsPainted();
+    };
     if (m_services.afterPendingPaints)
         m_services.afterPendingPaints(this, ask);
     else

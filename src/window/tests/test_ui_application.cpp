@@ -86,6 +86,16 @@ protected:
     }
 };
 
+// Withholds the paints of every browser.
+class BrowserPaintWithholder final : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::Paint && watched->objectName() == QStringLiteral("browser");
+    }
+};
+
 } // namespace
 
 class TestUiApplication : public QObject
@@ -198,24 +208,37 @@ void TestUiApplication::volumesAreAskedForAfterTheFirstPaint()
 }
 
 // Starting remote access loads its network part, which holds up the first paint: the
-// window's terminals join the server when it is shown, the start waits for the paint.
+// window's terminals join the server when it is shown, the start waits for the paint and
+// for the rows of the folder shown.
 void TestUiApplication::remoteAccessStartsAfterTheFirstPaint()
 {
     StartCountingRemoteServer server;
     m_fixture->services.remoteServer = &server;
     Window::plugInTerminals(m_fixture->services.parts, m_fixture->services,
                             &TestSupport::fakeShell);
+    QVERIFY(m_fixture->store->addDirectory(m_fixture->tree.folder(QStringLiteral("Documents"))));
     auto window = m_fixture->makeWindow();
     PaintWithholder withholder;
+    BrowserPaintWithholder browserWithholder;
     window->content()->installEventFilter(&withholder);
+    qApp->installEventFilter(&browserWithholder);
     window->show();
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    const auto turns = [] {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    };
+    turns();
     QCOMPARE(server.terminals().sources().size(), 1);
     QCOMPARE(server.starts, 0);
 
     window->content()->removeEventFilter(&withholder);
     window->content()->update();
+    turns();
+    QCOMPARE(server.starts, 0); // the browser has painted no rows yet
+    auto *browser = window->content()->findChild<QWidget *>(QStringLiteral("browser"));
+    QVERIFY(browser && browser->isVisible());
+    qApp->removeEventFilter(&browserWithholder);
+    browser->update();
     QTRY_COMPARE(server.starts, 1);
     // A later paint starts nothing more.
     window->content()->repaint();

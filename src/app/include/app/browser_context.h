@@ -32,6 +32,9 @@ struct BrowserContext
     // items selected once the first listing holds them, and the Get Info sheet then.
     QStringList reveal;
     bool revealInfo = false;
+    // Called once, when the browser's first rows of its folder are on the screen: what
+    // the window leaves until then may start.
+    std::function<void()> rowsPainted;
 };
 
 } // namespace App

@@ -71,7 +71,7 @@ public:
     // once it has painted (painted(), after its first paint) and that folder's rows are
     // shown: the marks are drawn over rows already there, and the query's processes
     // would only hold up the window's first paint and the rows' own. Without this call
-    // Git is asked as the browser appears.
+    // Git is asked as the browser appears. The context's rowsPainted follows then.
     void askGitOncePainted();
     void painted();
 

@@ -56,6 +56,8 @@ namespace {
 // Long enough for a large folder's rows to be painted after the window's first paint,
 // and far shorter than the time before anyone presses Space in a new window.
 constexpr auto previewPreparationDelay = std::chrono::milliseconds(300);
+// The longest the work after the first paint waits for the browser's rows.
+constexpr auto rowsPaintedWaitLimit = std::chrono::seconds(2);
 
 // The palette's Ask AI entry gives the terminal the focus; its view may only be made on
 // a later turn of the event loop.
@@ -103,6 +105,10 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     // The shown folder's browser comes first, so that its folder is read while the rest
     // of the window is made; it is placed in the window with the tab content below.
     m_tabContent = new TabContentStack(m_services, *m_tabs, *m_state);
+    connect(m_tabContent, &TabContentStack::rowsPainted, this, [this] {
+        m_rowsPainted = true;
+        afterRowsPainted();
+    });
     buildLayout();
     makePaneController();
     makeTabDrops();
@@ -471,9 +477,9 @@ void ContentView::toggleTerminal()
 void ContentView::refreshVolumes()
 {
     // Asking loads the desktop's volume services the first time, and loading a library
-    // holds up every other thread's use of memory: before the window's first paint that
-    // delays the paint, so the first paint asks instead.
-    if (m_painted)
+    // holds up every other thread's use of memory: before the first rows are on the
+    // screen that delays them, so the step after them asks instead.
+    if (m_settled)
         m_sidebar->refreshVolumes();
 }
 
@@ -498,20 +504,13 @@ bool ContentView::event(QEvent *event)
     const bool handled = QWidget::event(event);
     if (event->type() != QEvent::Paint || std::exchange(m_painted, true))
         return handled;
-    // Once the paint is on the screen.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            removeStalePartialsOnce();
-            m_sidebar->refreshVolumes();
-            // The terminals joined when the window was shown; the server's start loads
-            // the network part, which waits for the paint like the volumes.
-            if (m_services.remoteServer)
-                Remote::Server::startRemoteServerIfSwitchedOn(*m_services.remoteServer);
-            if (auto *style = dynamic_cast<SharedIconStyle *>(QApplication::style()))
-                style->loadImageFormatPlugins();
-        },
-        Qt::QueuedConnection);
+    // A browser's rows come after the window's first paint: what waits for the paint
+    // waits for them too, else it would share the processors with their reading. A
+    // browser gone before its rows came holds it up no longer than a moment.
+    if (m_tabContent->showsBrowser() && !m_rowsPainted)
+        QTimer::singleShot(rowsPaintedWaitLimit, this, &ContentView::afterRowsPainted);
+    else
+        QMetaObject::invokeMethod(this, &ContentView::afterRowsPainted, Qt::QueuedConnection);
     // The preview window is made ahead of the first Space, so that it opens at once, but
     // only a moment after the window's first paint: made sooner, it holds up that paint
     // or the shown folder's rows that follow it.
@@ -519,6 +518,21 @@ bool ContentView::event(QEvent *event)
         QTimer::singleShot(previewPreparationDelay, this,
                            [preview = m_services.parts.preview] { preview->prepare(); });
     return handled;
+}
+
+// Once the window's first paint, and the rows of the browser it shows, are on the screen.
+void ContentView::afterRowsPainted()
+{
+    if (!m_painted || std::exchange(m_settled, true))
+        return;
+    removeStalePartialsOnce();
+    m_sidebar->refreshVolumes();
+    // The terminals joined when the window was shown; the server's start loads the
+    // network part, which waits for the rows like the volumes.
+    if (m_services.remoteServer)
+        Remote::Server::startRemoteServerIfSwitchedOn(*m_services.remoteServer);
+    if (auto *style = dynamic_cast<SharedIconStyle *>(QApplication::style()))
+        style->loadImageFormatPlugins();
 }
 
 App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()

@@ -94,10 +94,19 @@ void TabContentStack::dropBrowser()
     m_browser = nullptr;
 }
 
+bool TabContentStack::showsBrowser() const
+{
+    return m_browser && currentWidget() == m_browser;
+}
+
 App::BrowserContext TabContentStack::browserContext(const App::BrowserTab &tab,
                                                     const Core::RegisteredDirectory &root)
 {
     App::BrowserContext context;
+    context.rowsPainted = [self = QPointer<TabContentStack>(this)] {
+        if (self)
+            Q_EMIT self->rowsPainted();
+    };
     context.tabs = &m_tabs;
     context.root = root;
     context.tabId = tab.id;

@@ -46,6 +46,12 @@ public:
     // Opens a tab for each folder; each tab's browser selects its items once they are
     // listed, and the first one's opens their Get Info sheet when `showInfo` is set.
     void openTabs(const QList<App::ShowTab> &tabs, bool showInfo);
+    // Whether the page shown is a browser, whose rows come after the window's first paint.
+    bool showsBrowser() const;
+
+Q_SIGNALS:
+    // A browser's first rows of its folder are on the screen.
+    void rowsPainted();
 
 private:
     std::optional<QString> refreshBrowser();
