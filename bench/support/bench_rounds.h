@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,9 +54,11 @@ struct ProcessRun
 
 namespace Detail {
 
-// Runs `program` from this process (see runProcess).
+// Runs `program` from this process (see runProcess). Standard output goes to
+// `outputFile` when one is named.
 inline ProcessRun spawn(const QByteArray &program, const QList<QByteArray> &arguments,
-                        bool keepOutput, const QByteArray &errorFile, char **environment)
+                        bool keepOutput, const QByteArray &errorFile, char **environment,
+                        const QByteArray &outputFile = {})
 {
     QList<QByteArray> encoded{program};
     encoded += arguments;
@@ -66,7 +70,11 @@ inline ProcessRun spawn(const QByteArray &program, const QList<QByteArray> &argu
     int pipeEnds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (keepOutput && ::pipe2(pipeEnds, O_CLOEXEC) == 0) {
+    if (!outputFile.isEmpty()) {
+        keepOutput = false;
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.constData(),
+                                         O_WRONLY | O_TRUNC, 0);
+    } else if (keepOutput && ::pipe2(pipeEnds, O_CLOEXEC) == 0) {
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     } else {
         keepOutput = false;
@@ -159,11 +167,11 @@ inline Spawner &spawner()
         QDataStream in(*message);
         QByteArray program;
         QList<QByteArray> arguments;
-        bool keepOutput = false;
+        QByteArray outputFile;
         QByteArray errorFile;
         QList<QByteArray> environment;
         QByteArray affinity;
-        in >> program >> arguments >> keepOutput >> errorFile >> environment >> affinity;
+        in >> program >> arguments >> outputFile >> errorFile >> environment >> affinity;
         if (affinity.size() == sizeof(cpu_set_t))
             sched_setaffinity(0, sizeof(cpu_set_t),
                               reinterpret_cast<const cpu_set_t *>(affinity.constData()));
@@ -171,11 +179,10 @@ inline Spawner &spawner()
         for (QByteArray &entry : environment)
             env.push_back(entry.data());
         env.push_back(nullptr);
-        const ProcessRun run = spawn(program, arguments, keepOutput, errorFile, env.data());
+        const ProcessRun run = spawn(program, arguments, false, errorFile, env.data(), outputFile);
         QByteArray answer;
         QDataStream out(&answer, QIODevice::WriteOnly);
-        out << run.startedAtNs << run.wallMs << run.cpuMs << run.peakMiB << run.status
-            << run.output;
+        out << run.startedAtNs << run.wallMs << run.cpuMs << run.peakMiB << run.status;
         if (!writeMessage(answers, answer))
             break;
     }
@@ -188,7 +195,8 @@ inline Spawner &spawner()
 // in main, while this process is still small. A child's peak memory as the system
 // counts it includes the memory of the process it was started from up to its exec, so
 // programs started from a benchmark that holds large listings would all seem to peak
-// at the benchmark's size.
+// at the benchmark's size. The spawner itself stays small: the output of a run goes to
+// a file that the benchmark reads, never through the spawner.
 inline void startSpawner()
 {
     int requests[2];
@@ -231,10 +239,17 @@ inline ProcessRun runProcess(const QString &program, const QStringList &argument
     cpu_set_t affinity;
     CPU_ZERO(&affinity);
     sched_getaffinity(0, sizeof affinity, &affinity);
+    std::optional<QTemporaryFile> output;
+    if (keepOutput) {
+        output.emplace();
+        if (!output->open())
+            return {};
+    }
     QByteArray request;
     QDataStream out(&request, QIODevice::WriteOnly);
-    out << program.toLocal8Bit() << encoded << keepOutput << errorFile << environment
-        << QByteArray(reinterpret_cast<const char *>(&affinity), sizeof affinity);
+    out << program.toLocal8Bit() << encoded
+        << (output ? QFile::encodeName(output->fileName()) : QByteArray()) << errorFile
+        << environment << QByteArray(reinterpret_cast<const char *>(&affinity), sizeof affinity);
     ProcessRun run;
     if (!Detail::writeMessage(spawner.requests, request))
         return run;
@@ -242,7 +257,9 @@ inline ProcessRun runProcess(const QString &program, const QStringList &argument
     if (!answer)
         return run;
     QDataStream in(*answer);
-    in >> run.startedAtNs >> run.wallMs >> run.cpuMs >> run.peakMiB >> run.status >> run.output;
+    in >> run.startedAtNs >> run.wallMs >> run.cpuMs >> run.peakMiB >> run.status;
+    if (output)
+        run.output = output->readAll();
     return run;
 }
 
