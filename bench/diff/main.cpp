@@ -143,8 +143,12 @@ void compare(const char *label, const QString &left, const QString &right, int p
     const double read = run("read", left, right).peakMiB;
     const double velmora = run("engine", left, right).peakMiB;
     const double peer = Bench::runProcess(diff, lineFormatArguments(left, right)).peakMiB;
-    std::printf("  peak memory: reading alone %.1f MiB; velmora %.1f MiB (+%.1f); diff %.1f MiB\n",
-                read, velmora, velmora - read, peer);
+    // A started program's peak counts from the pages of the process that started it:
+    // a figure at that floor says only that the program stayed below it.
+    const double floor = Bench::runProcess(QStringLiteral("true"), {}).peakMiB;
+    std::printf("  peak memory: reading alone %.1f MiB; velmora %.1f MiB (+%.1f); diff %.1f MiB; "
+                "a program that does nothing %.1f MiB (below it, figures read as it)\n",
+                read, velmora, velmora - read, peer, floor);
 }
 
 } // namespace
