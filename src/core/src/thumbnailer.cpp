@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Core {
 
@@ -79,7 +80,16 @@ void Thumbnailer::request(const QString &key, const QString &path, double size)
         m_underway.remove(m_queue.back().key);
         m_queue.pop_back();
     }
-    startJobs();
+    // Views ask while they paint: the making starts once the paint is done, so that on
+    // a small machine it does not share the processor with the rest of that paint.
+    if (!std::exchange(m_startPosted, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_startPosted = false;
+                startJobs();
+            },
+            Qt::QueuedConnection);
 }
 
 // The newest request goes first: it is the one on screen now.

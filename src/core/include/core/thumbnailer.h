@@ -87,6 +87,7 @@ private:
     std::deque<Job> m_queue;  // newest at the front
     QSet<QString> m_underway; // queued or running
     int m_running = 0;
+    bool m_startPosted = false;
     int m_jobs;
     QThreadPool m_pool; // last: destroyed first, after its jobs ended
 };
