@@ -499,9 +499,9 @@ void TestFileItem::namesListingAgreesWithTheFullOne()
     QCOMPARE(FileItem(fields).statusKnown(), named.first().statusKnown());
     // In another order, the first rows come with their status, read as the full listing
     // reads it; an entry gone before its status is read keeps its name, status unknown.
-    const FileSortComparator descending{FileSortColumn::Name, false};
+    const Core::FileSortComparator descending{Core::FileSortColumn::Name, false};
     QList<FileItem> fullDescending = full;
-    sortFileItems(fullDescending, descending);
+    Core::sortFileItems(fullDescending, descending);
     const qsizetype goneAt = std::find_if(fullDescending.cbegin(), fullDescending.cend(),
                                           [](const FileItem &item) {
                                               return item.name() == QStringLiteral("Makefile");
