@@ -56,8 +56,6 @@ namespace {
 // Long enough for a large folder's rows to be painted after the window's first paint,
 // and far shorter than the time before anyone presses Space in a new window.
 constexpr auto previewPreparationDelay = std::chrono::milliseconds(300);
-// The longest the work after the first paint waits for the browser's rows.
-constexpr auto rowsPaintedWaitLimit = std::chrono::seconds(2);
 
 // The palette's Ask AI entry gives the terminal the focus; its view may only be made on
 // a later turn of the event loop.
@@ -105,10 +103,7 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     // The shown folder's browser comes first, so that its folder is read while the rest
     // of the window is made; it is placed in the window with the tab content below.
     m_tabContent = new TabContentStack(m_services, *m_tabs, *m_state);
-    connect(m_tabContent, &TabContentStack::rowsPainted, this, [this] {
-        m_rowsPainted = true;
-        afterRowsPainted();
-    });
+    connect(m_tabContent, &TabContentStack::pageSettled, this, &ContentView::afterPageSettled);
     buildLayout();
     makePaneController();
     makeTabDrops();
@@ -505,12 +500,10 @@ bool ContentView::event(QEvent *event)
     if (event->type() != QEvent::Paint || std::exchange(m_painted, true))
         return handled;
     // A browser's rows come after the window's first paint: what waits for the paint
-    // waits for them too, else it would share the processors with their reading. A
-    // browser gone before its rows came holds it up no longer than a moment.
-    if (m_tabContent->showsBrowser() && !m_rowsPainted)
-        QTimer::singleShot(rowsPaintedWaitLimit, this, &ContentView::afterRowsPainted);
-    else
-        QMetaObject::invokeMethod(this, &ContentView::afterRowsPainted, Qt::QueuedConnection);
+    // waits for them too (pageSettled), else it would share the processors with their
+    // reading.
+    if (m_tabContent->settled())
+        QMetaObject::invokeMethod(this, &ContentView::afterPageSettled, Qt::QueuedConnection);
     // The preview window is made ahead of the first Space, so that it opens at once, but
     // only a moment after the window's first paint: made sooner, it holds up that paint
     // or the shown folder's rows that follow it.
@@ -521,7 +514,7 @@ bool ContentView::event(QEvent *event)
 }
 
 // Once the window's first paint, and the rows of the browser it shows, are on the screen.
-void ContentView::afterRowsPainted()
+void ContentView::afterPageSettled()
 {
     if (!m_painted || std::exchange(m_settled, true))
         return;

@@ -155,10 +155,9 @@ private:
     TabDrops *m_drops = nullptr;
     std::unique_ptr<FolderChooser> m_ownFolderChooser;
 
-    void afterRowsPainted();
+    void afterPageSettled();
 
     bool m_painted = false;
-    bool m_rowsPainted = false;
     // The work that waits for the first rows on the screen has started.
     bool m_settled = false;
     PaletteHost *m_palette = nullptr;

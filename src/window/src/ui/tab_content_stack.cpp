@@ -39,11 +39,13 @@ void TabContentStack::refresh()
     }
     if (!missing) {
         setCurrentWidget(m_launcher);
-        return;
+    } else {
+        MissingFolderPage *page = missingFolderPage();
+        page->setFolder(*missing);
+        setCurrentWidget(page);
     }
-    MissingFolderPage *page = missingFolderPage();
-    page->setFolder(*missing);
-    setCurrentWidget(page);
+    m_settled = true;
+    Q_EMIT pageSettled();
 }
 
 // The page is made on first need: even hidden behind the browser, the stack would
@@ -74,6 +76,7 @@ std::optional<QString> TabContentStack::refreshBrowser()
         m_browserRootPath == root->path)
         return std::nullopt;
     dropBrowser();
+    m_settled = false;
     m_browser = m_services.parts.makeBrowserView(browserContext(*active, *root), nullptr);
     markFileList(m_browser);
     m_browserTabId = active->id;
@@ -94,18 +97,16 @@ void TabContentStack::dropBrowser()
     m_browser = nullptr;
 }
 
-bool TabContentStack::showsBrowser() const
-{
-    return m_browser && currentWidget() == m_browser;
-}
-
 App::BrowserContext TabContentStack::browserContext(const App::BrowserTab &tab,
                                                     const Core::RegisteredDirectory &root)
 {
     App::BrowserContext context;
-    context.rowsPainted = [self = QPointer<TabContentStack>(this)] {
-        if (self)
-            Q_EMIT self->rowsPainted();
+    // A browser dropped for another tab's may still report its rows before it goes.
+    context.rowsPainted = [self = QPointer<TabContentStack>(this), id = tab.id] {
+        if (!self || self->m_browserTabId != id)
+            return;
+        self->m_settled = true;
+        Q_EMIT self->pageSettled();
     };
     context.tabs = &m_tabs;
     context.root = root;

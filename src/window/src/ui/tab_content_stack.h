@@ -46,12 +46,13 @@ public:
     // Opens a tab for each folder; each tab's browser selects its items once they are
     // listed, and the first one's opens their Get Info sheet when `showInfo` is set.
     void openTabs(const QList<App::ShowTab> &tabs, bool showInfo);
-    // Whether the page shown is a browser, whose rows come after the window's first paint.
-    bool showsBrowser() const;
+    // Whether the page shown has what it shows first on the screen (pageSettled).
+    bool settled() const { return m_settled; }
 
 Q_SIGNALS:
-    // A browser's first rows of its folder are on the screen.
-    void rowsPainted();
+    // The page shown has what it shows first on the screen: a browser its folder's first
+    // rows, which come after the window's first paint; any other page at once.
+    void pageSettled();
 
 private:
     std::optional<QString> refreshBrowser();
@@ -67,6 +68,7 @@ private:
     // Made when a tab's folder is first found missing.
     MissingFolderPage *m_missingFolder = nullptr;
     QPointer<QWidget> m_browser;
+    bool m_settled = false;
     std::optional<QUuid> m_browserTabId;
     std::optional<QUuid> m_browserRootId;
     // The root's path the browser was made for: a renamed root gets a fresh browser.
