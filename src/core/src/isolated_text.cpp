@@ -3,6 +3,7 @@
 #include "core/localized_text.h"
 
 #include <QStringTokenizer>
+#include <QTextDocument>
 
 namespace Core {
 namespace {
@@ -38,7 +39,13 @@ QString wrapped(char16_t opening, const QString &text)
 
 bool hasRightToLeftText(QStringView text)
 {
-    for (const char32_t c : text.toUcs4()) {
+    // Character by character, without a copy of the text: every size shown asks.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         switch (QChar::direction(c)) {
         case QChar::DirR:
         case QChar::DirAL:
@@ -96,6 +103,14 @@ QString withoutIsolates(QString text)
                c == QChar(popDirectionalIsolate);
     });
     return text;
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 } // namespace Core

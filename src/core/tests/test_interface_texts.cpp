@@ -49,6 +49,7 @@ private Q_SLOTS:
     void qtTextsFollowTheLanguage();
     void isolating_data();
     void isolating();
+    void rightToLeftAndMarkupInOutsideText();
     void sizesTakeTheLanguagesUnitsAndStayWhole_data();
     void sizesTakeTheLanguagesUnitsAndStayWhole();
     void numbersTakeTheLanguagesDigits();
@@ -144,6 +145,19 @@ void TestInterfaceTexts::isolating()
     // Without a direction the applied language's counts.
     applyLanguage(surrounding == Qt::RightToLeft ? AppLanguage::He : AppLanguage::De);
     QCOMPARE(isPath ? isolatedPath(text) : isolatedText(text), shown);
+}
+
+// A letter beyond the first plane counts for its direction; a name that looks like markup
+// stays text in a tooltip, and plain text is left as it is.
+void TestInterfaceTexts::rightToLeftAndMarkupInOutsideText()
+{
+    QVERIFY(hasRightToLeftText(u"ab \U00010900"));    // Phoenician, a surrogate pair
+    QVERIFY(!hasRightToLeftText(u"ab \U0001F600 c")); // an emoji has no direction
+    QVERIFY(!hasRightToLeftText(u"\xD802"));          // a lone half of a pair
+    QCOMPARE(plainToolTip(QStringLiteral("/home/a")), QStringLiteral("/home/a"));
+    const QString shown = plainToolTip(QStringLiteral("/home/<h1>big"));
+    QVERIFY(!shown.contains(QStringLiteral("<h1>")));
+    QVERIFY(shown.contains(QStringLiteral("&lt;h1&gt;big")));
 }
 
 void TestInterfaceTexts::sizesTakeTheLanguagesUnitsAndStayWhole_data()

@@ -1,17 +1,8 @@
 #include "ui/plain_text.h"
 
 #include <QLabel>
-#include <QTextDocument>
 
 namespace Browser::Ui {
-
-QString plainToolTip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
 
 QLabel *plainLabel(const QString &text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/isolated_text.h"
+
 #include <QString>
 
 class QLabel;
@@ -10,8 +12,7 @@ namespace Browser::Ui {
 // as markup when it looks like markup, so a name such as "<h1>a" would be drawn as a
 // heading and could hide the text after it. These keep such text as it is.
 
-// A tooltip that shows `text` literally.
-QString plainToolTip(const QString &text);
+using Core::plainToolTip;
 // A label that shows its text literally.
 QLabel *plainLabel(const QString &text = {});
 

@@ -29,4 +29,9 @@ bool hasRightToLeftText(QStringView text);
 // The isolates that isolatedText() and isolatedPath() put in, taken out again.
 QString withoutIsolates(QString text);
 
+// A tooltip that shows `text` literally. Names and paths come from outside, and Qt reads
+// a tooltip as markup when it looks like markup: a name such as "<h1>a" would be drawn
+// as a heading and could hide the text after it.
+QString plainToolTip(const QString &text);
+
 } // namespace Core

@@ -126,7 +126,7 @@ SectionRow::SectionRow(const QIcon &icon, const QString &title, const QString &h
     : QWidget(parent), m_icon(icon), m_title(title)
 {
     setObjectName(QStringLiteral("sectionRow"));
-    setToolTip(help.startsWith(u'/') ? Core::isolatedPath(help) : help);
+    setToolTip(Core::plainToolTip(help.startsWith(u'/') ? Core::isolatedPath(help) : help));
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);

@@ -421,15 +421,15 @@ void TerminalPane::refreshHeader()
                                    TerminalSessionStore::sessionKey(m_browserFolder);
     m_pin->setVisible(differ);
     m_folderLabel->setText(m_folder.isEmpty() ? QString() : folderName(m_folder));
-    m_folderLabel->setToolTip(Core::isolatedPath(m_folder));
+    m_folderLabel->setToolTip(Core::plainToolTip(Core::isolatedPath(m_folder)));
     QPalette labelColors = m_folderLabel->palette();
     labelColors.setColor(QPalette::WindowText, differ ? orange() : text);
     m_folderLabel->setPalette(labelColors);
     m_follow->setVisible(differ);
-    m_follow->setToolTip(
+    m_follow->setToolTip(Core::plainToolTip(
         Core::localizedText(QStringLiteral("ファイル一覧の場所（{0}）にターミナルを合わせる"),
                             QStringLiteral("Move the terminal to the file list's folder ({0})"),
-                            Core::isolatedPath(m_browserFolder)));
+                            Core::isolatedPath(m_browserFolder))));
 }
 
 QList<TerminalSessionInfo> TerminalPane::otherSessions() const
@@ -573,7 +573,7 @@ void TerminalPane::refreshPopup()
         path->setFont(pathFont);
         path->setText(
             Core::isolatedPath(QFontMetrics(pathFont).elidedText(info.path, Qt::ElideMiddle, 200)));
-        path->setToolTip(Core::isolatedPath(info.path));
+        path->setToolTip(Core::plainToolTip(Core::isolatedPath(info.path)));
         names->addWidget(name);
         names->addWidget(path);
         line->addLayout(names, 1);

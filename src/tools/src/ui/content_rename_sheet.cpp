@@ -300,7 +300,7 @@ void ContentRenameSheet::showRoot()
     // The end of a long path names the folder itself: the start is what gives way.
     m_rootPath->setText(Core::isolatedPath(
         m_rootPath->fontMetrics().elidedText(m_model->root(), Qt::ElideLeft, 420)));
-    m_rootPath->setToolTip(Core::isolatedPath(m_model->root()));
+    m_rootPath->setToolTip(Core::plainToolTip(Core::isolatedPath(m_model->root())));
     m_candidateCount->setText(
         Core::localizedCount(QStringLiteral(u"候補 {0} フォルダ"), QStringLiteral("{0} folder"),
                              QStringLiteral("{0} folders"), m_model->candidates().size()));

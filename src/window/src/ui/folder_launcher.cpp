@@ -73,7 +73,7 @@ LauncherTile::LauncherTile(const Core::RegisteredDirectory &folder, Platform::Wo
                            QWidget *parent)
     : QAbstractButton(parent), m_folder(folder), m_workspace(workspace)
 {
-    setToolTip(Core::isolatedPath(folder.path));
+    setToolTip(Core::plainToolTip(Core::isolatedPath(folder.path)));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(folder.name());
 }

@@ -122,7 +122,7 @@ QWidget *VolumesSection::makeRow(const Platform::Volume &volume)
     QToolButton *open = flatButton();
     open->setIcon(symbolIcon(volume.symbolName(), ink));
     open->setText(volume.displayName());
-    open->setToolTip(Core::isolatedPath(volume.rootPath));
+    open->setToolTip(Core::plainToolTip(Core::isolatedPath(volume.rootPath)));
     open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QString root = volume.rootPath;
     connect(open, &QToolButton::clicked, this, [this, root] { Q_EMIT openRequested(root); });
