@@ -103,6 +103,11 @@ Browser::BrowserPanels analysisPanels(const AppServices &s)
         return fileSystem && attributes ? Core::FileItem::fromPath({*fileSystem, *attributes}, path)
                                         : Core::FileItem();
     };
+    // Through the file system: a report's path may name a file whose name is not UTF-8.
+    panels.exists = [fileSystem = s.fileSystem](const QString &path) {
+        Platform::EntryStatus status;
+        return fileSystem && fileSystem->status(path, Platform::Links::DontFollow, status) == 0;
+    };
     panels.runInBackground = &Browser::runOnWorker;
     panels.reveal = [workspace = s.workspace](const QStringList &paths) {
         if (workspace)

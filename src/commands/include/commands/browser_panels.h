@@ -20,6 +20,8 @@ struct PanelServices
     FolderSizePanelModel::Scanner scanFolder;
     DuplicatePanelModel::Finder findDuplicates;
     DuplicatePanelModel::ItemReader readItem;
+    // Whether a file of the duplicate report is still there, after a file operation.
+    DuplicatePanelModel::Exists exists;
     Browser::BackgroundRunner runInBackground;
     std::function<void(const QStringList &paths)> reveal;
 };

@@ -6,7 +6,6 @@
 #include "core/localized_text.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -19,7 +18,8 @@ DuplicatePanel::DuplicatePanel(Browser::FileBrowserView &view, const PanelServic
     : QWidget(parent), m_view(view),
       m_model(new DuplicatePanelModel(view.context().duplicateScope.value_or(view.currentFolder()),
                                       services.findDuplicates, services.runInBackground,
-                                      services.readItem, this))
+                                      services.readItem, this)),
+      m_exists(services.exists)
 {
     setObjectName(QStringLiteral("duplicatePanel"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -36,9 +36,9 @@ DuplicatePanel::DuplicatePanel(Browser::FileBrowserView &view, const PanelServic
         m_model->setSearchesWholeComputer(index == 0, m_view.showHidden());
     });
     // A copy trashed, moved or deleted from the report leaves it.
-    connect(&m_view, &Browser::FileBrowserView::filesChanged, m_model, [this] {
-        m_model->dropMissing([](const QString &path) { return QFileInfo(path).exists(); });
-    });
+    if (m_exists)
+        connect(&m_view, &Browser::FileBrowserView::filesChanged, m_model,
+                [this] { m_model->dropMissing(m_exists); });
     refresh();
 }
 

@@ -37,6 +37,7 @@ private:
 
     Browser::FileBrowserView &m_view;
     DuplicatePanelModel *m_model;
+    DuplicatePanelModel::Exists m_exists;
     PanelHeader m_header;
     QComboBox *m_scope = nullptr;
 };
