@@ -9,6 +9,7 @@
 
 #include <QHashFunctions>
 #include <QMutex>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdlib>
@@ -342,8 +343,24 @@ const QStringList &FileItem::tagNames() const
 
 const QString *FileItem::kindPointer() const
 {
-    if (r->flags & KindFromName)
-        return isDirectory() ? kindOfName({}, true) : kindOfName(fileName(), false);
+    if (r->flags & KindFromName) {
+        if (isDirectory())
+            return kindOfName({}, true);
+        // Asked for every kind painted and every row sorted by kind: the name as kept,
+        // widened on the stack when kept a byte a character, never a string of its own.
+        return fileNameView().visit([](auto name) -> const QString * {
+            if constexpr (std::is_same_v<decltype(name), QStringView>) {
+                return kindOfName(name, false);
+            } else if constexpr (std::is_same_v<decltype(name), QLatin1StringView>) {
+                QVarLengthArray<char16_t, maxTailLength + 1> wide(name.size());
+                std::transform(name.begin(), name.end(), wide.begin(),
+                               [](char c) { return char16_t(uchar(c)); });
+                return kindOfName(QStringView(wide.data(), wide.size()), false);
+            } else {
+                return kindOfName(name.toString(), false);
+            }
+        });
+    }
     const Extra *kept = extra();
     return kept ? kept->kind : nullptr;
 }
