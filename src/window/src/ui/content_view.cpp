@@ -56,6 +56,9 @@ namespace {
 // Long enough for a large folder's rows to be painted after the window's first paint,
 // and far shorter than the time before anyone presses Space in a new window.
 constexpr auto previewPreparationDelay = std::chrono::milliseconds(300);
+// The longest the work after the first paint waits for the shown folder's rows: a folder
+// on a mount that does not answer never lists.
+constexpr auto pageSettledWaitLimit = std::chrono::seconds(2);
 
 // The palette's Ask AI entry gives the terminal the focus; its view may only be made on
 // a later turn of the event loop.
@@ -411,16 +414,6 @@ void ContentView::showTabs(const QList<App::ShowTab> &tabs, bool showInfo)
     m_tabContent->openTabs(tabs, showInfo);
 }
 
-void ContentView::promptGoToFolder(const std::optional<QString> &missing)
-{
-    m_commands->promptGoToFolder(missing);
-}
-
-void ContentView::runSmartFolder(const Core::SmartFolder &folder)
-{
-    m_commands->runSmartFolder(folder);
-}
-
 void ContentView::reloadFolder()
 {
     m_commands->reloadFolder();
@@ -504,6 +497,8 @@ bool ContentView::event(QEvent *event)
     // reading.
     if (m_tabContent->settled())
         QMetaObject::invokeMethod(this, &ContentView::afterPageSettled, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(pageSettledWaitLimit, this, &ContentView::afterPageSettled);
     // The preview window is made ahead of the first Space, so that it opens at once, but
     // only a moment after the window's first paint: made sooner, it holds up that paint
     // or the shown folder's rows that follow it.

@@ -19,7 +19,6 @@ class QFrame;
 namespace Core {
 class FileOperationQueue;
 struct Notification;
-struct SmartFolder;
 } // namespace Core
 
 namespace Sidebar {
@@ -83,8 +82,6 @@ public:
     void closeTabOrWindow(const QUuid &id);
     void showTerminal();
     void toggleTerminal();
-    // Given an entry that named no folder, the prompt comes back with it and says so.
-    void promptGoToFolder(const std::optional<QString> &missing = std::nullopt);
     // Opens the command palette over this window's content; nothing while it is open.
     void showPalette();
     // Lists the active tab's folder again, as if the folder watcher had reported it.
@@ -99,9 +96,6 @@ public:
     void refreshCloudLocations();
     void reloadVaults();
     Sidebar::Ui::SidebarView &sidebarView();
-    // Shows the saved search's folder in the active tab, then hands the search to the
-    // browser showing it.
-    void runSmartFolder(const Core::SmartFolder &folder);
     // Asks for folders and registers them in the category; the active tab then shows
     // the first registered folder when it has none.
     void addRegisteredFolders(const QUuid &category);
