@@ -91,8 +91,7 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     listing->columnFolders = m_parts.columns.folders();
     listing->childFolders = m_parts.outline.children().folders();
     m_heldListing.reset();
-    if (cached || keepSelection || namesFirst == NamesFirst::Never ||
-        !listNamesFirst(listing, namesFirst))
+    if (cached || keepSelection || !listNamesFirst(listing, namesFirst))
         startListing(listing);
 }
 

@@ -243,6 +243,9 @@ void ItemFileActions::rename(const Core::FileItem &item, const QString &newName)
             m_host.location->showNotice(renameFailureNotice(newName, renamed.error().code));
         return m_host.beep();
     }
+    // A refusal said before is no longer true.
+    if (m_host.location)
+        m_host.location->showNotice({});
     selectSoon({*renamed});
 }
 

@@ -19,8 +19,7 @@ QString resultFolderText(const QString &path, const QString &searchedFolder)
     const QString folder = Core::UrlPath::parentFolder(Core::UrlPath::standardized(path))
                                .value_or(QStringLiteral("/"));
     const QString searched = Core::UrlPath::standardized(searchedFolder);
-    const bool inside = folder == searched || searched == QLatin1String("/") ||
-                        folder.startsWith(searched + QLatin1Char('/'));
+    const bool inside = Core::UrlPath::isDescendant(folder, searched);
     const std::optional<QString> base = Core::UrlPath::parentFolder(searched);
     if (!inside || !base)
         return folder;

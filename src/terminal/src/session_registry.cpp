@@ -24,8 +24,7 @@ SessionRegistry::~SessionRegistry()
 {
     // A closed window's shells are hung up and get their grace period while the
     // application goes on.
-    for (auto &[key, session] : m_sessions)
-        release(std::move(session));
+    releaseAll();
 }
 
 QString SessionRegistry::sessionKey(const QString &folder)

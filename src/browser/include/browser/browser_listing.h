@@ -43,15 +43,14 @@ public:
                    QObject *parent = nullptr);
     ~BrowserListing() override;
 
-    // Whether a large folder's names, with the statuses of the rows a window shows first,
-    // may show before its entries are read (a second read of the folder), and when that
-    // read starts: at once, or once the browser has painted the names (a start-up, where
-    // every processor serves that paint); or whether the folder is read once, whole.
+    // A large folder's names, with the statuses of the rows a window shows first, show
+    // before its entries are read (a second read of the folder); that read starts at
+    // once, or once the browser has painted the names (a start-up, where every
+    // processor serves that paint).
     enum class NamesFirst
     {
         WhenLarge,
-        UntilPainted,
-        Never
+        UntilPainted
     };
     // Lists the folder again: at once from the cache when it holds it (else empty unless
     // the selection is kept), then afresh in the background.

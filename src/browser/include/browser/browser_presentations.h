@@ -12,7 +12,7 @@ namespace Browser {
 
 class FileBrowserView;
 
-// The sheets a browser shows that later parts of the application draw: the
+// The sheets a browser shows that other modules of the application draw: the
 // information panel, the comparison of two items, batch rename, rename and file from
 // contents, and the Git commit sheet. Each is bound to one field of the browser
 // (FileBrowserView::infoItem() and its siblings): setting the field opens it, closing
@@ -45,7 +45,7 @@ using Presenter =
 
 using BrowserPresenters = QHash<Presentation, Presenter>;
 
-// The analysis panels of scoped tabs, made by later parts: the folder sizes of a tab with
+// The analysis panels of scoped tabs, made by the commands module: the folder sizes of a tab with
 // a folder-size scope, shown in place of the listing whatever folder it shows, and the
 // header of the duplicate report of a tab with a duplicate scope, shown above the list
 // table while the tab shows its scope folder (the table then lists the duplicates).
