@@ -156,7 +156,7 @@ file(GLOB vel_translation_tables CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/localizations/*.json)
 # The glossary and the collected pairs of English and Japanese texts serve the checks
 # only; they are not tables the program reads.
-list(FILTER vel_translation_tables EXCLUDE REGEX "/_(glossary|pairs)\.json$")
+list(FILTER vel_translation_tables EXCLUDE REGEX "/_(glossary|pairs)\\.json$")
 qt_add_resources(vel_core vel_localizations
     PREFIX /Localizations
     BASE ${CMAKE_SOURCE_DIR}/resources/localizations

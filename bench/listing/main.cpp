@@ -102,8 +102,10 @@ bool sameLines(const Contender &a, const Contender &b)
 }
 
 // Alternating whole-process rounds of Velmora and find; prints wall, processor time and
-// peak memory, each as the spread of the per-round ratio Velmora / find.
-void compareProcesses(const char *title, const Contender &velmora, const Contender &find, int pairs)
+// peak memory, each as the spread of the per-round ratio Velmora / find. The goal is
+// printed only where both sides have the same processors to use: one.
+void compareProcesses(const char *title, const Contender &velmora, const Contender &find, int pairs,
+                      bool goal)
 {
     std::vector<Bench::ProcessRun> ours;
     std::vector<Bench::ProcessRun> theirs;
@@ -147,10 +149,10 @@ void compareProcesses(const char *title, const Contender &velmora, const Contend
                 {"processor time", &Bench::ProcessRun::cpuMs, "ms"},
                 {"peak memory", &Bench::ProcessRun::peakMiB, "MiB"}};
     for (const auto &row : rows)
-        std::printf("  %-18s %-3s %9.1f %9.1f   %s%s\n", row.name, row.unit,
-                    medianOf(ours, row.field), medianOf(theirs, row.field),
-                    Bench::spreadText(pairsOf(row.field).ratio()).constData(),
-                    row.field == &Bench::ProcessRun::wallMs ? "   (goal: at most 1.00)" : "");
+        std::printf(
+            "  %-18s %-3s %9.1f %9.1f   %s%s\n", row.name, row.unit, medianOf(ours, row.field),
+            medianOf(theirs, row.field), Bench::spreadText(pairsOf(row.field).ratio()).constData(),
+            goal && row.field == &Bench::ProcessRun::wallMs ? "   (goal: at most 1.00)" : "");
     std::printf("  load average: %s\n", Bench::loadAverage().constData());
 }
 
@@ -247,13 +249,15 @@ int main(int argc, char **argv)
     const int all = Bench::unpinProcessors();
     Bench::pinProcessors(1);
     compareFirstListing(velmora, pairs);
-    Bench::pinProcessors(2);
-    compareProcesses("whole process on two processors (find uses one)", velmora, find, pairs);
+    compareProcesses("whole process on one processor", velmora, find, pairs, true);
+    if (Bench::pinProcessors(2) == 2)
+        compareProcesses("whole process on two processors (find uses one)", velmora, find, pairs,
+                         false);
     Bench::unpinProcessors();
     compareProcesses(QByteArray("whole process on all " + QByteArray::number(all) +
                                 " processors (find uses one)")
                          .constData(),
-                     velmora, find, pairs);
+                     velmora, find, pairs, false);
 
     // In process, on one thread of the pool: the listing against the floor.
     const auto fileSystem = Platform::makeLocalFileSystem();

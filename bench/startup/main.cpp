@@ -113,7 +113,7 @@ void printFigures(const Figures &figures)
                            [](const Bench::PaintReport &s) { return !s.ok; });
     };
     if (failed(figures.ours) || failed(figures.theirs))
-        std::printf("  some starts failed: their figures are zero\n");
+        std::printf("  some starts failed: their pairs are left out\n");
     std::printf("  %-18s %-3s %9s %9s   %-38s %s\n", "median", "", "velmora", "bare Qt",
                 "velmora / bare per round: min/med/max", "goal (median)");
     const struct
@@ -128,6 +128,9 @@ void printFigures(const Figures &figures)
     for (const auto &row : rows) {
         Bench::Pairs p;
         for (size_t i = 0; i < figures.ours.size(); ++i) {
+            // A failed start has no figures: its zero would read as the best round.
+            if (!figures.ours[i].ok || !figures.theirs[i].ok)
+                continue;
             p.a.push_back(figures.ours[i].*row.field);
             p.b.push_back(figures.theirs[i].*row.field);
         }

@@ -352,7 +352,6 @@ void TestBrowser::dropOnAColumnsEmptyPartMovesIntoItsFolder()
     QVERIFY(!f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
 }
 
-VEL_TEST_MAIN(TestBrowser)
 // The duplicate report is the browser's own list: its rows are selected and trashed like
 // any others, and a group left with one file leaves the report.
 void TestBrowser::aDuplicateTrashedFromTheReportLeavesIt()
@@ -375,7 +374,8 @@ void TestBrowser::aDuplicateTrashedFromTheReportLeavesIt()
         return shown;
     };
     QTRY_COMPARE(names(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}));
-    QVERIFY(window->findChild<QWidget *>(QStringLiteral("duplicatePanel"))->isVisible());
+    const auto *panel = window->findChild<QWidget *>(QStringLiteral("duplicatePanel"));
+    QVERIFY(panel && panel->isVisible());
 
     table->selectRow(1);
     table->setFocus();
@@ -385,4 +385,5 @@ void TestBrowser::aDuplicateTrashedFromTheReportLeavesIt()
     QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
 }
 
+VEL_TEST_MAIN(TestBrowser)
 #include "test_browser.moc"
