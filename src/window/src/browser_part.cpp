@@ -16,6 +16,7 @@
 #include "core/sibling_app.h"
 #include "core/thumbnail_maker.h"
 #include "core/thumbnailer.h"
+#include "platform/file_system.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
 #include "sidebar/directory_store.h"
