@@ -95,10 +95,7 @@ function(vel_loaded_module target)
         set_property(SOURCE ${source} TARGET_DIRECTORY ${L_USER} APPEND PROPERTY
             COMPILE_DEFINITIONS ${L_DEFINE}="$<TARGET_FILE:${target}>")
     endforeach()
-    # The fuzz build makes only the fuzz targets, which load no module.
-    if(NOT VELMORA_BUILD_FUZZ)
-        add_dependencies(${L_USER} ${target})
-    endif()
+    add_dependencies(${L_USER} ${target})
 endfunction()
 
 vel_loaded_module(velmora_pdf FILE velmora-pdf USER vel_core
@@ -117,23 +114,21 @@ vel_loaded_module(velmora_exif FILE velmora-exif USER vel_core
     INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/core/include
     LIBS Qt6::Core PkgConfig::EXIV2
     DEFINE VELMORA_EXIF_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/exif_container.cpp)
-# qpdf's headers do not compile with clang 14 against libstdc++ 12 in C++20 (a vector
-# of a type still incomplete), so the clang build, which makes only the fuzz targets,
-# has no PDF combining module and combines no PDFs.
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    vel_loaded_module(velmora_combine FILE velmora-combine USER vel_core
-        SOURCES ${CMAKE_SOURCE_DIR}/src/core/combine/pdf_combine_document.cpp
-            ${CMAKE_SOURCE_DIR}/src/platform/linux/native_file.cpp
-        INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/platform/include
-        LIBS PkgConfig::QPDF
-        DEFINE VELMORA_COMBINE_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp)
-else()
-    set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp TARGET_DIRECTORY vel_core
-        APPEND PROPERTY COMPILE_DEFINITIONS VELMORA_COMBINE_MODULE="")
+vel_loaded_module(velmora_combine FILE velmora-combine USER vel_core
+    SOURCES ${CMAKE_SOURCE_DIR}/src/core/combine/pdf_combine_document.cpp
+        ${CMAKE_SOURCE_DIR}/src/platform/linux/native_file.cpp
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/platform/include
+    LIBS PkgConfig::QPDF
+    DEFINE VELMORA_COMBINE_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp)
+# qpdf's headers do not compile with clang 14 against libstdc++ 12 in C++20 (a vector of
+# a type still incomplete); the source that includes them needs nothing newer than C++17.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/combine/pdf_combine_document.cpp
+        TARGET_DIRECTORY velmora_combine APPEND PROPERTY COMPILE_OPTIONS -std=c++17)
 endif()
 # The tests read the combined PDFs and make HEIC pictures of their own.
 if(TARGET core_tests)
-    target_link_libraries(core_tests PRIVATE PkgConfig::QPDF)
+    target_link_libraries(core_tests PRIVATE PkgConfig::POPPLER)
 endif()
 if(TARGET tools_tests)
     target_link_libraries(tools_tests PRIVATE PkgConfig::HEIF)

@@ -107,7 +107,6 @@ void TestWindowGeometry::settingsWindowOpensCentredOnScreen_data()
     QTest::addColumn<QRect>("over");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("frame");
-    const QRect screen(0, 0, 1600, 1000);
     QTest::newRow("centred on its window")
         << QRect(200, 100, 1200, 760) << QSize(520, 360) << QRect(540, 300, 520, 360);
     QTest::newRow("window low on the screen: moved up")

@@ -6,9 +6,12 @@
 #include "app/browser_tabs_model.h"
 #include "browser/file_browser_view.h"
 #include "core/file_list_cache.h"
+#include "core/file_ops.h"
 #include "core/notification_center.h"
 #include "core/search_folding.h"
 #include "core/smart_folders_store.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_trash.h"
 #include "testsupport/temp_settings.h"
 
 #include <QHash>
@@ -92,11 +95,16 @@ struct Fixture
     Browser::BrowserPresenters presenters;
     Browser::QuickLookPort quickLook;
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
+    // File operations on an empty file system of their own, which "disk" does not show.
+    Platform::FakeFileSystem fileSystem;
+    Platform::FakeTrash trash;
+    Core::FileOps fileOps{{fileSystem, trash}};
 
     Browser::BrowserServices services()
     {
         Browser::BrowserServices s;
         s.center = &center;
+        s.fileOps = &fileOps;
         s.defaults = &settings.defaults;
         s.cache = &cache;
         s.smartFolders = smartFolders;

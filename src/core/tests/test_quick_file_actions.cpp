@@ -17,8 +17,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <poppler/qt6/poppler-qt6.h>
 
 #include <sys/stat.h>
 
@@ -84,11 +83,10 @@ QByteArray pdfOfPages(const QList<QPageSize::PageSizeId> &sizes)
 // The width of each page's media box, in points.
 QList<int> pageWidths(const QString &path)
 {
-    QPDF document;
-    document.processFile(QFile::encodeName(path).constData());
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     QList<int> widths;
-    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(document).getAllPages())
-        widths.append(qRound(page.getMediaBox().getArrayItem(2).getNumericValue()));
+    for (int i = 0; document && i < document->numPages(); ++i)
+        widths.append(qRound(document->page(i)->pageSizeF().width()));
     return widths;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/heap_growth.h"
 #include "platform/helper_process.h"
+#include "platform/sanitized_build.h"
 
 #include <QFile>
 
@@ -43,8 +44,8 @@ QString textOf(int descriptor, const QString &extension,
 
 int main()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer's shadow memory alone is far beyond any sane limit.
+#ifdef VEL_SANITIZED_BUILD
+    // The sanitizer's shadow memory alone is far beyond any sane limit.
     Platform::confineHelper(0);
 #else
     Platform::confineHelper(addressSpace);

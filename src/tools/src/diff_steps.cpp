@@ -1,6 +1,7 @@
 #include "tools/diff_script.h"
 
 #include "platform/native_memory.h"
+#include "platform/sanitized_build.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,13 +19,6 @@ constexpr std::size_t wordBits = 64;
 // Under the address and thread sanitizers the loader would pick a form for the function
 // below before the sanitizer's run-time is ready, which ends the program before main:
 // those builds keep the portable form only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VEL_SANITIZED_BUILD
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VEL_SANITIZED_BUILD
-#endif
-#endif
 #ifdef VEL_SANITIZED_BUILD
 #define VEL_POPCOUNT_CLONES
 #else

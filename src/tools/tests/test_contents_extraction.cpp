@@ -23,7 +23,7 @@ namespace Contents = Tools::Contents;
 
 namespace {
 
-const QList<Contents::RecognizedLine> recognised = {{u"recognised"_s, 10}};
+const QList<Contents::RecognizedLine> recognisedLines = {{u"recognised"_s, 10}};
 
 QByteArray bytesOf(const QString &path)
 {
@@ -77,7 +77,7 @@ private Q_SLOTS:
             pages << u"Chapter number %1\nof the long document"_s.arg(i);
         const QString path = tree.path(u"long.pdf"_s);
         ContentFixture::writeTextPdf(path, pages);
-        FakeRecognizer recognizer(recognised);
+        FakeRecognizer recognizer(recognisedLines);
         const QString text = Contents::extractText(bytesOf(path), u"pdf"_s, recognizer);
         QCOMPARE(text, u"Chapter number 1\nof the long document\n"
                        u"Chapter number 2\nof the long document\n"_s);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         TestSupport::TempTree tree;
         const QString path = tree.path(u"s.pdf"_s);
         ContentFixture::writeTextPdf(path, {layer}, QPageSize(QSizeF(800, 1000), QPageSize::Point));
-        FakeRecognizer recognizer(::recognised);
+        FakeRecognizer recognizer(recognisedLines);
         const QString text = Contents::extractText(bytesOf(path), u"pdf"_s, recognizer);
         if (recognised) {
             QCOMPARE(text, u"recognised"_s);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         const QString path = tree.path(u"poster.pdf"_s);
         ContentFixture::writeTextPdf(path, {u"Page 1"_s},
                                      QPageSize(QSizeF(4000, 4000), QPageSize::Point));
-        FakeRecognizer recognizer(recognised);
+        FakeRecognizer recognizer(recognisedLines);
         QCOMPARE(Contents::extractText(bytesOf(path), u"pdf"_s, recognizer), u"recognised"_s);
         QCOMPARE(recognizer.images().size(), 1);
         const QSize drawn = recognizer.images().first();
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, declared);
         QFETCH(bool, decoded);
-        FakeRecognizer recognizer(recognised);
+        FakeRecognizer recognizer(recognisedLines);
         QCOMPARE(Contents::extractText(bytes, extension, recognizer),
                  decoded ? u"recognised"_s : QString());
         const QList<QSize> images = recognizer.images();
@@ -289,7 +289,7 @@ private Q_SLOTS:
         const QString path = tree.path(u"photo.heic"_s);
         if (!writeHeic(path, QSize(320, 240)))
             QSKIP("libheif has no HEVC encoder here to make the photo with");
-        FakeRecognizer recognizer(recognised);
+        FakeRecognizer recognizer(recognisedLines);
         QCOMPARE(Contents::extractText(bytesOf(path), u"heic"_s, recognizer), u"recognised"_s);
         QCOMPARE(recognizer.images(), (QList<QSize>{QSize(320, 240)}));
     }

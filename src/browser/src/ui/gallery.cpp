@@ -168,8 +168,8 @@ Gallery::Gallery(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *pa
     const int cell = stripThumbnailSize + 2 * stripPadding;
     m_strip->setContentsMargins(stripInset - stripSpacing / 2, 0, stripInset - stripSpacing / 2, 0);
     m_strip->setItemPainter(
-        [this, strip = m_strip, cell](QPainter &painter, const QRect &slot,
-                                      const Core::FileItem &item, bool selected) {
+        [this, strip = m_strip](QPainter &painter, const QRect &slot, const Core::FileItem &item,
+                                bool selected) {
             // A list view stretches its items over the strip's height; draw the square.
             QRect rect(0, 0, cell, cell);
             rect.moveCenter(slot.center());

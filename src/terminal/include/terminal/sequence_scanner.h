@@ -58,7 +58,7 @@ struct WidthCorrection
     char32_t code;
     int width;
 
-    friend bool operator<(const WidthCorrection &a, char32_t code) { return a.code < code; }
+    friend bool operator<(const WidthCorrection &a, char32_t b) { return a.code < b; }
 };
 
 // Reads the output stream ahead of the parser library. The library loses the start of
