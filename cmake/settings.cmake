@@ -22,6 +22,11 @@ if(VELMORA_SANITIZERS)
         -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(vel_settings INTERFACE -fsanitize=${sanitizers})
 endif()
+# The linker of every program and module: lld links the many test programs, benchmarks
+# and sanitizer-instrumented modules several times quicker than the default linker.
+if(VELMORA_LINKER)
+    add_link_options(-fuse-ld=${VELMORA_LINKER})
+endif()
 target_compile_definitions(vel_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_FOREACH
