@@ -272,6 +272,11 @@ function(vel_precompile_headers target)
             QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
         target_link_libraries(${provider} PRIVATE ${libraries})
         target_precompile_headers(${provider} PRIVATE ${headers})
+        # Clang stamps a header with the time it was made, so that every build would make
+        # one of its own and the compiler cache could reuse nothing compiled with it.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            target_compile_options(${provider} PRIVATE -Xclang -fno-pch-timestamp)
+        endif()
     endif()
     target_precompile_headers(${target} REUSE_FROM ${provider})
 endfunction()
