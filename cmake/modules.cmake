@@ -16,17 +16,19 @@ vel_pkg(TESSERACT tesseract)
 vel_pkg(HEIF libheif)
 vel_pkg(ARCHIVE libarchive)
 vel_pkg(QPDF libqpdf)
+vel_pkg(ZLIB zlib)
 
 vel_module(platform        DIR src/platform MOC_PER_CLASS
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
 # Core loads libexif, libarchive and libcrypto itself on first use; they are named here
 # for their headers (and the tests), and the program's --as-needed leaves them out.
-# Platform is public because core's result type is the platform's.
+# zlib reads the compressed text of PNG files with a bound; the toolkit loads it at
+# every start anyway. Platform is public because core's result type is the platform's.
 vel_module(core            DIR src/core MOC_PER_CLASS PUBLIC_DEPS platform
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Concurrent Qt6::Svg PkgConfig::EXIF PkgConfig::ICU
-        PkgConfig::ARCHIVE PkgConfig::LIBCRYPTO)
+        PkgConfig::ARCHIVE PkgConfig::LIBCRYPTO PkgConfig::ZLIB)
 # The metadata tests make their HEIC photo with libheif's encoder.
 if(TARGET core_tests)
     target_link_libraries(core_tests PRIVATE PkgConfig::HEIF)
