@@ -1,5 +1,7 @@
 #include "picture_cost.h"
 
+#include "png_chunks.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -148,7 +150,59 @@ double pngCost(QIODevice &device, QSize declared)
     return full * (depth == 16 ? 16 : 6);
 }
 
+// libpng refuses a chunk, and an inflated text entry, longer than its limit of 8,000,000
+// bytes for one allocation; no entry holds more.
+constexpr qint64 longestPngEntry = 8'000'000;
+// The toolkit keeps each entry as libpng hands it over, as a copy in UTF-16, a simplified
+// copy of that and a part of a description of all entries: about six bytes a byte of
+// text (measured with entries of a megabyte and more).
+constexpr qint64 bytesPerTextByte = 6;
+
+// The bytes of text a text chunk gives the reader, counted up to a little past `limit`.
+qint64 pngTextLength(PngChunkWalk &walk, const PngChunk &chunk, qint64 limit)
+{
+    if (chunk.type == "tEXt")
+        return chunk.length;
+    const std::optional<QByteArray> data = walk.data(quint32(longestPngEntry));
+    const qsizetype keyEnd = data ? data->indexOf('\0') : -1;
+    if (keyEnd < 0)
+        return 0;                     // refused by libpng before anything is inflated
+    qsizetype textStart = keyEnd + 2; // zTXt: the key, its end and the compression method
+    if (chunk.type == "iTXt") {
+        // The key, a compression flag and method, a language tag, a translated key.
+        const bool compressed = keyEnd + 1 < data->size() && data->at(keyEnd + 1) != 0;
+        const qsizetype language = data->indexOf('\0', keyEnd + 3);
+        const qsizetype translated = language < 0 ? -1 : data->indexOf('\0', language + 1);
+        if (translated < 0)
+            return 0;
+        if (!compressed)
+            return data->size() - translated - 1;
+        textStart = translated + 1;
+    }
+    if (textStart > data->size())
+        return 0;
+    return inflatedLength(QByteArrayView(*data).sliced(textStart), limit);
+}
+
 } // namespace
+
+qint64 pngTextCost(QIODevice &device, qint64 limit)
+{
+    const PositionKeeper keeper(device);
+    if (!device.seek(0))
+        return std::numeric_limits<qint64>::max();
+    PngChunkWalk walk(device);
+    const qint64 textLimit = limit / bytesPerTextByte;
+    qint64 text = 0;
+    while (text <= textLimit) {
+        const std::optional<PngChunk> chunk = walk.next();
+        if (!chunk)
+            break;
+        if (chunk->type == "tEXt" || chunk->type == "zTXt" || chunk->type == "iTXt")
+            text += std::min(pngTextLength(walk, *chunk, textLimit - text), longestPngEntry);
+    }
+    return text * bytesPerTextByte;
+}
 
 qint64 decodingCost(QIODevice &device, const QByteArray &format, QSize declared, QSize scaled)
 {

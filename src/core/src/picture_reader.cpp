@@ -50,6 +50,10 @@ Result<QImage> readPicture(QIODevice &device, const PictureBudget &budget)
         return fail(QStringLiteral("not a picture"));
     if (format.startsWith("svg") && device.size() > largestDrawingBytes)
         return fail(QStringLiteral("the drawing is too large"));
+    // Asking the toolkit for the size already reads a PNG's text entries.
+    const qint64 text = format == "png" ? Detail::pngTextCost(device, budget.memory) : 0;
+    if (text > budget.memory)
+        return fail(QStringLiteral("the picture is too large to decode"));
     QImageReader reader(&device, format);
     // The toolkit's own check, for what a decoder allocates in one piece.
     reader.setAllocationLimit(int(std::clamp<qint64>(budget.memory >> 20, 1, 1 << 20)));
@@ -58,7 +62,7 @@ Result<QImage> readPicture(QIODevice &device, const PictureBudget &budget)
     if (!full.isValid() || full.isEmpty())
         return fail(QStringLiteral("not a picture"));
     const QSize scaled = fittedPictureSize(full, budget);
-    if (Detail::decodingCost(device, reader.format(), full, scaled) > budget.memory)
+    if (Detail::decodingCost(device, reader.format(), full, scaled) > budget.memory - text)
         return fail(QStringLiteral("the picture is too large to decode"));
     // One-bit pictures are read whole (a bit a pixel) and scaled afterwards: the
     // toolkit's scaled read of them drops their palette and gives black noise.

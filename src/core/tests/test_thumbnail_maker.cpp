@@ -24,8 +24,13 @@
 using namespace Core;
 using namespace Qt::StringLiterals;
 using TestSupport::blankPng;
+using TestSupport::ChunkPlace;
+using TestSupport::compressedTextBomb;
 using TestSupport::jpegDeclaring;
 using TestSupport::PngColour;
+using TestSupport::PngText;
+using TestSupport::pngTextChunk;
+using TestSupport::withPngChunks;
 
 namespace {
 
@@ -229,6 +234,18 @@ void TestThumbnailMaker::pictureBombsAreRefusedBeforeDecoding_data()
         << blankPng(QSize(7000, 7000), PngColour::Grey, false) << false;
     QTest::newRow("interlaced PNG 7,000 x 7,000 is read whole")
         << blankPng(QSize(7000, 7000), PngColour::Rgb, true) << false;
+    // The toolkit inflates and copies every text entry before the first pixel, and those
+    // after the picture data before handing it over.
+    const QByteArray picture = blankPng(QSize(300, 300), PngColour::Rgb, false);
+    const QByteArray bomb = compressedTextBomb(20, 7'900'000);
+    QTest::newRow("PNG of 150 KB whose text inflates to 158 MB before its picture")
+        << withPngChunks(picture, bomb) << false;
+    QTest::newRow("PNG of 150 KB whose text inflates to 158 MB after its picture")
+        << withPngChunks(picture, bomb, ChunkPlace::AfterPicture) << false;
+    QTest::newRow("PNG with a few kilobytes of text")
+        << withPngChunks(picture, pngTextChunk("Comment", QByteArray(4000, 'c'), PngText::Plain) +
+                                      compressedTextBomb(2, 100'000))
+        << true;
 }
 
 void TestThumbnailMaker::pictureBombsAreRefusedBeforeDecoding()

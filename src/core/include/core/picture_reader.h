@@ -14,8 +14,9 @@ namespace Core {
 // What decoding one picture may cost. The picture given is at most `edge` pixels on
 // either side and at most `pixels` pixels in all (a larger one is scaled down to fit,
 // keeping its shape), and the decoders may hold at most `memory` bytes meanwhile, judged
-// from the file's header before anything is decoded, so that a small file that claims a
-// huge picture is refused.
+// from the file's header (and a PNG's text entries) before anything is decoded, so that
+// a small file that claims a huge picture, or that carries text inflating to gigabytes,
+// is refused.
 struct PictureBudget
 {
     int edge = std::numeric_limits<int>::max();

@@ -142,4 +142,57 @@ inline QByteArray blankPng(QSize size, PngColour colour, bool interlaced)
            pngChunk("IDAT", zlibZeros(raw)) + pngChunk("IEND", {});
 }
 
+// A text chunk of a PNG: plain (tEXt), compressed (zTXt) or international (iTXt, its
+// text compressed or not).
+enum class PngText
+{
+    Plain,
+    Compressed,
+    International,
+    InternationalCompressed
+};
+
+inline QByteArray pngTextChunk(const QByteArray &key, const QByteArray &value, PngText kind)
+{
+    // The toolkit's compression, without the length it puts in front.
+    const auto compressed = [&] { return qCompress(value, 9).mid(4); };
+    switch (kind) {
+    case PngText::Plain:
+        return pngChunk("tEXt", key + '\0' + value);
+    case PngText::Compressed:
+        return pngChunk("zTXt", key + QByteArray(2, '\0') + compressed());
+    case PngText::International:
+        return pngChunk("iTXt", key + QByteArray(5, '\0') + value);
+    case PngText::InternationalCompressed:
+        return pngChunk("iTXt", key + QByteArray("\0\1\0\0\0", 5) + compressed());
+    }
+    return {};
+}
+
+// `count` compressed text chunks that each inflate to `inflated` bytes, a few kilobytes
+// apiece: what a planted file uses to cost a reader gigabytes.
+inline QByteArray compressedTextBomb(int count, qsizetype inflated)
+{
+    const QByteArray stream = qCompress(QByteArray(inflated, 'x'), 9).mid(4);
+    QByteArray chunks;
+    for (int i = 0; i < count; ++i)
+        chunks +=
+            pngChunk("zTXt", "Comment " + QByteArray::number(i) + QByteArray(2, '\0') + stream);
+    return chunks;
+}
+
+// `png` with `chunks` right after its header chunk, or right before its end chunk.
+enum class ChunkPlace
+{
+    BeforePicture,
+    AfterPicture
+};
+
+inline QByteArray withPngChunks(const QByteArray &png, const QByteArray &chunks,
+                                ChunkPlace place = ChunkPlace::BeforePicture)
+{
+    const qsizetype at = place == ChunkPlace::BeforePicture ? 8 + 25 : png.size() - 12;
+    return png.left(at) + chunks + png.mid(at);
+}
+
 } // namespace TestSupport
