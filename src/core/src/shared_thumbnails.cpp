@@ -3,6 +3,8 @@
 #include "core/picture_reader.h"
 #include "core/url_path.h"
 
+#include "png_chunks.h"
+
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
@@ -15,7 +17,6 @@
 #include <QHash>
 #include <QImageWriter>
 #include <QStandardPaths>
-#include <QtEndian>
 
 #include <array>
 #include <cerrno>
@@ -42,97 +43,117 @@ QString entryName(const QByteArray &uri)
            QStringLiteral(".png");
 }
 
-// A zlib stream of a PNG text entry, which is never large in a thumbnail.
-QByteArray inflateText(QByteArrayView compressed)
-{
-    QByteArray framed("\x00\x00\x10\x00", 4); // the size the toolkit's inflater starts with
-    framed.append(compressed.data(), compressed.size());
-    return qUncompress(framed);
-}
+// The keys of the standard that tell which version of which file an entry was made of.
+const QByteArray uriKey = QByteArrayLiteral("Thumb::URI");
+const QByteArray modifiedKey = QByteArrayLiteral("Thumb::MTime");
+const QByteArray sizeKey = QByteArrayLiteral("Thumb::Size");
 
-// The value of a tEXt, zTXt or iTXt chunk's data, with its keyword.
-std::optional<std::pair<QByteArray, QByteArray>> textEntry(const QByteArray &type,
-                                                           const QByteArray &data)
+// An entry carries a handful of chunks before its picture; one with far more, or with a
+// text chunk longer than a link can be, is damaged or planted, and is read no further.
+constexpr int chunksBeforePicture = 64;
+constexpr quint32 longestTextChunk = 64 * 1024;
+// The longest value of the keys read: a link to a path of the system's longest (4096
+// bytes, each percent-encoded as three), or a number.
+constexpr qsizetype longestValue = 16 * 1024;
+
+// The value of a tEXt, zTXt or iTXt chunk's data whose key ends at `keyEnd`, when it is
+// whole and at most longestValue bytes long once inflated.
+std::optional<QByteArray> textValue(const QByteArray &type, const QByteArray &data,
+                                    qsizetype keyEnd)
 {
-    const qsizetype split = data.indexOf('\0');
-    if (split <= 0)
-        return std::nullopt;
-    const QByteArray key = data.left(split);
+    const QByteArrayView view(data);
     if (type == "tEXt")
-        return std::pair(key, data.mid(split + 1));
+        return data.mid(keyEnd + 1);
     if (type == "zTXt") {
-        if (split + 2 > data.size())
+        // The compression method, always 0 (deflate), then the stream.
+        if (keyEnd + 2 > data.size() || data.at(keyEnd + 1) != 0)
             return std::nullopt;
-        return std::pair(key, inflateText(QByteArrayView(data).sliced(split + 2)));
+        return Detail::inflateAtMost(view.sliced(keyEnd + 2), longestValue);
     }
-    // iTXt: compression flag and method, then a language tag and a translated keyword.
-    const qsizetype language = data.indexOf('\0', split + 3);
+    // iTXt: a compression flag and method, a language tag and a translated key.
+    const qsizetype language = data.indexOf('\0', keyEnd + 3);
     const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
     if (translated < 0)
         return std::nullopt;
-    const QByteArrayView text = QByteArrayView(data).sliced(translated + 1);
-    return std::pair(key, data.at(split + 1) ? inflateText(text) : text.toByteArray());
+    const QByteArrayView text = view.sliced(translated + 1);
+    if (data.at(keyEnd + 1) == 0)
+        return text.toByteArray();
+    return Detail::inflateAtMost(text, longestValue);
 }
 
-// The text entries of a PNG file up to its picture data (where thumbnails keep them).
-// The toolkit's reader splits keys at colons, and the keys here contain "::".
-QHash<QByteArray, QByteArray> pngTextEntries(QIODevice &device)
+// The values of the standard's version keys that an entry carries before its picture (where
+// thumbnails keep them), each key at most once; none for an entry that is no PNG, is
+// damaged, or goes past the bounds above. Other chunks are skipped unread, so a planted
+// entry costs no more than its length. The toolkit's reader would inflate every text
+// chunk, and split keys at colons, which these keys contain.
+std::optional<QHash<QByteArray, QByteArray>> versionEntries(QIODevice &device)
 {
+    Detail::PngChunkWalk walk(device);
     QHash<QByteArray, QByteArray> entries;
-    if (device.read(8) != QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
-        return entries;
-    // Thumbnails carry a few short entries; a damaged length must not make us read on.
-    constexpr quint32 longestChunk = 64 * 1024;
-    for (;;) {
-        const QByteArray header = device.read(8);
-        if (header.size() != 8)
+    for (int i = 0; i < chunksBeforePicture; ++i) {
+        const std::optional<Detail::PngChunk> chunk = walk.next();
+        if (!chunk)
+            return std::nullopt;
+        if (chunk->isPictureData())
             return entries;
-        const quint32 length = qFromBigEndian<quint32>(header.constData());
-        const QByteArray type = header.mid(4, 4);
-        if (type == "IDAT" || type == "IEND" || length > longestChunk)
-            return entries;
-        const QByteArray data = device.read(length);
-        if (quint32(data.size()) != length || !device.skip(4)) // the checksum
-            return entries;
-        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-            if (const auto entry = textEntry(type, data))
-                entries.insert(entry->first, entry->second);
-        }
+        if (chunk->type != "tEXt" && chunk->type != "zTXt" && chunk->type != "iTXt")
+            continue;
+        const std::optional<QByteArray> data = walk.data(longestTextChunk);
+        if (!data)
+            return std::nullopt;
+        const QByteArray key = data->left(std::max<qsizetype>(data->indexOf('\0'), 0));
+        if (key != uriKey && key != modifiedKey && key != sizeKey)
+            continue;
+        const std::optional<QByteArray> value = textValue(chunk->type, *data, key.size());
+        if (!value || entries.contains(key))
+            return std::nullopt;
+        entries.insert(key, *value);
     }
+    return std::nullopt;
+}
+
+// Whether the entries name this version of the file. The size is optional, as in the
+// standard, and checked when present, as other readers do.
+bool recordsVersion(const QHash<QByteArray, QByteArray> &entries, const QByteArray &uri,
+                    const SharedVersion &version)
+{
+    return entries.value(uriKey) == uri &&
+           entries.value(modifiedKey) == QByteArray::number(version.modifiedSeconds) &&
+           (!entries.contains(sizeKey) ||
+            entries.value(sizeKey) == QByteArray::number(version.bytes));
 }
 
 // The entry at `file`, open and wound back to its start, when it records this version of
 // the file.
 std::unique_ptr<QFile> freshEntry(Platform::FileSystem &fileSystem, const QString &file,
-                                  const QByteArray &uri, qint64 modifiedSeconds)
+                                  const QByteArray &uri, const SharedVersion &version)
 {
     auto entry = Platform::openRegularQFile(fileSystem, file);
     if (!entry)
         return nullptr;
-    const QHash<QByteArray, QByteArray> text = pngTextEntries(*entry);
-    if (text.value("Thumb::URI") != uri ||
-        text.value("Thumb::MTime") != QByteArray::number(modifiedSeconds) || !entry->seek(0))
+    const std::optional<QHash<QByteArray, QByteArray>> entries = versionEntries(*entry);
+    if (!entries || !recordsVersion(*entries, uri, version) || !entry->seek(0))
         return nullptr;
     return entry;
 }
 
-std::optional<qint64> modifiedSecondsOf(Platform::FileSystem &fileSystem, const QString &path)
+std::optional<SharedVersion> versionOf(Platform::FileSystem &fileSystem, const QString &path)
 {
     Platform::EntryStatus status;
     if (fileSystem.status(path, Platform::Links::Follow, status) != 0 || !status.isRegularFile())
         return std::nullopt;
-    return status.modified / 1'000'000'000;
+    return SharedVersion::of(status);
 }
 
 // Shared thumbnails are small; this only guards against a damaged one.
 constexpr qint64 sharedThumbnailBudget = qint64(64) << 20;
 
 void writeEntry(const QString &cacheFolder, const QString &folder, const QString &path,
-                qint64 modifiedSeconds, QImage picture)
+                const SharedVersion &version, QImage picture)
 {
     const QByteArray uri = sharedThumbnailUri(path);
     picture.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
-    picture.setText(QStringLiteral("Thumb::MTime"), QString::number(modifiedSeconds));
+    picture.setText(QStringLiteral("Thumb::MTime"), QString::number(version.modifiedSeconds));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -170,12 +191,17 @@ QByteArray sharedThumbnailUri(const QString &path)
            Platform::PathCodec::encode(path).toPercentEncoding(kept, {}, '%');
 }
 
+SharedVersion SharedVersion::of(const Platform::EntryStatus &status)
+{
+    return {status.modified / 1'000'000'000, status.size};
+}
+
 Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QString &cacheFolder,
                                    const QString &path, int edge)
 {
     // The file's status, not the file: reading a shared thumbnail never opens the file.
-    const std::optional<qint64> modified = modifiedSecondsOf(fileSystem, path);
-    if (!modified)
+    const std::optional<SharedVersion> version = versionOf(fileSystem, path);
+    if (!version)
         return fail(QStringLiteral("not a readable regular file"), errno);
     const QByteArray uri = sharedThumbnailUri(path);
     const QString name = entryName(uri);
@@ -185,7 +211,7 @@ Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QStri
         const auto entry = freshEntry(fileSystem,
                                       cacheFolder + QLatin1Char('/') + QLatin1String(size.folder) +
                                           QLatin1Char('/') + name,
-                                      uri, *modified);
+                                      uri, *version);
         if (!entry)
             continue;
         if (auto image = readPicture(
@@ -217,25 +243,26 @@ bool mayShareThumbnail(Platform::FileSystem &fileSystem, const SharedThumbnailPl
 }
 
 void writeSharedThumbnail(const QString &cacheFolder, SharedSize size, const QString &path,
-                          qint64 modifiedSeconds, const QImage &picture)
+                          const SharedVersion &version, const QImage &picture)
 {
     writeEntry(cacheFolder, cacheFolder + QLatin1Char('/') + QLatin1String(size.folder), path,
-               modifiedSeconds, fitPicture(picture, {size.edge}));
+               version, fitPicture(picture, {size.edge}));
 }
 
-void writeSharedFailure(const QString &cacheFolder, const QString &path, qint64 modifiedSeconds)
+void writeSharedFailure(const QString &cacheFolder, const QString &path,
+                        const SharedVersion &version)
 {
     QImage empty(1, 1, QImage::Format_ARGB32);
     empty.fill(Qt::transparent);
-    writeEntry(cacheFolder, failureFolder(cacheFolder), path, modifiedSeconds, empty);
+    writeEntry(cacheFolder, failureFolder(cacheFolder), path, version, empty);
 }
 
 bool hasSharedFailure(Platform::FileSystem &fileSystem, const QString &cacheFolder,
-                      const QString &path, qint64 modifiedSeconds)
+                      const QString &path, const SharedVersion &version)
 {
     const QByteArray uri = sharedThumbnailUri(path);
     return freshEntry(fileSystem, failureFolder(cacheFolder) + QLatin1Char('/') + entryName(uri),
-                      uri, modifiedSeconds) != nullptr;
+                      uri, version) != nullptr;
 }
 
 } // namespace Core

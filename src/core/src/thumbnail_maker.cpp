@@ -113,18 +113,18 @@ Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &pa
                        mayShareThumbnail(fileSystem, options.shared, path);
     if (!files)
         return makeFromFile(fileSystem, path, edge, options).image;
-    const qint64 modified = status.modified / 1'000'000'000;
-    if (hasSharedFailure(fileSystem, cache, path, modified))
+    const SharedVersion version = SharedVersion::of(status);
+    if (hasSharedFailure(fileSystem, cache, path, version))
         return fail(QStringLiteral("no thumbnail could be made of this version of the file"));
     const std::optional<SharedSize> size = sharedSizeFor(edge);
     Attempt made = makeFromFile(fileSystem, path, size ? size->edge : edge, options);
     if (!made.image) {
         if (made.damaged)
-            writeSharedFailure(cache, path, modified);
+            writeSharedFailure(cache, path, version);
         return made.image;
     }
     if (size)
-        writeSharedThumbnail(cache, *size, path, modified, *made.image);
+        writeSharedThumbnail(cache, *size, path, version, *made.image);
     return fitPicture(std::move(*made.image), {edge});
 }
 

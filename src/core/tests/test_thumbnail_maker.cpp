@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -178,6 +179,8 @@ private Q_SLOTS:
     void onlySharedPlacesGetFiled_data();
     void onlySharedPlacesGetFiled();
     void damagedPictureIsRecordedAsFailedOnce();
+    void plantedEntriesAreMadeAfresh_data();
+    void plantedEntriesAreMadeAfresh();
 };
 
 void TestThumbnailMaker::picturesAreScaledToFit_data()
@@ -515,6 +518,112 @@ void TestThumbnailMaker::damagedPictureIsRecordedAsFailedOnce()
     // What is no picture at all is not a failure to record.
     QVERIFY(!home.make(text, 64));
     QVERIFY(!QFile::exists(home.cache + u"/fail/"_s + failures.first() + u'/' + sharedName(text)));
+}
+
+// The entry an entry's rows describe: "link", "time" and "size" stand for the file's own
+// values, anything else is taken as it is.
+struct PlantedText
+{
+    QByteArray key;
+    QByteArray value;
+    PngText kind = PngText::Plain;
+};
+using PlantedTexts = QList<PlantedText>;
+Q_DECLARE_METATYPE(PlantedText)
+
+void TestThumbnailMaker::plantedEntriesAreMadeAfresh_data()
+{
+    QTest::addColumn<PlantedTexts>("texts");
+    QTest::addColumn<QByteArray>("before"); // more chunks before the picture
+    QTest::addColumn<QByteArray>("after");  // chunks after it
+    QTest::addColumn<bool>("bomb");         // a picture that claims 7,000 x 7,000 grey pixels
+    QTest::addColumn<bool>("fresh");
+    const PlantedTexts version = {{"Thumb::URI", "link"}, {"Thumb::MTime", "time"}};
+    QTest::newRow("link and time as plain text") << version << ""_ba
+                                                 << ""_ba << false << true;
+    QTest::newRow("link compressed, as the toolkit writes long ones")
+        << PlantedTexts{{"Thumb::URI", "link", PngText::Compressed}, {"Thumb::MTime", "time"}}
+        << ""_ba
+        << ""_ba << false << true;
+    QTest::newRow("link as international text")
+        << PlantedTexts{{"Thumb::URI", "link", PngText::InternationalCompressed},
+                        {"Thumb::MTime", "time", PngText::International}}
+        << ""_ba
+        << ""_ba << false << true;
+    QTest::newRow("the file's size") << version + PlantedTexts{{"Thumb::Size", "size"}} << ""_ba
+                                     << ""_ba << false << true;
+    QTest::newRow("another size than the file's")
+        << version + PlantedTexts{{"Thumb::Size", "1"}} << ""_ba
+        << ""_ba << false << false;
+    const QByteArray bomb = compressedTextBomb(20, 7'900'000);
+    QTest::newRow("comments inflating to 158 MB before the link")
+        << version << bomb << ""_ba << false << false;
+    QTest::newRow("comments inflating to 158 MB after the picture")
+        << version << ""_ba << bomb << false << false;
+    QTest::newRow("a link inflating past any link")
+        << PlantedTexts{{"Thumb::URI", "link" + QByteArray(8'000'000, '/'), PngText::Compressed},
+                        {"Thumb::MTime", "time"}}
+        << ""_ba
+        << ""_ba << false << false;
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i)
+        many += pngTextChunk("Thumb::X-Note" + QByteArray::number(i), "n", PngText::Plain);
+    QTest::newRow("a thousand text entries before the picture")
+        << version << many << ""_ba << false << false;
+    QTest::newRow("two links, the file's last")
+        << PlantedTexts{{"Thumb::URI", "file:///elsewhere"}} + version << ""_ba
+        << ""_ba << false << false;
+    QTest::newRow("a picture claiming 7,000 x 7,000 grey pixels") << version << ""_ba
+                                                                  << ""_ba << true << false;
+}
+
+// Another program's entry at the place of a file's thumbnail is used when it is whole and
+// fresh; a damaged or planted one costs no more than a thumbnail, and a new one is made
+// from the file and filed in its place.
+void TestThumbnailMaker::plantedEntriesAreMadeAfresh()
+{
+    QFETCH(PlantedTexts, texts);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, bomb);
+    QFETCH(bool, fresh);
+    SharingHome home;
+    const QString path =
+        writePicture(home.tree, u"Pictures/photo one.png"_s, QSize(400, 300), "png", Qt::red);
+    QByteArray png = bomb ? blankPng(QSize(7000, 7000), PngColour::Grey, false) : QByteArray();
+    if (!bomb) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage green(128, 96, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(&buffer, "png"));
+    }
+    QByteArray text;
+    for (const PlantedText &planted : texts) {
+        QByteArray value = planted.value;
+        if (value.startsWith("link"))
+            value.replace(0, 4, sharedThumbnailUri(path));
+        else if (value == "time")
+            value = QByteArray::number(mtimeOf(path));
+        else if (value == "size")
+            value = QByteArray::number(QFileInfo(path).size());
+        text += pngTextChunk(planted.key, value, planted.kind);
+    }
+    png = withPngChunks(withPngChunks(png, before + text), after, ChunkPlace::AfterPicture);
+    const QString entry = home.cache + u"/normal/"_s + sharedName(path);
+    QVERIFY(QDir().mkpath(home.cache + u"/normal"_s));
+    QCOMPARE(home.tree.file(u"cache/thumbnails/normal/"_s + sharedName(path), png), entry);
+
+    const auto thumb = home.make(path, 64);
+    QVERIFY(thumb);
+    const QRgb middle = thumb->pixel(thumb->width() / 2, thumb->height() / 2);
+    QCOMPARE(qGreen(middle) > 200, fresh);
+    QCOMPARE(qRed(middle) > 200, !fresh);
+    QCOMPARE(home.opens.value(path), fresh ? 0 : 1);
+    if (!fresh) {
+        QVERIFY(QFileInfo(entry).size() < 64 * 1024);
+        QVERIFY(readSharedThumbnail(home.fileSystem, home.cache, path, 64));
+    }
 }
 
 VEL_TEST_MAIN_WITH(QGuiApplication, TestThumbnailMaker)

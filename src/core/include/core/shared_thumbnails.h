@@ -8,16 +8,19 @@
 
 namespace Platform {
 class FileSystem;
-}
+struct EntryStatus;
+} // namespace Platform
 
 namespace Core {
 
 // The desktop's shared thumbnails, as the freedesktop Thumbnail Managing Standard files
 // them: below $XDG_CACHE_HOME/thumbnails, one PNG a file named by the MD5 of the file's
-// link, in "normal" (128 pixels), "large" (256) and larger folders, carrying the link and
-// the file's modification time (Thumb::URI, Thumb::MTime). Other programs read what this
-// one writes and the other way round. A file no thumbnail can be made of is recorded in
-// fail/velmora-<version>, so that it is not decoded again until it changes.
+// link, in "normal" (128 pixels), "large" (256) and larger folders, carrying the link, the
+// file's modification time and, optionally, its size (Thumb::URI, Thumb::MTime,
+// Thumb::Size). Other programs read what this one writes and the other way round; what
+// they left is read with bounds, so that a damaged or planted entry is only missing. A
+// file no thumbnail can be made of is recorded in fail/velmora-<version>, so that it is
+// not decoded again until it changes.
 //
 // Which files get shared thumbnails: regular files outside the thumbnail folder itself,
 // outside the trash (the home's and the ".Trash-<uid>" or ".Trash" folders of other
@@ -44,13 +47,23 @@ struct SharedSize
 inline constexpr SharedSize normalSharedSize{128, "normal"};
 inline constexpr SharedSize largeSharedSize{256, "large"};
 
+// The version of a file that an entry stands for: its modification time in whole seconds
+// and its size in bytes.
+struct SharedVersion
+{
+    qint64 modifiedSeconds = 0;
+    qint64 bytes = 0;
+
+    static SharedVersion of(const Platform::EntryStatus &status);
+};
+
 // The link the desktop's shared thumbnails are filed under: "file://" and the path's
 // bytes with everything but letters, digits and -_.!~*'()&=+,@:$/ percent-encoded.
 QByteArray sharedThumbnailUri(const QString &path);
 
 // The shared thumbnail of `path` at least `edge` pixels large (normal 128, large 256,
-// x-large 512, xx-large 1024), when its recorded link and modification time still match
-// the file; scaled to fit `edge`.
+// x-large 512, xx-large 1024), when its recorded link, modification time and size (when
+// recorded) still match the file; scaled to fit `edge`.
 Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QString &cacheFolder,
                                    const QString &path, int edge);
 
@@ -58,15 +71,16 @@ Result<QImage> readSharedThumbnail(Platform::FileSystem &fileSystem, const QStri
 bool mayShareThumbnail(Platform::FileSystem &fileSystem, const SharedThumbnailPlaces &places,
                        const QString &path);
 
-// Files the picture (scaled to fit the size, never enlarged) for the file's version of
-// `modifiedSeconds`: written beside its place and renamed into it, mode 0600 in folders of
-// mode 0700. A failure to write is not an error of the thumbnail: the entry is missing.
+// Files the picture (scaled to fit the size, never enlarged) for the file's `version`:
+// written beside its place and renamed into it, mode 0600 in folders of mode 0700. A
+// failure to write is not an error of the thumbnail: the entry is missing.
 void writeSharedThumbnail(const QString &cacheFolder, SharedSize size, const QString &path,
-                          qint64 modifiedSeconds, const QImage &picture);
+                          const SharedVersion &version, const QImage &picture);
 
 // Records that no thumbnail can be made of the file's version, and whether one says so.
-void writeSharedFailure(const QString &cacheFolder, const QString &path, qint64 modifiedSeconds);
+void writeSharedFailure(const QString &cacheFolder, const QString &path,
+                        const SharedVersion &version);
 bool hasSharedFailure(Platform::FileSystem &fileSystem, const QString &cacheFolder,
-                      const QString &path, qint64 modifiedSeconds);
+                      const QString &path, const SharedVersion &version);
 
 } // namespace Core
