@@ -148,20 +148,49 @@ std::optional<SharedVersion> versionOf(Platform::FileSystem &fileSystem, const Q
 // Shared thumbnails are small; this only guards against a damaged one.
 constexpr qint64 sharedThumbnailBudget = qint64(64) << 20;
 
+// The PNG stream with the text the standard asks for as plain tEXt chunks right after the
+// header, and no other text: readers of other programs look for the keys in tEXt chunks
+// only, and text the picture brought from its own file has no place in its thumbnail.
+QByteArray withVersionText(const QByteArray &png, const QByteArray &uri,
+                           const SharedVersion &version)
+{
+    QByteArray written = png.first(8);
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    Detail::PngChunkWalk walk(buffer);
+    while (const std::optional<Detail::PngChunk> chunk = walk.next()) {
+        if (chunk->type == "tEXt" || chunk->type == "zTXt" || chunk->type == "iTXt")
+            continue;
+        const std::optional<QByteArray> data = walk.data(quint32(png.size()));
+        if (!data)
+            return {};
+        written += Detail::pngChunk(chunk->type, *data);
+        if (chunk->type == "IHDR") {
+            for (const auto &[key, value] :
+                 {std::pair(uriKey, uri),
+                  std::pair(modifiedKey, QByteArray::number(version.modifiedSeconds)),
+                  std::pair(sizeKey, QByteArray::number(version.bytes)),
+                  std::pair(QByteArrayLiteral("Software"), QByteArrayLiteral("Velmora"))})
+                written += Detail::pngChunk("tEXt", QByteArray(key + '\0' + value));
+        }
+    }
+    return written;
+}
+
 void writeEntry(const QString &cacheFolder, const QString &folder, const QString &path,
-                const SharedVersion &version, QImage picture)
+                const SharedVersion &version, const QImage &picture)
 {
     const QByteArray uri = sharedThumbnailUri(path);
-    picture.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
-    picture.setText(QStringLiteral("Thumb::MTime"), QString::number(version.modifiedSeconds));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!QImageWriter(&buffer, "png").write(picture))
         return;
+    png = withVersionText(png, uri, version);
     // The folders are the user's alone, as the standard asks; an entry that cannot
     // be written is only missing.
-    if (!Platform::ensurePrivateFolder(cacheFolder) ||
+    if (png.isEmpty() || !Platform::ensurePrivateFolder(cacheFolder) ||
         !Platform::ensurePrivateFolder(QFileInfo(folder).path()) ||
         !Platform::ensurePrivateFolder(folder))
         return;

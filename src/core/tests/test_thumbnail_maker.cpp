@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QLibrary>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <sys/stat.h>
@@ -68,6 +70,33 @@ void fileSharedThumbnail(const QString &cache, const QString &folder, const QStr
     thumb.setText(u"Thumb::URI"_s, QString::fromUtf8(uri));
     thumb.setText(u"Thumb::MTime"_s, QString::number(mtime));
     QVERIFY(thumb.save(cache + u'/' + folder + u'/' + name, "png"));
+}
+
+// Whether GIO takes the file's shared thumbnail for a valid one, as file choosers and other
+// file managers ask it; none without GIO. Loaded as the program loads it.
+std::optional<bool> gioFindsThumbnailValid(const QString &path)
+{
+    QLibrary gio(u"gio-2.0"_s, 0);
+    using NewForPath = void *(*)(const char *);
+    using QueryInfo = void *(*)(void *, const char *, int, void *, void **);
+    using HasAttribute = int (*)(void *, const char *);
+    using Unref = void (*)(void *);
+    const auto newForPath = reinterpret_cast<NewForPath>(gio.resolve("g_file_new_for_path"));
+    const auto queryInfo = reinterpret_cast<QueryInfo>(gio.resolve("g_file_query_info"));
+    const auto has = reinterpret_cast<HasAttribute>(gio.resolve("g_file_info_has_attribute"));
+    const auto isTrue =
+        reinterpret_cast<HasAttribute>(gio.resolve("g_file_info_get_attribute_boolean"));
+    const auto unref = reinterpret_cast<Unref>(gio.resolve("g_object_unref"));
+    if (!newForPath || !queryInfo || !has || !isTrue || !unref)
+        return std::nullopt;
+    constexpr const char *attribute = "thumbnail::is-valid";
+    void *file = newForPath(QFile::encodeName(path).constData());
+    void *info = queryInfo(file, attribute, 0, nullptr, nullptr);
+    const bool valid = info && has(info, attribute) && isTrue(info, attribute);
+    if (info)
+        unref(info);
+    unref(file);
+    return valid;
 }
 
 qint64 mtimeOf(const QString &path)
@@ -181,6 +210,8 @@ private Q_SLOTS:
     void damagedPictureIsRecordedAsFailedOnce();
     void plantedEntriesAreMadeAfresh_data();
     void plantedEntriesAreMadeAfresh();
+    void filedThumbnailsAreValidForOtherPrograms_data();
+    void filedThumbnailsAreValidForOtherPrograms();
 };
 
 void TestThumbnailMaker::picturesAreScaledToFit_data()
@@ -624,6 +655,38 @@ void TestThumbnailMaker::plantedEntriesAreMadeAfresh()
         QVERIFY(QFileInfo(entry).size() < 64 * 1024);
         QVERIFY(readSharedThumbnail(home.fileSystem, home.cache, path, 64));
     }
+}
+
+void TestThumbnailMaker::filedThumbnailsAreValidForOtherPrograms_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("edge");
+    // Links longer than 40 characters are the ones the toolkit's writer compresses.
+    QTest::newRow("a long link, normal size")
+        << u"Pictures/Holidays 2024/Kyoto, day three/temple garden.png"_s << 64;
+    QTest::newRow("a long link, large size")
+        << u"Pictures/Holidays 2024/Kyoto, day three/temple garden.png"_s << 200;
+    QTest::newRow("letters encoded in the link")
+        << u"Pictures/été; #1 [draft] 100%/写真 (コピー).png"_s << 64;
+}
+
+// GIO, like the other readers of the desktop, looks for the link and the time only in
+// plain text chunks, and remakes (and overwrites) any thumbnail it finds invalid.
+void TestThumbnailMaker::filedThumbnailsAreValidForOtherPrograms()
+{
+    QFETCH(QString, name);
+    QFETCH(int, edge);
+    SharingHome home;
+    // Where GIO looks: the thumbnail folder of the test's own cache folder.
+    home.options.shared.cacheFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/thumbnails"_s;
+    home.folder(name.section(u'/', 0, -2), 0755);
+    const QString path = writePicture(home.tree, name, QSize(400, 300), "png", Qt::red);
+    if (!gioFindsThumbnailValid(path))
+        QSKIP("GIO is not there");
+    QCOMPARE(gioFindsThumbnailValid(path), false);
+    QVERIFY(home.make(path, edge));
+    QCOMPARE(gioFindsThumbnailValid(path), true);
 }
 
 VEL_TEST_MAIN_WITH(QGuiApplication, TestThumbnailMaker)

@@ -16,11 +16,12 @@ namespace Core {
 // The desktop's shared thumbnails, as the freedesktop Thumbnail Managing Standard files
 // them: below $XDG_CACHE_HOME/thumbnails, one PNG a file named by the MD5 of the file's
 // link, in "normal" (128 pixels), "large" (256) and larger folders, carrying the link, the
-// file's modification time and, optionally, its size (Thumb::URI, Thumb::MTime,
-// Thumb::Size). Other programs read what this one writes and the other way round; what
-// they left is read with bounds, so that a damaged or planted entry is only missing. A
-// file no thumbnail can be made of is recorded in fail/velmora-<version>, so that it is
-// not decoded again until it changes.
+// file's modification time and its size as plain text entries (tEXt chunks Thumb::URI,
+// Thumb::MTime, Thumb::Size), where the readers of other programs look for them. Other
+// programs read what this one writes and the other way round; what they left is read with
+// bounds, so that a damaged or planted entry is only missing. A file no thumbnail can be
+// made of is recorded in fail/velmora-<version>, so that it is not decoded again until it
+// changes.
 //
 // Which files get shared thumbnails: regular files outside the thumbnail folder itself,
 // outside the trash (the home's and the ".Trash-<uid>" or ".Trash" folders of other
