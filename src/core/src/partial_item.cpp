@@ -53,13 +53,18 @@ Result<PartialItem> PartialItem::make(Platform::FileSystem &fileSystem, const QS
     if (!resolved)
         return failFromErrno(QStringLiteral("Could not reach the folder"), resolved.error().code);
     const QString &real = *resolved;
+    Platform::EntryStatus folderStatus;
+    const std::optional<dev_t> device =
+        fileSystem.status(real, Platform::Links::Follow, folderStatus) == 0
+            ? std::optional<dev_t>(folderStatus.device)
+            : std::nullopt;
     const PartialRecords records(PartialRecords::standardFolder());
     records.removeStale(fileSystem, real);
     const QString base = real.endsWith(QLatin1Char('/')) ? real : QString(real + u'/');
     for (int attempt = 0; attempt < publishAttempts; ++attempt) {
         const QString path = base + PartialRecords::hiddenName(name);
         // On record before it exists, so that no moment leaves it unrecorded.
-        std::unique_ptr<Platform::HeldRecordFile> record = records.add(real, path);
+        std::unique_ptr<Platform::HeldRecordFile> record = records.add(real, device, path);
         int fd = -1;
         const int error = makeEntry(fileSystem, path, kind, fd);
         if (error != 0 && record)

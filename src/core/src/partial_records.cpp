@@ -71,6 +71,27 @@ QString tokenOf(const QString &partialName)
     return partialName.mid(partialName.lastIndexOf(partMark) + partMark.size());
 }
 
+// A record's name: the folder's key, the partial's word and, when it is known, the
+// file system the partial is made on. Records of older versions have no file system.
+QString recordName(const QString &key, const QString &token, std::optional<dev_t> device)
+{
+    QString name = key + QLatin1Char('-') + token;
+    if (device)
+        name += QLatin1Char('-') + QString::number(quint64(*device), 16);
+    return name;
+}
+
+// The word and the file system of a record's name after its folder key.
+std::pair<QString, std::optional<dev_t>> recordParts(const QString &afterKey)
+{
+    const QString token = afterKey.section(QLatin1Char('-'), 0, 0);
+    bool isNumber = false;
+    const quint64 device = afterKey.section(QLatin1Char('-'), 1, 1).toULongLong(&isNumber, 16);
+    if (!isNumber)
+        return {token, std::nullopt};
+    return {token, dev_t(device)};
+}
+
 QByteArray placeText(const QString &folder)
 {
     // Percent-encoded bytes keep a name that is not UTF-8 exactly.
@@ -128,15 +149,15 @@ QString PartialRecords::placesFolder() const
 
 // The record first, then the folder's note, so that a sweep that removed the note of a
 // folder without records meanwhile is made good.
-std::unique_ptr<HeldRecordFile> PartialRecords::add(const QString &folder,
-                                                    const QString &path) const
+std::unique_ptr<HeldRecordFile>
+PartialRecords::add(const QString &folder, std::optional<dev_t> device, const QString &path) const
 {
     const QString key = folderKey(folder);
     std::unique_ptr<HeldRecordFile> record;
     Platform::Result<void> done = Platform::ensurePrivateFolder(m_folder);
     if (done) {
         auto made = HeldRecordFile::create(
-            m_folder, key + QLatin1Char('-') + tokenOf(path.section(QLatin1Char('/'), -1)));
+            m_folder, recordName(key, tokenOf(path.section(QLatin1Char('/'), -1)), device));
         if (made)
             record = std::move(*made);
         else
@@ -199,26 +220,34 @@ void PartialRecords::removeStaleRecords(Platform::FileSystem &fileSystem,
 // Removes the partial a record nobody holds any more names; false when the record is to
 // stay for a later try, because its folder is away or its partial could not be removed.
 // Only an entry of the partials' form that ends in the record's word, in the folder the
-// record is for, is removed.
+// record is for, is removed. A folder on another file system than the partial was made
+// on may be the empty mount point of the disk that holds the partial, while the disk is
+// away: finding nothing there says nothing, and the record waits. The disk may come back
+// under another device number; its partial is then found and removed all the same.
 bool PartialRecords::removePartial(Platform::FileSystem &fileSystem, const QString &name,
                                    const HeldRecordFile &record) const
 {
     if (name.size() <= folderKeyLength + 1 || name.at(folderKeyLength) != QLatin1Char('-'))
         return true;
-    const QString token = name.mid(folderKeyLength + 1);
+    const auto [token, madeOn] = recordParts(name.mid(folderKeyLength + 1));
     const std::optional<QString> folder = placeOf(name.left(folderKeyLength));
     if (!folder)
         return true;
     const bool keep = !isOlderThan(record.madeAt(), unreachableKeep);
-    if (!FileTree::isFolder(fileSystem, *folder))
+    Platform::EntryStatus status;
+    if (fileSystem.status(*folder, Platform::Links::DontFollow, status) != 0 ||
+        !status.isDirectory())
         return !keep;
+    bool found = false;
     bool left = false;
     for (const QString &entry : entriesOf(fileSystem, *folder)) {
-        if (isHiddenName(entry) && tokenOf(entry) == token)
-            left =
-                bool(FileTree::removeTree(fileSystem, UrlPath::childPath(*folder, entry))) || left;
+        if (!isHiddenName(entry) || tokenOf(entry) != token)
+            continue;
+        found = true;
+        left = bool(FileTree::removeTree(fileSystem, UrlPath::childPath(*folder, entry))) || left;
     }
-    return !left || !keep;
+    const bool sameFileSystem = madeOn && *madeOn == status.device;
+    return (!left && (found || sameFileSystem)) || !keep;
 }
 
 void PartialRecords::removeUnusedPlaces() const

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace Platform {
 class FileSystem;
 class HeldRecordFile;
@@ -21,7 +23,10 @@ namespace Core {
 // and its name has the form this program gives partials and ends in the record's word: a
 // partial that another window or another running copy of the program is writing is never
 // touched, nor anything of the user's that merely looks like a partial. Records hold no
-// data, so that a batch of a thousand copies costs the disk no more than their names.
+// data, so that a batch of a thousand copies costs the disk no more than their names; the
+// name also tells the file system the partial was made on. A folder that is on another
+// file system now (the empty mount point of a disk that is away) is not where the partial
+// is: its record waits for the disk, as for a folder that is gone.
 class PartialRecords
 {
 public:
@@ -35,9 +40,11 @@ public:
     static bool isHiddenName(const QString &name);
 
     // Records `path`, the hidden path of a partial about to be made in `folder` (both with
-    // their links resolved), held until the returned object goes. Null when no record
-    // could be written: the partial is then made unrecorded, and a crash would leave it.
-    std::unique_ptr<Platform::HeldRecordFile> add(const QString &folder, const QString &path) const;
+    // their links resolved) on the file system of `device` (when known), held until the returned
+    // object goes. Null when no record could be written: the partial is then made unrecorded, and
+    // a crash would leave it.
+    std::unique_ptr<Platform::HeldRecordFile>
+    add(const QString &folder, std::optional<dev_t> device, const QString &path) const;
 
     // Removes the stale partials of `folder`, and their records.
     void removeStale(Platform::FileSystem &fileSystem, const QString &folder) const;

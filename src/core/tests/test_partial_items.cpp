@@ -157,6 +157,7 @@ private Q_SLOTS:
     void killedWritersPartialGoesLiveOnesStay_data();
     void killedWritersPartialGoesLiveOnesStay();
     void partialOfAnotherWindowStays();
+    void partialInAFolderThatIsAwayWaitsForIt_data();
     void partialInAFolderThatIsAwayWaitsForIt();
     void itemsWithTheLongestNamesAreCopied();
     void batchesLongerThanAGroupKeepTheirOrder();
@@ -243,18 +244,42 @@ void TestPartialItems::partialOfAnotherWindowStays()
     QCOMPARE(records(), QStringList());
 }
 
-// A disk that was taken out with a partial on it may come back: its record waits.
+void TestPartialItems::partialInAFolderThatIsAwayWaitsForIt_data()
+{
+    QTest::addColumn<bool>("mountPointStays");
+    QTest::addColumn<int>("deviceBack"); // added to the disk's device number when it is back
+    QTest::newRow("the folder is gone, then back") << false << 0;
+    QTest::newRow("the disk's empty mount point stands in, then the disk is back") << true << 0;
+    QTest::newRow("the disk's empty mount point stands in, then the disk is back as another "
+                  "device")
+        << true << 2;
+}
+
+// A disk that was taken out with a partial on it may come back: its record waits, also
+// when the disk was the folder itself and its mount point, empty, is there meanwhile.
 void TestPartialItems::partialInAFolderThatIsAwayWaitsForIt()
 {
+    QFETCH(bool, mountPointStays);
+    QFETCH(int, deviceBack);
     CopyFixture f;
     auto &[tree, fileSystem, trash, ops, source, small, dest] = f;
     QVERIFY(otherProcessCopy(source, dest)->isWriting());
+    const QString folder = *fileSystem.realPath(dest);
+    Platform::EntryStatus disk;
+    QCOMPARE(fileSystem.status(folder, Platform::Links::Follow, disk), 0);
     QVERIFY(QDir(tree.root()).rename(QStringLiteral("dest"), QStringLiteral("away")));
+    if (mountPointStays) {
+        QVERIFY(QDir(tree.root()).mkdir(QStringLiteral("dest")));
+        fileSystem.setDevice(folder, disk.device + 1);
+    }
     removeStalePartials(fileSystem);
     QCOMPARE(records().size(), 1);
     QCOMPARE(partialsIn(tree.path(QStringLiteral("away"))).size(), 1);
 
+    if (mountPointStays)
+        QVERIFY(QDir(tree.root()).rmdir(QStringLiteral("dest")));
     QVERIFY(QDir(tree.root()).rename(QStringLiteral("away"), QStringLiteral("dest")));
+    fileSystem.setDevice(folder, disk.device + deviceBack);
     removeStalePartials(fileSystem);
     QCOMPARE(records(), QStringList());
     QCOMPARE(entries(dest), QStringList());
