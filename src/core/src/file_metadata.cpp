@@ -3,6 +3,7 @@
 #include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/number_text.h"
+#include "core/picture_reader.h"
 #include "core/url_path.h"
 
 #include "platform/file_system.h"
@@ -13,6 +14,13 @@
 #include <cmath>
 
 namespace Core {
+
+namespace {
+
+// The size is shown beside the picture's facts, and is not worth more than a thumbnail.
+constexpr qint64 pictureTextBudget = qint64(64) << 20;
+
+} // namespace
 
 QString durationText(double seconds)
 {
@@ -29,7 +37,7 @@ QString durationText(double seconds)
 std::optional<QSize> imagePixelSize(Platform::FileSystem &fileSystem, const QString &path)
 {
     const auto file = Platform::openRegularQFile(fileSystem, path);
-    if (!file)
+    if (!file || !checkPictureText(*file, pictureTextBudget))
         return std::nullopt;
     QImageReader reader(file.get());
     const QSize size = reader.size();

@@ -43,6 +43,13 @@ QImage fitPicture(QImage image, const PictureBudget &budget)
     return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+Result<void> checkPictureText(QIODevice &device, qint64 memory)
+{
+    if (Detail::pngTextCost(device, memory) > memory)
+        return fail(QStringLiteral("the picture is too large to decode"));
+    return {};
+}
+
 Result<QImage> readPicture(QIODevice &device, const PictureBudget &budget)
 {
     const QByteArray format = QImageReader::imageFormat(&device);

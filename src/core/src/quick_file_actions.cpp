@@ -6,6 +6,7 @@
 #include "core/main_thread.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/picture_reader.h"
 #include "core/url_path.h"
 
 #include "partial_item.h"
@@ -44,6 +45,8 @@ namespace QuickFileActions {
 namespace {
 
 constexpr int jpegQuality = 90;
+// The toolkit's own limit for one decoded picture; the picture's text may cost no more.
+constexpr qint64 largestPictureBytes = qint64(256) << 20;
 
 QString nameOf(const QString &path)
 {
@@ -67,7 +70,7 @@ std::optional<std::pair<QImage, QByteArray>> readUpright(Platform::FileSystem &f
                                                          const QString &path)
 {
     std::unique_ptr<QFile> file = Platform::openRegularQFile(fileSystem, path);
-    if (!file)
+    if (!file || !checkPictureText(*file, largestPictureBytes))
         return std::nullopt;
     QImageReader reader(file.get());
     // Cameras store pixels as the sensor saw them and say in the metadata how to turn

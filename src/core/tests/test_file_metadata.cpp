@@ -1,6 +1,7 @@
 #include "core/file_metadata.h"
 
 #include "platform/fake_file_system.h"
+#include "testsupport/picture_bombs.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -287,6 +288,11 @@ void TestFileMetadata::pixelSizeFromTheHeader()
     QCOMPARE(imagePixelSizeText(files, png), std::optional(QStringLiteral("30 × 20 px")));
     QVERIFY(exifSummary(files, png).isEmpty());
     QVERIFY(!imagePixelSizeText(files, tree.file(QStringLiteral("fake.png"), "not an image")));
+    // The toolkit would inflate and copy every text entry to tell the size: 158 MB here.
+    const QByteArray bomb = TestSupport::withPngChunks(
+        TestSupport::blankPng(QSize(30, 20), TestSupport::PngColour::Rgb, false),
+        TestSupport::compressedTextBomb(20, 7'900'000));
+    QVERIFY(!imagePixelSize(files, tree.file(QStringLiteral("planted.png"), bomb)));
 }
 
 void TestFileMetadata::exifRowsFromAPhotograph()

@@ -5,6 +5,7 @@
 
 #include "platform/fake_file_system.h"
 
+#include "testsupport/picture_bombs.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -114,8 +115,9 @@ private Q_SLOTS:
     void actionsReloadTheBrowsersWhenDone();
 };
 
-// A text file, an image whose name is taken, and a FIFO dressed as an image (never
-// opened, or the action would wait for a writer forever).
+// A text file, an image whose name is taken, a FIFO dressed as an image (never opened, or
+// the action would wait for a writer forever) and a small picture whose text would cost
+// the toolkit's reader gigabytes.
 void TestQuickFileActions::convertingWritesBesideEachReadableImage()
 {
     TempTree tree;
@@ -123,8 +125,12 @@ void TestQuickFileActions::convertingWritesBesideEachReadableImage()
     const QString png = tree.file(QStringLiteral("photo.png"), encoded(halves(8, 4), "png"));
     const QString fifo = tree.path(QStringLiteral("pipe.png"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString planted =
+        tree.file(QStringLiteral("planted.png"),
+                  TestSupport::withPngChunks(encoded(halves(8, 4), "png"),
+                                             TestSupport::compressedTextBomb(60, 7'900'000)));
     Platform::FakeFileSystem fileSystem;
-    QCOMPARE(convertImage(fileSystem, {text, png, fifo}, ImageFormat::Png),
+    QCOMPARE(convertImage(fileSystem, {text, png, fifo, planted}, ImageFormat::Png),
              QStringList{tree.path(u"photo 2.png"_s)});
     QCOMPARE(convertImage(fileSystem, {png}, ImageFormat::Jpeg),
              QStringList{tree.path(u"photo.jpg"_s)});

@@ -35,6 +35,12 @@ QImage fitPicture(QImage image, const PictureBudget &budget);
 // than refusing an unknown format or a picture over the budget.
 inline constexpr int damagedPictureCode = -1;
 
+// Whether the toolkit's image reader may be given the picture on `device` at all: it
+// inflates and copies a PNG's text entries whole before it tells even the picture's size,
+// and here they would cost more than `memory` bytes. Every use of the toolkit's reader on
+// a file that another program may have written asks this first; readPicture does.
+Result<void> checkPictureText(QIODevice &device, qint64 memory);
+
 // The picture on `device` (any format of the toolkit's image readers, recognised from
 // its contents) at its fitted size. Formats that can decode at a smaller size (JPEG,
 // most PNG) then never hold the whole picture. A failure says why.
