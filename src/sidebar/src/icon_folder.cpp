@@ -1,18 +1,39 @@
 #include "sidebar/icon_folder.h"
 
 #include "core/logging.h"
+#include "core/picture_reader.h"
 #include "core/uuid_text.h"
+#include "platform/file_system.h"
 #include "sidebar/directories_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QSaveFile>
+
+#include <limits>
+#include <memory>
 
 namespace Sidebar {
 namespace {
 
 constexpr int iconMaxDimension = 64;
+// A picture chosen for an icon is read at up to four times the icon's size, with the
+// budget of a thumbnail; an icon of the folder is one of those pictures, at 64 pixels.
+constexpr int chosenPictureEdge = 4 * iconMaxDimension;
+constexpr qint64 chosenPictureBudget = qint64(64) << 20;
+constexpr qint64 iconBudget = qint64(1) << 20;
+
+// The picture in the regular file at `path`; anything else there is refused without
+// being waited on.
+std::optional<QImage> readPictureFile(const QString &path, const Core::PictureBudget &budget)
+{
+    static const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    const std::unique_ptr<QFile> file = Platform::openRegularQFile(*fileSystem, path);
+    if (!file)
+        return std::nullopt;
+    Core::Result<QImage> image = Core::readPicture(*file, budget);
+    return image ? std::optional(std::move(*image)) : std::nullopt;
+}
 
 } // namespace
 
@@ -26,10 +47,11 @@ QString IconFolder::filePath(const std::optional<QString> &iconFile) const
 std::optional<QString> IconFolder::write(const QString &imagePath, const QUuid &ownerId,
                                          Owner owner) const
 {
-    QImageReader reader(imagePath);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    const auto png = scaledPNGData(image, iconMaxDimension);
+    const std::optional<QImage> image = readPictureFile(
+        imagePath, {chosenPictureEdge, std::numeric_limits<qint64>::max(), chosenPictureBudget});
+    if (!image)
+        return std::nullopt;
+    const auto png = scaledPNGData(*image, iconMaxDimension);
     if (!png)
         return std::nullopt;
     // A new name every time, so a new icon never overwrites the one still in use.
@@ -44,6 +66,11 @@ std::optional<QString> IconFolder::write(const QString &imagePath, const QUuid &
         return std::nullopt;
     }
     return name;
+}
+
+std::optional<QImage> IconFolder::readIcon(const QString &path, int edge)
+{
+    return readPictureFile(path, {edge, std::numeric_limits<qint64>::max(), iconBudget});
 }
 
 void IconFolder::remove(const std::optional<QString> &iconFile) const

@@ -2,6 +2,8 @@
 
 #include "core/uuid_text.h"
 #include "sidebar/directories_file.h"
+#include "sidebar/icon_folder.h"
+#include "testsupport/picture_bombs.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -138,6 +140,7 @@ private Q_SLOTS:
     void movesAnnounceOnceWithTheWholeTree();
     void removingAnnouncesOnceAfterTheSave();
     void appearanceKeepsOneIconFile();
+    void iconPicturesAreReadWithinABudget();
     void appearanceOperations_data();
     void appearanceOperations();
     void replacedIconsGoOnlyAfterTheSave_data();
@@ -593,6 +596,33 @@ void TestDirectoryStore::removingAnnouncesOnceAfterTheSave()
         QCOMPARE(Sidebar::decodeCategories(filesSeen.at(i)), std::optional(seen.trees.at(i)));
     QCOMPARE(seen.trees.size(), 1);
     QCOMPARE(allIds(seen.trees.first()), (QSet<QUuid>{f.id("two"), f.id("three")}));
+}
+
+// The icon folder is shared with another program, and the user may choose any file: a
+// FIFO is refused without a wait, and a small picture whose text would take the toolkit's
+// reader gigabytes is refused before it is read.
+void TestDirectoryStore::iconPicturesAreReadWithinABudget()
+{
+    Fixture f;
+    const QUuid two = f.id("two");
+    QImage picture(128, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    const QString good = f.tree.path(QStringLiteral("good.png"));
+    QVERIFY(picture.save(good));
+    const QString planted =
+        f.tree.file(QStringLiteral("planted.png"),
+                    TestSupport::withPngChunks(f.tree.read(QStringLiteral("good.png")),
+                                               TestSupport::compressedTextBomb(20, 7'900'000)));
+    const QString fifo = f.tree.path(QStringLiteral("pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    QCOMPARE(Sidebar::IconFolder::readIcon(good, 32).value_or(QImage()).size(), QSize(32, 16));
+    QVERIFY(!Sidebar::IconFolder::readIcon(planted, 32));
+    QVERIFY(!Sidebar::IconFolder::readIcon(fifo, 32));
+    QVERIFY(!f.store->setCustomIcon(planted, two));
+    QVERIFY(!f.store->setCustomIcon(fifo, two));
+    QVERIFY(QDir(f.store->iconsDir()).entryList(QDir::Files).isEmpty());
+    QVERIFY(f.store->setCustomIcon(good, two));
 }
 
 void TestDirectoryStore::appearanceKeepsOneIconFile()

@@ -2,6 +2,7 @@
 
 #include "core/registered_directory.h"
 
+#include <QImage>
 #include <QString>
 #include <QUuid>
 
@@ -11,8 +12,10 @@ namespace Sidebar {
 
 // The "Icons" folder beside the sidebar's file: the custom icons of folders and
 // categories, each a PNG under a name of its own. Names read from the file are used only
-// when they are plain file names, so a crafted file never reaches outside the folder.
-// Owned by the directory store.
+// when they are plain file names, so a crafted file never reaches outside the folder. The
+// folder is shared with another program, and pictures are read only from regular files
+// and within a budget of pixels and memory, so that neither a FIFO nor a planted picture
+// holds the window. Owned by the directory store.
 class IconFolder
 {
 public:
@@ -31,6 +34,9 @@ public:
     // The image scaled to at most 64 pixels, written whole under a new name; none when
     // the image cannot be read or written.
     std::optional<QString> write(const QString &imagePath, const QUuid &ownerId, Owner owner) const;
+    // The icon at `path` (a path filePath gave) fitted into `edge` pixels; none when it is
+    // no regular file or no picture within the budget of an icon.
+    static std::optional<QImage> readIcon(const QString &path, int edge);
     void remove(const std::optional<QString> &iconFile) const;
     // The icon files of the folder and every folder below it.
     void removeAll(const Core::RegisteredDirectory &directory) const;

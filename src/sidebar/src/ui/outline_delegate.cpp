@@ -1,11 +1,11 @@
 #include "ui/outline_delegate.h"
 
 #include "core/opening.h"
+#include "sidebar/icon_folder.h"
 #include "sidebar/outline_model.h"
 #include "sidebar/sidebar_look.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QPainter>
 
 namespace Sidebar::Ui {
@@ -16,9 +16,11 @@ constexpr QSize iconSlot(20, 16);
 constexpr int categoryPointSize = 16;
 constexpr int folderPointSize = 13;
 
+constexpr int customIconEdge = 32;
+
 bool imageLoads(const QString &path)
 {
-    return QImageReader(path).canRead();
+    return IconFolder::readIcon(path, customIconEdge).has_value();
 }
 
 QColor inkColor(const SymbolIcon &symbol, const QPalette &palette)
@@ -38,7 +40,7 @@ QIcon drawn(const RowIcon &icon, const QPalette &palette, Core::FileIconCache *f
 {
     if (const auto *image = std::get_if<CustomImageIcon>(&icon))
         return QIcon(QPixmap::fromImage(
-            QImage(image->path).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            IconFolder::readIcon(image->path, customIconEdge).value_or(QImage())));
     if (const auto *file = std::get_if<FileIcon>(&icon))
         return fileIcons ? QIcon(fileIcons->pixmap(file->path, qApp->devicePixelRatio())) : QIcon();
     if (const auto *symbol = std::get_if<SymbolIcon>(&icon)) {
