@@ -15,6 +15,9 @@ namespace {
 
 // The list is a few kilobytes; anything far larger is not the notes application's.
 constexpr qint64 maximumListSize = 4 * 1024 * 1024;
+// People keep a handful of vaults. Each one listed costs a look at its folder, at every
+// activation of the application, so only the newest of a longer list are looked at.
+constexpr qsizetype shownVaultLimit = 100;
 
 // Nothing when the content is not a vault list at all.
 std::optional<QList<ObsidianVault>> vaultsIn(const QByteArray &content)
@@ -23,18 +26,24 @@ std::optional<QList<ObsidianVault>> vaultsIn(const QByteArray &content)
     const QJsonValue vaults = document.object().value(QStringLiteral("vaults"));
     if (!document.isObject() || !vaults.isObject())
         return std::nullopt;
-    QList<ObsidianVault> result;
+    QList<ObsidianVault> listed;
     const QJsonObject entries = vaults.toObject();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
         const QJsonValue path = entry.value(QStringLiteral("path"));
-        if (!it.value().isObject() || !path.isString() || !QFileInfo(path.toString()).isDir())
+        if (!it.value().isObject() || !path.isString())
             continue;
         const QJsonValue ts = entry.value(QStringLiteral("ts"));
-        result.append({it.key(), path.toString(), ts.isDouble() ? ts.toDouble() : 0.0});
+        listed.append({it.key(), path.toString(), ts.isDouble() ? ts.toDouble() : 0.0});
     }
-    std::stable_sort(result.begin(), result.end(),
+    std::stable_sort(listed.begin(), listed.end(),
                      [](const auto &a, const auto &b) { return a.timestamp > b.timestamp; });
+    listed.resize(std::min(listed.size(), shownVaultLimit));
+    QList<ObsidianVault> result;
+    for (ObsidianVault &vault : listed) {
+        if (QFileInfo(vault.path).isDir())
+            result.append(std::move(vault));
+    }
     return result;
 }
 
@@ -47,8 +56,9 @@ QList<ObsidianVault> loadVaults(const QStringList &candidateFiles)
         if (!QFileInfo(candidate).isFile() || file.size() > maximumListSize ||
             !file.open(QIODevice::ReadOnly))
             continue;
-        // A list that does not decode may be a stale one left by another install.
-        if (auto vaults = vaultsIn(file.readAll()))
+        // A list that does not decode may be a stale one left by another install. One
+        // that grew since its size was asked is read no further than the limit.
+        if (auto vaults = vaultsIn(file.read(maximumListSize)))
             return *vaults;
     }
     return {};

@@ -152,6 +152,16 @@ void TestSidebarSections::vaultLists_data()
     QTest::newRow("vaults not an object")
         << QByteArray(R"({"vaults":[]})") << QStringList() << true;
     QTest::newRow("not JSON") << QByteArray("{") << QStringList() << true;
+    QByteArray many = R"({"vaults":{)";
+    QStringList newest;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray id = QByteArray::number(i).rightJustified(4, '0');
+        many += QByteArray(i ? "," : "") + '"' + id + R"(":{"path":"@/old","ts":)" +
+                QByteArray::number(i) + '}';
+        if (i >= 900)
+            newest.prepend(QString::fromLatin1(id));
+    }
+    QTest::newRow("a thousand vaults: the newest hundred") << many + "}}" << newest << false;
     QTest::newRow("empty file") << QByteArray() << QStringList() << true;
 }
 
