@@ -21,6 +21,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 using namespace Platform;
 
 namespace {
@@ -211,6 +213,8 @@ private Q_SLOTS:
     void fcitx5ControllerIsReadAndSwitched();
     void ibusDaemonIsReadAndSwitched();
     void ibusWithoutAPanelReadsItsSettings();
+    void ibusAddressFileIsReadWithBounds_data();
+    void ibusAddressFileIsReadWithBounds();
     void nullBackendIsHarmless();
 };
 
@@ -380,6 +384,54 @@ struct FakeIBusBus
         daemon.waitForFinished();
     }
 };
+
+void TestInputSources::ibusAddressFileIsReadWithBounds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("the daemon's file") << QStringLiteral("file") << QStringLiteral("unix:path=/a");
+    // Opening a FIFO for reading waits for a writer: the start would hang.
+    QTest::newRow("a FIFO under its name") << QStringLiteral("fifo") << QString();
+    QTest::newRow("a file far longer than the daemon writes")
+        << QStringLiteral("long") << QString();
+}
+
+void TestInputSources::ibusAddressFileIsReadWithBounds()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir config;
+    const QString machine = QString::fromLatin1(QSysInfo::machineUniqueId());
+    if (machine.isEmpty())
+        QSKIP("no machine id to name IBus's address file");
+    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("ibus/bus")));
+    const QString path =
+        config.filePath(QStringLiteral("ibus/bus/") + machine + QStringLiteral("-unix-7"));
+    if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("IBUS_ADDRESS=unix:path=/a\n");
+        if (kind == u"long")
+            file.write(QByteArray(1 << 20, '#'));
+    }
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const QByteArray savedAddress = qgetenv("IBUS_ADDRESS");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("DISPLAY", ":7");
+    qunsetenv("IBUS_ADDRESS");
+    const QString address = ibusAddress();
+    for (const auto &[variable, value] :
+         {std::pair("XDG_CONFIG_HOME", savedConfig), std::pair("DISPLAY", savedDisplay),
+          std::pair("IBUS_ADDRESS", savedAddress)}) {
+        if (value.isNull())
+            qunsetenv(variable);
+        else
+            qputenv(variable, value);
+    }
+    QTEST(address, "address");
+}
 
 void TestInputSources::ibusDaemonIsReadAndSwitched()
 {
