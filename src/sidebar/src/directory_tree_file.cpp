@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "sidebar/directories_file.h"
 
+#include "platform/native_file.h"
 #include "platform/private_file.h"
 
 #include <QDir>
@@ -18,14 +19,25 @@ DirectoryTreeFile::DirectoryTreeFile(const QString &baseDir)
 
 DirectoryTreeFile::Loaded DirectoryTreeFile::load(const std::function<SidebarCategory()> &fallback)
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    if (!QFileInfo::exists(m_filePath))
         return {{fallback()}, false};
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Another program keeps its folders in the same file: one that is no regular file (a
+    // FIFO would hold the start, waiting for a writer) or longer than any list of folders
+    // is unreadable, and kept aside like any other.
+    constexpr qint64 longestFile = qint64(16) << 20;
+    const int fd = Platform::openRegularFileAt(Platform::workingFolderDescriptor,
+                                               QFile::encodeName(m_filePath).constData(),
+                                               Platform::LastLink::Follow);
+    QFile file;
+    QByteArray content;
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        content = file.read(longestFile + 1);
+    else if (fd >= 0)
+        (void)Platform::closeFile(fd);
+    if (!file.isOpen() || content.size() > longestFile) {
         m_unreadableFileOnDisk = true;
         return {{fallback()}, false};
     }
-    const QByteArray content = file.readAll();
     if (auto categories = decodeCategories(content)) {
         // Repeated ids are renewed in memory only; the next save stores the new ones.
         renewDuplicateIds(*categories);

@@ -8,6 +8,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <QSignalSpy>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void emptyListStaysEmptyUntilAFolderIsRegistered();
     void olderFlatListIsConvertedAtOnce();
     void oldSymbolNamesAreRewrittenAtOnce();
+    void aFifoInPlaceOfTheFileIsNotWaitedOn();
     void fileIsPrivateFromTheStart_data();
     void fileIsPrivateFromTheStart();
     void repeatedIdsAreRenewedInMemoryOnly();
@@ -217,6 +219,8 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave_data()
     QTest::newRow("unknown tint") << QByteArray(
         R"([{"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","name":"Mine","tint":"teal"}])");
     QTest::newRow("not json") << QByteArray("my folders");
+    QTest::newRow("longer than any list of folders")
+        << QByteArray("[]") + QByteArray(17 << 20, ' ');
 }
 
 void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
@@ -236,6 +240,21 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
     store.addCategory(QStringLiteral("Next"));
     QVERIFY(!tree.exists(fileName + QStringLiteral(".broken-2")));
     QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
+}
+
+// Another program writes the file too: a FIFO in its place is never waited on, and is
+// kept aside before the first save like any file that cannot be read.
+void TestDirectoryStore::aFifoInPlaceOfTheFileIsNotWaitedOn()
+{
+    TempTree tree;
+    tree.folder(QStringLiteral("base"));
+    tree.folder(QStringLiteral("f"));
+    QCOMPARE(::mkfifo(QFile::encodeName(tree.path(fileName)).constData(), 0600), 0);
+    DirectoryStore store(tree.path(QStringLiteral("base")));
+    QCOMPARE(names(store), QStringList{QStringLiteral("General")});
+    QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    QVERIFY(QFileInfo(tree.path(fileName + QStringLiteral(".broken"))).exists());
+    QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
 }
 
 void TestDirectoryStore::fileIsPrivateFromTheStart_data()
