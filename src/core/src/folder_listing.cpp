@@ -3,6 +3,7 @@
 #include "core/file_tags.h"
 #include "core/interface_locale.h"
 #include "core/mime_comment.h"
+#include "core/mime_globs.h"
 #include "core/url_path.h"
 
 #include "core/parallel_ranges.h"
@@ -232,31 +233,22 @@ private:
     {
         const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
                                                             QStringLiteral("mime/globs2"));
+        // Each of these globs costs a look at every name listed, and the files are
+        // another program's: the system's holds a few dozen.
+        constexpr qsizetype mostGlobsOfAFile = 1024;
         for (const QString &path : files) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 return false;
-            while (!file.atEnd()) {
-                const QByteArray line = file.readLine().trimmed();
-                if (line.isEmpty() || line.startsWith('#'))
-                    continue;
-                const QList<QByteArray> parts = line.split(':');
-                if (parts.size() >= 3)
-                    add(QString::fromUtf8(parts[2]));
-            }
+            for (const QString &glob : shapedMimeGlobs(file, mostGlobsOfAFile))
+                add(glob);
         }
         return !files.isEmpty();
     }
 
-    static bool isEndingOnly(const QString &pattern)
-    {
-        return pattern.startsWith(QStringLiteral("*.")) &&
-               !pattern.mid(2).contains(QLatin1Char('*'));
-    }
-
     void add(const QString &pattern)
     {
-        if (isEndingOnly(pattern))
+        if (isEndingGlob(pattern))
             return;
         const QString lower = pattern.toLower();
         const qsizetype stars = lower.count(QLatin1Char('*'));
