@@ -2,6 +2,7 @@
 
 #include "png_chunks.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -150,6 +151,11 @@ double pngCost(QIODevice &device, QSize declared)
     return full * (depth == 16 ? 16 : 6);
 }
 
+// Icon files keep their larger pictures as whole PNG streams, which the toolkit reads with
+// its PNG reader; an icon file is small, and one larger than this is no icon to read.
+constexpr qint64 largestIconFile = qint64(16) << 20;
+const QByteArray pngSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
+
 // libpng refuses a chunk, and an inflated text entry, longer than its limit of 8,000,000
 // bytes for one allocation; no entry holds more.
 constexpr qint64 longestPngEntry = 8'000'000;
@@ -184,24 +190,47 @@ qint64 pngTextLength(PngChunkWalk &walk, const PngChunk &chunk, qint64 limit)
     return inflatedLength(QByteArrayView(*data).sliced(textStart), limit);
 }
 
-} // namespace
-
-qint64 pngTextCost(QIODevice &device, qint64 limit)
+// The bytes of text the chunks of a PNG stream from the device's position on give the
+// reader, counted up to a little past `limit`.
+qint64 pngText(QIODevice &device, qint64 limit)
 {
-    const PositionKeeper keeper(device);
-    if (!device.seek(0))
-        return std::numeric_limits<qint64>::max();
     PngChunkWalk walk(device);
-    const qint64 textLimit = limit / bytesPerTextByte;
     qint64 text = 0;
-    while (text <= textLimit) {
+    while (text <= limit) {
         const std::optional<PngChunk> chunk = walk.next();
         if (!chunk)
             break;
         if (chunk->type == "tEXt" || chunk->type == "zTXt" || chunk->type == "iTXt")
-            text += std::min(pngTextLength(walk, *chunk, textLimit - text), longestPngEntry);
+            text += std::min(pngTextLength(walk, *chunk, limit - text), longestPngEntry);
     }
-    return text * bytesPerTextByte;
+    return text;
+}
+
+} // namespace
+
+qint64 pictureTextCost(QIODevice &device, const QByteArray &format, qint64 limit)
+{
+    const PositionKeeper keeper(device);
+    if (!device.seek(0))
+        return std::numeric_limits<qint64>::max();
+    const qint64 textLimit = limit / bytesPerTextByte;
+    qint64 text = 0;
+    if (format == "png") {
+        text = pngText(device, textLimit);
+    } else if (format == "ico" || format == "cur" || format == "icns") {
+        if (device.size() > largestIconFile)
+            return std::numeric_limits<qint64>::max();
+        QBuffer icons;
+        icons.setData(device.read(largestIconFile));
+        icons.open(QIODevice::ReadOnly);
+        const QByteArray &bytes = icons.data();
+        for (qsizetype at = bytes.indexOf(pngSignature); at >= 0 && text <= textLimit;
+             at = bytes.indexOf(pngSignature, at + 1)) {
+            icons.seek(at);
+            text += pngText(icons, textLimit - text);
+        }
+    }
+    return text > textLimit ? std::numeric_limits<qint64>::max() : text * bytesPerTextByte;
 }
 
 qint64 decodingCost(QIODevice &device, const QByteArray &format, QSize declared, QSize scaled)

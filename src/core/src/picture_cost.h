@@ -16,12 +16,14 @@ namespace Core::Detail {
 // The device's position is left as it was.
 qint64 decodingCost(QIODevice &device, const QByteArray &format, QSize declared, QSize scaled);
 
-// What the toolkit's PNG reader holds for a stream's text entries, in bytes. It reads all
-// of them, before and after the picture data, inflates the compressed ones (each up to
-// 8 MB) and keeps several copies of each, all before handing over the picture: a file of
-// a megabyte can cost gigabytes. Judged by walking the chunks and inflating the compressed
-// entries without keeping them, only until the cost is known to pass `limit` (a result
-// above `limit` says no more than that). The device's position is left as it was.
-qint64 pngTextCost(QIODevice &device, qint64 limit);
+// What the toolkit's PNG reader holds for the text entries of a picture of `format`, in
+// bytes: of a PNG file, and of the PNG streams inside icon files (ICO, CUR, ICNS). The
+// reader reads all of them, before and after the picture data, inflates the compressed
+// ones (each up to 8 MB) and keeps several copies of each, all before handing over the
+// picture: a file of a megabyte can cost gigabytes. Judged by walking the chunks and
+// inflating the compressed entries without keeping them, only until the cost is known to
+// pass `limit` (a result above `limit` says no more than that). Zero for other formats.
+// The device's position is left as it was.
+qint64 pictureTextCost(QIODevice &device, const QByteArray &format, qint64 limit);
 
 } // namespace Core::Detail

@@ -45,7 +45,7 @@ QImage fitPicture(QImage image, const PictureBudget &budget)
 
 Result<void> checkPictureText(QIODevice &device, qint64 memory)
 {
-    if (Detail::pngTextCost(device, memory) > memory)
+    if (Detail::pictureTextCost(device, QImageReader::imageFormat(&device), memory) > memory)
         return fail(QStringLiteral("the picture is too large to decode"));
     return {};
 }
@@ -58,7 +58,7 @@ Result<QImage> readPicture(QIODevice &device, const PictureBudget &budget)
     if (format.startsWith("svg") && device.size() > largestDrawingBytes)
         return fail(QStringLiteral("the drawing is too large"));
     // Asking the toolkit for the size already reads a PNG's text entries.
-    const qint64 text = format == "png" ? Detail::pngTextCost(device, budget.memory) : 0;
+    const qint64 text = Detail::pictureTextCost(device, format, budget.memory);
     if (text > budget.memory)
         return fail(QStringLiteral("the picture is too large to decode"));
     QImageReader reader(&device, format);

@@ -276,6 +276,14 @@ void TestThumbnailMaker::pictureBombsAreRefusedBeforeDecoding_data()
         << withPngChunks(picture, bomb) << false;
     QTest::newRow("PNG of 150 KB whose text inflates to 158 MB after its picture")
         << withPngChunks(picture, bomb, ChunkPlace::AfterPicture) << false;
+    QTest::newRow("icon whose PNG picture's text inflates to 158 MB")
+        << TestSupport::icoHolding(
+               withPngChunks(blankPng(QSize(64, 64), PngColour::Rgb, false), bomb))
+        << false;
+    QTest::newRow("macOS icon whose PNG picture's text inflates to 158 MB")
+        << TestSupport::icnsHolding(
+               withPngChunks(blankPng(QSize(128, 128), PngColour::Rgb, false), bomb))
+        << false;
     QTest::newRow("PNG with a few kilobytes of text")
         << withPngChunks(picture, pngTextChunk("Comment", QByteArray(4000, 'c'), PngText::Plain) +
                                       compressedTextBomb(2, 100'000))

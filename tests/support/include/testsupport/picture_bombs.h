@@ -195,4 +195,28 @@ inline QByteArray withPngChunks(const QByteArray &png, const QByteArray &chunks,
     return png.left(at) + chunks + png.mid(at);
 }
 
+// An icon file (ICO) of one picture kept as a PNG stream, as icons keep their larger
+// pictures.
+inline QByteArray icoHolding(const QByteArray &png)
+{
+    QByteArray ico(6 + 16, '\0');
+    qToLittleEndian<quint16>(1, ico.data() + 2);  // an icon, not a cursor
+    qToLittleEndian<quint16>(1, ico.data() + 4);  // of one picture
+    qToLittleEndian<quint16>(1, ico.data() + 10); // one plane
+    qToLittleEndian<quint16>(32, ico.data() + 12);
+    qToLittleEndian<quint32>(quint32(png.size()), ico.data() + 14);
+    qToLittleEndian<quint32>(quint32(ico.size()), ico.data() + 18);
+    return ico + png;
+}
+
+// An icon file of macOS (ICNS) of one 128-pixel picture kept as a PNG stream.
+inline QByteArray icnsHolding(const QByteArray &png)
+{
+    QByteArray entry = "ic07" + QByteArray(4, '\0') + png;
+    qToBigEndian<quint32>(quint32(entry.size()), entry.data() + 4);
+    QByteArray icns = "icns" + QByteArray(4, '\0') + entry;
+    qToBigEndian<quint32>(quint32(icns.size()), icns.data() + 4);
+    return icns;
+}
+
 } // namespace TestSupport
