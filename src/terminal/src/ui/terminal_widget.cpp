@@ -43,9 +43,6 @@ bool isNumLockOn(const QKeyEvent &event)
 
 } // namespace
 
-// As in other terminals, the text keeps a few pixels from the pane's edges.
-constexpr qreal textMargin = TerminalWidget::textMargin;
-
 TerminalWidget::TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *parent)
     : QWidget(parent), m_emulator(emulator), m_bridge(bridge)
 {
