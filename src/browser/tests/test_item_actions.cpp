@@ -339,19 +339,23 @@ private Q_SLOTS:
             QVERIFY(finish);
             std::exchange(finish, {})(outcome);
         };
-        expand({std::nullopt, Core::Archives::ExpansionFailure::Damaged, {}});
+        expand({std::nullopt, Core::Archives::ExpansionFailure::Damaged, {}, {}});
         QCOMPARE(view.location().statusBarText(),
                  u"Could not expand “x.zip”: the archive is damaged"_s);
         QVERIFY(view.location().showStatusBar());
-        expand({Core::Archives::Expansion{u"/a/x"_s, 2, 0}, {}, {}});
-        QCOMPARE(view.location().statusBarText(),
-                 u"Expanded “x.zip”. Links left out as they pointed outside the folder: 2."_s);
-        expand({Core::Archives::Expansion{u"/a/x"_s, 0, 0}, {}, {}});
+        Core::Archives::Expansion lacking{u"/a/x"_s, {}, {}, 0};
+        lacking.leftOut[Core::Archives::LeftOut::LinkOutside].add(u"up"_s);
+        lacking.leftOut[Core::Archives::LeftOut::LinkOutside].add(u"out"_s);
+        expand({lacking, {}, {}, {}});
+        QCOMPARE(
+            view.location().statusBarText(),
+            u"Expanded “x.zip”. Links left out as they point outside the folder: “up”, “out”."_s);
+        expand({Core::Archives::Expansion{u"/a/x"_s, {}, {}, 0}, {}, {}, {}});
         QCOMPARE(view.location().statusBarText(), counts);
         QVERIFY(!view.location().showStatusBar());
         QCOMPARE(notices.size(), 3);
 
-        expand({std::nullopt, Core::Archives::ExpansionFailure::NoSpace, {}});
+        expand({std::nullopt, Core::Archives::ExpansionFailure::NoSpace, {}, {}});
         view.setCurrentFolder(u"/a/sub"_s);
         QVERIFY(view.location().notice().isEmpty());
         QCOMPARE(notices.size(), 5);

@@ -35,23 +35,25 @@ QByteArray shortened(const QByteArray &part)
 
 } // namespace
 
-std::optional<QByteArray> safeEntryName(const char *raw)
+EntryName safeEntryName(const char *raw)
 {
     if (!raw || raw[0] == '/')
-        return std::nullopt;
+        return {raw ? EntryPlace::Outside : EntryPlace::Itself, {}};
     QByteArray clean;
+    bool metadata = false;
     for (const QByteArray &part : QByteArray(raw).split('/')) {
         if (part.isEmpty() || part == ".")
             continue;
-        if (part == ".." || part.startsWith("._") || (clean.isEmpty() && part == "__MACOSX"))
-            return std::nullopt;
+        if (part == "..")
+            return {EntryPlace::Outside, {}};
+        metadata = metadata || part.startsWith("._") || (clean.isEmpty() && part == "__MACOSX");
         if (!clean.isEmpty())
             clean += '/';
         clean += part;
     }
     if (clean.isEmpty())
-        return std::nullopt;
-    return clean;
+        return {EntryPlace::Itself, {}};
+    return {metadata ? EntryPlace::Metadata : EntryPlace::Inside, clean};
 }
 
 FittedName fitToDisk(const QByteArray &name)

@@ -2,14 +2,25 @@
 
 #include <QByteArray>
 
-#include <optional>
-
 namespace Core::Archives {
 
-// The entry's name cleaned of "./" and doubled slashes, or none for an entry that is
-// left out: one that would land outside the folder (absolute, or with ".."), the
-// folder itself, and the resource forks and metadata of another platform's archiver.
-std::optional<QByteArray> safeEntryName(const char *raw);
+// What becomes of an entry's name.
+enum class EntryPlace : quint8
+{
+    Inside,   // written below the folder under the cleaned name
+    Outside,  // absolute, or with "..": it would land outside the folder
+    Metadata, // the resource forks and metadata of another platform's archiver
+    Itself,   // the folder itself ("", ".", "./")
+};
+
+struct EntryName
+{
+    EntryPlace place = EntryPlace::Itself;
+    QByteArray name; // cleaned of "./" and doubled slashes, when Inside
+};
+
+// Where the entry named `raw` goes.
+EntryName safeEntryName(const char *raw);
 
 // A cleaned name with every part the disk cannot hold cut to fit. Linux file systems
 // hold 255 bytes a name where other systems hold 255 characters, so a Japanese name

@@ -1,7 +1,9 @@
 #include "core/archives.h"
 
 #include "core/file_ops.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
+#include "core/terminal_text.h"
 #include "core/url_path.h"
 
 #include "archive_expander.h"
@@ -75,7 +77,7 @@ std::optional<qint64> declaredZipSize(int fd)
 
 ExpansionOutcome failed(ExpansionFailure failure, const QString &message, int code)
 {
-    return {std::nullopt, failure, {message, code}};
+    return {std::nullopt, failure, {message, code}, {}};
 }
 
 // What the expansion may write: known before anything is written.
@@ -99,9 +101,21 @@ std::variant<ExpansionBudget, ExpansionOutcome> budgetFor(Platform::FileSystem &
     return budget;
 }
 
-QString failureNotice(const QString &archiveName, ExpansionFailure failure)
+// A member's name as the archive gives it, shown inside a sentence: a control
+// character (a line end that would fake a line of its own) shows as a replacement
+// character, and the name keeps its own direction.
+QString shownName(const QString &name)
 {
-    switch (failure) {
+    QString shown = name;
+    for (QChar &c : shown)
+        if (TerminalText::isControlCharacter(c))
+            c = QChar::ReplacementCharacter;
+    return isolatedText(shown);
+}
+
+QString failureNotice(const QString &archiveName, const ExpansionOutcome &outcome)
+{
+    switch (outcome.failure) {
     case ExpansionFailure::Unavailable:
         return localizedText(
             QStringLiteral("“{0}”を展開できません: このコンピュータではアーカイブを読めません"),
@@ -126,9 +140,71 @@ QString failureNotice(const QString &archiveName, ExpansionFailure failure)
     case ExpansionFailure::NotWritable:
         break;
     }
+    if (!outcome.member.isEmpty())
+        return localizedText(QStringLiteral("“{0}”を展開できません: “{1}”を書き込めませんでした"),
+                             QStringLiteral("Could not expand “{0}”: “{1}” could not be written"),
+                             archiveName, shownName(outcome.member));
     return localizedText(QStringLiteral("“{0}”を展開できません: ファイルを書き込めません"),
                          QStringLiteral("Could not expand “{0}”: a file could not be written"),
                          archiveName);
+}
+
+// The first few names, each quoted, and how many more there are.
+QString memberList(const MemberNames &members)
+{
+    QStringList quoted;
+    for (const QString &name : members.first)
+        quoted.append(localizedText(QStringLiteral("「{0}」"), QStringLiteral("quoted-name|“{0}”"),
+                                    shownName(name)));
+    const QString list =
+        quoted.join(localizedText(QStringLiteral("、"), QStringLiteral("list-separator|, ")));
+    const int more = members.count - int(members.first.size());
+    if (more <= 0)
+        return list;
+    return localizedCount(QStringLiteral("{1} ほか {0} 個"), QStringLiteral("{1} and {0} more"),
+                          QStringLiteral("{1} and {0} more"), more, list);
+}
+
+QString leftOutNote(LeftOut why, const QString &members)
+{
+    switch (why) {
+    case LeftOut::PathOutside:
+        return localizedText(
+            QStringLiteral("フォルダの外を指すパスの項目は作成しませんでした: {0}。"),
+            QStringLiteral("Left out as their paths lead outside the folder: {0}."), members);
+    case LeftOut::LinkOutside:
+        return localizedText(
+            QStringLiteral("フォルダの外を指すリンクは作成しませんでした: {0}。"),
+            QStringLiteral("Links left out as they point outside the folder: {0}."), members);
+    case LeftOut::LinkTaken:
+        return localizedText(
+            QStringLiteral("後の項目が同じ場所に書き込まれたため作成しなかったリンク: {0}。"),
+            QStringLiteral("Links left out as later members were written in their place: {0}."),
+            members);
+    case LeftOut::NameTaken:
+        return localizedText(
+            QStringLiteral(
+                "先に種類の違う項目が同じ名前で書き込まれたため作成しませんでした: {0}。"),
+            QStringLiteral("Left out as an earlier member of another kind has their name: {0}."),
+            members);
+    case LeftOut::OtherKind:
+        return localizedText(
+            QStringLiteral(
+                "ファイル・フォルダ・リンクのどれでもない項目は作成しませんでした: {0}。"),
+            QStringLiteral("Left out as they are not files, folders or links: {0}."), members);
+    case LeftOut::HardLink:
+        return localizedText(
+            QStringLiteral(
+                "リンク先がリンクか作成しなかった項目のため、作成しなかったハードリンク: {0}。"),
+            QStringLiteral(
+                "Hard links left out as what they link to is a link or was left out: {0}."),
+            members);
+    case LeftOut::Metadata:
+        break;
+    }
+    return localizedText(
+        QStringLiteral("別のシステムのメタデータと見なして作成しませんでした: {0}。"),
+        QStringLiteral("Left out as they look like another system's metadata: {0}."), members);
 }
 
 } // namespace
@@ -163,29 +239,36 @@ ExpansionOutcome extractZipArchive(Platform::FileSystem &fileSystem, const QStri
                       partial.error().code);
     Expander expander(fileSystem, reader.get(), partial->path(), std::get<ExpansionBudget>(budget));
     if (!expander.run())
-        return {std::nullopt, expander.stop().failure, expander.stop().error};
+        return {std::nullopt, expander.stop().failure, expander.stop().error,
+                expander.stop().member};
     const Result<QString> published = partial->publish();
     if (!published)
         return failed(failureOfDiskError(published.error().code), published.error().message,
                       published.error().code);
-    return {Expansion{*published, expander.leftOutLinks(), expander.shortenedNames()}, {}, {}};
+    return {
+        Expansion{*published, expander.leftOut(), expander.replaced(), expander.shortenedNames()},
+        {},
+        {},
+        {}};
 }
 
 QString expansionNotice(const QString &archiveName, const ExpansionOutcome &outcome)
 {
     if (!outcome)
-        return failureNotice(archiveName, outcome.failure);
+        return failureNotice(archiveName, outcome);
+    const Expansion &expansion = *outcome.expansion;
     QStringList notes;
-    if (outcome.expansion->leftOutLinks > 0)
+    for (auto group = expansion.leftOut.cbegin(); group != expansion.leftOut.cend(); ++group)
+        notes.append(leftOutNote(group.key(), memberList(*group)));
+    if (expansion.replaced.count > 0)
         notes.append(
-            localizedText(QStringLiteral("フォルダの外を指すリンク {0} 個は作成しませんでした。"),
-                          QStringLiteral("Links left out as they pointed outside the folder: {0}."),
-                          outcome.expansion->leftOutLinks));
-    if (outcome.expansion->shortenedNames > 0)
-        notes.append(
-            localizedText(QStringLiteral("ディスクに収まらない長い名前 {0} 個を短くしました。"),
-                          QStringLiteral("Names shortened to fit the disk: {0}."),
-                          outcome.expansion->shortenedNames));
+            localizedText(QStringLiteral("二度入っていた名前は後のほうを残しました: {0}。"),
+                          QStringLiteral("Names that came twice keep the later member: {0}."),
+                          memberList(expansion.replaced)));
+    if (expansion.shortenedNames > 0)
+        notes.append(localizedText(
+            QStringLiteral("ディスクに収まらない長い名前 {0} 個を短くしました。"),
+            QStringLiteral("Names shortened to fit the disk: {0}."), expansion.shortenedNames));
     if (notes.isEmpty())
         return {};
     notes.prepend(localizedText(QStringLiteral("“{0}”を展開しました。"),

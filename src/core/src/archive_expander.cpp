@@ -5,6 +5,8 @@
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
+#include <QByteArrayList>
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -31,6 +33,21 @@ bool isKeptType(mode_t type)
 bool losesData(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG;
+}
+
+bool isMacOsFolder(const QByteArray &name)
+{
+    return name == "__MACOSX" || name.startsWith("__MACOSX/");
+}
+
+// The name that "dir/._x" goes with: "dir/x".
+QByteArray partnerOfMetadata(const QByteArray &name)
+{
+    QByteArrayList parts = name.split('/');
+    for (QByteArray &part : parts)
+        if (part.startsWith("._"))
+            part.remove(0, 2);
+    return parts.join('/');
 }
 
 QString libraryMessage(archive *handle)
@@ -66,13 +83,19 @@ std::optional<ExpansionFailure> ExpansionBudget::spend(qint64 bytes)
     return refusal(m_spent);
 }
 
+// A file-size limit (EFBIG) is the disk refusing a member, not contents too large for
+// any real archive.
 ExpansionFailure failureOfDiskError(int error)
 {
     if (error == ENOSPC || error == EDQUOT)
         return ExpansionFailure::NoSpace;
-    if (error == EFBIG)
-        return ExpansionFailure::TooLarge;
     return ExpansionFailure::NotWritable;
+}
+
+void MemberNames::add(const QString &name)
+{
+    if (count++ < namedAtMost)
+        first.append(name);
 }
 
 void Expander::DiskDeleter::operator()(archive *disk) const
@@ -94,6 +117,7 @@ bool Expander::run()
 {
     for (;;) {
         archive_entry *entry = nullptr;
+        m_member.clear();
         const int status = library().archive_read_next_header(m_reader, &entry);
         if (status == ARCHIVE_EOF)
             break;
@@ -104,6 +128,7 @@ bool Expander::run()
     }
     if (!makeLinks())
         return false;
+    countLoneMetadata();
     if (library().archive_write_close(m_disk.get()) != ARCHIVE_OK)
         return failWriting(QStringLiteral("Could not finish the expanded folder"));
     return true;
@@ -112,49 +137,132 @@ bool Expander::run()
 // An entry left out here has its data skipped by the next header's read.
 bool Expander::extractEntry(archive_entry *entry)
 {
+    const char *raw = library().archive_entry_pathname(entry);
+    m_member = raw ? QByteArray(raw) : QByteArray();
+    const std::optional<QByteArray> name = keptName(entry);
+    if (!name)
+        return true;
     const mode_t type = library().archive_entry_filetype(entry);
-    const std::optional<QByteArray> safe = safeEntryName(library().archive_entry_pathname(entry));
-    if (!safe || !isKeptType(type))
+    if (type == AE_IFLNK)
+        return extractLink(entry, *name);
+    if (!pointHardLink(entry, *name))
         return true;
-    const QByteArray name = fitted(*safe, true);
-    if (type == AE_IFLNK) {
-        const char *target = library().archive_entry_symlink(entry);
-        m_links.add(name, target ? QByteArray(target) : QByteArray());
+    switch (placeOf(*name, type == AE_IFDIR)) {
+    case Place::Taken:
+        leaveOut(LeftOut::NameTaken, m_member);
         return true;
+    case Place::FileAgain:
+        m_replaced.add(Platform::PathCodec::decode(m_member));
+        if (!removeWritten(*name))
+            return false;
+        break;
+    case Place::Free:
+    case Place::FolderAgain:
+        break;
     }
-    if (const char *hardLink = library().archive_entry_hardlink(entry)) {
-        const std::optional<QByteArray> target = hardLinkTarget(hardLink);
-        if (!target)
-            return true;
-        library().archive_entry_copy_hardlink(entry,
-                                              QByteArray(m_into + '/' + *target).constData());
-    }
-    // The first entry of a name is kept; a folder may come again, as it brings no data.
-    if (type != AE_IFDIR && m_written.contains(name))
-        return true;
     mode_t permissions = library().archive_entry_perm(entry) & 0777;
     // A folder the user could not write into could not be filled.
     if (type == AE_IFDIR)
         permissions |= 0700;
     library().archive_entry_set_perm(entry, permissions);
-    return writeEntry(entry, name);
+    return writeEntry(entry, *name);
 }
 
-// A hard link to a link is left out with the links that lead outside, as the link is
-// made only at the end; one to an entry that was left out goes with it.
-std::optional<QByteArray> Expander::hardLinkTarget(const char *target)
+// The entry's name below the folder, fitted to the disk; none for an entry left out
+// for its name or its kind.
+std::optional<QByteArray> Expander::keptName(archive_entry *entry)
 {
-    const std::optional<QByteArray> safe = safeEntryName(target);
-    if (!safe)
+    const EntryName entryName = safeEntryName(library().archive_entry_pathname(entry));
+    switch (entryName.place) {
+    case EntryPlace::Itself:
         return std::nullopt;
-    const QByteArray name = fitted(*safe, false);
-    if (m_links.contains(name)) {
-        ++m_leftOutLinks;
+    case EntryPlace::Outside:
+        leaveOut(LeftOut::PathOutside, m_member);
+        return std::nullopt;
+    case EntryPlace::Metadata:
+        if (!isMacOsFolder(entryName.name))
+            m_metadata.insert(fitted(partnerOfMetadata(entryName.name), false), m_member);
+        return std::nullopt;
+    case EntryPlace::Inside:
+        break;
+    }
+    // A hard link of a tar archive comes without a type of its own.
+    if (!isKeptType(library().archive_entry_filetype(entry)) &&
+        !library().archive_entry_hardlink(entry)) {
+        leaveOut(LeftOut::OtherKind, m_member);
         return std::nullopt;
     }
-    if (!m_written.contains(name))
+    return fitted(entryName.name, true);
+}
+
+// A hard link points at its target's place in the new folder; false when it is left
+// out instead.
+bool Expander::pointHardLink(archive_entry *entry, const QByteArray &name)
+{
+    const char *hardLink = library().archive_entry_hardlink(entry);
+    if (!hardLink)
+        return true;
+    const std::optional<QByteArray> target = hardLinkTarget(hardLink);
+    if (!target || *target == name) {
+        leaveOut(LeftOut::HardLink, m_member);
+        return false;
+    }
+    library().archive_entry_copy_hardlink(entry, QByteArray(m_into + '/' + *target).constData());
+    return true;
+}
+
+// Links wait for the end; a later link of a name replaces the earlier, and a link that
+// comes after a file or folder of its name will find its place taken.
+bool Expander::extractLink(archive_entry *entry, const QByteArray &name)
+{
+    const char *target = library().archive_entry_symlink(entry);
+    if (m_links.add(name, target ? QByteArray(target) : QByteArray()))
+        m_replaced.add(Platform::PathCodec::decode(m_member));
+    m_linkNames.insert(name, m_member);
+    return true;
+}
+
+// A hard link to a link is left out, as the link is made only at the end; one to an
+// entry that was left out goes with it.
+std::optional<QByteArray> Expander::hardLinkTarget(const char *target)
+{
+    const EntryName safe = safeEntryName(target);
+    if (safe.place != EntryPlace::Inside)
+        return std::nullopt;
+    const QByteArray name = fitted(safe.name, false);
+    if (m_links.contains(name) || m_written.value(name, true))
         return std::nullopt;
     return name;
+}
+
+Expander::Place Expander::placeOf(const QByteArray &name, bool folder) const
+{
+    for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1)) {
+        const auto above = m_written.constFind(name.first(slash));
+        if (above != m_written.cend() && !*above)
+            return Place::Taken;
+    }
+    const auto earlier = m_written.constFind(name);
+    if (earlier == m_written.cend())
+        return Place::Free;
+    if (*earlier != folder)
+        return Place::Taken;
+    return folder ? Place::FolderAgain : Place::FileAgain;
+}
+
+// The earlier file of a name goes, so that the later one can take its place. The new
+// folder holds no link yet, so the path leads to nothing outside it.
+bool Expander::removeWritten(const QByteArray &name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? m_into : m_into + '/' + name.first(slash);
+    Platform::Directory directory;
+    int error = m_fileSystem.openDirectory(Platform::PathCodec::decode(folder), directory);
+    if (error == 0)
+        error = m_fileSystem.removeAt(directory, name.mid(slash + 1), Platform::EntryKind::File);
+    if (error == 0)
+        return true;
+    return fail(failureOfDiskError(error), QStringLiteral("Could not replace a file"), error);
 }
 
 bool Expander::writeEntry(archive_entry *entry, const QByteArray &name)
@@ -163,11 +271,13 @@ bool Expander::writeEntry(archive_entry *entry, const QByteArray &name)
     if (library().archive_write_header(m_disk.get(), entry) < ARCHIVE_WARN) {
         // Refusals of the writer's own rules (through a link, "..") come without a
         // system error: the entry is left out. The system's refusals fail it.
-        if (library().archive_errno(m_disk.get()) <= 0)
+        if (library().archive_errno(m_disk.get()) <= 0) {
+            leaveOut(LeftOut::PathOutside, m_member);
             return true;
+        }
         return failWriting(QStringLiteral("Could not create an entry"));
     }
-    remember(name);
+    remember(name, library().archive_entry_filetype(entry) == AE_IFDIR);
     if (library().archive_entry_filetype(entry) == AE_IFREG && !copyData(entry))
         return false;
     return finishEntry();
@@ -213,18 +323,23 @@ bool Expander::finishEntry()
 
 bool Expander::makeLinks()
 {
+    // A link whose place a file or folder took (a later member written through it, or
+    // one of its name) cannot be made.
     for (const QByteArray &path : m_links.paths()) {
         Platform::EntryStatus status;
         const QString onDisk = Platform::PathCodec::decode(QByteArray(m_into + '/' + path));
         if (m_links.contains(path) &&
-            m_fileSystem.status(onDisk, Platform::Links::DontFollow, status) == 0)
+            m_fileSystem.status(onDisk, Platform::Links::DontFollow, status) == 0) {
             m_links.remove(path);
+            leaveOut(LeftOut::LinkTaken, m_linkNames.value(path));
+        }
     }
     for (const QByteArray &path : m_links.paths()) {
         if (!m_links.contains(path))
             continue;
+        m_member = m_linkNames.value(path);
         if (m_links.leadsOutside(path)) {
-            ++m_leftOutLinks;
+            leaveOut(LeftOut::LinkOutside, m_member);
             continue;
         }
         archive_entry *entry = library().archive_entry_new();
@@ -237,13 +352,22 @@ bool Expander::makeLinks()
         if (header < ARCHIVE_WARN) {
             if (library().archive_errno(m_disk.get()) > 0)
                 return failWriting(QStringLiteral("Could not create a link"));
-            ++m_leftOutLinks;
+            leaveOut(LeftOut::LinkOutside, m_member);
             continue;
         }
         if (!finishEntry())
             return false;
     }
+    m_member.clear();
     return true;
+}
+
+// "._x" goes with "x": alone, it may be a file of the user's that only looks like it.
+void Expander::countLoneMetadata()
+{
+    for (auto it = m_metadata.cbegin(); it != m_metadata.cend(); ++it)
+        if (!m_written.contains(it.key()) && !m_links.contains(it.key()))
+            leaveOut(LeftOut::Metadata, it.value());
 }
 
 QByteArray Expander::fitted(const QByteArray &name, bool counted)
@@ -254,16 +378,21 @@ QByteArray Expander::fitted(const QByteArray &name, bool counted)
     return std::move(fit.name);
 }
 
-void Expander::remember(const QByteArray &name)
+void Expander::remember(const QByteArray &name, bool folder)
 {
     for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1))
-        m_written.insert(name.first(slash));
-    m_written.insert(name);
+        m_written.insert(name.first(slash), true);
+    m_written.insert(name, folder);
+}
+
+void Expander::leaveOut(LeftOut why, const QByteArray &rawName)
+{
+    m_leftOut[why].add(Platform::PathCodec::decode(rawName));
 }
 
 bool Expander::fail(ExpansionFailure failure, const QString &message, int code)
 {
-    m_stop = {failure, {message, code}};
+    m_stop = {failure, {message, code}, Platform::PathCodec::decode(m_member)};
     return false;
 }
 

@@ -5,7 +5,8 @@
 #include "archive_links.h"
 
 #include <QByteArray>
-#include <QSet>
+#include <QHash>
+#include <QMap>
 #include <QString>
 
 #include <limits>
@@ -51,16 +52,18 @@ inline qint64 saturatingSum(qint64 a, qint64 b)
 // The failure a refusal of the disk stands for, by its errno value.
 ExpansionFailure failureOfDiskError(int error);
 
-// Why an expansion stopped.
+// Why an expansion stopped, and the member it stopped at, as the archive names it.
 struct ExpansionStop
 {
     ExpansionFailure failure = ExpansionFailure::Damaged;
     Error error;
+    QString member;
 };
 
 // Writes every entry of one open archive into a new, empty folder, then the links that
-// stay inside it. Stops at the first damaged member, refused write or spent budget; the
-// caller removes the folder then.
+// stay inside it. A file that comes again replaces the earlier one; every entry left out
+// is counted with its reason. Stops at the first damaged member, refused write or spent
+// budget; the caller removes the folder then.
 class Expander
 {
 public:
@@ -73,7 +76,8 @@ public:
     // False when the expansion stopped; stop() tells why.
     bool run();
     const ExpansionStop &stop() const { return m_stop; }
-    int leftOutLinks() const { return m_leftOutLinks; }
+    const QMap<LeftOut, MemberNames> &leftOut() const { return m_leftOut; }
+    const MemberNames &replaced() const { return m_replaced; }
     int shortenedNames() const { return m_shortenedNames; }
 
 private:
@@ -81,16 +85,31 @@ private:
     {
         void operator()(archive *disk) const;
     };
+    // How an entry's name stands to what was written before it.
+    enum class Place : quint8
+    {
+        Free,
+        FolderAgain, // a folder that is there already: it brings no data
+        FileAgain,   // a file that is there already: the later one is kept
+        Taken,       // it, or a folder above it, is there as another kind
+    };
 
     bool extractEntry(archive_entry *entry);
+    std::optional<QByteArray> keptName(archive_entry *entry);
+    bool pointHardLink(archive_entry *entry, const QByteArray &name);
+    bool extractLink(archive_entry *entry, const QByteArray &name);
     // The hard link's target below the folder, or none when the link is left out.
     std::optional<QByteArray> hardLinkTarget(const char *target);
+    Place placeOf(const QByteArray &name, bool folder) const;
+    bool removeWritten(const QByteArray &name);
     bool writeEntry(archive_entry *entry, const QByteArray &name);
     bool copyData(archive_entry *entry);
     bool finishEntry();
     bool makeLinks();
+    void countLoneMetadata();
     QByteArray fitted(const QByteArray &name, bool counted);
-    void remember(const QByteArray &name);
+    void remember(const QByteArray &name, bool folder);
+    void leaveOut(LeftOut why, const QByteArray &rawName);
     bool fail(ExpansionFailure failure, const QString &message, int code);
     // Fails with what the disk writer reports.
     bool failWriting(const QString &what);
@@ -100,10 +119,17 @@ private:
     std::unique_ptr<archive, DiskDeleter> m_disk;
     QByteArray m_into;
     ExpansionBudget m_budget;
-    // Every name written, and the folders above each.
-    QSet<QByteArray> m_written;
+    // Every name written, and the folders above each: true for a folder.
+    QHash<QByteArray, bool> m_written;
     ArchiveLinks m_links;
-    int m_leftOutLinks = 0;
+    // The names the archive gives its links, by their path below the folder.
+    QHash<QByteArray, QByteArray> m_linkNames;
+    // Other platforms' "._x" members outside "__MACOSX/", by the "x" they go with, and
+    // their names in the archive: left out in silence when that "x" is there.
+    QHash<QByteArray, QByteArray> m_metadata;
+    QByteArray m_member; // the entry being written, as the archive names it
+    QMap<LeftOut, MemberNames> m_leftOut;
+    MemberNames m_replaced;
     int m_shortenedNames = 0;
     ExpansionStop m_stop;
 };

@@ -11,12 +11,13 @@ constexpr int mostLinksFollowed = 40;
 
 } // namespace
 
-void ArchiveLinks::add(const QByteArray &path, const QByteArray &target)
+bool ArchiveLinks::add(const QByteArray &path, const QByteArray &target)
 {
-    if (m_targets.contains(path))
-        return;
-    m_paths.append(path);
+    const bool again = m_targets.contains(path);
+    if (!again)
+        m_paths.append(path);
     m_targets.insert(path, target);
+    return again;
 }
 
 // Names that are not links are taken as they are written: a folder's ".." is its parent,

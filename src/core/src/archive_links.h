@@ -12,8 +12,9 @@ namespace Core::Archives {
 class ArchiveLinks
 {
 public:
-    // Keeps the first link of a path; a later one of the same path is dropped.
-    void add(const QByteArray &path, const QByteArray &target);
+    // A later link of the same path takes the place of the earlier one, as the later
+    // member of a name does: true when it did.
+    bool add(const QByteArray &path, const QByteArray &target);
     bool contains(const QByteArray &path) const { return m_targets.contains(path); }
     // Forgets a link that cannot be made (its path was taken by another entry).
     void remove(const QByteArray &path) { m_targets.remove(path); }

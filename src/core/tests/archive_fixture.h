@@ -25,7 +25,8 @@ struct Entry
     mode_t type = AE_IFREG;
     QByteArray data; // the contents of a file, the target of a link
     mode_t permissions = 0644;
-    qint64 zeros = 0; // zero bytes written after `data`, for large files
+    qint64 zeros = 0;         // zero bytes written after `data`, for large files
+    QByteArray hardLink = {}; // the entry a hard link stands for
 };
 using Entries = QMap<QByteArray, Entry>;
 using EntryList = QList<QPair<QByteArray, Entry>>;
@@ -43,6 +44,11 @@ inline Entry linkEntry(const QByteArray &target)
 inline Entry zerosEntry(qint64 count)
 {
     return {AE_IFREG, {}, 0644, count};
+}
+
+inline Entry hardLinkEntry(const QByteArray &target)
+{
+    return {AE_IFREG, {}, 0644, 0, target};
 }
 
 inline Entries readZip(const QString &path)
@@ -93,6 +99,8 @@ inline void writeArchive(const QString &path, const EntryList &entries, const ch
         archive_entry_set_perm(entry, e.permissions);
         if (e.type == AE_IFLNK)
             archive_entry_copy_symlink(entry, e.data.constData());
+        else if (!e.hardLink.isEmpty())
+            archive_entry_copy_hardlink(entry, e.hardLink.constData());
         else if (e.type == AE_IFREG)
             archive_entry_set_size(entry, e.data.size() + e.zeros);
         archive_write_header(writer, entry);

@@ -8,10 +8,12 @@
 
 #include <QDirIterator>
 
+#include <csignal>
 #include <limits>
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace Core;
@@ -21,6 +23,8 @@ using TestSupport::TempTree;
 namespace {
 
 constexpr qint64 plentyOfSpace = std::numeric_limits<qint64>::max();
+
+using FileContents = QMap<QByteArray, QByteArray>;
 
 // Every regular file below `folder`: its path relative to the folder, and its contents.
 QMap<QByteArray, QByteArray> filesBelow(const QString &folder)
@@ -75,6 +79,9 @@ private Q_SLOTS:
     void linksLeavingTheFolderAreLeftOut();
     void namesTooLongForTheDiskAreShortened();
     void theDiskRunningFullFailsTheExpansion();
+    void aFileSizeLimitIsARefusedWrite();
+    void whatTheFolderLacksIsSaid_data();
+    void whatTheFolderLacksIsSaid();
     void expansionIsBoundedBySpaceAndSize_data();
     void expansionIsBoundedBySpaceAndSize();
 };
@@ -154,7 +161,7 @@ void TestArchiveExpansion::linksLeavingTheFolderAreLeftOut()
     QVERIFY(outcome);
     QCOMPARE(linksBelow(outcome.expansion->folder),
              (QStringList{u"d/self"_s, u"d/x"_s, u"fine"_s}));
-    QCOMPARE(outcome.expansion->leftOutLinks, 5);
+    QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::LinkOutside), 5);
     QCOMPARE(tree.read(u"links/fine"_s), QByteArray("inside"));
 }
 
@@ -212,6 +219,120 @@ void TestArchiveExpansion::theDiskRunningFullFailsTheExpansion()
     QVERIFY(!outcome);
     QCOMPARE(outcome.failure, Archives::ExpansionFailure::NoSpace);
     QCOMPARE(left, QStringList{u"zeros.zip"_s});
+}
+
+// A write the system refuses for the process's file-size limit is a member that could
+// not be written, not contents larger than any archive holds.
+void TestArchiveExpansion::aFileSizeLimitIsARefusedWrite()
+{
+    TempTree tree;
+    const QString archive = tree.path(u"big.zip"_s);
+    writeZip(archive, {{"first.txt", fileEntry("first")}, {"zeros", zerosEntry(1 << 20)}});
+    Platform::FakeFileSystem fileSystem;
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 64 << 10;
+    // Ignored, the signal of the limit leaves the write to fail with EFBIG.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.failure, Archives::ExpansionFailure::NotWritable);
+    QCOMPARE(Archives::expansionNotice(u"big.zip"_s, outcome),
+             u"Could not expand “big.zip”: “zeros” could not be written"_s);
+    QCOMPARE(everything(tree.root()), QStringList{u"big.zip"_s});
+}
+
+void TestArchiveExpansion::whatTheFolderLacksIsSaid_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<EntryList>("entries");
+    QTest::addColumn<FileContents>("files");
+    QTest::addColumn<QString>("notice");
+    const auto files = [](std::initializer_list<std::pair<QByteArray, QByteArray>> list) {
+        return FileContents(list);
+    };
+    QTest::newRow("a name twice keeps its later contents")
+        << "zip"
+        << EntryList{{"notes.txt", fileEntry("older")},
+                     {"keep.txt", fileEntry("keep")},
+                     {"notes.txt", fileEntry("newer")}}
+        << files({{"notes.txt", "newer"}, {"keep.txt", "keep"}})
+        << u"Expanded “a”. Names that came twice keep the later member: “notes.txt”."_s;
+    QTest::newRow("paths leading outside the folder")
+        << "zip"
+        << EntryList{{"../x", fileEntry("up")},
+                     {"/abs", fileEntry("absolute")},
+                     {"sub/../../y", fileEntry("up")},
+                     {"good.txt", fileEntry("good")}}
+        << files({{"good.txt", "good"}})
+        << u"Expanded “a”. Left out as their paths lead outside the folder: “../x”, “/abs”, "
+           u"“sub/../../y”."_s;
+    QTest::newRow("a link that a later member wrote through")
+        << "zip"
+        << EntryList{{"link", linkEntry("sub")}, {"link/through.txt", fileEntry("through")}}
+        << files({{"link/through.txt", "through"}})
+        << u"Expanded “a”. Links left out as later members were written in their place: "
+           u"“link”."_s;
+    QTest::newRow("a file where a folder is to be, and the other way round")
+        << "pax"
+        << EntryList{{"f", fileEntry("file")},
+                     {"f/inside.txt", fileEntry("inside")},
+                     {"d/inside.txt", fileEntry("inside")},
+                     {"d", fileEntry("file")}}
+        << files({{"f", "file"}, {"d/inside.txt", "inside"}})
+        << u"Expanded “a”. Left out as an earlier member of another kind has their name: "
+           u"“f/inside.txt”, “d”."_s;
+    QTest::newRow("other kinds, hard links to what is left out, lone metadata")
+        << "pax" << EntryList{{"pipe", {AE_IFIFO, {}, 0644}},
+                              {"to-pipe", hardLinkEntry("pipe")},
+                              {"to-nothing", hardLinkEntry("missing")},
+                              {"to-paired-early", hardLinkEntry("paired")},
+                              {"._report", fileEntry("mine")},
+                              {"._paired", fileEntry("fork")},
+                              {"paired", fileEntry("paired")},
+                              {"to-paired", hardLinkEntry("paired")}}
+        << files({{"paired", "paired"}, {"to-paired", "paired"}})
+        << u"Expanded “a”. Left out as they are not files, folders or links: “pipe”. Hard "
+           u"links left out as what they link to is a link or was left out: “to-pipe”, "
+           u"“to-nothing”, “to-paired-early”. Left out as they look like another system's "
+           u"metadata: "
+           u"“._report”."_s;
+    QTest::newRow("many members, the first few named")
+        << "zip"
+        << EntryList{{"../1", fileEntry("")},
+                     {"../2", fileEntry("")},
+                     {"../3", fileEntry("")},
+                     {"../4", fileEntry("")},
+                     {"../5", fileEntry("")}}
+        << files({})
+        << u"Expanded “a”. Left out as their paths lead outside the folder: “../1”, “../2”, "
+           u"“../3” and 2 more."_s;
+    QTest::newRow("a line end in a name fakes no line")
+        << "zip" << EntryList{{"../a\nb", fileEntry("")}} << files({})
+        << u"Expanded “a”. Left out as their paths lead outside the folder: “../a\uFFFDb”."_s;
+}
+
+// The new folder holds every member as the archive has it, or the notice says which
+// member it lacks, and why, by name.
+void TestArchiveExpansion::whatTheFolderLacksIsSaid()
+{
+    QFETCH(QString, format);
+    QFETCH(EntryList, entries);
+    QFETCH(FileContents, files);
+    QFETCH(QString, notice);
+    TempTree tree;
+    const QString archive = tree.path(u"a."_s + format);
+    writeArchive(archive, entries, format.toLatin1().constData());
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(outcome);
+    QCOMPARE(filesBelow(outcome.expansion->folder), files);
+    QCOMPARE(linksBelow(outcome.expansion->folder), QStringList());
+    QCOMPARE(Archives::expansionNotice(u"a"_s, outcome), notice);
 }
 
 void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()

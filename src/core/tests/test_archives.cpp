@@ -155,7 +155,7 @@ void TestArchives::expandingGivesTheTreeBackUnderFreeNames()
     const Archives::ExpansionOutcome first = Archives::extractZipArchive(fileSystem, *archive);
     QVERIFY(first);
     QCOMPARE(first.expansion->folder, tree.path(QStringLiteral("photos")));
-    QCOMPARE(first.expansion->leftOutLinks, 0);
+    QVERIFY(first.expansion->leftOut.isEmpty());
     QCOMPARE(tree.read(QStringLiteral("photos/photos/day/one.jpg")), QByteArray("jpeg bytes"));
     QCOMPARE(QFileInfo(tree.path(u"photos/photos/latest"_s)).symLinkTarget(),
              tree.path(u"photos/photos/day/one.jpg"_s));
@@ -170,7 +170,8 @@ void TestArchives::expandingGivesTheTreeBackUnderFreeNames()
 // Entries with "..", an absolute path, a link to a folder outside with a file below it
 // and a set-id file: everything lands inside the new folder and nothing else changes.
 // Links are made last, so the file below the link's name goes into a folder of that
-// name, which then keeps the link out.
+// name, which then keeps the link out. What is left out is counted, and of a name that
+// comes twice the later member is kept.
 void TestArchives::hostileArchiveStaysInsideItsFolder()
 {
     TempTree tree;
@@ -200,7 +201,12 @@ void TestArchives::hostileArchiveStaysInsideItsFolder()
     QCOMPARE(everything(tree.path(u"work"_s)), (QStringList{u"hostile"_s, u"hostile.zip"_s}));
     QCOMPARE(everything(expanded), (QStringList{u"dir"_s, u"good.txt"_s, u"link"_s, u"setid"_s}));
     QCOMPARE(everything(tree.path(u"work/hostile/dir"_s)), QStringList{u"inside.txt"_s});
-    QCOMPARE(tree.read(QStringLiteral("work/hostile/good.txt")), QByteArray("good"));
+    QCOMPARE(tree.read(QStringLiteral("work/hostile/good.txt")), QByteArray("second copy"));
+    const Archives::Expansion &expansion = *outcome.expansion;
+    QCOMPARE(expansion.leftOutCount(Archives::LeftOut::PathOutside), 2);
+    QCOMPARE(expansion.leftOutCount(Archives::LeftOut::LinkTaken), 1);
+    QCOMPARE(expansion.leftOutCount(Archives::LeftOut::Metadata), 1);
+    QCOMPARE(expansion.replaced.first, QStringList{u"good.txt"_s});
     QVERIFY(!QFileInfo(tree.path(u"work/hostile/link"_s)).isSymLink());
     QCOMPARE(tree.read(QStringLiteral("work/hostile/link/through.txt")), QByteArray("through"));
     QCOMPARE(TestSupport::modeOf(tree.path(u"work/hostile/setid"_s)) & 07000, 0);

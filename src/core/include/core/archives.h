@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -28,14 +29,16 @@ class NotificationCenter;
 // Expanding writes into a hidden new folder beside the archive and renames it to its
 // free name once every entry is out. Nothing is written outside that folder: entries
 // with "..", absolute paths and entries that would be written through a link the
-// archive made are left out, no owner and no set-id bit is applied, nothing is
-// overwritten, and the "__MACOSX/" and "._" members of another platform's archiver are
-// skipped. Links are made last, and only those whose target, followed through the
-// archive's other links, stays inside the folder. A name longer than the disk holds is
-// shortened to a unique name that keeps its extension. A damaged member (a checksum that
-// does not match, contents cut off), a member the disk refuses, a full disk, or more
-// data than the disk has free or than any real archive of its size holds fail the whole
-// expansion: nothing is left behind, and the outcome says why.
+// archive made are left out, no owner and no set-id bit is applied, nothing outside the
+// new folder is overwritten, and the "__MACOSX/" and "._" members of another platform's
+// archiver are skipped. Links are made last, and only those whose target, followed
+// through the archive's other links, stays inside the folder. A file that comes twice
+// keeps its later contents, as other expanders do. Every member left out is counted
+// with its reason, and so is every name that came twice. A name longer than the disk
+// holds is shortened to a unique name that keeps its extension. A damaged member (a
+// checksum that does not match, contents cut off), a member the disk refuses, a full
+// disk, or more data than the disk has free or than any real archive of its size holds
+// fail the whole expansion: nothing is left behind, and the outcome says why.
 //
 // Both run on the caller's thread and may take long: call them off the main thread.
 namespace Archives {
@@ -56,21 +59,50 @@ enum class ExpansionFailure : quint8
     NotWritable, // the disk refused a member
 };
 
+// Why a member of the archive is not in the new folder.
+enum class LeftOut : quint8
+{
+    PathOutside, // "../x", "/x": its path leads outside the folder
+    LinkOutside, // a link whose target leads outside the folder
+    LinkTaken,   // a link whose place a later member took (written through it, or there)
+    NameTaken,   // its name, or a folder above it, is an earlier member of another kind
+    OtherKind,   // not a file, folder or link: a FIFO, a device, a socket
+    HardLink,    // a hard link to a link or to a member that was left out
+    Metadata,    // named as another platform's metadata ("._x") with no "x" beside it
+};
+
+// Members named in what the user is told: how many there were, and the names of the
+// first few (as the archive has them), so that a hostile archive of a million such
+// members costs no more than one of three.
+struct MemberNames
+{
+    static constexpr int namedAtMost = 3;
+    int count = 0;
+    QStringList first;
+
+    void add(const QString &name);
+    bool operator==(const MemberNames &) const = default;
+};
+
 // A finished expansion: its folder, and what it holds otherwise than the archive.
 struct Expansion
 {
     QString folder;
-    int leftOutLinks = 0;   // links not made, as they would have led outside the folder
+    QMap<LeftOut, MemberNames> leftOut;
+    MemberNames replaced;   // names that came twice: the later member was kept
     int shortenedNames = 0; // names too long for the disk, written shortened
+
+    int leftOutCount(LeftOut why) const { return leftOut.value(why).count; }
 };
 
 // What came of an expansion: the expansion, or why there is none and, for a log line,
-// the error behind it.
+// the error behind it, with the member it stopped at when there was one.
 struct ExpansionOutcome
 {
     std::optional<Expansion> expansion;
     ExpansionFailure failure = ExpansionFailure::Damaged;
     Error error;
+    QString member;
 
     explicit operator bool() const { return expansion.has_value(); }
 };
