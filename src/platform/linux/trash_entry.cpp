@@ -156,9 +156,12 @@ TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path)
     EntryStatus item;
     if (const int error = fileSystem.status(path, Links::DontFollow, item))
         return {error, std::nullopt};
+    // Without a Trash folder that is safely the user's (one that cannot be made, or that
+    // another user or a link holds) the disk has no Trash to offer: ENOTSUP, as GIO says
+    // of a mount without one, so that the user can be offered to delete instead.
     const auto found = trashFor(fileSystem, item, path);
-    if (const int *error = std::get_if<int>(&found))
-        return {*error, std::nullopt};
+    if (std::holds_alternative<int>(found))
+        return {ENOTSUP, std::nullopt};
     const TrashFolder &trash = std::get<TrashFolder>(found);
 
     // The record is written whole before the item moves, as the Trash asks, so that an

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void trashesIntoTheTopOfTheItemsVolume_data();
     void trashesIntoTheTopOfTheItemsVolume();
     void trashesOnATmpfsWithoutATrashFolder();
+    void aTrashFolderNotSafelyOursIsRefused_data();
+    void aTrashFolderNotSafelyOursIsRefused();
     void failuresGiveTheirOwnErrno_data();
     void failuresGiveTheirOwnErrno();
     void parsesTrashInfo_data();
@@ -364,6 +366,45 @@ void TestTrash::trashesOnATmpfsWithoutATrashFolder()
     QCOMPARE(TestSupport::modeOf(own), 0700);
     if (!ownExisted)
         QVERIFY(QDir(own).removeRecursively());
+}
+
+// The ".Trash-UID" folder at the top of another volume is refused when it is not safely
+// the user's: a link (to a folder the user owns, or not), or a file. Nothing moves, and
+// the failure says that the volume has no Trash to use.
+void TestTrash::aTrashFolderNotSafelyOursIsRefused_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a link to a folder of the user's") << QStringLiteral("link");
+    QTest::newRow("a file") << QStringLiteral("file");
+    QTest::newRow("one that cannot be made") << QStringLiteral("unmade");
+}
+
+void TestTrash::aTrashFolderNotSafelyOursIsRefused()
+{
+    QFETCH(QString, planted);
+    TestSupport::TempTree tree;
+    FakeFileSystem fileSystem;
+    EntryStatus home;
+    QCOMPARE(fileSystem.status(tree.root(), Links::DontFollow, home), 0);
+    fileSystem.setDevice(tree.root(), home.device + 1);
+    const QString own = QStringLiteral(".Trash-") + QString::number(::getuid());
+    if (planted == QStringLiteral("link")) {
+        tree.folder(QStringLiteral("elsewhere/files"));
+        tree.folder(QStringLiteral("elsewhere/info"));
+        tree.symlink(own, tree.path(QStringLiteral("elsewhere")));
+    } else if (planted == QStringLiteral("file")) {
+        tree.file(own, "not a folder");
+    } else {
+        fileSystem.failCall(FileSystemCall::MakeDirectory,
+                            tree.path(own + QStringLiteral("/files")), EACCES);
+    }
+    const QString item = tree.file(QStringLiteral("sub/a.txt"), "x");
+    const auto trash = makeDesktopTrash(fileSystem);
+    const TrashOutcome outcome = trash->moveToTrash(item);
+    QCOMPARE(outcome.error, ENOTSUP);
+    QVERIFY(!outcome.location);
+    QCOMPARE(tree.read(QStringLiteral("sub/a.txt")), QByteArray("x"));
+    QVERIFY(QDir(tree.path(QStringLiteral("elsewhere/files"))).isEmpty());
 }
 
 void TestTrash::failuresGiveTheirOwnErrno_data()

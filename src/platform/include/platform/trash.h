@@ -10,7 +10,10 @@ namespace Platform {
 // Where a trashed item went, or why it could not go.
 struct TrashOutcome
 {
-    int error = 0;                   // 0 on success, else errno (EIO for other failures)
+    // 0 on success, else errno: ENOTSUP when the item's disk has no Trash that can be used
+    // (none can be made, or the one there is a link or another user's), EIO for failures
+    // without one of their own.
+    int error = 0;
     std::optional<QString> location; // the item's path inside the Trash, when known
 };
 
