@@ -92,10 +92,13 @@ bool BrowserLocation::showStatusBar() const
     return !m_notice.isEmpty() || App::Settings::showStatusBar.read(m_view.defaults());
 }
 
-void BrowserLocation::showNotice(const QString &text)
+void BrowserLocation::showNotice(const QString &text, const QList<Core::FileItem> &deleteOffer)
 {
-    if (std::exchange(m_notice, text) != text)
-        Q_EMIT noticeChanged();
+    if (text == m_notice && deleteOffer == m_deleteOffer)
+        return;
+    m_notice = text;
+    m_deleteOffer = deleteOffer;
+    Q_EMIT noticeChanged();
 }
 
 std::optional<QString> BrowserLocation::followTerminalFolder() const

@@ -8,6 +8,7 @@
 #include "browser/selection_model.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
@@ -23,6 +24,39 @@
 #include <cerrno>
 
 namespace Browser {
+
+namespace {
+
+// Why the Trash refused an item, by the system's error, as the end of a sentence.
+QString trashFailureReason(int error)
+{
+    switch (error) {
+    case ENOTSUP:
+        return Core::localizedText(QStringLiteral("このディスクには使えるゴミ箱がありません"),
+                                   QStringLiteral("its disk has no Trash that can be used"));
+    case EACCES:
+    case EPERM:
+        return Core::localizedText(QStringLiteral("アクセス権がありません"),
+                                   QStringLiteral("you do not have permission"));
+    case EROFS:
+        return Core::localizedText(QStringLiteral("ディスクが読み出し専用です"),
+                                   QStringLiteral("its disk is read-only"));
+    case ENOENT:
+        return Core::localizedText(QStringLiteral("項目がもうありません"),
+                                   QStringLiteral("it no longer exists"));
+    case ENOSPC:
+    case EDQUOT:
+        return Core::localizedText(QStringLiteral("ディスクがいっぱいです"),
+                                   QStringLiteral("the disk is full"));
+    case EBUSY:
+        return Core::localizedText(QStringLiteral("使用中です"), QStringLiteral("it is in use"));
+    default:
+        return Core::localizedText(QStringLiteral("システムに拒否されました"),
+                                   QStringLiteral("the system refused it"));
+    }
+}
+
+} // namespace
 
 ItemFileActions::ItemFileActions(ItemActionHost host, QObject *parent)
     : QObject(parent), m_host(std::move(host))
@@ -171,20 +205,76 @@ void ItemFileActions::trash(const QStringList &paths)
         [ops = m_host.services->fileOps, paths](Core::OperationProgress &progress) {
             return ops->trashItems(paths, &progress);
         },
-        [undo = m_host.services->undoCoordinator, stack = QPointer(undoStack()),
+        [self = QPointer(this), undo = m_host.services->undoCoordinator,
+         stack = QPointer(undoStack()),
          beep = m_host.services->beep](const Core::BatchOutcome<Core::TrashRecord> &outcome) {
             if (outcome.hasFailures() && beep)
                 beep();
+            if (self && outcome.hasFailures())
+                self->sayTrashFailures(outcome.failures);
             if (undo)
                 undo->registerTrash(outcome.done, stack);
         });
     m_host.selection->set({});
 }
 
+// The error sound may be silent, and a refused Trash leaves the user with the item: say
+// why, and where the disk has no Trash, offer what other file managers offer.
+void ItemFileActions::sayTrashFailures(const QList<Core::ItemFailure> &failures)
+{
+    if (!m_host.location)
+        return;
+    QList<Core::FileItem> offer;
+    for (const Core::ItemFailure &failure : failures)
+        if (failure.error == ENOTSUP)
+            offer.append(shownItem(failure.path));
+    m_host.location->showNotice(trashFailureNotice(failures), offer);
+}
+
+Core::FileItem ItemFileActions::shownItem(const QString &path) const
+{
+    if (m_host.displayed)
+        for (const Core::FileItem &item : m_host.displayed())
+            if (item.path() == path)
+                return item;
+    Core::FileItem::Fields fields;
+    fields.path = path;
+    fields.fileName = path.section(QLatin1Char('/'), -1);
+    fields.name = fields.fileName;
+    fields.statusKnown = false;
+    return Core::FileItem(fields);
+}
+
+QString ItemFileActions::trashFailureNotice(const QList<Core::ItemFailure> &failures)
+{
+    if (failures.isEmpty())
+        return {};
+    const QString why = trashFailureReason(failures.first().error);
+    if (failures.size() == 1)
+        return Core::localizedText(
+            QStringLiteral("「{0}」をゴミ箱に入れられませんでした: {1}。"),
+            QStringLiteral("Could not move “{0}” to the Trash: {1}."),
+            Core::isolatedText(failures.first().path.section(QLatin1Char('/'), -1)), why);
+    return Core::localizedCount(QStringLiteral("{0} 項目をゴミ箱に入れられませんでした: {1}。"),
+                                QStringLiteral("Could not move {0} item to the Trash: {1}."),
+                                QStringLiteral("Could not move {0} items to the Trash: {1}."),
+                                failures.size(), why);
+}
+
+void ItemFileActions::deleteOffered()
+{
+    if (m_host.location && !m_host.location->deleteOffer().isEmpty())
+        m_host.sheets->askToDelete(m_host.location->deleteOffer());
+}
+
 void ItemFileActions::deletePermanently(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
+    // An offer to delete what could not go to the Trash is taken, or moot, once the
+    // user deleted.
+    if (m_host.location && !m_host.location->deleteOffer().isEmpty())
+        m_host.location->showNotice({});
     runPathBatch(Core::FileOperationQueue::Kind::Delete,
                  [ops = m_host.services->fileOps, paths](Core::OperationProgress &progress) {
                      return ops->deleteItemsPermanently(paths, &progress);

@@ -4,6 +4,8 @@
 #include "app/app_settings.h"
 #include "browser/git_status_model.h"
 #include "browser/item_actions.h"
+#include "browser/item_file_actions.h"
+#include "browser/item_menu.h"
 #include "browser_fixture.h"
 #include "core/archives.h"
 #include "core/file_ops.h"
@@ -23,6 +25,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using namespace BrowserTest;
 using namespace Qt::StringLiterals;
@@ -385,6 +389,59 @@ private Q_SLOTS:
         view.actions().files().rename(item(a), u"a/b"_s);
         QCOMPARE(act.f.beeps, 2);
         QCOMPARE(view.location().notice(), u"Could not rename to “a/b”."_s);
+    }
+
+    // The error sound may be silent and the item stays where it was, so a refused Trash
+    // says why; where the disk has no Trash to use, the notice offers to delete the items
+    // immediately, through the confirmation Delete Immediately asks.
+    void aRefusedTrashSaysWhyAndOffersToDelete()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.path() + u"/a.txt"_s;
+        const QString b = dir.path() + u"/b.txt"_s;
+        const QString c = dir.path() + u"/c.txt"_s;
+        for (const QString &path : {a, b, c}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Platform::FakeFileSystem fileSystem;
+        Platform::FakeTrash trash;
+        trash.failTrashingOf(a, ENOTSUP);
+        trash.failTrashingOf(b, ENOTSUP);
+        trash.failTrashingOf(c, EACCES);
+        Core::FileOps ops({fileSystem, trash});
+        Actions act;
+        act.services.fileOps = &ops;
+        App::Settings::showStatusBar.write(act.f.settings.defaults, false);
+        Browser::FileBrowserView &view = act.make();
+        Browser::ItemFileActions &files = view.actions().files();
+
+        files.trash({c});
+        act.f.queue.finishAll();
+        QCOMPARE(act.f.beeps, 1);
+        QCOMPARE(view.location().notice(),
+                 u"Could not move “c.txt” to the Trash: you do not have permission."_s);
+        QVERIFY(view.location().deleteOffer().isEmpty());
+        files.deleteOffered();
+        QVERIFY(!view.sheets().pendingDelete());
+
+        files.trash({a, b});
+        act.f.queue.finishAll();
+        QCOMPARE(act.f.beeps, 2);
+        QCOMPARE(view.location().notice(),
+                 u"Could not move 2 items to the Trash: its disk has no Trash that can be used."_s);
+        QVERIFY(view.location().showStatusBar());
+        QCOMPARE(Browser::itemPaths(view.location().deleteOffer()), (QStringList{a, b}));
+        files.deleteOffered();
+        QVERIFY(view.sheets().pendingDelete());
+        QCOMPARE(view.sheets().deleteConfirmationTitle(), u"Delete 2 items immediately?"_s);
+        view.sheets().deleteImmediately();
+        act.f.queue.finishAll();
+        QVERIFY(!QFileInfo::exists(a));
+        QVERIFY(!QFileInfo::exists(b));
+        QVERIFY(QFileInfo::exists(c));
+        QVERIFY(view.location().notice().isEmpty());
+        QVERIFY(view.location().deleteOffer().isEmpty());
     }
 
     // Pinning toggles the pinned list; adding under a registered folder happens only

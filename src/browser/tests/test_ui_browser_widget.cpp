@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <utility>
@@ -182,6 +183,26 @@ private Q_SLOTS:
         QVERIFY(!s.shows(u"browserStatus"_s));
         App::Settings::showPathBar.write(s.f.settings.defaults, true);
         QVERIFY(s.shows(u"pathBar"_s));
+    }
+
+    // A notice's offer to delete shows as a button beside it, which opens the
+    // confirmation of Delete Immediately on the offered items.
+    void aDeleteOfferShowsBesideTheNotice()
+    {
+        Shown s;
+        s.f.disk[u"/a"_s] = {item(u"/a/x"_s)};
+        s.show();
+        s.f.queue.finishAll();
+        QVERIFY(!s.shows(u"browserDeleteOffer"_s));
+        s.view().location().showNotice(u"Could not move “x” to the Trash"_s, {item(u"/a/x"_s)});
+        QVERIFY(s.shows(u"browserDeleteOffer"_s));
+        QTest::mouseClick(s.widget->findChild<QPushButton *>(u"browserDeleteOffer"_s),
+                          Qt::LeftButton);
+        QVERIFY(s.view().sheets().pendingDelete());
+        QCOMPARE(s.view().sheets().pendingDelete()->first().path(), u"/a/x"_s);
+        s.view().sheets().cancelDelete();
+        s.view().location().showNotice({});
+        QVERIFY(!s.shows(u"browserDeleteOffer"_s));
     }
 
     void followButtonShowsWhileTheTerminalIsElsewhere()

@@ -10,8 +10,8 @@ FakeTrash::~FakeTrash() = default;
 
 TrashOutcome FakeTrash::moveToTrash(const QString &path)
 {
-    if (m_failing.contains(path))
-        return {EACCES, std::nullopt};
+    if (const auto failing = m_failing.constFind(path); failing != m_failing.cend())
+        return {*failing, std::nullopt};
     const QString slot = folder() + QLatin1Char('/') + QString::number(m_next++);
     if (const int error = m_fileSystem->makeDirectory(slot, 0700))
         return {error, std::nullopt};

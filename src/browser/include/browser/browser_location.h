@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/file_item.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -40,7 +43,10 @@ public:
     // could not be expanded): the status bar shows it in place of the counts until the
     // folder changes. noticeChanged follows it.
     const QString &notice() const { return m_notice; }
-    void showNotice(const QString &text);
+    // Items the notice offers to delete immediately, as they could not go to the Trash;
+    // they go with the notice.
+    const QList<Core::FileItem> &deleteOffer() const { return m_deleteOffer; }
+    void showNotice(const QString &text, const QList<Core::FileItem> &deleteOffer = {});
 
     // The folder the active tab's terminal works in when it is not the one shown, with
     // the pane's own setting or the one given; followTerminalChanged follows it and the
@@ -58,6 +64,7 @@ private:
     FileBrowserView &m_view;
     const BrowserServices &m_services;
     QString m_notice;
+    QList<Core::FileItem> m_deleteOffer;
 };
 
 } // namespace Browser

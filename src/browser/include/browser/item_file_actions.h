@@ -41,7 +41,14 @@ public:
 
     void newFolder(const QString &folder);
     void duplicate(const QStringList &paths);
+    // Items the Trash refuses are said in the status bar with the reason; those whose
+    // disk has no Trash to use are offered for deleting immediately there.
     void trash(const QStringList &paths);
+    // Why items could not go to the Trash, for people.
+    static QString trashFailureNotice(const QList<Core::ItemFailure> &failures);
+    // The status bar's offer was taken: the confirmation of Delete Immediately opens on
+    // the items it offered.
+    void deleteOffered();
     void deletePermanently(const QStringList &paths);
     // Moves those of the items that can go into the folder now (and beeps after a
     // failure); false when none can.
@@ -77,6 +84,9 @@ private:
     void runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work, PathBatchThen then);
     PathBatchThen selectingResults();
     bool moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved);
+    void sayTrashFailures(const QList<Core::ItemFailure> &failures);
+    // The item the browser shows for the path, or one made from the path alone.
+    Core::FileItem shownItem(const QString &path) const;
     QUndoStack *undoStack() const;
 
     ItemActionHost m_host;

@@ -5,6 +5,7 @@
 #include "browser/file_clipboard.h"
 #include "browser/folder_search.h"
 #include "browser/item_actions.h"
+#include "core/localized_text.h"
 #include "ui/browser_dialogs.h"
 #include "ui/column_view.h"
 #include "ui/file_list_table.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -146,9 +148,28 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     layout->addWidget(m_pathBar);
     m_statusDivider = divider();
     layout->addWidget(m_statusDivider);
+    layout->addWidget(statusRow());
+}
+
+// The counts, or a notice, which may be long enough to wrap and may offer to delete
+// what could not go to the Trash.
+QWidget *BrowserWidget::statusRow()
+{
+    m_statusRow = new QWidget;
+    auto *row = new QHBoxLayout(m_statusRow);
+    row->setContentsMargins(0, 0, 8, 0);
+    row->setSpacing(0);
     m_status = barLabel(QStringLiteral("browserStatus"));
     m_status->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_status);
+    m_status->setWordWrap(true);
+    row->addWidget(m_status, 1);
+    m_deleteOffer = new QPushButton;
+    m_deleteOffer->setObjectName(QStringLiteral("browserDeleteOffer"));
+    m_deleteOffer->setVisible(false);
+    connect(m_deleteOffer, &QPushButton::clicked, this,
+            [this] { m_view->actions().files().deleteOffered(); });
+    row->addWidget(m_deleteOffer);
+    return m_statusRow;
 }
 
 // One widget per view mode, each made when its mode is first shown.
@@ -299,6 +320,9 @@ void BrowserWidget::refreshLocation()
 void BrowserWidget::refreshStatus()
 {
     m_status->setText(m_view->location().statusBarText());
+    m_deleteOffer->setText(
+        Core::localizedText(QStringLiteral("すぐに削除…"), QStringLiteral("Delete Immediately…")));
+    m_deleteOffer->setVisible(!m_view->location().deleteOffer().isEmpty());
 }
 
 // The Git control sits in the path bar, so it goes with it.
@@ -309,7 +333,7 @@ void BrowserWidget::refreshBars()
     m_pathBar->setVisible(pathBar);
     const bool statusBar = m_view->location().showStatusBar();
     m_statusDivider->setVisible(statusBar);
-    m_status->setVisible(statusBar);
+    m_statusRow->setVisible(statusBar);
 }
 
 void BrowserWidget::refreshFollowButton()

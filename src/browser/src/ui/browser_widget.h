@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 
 namespace Browser::Ui {
 
@@ -64,6 +65,7 @@ protected:
 
 private:
     void buildLayout(const BrowserServices &services);
+    QWidget *statusRow();
     void addModeViews(const BrowserServices &services);
     void connectView();
     void refreshLocation();
@@ -83,7 +85,9 @@ private:
     QWidget *m_pathBarDivider = nullptr;
     PathBar *m_pathBar = nullptr;
     QWidget *m_statusDivider = nullptr;
+    QWidget *m_statusRow = nullptr;
     QLabel *m_status = nullptr;
+    QPushButton *m_deleteOffer = nullptr;
     bool m_painted = false;
 };
 

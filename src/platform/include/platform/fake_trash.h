@@ -4,8 +4,9 @@
 #include "platform/trash.h"
 
 #include <QHash>
-#include <QSet>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace Platform {
 
@@ -18,7 +19,8 @@ public:
     ~FakeTrash() override;
 
     QString folder() const { return m_folder.path(); }
-    void failTrashingOf(const QString &path) { m_failing.insert(path); }
+    // Trashing the path fails with `error`.
+    void failTrashingOf(const QString &path, int error = EACCES) { m_failing.insert(path, error); }
     // Successes without a reported location (some trash services give none).
     void setReportsLocations(bool reports) { m_reportsLocations = reports; }
 
@@ -30,7 +32,7 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<FileSystem> m_fileSystem;
     QHash<QString, QString> m_former;
-    QSet<QString> m_failing;
+    QHash<QString, int> m_failing;
     bool m_reportsLocations = true;
     int m_next = 1;
 };
