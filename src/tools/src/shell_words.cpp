@@ -1,0 +1,521 @@
+#include "shell_words.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace Tools {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString wordsPlaceholder = u"{files}"_s;
+
+// Deeper than any script a person writes; past it, substitutions are read as text.
+constexpr int deepestNesting = 16;
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool endsShellWord(QChar c)
+{
+    return isBlank(c) || c == u'\n' || u";&|()<>"_s.contains(c);
+}
+
+bool isNameStart(QChar c)
+{
+    return c == u'_' || (c.isLetter() && c.unicode() < 0x80);
+}
+
+bool isNameCharacter(QChar c)
+{
+    return isNameStart(c) || (c >= u'0' && c <= u'9');
+}
+
+struct HereDocument
+{
+    QString delimiter;
+    bool stripsTabs = false;
+    bool expands = true;
+};
+
+// Reads a script (or the part of one inside a substitution) front to back.
+class ScriptReader
+{
+public:
+    ScriptReader(QStringView text, qsizetype offset, ShellScript &script, int depth)
+        : m_text(text), m_offset(offset), m_script(script), m_depth(depth)
+    {
+    }
+
+    // Reads commands to the end of the text, or, when `closing`, to the parenthesis that
+    // closes the substitution it stands in (and past it).
+    void readCommands(bool closing);
+    // Reads the text as the shell reads double quotes, without an end quote: the line of a
+    // here-document that the shell expands.
+    void readExpandingText();
+    qsizetype at() const { return m_at; }
+    void setAt(qsizetype at) { m_at = at; }
+
+private:
+    bool atEnd() const { return m_at >= m_text.size(); }
+    QChar peek(qsizetype ahead = 0) const
+    {
+        return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : QChar();
+    }
+    bool ahead(QStringView text) const
+    {
+        return m_at < m_text.size() && m_text.sliced(m_at).startsWith(text);
+    }
+    // Past a quote or substitution that the text ends inside.
+    void clampAt() { m_at = std::min(m_at, m_text.size()); }
+    bool atPlaceholder() const { return ahead(wordsPlaceholder); }
+
+    void endCommand();
+    // Nothing but reserved words ("if", "while", "!") before this place in the command.
+    bool startsCommand() const;
+    bool readOperator(bool closing, int &parentheses);
+    void readWordInto(ShellCommand &command);
+    ShellWord readWord();
+    void readRedirection();
+    void readHereDocumentOperator();
+    void readHereDocumentBodies();
+    void skipComment();
+
+    void readSingleQuoted(ShellWord &word);
+    void readAnsiCQuoted(ShellWord &word);
+    void readDoubleQuoted(ShellWord &word, bool untilQuote);
+    void readDollar(ShellWord &word);
+    void readBackquoted(ShellWord &word);
+    void readSubstitution(ShellWord &word, qsizetype opening);
+    void readParameter(ShellWord &word);
+    void readArithmetic(QStringView closing, const QString &form);
+    void takeRaw(ShellWord &word, qsizetype from);
+
+    QStringView m_text;
+    qsizetype m_offset;
+    ShellScript &m_script;
+    int m_depth;
+    qsizetype m_at = 0;
+    ShellCommand m_command;
+    QList<HereDocument> m_documents;
+};
+
+void ScriptReader::readCommands(bool closing)
+{
+    int parentheses = 0;
+    while (!atEnd()) {
+        const QChar c = peek();
+        if (isBlank(c)) {
+            ++m_at;
+        } else if (c == u'\\' && peek(1) == u'\n') {
+            m_at += 2;
+        } else if (c == u'#') {
+            skipComment();
+        } else if (c == u'\n') {
+            ++m_at;
+            endCommand();
+            readHereDocumentBodies();
+        } else if (startsCommand() && ahead(u"((")) {
+            m_at += 2;
+            readArithmetic(u"))", u"((…))"_s);
+        } else if ((c == u'<' || c == u'>') && peek(1) == u'(') {
+            readWordInto(m_command);
+        } else if (c == u'<' || c == u'>' || ahead(u"&>")) {
+            readRedirection();
+        } else if (endsShellWord(c)) {
+            if (!readOperator(closing, parentheses))
+                return;
+        } else {
+            readWordInto(m_command);
+        }
+    }
+    endCommand();
+}
+
+// False at the parenthesis that closes the substitution being read.
+bool ScriptReader::readOperator(bool closing, int &parentheses)
+{
+    const QChar c = peek();
+    endCommand();
+    ++m_at;
+    if (c == u'(') {
+        ++parentheses;
+    } else if (c == u')') {
+        if (parentheses == 0 && closing)
+            return false;
+        parentheses = std::max(0, parentheses - 1);
+    } else if ((c == u'&' || c == u'|' || c == u';') && (peek() == c || peek() == u'&')) {
+        ++m_at; // &&, ||, ;;, |&, ;&
+    }
+    return true;
+}
+
+bool ScriptReader::startsCommand() const
+{
+    static const QStringList reserved{u"!"_s,    u"{"_s,     u"if"_s,    u"then"_s, u"elif"_s,
+                                      u"else"_s, u"while"_s, u"until"_s, u"do"_s,   u"time"_s};
+    for (const ShellWord &word : m_command)
+        if (!reserved.contains(word.literal))
+            return false;
+    return true;
+}
+
+void ScriptReader::endCommand()
+{
+    if (!m_command.isEmpty())
+        m_script.commands.append(std::exchange(m_command, {}));
+}
+
+void ScriptReader::skipComment()
+{
+    while (!atEnd() && peek() != u'\n')
+        ++m_at;
+}
+
+// A number right before a redirection is the descriptor it redirects, not a word.
+void ScriptReader::readWordInto(ShellCommand &command)
+{
+    ShellWord word = readWord();
+    const QStringView raw = m_text.sliced(word.begin - m_offset, word.end - word.begin);
+    bool digits = !raw.isEmpty();
+    for (QChar c : raw)
+        digits = digits && c.isDigit();
+    if (digits && (peek() == u'<' || peek() == u'>'))
+        return;
+    command.append(std::move(word));
+}
+
+ShellWord ScriptReader::readWord()
+{
+    ShellWord word;
+    word.begin = m_offset + m_at;
+    while (!atEnd()) {
+        const QChar c = peek();
+        if ((c == u'<' || c == u'>') && peek(1) == u'(') {
+            word.isProcessSubstitution = true;
+            readSubstitution(word, 2);
+        } else if (endsShellWord(c)) {
+            break;
+        } else if (c == u'\\') {
+            if (peek(1) != u'\n')
+                word.literal += peek(1);
+            m_at += 2;
+            clampAt();
+        } else if (c == u'\'') {
+            readSingleQuoted(word);
+        } else if (ahead(u"$'")) {
+            readAnsiCQuoted(word);
+        } else if (c == u'"' || ahead(u"$\"")) {
+            m_at += c == u'"' ? 1 : 2;
+            readDoubleQuoted(word, true);
+        } else if (c == u'$') {
+            readDollar(word);
+        } else if (c == u'`') {
+            readBackquoted(word);
+        } else if (atPlaceholder()) {
+            word.carriesData = true;
+            word.literal += wordsPlaceholder;
+            m_at += wordsPlaceholder.size();
+        } else {
+            word.literal += c;
+            ++m_at;
+        }
+    }
+    m_at = std::min(m_at, m_text.size());
+    word.end = m_offset + m_at;
+    return word;
+}
+
+// "<<WORD", "<<-WORD", "<<<WORD", "<file", ">file", "2>&1", "&>file": the target is no
+// argument, though what runs inside it is read.
+void ScriptReader::readRedirection()
+{
+    if (ahead(u"<<") && !ahead(u"<<<"))
+        return readHereDocumentOperator();
+    bool writes = false;
+    for (QStringView op : {u"<<<", u"&>>", u"<>", u"<&", u">&", u">>", u">|", u"&>", u"<", u">"}) {
+        if (ahead(op)) {
+            m_at += op.size();
+            writes = op.contains(u'>') && !op.endsWith(u'&');
+            break;
+        }
+    }
+    while (isBlank(peek()))
+        ++m_at;
+    if (atEnd() || endsShellWord(peek()))
+        return;
+    const ShellWord target = readWord();
+    if (writes)
+        m_script.writtenFiles.append(target.literal);
+}
+
+void ScriptReader::readHereDocumentOperator()
+{
+    m_at += 2;
+    HereDocument document;
+    document.stripsTabs = peek() == u'-';
+    if (document.stripsTabs)
+        ++m_at;
+    while (isBlank(peek()))
+        ++m_at;
+    const qsizetype start = m_at;
+    const ShellWord word = readWord();
+    const QStringView raw = m_text.sliced(start, m_at - start);
+    document.expands = !raw.contains(u'\'') && !raw.contains(u'"') && !raw.contains(u'\\');
+    document.delimiter = word.literal;
+    if (!document.delimiter.isEmpty())
+        m_documents.append(document);
+}
+
+// After a line end: the texts of the here-documents that the line announced. What the
+// shell expands in them runs as in double quotes.
+void ScriptReader::readHereDocumentBodies()
+{
+    for (const HereDocument &document : std::exchange(m_documents, {})) {
+        while (!atEnd()) {
+            qsizetype end = m_text.indexOf(u'\n', m_at);
+            if (end < 0)
+                end = m_text.size();
+            const QStringView line = m_text.sliced(m_at, end - m_at);
+            QStringView compared = line;
+            while (document.stripsTabs && compared.startsWith(u'\t'))
+                compared = compared.sliced(1);
+            if (compared != document.delimiter && document.expands) {
+                ScriptReader lineReader(line, m_offset + m_at, m_script, m_depth + 1);
+                lineReader.readExpandingText();
+            }
+            m_at = std::min(end + 1, m_text.size());
+            if (compared == document.delimiter)
+                break;
+        }
+    }
+}
+
+void ScriptReader::readExpandingText()
+{
+    ShellWord word;
+    readDoubleQuoted(word, false);
+}
+
+void ScriptReader::readSingleQuoted(ShellWord &word)
+{
+    const qsizetype end = m_text.indexOf(u'\'', m_at + 1);
+    const qsizetype stop = end < 0 ? m_text.size() : end;
+    const QStringView inside = m_text.sliced(m_at + 1, stop - m_at - 1);
+    word.literal += inside;
+    // The placeholder is written for the shell even there.
+    word.carriesData = word.carriesData || inside.contains(wordsPlaceholder);
+    m_at = stop + 1;
+    clampAt();
+}
+
+void ScriptReader::readAnsiCQuoted(ShellWord &word)
+{
+    m_at += 2;
+    while (!atEnd() && peek() != u'\'') {
+        if (atPlaceholder())
+            word.carriesData = true;
+        word.literal += peek();
+        m_at += peek() == u'\\' ? 2 : 1;
+    }
+    ++m_at;
+    clampAt();
+}
+
+void ScriptReader::readDoubleQuoted(ShellWord &word, bool untilQuote)
+{
+    while (!atEnd()) {
+        const QChar c = peek();
+        if (untilQuote && c == u'"') {
+            ++m_at;
+            return;
+        }
+        if (c == u'\\') {
+            const QChar next = peek(1);
+            if (!u"$`\"\\\n"_s.contains(next))
+                word.literal += c;
+            if (next != u'\n')
+                word.literal += next;
+            m_at += 2;
+            clampAt();
+        } else if (c == u'$') {
+            readDollar(word);
+        } else if (c == u'`') {
+            readBackquoted(word);
+        } else if (atPlaceholder()) {
+            word.carriesData = true;
+            word.literal += wordsPlaceholder;
+            m_at += wordsPlaceholder.size();
+        } else {
+            word.literal += c;
+            ++m_at;
+        }
+    }
+}
+
+// "$" and what follows it: a parameter, a substitution or arithmetic.
+void ScriptReader::readDollar(ShellWord &word)
+{
+    const qsizetype from = m_at;
+    const QChar next = peek(1);
+    if (ahead(u"$((")) {
+        m_at += 3;
+        readArithmetic(u"))", u"$((…))"_s);
+        takeRaw(word, from);
+    } else if (next == u'(') {
+        readSubstitution(word, 2);
+    } else if (next == u'[') {
+        m_at += 2;
+        readArithmetic(u"]", u"$[…]"_s);
+        takeRaw(word, from);
+    } else if (next == u'{') {
+        readParameter(word);
+    } else if (isNameStart(next)) {
+        m_at += 1;
+        while (isNameCharacter(peek()))
+            ++m_at;
+        word.carriesData = true;
+        takeRaw(word, from);
+    } else if (next.isDigit() && next != u'0') {
+        m_at += 2;
+        word.carriesData = true;
+        takeRaw(word, from);
+    } else if (next == u'@' || next == u'*') {
+        m_at += 2;
+        word.carriesData = true;
+        takeRaw(word, from);
+    } else if (u"#?$!-0"_s.contains(next) && !next.isNull()) {
+        m_at += 2; // counts, statuses, process ids, the options, the shell's name
+        takeRaw(word, from);
+    } else {
+        word.literal += u'$';
+        ++m_at;
+    }
+}
+
+void ScriptReader::takeRaw(ShellWord &word, qsizetype from)
+{
+    word.literal += m_text.sliced(from, std::min(m_at, m_text.size()) - from);
+}
+
+// `...`: the commands inside are read as a script of their own.
+void ScriptReader::readBackquoted(ShellWord &word)
+{
+    const qsizetype from = m_at;
+    qsizetype end = m_at + 1;
+    while (end < m_text.size() && m_text[end] != u'`')
+        end += m_text[end] == u'\\' ? 2 : 1;
+    end = std::min(end, m_text.size());
+    if (m_depth < deepestNesting) {
+        ScriptReader inner(m_text.sliced(from + 1, end - from - 1), m_offset + from + 1, m_script,
+                           m_depth + 1);
+        inner.readCommands(false);
+    }
+    m_at = end + 1;
+    clampAt();
+    word.carriesData = true;
+    takeRaw(word, from);
+}
+
+// $(...), <(...), >(...): the commands up to the closing parenthesis.
+void ScriptReader::readSubstitution(ShellWord &word, qsizetype opening)
+{
+    const qsizetype from = m_at;
+    if (m_depth < deepestNesting) {
+        ScriptReader inner(m_text, m_offset, m_script, m_depth + 1);
+        inner.setAt(m_at + opening);
+        inner.readCommands(true);
+        m_at = inner.at();
+    } else {
+        m_at = m_text.size();
+    }
+    word.carriesData = true;
+    takeRaw(word, from);
+}
+
+// ${...}: a parameter, perhaps with a default that holds further expansions. ${#name} is
+// a length; ${!name} and zsh's ${(P)name} read the value as a name, and zsh's
+// ${(e)name} and bash's ${name@P} read it as code.
+void ScriptReader::readParameter(ShellWord &word)
+{
+    const qsizetype from = m_at;
+    m_at += 2;
+    ShellWord inner;
+    while (!atEnd() && peek() != u'}') {
+        const QChar c = peek();
+        if (c == u'\\') {
+            m_at += 2;
+            clampAt();
+        } else if (c == u'\'') {
+            readSingleQuoted(inner);
+        } else if (c == u'"') {
+            ++m_at;
+            readDoubleQuoted(inner, true);
+        } else if (c == u'$') {
+            readDollar(inner);
+        } else if (c == u'`') {
+            readBackquoted(inner);
+        } else {
+            ++m_at;
+        }
+    }
+    ++m_at;
+    clampAt();
+    const QStringView body = m_text.sliced(from + 2, m_at - from - 2);
+    if (body.startsWith(u'!'))
+        m_script.evaluations.append({ShellEvaluation::Kind::Arithmetic, u"${!…}"_s, true});
+    const qsizetype flagsEnd = body.startsWith(u'(') ? body.indexOf(u')') : -1;
+    if (flagsEnd > 0 && body.first(flagsEnd).contains(u'e'))
+        m_script.evaluations.append({ShellEvaluation::Kind::Code, u"${(e)…}"_s, true});
+    if (flagsEnd > 0 && body.first(flagsEnd).contains(u'P'))
+        m_script.evaluations.append({ShellEvaluation::Kind::Arithmetic, u"${(P)…}"_s, true});
+    if (body.endsWith(u"@P}"))
+        m_script.evaluations.append({ShellEvaluation::Kind::Code, u"${…@P}"_s, true});
+    word.carriesData = word.carriesData || !body.startsWith(u'#');
+    takeRaw(word, from);
+}
+
+// Up to `closing` at the same depth of parentheses (or brackets): arithmetic, in which a
+// name or an expansion reads a value.
+void ScriptReader::readArithmetic(QStringView closing, const QString &form)
+{
+    ShellEvaluation evaluation{ShellEvaluation::Kind::Arithmetic, form, false};
+    int depth = 0;
+    ShellWord inner;
+    while (!atEnd()) {
+        const QChar c = peek();
+        if (depth == 0 && ahead(closing)) {
+            m_at += closing.size();
+            break;
+        }
+        if (c == u'$' || c == u'`') {
+            evaluation.readsValues = true;
+            c == u'$' ? readDollar(inner) : readBackquoted(inner);
+            continue;
+        }
+        if (isNameStart(c))
+            evaluation.readsValues = true;
+        if (c == u'(' || c == u'[')
+            ++depth;
+        else if (c == u')' || c == u']')
+            depth = std::max(0, depth - 1);
+        ++m_at;
+    }
+    m_script.evaluations.append(evaluation);
+}
+
+} // namespace
+
+ShellScript readShellScript(QStringView text, qsizetype offset)
+{
+    ShellScript script;
+    ScriptReader reader(text, offset, script, 0);
+    reader.readCommands(false);
+    return script;
+}
+
+} // namespace Tools
