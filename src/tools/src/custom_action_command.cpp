@@ -1,5 +1,7 @@
 #include "tools/custom_action_command.h"
 
+#include "tools/second_parses.h"
+
 #include <QList>
 #include <QStringView>
 
@@ -40,6 +42,25 @@ struct HereDocument
     bool expands = true;     // false when any part of the delimiter was quoted
 };
 
+// Where a shell or eval parses the text again, the names go as one text, separated by
+// spaces, for that parse to split into words again ("$*"): a name is checked to hold
+// nothing that parse could run before the action may start (customActionRefusal).
+QString joinedParametersIn(Context context)
+{
+    switch (context) {
+    case Context::Arithmetic:
+        return placeholder;
+    case Context::Double:
+        return u"$*"_s;
+    case Context::Single:
+        return u"'\"$*\"'"_s;
+    case Context::AnsiC:
+        return u"'\"$*\"$'"_s;
+    default:
+        return u"\"$*\""_s;
+    }
+}
+
 QString parametersIn(Context context)
 {
     switch (context) {
@@ -68,7 +89,8 @@ bool endsWord(QChar c)
 class ScriptWriter
 {
 public:
-    explicit ScriptWriter(QStringView command) : m_in(command)
+    ScriptWriter(QStringView command, QList<SecondParse> parses)
+        : m_in(command), m_parses(std::move(parses))
     {
         m_stack.push_back({Context::Code});
     }
@@ -105,7 +127,10 @@ private:
     {
         const Context context = m_stack.back().context;
         if (ahead(placeholder)) {
-            m_out += parametersIn(context);
+            const bool parsedAgain =
+                std::any_of(m_parses.cbegin(), m_parses.cend(),
+                            [this](const SecondParse &parse) { return parse.contains(m_at); });
+            m_out += parsedAgain ? joinedParametersIn(context) : parametersIn(context);
             m_placed = true;
             m_at += placeholder.size();
             return;
@@ -295,6 +320,7 @@ private:
     }
 
     QStringView m_in;
+    QList<SecondParse> m_parses;
     qsizetype m_at = 0;
     QString m_out;
     std::vector<Frame> m_stack;
@@ -307,7 +333,7 @@ private:
 QString customActionScript(const QString &command, bool withFiles)
 {
     const QString trimmed = command.trimmed();
-    ScriptWriter writer(trimmed);
+    ScriptWriter writer(trimmed, secondParses(trimmed));
     QString script = writer.write();
     if (!writer.placed() && withFiles && !script.isEmpty())
         script += u" \"$@\""_s;

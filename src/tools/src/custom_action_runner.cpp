@@ -34,14 +34,21 @@ CustomActionRunner::~CustomActionRunner()
 }
 
 void CustomActionRunner::run(const Core::CustomAction &action, const QStringList &files,
-                             const QString &folder, std::function<void()> tooMany)
+                             const QString &folder, Refused refused)
 {
     const QString script = customActionScript(action.command, !files.isEmpty());
     if (script.isEmpty())
         return;
+    if (const std::optional<CustomActionRefusal> refusal =
+            customActionRefusal(action.command, files, folder)) {
+        notStarted(action.name, u"a name could run as code in "_s + refusal->form);
+        if (refused)
+            refused(*refusal);
+        return;
+    }
     if (m_shell.isEmpty())
         m_shell = customActionShell(m_services.shell());
-    start(action.name, customActionArguments(m_shell, script, files), folder, std::move(tooMany));
+    start(action.name, customActionArguments(m_shell, script, files), folder, std::move(refused));
 }
 
 void CustomActionRunner::notStarted(const QString &actionName, const QString &why)
@@ -53,7 +60,7 @@ void CustomActionRunner::notStarted(const QString &actionName, const QString &wh
 }
 
 void CustomActionRunner::start(const QString &actionName, const QStringList &arguments,
-                               const QString &folder, std::function<void()> tooMany)
+                               const QString &folder, Refused refused)
 {
     auto *process = new QProcess(this);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -77,12 +84,12 @@ void CustomActionRunner::start(const QString &actionName, const QStringList &arg
     auto report = std::make_shared<std::shared_ptr<Platform::StartReport>>();
     connect(process, &QProcess::finished, this,
             [this, process, output, report, actionName,
-             tooMany = std::move(tooMany)](int code, QProcess::ExitStatus how) {
+             refused = std::move(refused)](int code, QProcess::ExitStatus how) {
                 process->deleteLater();
                 if (const int error = *report ? (*report)->error() : 0) {
                     notStarted(actionName, QString::fromLocal8Bit(std::strerror(error)));
-                    if (error == E2BIG && tooMany)
-                        tooMany();
+                    if (error == E2BIG && refused)
+                        refused({CustomActionRefusal::Reason::TooManyPaths, {}, {}, {}});
                     return;
                 }
                 *output += process->readAllStandardOutput();

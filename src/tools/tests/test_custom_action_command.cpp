@@ -54,6 +54,14 @@ private Q_SLOTS:
             << u"cat <<'END'\n{files}\nEND\necho {files}"_s << true
             << u"cat <<'END'\n{files}\nEND\necho \"$@\""_s;
         QTest::newRow("here-string") << u"cat <<< '{files}'"_s << true << u"cat <<< ''\"$@\"''"_s;
+        // Where a shell or eval parses the text again, the names go there as one text.
+        QTest::newRow("sh -c, double quotes")
+            << u"sh -c \"ls -l {files}\""_s << true << u"sh -c \"ls -l $*\""_s;
+        QTest::newRow("sh -c, single quotes") << u"sh -c 'ls {files}' && ls {files}"_s << true
+                                              << u"sh -c 'ls '\"$*\"'' && ls \"$@\""_s;
+        QTest::newRow("eval") << u"eval echo {files}"_s << true << u"eval echo \"$*\""_s;
+        QTest::newRow("sh -c with its arguments")
+            << u"sh -c 'ls \"$@\"' sh {files}"_s << true << u"sh -c 'ls \"$@\"' sh \"$@\""_s;
         QTest::newRow("empty") << QString() << false << QString();
         // Without a command the paths alone would be run as a program.
         QTest::newRow("blank command with files") << u"  "_s << true << QString();

@@ -5,6 +5,7 @@
 #include "core/notification_names.h"
 #include "platform/path_codec.h"
 #include "tools/custom_action_runner.h"
+#include "tools/second_parses.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -42,12 +43,13 @@ struct RunnerFixture
     }
 
     // Runs the command and waits for its end; false when it did not end.
-    bool run(const QString &command, const QStringList &files = {}, QString folder = {})
+    bool run(const QString &command, const QStringList &files = {}, QString folder = {},
+             Tools::CustomActionRunner::Refused refused = {})
     {
         if (folder.isEmpty())
             folder = tree.root();
         const qsizetype before = finished.size();
-        runner.run({u"ID"_s, u"test"_s, command}, files, folder);
+        runner.run({u"ID"_s, u"test"_s, command}, files, folder, std::move(refused));
         return finished.size() > before || finished.wait(20000);
     }
 
@@ -72,6 +74,8 @@ QStringList hostileNames()
             u"-rf"_s,
             u"two  spaces"_s,
             u"*"_s,
+            u"$(touch PWNED)"_s,
+            u";touch PWNED2;.txt"_s,
             Platform::PathCodec::decode(QByteArrayView("bad\xff\xfe", 5))};
 }
 
@@ -81,7 +85,42 @@ QStringList markersMade(const TestSupport::TempTree &tree)
     for (int n = 1; n <= 10; ++n)
         if (tree.exists(u"marker"_s + QString::number(n)))
             made.append(u"marker"_s + QString::number(n));
+    for (const QString &marker : {u"PWNED"_s, u"PWNED2"_s})
+        if (tree.exists(marker))
+            made.append(marker);
     return made;
+}
+
+// Commands whose text a shell, eval or another language parses again, each of which
+// ran code from a name before it was refused. The forms are the shell's own ways and
+// those of the programs a user reaches for.
+QStringList secondParseCommands()
+{
+    return {
+        u"eval echo {files}"_s,
+        u"eval \"ls {files}\""_s,
+        u"sh -c \"ls -l {files}\""_s,
+        u"bash -c \"wc -c {files}\""_s,
+        u"for f in {files}; do eval \"echo $f\"; done"_s,
+        u"zsh -c 'ls {files}'"_s,
+        u"dash -c \"ls {files}\""_s,
+        u"env LC_ALL=C sh -c \"ls {files}\""_s,
+        u"timeout 5 bash -c \"ls {files}\""_s,
+        u"printf '%s\\n' {files} | xargs -I{} sh -c 'echo {}'"_s,
+        u"find {files} -exec sh -c 'echo {}' \\;"_s,
+        u"printf 'echo %s\\n' {files} | sh"_s,
+        u"sh <<EOF\necho {files}\nEOF"_s,
+        u"printf 'echo %s\\n' {files} > gen.sh; . ./gen.sh"_s,
+        u"f() { eval \"echo $1\"; }; f {files}"_s,
+        u"c=eval; $c echo {files}"_s,
+        u"sh -c 'eval \"echo $1\"' sh {files}"_s,
+        u"echo \"$(eval echo {files})\""_s,
+        u"python3 -c \"print('{files}')\""_s,
+        u"perl -e 'system(\"echo $ARGV[0]\")' {files}"_s,
+        u"awk 'BEGIN { system(\"echo {files}\") }'"_s,
+        u"trap \"echo {files}\" EXIT"_s,
+        u"env -S \"sh -c 'echo {files}'\""_s,
+    };
 }
 
 // What the command wrote for the paths: each as one argument ended by NUL, the first
@@ -148,11 +187,17 @@ private Q_SLOTS:
             {"assignment", u"f={files}; printf '%s' \"$f\" > out"_s, true, {}, {}},
             {"appended", u"exec > out; printf '%s\\0'"_s, false, {}, {}},
         };
-        for (const char *shell : {"/bin/bash", "/bin/dash", "/bin/zsh"})
+        QTest::addColumn<bool>("refused");
+        for (const char *shell : {"/bin/bash", "/bin/dash", "/bin/zsh"}) {
             for (const Shape &shape : shapes)
                 QTest::addRow("%s, %s", shell + 5, shape.name)
                     << QString::fromLatin1(shell) << shape.command << shape.joined << shape.before
-                    << shape.after;
+                    << shape.after << false;
+            for (const QString &command : secondParseCommands())
+                QTest::addRow("%s, parsed again: %s", shell + 5, qPrintable(command))
+                    << QString::fromLatin1(shell) << command << false << QByteArray()
+                    << QByteArray() << true;
+        }
     }
     void namesNeverRunAsCode()
     {
@@ -161,19 +206,68 @@ private Q_SLOTS:
         QFETCH(bool, joined);
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
+        QFETCH(bool, refused);
         // scripts/install-deps installs all three: a missing one fails rather than skips.
         QVERIFY2(QFileInfo::exists(shell), "the shell is not installed");
+        if (refused)
+            return refusesEveryName(shell, command);
         RunnerFixture f;
         f.shell = shell;
         QStringList paths;
         for (const QString &name : hostileNames())
             paths.append(f.tree.root() + u'/' + name);
-        QVERIFY(f.run(command, paths));
+        QList<Tools::CustomActionRefusal> refusals;
+        QVERIFY(f.run(command, paths, {}, [&](const Tools::CustomActionRefusal &refusal) {
+            refusals.append(refusal);
+        }));
         const QStringList made = markersMade(f.tree);
         QVERIFY2(made.isEmpty(), qPrintable(made.join(u", "_s) + u" made"_s));
+        QVERIFY(refusals.isEmpty());
         QCOMPARE(f.status(), 0);
         QCOMPARE(f.tree.read(u"out"_s), expectedOutput(paths, joined, before, after));
         QCOMPARE(f.beeps, 0);
+    }
+
+    // Where a shell or eval parses the text again, plain names go there joined, each
+    // one word of that parse, and the command runs on them as written.
+    void secondParsesRunOnPlainNames_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("sh -c") << u"sh -c \"printf '%s\\0' {files} > out\""_s;
+        QTest::newRow("sh -c in single quotes") << u"sh -c 'printf \"%s\\0\" {files} > out'"_s;
+        QTest::newRow("eval") << u"eval \"printf '%s\\0' {files}\" > out"_s;
+        QTest::newRow("eval of a loop's variable")
+            << u"for f in {files}; do eval \"printf '%s\\0' $f\"; done > out"_s;
+    }
+    void secondParsesRunOnPlainNames()
+    {
+        QFETCH(QString, command);
+        RunnerFixture f;
+        const QStringList paths{f.tree.root() + u"/photo_01.jpg"_s,
+                                f.tree.root() + u"/写真-2,final.png"_s};
+        QList<Tools::CustomActionRefusal> refusals;
+        QVERIFY(f.run(command, paths, {}, [&](const Tools::CustomActionRefusal &refusal) {
+            refusals.append(refusal);
+        }));
+        QVERIFY(refusals.isEmpty());
+        QCOMPARE(f.status(), 0);
+        QCOMPARE(f.tree.read(u"out"_s), expectedOutput(paths, false, {}, {}));
+    }
+
+    // The folder reaches the command as its working folder ($PWD): it is checked as a
+    // name is.
+    void aFolderWhoseNameCouldRunRefusesAsAFileDoes()
+    {
+        RunnerFixture f;
+        const QString folder = f.tree.folder(u"$(touch PWNED)"_s);
+        QList<Tools::CustomActionRefusal> refusals;
+        QVERIFY(
+            f.run(u"eval \"ls $PWD\""_s, {}, folder,
+                  [&](const Tools::CustomActionRefusal &refusal) { refusals.append(refusal); }));
+        QCOMPARE(refusals.size(), 1);
+        QCOMPARE(refusals.first().path, folder);
+        QVERIFY(markersMade(f.tree).isEmpty());
+        QVERIFY(!QFileInfo::exists(folder + u"/PWNED"_s));
     }
 
     // A login shell that does not read the POSIX shell's language (fish, tcsh) hands the
@@ -243,12 +337,13 @@ private Q_SLOTS:
     {
         RunnerFixture f;
         const QStringList paths(3000, f.tree.root() + u'/' + QString(2000, u'x'));
-        int said = 0;
+        QList<Tools::CustomActionRefusal> said;
         f.runner.run({u"ID"_s, u"test"_s, u"touch ran"_s}, paths, f.tree.root(),
-                     [&said] { ++said; });
+                     [&said](const Tools::CustomActionRefusal &refusal) { said.append(refusal); });
         QVERIFY(f.finished.wait(20000));
         QCOMPARE(f.started(), false);
-        QCOMPARE(said, 1);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().reason, Tools::CustomActionRefusal::Reason::TooManyPaths);
         QCOMPARE(f.beeps, 1);
         QCOMPARE(f.filesChanged, 0);
         QVERIFY(!f.tree.exists(u"ran"_s));
@@ -266,6 +361,47 @@ private Q_SLOTS:
         QVERIFY(f.run(u"true"_s));
         QVERIFY(f.run(u"true"_s));
         QCOMPARE(f.shellAsked, 1);
+    }
+
+private:
+    // Each name alone (together they may only make a syntax error), and then all of them:
+    // no name runs, and the command does not run on one that could, nor wherever a
+    // program writes names into code; the user hears and is told which name and why.
+    void refusesEveryName(const QString &shell, const QString &command)
+    {
+        // The names the fault was first seen with come first.
+        QList<QStringList> selections{{u"$(touch PWNED)"_s}, {u";touch PWNED2;.txt"_s}};
+        for (const QString &name : hostileNames())
+            selections.append({name});
+        selections.append(hostileNames());
+        for (const QStringList &names : std::as_const(selections)) {
+            RunnerFixture f;
+            f.shell = shell;
+            QStringList paths;
+            for (const QString &name : names)
+                paths.append(f.tree.root() + u'/' + name);
+            QList<Tools::CustomActionRefusal> refusals;
+            QVERIFY(f.run(command, paths, {}, [&](const Tools::CustomActionRefusal &refusal) {
+                refusals.append(refusal);
+            }));
+            const QStringList made = markersMade(f.tree);
+            QVERIFY2(made.isEmpty(), qPrintable(made.join(u", "_s) + u" made by " + names.first()));
+            // A plain name ("-rf", bytes that are not UTF-8) may run where a program does
+            // not write names of its own into code.
+            bool plain = true;
+            for (const QString &path : paths)
+                plain = plain && !Tools::activeCharacter(path, Tools::SecondParse::Kind::Code);
+            if (plain &&
+                (refusals.isEmpty() ||
+                 refusals.first().reason != Tools::CustomActionRefusal::Reason::NamesSpliced))
+                continue;
+            QCOMPARE(refusals.size(), 1);
+            QVERIFY(refusals.first().reason != Tools::CustomActionRefusal::Reason::TooManyPaths);
+            QVERIFY(!refusals.first().form.isEmpty());
+            QVERIFY(refusals.first().path.isEmpty() || paths.contains(refusals.first().path));
+            QCOMPARE(f.beeps, 1);
+            QVERIFY(!f.started());
+        }
     }
 };
 

@@ -240,11 +240,12 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     if (Tools::CustomActionRunner *runner = s.customActionRunner)
         b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
                                      const QString &folder) {
-            // The answer comes after the start has failed: it goes to the window the
+            // The answer may come after the start has failed: it goes to the window the
             // action was chosen in, if it is still there.
             runner->run(action, files, folder,
-                        [window = QPointer<QWidget>(Ui::frontWindow()), name = action.name] {
-                            Ui::showTooManyPathsAlert(window, name);
+                        [window = QPointer<QWidget>(Ui::frontWindow()),
+                         name = action.name](const Tools::CustomActionRefusal &refusal) {
+                            Ui::showCustomActionRefusal(window, name, refusal);
                         });
         };
     b.items = itemActionServices(s);

@@ -15,9 +15,12 @@ namespace Tools {
 // the text of a here-document, '"$@"' inside single quotes (leaving the quotes around it
 // and entering them again). In a comment, or in a here-document whose text the shell
 // does not expand, it stays as written, and so it does in $((...)), where the shell
-// would evaluate a name as an expression; escaped with a backslash it is plain text. A
-// command without a placeholder gets "$@" after one space when there are files. Empty
-// when the command is empty.
+// would evaluate a name as an expression; escaped with a backslash it is plain text.
+// Where a shell or eval parses the text again (secondParses), the names go joined by
+// spaces ("$*" written as above), for that parse to split; the runner lets a command of
+// that kind run only on names that hold nothing it could run. A command without a
+// placeholder gets "$@" after one space when there are files. Empty when the command
+// is empty.
 QString customActionScript(const QString &command, bool withFiles);
 
 // The shell that runs the script: the login shell when it reads the POSIX shell's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/notification_names.h"
+#include "tools/custom_action_check.h"
 
 #include <QObject>
 #include <QString>
@@ -20,12 +21,13 @@ namespace Tools {
 // user's login shell runs as "<shell> -lc SCRIPT NAME PATH...", in the folder shown,
 // with the application's environment and no terminal; standard input is empty. The
 // paths are the script's arguments, byte for byte, so no file name is ever read as
-// code. The runner never waits: each command runs in its own process for as long as it
-// takes, several at once, and is never cancelled, not even when the application quits.
-// When one ends, its exit status and the end of its output go to the log (never the
-// command line, which holds the file names); a failure sounds the error sound, and the
-// browsers relist their folders (tessalineFilesChanged) whatever the status. A shell
-// that cannot be started only sounds. Made once by the application; main thread only.
+// code: where the command itself parses text again (eval, sh -c "..."), it runs only on
+// names that hold nothing that parse could run. The runner never waits: each command runs in its
+// own process for as long as it takes, several at once, and is never cancelled, not even when the
+// application quits. When one ends, its exit status and the end of its output go to the log (never
+// the command line, which holds the file names); a failure sounds the error sound, and the browsers
+// relist their folders (tessalineFilesChanged) whatever the status. A shell that cannot be started
+// only sounds. Made once by the application; main thread only.
 class CustomActionRunner : public QObject
 {
     Q_OBJECT
@@ -43,11 +45,13 @@ public:
     ~CustomActionRunner() override;
 
     // Starts the action on the files in the folder and returns at once. An empty
-    // command runs nothing. When the paths are more than the system takes as a
-    // program's arguments, nothing runs: the error sound plays and `tooMany` is called,
+    // command runs nothing. When a file name could run as code where the command parses
+    // text again (customActionRefusal), or the paths are more than the system takes as a
+    // program's arguments, nothing runs: the error sound plays and `refused` is called,
     // so that the caller can say why.
+    using Refused = std::function<void(const CustomActionRefusal &)>;
     void run(const Core::CustomAction &action, const QStringList &files, const QString &folder,
-             std::function<void()> tooMany = {});
+             Refused refused = {});
 
     // How much of a command's output (standard output and error together) the log keeps:
     // the last bytes, so the error that ended it is there.
@@ -60,7 +64,7 @@ Q_SIGNALS:
 
 private:
     void start(const QString &actionName, const QStringList &arguments, const QString &folder,
-               std::function<void()> tooMany);
+               Refused refused);
     void notStarted(const QString &actionName, const QString &why);
 
     Services m_services;

@@ -1,25 +1,20 @@
 #include "ui/custom_action_alert.h"
 
-#include "core/localized_text.h"
+#include "tools/custom_action_check.h"
 
 #include <QLabel>
 #include <QMessageBox>
 
 namespace Window::Ui {
 
-void showTooManyPathsAlert(QWidget *window, const QString &actionName)
+void showCustomActionRefusal(QWidget *window, const QString &actionName,
+                             const Tools::CustomActionRefusal &refusal)
 {
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, actionName,
-        Core::localizedText(
-            QStringLiteral("「{0}」は実行されませんでした。選択した項目が多すぎて、"
-                           "一度にコマンドへ渡せません。項目を減らしてもう一度お試しください。"),
-            QStringLiteral("“{0}” did not run: the selected items are too many to hand to a "
-                           "command at once. Select fewer items and try again."),
-            actionName),
-        QMessageBox::Ok, window);
-    box->setObjectName(QStringLiteral("tooManyPathsAlert"));
-    // The action's name is the user's text, never markup.
+    auto *box = new QMessageBox(QMessageBox::Warning, actionName,
+                                Tools::customActionRefusalText(actionName, refusal),
+                                QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("customActionRefusal"));
+    // The action's name and the file's are the user's text, never markup.
     box->setTextFormat(Qt::PlainText);
     for (QLabel *label : box->findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);
