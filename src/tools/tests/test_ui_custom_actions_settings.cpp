@@ -54,6 +54,16 @@ private Q_SLOTS:
         QCOMPARE(fields(page.get(), u"customActionName"_s).first()->text(), u"List"_s);
         QCOMPARE(fields(page.get(), u"customActionCommand"_s).first(), command);
 
+        // A command that parses text again is warned of as it is typed.
+        auto *warning = page->findChild<QLabel *>(u"customActionWarning"_s);
+        QVERIFY(!warning->isVisible());
+        QTest::keyClicks(command, u" && sh -c \"wc -c {files}\""_s);
+        QVERIFY(warning->isVisible());
+        QVERIFY(warning->text().contains(u"sh -c"_s));
+        command->clear();
+        QTest::keyClicks(command, u"sh -c 'wc -c \"$@\"' sh {files}"_s);
+        QVERIFY(!warning->isVisible());
+
         QTest::mouseClick(page->findChild<QPushButton *>(u"customActionDelete"_s), Qt::LeftButton);
         QTRY_VERIFY(store.actions().isEmpty());
         QVERIFY(empty->isVisible());

@@ -3,6 +3,7 @@
 #include "core/localized_text.h"
 #include "core/monospaced_font.h"
 #include "core/opening.h"
+#include "tools/custom_action_check.h"
 #include "tools/custom_actions_settings.h"
 #include "tools/custom_actions_store.h"
 
@@ -148,7 +149,15 @@ void CustomActionsSettings::storeChanged()
             m_cards[i].name->setText(actions[i].name);
         if (m_cards[i].command->text() != actions[i].command)
             m_cards[i].command->setText(actions[i].command);
+        showWarning(m_cards[i]);
     }
+}
+
+void CustomActionsSettings::showWarning(const Card &card)
+{
+    const QString warning = secondParseWarning(card.command->text());
+    card.warning->setText(warning);
+    card.warning->setVisible(!warning.isEmpty());
 }
 
 void CustomActionsSettings::rebuildCards()
@@ -193,6 +202,11 @@ CustomActionsSettings::Card CustomActionsSettings::makeCard(const QString &id)
     card.command->setObjectName(QStringLiteral("customActionCommand"));
     card.command->setFont(Core::monospacedFont());
     column->addWidget(card.command);
+    card.warning = helpLabel(card.frame, 11);
+    card.warning->setObjectName(QStringLiteral("customActionWarning"));
+    card.warning->setForegroundRole(QPalette::WindowText);
+    card.warning->setVisible(false);
+    column->addWidget(card.warning);
     // Tab goes from the name to the command; the delete button comes last, so that typing
     // on from the name never lands on it.
     setTabOrder(card.name, card.command);
@@ -244,6 +258,7 @@ void CustomActionsSettings::retranslate()
                           QStringLiteral("Command (e.g. cwebp {files} -o output.webp)")));
         card.remove->setToolTip(localizedText(QStringLiteral("このアクションを削除"),
                                               QStringLiteral("Delete this action")));
+        showWarning(card);
     }
 }
 

@@ -18,7 +18,8 @@ namespace Tools::Ui {
 
 // See makeCustomActionsSettings. Cards are made again only when actions come or go;
 // while the list keeps its actions, a card's fields are only given texts that changed,
-// so typing never loses the cursor.
+// so typing never loses the cursor. Below a command that parses text a second time
+// (eval, sh -c "..."), a warning says which file names it will refuse and why.
 class CustomActionsSettings : public QWidget
 {
     Q_OBJECT
@@ -35,12 +36,14 @@ private:
         QWidget *frame = nullptr;
         QLineEdit *name = nullptr;
         QLineEdit *command = nullptr;
+        QLabel *warning = nullptr;
         QPushButton *remove = nullptr;
     };
 
     void storeChanged();
     void rebuildCards();
     Card makeCard(const QString &id);
+    static void showWarning(const Card &card);
     void retranslate();
     void addAction();
 
