@@ -2,6 +2,8 @@
 
 #include "tools/second_parses.h"
 
+#include "shell_words.h"
+
 #include <QList>
 #include <QStringView>
 
@@ -35,53 +37,27 @@ struct Frame
     int parentheses = 0; // open inside $(...) or $((...))
 };
 
-struct HereDocument
+// The shell's way to write all parameters where the placeholder stands: each its own
+// word ("$@"), or, where a shell or eval parses the text again, one text separated by
+// spaces for that parse to split ("$*"; a name is checked to hold nothing that parse
+// could run before the action may start, customActionRefusal).
+QString parametersIn(Context context, bool joined)
 {
-    QString delimiter;
-    bool stripsTabs = false; // <<-
-    bool expands = true;     // false when any part of the delimiter was quoted
-};
-
-// Where a shell or eval parses the text again, the names go as one text, separated by
-// spaces, for that parse to split into words again ("$*"): a name is checked to hold
-// nothing that parse could run before the action may start (customActionRefusal).
-QString joinedParametersIn(Context context)
-{
-    switch (context) {
-    case Context::Arithmetic:
-        return placeholder;
-    case Context::Double:
-        return u"$*"_s;
-    case Context::Single:
-        return u"'\"$*\"'"_s;
-    case Context::AnsiC:
-        return u"'\"$*\"$'"_s;
-    default:
-        return u"\"$*\""_s;
-    }
-}
-
-QString parametersIn(Context context)
-{
+    const QString all = joined ? u"$*"_s : u"$@"_s;
     switch (context) {
     case Context::Arithmetic:
         // The shell evaluates what a parameter holds there, and bash runs "$(...)" in an
         // array index: a name must never get there.
         return placeholder;
     case Context::Double:
-        return u"$@"_s;
+        return all;
     case Context::Single:
-        return u"'\"$@\"'"_s;
+        return u"'\""_s + all + u"\"'"_s;
     case Context::AnsiC:
-        return u"'\"$@\"$'"_s;
+        return u"'\""_s + all + u"\"$'"_s;
     default:
-        return u"\"$@\""_s;
+        return u'"' + all + u'"';
     }
-}
-
-bool endsWord(QChar c)
-{
-    return u" \t\n;&|()<>"_s.contains(c);
 }
 
 // Reads the command once, front to back, keeping track of quotes, substitutions,
@@ -130,7 +106,7 @@ private:
             const bool parsedAgain =
                 std::any_of(m_parses.cbegin(), m_parses.cend(),
                             [this](const SecondParse &parse) { return parse.contains(m_at); });
-            m_out += parsedAgain ? joinedParametersIn(context) : parametersIn(context);
+            m_out += parametersIn(context, parsedAgain);
             m_placed = true;
             m_at += placeholder.size();
             return;
@@ -201,7 +177,7 @@ private:
     // Outside arithmetic, a comment, a here-document and a line end have their meaning.
     void stepInCommandText(QChar c)
     {
-        if (c == u'#' && (m_at == 0 || endsWord(m_in[m_at - 1])))
+        if (c == u'#' && (m_at == 0 || endsShellWord(m_in[m_at - 1])))
             comment();
         else if (ahead(u"<<<"))
             copy(3); // a here-string: its word follows on the same line
@@ -254,7 +230,7 @@ private:
             copy(1);
         while (m_at < m_in.size() && (m_in[m_at] == u' ' || m_in[m_at] == u'\t'))
             copy(1);
-        while (m_at < m_in.size() && !endsWord(m_in[m_at])) {
+        while (m_at < m_in.size() && !endsShellWord(m_in[m_at])) {
             const QChar c = m_in[m_at];
             if (c == u'\\') {
                 document.expands = false;
@@ -286,10 +262,7 @@ private:
                 if (end < 0)
                     end = m_in.size();
                 const QStringView line = m_in.sliced(m_at, end - m_at);
-                QStringView compared = line;
-                while (document.stripsTabs && compared.startsWith(u'\t'))
-                    compared = compared.sliced(1);
-                ended = compared == document.delimiter;
+                ended = document.endsAt(line);
                 if (ended || !document.expands) {
                     m_placed = m_placed || (!ended && line.contains(placeholder));
                     m_out += line;
@@ -307,7 +280,7 @@ private:
     {
         for (qsizetype i = 0; i < line.size();) {
             if (line.sliced(i).startsWith(placeholder)) {
-                m_out += parametersIn(Context::Double);
+                m_out += parametersIn(Context::Double, false);
                 m_placed = true;
                 i += placeholder.size();
             } else {

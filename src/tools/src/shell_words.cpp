@@ -20,11 +20,6 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-bool endsShellWord(QChar c)
-{
-    return isBlank(c) || c == u'\n' || u";&|()<>"_s.contains(c);
-}
-
 bool isNameStart(QChar c)
 {
     return c == u'_' || (c.isLetter() && c.unicode() < 0x80);
@@ -34,13 +29,6 @@ bool isNameCharacter(QChar c)
 {
     return isNameStart(c) || (c >= u'0' && c <= u'9');
 }
-
-struct HereDocument
-{
-    QString delimiter;
-    bool stripsTabs = false;
-    bool expands = true;
-};
 
 // Reads a script (or the part of one inside a substitution) front to back.
 class ScriptReader
@@ -88,6 +76,7 @@ private:
     void readSingleQuoted(ShellWord &word);
     void readAnsiCQuoted(ShellWord &word);
     void readDoubleQuoted(ShellWord &word, bool untilQuote);
+    void readExpandable(ShellWord &word);
     void readDollar(ShellWord &word);
     void readBackquoted(ShellWord &word);
     void readSubstitution(ShellWord &word, qsizetype opening);
@@ -212,17 +201,8 @@ ShellWord ScriptReader::readWord()
         } else if (c == u'"' || ahead(u"$\"")) {
             m_at += c == u'"' ? 1 : 2;
             readDoubleQuoted(word, true);
-        } else if (c == u'$') {
-            readDollar(word);
-        } else if (c == u'`') {
-            readBackquoted(word);
-        } else if (atPlaceholder()) {
-            word.carriesData = true;
-            word.literal += wordsPlaceholder;
-            m_at += wordsPlaceholder.size();
         } else {
-            word.literal += c;
-            ++m_at;
+            readExpandable(word);
         }
     }
     m_at = std::min(m_at, m_text.size());
@@ -281,15 +261,13 @@ void ScriptReader::readHereDocumentBodies()
             if (end < 0)
                 end = m_text.size();
             const QStringView line = m_text.sliced(m_at, end - m_at);
-            QStringView compared = line;
-            while (document.stripsTabs && compared.startsWith(u'\t'))
-                compared = compared.sliced(1);
-            if (compared != document.delimiter && document.expands) {
+            const bool ended = document.endsAt(line);
+            if (!ended && document.expands) {
                 ScriptReader lineReader(line, m_offset + m_at, m_script, m_depth + 1);
                 lineReader.readExpandingText();
             }
             m_at = std::min(end + 1, m_text.size());
-            if (compared == document.delimiter)
+            if (ended)
                 break;
         }
     }
@@ -342,18 +320,27 @@ void ScriptReader::readDoubleQuoted(ShellWord &word, bool untilQuote)
                 word.literal += next;
             m_at += 2;
             clampAt();
-        } else if (c == u'$') {
-            readDollar(word);
-        } else if (c == u'`') {
-            readBackquoted(word);
-        } else if (atPlaceholder()) {
-            word.carriesData = true;
-            word.literal += wordsPlaceholder;
-            m_at += wordsPlaceholder.size();
         } else {
-            word.literal += c;
-            ++m_at;
+            readExpandable(word);
         }
+    }
+}
+
+// What words and double quotes share: "$", "`", the placeholder, or a plain character.
+void ScriptReader::readExpandable(ShellWord &word)
+{
+    const QChar c = peek();
+    if (c == u'$') {
+        readDollar(word);
+    } else if (c == u'`') {
+        readBackquoted(word);
+    } else if (atPlaceholder()) {
+        word.carriesData = true;
+        word.literal += wordsPlaceholder;
+        m_at += wordsPlaceholder.size();
+    } else {
+        word.literal += c;
+        ++m_at;
     }
 }
 
@@ -509,6 +496,11 @@ void ScriptReader::readArithmetic(QStringView closing, const QString &form)
 }
 
 } // namespace
+
+bool endsShellWord(QChar c)
+{
+    return isBlank(c) || c == u'\n' || u";&|()<>"_s.contains(c);
+}
 
 ShellScript readShellScript(QStringView text, qsizetype offset)
 {

@@ -27,6 +27,22 @@ struct ShellWord
 // left out.
 using ShellCommand = QList<ShellWord>;
 
+// A here-document a line announces ("<<END", "<<-'END'"): its text follows from the next
+// line on, up to a line that is the word with its quotes removed.
+struct HereDocument
+{
+    QString delimiter;
+    bool stripsTabs = false; // <<- : the text's lines may begin with tabs
+    bool expands = true;     // false when any part of the word was quoted
+
+    bool endsAt(QStringView line) const
+    {
+        while (stripsTabs && line.startsWith(u'\t'))
+            line = line.sliced(1);
+        return line == delimiter;
+    }
+};
+
 // Where the shell would evaluate text as arithmetic: $((...)), $[...], ((...)) and the
 // like, and ${!name} and ${(e)name}, which read a variable's value as a name or as code.
 struct ShellEvaluation
@@ -50,6 +66,9 @@ struct ShellScript
     // The files its redirections write ("> x.sh"), as written.
     QStringList writtenFiles;
 };
+
+// A blank, a line end or an operator's character: what ends a word outside quotes.
+bool endsShellWord(QChar c);
 
 // Reads a script as the POSIX shell (and bash and zsh) would split it into commands and
 // words, far enough to tell where text is parsed again; `offset` is where the text stands
