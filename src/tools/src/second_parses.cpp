@@ -27,6 +27,7 @@ public:
 
 private:
     void command(Words words);
+    void laterWords(Words words, qsizetype at);
     void commandAt(Words words, const QString &replaced, bool fallback);
     qsizetype afterPrefixes(Words words, qsizetype at, QString &replaced) const;
     void dynamicCommand(Words words);
@@ -260,9 +261,8 @@ void ParseFinder::add(SecondParse::Kind kind, const QString &form, qsizetype beg
     m_found.append({kind, form, begin, end});
 }
 
-// The command the words run, with the prefixes that run another before it; then, as a
-// prefix may take options it is not known to, every later shell given "-c", every later
-// eval and every -exec of find.
+// The command the words run, with the prefixes that run another before it; then every
+// later shell given "-c", every later eval and every -exec of find.
 void ParseFinder::command(Words words)
 {
     static const QStringList reserved{u"!"_s,    u"{"_s,    u"}"_s,    u"if"_s,    u"then"_s,
@@ -281,6 +281,13 @@ void ParseFinder::command(Words words)
         words[at].literal == u"case" || words[at].literal == u"select")
         return;
     commandAt(words.subspan(at), {}, false);
+    laterWords(words, at);
+    findExec(words.subspan(at));
+}
+
+// Forms past the command's name: a prefix may take options it is not known to.
+void ParseFinder::laterWords(Words words, qsizetype at)
+{
     for (qsizetype i = at + 1; i < qsizetype(words.size()); ++i) {
         const QString name = programName(words[i]);
         if (isShell(name))
@@ -294,7 +301,6 @@ void ParseFinder::command(Words words)
                  programName(words[at]) == u"sudo")
             joinedCode(u"sudo "_s + words[i].literal, words.subspan(i + 1)); // run by a shell
     }
-    findExec(words.subspan(at));
 }
 
 qsizetype ParseFinder::afterPrefixes(Words words, qsizetype at, QString &replaced) const
