@@ -61,6 +61,14 @@ private:
     // Past a quote or substitution that the text ends inside.
     void clampAt() { m_at = std::min(m_at, m_text.size()); }
     bool atPlaceholder() const { return ahead(wordsPlaceholder); }
+    bool isProcessSubstitution() const
+    {
+        return (peek() == u'<' || peek() == u'>') && peek(1) == u'(';
+    }
+    bool isRedirection() const
+    {
+        return !isProcessSubstitution() && (peek() == u'<' || peek() == u'>' || ahead(u"&>"));
+    }
 
     void endCommand();
     // Nothing but reserved words ("if", "while", "!") before this place in the command.
@@ -111,15 +119,13 @@ void ScriptReader::readCommands(bool closing)
         } else if (startsCommand() && ahead(u"((")) {
             m_at += 2;
             readArithmetic(u"))", u"((…))"_s);
-        } else if ((c == u'<' || c == u'>') && peek(1) == u'(') {
-            readWordInto(m_command);
-        } else if (c == u'<' || c == u'>' || ahead(u"&>")) {
+        } else if (isRedirection()) {
             readRedirection();
-        } else if (endsShellWord(c)) {
+        } else if (endsShellWord(c) && !isProcessSubstitution()) {
             if (!readOperator(closing, parentheses))
                 return;
         } else {
-            readWordInto(m_command);
+            readWordInto(m_command); // a word, <(...) and >(...) among them
         }
     }
     endCommand();
@@ -184,7 +190,7 @@ ShellWord ScriptReader::readWord()
     word.begin = m_offset + m_at;
     while (!atEnd()) {
         const QChar c = peek();
-        if ((c == u'<' || c == u'>') && peek(1) == u'(') {
+        if (isProcessSubstitution()) {
             word.isProcessSubstitution = true;
             readSubstitution(word, 2);
         } else if (endsShellWord(c)) {
@@ -367,12 +373,8 @@ void ScriptReader::readDollar(ShellWord &word)
             ++m_at;
         word.carriesData = true;
         takeRaw(word, from);
-    } else if (next.isDigit() && next != u'0') {
-        m_at += 2;
-        word.carriesData = true;
-        takeRaw(word, from);
-    } else if (next == u'@' || next == u'*') {
-        m_at += 2;
+    } else if ((next.isDigit() && next != u'0') || next == u'@' || next == u'*') {
+        m_at += 2; // the arguments
         word.carriesData = true;
         takeRaw(word, from);
     } else if (u"#?$!-0"_s.contains(next) && !next.isNull()) {
