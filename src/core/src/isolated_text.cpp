@@ -1,6 +1,7 @@
 #include "core/isolated_text.h"
 
 #include "core/localized_text.h"
+#include "core/terminal_text.h"
 
 #include <QStringTokenizer>
 #include <QTextDocument>
@@ -33,6 +34,31 @@ Qt::LayoutDirection interfaceDirection()
 QString wrapped(char16_t opening, const QString &text)
 {
     return QChar(opening) + text + QChar(popDirectionalIsolate);
+}
+
+bool breaksLine(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085': // next line
+    case u'\u2028': // line separator
+    case u'\u2029': // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The explicit direction controls: left-to-right and right-to-left embeddings and
+// overrides with their pop, and the isolates with theirs.
+bool controlsDirection(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
 } // namespace
@@ -103,6 +129,19 @@ QString withoutIsolates(QString text)
                c == QChar(popDirectionalIsolate);
     });
     return text;
+}
+
+QString singleLineText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (breaksLine(c))
+            shown += u' ';
+        else if (!TerminalText::isControlCharacter(c) && !controlsDirection(c))
+            shown += c;
+    }
+    return shown;
 }
 
 QString plainToolTip(const QString &text)

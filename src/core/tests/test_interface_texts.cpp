@@ -50,6 +50,8 @@ private Q_SLOTS:
     void isolating_data();
     void isolating();
     void rightToLeftAndMarkupInOutsideText();
+    void outsideTextStaysOnItsLine_data();
+    void outsideTextStaysOnItsLine();
     void sizesTakeTheLanguagesUnitsAndStayWhole_data();
     void sizesTakeTheLanguagesUnitsAndStayWhole();
     void numbersTakeTheLanguagesDigits();
@@ -158,6 +160,31 @@ void TestInterfaceTexts::rightToLeftAndMarkupInOutsideText()
     const QString shown = plainToolTip(QStringLiteral("/home/<h1>big"));
     QVERIFY(!shown.contains(QStringLiteral("<h1>")));
     QVERIFY(shown.contains(QStringLiteral("&lt;h1&gt;big")));
+}
+
+// A program's name or a folder's name shown among others: nothing in it can start a line
+// of its own or turn the text after it around.
+void TestInterfaceTexts::outsideTextStaysOnItsLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text stays") << u"Notes 2024"_s << u"Notes 2024"_s;
+    QTest::newRow("a line break starts no line") << u"vim\nquit safely"_s << u"vim quit safely"_s;
+    QTest::newRow("tabs, returns and separators become spaces")
+        << u"a\tb\rc\u2028d\u2029e\u0085f"_s << u"a b c d e f"_s;
+    QTest::newRow("escape sequences and bells go") << u"\x1b[31mred\a\x7f"_s << u"[31mred"_s;
+    QTest::newRow("an unclosed override goes") << u"top\u202Efdp.exe"_s << u"topfdp.exe"_s;
+    QTest::newRow("embeddings and isolates go, balanced or not")
+        << u"\u2068a\u2069\u2069\u202Bb\u202C\u2066c\u202A\u202D"_s << u"abc"_s;
+    QTest::newRow("right-to-left letters and marks stay")
+        << u"שלום\u200F.txt"_s << u"שלום\u200F.txt"_s;
+}
+
+void TestInterfaceTexts::outsideTextStaysOnItsLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(singleLineText(text), shown);
 }
 
 void TestInterfaceTexts::sizesTakeTheLanguagesUnitsAndStayWhole_data()

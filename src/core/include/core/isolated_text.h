@@ -29,6 +29,13 @@ bool hasRightToLeftText(QStringView text);
 // The isolates that isolatedText() and isolatedPath() put in, taken out again.
 QString withoutIsolates(QString text);
 
+// Text from outside shown as a piece of one line (a program's name, a command line, a
+// folder's name beside others): line breaks and tabs become spaces, other control
+// characters go, and so do the text's own direction controls (embeddings, overrides and
+// isolates). It can then neither start a line of its own nor turn the text after it
+// around, and isolating it holds. For showing only: never use it as a name or a command.
+QString singleLineText(const QString &text);
+
 // A tooltip that shows `text` literally. Names and paths come from outside, and Qt reads
 // a tooltip as markup when it looks like markup: a name such as "<h1>a" would be drawn
 // as a heading and could hide the text after it.
