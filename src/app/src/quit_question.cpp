@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 
 #include <QStringList>
@@ -16,6 +17,14 @@ QString folderName(const QString &folder)
     return name.isEmpty() ? QStringLiteral("/") : name;
 }
 
+// A program names itself (a program may call itself anything, line breaks and direction
+// overrides included), and a folder's name is anyone's: each stays on its own line and in
+// its own direction, so that no name fakes a program of its own or turns another around.
+QString shownName(const QString &name)
+{
+    return Core::isolatedText(Core::singleLineText(name));
+}
+
 } // namespace
 
 std::optional<QuitQuestion> QuitQuestion::about(const QList<RunningProgram> &programs,
@@ -26,8 +35,8 @@ std::optional<QuitQuestion> QuitQuestion::about(const QList<RunningProgram> &pro
     QStringList lines;
     for (const RunningProgram &program : programs)
         lines.append(Core::localizedText(QStringLiteral("{0}（{1}）"),
-                                         QStringLiteral("{0} in “{1}”"), program.name,
-                                         folderName(program.folder)));
+                                         QStringLiteral("{0} in “{1}”"), shownName(program.name),
+                                         shownName(folderName(program.folder))));
     QuitQuestion question;
     question.title = Core::localizedText(QStringLiteral("{0} を終了しますか？"),
                                          QStringLiteral("Quit {0}?"), appDisplayName());

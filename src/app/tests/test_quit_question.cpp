@@ -15,6 +15,7 @@ private Q_SLOTS:
     void asksOnlyWhileProgramsRun_data();
     void asksOnlyWhileProgramsRun();
     void namesEachProgramAndItsFolder();
+    void aNameCannotFakeOrTurnLines();
 };
 
 void TestQuitQuestion::asksOnlyWhileProgramsRun_data()
@@ -48,6 +49,22 @@ void TestQuitQuestion::namesEachProgramAndItsFolder()
     QVERIFY(question);
     QCOMPARE(question->programs, u"vim in “notes”\nhtop in “/”\nnpm in “<i>&site”"_s);
     QVERIFY(!App::Settings::suppressQuitConfirmation.read(settings.defaults));
+}
+
+// A program may call itself anything, and a folder's name is anyone's: neither can add a
+// line that looks like another program, nor turn its own line or the next one around.
+void TestQuitQuestion::aNameCannotFakeOrTurnLines()
+{
+    TestSupport::TempSettings settings;
+    const auto question = QuitQuestion::about({{u"/w/a"_s, u"vim\nhtop in “b”"_s},
+                                               {u"/w/x\u202E"_s, u"top\u202E"_s},
+                                               {u"/w/c"_s, u"npm\u2069\u202E"_s},
+                                               {u"/w/שלום"_s, u"ls"_s}},
+                                              settings.defaults);
+    QVERIFY(question);
+    QCOMPARE(question->programs.split(u'\n'),
+             (QStringList{u"vim htop in “b” in “a”"_s, u"top in “x”"_s, u"npm in “c”"_s,
+                          u"ls in “\u2068שלום\u2069”"_s}));
 }
 
 VEL_TEST_MAIN_CORE(TestQuitQuestion)

@@ -21,7 +21,7 @@ struct QuitQuestion
 {
     QString title;
     QString text;
-    QString programs; // one line a program
+    QString programs; // one line a program, each name and folder isolated
 
     // None when no program runs, or when the user chose not to be asked again.
     static std::optional<QuitQuestion> about(const QList<RunningProgram> &programs,
