@@ -1,6 +1,7 @@
 #include "terminal/terminal_notifier.h"
 
 #include "app/app_settings.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "platform/desktop_notifications.h"
 
@@ -16,11 +17,6 @@ namespace {
 // Long enough for a question and its context; servers cut or scroll longer bodies
 // anyway, and nothing unbounded from a terminal should reach the bus.
 constexpr qsizetype maxBodyLength = 500;
-
-bool isControl(char32_t codePoint)
-{
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-}
 
 QString subtitle(TerminalNoticeEvent event)
 {
@@ -52,15 +48,7 @@ bool readsMarkup(const Platform::DesktopNotifications &notifications)
 
 QString plainNotificationText(const QString &text)
 {
-    QString plain;
-    plain.reserve(text.size());
-    for (const char32_t codePoint : text.toUcs4()) {
-        if (codePoint == U'\n' || codePoint == U'\r' || codePoint == U'\t')
-            plain += u' ';
-        else if (!isControl(codePoint))
-            plain += QString::fromUcs4(&codePoint, 1);
-    }
-    return plain;
+    return Core::singleLineText(text);
 }
 
 QString notificationBodyText(const QString &text, bool serverReadsMarkup)
@@ -183,7 +171,9 @@ void TerminalNotifier::post(const QString &folderPath, const QString &title,
 {
     const QString heading = subtitle(event);
     Platform::DesktopNotice notice;
-    notice.title = plainNotificationText(title) + QStringLiteral(" — ") + heading;
+    // The folder's name is anyone's: isolated, it cannot turn the heading around.
+    notice.title =
+        Core::isolatedText(plainNotificationText(title)) + QStringLiteral(" — ") + heading;
     notice.body = notificationBodyText(body.value_or(heading), readsMarkup(m_notifications));
     const auto &sound = kind == TerminalNotifyKind::Done ? App::Settings::terminalNotifyDoneSound
                                                          : App::Settings::terminalNotifySound;

@@ -42,6 +42,7 @@ void TestTerminalNotifier::makesBodiesSafe_data()
         << u"\x1b[31mred\x1b[0m\a done\x7f\u009b"_s << false << u"[31mred[0m done"_s;
     QTest::newRow("line breaks and tabs become spaces")
         << u"one\ntwo\tthree\r"_s << false << u"one two three "_s;
+    QTest::newRow("direction controls go") << u"\u2068a\u2069\u2069\u202Eb"_s << false << u"ab"_s;
     QTest::newRow("capped at 500 characters before escaping")
         << QString(600, u'<') << true << QString(500, u'<').replace(u"<"_s, u"&lt;"_s);
     QTest::newRow("characters outside the basic plane count once")
@@ -102,6 +103,11 @@ void TestTerminalNotifier::summaryFollowsTheEventAndSoundTheKind()
     QCOMPARE(desktop.notices().at(2).title, u"app — The terminal rang the bell"_s);
     QCOMPARE(desktop.notices().at(2).body, u"make done"_s);
     QCOMPARE(desktop.notices().at(3).title, u"app — No output for a while"_s);
+
+    // A folder's name turns no heading around.
+    notifier.post(u"/w/שלום"_s, u"שלום\u202E"_s, std::nullopt, TerminalNotifyKind::Ask,
+                  TerminalNoticeEvent::Bell);
+    QCOMPARE(desktop.notices().at(4).title, u"\u2068שלום\u2069 — The terminal rang the bell"_s);
 }
 
 void TestTerminalNotifier::escapesWhileTheServerHasNotAnswered()

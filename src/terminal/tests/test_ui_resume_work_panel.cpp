@@ -44,6 +44,7 @@ private Q_SLOTS:
     void returnResumesTheTickedEntriesInOrder();
     void escapeDismissesAndOnlyOnePanelShows();
     void aLongListScrolls();
+    void namesAndCommandsShowOnOneLineEach();
 };
 
 void TestUiResumeWorkPanel::choiceShowsFoldersAndCountsTicks()
@@ -110,6 +111,26 @@ void TestUiResumeWorkPanel::aLongListScrolls()
     QVERIFY(panel);
     QVERIFY(panel->findChild<QScrollArea *>());
     panel->reject();
+    QTRY_VERIFY(!panel);
+}
+
+// A folder's name and a program's arguments are anyone's: a line break or a direction
+// override in them neither adds a line to the panel nor turns the command around.
+void TestUiResumeWorkPanel::namesAndCommandsShowOnOneLineEach()
+{
+    Outcome outcome;
+    QPointer<ResumeWorkPanel> panel = present(
+        {{u"/home/ann/p\u202E\nrm -rf ~"_s, u"vim notes\u202Etxt.exe"_s, {}, {}, 100}}, outcome);
+    QVERIFY(panel);
+    QStringList texts;
+    for (const QLabel *label : panel->findChildren<QLabel *>())
+        texts.append(label->text());
+    QVERIFY(texts.contains(u"p rm -rf ~"_s));
+    QVERIFY(texts.contains(u"vim notestxt.exe"_s));
+    for (const QString &text : std::as_const(texts)) {
+        QVERIFY2(!text.contains(u'\n') && !text.contains(u'\u202E'), qPrintable(text));
+    }
+    panel->close();
     QTRY_VERIFY(!panel);
 }
 

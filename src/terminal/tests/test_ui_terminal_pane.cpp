@@ -92,6 +92,7 @@ private Q_SLOTS:
     void theBadgeCountsOnlyOtherFolders();
     void theFocusMarkFollowsTheKeyboard();
     void theListSwitchesToAndQuitsTerminals();
+    void aFolderNameInTheListStaysOnItsLine();
     void waitingBellsInTheListPulseWhileTheSettingSaysSo_data();
     void waitingBellsInTheListPulseWhileTheSettingSaysSo();
     void settingsReachOpenViews();
@@ -161,6 +162,24 @@ void TestUiTerminalPane::theListSwitchesToAndQuitsTerminals()
     QVERIFY(f.badge()->isHidden());
     QTRY_VERIFY(!f.pane.sessionsPopup());
     QVERIFY(f.store.existingSession(u"/w/own"_s));
+}
+
+// A folder's name is anyone's: in the list of terminals a line break in it adds no line
+// that looks like a path, and a direction override turns nothing around.
+void TestUiTerminalPane::aFolderNameInTheListStaysOnItsLine()
+{
+    PaneFixture f;
+    const QString hostile = u"/w/b\u202E\n~/safe"_s;
+    f.store.activate(QUuid::createUuid(), hostile);
+    f.pane.showSessionsPopup();
+    QCOMPARE(f.rows().size(), 1);
+    QStringList shown;
+    for (const QLabel *label : f.rows().first()->findChildren<QLabel *>())
+        shown << label->text() << label->toolTip();
+    QVERIFY(shown.contains(u"/w/b ~/safe"_s));
+    for (const QString &text : std::as_const(shown)) {
+        QVERIFY2(!text.contains(u'\n') && !text.contains(u'\u202E'), qPrintable(text));
+    }
 }
 
 void TestUiTerminalPane::waitingBellsInTheListPulseWhileTheSettingSaysSo_data()

@@ -19,7 +19,7 @@ enum class NotificationReadiness;
 namespace Terminal {
 
 // Text from a terminal made safe to show in a notification: line breaks and tabs
-// become spaces, other control characters go.
+// become spaces, other control characters and direction controls go.
 QString plainNotificationText(const QString &text);
 // A body as the server gets it: plain text, at most 500 characters, and with "&", "<"
 // and ">" escaped when the server reads bodies as markup, so that a program in the

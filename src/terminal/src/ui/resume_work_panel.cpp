@@ -1,5 +1,6 @@
 #include "terminal/ui/resume_work_panel.h"
 
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 
 #include <QCheckBox>
@@ -35,6 +36,14 @@ QLabel *secondaryLabel(const QString &text, int pointSize, bool wraps)
     return label;
 }
 
+// The folder and the command come from the last run's terminals and the disk: each is
+// shown as one line in its own direction, so that a line break or a direction override
+// in a name can neither fake a line nor make the command read as another.
+QString shownLine(const QString &text)
+{
+    return Core::isolatedText(Core::singleLineText(text));
+}
+
 QWidget *entryRow(const ResumeWorkEntry &entry, const QString &command, QCheckBox *box)
 {
     auto *row = new QWidget;
@@ -43,17 +52,19 @@ QWidget *entryRow(const ResumeWorkEntry &entry, const QString &command, QCheckBo
     layout->addWidget(box, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new QLabel(ResumeWorkChoice::folderName(entry.path));
+    auto *name = new QLabel(shownLine(ResumeWorkChoice::folderName(entry.path)));
     QFont nameFont = name->font();
     nameFont.setPointSize(13);
     nameFont.setWeight(QFont::Medium);
     name->setFont(nameFont);
     texts->addWidget(name);
     auto *path =
-        secondaryLabel(ResumeWorkChoice::abbreviatedPath(entry.path, QDir::homePath()), 12, false);
+        secondaryLabel(Core::isolatedPath(Core::singleLineText(
+                           ResumeWorkChoice::abbreviatedPath(entry.path, QDir::homePath()))),
+                       12, false);
     path->setTextFormat(Qt::PlainText);
     texts->addWidget(path);
-    auto *typed = secondaryLabel(command, 12, false);
+    auto *typed = secondaryLabel(shownLine(command), 12, false);
     typed->setTextFormat(Qt::PlainText);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(12);

@@ -37,10 +37,17 @@ namespace {
 
 constexpr int popupWidth = 320;
 
+// A folder's name, shown as one line in its own direction: the name is anyone's, and a
+// line break or a direction override in it would fake a line or turn the text around.
 QString folderName(const QString &folder)
 {
     const QString name = QFileInfo(folder).fileName();
-    return name.isEmpty() ? QStringLiteral("/") : name;
+    return name.isEmpty() ? QStringLiteral("/") : Core::isolatedText(Core::singleLineText(name));
+}
+
+QString shownPath(const QString &path)
+{
+    return Core::isolatedPath(Core::singleLineText(path));
 }
 
 QPushButton *flatButton(const QString &text, QWidget *parent)
@@ -421,7 +428,7 @@ void TerminalPane::refreshHeader()
                                    TerminalSessionStore::sessionKey(m_browserFolder);
     m_pin->setVisible(differ);
     m_folderLabel->setText(m_folder.isEmpty() ? QString() : folderName(m_folder));
-    m_folderLabel->setToolTip(Core::plainToolTip(Core::isolatedPath(m_folder)));
+    m_folderLabel->setToolTip(Core::plainToolTip(shownPath(m_folder)));
     QPalette labelColors = m_folderLabel->palette();
     labelColors.setColor(QPalette::WindowText, differ ? orange() : text);
     m_folderLabel->setPalette(labelColors);
@@ -429,7 +436,7 @@ void TerminalPane::refreshHeader()
     m_follow->setToolTip(Core::plainToolTip(
         Core::localizedText(QStringLiteral("ファイル一覧の場所（{0}）にターミナルを合わせる"),
                             QStringLiteral("Move the terminal to the file list's folder ({0})"),
-                            Core::isolatedPath(m_browserFolder))));
+                            shownPath(m_browserFolder))));
 }
 
 QList<TerminalSessionInfo> TerminalPane::otherSessions() const
@@ -571,9 +578,9 @@ void TerminalPane::refreshPopup()
         QFont pathFont = path->font();
         pathFont.setPointSizeF(pathFont.pointSizeF() * 11 / 13);
         path->setFont(pathFont);
-        path->setText(
-            Core::isolatedPath(QFontMetrics(pathFont).elidedText(info.path, Qt::ElideMiddle, 200)));
-        path->setToolTip(Core::plainToolTip(Core::isolatedPath(info.path)));
+        path->setText(shownPath(QFontMetrics(pathFont).elidedText(Core::singleLineText(info.path),
+                                                                  Qt::ElideMiddle, 200)));
+        path->setToolTip(Core::plainToolTip(shownPath(info.path)));
         names->addWidget(name);
         names->addWidget(path);
         line->addLayout(names, 1);
