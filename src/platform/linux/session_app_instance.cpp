@@ -53,6 +53,9 @@ public:
                        .arg(method.name);
             if (m_signature.size() > 2)
                 xml += QStringLiteral("<arg name=\"startup_id\" type=\"s\" direction=\"in\"/>");
+            // A later start prints what the running instance could not show.
+            if (method.kind == ShowRequest::Kind::Open)
+                xml += QStringLiteral("<arg name=\"unshown\" type=\"as\" direction=\"out\"/>");
             xml += QStringLiteral("</method>");
         }
         return xml + QStringLiteral("</interface>");
@@ -86,9 +89,26 @@ private:
 
 QString errorName(ShowRefusal::Reason reason)
 {
-    return reason == ShowRefusal::Reason::NotLocal
-               ? QDBusError::errorString(QDBusError::InvalidArgs)
-               : QStringLiteral("org.freedesktop.DBus.Error.FileNotFound");
+    switch (reason) {
+    case ShowRefusal::Reason::NotLocal:
+        return QDBusError::errorString(QDBusError::InvalidArgs);
+    case ShowRefusal::Reason::Missing:
+        break;
+    case ShowRefusal::Reason::NotReachable:
+        return QDBusError::errorString(QDBusError::Timeout);
+    }
+    return QStringLiteral("org.freedesktop.DBus.Error.FileNotFound");
+}
+
+// The reply to a request's message: an error for a refusal; for a later start's request,
+// what could not be shown; else an empty reply, as the file-manager interface has it.
+QDBusMessage replyTo(const QDBusMessage &message, ShowRequest::Kind kind, const ShowAnswer &answer)
+{
+    if (answer.refusal)
+        return message.createErrorReply(errorName(answer.refusal->reason), answer.refusal->message);
+    if (kind == ShowRequest::Kind::Open)
+        return message.createReply(QVariant(answer.unshown));
+    return message.createReply();
 }
 
 class SessionAppInstance final : public AppInstance
@@ -143,7 +163,7 @@ public:
         return reply.isValid() ? Claim::HeldElsewhere : Claim::NoBus;
     }
 
-    bool handOver(const ShowRequest &request) override
+    std::optional<QStringList> handOver(const ShowRequest &request) override
     {
         QDBusMessage call =
             QDBusMessage::createMethodCall(ownService, ownPath, ownService, QStringLiteral("Open"));
@@ -151,9 +171,12 @@ public:
         const QDBusMessage reply = m_bus.call(
             call, QDBus::Block,
             int(std::chrono::duration_cast<std::chrono::milliseconds>(handOverBound).count()));
-        if (reply.type() != QDBusMessage::ReplyMessage)
+        if (reply.type() != QDBusMessage::ReplyMessage) {
             qCWarning(lcInstance) << "the running instance did not answer:" << reply.errorMessage();
-        return reply.type() == QDBusMessage::ReplyMessage;
+            return std::nullopt;
+        }
+        // An instance of an earlier version answers with nothing.
+        return reply.arguments().value(0).toStringList();
     }
 
     void serve(Handler handler) override
@@ -192,11 +215,14 @@ private:
             m_waiting.append({message, request});
     }
 
+    // The reply may come after this call returns: the handler waits for the disk off the
+    // main thread and serves later requests meanwhile. It holds the connection and the
+    // message themselves, so that it also works after this object is gone.
     void answer(const QDBusMessage &message, const ShowRequest &request)
     {
-        const std::optional<ShowRefusal> refusal = m_handler(request);
-        m_bus.send(refusal ? message.createErrorReply(errorName(refusal->reason), refusal->message)
-                           : message.createReply());
+        m_handler(request, [bus = m_bus, message, kind = request.kind](const ShowAnswer &answer) {
+            bus.send(replyTo(message, kind, answer));
+        });
     }
 
     QString m_connectionName;

@@ -19,17 +19,23 @@ namespace {
 
 const QString fileManager = u"org.freedesktop.FileManager1"_s;
 
-// What the instance was asked, with the answer it gives.
+// What the instance was asked, with the answer it gives at once, or, while `holding`,
+// the replies it keeps for later.
 struct ShowRecorder
 {
     QList<ShowRequest> requests;
-    std::optional<ShowRefusal> answer;
+    ShowAnswer answer;
+    bool holding = false;
+    QList<AppInstance::Reply> held;
 
     AppInstance::Handler handler()
     {
-        return [this](const ShowRequest &request) {
+        return [this](const ShowRequest &request, const AppInstance::Reply &reply) {
             requests.append(request);
-            return answer;
+            if (holding)
+                held.append(reply);
+            else
+                reply(answer);
         };
     }
 };
@@ -55,6 +61,7 @@ private Q_SLOTS:
     void cleanup();
     void laterStartHandsItsLocationsToTheFirst();
     void fileManagerInterfaceAnswersAndRefuses();
+    void aRequestAnsweredLaterLetsTheNextOnesThrough();
     void fileManagerNameWaitsForTheDesktopsOwn();
 
 private:
@@ -80,15 +87,17 @@ void TestAppInstance::laterStartHandsItsLocationsToTheFirst()
     QCOMPARE(second->claim(), AppInstance::Claim::HeldElsewhere);
 
     // Handed over before the first serves (its window is still being built): the
-    // request waits for it rather than failing.
+    // request waits for it rather than failing. The later start learns what could not
+    // be shown, to print it.
     const ShowRequest request{ShowRequest::Kind::Open, {u"file:///tmp/a%20b"_s}};
-    std::future<bool> taken =
+    std::future<std::optional<QStringList>> taken =
         std::async(std::launch::async, [&second, request] { return second->handOver(request); });
     QCOMPARE(taken.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     ShowRecorder recorder;
+    recorder.answer.unshown = {u"no such file or folder: /tmp/a b"_s};
     first->serve(recorder.handler());
     QTRY_COMPARE(taken.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
-    QVERIFY(taken.get());
+    QCOMPARE(taken.get(), std::optional(recorder.answer.unshown));
     QCOMPARE(recorder.requests.size(), 1);
     QCOMPARE(recorder.requests.first().kind, ShowRequest::Kind::Open);
     QCOMPARE(recorder.requests.first().uris, request.uris);
@@ -109,23 +118,55 @@ void TestAppInstance::fileManagerInterfaceAnswersAndRefuses()
     QCOMPARE(recorder.requests.first().kind, ShowRequest::Kind::ShowItemProperties);
     QCOMPARE(recorder.requests.first().uris, QStringList{u"file:///etc/hosts"_s});
 
-    recorder.answer = ShowRefusal{ShowRefusal::Reason::NotLocal, u"Not a local file"_s};
+    recorder.answer.refusal = ShowRefusal{ShowRefusal::Reason::NotLocal, u"Not a local file"_s};
     QDBusPendingCall refused =
         callFileManager(m_other, u"ShowItems"_s, {QStringList{u"trash:///x"_s}, u""_s});
     QTRY_VERIFY(refused.isFinished());
     QCOMPARE(refused.error().type(), QDBusError::InvalidArgs);
-    recorder.answer = ShowRefusal{ShowRefusal::Reason::Missing, u"No such file"_s};
+    recorder.answer.refusal = ShowRefusal{ShowRefusal::Reason::Missing, u"No such file"_s};
     QDBusPendingCall missing =
         callFileManager(m_other, u"ShowFolders"_s, {QStringList{u"file:///gone"_s}, u""_s});
     QTRY_VERIFY(missing.isFinished());
     QCOMPARE(missing.error().name(), u"org.freedesktop.DBus.Error.FileNotFound"_s);
+    recorder.answer.refusal = ShowRefusal{ShowRefusal::Reason::NotReachable, u"Not in time"_s};
+    QDBusPendingCall hung =
+        callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///mnt/hung/f"_s}, u""_s});
+    QTRY_VERIFY(hung.isFinished());
+    QCOMPARE(hung.error().type(), QDBusError::Timeout);
+    QCOMPARE(hung.error().message(), u"Not in time"_s);
 
     // A call of another shape never reaches the program.
     QDBusPendingCall malformed =
         callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///etc/hosts"_s}});
     QTRY_VERIFY(malformed.isFinished());
     QCOMPARE(malformed.error().type(), QDBusError::InvalidArgs);
-    QCOMPARE(recorder.requests.size(), 3);
+    QCOMPARE(recorder.requests.size(), 4);
+}
+
+// A request that waits for the disk is answered later; the calls after it are answered
+// meanwhile, each with its own answer.
+void TestAppInstance::aRequestAnsweredLaterLetsTheNextOnesThrough()
+{
+    const auto instance = makeSessionAppInstance(u"first"_s);
+    QCOMPARE(instance->claim(), AppInstance::Claim::Claimed);
+    ShowRecorder recorder;
+    recorder.holding = true;
+    instance->serve(recorder.handler());
+
+    QDBusPendingCall waiting =
+        callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///mnt/hung/f"_s}, u""_s});
+    QTRY_COMPARE(recorder.held.size(), 1);
+    recorder.holding = false;
+    QDBusPendingCall next =
+        callFileManager(m_other, u"ShowFolders"_s, {QStringList{u"file:///tmp"_s}, u""_s});
+    QTRY_VERIFY(next.isFinished());
+    QVERIFY2(!next.isError(), qPrintable(next.error().message()));
+    QVERIFY(!waiting.isFinished());
+
+    recorder.held.takeFirst()(
+        ShowAnswer{ShowRefusal{ShowRefusal::Reason::NotReachable, u"Not in time"_s}, {}});
+    QTRY_VERIFY(waiting.isFinished());
+    QCOMPARE(waiting.error().type(), QDBusError::Timeout);
 }
 
 // The desktop's own file manager keeps the name while it runs; the program takes over

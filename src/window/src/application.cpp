@@ -272,7 +272,7 @@ bool Application::handOverToRunningInstance(const QStringList &arguments)
     const Platform::ShowRequest request{Platform::ShowRequest::Kind::Open,
                                         App::commandLineUris(arguments, QDir::currentPath())};
     reportUnshown(planRequest(request, *m_platform.fileSystem));
-    return m_platform.instance->handOver(request);
+    return m_platform.instance->handOver(request).has_value();
 }
 
 // The command line's locations open in the first window; from then on this instance
@@ -290,8 +290,10 @@ void Application::serveLocationRequests(const QStringList &arguments)
     if (!m_instanceClaim)
         m_instanceClaim = m_platform.instance->claim();
     if (m_instanceClaim == Platform::AppInstance::Claim::Claimed)
-        m_platform.instance->serve(
-            [this](const Platform::ShowRequest &request) { return showRequested(request); });
+        m_platform.instance->serve([this](const Platform::ShowRequest &request,
+                                          const Platform::AppInstance::Reply &reply) {
+            reply({showRequested(request), {}});
+        });
 }
 
 // A request shows in the window used last.

@@ -495,18 +495,23 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     QCOMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
 
-    QVERIFY(!instance->ask({Request::Kind::ShowItems, {uri(b)}}));
+    const auto shown = instance->ask({Request::Kind::ShowItems, {uri(b)}});
+    QTRY_VERIFY(shown->has_value());
+    QVERIFY(!(*shown)->refusal);
     QCOMPARE(tabs.tabs().size(), 3);
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(b)});
 
     // A location that is not a local file refuses the whole request.
     const auto refused =
         instance->ask({Request::Kind::ShowItems, {QStringLiteral("trash:///b.txt"), uri(a)}});
-    QVERIFY(refused);
-    QCOMPARE(refused->reason, Platform::ShowRefusal::Reason::NotLocal);
+    QTRY_VERIFY(refused->has_value());
+    QVERIFY((*refused)->refusal);
+    QCOMPARE((*refused)->refusal->reason, Platform::ShowRefusal::Reason::NotLocal);
     QCOMPARE(tabs.tabs().size(), 3);
 
-    QVERIFY(!instance->ask({Request::Kind::ShowItemProperties, {uri(a)}}));
+    const auto info = instance->ask({Request::Kind::ShowItemProperties, {uri(a)}});
+    QTRY_VERIFY(info->has_value());
+    QVERIFY(!(*info)->refusal);
     QTRY_VERIFY(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("infoPanel")));
     QCOMPARE(m_app->windows().first()->findChild<QLabel *>(QStringLiteral("infoName"))->text(),
              QStringLiteral("a.txt"));

@@ -29,11 +29,20 @@ struct ShowRefusal
 {
     enum class Reason
     {
-        NotLocal, // a location is not a local file
-        Missing,  // nothing named exists
+        NotLocal,     // a location is not a local file
+        Missing,      // nothing named exists
+        NotReachable, // nothing named could be checked in time (its mount does not answer)
     };
     Reason reason = Reason::Missing;
     QString message;
+};
+
+// What became of a request: refused, or carried out with what it could not show, one
+// line a location and why, which a later start prints for the user who named them.
+struct ShowAnswer
+{
+    std::optional<ShowRefusal> refusal;
+    QStringList unshown;
 };
 
 // The program as one instance per desktop session. The first start holds the program's
@@ -51,16 +60,20 @@ public:
         HeldElsewhere, // another instance runs: hand over to it
         NoBus,         // no session bus: go on alone
     };
-    // Carries a request out; none when done, else why not.
-    using Handler = std::function<std::optional<ShowRefusal>(const ShowRequest &)>;
+    // Takes a request's answer, at once or later: a request that waits for the disk is
+    // answered when it is done, and the requests after it are served meanwhile.
+    using Reply = std::function<void(const ShowAnswer &)>;
+    // Carries a request out and answers it through the reply, exactly once.
+    using Handler = std::function<void(const ShowRequest &, Reply)>;
 
     virtual ~AppInstance() = default;
 
     // Takes the program's own name. Requests handed over from now on wait for serve().
     virtual Claim claim() = 0;
-    // Hands a request to the instance holding the name; false when it did not answer
-    // (the caller then opens a window of its own).
-    virtual bool handOver(const ShowRequest &request) = 0;
+    // Hands a request to the instance holding the name: what that instance could not
+    // show (see ShowAnswer), or none when it did not answer (the caller then opens a
+    // window of its own).
+    virtual std::optional<QStringList> handOver(const ShowRequest &request) = 0;
     // Carries out the requests that waited and every later one, and offers the
     // file-manager interface. Only after a successful claim().
     virtual void serve(Handler handler) = 0;

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <memory>
+
 namespace Platform {
 
 // An instance whose claim has the answer the test sets; it records what is handed
@@ -11,26 +13,34 @@ namespace Platform {
 class FakeAppInstance final : public AppInstance
 {
 public:
+    // The answer to a request asked through ask(): empty until the handler replies.
+    using Answer = std::shared_ptr<const std::optional<ShowAnswer>>;
+
     explicit FakeAppInstance(Claim claim = Claim::Claimed, bool answers = true)
         : m_claim(claim), m_answers(answers)
     {
     }
 
     Claim claim() override { return m_claim; }
-    bool handOver(const ShowRequest &request) override
+    std::optional<QStringList> handOver(const ShowRequest &request) override
     {
         m_handedOver.append(request);
-        return m_answers;
+        return m_answers ? std::optional(QStringList()) : std::nullopt;
     }
     void serve(Handler handler) override { m_handler = std::move(handler); }
 
     bool isServing() const { return bool(m_handler); }
     // Delivers a request as the bus would; an unserved request is refused as missing.
-    std::optional<ShowRefusal> ask(const ShowRequest &request) const
+    Answer ask(const ShowRequest &request) const
     {
-        if (!m_handler)
-            return ShowRefusal{ShowRefusal::Reason::Missing, QStringLiteral("not served")};
-        return m_handler(request);
+        auto answer = std::make_shared<std::optional<ShowAnswer>>();
+        if (!m_handler) {
+            *answer = ShowAnswer{
+                ShowRefusal{ShowRefusal::Reason::Missing, QStringLiteral("not served")}, {}};
+            return answer;
+        }
+        m_handler(request, [answer](const ShowAnswer &given) { *answer = given; });
+        return answer;
     }
     const QList<ShowRequest> &handedOver() const { return m_handedOver; }
 
