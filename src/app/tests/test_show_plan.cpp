@@ -26,6 +26,7 @@ EntryKind entryKind(const QString &path)
         {u"/home/mio/Pictures/a.png"_s, EntryKind::Other},
         {u"/home/mio/Pictures/b c.png"_s, EntryKind::Other},
         {Platform::PathCodec::decode("/home/mio/\xff.txt"), EntryKind::Other},
+        {u"/mnt/hung/f"_s, EntryKind::NotReachable},
     };
     return entries.value(path, EntryKind::Missing);
 }
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void commandLineNamesLocations_data();
     void commandLineNamesLocations();
     void commandLineRoundTripKeepsUndecodableNames();
+    void aRequestOpensAtMostTheLimitAndSaysWhatItLeftOut();
+    void whatIsNotShownIsToldPerLocationAndCounted();
 };
 
 void TestShowPlan::locationsBecomeTabs_data()
@@ -105,6 +108,16 @@ void TestShowPlan::locationsBecomeTabs_data()
     QTest::newRow("properties: of the root, the root's own")
         << ShowKind::ItemProperties << QStringList{u"file:///"_s} << QList<ShowTab>{{u"/"_s, {}}}
         << true << R::None;
+    QTest::newRow("items: a location whose disk did not answer is not shown")
+        << ShowKind::Items << QStringList{u"file:///mnt/hung/f"_s} << QList<ShowTab>{} << false
+        << R::NotReachable;
+    QTest::newRow("items: what answered shows beside what did not")
+        << ShowKind::Items
+        << QStringList{u"file:///mnt/hung/f"_s, u"file:///home/mio/Pictures/a.png"_s}
+        << QList<ShowTab>{{pictures, {pictures + u"/a.png"_s}}} << false << R::None;
+    QTest::newRow("open: nothing found, some of it not in time")
+        << ShowKind::Open << QStringList{u"file:///gone"_s, u"file:///mnt/hung/f"_s}
+        << QList<ShowTab>{} << false << R::NotReachable;
     QTest::newRow("properties: nothing exists")
         << ShowKind::ItemProperties << QStringList{u"file:///gone"_s} << QList<ShowTab>{} << false
         << R::Missing;
@@ -165,6 +178,69 @@ void TestShowPlan::commandLineRoundTripKeepsUndecodableNames()
     const ShowPlan plan = planShowing(ShowKind::Open, uris, entryKind);
     QCOMPARE(plan.tabs.size(), 1);
     QCOMPARE(plan.tabs.first().selection, QStringList{u"/home/mio/"_s + name});
+}
+
+// However many folders a request names, it opens a few dozen tabs; the rest is left out
+// and said, and where a location's place alone tells that it is left out, its disk is not
+// asked. Files of a folder that has its tab still share it.
+void TestShowPlan::aRequestOpensAtMostTheLimitAndSaysWhatItLeftOut()
+{
+    QStringList folders;
+    for (int i = 0; i < 50; ++i)
+        folders.append(u"file:///f/%1"_s.arg(i));
+    QStringList asked;
+    const auto kindOf = [&asked](const QString &path) {
+        asked.append(path);
+        return path.count(u'/') == 2 ? EntryKind::Folder : EntryKind::Other;
+    };
+    const ShowPlan folderPlan = planShowing(ShowKind::Folders, folders, kindOf);
+    QCOMPARE(folderPlan.refusal, ShowPlan::Refusal::None);
+    QCOMPARE(folderPlan.tabs.size(), showTabsLimit);
+    QCOMPARE(folderPlan.tabs.last().folder, u"/f/%1"_s.arg(showTabsLimit - 1));
+    QCOMPARE(folderPlan.leftOut.size(), 50 - showTabsLimit);
+    QCOMPARE(folderPlan.leftOut.first(), u"/f/%1"_s.arg(showTabsLimit));
+    QCOMPARE(asked.size(), showTabsLimit);
+
+    // Items are selected in their folders' tabs: a file of a folder that has one still
+    // shows, one of a folder past the limit is left out unasked.
+    QStringList files;
+    for (int i = 0; i < 50; ++i)
+        files.append(u"file:///d%1/x"_s.arg(i));
+    files += QStringList{u"file:///d0/y"_s, u"file:///d49/y"_s};
+    asked.clear();
+    const ShowPlan itemPlan = planShowing(ShowKind::Items, files, kindOf);
+    QCOMPARE(itemPlan.tabs.size(), showTabsLimit);
+    QCOMPARE(itemPlan.tabs.first().selection, (QStringList{u"/d0/x"_s, u"/d0/y"_s}));
+    QCOMPARE(itemPlan.leftOut.size(), 50 - showTabsLimit + 1);
+    QCOMPARE(itemPlan.leftOut.last(), u"/d49/y"_s);
+    QCOMPARE(asked.size(), showTabsLimit + 1);
+}
+
+void TestShowPlan::whatIsNotShownIsToldPerLocationAndCounted()
+{
+    QStringList uris{u"file:///gone"_s, u"file:///mnt/hung/f"_s, u"trash:///x"_s,
+                     u"file:///home/mio/Documents"_s};
+    for (int i = 0; i < showTabsLimit + 2; ++i)
+        uris.append(u"file:///home/mio/Documents/sub%1"_s.arg(i));
+    const auto kindOf = [](const QString &path) {
+        return path.startsWith(u"/home/mio/Documents"_s) ? EntryKind::Folder : entryKind(path);
+    };
+    const ShowPlan plan = planShowing(ShowKind::Open, uris, kindOf);
+    QCOMPARE(plan.tabs.size(), showTabsLimit);
+    QCOMPARE(unshownLines(plan), (QStringList{u"no such file or folder: /gone"_s,
+                                              u"did not answer in time: /mnt/hung/f"_s,
+                                              u"not a local file: trash:///x"_s,
+                                              u"not shown, as one request opens at most 24 tabs: "
+                                              u"/home/mio/Documents/sub23"_s,
+                                              u"not shown, as one request opens at most 24 tabs: "
+                                              u"/home/mio/Documents/sub24"_s,
+                                              u"not shown, as one request opens at most 24 tabs: "
+                                              u"/home/mio/Documents/sub25"_s}));
+    QCOMPARE(unshownNotice(plan),
+             u"1 item was not found. 1 item did not answer in time. 1 item is not a local file. "
+             u"3 more items were not shown: one request opens at most 24 tabs."_s);
+    QCOMPARE(unshownNotice(planShowing(ShowKind::Open, {u"file:///home/mio/Documents"_s}, kindOf)),
+             QString());
 }
 
 VEL_TEST_MAIN_CORE(TestShowPlan)

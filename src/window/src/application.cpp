@@ -269,10 +269,14 @@ bool Application::handOverToRunningInstance(const QStringList &arguments)
     m_instanceClaim = m_platform.instance->claim();
     if (m_instanceClaim != Platform::AppInstance::Claim::HeldElsewhere)
         return false;
-    const Platform::ShowRequest request{Platform::ShowRequest::Kind::Open,
-                                        App::commandLineUris(arguments, QDir::currentPath())};
-    reportUnshown(planRequest(request, *m_platform.fileSystem));
-    return m_platform.instance->handOver(request).has_value();
+    // The running instance checks the locations and says what it could not show: this
+    // start asks no disk, which may not answer.
+    const std::optional<QStringList> unshown = m_platform.instance->handOver(
+        {Platform::ShowRequest::Kind::Open, App::commandLineUris(arguments, QDir::currentPath())});
+    if (!unshown)
+        return false;
+    reportUnshown(*unshown);
+    return true;
 }
 
 // The command line's locations open in the first window; from then on this instance
@@ -282,7 +286,7 @@ void Application::serveLocationRequests(const QStringList &arguments)
     const App::ShowPlan plan = planRequest(
         {Platform::ShowRequest::Kind::Open, App::commandLineUris(arguments, QDir::currentPath())},
         *m_platform.fileSystem);
-    reportUnshown(plan);
+    reportUnshown(App::unshownLines(plan));
     if (!plan.tabs.isEmpty())
         showInWindow(*windows().constLast(), plan);
     if (!m_platform.instance)
@@ -290,24 +294,26 @@ void Application::serveLocationRequests(const QStringList &arguments)
     if (!m_instanceClaim)
         m_instanceClaim = m_platform.instance->claim();
     if (m_instanceClaim == Platform::AppInstance::Claim::Claimed)
-        m_platform.instance->serve([this](const Platform::ShowRequest &request,
-                                          const Platform::AppInstance::Reply &reply) {
-            reply({showRequested(request), {}});
-        });
+        m_platform.instance->serve(
+            [this](const Platform::ShowRequest &request,
+                   const Platform::AppInstance::Reply &reply) { reply(showRequested(request)); });
 }
 
-// A request shows in the window used last.
-std::optional<Platform::ShowRefusal>
-Application::showRequested(const Platform::ShowRequest &request)
+// A request shows in the window used last. A later start is told what could not be
+// shown, to print it.
+Platform::ShowAnswer Application::showRequested(const Platform::ShowRequest &request)
 {
     const App::ShowPlan plan = planRequest(request, *m_platform.fileSystem);
     if (auto refusal = refusalOf(request, plan))
-        return refusal;
+        return {refusal, {}};
+    // A later start that names nothing brings the window forward.
     auto *window = qobject_cast<Ui::MainWindow *>(Ui::frontWindow());
     if (!window)
         window = windows().isEmpty() ? openMainWindow() : windows().constLast();
     showInWindow(*window, plan);
-    return std::nullopt;
+    if (request.kind != Platform::ShowRequest::Kind::Open)
+        return {};
+    return {std::nullopt, App::unshownLines(plan)};
 }
 
 void Application::makeStores()

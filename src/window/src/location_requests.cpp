@@ -38,6 +38,21 @@ App::ShowPlan planRequest(const Platform::ShowRequest &request, Platform::FileSy
         });
 }
 
+namespace {
+
+// The locations of a refusal's message: a request may name thousands, and the message
+// is a line for a person.
+QString someOf(const QStringList &locations)
+{
+    constexpr qsizetype named = 10;
+    QString text = locations.mid(0, named).join(QStringLiteral(", "));
+    if (locations.size() > named)
+        text += QStringLiteral(" and %1 more").arg(locations.size() - named);
+    return text;
+}
+
+} // namespace
+
 std::optional<Platform::ShowRefusal> refusalOf(const Platform::ShowRequest &request,
                                                const App::ShowPlan &plan)
 {
@@ -49,22 +64,23 @@ std::optional<Platform::ShowRefusal> refusalOf(const Platform::ShowRequest &requ
         return std::nullopt;
     case App::ShowPlan::Refusal::NotLocal:
         return Platform::ShowRefusal{Reason::NotLocal,
-                                     QStringLiteral("Not a local file: ") +
-                                         plan.notLocal.join(QStringLiteral(", "))};
+                                     QStringLiteral("Not a local file: ") + someOf(plan.notLocal)};
     case App::ShowPlan::Refusal::Missing:
         return Platform::ShowRefusal{Reason::Missing, QStringLiteral("No such file or folder: ") +
-                                                          plan.missing.join(QStringLiteral(", "))};
+                                                          someOf(plan.missing)};
+    case App::ShowPlan::Refusal::NotReachable:
+        return Platform::ShowRefusal{Reason::NotReachable,
+                                     QStringLiteral("Did not answer in time: ") +
+                                         someOf(plan.notReachable)};
     }
     return std::nullopt;
 }
 
-void reportUnshown(const App::ShowPlan &plan)
+void reportUnshown(const QStringList &lines)
 {
     QTextStream errors(stderr);
-    for (const QString &path : plan.missing)
-        errors << "velmora: no such file or folder: " << path << Qt::endl;
-    for (const QString &uri : plan.notLocal)
-        errors << "velmora: not a local file: " << uri << Qt::endl;
+    for (const QString &line : lines)
+        errors << "velmora: " << line << Qt::endl;
 }
 
 void showInWindow(Ui::MainWindow &window, const App::ShowPlan &plan)

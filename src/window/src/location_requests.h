@@ -26,8 +26,9 @@ App::ShowPlan planRequest(const Platform::ShowRequest &request, Platform::FileSy
 std::optional<Platform::ShowRefusal> refusalOf(const Platform::ShowRequest &request,
                                                const App::ShowPlan &plan);
 
-// Writes what the command line named but cannot be shown to the standard error.
-void reportUnshown(const App::ShowPlan &plan);
+// Writes what the command line named but cannot be shown (App::unshownLines) to the
+// standard error.
+void reportUnshown(const QStringList &lines);
 
 // Opens the plan's tabs in the window, after its active tab, and brings the window
 // forward.

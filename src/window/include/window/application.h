@@ -86,7 +86,7 @@ private:
     void makeRemoteAccess();
     void revealForCompanion(const QString &folder);
     void serveLocationRequests(const QStringList &arguments);
-    std::optional<Platform::ShowRefusal> showRequested(const Platform::ShowRequest &request);
+    Platform::ShowAnswer showRequested(const Platform::ShowRequest &request);
     void applyLanguageToWidgets();
     void applyTheme();
     void windowShown();
