@@ -4,6 +4,8 @@
 #include "app/saved_tabs.h"
 #include "core/user_defaults.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace App {
@@ -180,6 +182,16 @@ void BrowserTabsModel::openTab(const QString &folder)
     openTabs({folder});
 }
 
+// A tab of its own for a folder, under a temporary root.
+BrowserTab BrowserTabsModel::folderTab(const QString &folder)
+{
+    BrowserTab tab;
+    tab.currentPath = folder;
+    tab.temporaryRoot = Core::RegisteredDirectory::temporaryRoot(folder);
+    tab.terminalPath = Core::standardizedPath(folder);
+    return tab;
+}
+
 void BrowserTabsModel::openTabs(const QStringList &folders)
 {
     if (folders.isEmpty())
@@ -187,15 +199,47 @@ void BrowserTabsModel::openTabs(const QStringList &folders)
     QList<BrowserTab> tabs = m_tabs;
     const auto active = activeIndex();
     qsizetype at = (active ? *active : m_tabs.size() - 1) + 1;
-    for (const QString &folder : folders) {
-        BrowserTab tab;
-        tab.currentPath = folder;
-        tab.temporaryRoot = Core::RegisteredDirectory::temporaryRoot(folder);
-        tab.terminalPath = Core::standardizedPath(folder);
-        tabs.insert(at++, tab);
-    }
+    for (const QString &folder : folders)
+        tabs.insert(at++, folderTab(folder));
     const QUuid last = tabs.at(at - 1).id;
     assignTabs(std::move(tabs), last);
+}
+
+void BrowserTabsModel::showFolders(const QStringList &folders)
+{
+    if (folders.isEmpty())
+        return;
+    // The folder tabs by the standardized folder they show; the first one counts.
+    QHash<QString, QUuid> shown;
+    for (const BrowserTab &tab : std::as_const(m_tabs)) {
+        if (tab.duplicateScope || tab.folderSizeScope || !tab.hasRoot())
+            continue;
+        const std::optional<QString> folder =
+            tab.currentPath     ? std::optional(Core::standardizedPath(*tab.currentPath))
+            : tab.temporaryRoot ? std::optional(tab.temporaryRoot->path)
+                                : std::nullopt;
+        if (folder && !shown.contains(*folder))
+            shown.insert(*folder, tab.id);
+    }
+    QList<BrowserTab> tabs = m_tabs;
+    const auto active = activeIndex();
+    qsizetype at = (active ? *active : m_tabs.size() - 1) + 1;
+    QUuid last;
+    for (const QString &folder : folders) {
+        const QString key = Core::standardizedPath(folder);
+        if (const auto found = shown.constFind(key); found != shown.cend()) {
+            last = *found;
+            continue;
+        }
+        const BrowserTab tab = folderTab(folder);
+        shown.insert(key, tab.id);
+        tabs.insert(at++, tab);
+        last = tab.id;
+    }
+    if (tabs.size() == m_tabs.size())
+        assignActiveTabId(last);
+    else
+        assignTabs(std::move(tabs), last);
 }
 
 void BrowserTabsModel::openInNewTab(const QString &folder)

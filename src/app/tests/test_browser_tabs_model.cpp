@@ -95,6 +95,7 @@ private Q_SLOTS:
     void newTabKinds();
     void openInNewTabKeepsTheRoot();
     void severalFoldersOpenInOrderAfterTheActiveTab();
+    void aFolderShownAlreadyIsSelectedNotOpenedAgain();
     void terminalFolderStaysWhileBusy();
     void removedRootsEmptyTheirTabs();
     void historyMovesAreNotVisits();
@@ -228,6 +229,29 @@ void TestBrowserTabsModel::severalFoldersOpenInOrderAfterTheActiveTab()
     QCOMPARE(tabs.at(3).terminalPath, std::optional<QString>(QStringLiteral("/b")));
     QCOMPARE(tabs.at(4).id, ids.at(2));
     QCOMPARE(f.model->activeTabId(), std::optional<QUuid>(tabs.at(3).id));
+}
+
+// Asked again for folders its tabs show, the window selects those tabs; a folder asked
+// twice in one request gets one tab, and a duplicate or size tab is not a folder's tab.
+void TestBrowserTabsModel::aFolderShownAlreadyIsSelectedNotOpenedAgain()
+{
+    Fixture f;
+    f.model->openTab(QStringLiteral("/a"));
+    const QUuid a = f.model->activeTab()->id;
+    f.model->newTab(std::nullopt, QStringLiteral("/d"), QStringLiteral("/d"));
+    f.model->showFolders({QStringLiteral("/a/"), QStringLiteral("/d"), QStringLiteral("/d/.")});
+    const QList<BrowserTab> &tabs = f.model->tabs();
+    QCOMPARE(tabs.size(), 4);
+    QCOMPARE(tabs.at(3).currentPath, std::optional<QString>(QStringLiteral("/d")));
+    QVERIFY(!tabs.at(3).duplicateScope);
+    QCOMPARE(f.model->activeTabId(), std::optional<QUuid>(tabs.at(3).id));
+
+    Recorder seen(f);
+    f.model->showFolders({QStringLiteral("/a")});
+    QCOMPARE(f.model->tabs().size(), 4);
+    QCOMPARE(f.model->activeTabId(), std::optional<QUuid>(a));
+    QCOMPARE(seen.tabsSignals, 0);
+    QCOMPARE(seen.saves, 1);
 }
 
 void TestBrowserTabsModel::terminalFolderStaysWhileBusy()
@@ -402,6 +426,11 @@ void TestBrowserTabsModel::oneActionIsOneWholeChange_data()
     QTest::newRow("open several folders in new tabs") << nothing << Action([](ActionFixture &f) {
         f.model->openTabs({QStringLiteral("/a"), QStringLiteral("/b")});
     }) << true;
+    QTest::newRow("show folders, one of them shown already")
+        << nothing << Action([](ActionFixture &f) {
+               f.model->showFolders({QStringLiteral("/a"), QStringLiteral("/t")});
+           })
+        << true;
     QTest::newRow("close the active tab")
         << nothing << Action([](ActionFixture &f) { QVERIFY(f.model->closeTab(f.first)); }) << true;
     QTest::newRow("select the next tab")

@@ -98,6 +98,8 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     connect(m_sheets, &BrowserSheets::deleteConfirmed, &files, &ItemFileActions::deletePermanently);
     connect(m_sheets, &BrowserSheets::renameCommitted, &files, &ItemFileActions::rename);
     m_commands = new BrowserCommands(*this, m_services);
+    if (!m_context.notice.isEmpty())
+        m_location->showNotice(std::exchange(m_context.notice, {}));
     // A preview this browser asked for moves with its selection.
     connect(m_selection, &SelectionModel::changed, this, [this] {
         const auto item = m_selection->first();

@@ -86,7 +86,7 @@ void reportUnshown(const QStringList &lines)
 void showInWindow(Ui::MainWindow &window, const App::ShowPlan &plan)
 {
     if (auto *content = qobject_cast<Ui::ContentView *>(window.content()))
-        content->showTabs(plan.tabs, plan.showInfo);
+        content->showTabs(plan.tabs, plan.showInfo, App::unshownNotice(plan));
     if (window.isMinimized())
         window.showNormal();
     window.raise();

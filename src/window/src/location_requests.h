@@ -30,8 +30,9 @@ std::optional<Platform::ShowRefusal> refusalOf(const Platform::ShowRequest &requ
 // standard error.
 void reportUnshown(const QStringList &lines);
 
-// Opens the plan's tabs in the window, after its active tab, and brings the window
-// forward.
+// Shows the plan's folders in tabs of the window (the tabs that show them already, or new
+// ones after its active tab), says in the last one's status bar what was not shown, and
+// brings the window forward.
 void showInWindow(Ui::MainWindow &window, const App::ShowPlan &plan);
 
 } // namespace Window

@@ -495,11 +495,21 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     QCOMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
 
-    const auto shown = instance->ask({Request::Kind::ShowItems, {uri(b)}});
+    // The folder's tab shows the next item asked for in it, and says what it could not
+    // find; another folder gets a tab of its own.
+    const auto shown = instance->ask(
+        {Request::Kind::ShowItems, {uri(b), uri(m_fixture->tree.path(QStringLiteral("gone")))}});
     QTRY_VERIFY(shown->has_value());
     QVERIFY(!(*shown)->refusal);
-    QCOMPARE(tabs.tabs().size(), 3);
+    QCOMPARE(tabs.tabs().size(), 2);
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(b)});
+    QTRY_COMPARE(
+        m_app->windows().first()->findChild<QLabel *>(QStringLiteral("browserStatus"))->text(),
+        QStringLiteral("1 item was not found."));
+    const auto other =
+        instance->ask({Request::Kind::ShowFolders, {uri(docs + QStringLiteral("/.."))}});
+    QTRY_VERIFY(other->has_value());
+    QCOMPARE(tabs.tabs().size(), 3);
 
     // A location that is not a local file refuses the whole request.
     const auto refused =

@@ -32,6 +32,8 @@ struct BrowserContext
     // items selected once the first listing holds them, and the Get Info sheet then.
     QStringList reveal;
     bool revealInfo = false;
+    // What that request could not show, said in the status bar until the folder changes.
+    QString notice;
     // Called once, when the browser's first rows of its folder are on the screen: what
     // the window leaves until then may start.
     std::function<void()> rowsPainted;

@@ -73,6 +73,11 @@ public:
     // A tab for each folder, in order after the active tab, the last one active: one
     // change, so that only the last tab's browser is made.
     void openTabs(const QStringList &folders);
+    // As openTabs, but a folder that a folder tab of this window shows already (not a
+    // duplicate or size tab) is shown by that tab instead of another one: the last
+    // folder's tab becomes active. What the command line and other programs ask for
+    // comes here, often for a folder they asked for before.
+    void showFolders(const QStringList &folders);
     void openInNewTab(const QString &folder);
     void insertTab(const BrowserTab &tab, qsizetype afterIndex);
 
@@ -138,6 +143,7 @@ private:
                                   const QString &folder) const;
     std::optional<QString> movedTerminalPath(const BrowserTab &tab, const QString &folder) const;
     void placeNewTab(const BrowserTab &tab);
+    static BrowserTab folderTab(const QString &folder);
     bool navigateHistory(const QUuid &tabId, Step step);
 
     Core::UserDefaults &m_defaults;

@@ -409,9 +409,9 @@ void ContentView::refreshTabContent()
     m_tabContent->refresh();
 }
 
-void ContentView::showTabs(const QList<App::ShowTab> &tabs, bool showInfo)
+void ContentView::showTabs(const QList<App::ShowTab> &tabs, bool showInfo, const QString &notice)
 {
-    m_tabContent->openTabs(tabs, showInfo);
+    m_tabContent->showTabs(tabs, showInfo, notice);
 }
 
 void ContentView::reloadFolder()

@@ -75,10 +75,11 @@ public:
 
     // Shows a folder in the active tab; beeps for a path that is not a folder.
     void openDirectory(const QString &path);
-    // Opens a tab for each folder after the active tab, the last one active; each
-    // selects its items once they are listed, and the first opens their Get Info sheet
-    // when `showInfo` is set.
-    void showTabs(const QList<App::ShowTab> &tabs, bool showInfo);
+    // Shows each folder in a tab, the one that shows it already or a new one after the
+    // active tab, the last one active; each selects its items once they are listed, the
+    // first opens their Get Info sheet when `showInfo` is set, and the last one's status
+    // bar says `notice`.
+    void showTabs(const QList<App::ShowTab> &tabs, bool showInfo, const QString &notice);
     void closeTabOrWindow(const QUuid &id);
     void showTerminal();
     void toggleTerminal();

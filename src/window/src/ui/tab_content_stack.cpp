@@ -3,6 +3,7 @@
 #include "app/browser_tabs_model.h"
 #include "app/main_window_state.h"
 #include "app/show_plan.h"
+#include "core/registered_directory.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
 #include "ui/missing_folder_page.h"
@@ -123,17 +124,19 @@ App::BrowserContext TabContentStack::browserContext(const App::BrowserTab &tab,
     context.duplicateScope = tab.duplicateScope;
     context.folderSizeScope = tab.folderSizeScope;
     if (tab.currentPath) {
-        const Reveal reveal = m_reveals.take(*tab.currentPath);
+        const Reveal reveal = m_reveals.take(Core::standardizedPath(*tab.currentPath));
         context.reveal = reveal.paths;
         context.revealInfo = reveal.showInfo;
+        context.notice = reveal.notice;
     }
     return context;
 }
 
-// The reveals wait by folder: opening the tabs makes only the last one's browser, and
-// each other tab's browser takes its own when that tab is first shown. A new request
+// The reveals wait by folder: showing the tabs makes only the last one's browser, and
+// each other tab's browser takes its own when that tab is next shown. A new request
 // replaces what an earlier one left untaken.
-void TabContentStack::openTabs(const QList<App::ShowTab> &tabs, bool showInfo)
+void TabContentStack::showTabs(const QList<App::ShowTab> &tabs, bool showInfo,
+                               const QString &notice)
 {
     m_reveals.clear();
     QStringList folders;
@@ -141,9 +144,20 @@ void TabContentStack::openTabs(const QList<App::ShowTab> &tabs, bool showInfo)
         folders.append(tab.folder);
         const bool info = showInfo && folders.size() == 1;
         if (!tab.selection.isEmpty() || info)
-            m_reveals.insert(tab.folder, {tab.selection, info});
+            m_reveals.insert(tab.folder, {tab.selection, info, {}});
     }
-    m_tabs.openTabs(folders);
+    if (!notice.isEmpty() && !tabs.isEmpty())
+        m_reveals[tabs.last().folder].notice = notice;
+    m_tabs.showFolders(folders);
+    // The tab shown last may be the active one already, whose browser took what it was
+    // opened with long ago: a fresh browser takes this request's.
+    const App::BrowserTab *active = m_tabs.activeTab();
+    if (active && m_browser && m_browserTabId == active->id && active->currentPath &&
+        m_reveals.contains(Core::standardizedPath(*active->currentPath))) {
+        dropBrowser();
+        m_browserTabId.reset();
+        refresh();
+    }
 }
 
 } // namespace Window::Ui

@@ -43,9 +43,11 @@ public:
     void addLauncher(FolderLauncher *launcher);
     // Shows what the active tab is to show now, making its browser when needed.
     void refresh();
-    // Opens a tab for each folder; each tab's browser selects its items once they are
-    // listed, and the first one's opens their Get Info sheet when `showInfo` is set.
-    void openTabs(const QList<App::ShowTab> &tabs, bool showInfo);
+    // Shows each folder in a tab, the one that shows it already or a new one (see
+    // BrowserTabsModel::showFolders); each tab's browser selects its items once they are
+    // listed, the first one's opens their Get Info sheet when `showInfo` is set, and the
+    // last one's status bar says `notice`.
+    void showTabs(const QList<App::ShowTab> &tabs, bool showInfo, const QString &notice);
     // Whether the page shown has what it shows first on the screen (pageSettled).
     bool settled() const { return m_settled; }
 
@@ -73,12 +75,13 @@ private:
     std::optional<QUuid> m_browserRootId;
     // The root's path the browser was made for: a renamed root gets a fresh browser.
     QString m_browserRootPath;
-    // What the tabs that openTabs opened are to select, by folder, until each tab's
-    // browser takes it.
+    // What the tabs that showTabs showed are to select and say, by standardized folder,
+    // until each tab's browser takes it.
     struct Reveal
     {
         QStringList paths;
         bool showInfo = false;
+        QString notice;
     };
     QHash<QString, Reveal> m_reveals;
 };
