@@ -43,6 +43,7 @@
 #include "ui/theme_palette.h"
 #include "ui/window_toolbar.h"
 #include "window/browser_part.h"
+#include "window/location_checks.h"
 #include "window/palette_part.h"
 #include "window/quick_look_part.h"
 #include "window/terminal_part.h"
@@ -51,6 +52,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
@@ -118,6 +120,9 @@ Application::~Application()
     Core::backgroundPool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     Tools::waitForContentReading();
+    // The checks read the file system this object owns. exec() ends the process rather
+    // than come here while one is stuck on a mount that hangs.
+    LocationChecks::pool().waitForDone();
 }
 
 void Application::deleteWindows()
@@ -130,9 +135,13 @@ void Application::deleteWindows()
 int Application::exec()
 {
     const int status = QApplication::exec();
-    // Deleted, the windows' models stop their scans and searches.
+    // Deleted, the windows' models stop their scans and searches. Work that does not end
+    // in time (a read stuck on a share, a check of a location on a mount that hangs) is
+    // not waited for.
     deleteWindows();
-    if (Core::backgroundPool().waitForDone(int(workEndBound.count())))
+    const QDeadlineTimer deadline(workEndBound);
+    if (Core::backgroundPool().waitForDone(int(deadline.remainingTime())) &&
+        LocationChecks::pool().waitForDone(int(deadline.remainingTime())))
         return status;
     qCWarning(lcApplication) << "background work still running at quit; the process ends now";
     (void)m_defaults.flush();
@@ -279,41 +288,59 @@ bool Application::handOverToRunningInstance(const QStringList &arguments)
     return true;
 }
 
-// The command line's locations open in the first window; from then on this instance
-// serves later starts and the desktop's file-manager interface.
+// The command line's locations open in the first window once the disk has said what
+// they are; from then on this instance serves later starts and the desktop's
+// file-manager interface.
 void Application::serveLocationRequests(const QStringList &arguments)
 {
-    const App::ShowPlan plan = planRequest(
-        {Platform::ShowRequest::Kind::Open, App::commandLineUris(arguments, QDir::currentPath())},
-        *m_platform.fileSystem);
-    reportUnshown(App::unshownLines(plan));
-    if (!plan.tabs.isEmpty())
-        showInWindow(*windows().constLast(), plan);
+    m_locationChecks = new LocationChecks(*m_platform.fileSystem, locationCheckLimit,
+                                          m_quitStop.get_token(), this);
+    const QStringList uris = App::commandLineUris(arguments, QDir::currentPath());
+    if (!uris.isEmpty())
+        m_locationChecks->plan({Platform::ShowRequest::Kind::Open, uris},
+                               [this](const App::ShowPlan &plan) {
+                                   reportUnshown(App::unshownLines(plan));
+                                   if (!plan.tabs.isEmpty())
+                                       showInWindow(requestWindow(), plan);
+                               });
     if (!m_platform.instance)
         return;
     if (!m_instanceClaim)
         m_instanceClaim = m_platform.instance->claim();
     if (m_instanceClaim == Platform::AppInstance::Claim::Claimed)
         m_platform.instance->serve(
-            [this](const Platform::ShowRequest &request,
-                   const Platform::AppInstance::Reply &reply) { reply(showRequested(request)); });
+            [this](const Platform::ShowRequest &request, Platform::AppInstance::Reply reply) {
+                showRequested(request, std::move(reply));
+            });
 }
 
-// A request shows in the window used last. A later start is told what could not be
-// shown, to print it.
-Platform::ShowAnswer Application::showRequested(const Platform::ShowRequest &request)
+// A request is answered once the disk has said what its locations are, or the time to
+// say it is up; meanwhile the window and the requests after it are served. A later
+// start is told what could not be shown, to print it.
+void Application::showRequested(const Platform::ShowRequest &request,
+                                Platform::AppInstance::Reply reply)
 {
-    const App::ShowPlan plan = planRequest(request, *m_platform.fileSystem);
-    if (auto refusal = refusalOf(request, plan))
-        return {refusal, {}};
-    // A later start that names nothing brings the window forward.
+    m_locationChecks->plan(
+        request, [this, request, reply = std::move(reply)](const App::ShowPlan &plan) {
+            if (auto refusal = refusalOf(request, plan)) {
+                reply({refusal, {}});
+                return;
+            }
+            // A later start that names nothing brings the window forward.
+            showInWindow(requestWindow(), plan);
+            reply({std::nullopt, request.kind == Platform::ShowRequest::Kind::Open
+                                     ? App::unshownLines(plan)
+                                     : QStringList()});
+        });
+}
+
+// Requests show in the window used last.
+Ui::MainWindow &Application::requestWindow()
+{
     auto *window = qobject_cast<Ui::MainWindow *>(Ui::frontWindow());
     if (!window)
         window = windows().isEmpty() ? openMainWindow() : windows().constLast();
-    showInWindow(*window, plan);
-    if (request.kind != Platform::ShowRequest::Kind::Open)
-        return {};
-    return {std::nullopt, App::unshownLines(plan)};
+    return *window;
 }
 
 void Application::makeStores()

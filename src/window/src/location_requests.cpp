@@ -1,42 +1,11 @@
 #include "location_requests.h"
 
-#include "platform/file_system.h"
 #include "ui/content_view.h"
 #include "window/ui/main_window.h"
 
 #include <QTextStream>
 
 namespace Window {
-
-namespace {
-
-App::ShowKind showKind(Platform::ShowRequest::Kind kind)
-{
-    switch (kind) {
-    case Platform::ShowRequest::Kind::Open:
-        return App::ShowKind::Open;
-    case Platform::ShowRequest::Kind::ShowFolders:
-        return App::ShowKind::Folders;
-    case Platform::ShowRequest::Kind::ShowItems:
-        return App::ShowKind::Items;
-    case Platform::ShowRequest::Kind::ShowItemProperties:
-        return App::ShowKind::ItemProperties;
-    }
-    return App::ShowKind::Open;
-}
-
-} // namespace
-
-App::ShowPlan planRequest(const Platform::ShowRequest &request, Platform::FileSystem &fileSystem)
-{
-    return App::planShowing(
-        showKind(request.kind), request.uris, [&fileSystem](const QString &path) {
-            Platform::EntryStatus status;
-            if (fileSystem.status(path, Platform::Links::Follow, status) != 0)
-                return App::EntryKind::Missing;
-            return status.isDirectory() ? App::EntryKind::Folder : App::EntryKind::Other;
-        });
-}
 
 namespace {
 

@@ -7,22 +7,14 @@
 
 #include <optional>
 
-namespace Platform {
-class FileSystem;
-}
-
 namespace Window {
 
 namespace Ui {
 class MainWindow;
 }
 
-// The locations other programs and later starts ask the running program to show, turned
-// into tabs of a window (App::planShowing decides which).
-App::ShowPlan planRequest(const Platform::ShowRequest &request, Platform::FileSystem &fileSystem);
-
 // What the caller of the file-manager interface is told when nothing is shown; a later
-// start's request is never refused (it said itself what it could not find).
+// start's request is never refused (it is told what could not be shown, to print it).
 std::optional<Platform::ShowRefusal> refusalOf(const Platform::ShowRequest &request,
                                                const App::ShowPlan &plan);
 

@@ -490,8 +490,9 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     auto *instance = static_cast<Platform::FakeAppInstance *>(services.instance.get());
     start({QStringLiteral("velmora"), a}, std::move(services));
     QVERIFY(instance->isServing());
+    // The command line's file shows once the disk has said what it is.
     App::BrowserTabsModel &tabs = TestSupport::WindowFixture::tabsOf(m_app->windows().first());
-    QCOMPARE(tabs.tabs().size(), 2);
+    QTRY_COMPARE(tabs.tabs().size(), 2);
     QCOMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
 

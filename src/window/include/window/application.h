@@ -27,6 +27,8 @@ class RemoteFileProvider;
 
 namespace Window {
 
+class LocationChecks;
+
 namespace Ui {
 class MainWindow;
 } // namespace Ui
@@ -49,9 +51,10 @@ public:
 
     // The start-up, in this order: the stored language is applied; older preferences
     // are migrated; the "--lang" language of this run is applied; the registered
-    // defaults are declared; the stores and the theme are made; the first window opens
-    // and shows the command line's locations in tabs of their own; the requests of
-    // later starts and other programs are served from then on.
+    // defaults are declared; the stores and the theme are made; the first window opens;
+    // the command line's locations are checked off the main thread and shown in tabs
+    // once the disk has answered; the requests of later starts and other programs are
+    // served from then on.
     void start(const QStringList &arguments);
 
     // Runs the event loop until the application quits and returns its status. The
@@ -86,7 +89,8 @@ private:
     void makeRemoteAccess();
     void revealForCompanion(const QString &folder);
     void serveLocationRequests(const QStringList &arguments);
-    Platform::ShowAnswer showRequested(const Platform::ShowRequest &request);
+    void showRequested(const Platform::ShowRequest &request, Platform::AppInstance::Reply reply);
+    Ui::MainWindow &requestWindow();
     void applyLanguageToWidgets();
     void applyTheme();
     void windowShown();
@@ -116,6 +120,7 @@ private:
     QList<QPointer<QObject>> m_windows;
     bool m_quitting = false;
     std::optional<Platform::AppInstance::Claim> m_instanceClaim;
+    LocationChecks *m_locationChecks = nullptr;
     // Asked for as the application quits; handed to every window as AppServices::quitting.
     std::stop_source m_quitStop;
     QPointer<QWidget> m_settings;

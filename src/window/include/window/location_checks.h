@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/show_plan.h"
+#include "platform/app_instance.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <stop_token>
+
+class QThreadPool;
+
+namespace Platform {
+class FileSystem;
+}
+
+namespace Window {
+
+// How long a request to show locations waits for the disk to say what is at them. A
+// local disk answers in microseconds and a network share in milliseconds; a mount that
+// hangs never answers, and what lies on it is reported as not reachable after this.
+inline constexpr std::chrono::milliseconds locationCheckLimit = std::chrono::seconds(2);
+
+// Plans the requests to show locations (App::planShowing) with the disk asked off the
+// main thread, so that a mount that does not answer holds up neither the window nor the
+// requests after it. The disk is asked on threads of their own: a status call stuck on
+// such a mount keeps its thread, and the listings' threads stay free. Each plan is
+// handed over on the main thread at the latest when the time limit is up; a location
+// whose status has not come by then counts as not reachable (and so do the ones after
+// it in the request, which were not asked yet). Owned by the application.
+class LocationChecks : public QObject
+{
+    Q_OBJECT
+public:
+    using Planned = std::function<void(const App::ShowPlan &)>;
+
+    // `fileSystem` must outlive every check, also one stuck on a mount that hangs: the
+    // application ends the process without waiting for such a check.
+    LocationChecks(Platform::FileSystem &fileSystem, std::chrono::milliseconds limit,
+                   std::stop_token quitting, QObject *parent = nullptr);
+
+    // Plans `request`; `planned` runs once, on the main thread, unless this object goes
+    // first. Past a few dozen checks under way (all stuck on hung mounts, say), a request
+    // is planned at once with nothing reachable.
+    void plan(const Platform::ShowRequest &request, Planned planned);
+
+    // The threads that ask the disk for the checks. A few: requests come one at a time,
+    // and each thread that a hung mount holds is one fewer until the mount answers.
+    static QThreadPool &pool();
+
+private:
+    struct Check;
+    void planFromAnswersSoFar(const std::shared_ptr<Check> &check);
+
+    Platform::FileSystem &m_fileSystem;
+    std::chrono::milliseconds m_limit;
+    std::stop_token m_quitting;
+    int m_underWay = 0; // checks whose thread has not ended
+};
+
+} // namespace Window
