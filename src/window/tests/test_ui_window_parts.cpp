@@ -35,6 +35,7 @@ class TestUiWindowParts : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void tabsShareTheWidthEqually();
+    void aDozenTabsInASmallWindowShowTheirTitles();
     void closeButtonActsOnlyUnderThePointer();
     void dropReportsACopyOrNothingNeverAMove_data();
     void dropReportsACopyOrNothingNeverAMove();
@@ -62,6 +63,29 @@ TabStrip *TestUiWindowParts::twoTabStrip(QWidget &parent, const QUuid &a, const 
                                   false,
                                   {}}});
     return strip;
+}
+
+// A dozen tabs share a small window's strip: each still shows the start of its title,
+// where the room kept for a close button and a badge that do not show left none.
+void TestUiWindowParts::aDozenTabsInASmallWindowShowTheirTitles()
+{
+    QWidget parent;
+    auto *strip = new TabStrip(&parent);
+    strip->resize(900, strip->sizeHint().height());
+    QList<TabStripItem> items;
+    for (int i = 1; i <= 13; ++i)
+        items.append(
+            {QUuid::createUuid(), QStringLiteral("project-%1").arg(i), {}, i == 13, false, {}});
+    items[2].activity = App::TerminalActivity::Running;
+    strip->setItems(items);
+    for (int i = 0; i < items.size(); ++i) {
+        if (i == 2)
+            continue;
+        QVERIFY2(strip->shownTitle(i).startsWith(QStringLiteral("proj")),
+                 qPrintable(strip->shownTitle(i)));
+    }
+    // The badge of a busy terminal keeps its room: the title never runs under it.
+    QVERIFY(strip->titleRect(2).width() < strip->titleRect(1).width());
 }
 
 void TestUiWindowParts::tabsShareTheWidthEqually()

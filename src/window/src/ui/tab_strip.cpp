@@ -10,6 +10,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -32,7 +33,11 @@ constexpr int tabHeight = 26;
 constexpr int spacing = 4;
 constexpr int newTabButtonSize = 26;
 constexpr double cornerRadius = 9;
+// Room kept on each side of a title for the close button and the badge while either
+// shows; without them a title keeps only a narrow margin, so that a narrow tab, one of a
+// dozen in a small window, still shows the start of its title rather than nothing.
 constexpr int titlePadding = 24;
+constexpr int bareTitlePadding = 8;
 constexpr int closeButtonSize = 16;
 constexpr int closeButtonInset = 5;
 constexpr int badgeSize = 14;
@@ -231,6 +236,31 @@ QRect TabStrip::tabRect(int index) const
     return {left, (height() - tabHeight) / 2, right - left, tabHeight};
 }
 
+// The title keeps clear of the close button and the badge on both sides, so that it stays
+// centred in the tab; a tab that shows neither gives it nearly its whole width.
+QRect TabStrip::titleRect(int index) const
+{
+    const TabStripItem &item = m_items.at(index);
+    const bool controls = m_hovered == item.id || item.activity != TerminalActivity::Idle;
+    const int padding = controls ? titlePadding : bareTitlePadding;
+    return tabRect(index).adjusted(padding, 0, -padding, 0);
+}
+
+QFont TabStrip::titleFont(const TabStripItem &item) const
+{
+    QFont font = this->font();
+    font.setPixelSize(12);
+    font.setWeight(item.isActive ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+QString TabStrip::shownTitle(int index) const
+{
+    const TabStripItem &item = m_items.at(index);
+    return QFontMetrics(titleFont(item))
+        .elidedText(item.title, Qt::ElideRight, std::max(0, titleRect(index).width()));
+}
+
 QRect TabStrip::closeButtonRect(int index) const
 {
     const QRect tab = tabRect(index);
@@ -288,15 +318,9 @@ void TabStrip::paintEvent(QPaintEvent *)
             strokeInside(painter, r, m_colors.activeBorder, 1);
 
         // Title, kept clear of the close button and the badge.
-        QFont font = this->font();
-        font.setPixelSize(12);
-        font.setWeight(item.isActive ? QFont::DemiBold : QFont::Normal);
-        painter.setFont(font);
+        painter.setFont(titleFont(item));
         painter.setPen(item.isActive ? m_colors.text : m_colors.secondaryText);
-        const QRectF titleRect = r.adjusted(titlePadding, 0, -titlePadding, 0);
-        const QString title =
-            QFontMetrics(font).elidedText(item.title, Qt::ElideRight, int(titleRect.width()));
-        painter.drawText(titleRect, Qt::AlignCenter | Qt::TextSingleLine, title);
+        painter.drawText(titleRect(i), Qt::AlignCenter | Qt::TextSingleLine, shownTitle(i));
 
         // Close button, visible only under the pointer.
         if (hovered)

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -71,6 +72,9 @@ public:
     QRect tabRect(int index) const;
     QRect closeButtonRect(int index) const;
     QRect newTabButtonRect() const;
+    QRect titleRect(int index) const;
+    // The title as the tab draws it, cut at the end to its room.
+    QString shownTitle(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -95,6 +99,7 @@ protected:
 
 private:
     int indexAt(const QPoint &pos) const;
+    QFont titleFont(const TabStripItem &item) const;
     void setHovered(std::optional<QUuid> id);
     void setDragTab(std::optional<QUuid> id);
     QString toolTipAt(const QPoint &pos) const;
