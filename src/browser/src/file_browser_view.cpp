@@ -299,6 +299,16 @@ void FileBrowserView::reload(bool keepSelection)
     m_listing->reload(keepSelection);
 }
 
+void FileBrowserView::reveal(const QStringList &paths, bool showInfo, const QString &notice)
+{
+    m_context.reveal = paths;
+    m_context.revealInfo = showInfo;
+    if (!notice.isEmpty())
+        m_location->showNotice(notice);
+    if (!m_listing->isListing(currentFolder(), showHidden()))
+        revealAskedItems();
+}
+
 // What a tab was opened to show is selected once, when its first listing holds it: a
 // later listing keeps the selection as the user left it.
 void FileBrowserView::revealAskedItems()

@@ -496,14 +496,19 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     QCOMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
 
-    // The folder's tab shows the next item asked for in it, and says what it could not
-    // find; another folder gets a tab of its own.
+    // The folder's tab shows the next item asked for in it, in the browser it has, and
+    // says what it could not find; another folder gets a tab of its own.
+    const QPointer<QWidget> browser =
+        m_app->windows().first()->findChild<QWidget *>(QStringLiteral("browser"));
+    QVERIFY(browser);
     const auto shown = instance->ask(
         {Request::Kind::ShowItems, {uri(b), uri(m_fixture->tree.path(QStringLiteral("gone")))}});
     QTRY_VERIFY(shown->has_value());
     QVERIFY(!(*shown)->refusal);
     QCOMPARE(tabs.tabs().size(), 2);
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(b)});
+    QCOMPARE(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("browser")),
+             browser.data());
     QTRY_COMPARE(
         m_app->windows().first()->findChild<QLabel *>(QStringLiteral("browserStatus"))->text(),
         QStringLiteral("1 item was not found."));

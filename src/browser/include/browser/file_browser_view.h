@@ -83,6 +83,10 @@ public:
     BrowserListing &listing() { return *m_listing; }
     const BrowserListing &listing() const { return *m_listing; }
     void reload(bool keepSelection);
+    // What another request asks this browser to show, as a new browser takes it from its
+    // context: the items are selected once the listing holds them (at once when it does),
+    // the Get Info sheet follows when asked, and the status bar says the notice.
+    void reveal(const QStringList &paths, bool showInfo, const QString &notice);
     // What the views show, in display order; every selection command works on it: the
     // duplicate report while the tab shows its duplicate scope, the search results
     // while there is a search text, else the outline rows in the list view mode and the

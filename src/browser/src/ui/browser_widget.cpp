@@ -39,6 +39,16 @@ QWidget *makeBrowserWidget(BrowserContext context, BrowserServices services, QWi
     return new BrowserWidget(std::move(context), std::move(services), parent);
 }
 
+bool revealInBrowser(QWidget *browser, const QStringList &paths, bool showInfo,
+                     const QString &notice)
+{
+    auto *widget = qobject_cast<BrowserWidget *>(browser);
+    if (!widget)
+        return false;
+    widget->view().reveal(paths, showInfo, notice);
+    return true;
+}
+
 namespace {
 
 QFrame *divider()

@@ -3,6 +3,7 @@
 #include "app/browser_tabs_model.h"
 #include "app/main_window_state.h"
 #include "app/show_plan.h"
+#include "browser/browser_widget.h"
 #include "core/registered_directory.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
@@ -150,14 +151,21 @@ void TabContentStack::showTabs(const QList<App::ShowTab> &tabs, bool showInfo,
         m_reveals[tabs.last().folder].notice = notice;
     m_tabs.showFolders(folders);
     // The tab shown last may be the active one already, whose browser took what it was
-    // opened with long ago: a fresh browser takes this request's.
+    // opened with long ago: it is handed this request's, or else made afresh to take it.
     const App::BrowserTab *active = m_tabs.activeTab();
-    if (active && m_browser && m_browserTabId == active->id && active->currentPath &&
-        m_reveals.contains(Core::standardizedPath(*active->currentPath))) {
-        dropBrowser();
-        m_browserTabId.reset();
-        refresh();
+    if (!active || !m_browser || m_browserTabId != active->id || !active->currentPath)
+        return;
+    const auto waiting = m_reveals.constFind(Core::standardizedPath(*active->currentPath));
+    if (waiting == m_reveals.cend())
+        return;
+    if (Browser::Ui::revealInBrowser(m_browser, waiting->paths, waiting->showInfo,
+                                     waiting->notice)) {
+        m_reveals.erase(waiting);
+        return;
     }
+    dropBrowser();
+    m_browserTabId.reset();
+    refresh();
 }
 
 } // namespace Window::Ui
