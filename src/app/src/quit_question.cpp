@@ -18,11 +18,21 @@ QString folderName(const QString &folder)
 }
 
 // A program names itself (a program may call itself anything, line breaks and direction
-// overrides included), and a folder's name is anyone's: each stays on its own line and in
-// its own direction, so that no name fakes a program of its own or turns another around.
+// overrides included, tens of thousands of characters long), and a folder's name is
+// anyone's: each stays on its own line and in its own direction, so that no name fakes a
+// program of its own or turns another around, and a long one is cut, so that it cannot
+// push the question's buttons off the screen.
 QString shownName(const QString &name)
 {
-    return Core::isolatedText(Core::singleLineText(name));
+    constexpr qsizetype longest = 80;
+    QString shown = Core::singleLineText(name);
+    if (shown.size() > longest) {
+        qsizetype cut = longest - 1;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    return Core::isolatedText(shown);
 }
 
 } // namespace

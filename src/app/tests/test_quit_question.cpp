@@ -52,19 +52,21 @@ void TestQuitQuestion::namesEachProgramAndItsFolder()
 }
 
 // A program may call itself anything, and a folder's name is anyone's: neither can add a
-// line that looks like another program, nor turn its own line or the next one around.
+// line that looks like another program, nor turn its own line or the next one around, nor
+// make the question too wide for the screen.
 void TestQuitQuestion::aNameCannotFakeOrTurnLines()
 {
     TestSupport::TempSettings settings;
     const auto question = QuitQuestion::about({{u"/w/a"_s, u"vim\nhtop in “b”"_s},
                                                {u"/w/x\u202E"_s, u"top\u202E"_s},
                                                {u"/w/c"_s, u"npm\u2069\u202E"_s},
-                                               {u"/w/שלום"_s, u"ls"_s}},
+                                               {u"/w/שלום"_s, u"ls"_s},
+                                               {u"/w/d"_s, QString(20000, u'x')}},
                                               settings.defaults);
     QVERIFY(question);
     QCOMPARE(question->programs.split(u'\n'),
              (QStringList{u"vim htop in “b” in “a”"_s, u"top in “x”"_s, u"npm in “c”"_s,
-                          u"ls in “\u2068שלום\u2069”"_s}));
+                          u"ls in “\u2068שלום\u2069”"_s, QString(79, u'x') + u"… in “d”"_s}));
 }
 
 VEL_TEST_MAIN_CORE(TestQuitQuestion)
