@@ -131,14 +131,33 @@ bool isHeldHere(const QByteArray &path)
     return held.paths.contains(path);
 }
 
+// Makes the folder and each missing folder above it with mode 0700, as the base
+// directory standard asks of folders made to hold a file (a permissive umask, even 000,
+// leaves them private); folders that exist keep their mode.
+int makeFolderChain(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return ENOENT;
+    if (const int error = makeFolderChain(path.left(slash)))
+        return error;
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+QByteArray nativeFolderPath(const QString &path)
+{
+    return QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
 int makePrivateFolder(const QString &path)
 {
-    errno = 0;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return errno != 0 ? errno : EACCES;
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return errno;
+    const QByteArray native = nativeFolderPath(path);
+    if (const int error = makeFolderChain(native))
+        return error;
     return checkFolder(native);
 }
 
@@ -175,6 +194,11 @@ int writeFilePrivately(const QString &folder, const QString &name, const QByteAr
 }
 
 } // namespace
+
+Result<void> makeMissingFolders(const QString &path)
+{
+    return resultOfErrno(makeFolderChain(nativeFolderPath(path)));
+}
 
 Result<void> ensurePrivateFolder(const QString &path)
 {

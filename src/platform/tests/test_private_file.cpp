@@ -14,11 +14,33 @@ class TestPrivateFile : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void foldersAreMadePrivateWhateverTheUmask();
     void recordFileIsOwnerOnlyFromTheStart();
     void recordFileRefusesLinksAndFolders();
     void recordFileReadsAndWritesInPlace();
     void heldRecordIsTakenOverOnlyOnceLetGo();
 };
+
+// Under umask 000 a folder made the ordinary way is open to everybody; every folder
+// made on the way is the user's alone, and a parent that existed keeps its mode.
+void TestPrivateFile::foldersAreMadePrivateWhateverTheUmask()
+{
+    TestSupport::TempTree tree;
+    const QString shared = tree.folder(QStringLiteral("shared"));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0755) == 0);
+    const mode_t old = ::umask(0);
+    const auto made = ensurePrivateFolder(tree.path(QStringLiteral("shared/cache/Velmora/deep/")));
+    ::umask(old);
+    QVERIFY(made);
+    QCOMPARE(TestSupport::modeOf(shared), 0755);
+    for (const char *folder : {"shared/cache", "shared/cache/Velmora", "shared/cache/Velmora/deep"})
+        QCOMPARE(TestSupport::modeOf(tree.path(QString::fromLatin1(folder))), 0700);
+
+    const QString file = tree.file(QStringLiteral("shared/file"));
+    const auto blocked = ensurePrivateFolder(file + QStringLiteral("/below"));
+    QVERIFY(!blocked);
+    QCOMPARE(blocked.error().code, ENOTDIR);
+}
 
 void TestPrivateFile::recordFileIsOwnerOnlyFromTheStart()
 {

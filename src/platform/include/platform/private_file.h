@@ -13,7 +13,13 @@ namespace Platform {
 // gives nothing, or an error whose code is the errno of what failed and whose message is
 // the system's text for it.
 
-// Makes the folder (and its missing parents) and ensures that it is a folder of this
+// Makes the folder and each missing folder above it with mode 0700 whatever the umask,
+// as the XDG base directory standard asks of folders made to hold a program's files;
+// folders that exist are left as they are. The one way the program makes a folder of
+// its own, under the XDG folders or anywhere else.
+[[nodiscard]] Result<void> makeMissingFolders(const QString &path);
+
+// Makes the folder as makeMissingFolders does and ensures that it is a folder of this
 // user, not a link, with mode 0700. A looser existing folder is tightened. Something
 // else at the path gives ENOTDIR, a folder of another user EPERM.
 [[nodiscard]] Result<void> ensurePrivateFolder(const QString &path);
