@@ -1,6 +1,7 @@
 #include "core/user_defaults.h"
 
 #include "core/logging.h"
+#include "platform/private_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -132,10 +133,10 @@ QFileDevice::Permissions modeOf(const QString &path)
 }
 
 // The settings hold private text (resumed screens, recent paths), so the file must
-// never be readable by others, not even for a moment. A new folder is made 0700 and
-// a new file 0600 as they are created; an existing file is narrowed to 0600 before
-// new content goes in. The save then writes a temporary file that QSaveFile creates
-// 0600 because the target exists, and renames it over the target.
+// never be readable by others, not even for a moment. New folders (those above it too)
+// are made 0700 and a new file 0600 as they are created; an existing file is narrowed to
+// 0600 before new content goes in. The save then writes a temporary file that QSaveFile
+// creates 0600 because the target exists, and renames it over the target.
 enum class Prepared
 {
     Failed,
@@ -147,10 +148,8 @@ Prepared preparePrivateFile(const QString &filePath)
 {
     const QFileInfo info(filePath);
     const QString folder = info.absolutePath();
-    QDir dir(folder);
-    if (!dir.exists()) {
-        if (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
-            !QDir().mkdir(folder, ownerOnlyFolder))
+    if (!QDir(folder).exists()) {
+        if (!Platform::makeMissingFolders(folder))
             return Prepared::Failed;
     } else if (modeOf(folder) != ownerOnlyFolder) {
         QFile::setPermissions(folder, ownerOnlyFolder);
@@ -367,7 +366,11 @@ void UserDefaults::load()
         const QString aside =
             m_filePath + QStringLiteral(".broken-") +
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-        QFile::rename(m_filePath, aside);
+        // It holds what the settings held, so it stays as private as they are, whatever
+        // mode the damaged file had.
+        if (QFile::rename(m_filePath, aside) && QFileInfo(aside).isFile() &&
+            !QFileInfo(aside).isSymLink())
+            QFile::setPermissions(aside, ownerOnlyFile);
         qCWarning(lcSettings) << "settings file was unreadable; kept aside as" << aside;
         return;
     }

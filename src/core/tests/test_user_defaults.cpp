@@ -113,13 +113,17 @@ void TestUserDefaults::valuesSurviveReopening()
 void TestUserDefaults::unreadableFileIsKeptAside()
 {
     TestSupport::TempTree tree;
-    tree.file(QStringLiteral("settings.json"), "{ not json");
-    UserDefaults defaults(tree.path(QStringLiteral("settings.json")));
+    // Left readable by others (by hand, or by a copy): what was kept aside holds the
+    // same private text as the settings, so it is private whatever the damaged file was.
+    const QString damaged = tree.file(QStringLiteral("settings.json"), "{ not json");
+    QVERIFY(::chmod(QFile::encodeName(damaged).constData(), 0644) == 0);
+    UserDefaults defaults(damaged);
     QVERIFY(defaults.storedKeys().isEmpty());
     const QStringList aside =
         QDir(tree.root()).entryList({QStringLiteral("settings.json.broken-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
     QCOMPARE(tree.read(aside.first()), QByteArray("{ not json"));
+    QCOMPARE(TestSupport::modeOf(tree.path(aside.first())), 0600);
 }
 
 void TestUserDefaults::changeSignalNamesTheKeyOnlyOnRealChange()
@@ -184,8 +188,9 @@ void TestUserDefaults::onlyABooleanReadsAsBoolean()
 
 void TestUserDefaults::fileIsPrivateFromTheStart()
 {
-    // A permissive umask, as most desktops have: nothing may depend on it.
-    const mode_t previousMask = ::umask(022);
+    // The most permissive umask: nothing may depend on it. Every folder made on the way
+    // is private, as the base directory standard asks.
+    const mode_t previousMask = ::umask(0);
     TestSupport::TempTree tree;
     const QString folder = tree.path(QStringLiteral("config/Velmora"));
     const QString file = folder + QStringLiteral("/settings.json");
@@ -196,6 +201,7 @@ void TestUserDefaults::fileIsPrivateFromTheStart()
     }
     QCOMPARE(TestSupport::modeOf(file), 0600);
     QCOMPARE(TestSupport::modeOf(folder), 0700);
+    QCOMPARE(TestSupport::modeOf(tree.path(QStringLiteral("config"))), 0700);
 
     // A file and folder left open by an older version are narrowed by the next save.
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
