@@ -33,10 +33,11 @@ DirectoryStore::DirectoryStore(const QString &baseDir, DefaultCategoryName defau
       m_defaultCategoryName(defaultCategoryName ? std::move(defaultCategoryName)
                                                 : DefaultCategoryName(fallbackCategoryName))
 {
-    // The file lists the user's folders, so it lives in a folder of this user's alone.
-    // A folder that cannot be made shows up as a failed save, which is logged.
+    // The file lists the user's folders, so it lives in a folder of this user's alone,
+    // and so do the icons beside it. A folder that cannot be made shows up as a failed
+    // save, which is logged.
     (void)Platform::ensurePrivateFolder(baseDir);
-    QDir().mkpath(m_icons.path());
+    (void)Platform::ensurePrivateFolder(m_icons.path());
     load();
 }
 

@@ -67,6 +67,9 @@ Core::Result<void> DirectoryTreeFile::keepUnreadableFileAside()
         aside = m_filePath + QStringLiteral(".broken-%1").arg(n);
     if (!QFile::rename(m_filePath, aside))
         return Core::fail(QStringLiteral("cannot keep the unreadable file aside"));
+    // It holds the user's folders as the file did, so it is as private as the file.
+    if (QFileInfo(aside).isFile() && !QFileInfo(aside).isSymLink())
+        QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qCWarning(lcSidebar) << "kept an unreadable registered-folder file aside as" << aside;
     m_unreadableFileOnDisk = false;
     return {};

@@ -228,6 +228,8 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
     QFETCH(QByteArray, content);
     TempTree tree;
     tree.file(fileName, content);
+    // Readable by others, as an older version or a copy by hand may have left it.
+    QVERIFY(QFile::setPermissions(tree.path(fileName), QFileDevice::Permissions(0x6644)));
     tree.folder(QStringLiteral("f"));
     DirectoryStore store(tree.path(QStringLiteral("base")));
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
@@ -235,6 +237,7 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
 
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
+    QCOMPARE(TestSupport::modeOf(tree.path(fileName + QStringLiteral(".broken"))), 0600);
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
     // Only the first save moves it; later saves leave the kept copy alone.
     store.addCategory(QStringLiteral("Next"));
@@ -277,10 +280,12 @@ void TestDirectoryStore::fileIsPrivateFromTheStart()
         QFile::setPermissions(base, QFileDevice::Permissions(0x7755));
         QFile::setPermissions(file, QFileDevice::Permissions(0x6644));
     }
-    const mode_t oldMask = ::umask(022);
+    // The most permissive umask: nothing may depend on it.
+    const mode_t oldMask = ::umask(0);
     DirectoryStore store(base);
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     ::umask(oldMask);
+    QCOMPARE(TestSupport::modeOf(store.iconsDir()), 0700);
 
     struct stat folderStat
     {
