@@ -1,0 +1,118 @@
+#include "core/background_saver.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Core {
+
+struct BackgroundSaver::State
+{
+    explicit State(Write writeFile) : write(std::move(writeFile)) {}
+
+    const Write write;
+    std::mutex mutex;
+    std::condition_variable settled;
+    // Where the results go; cleared, under the mutex, when the saver goes.
+    QObject *context = nullptr;
+    std::optional<QByteArray> pending;
+    std::vector<Done> pendingDone;
+    // A thread writes, or is about to.
+    bool running = false;
+    Result<void> last;
+};
+
+namespace {
+
+// Called with the state's mutex held, so that the context cannot go meanwhile; a posted
+// call that the context never receives goes with it.
+void report(QObject *context, std::vector<BackgroundSaver::Done> done, const Result<void> &written)
+{
+    if (!context || done.empty())
+        return;
+    QMetaObject::invokeMethod(
+        context,
+        [done = std::move(done), written] {
+            for (const BackgroundSaver::Done &call : done) {
+                if (call)
+                    call(written);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+BackgroundSaver::BackgroundSaver(Write write, QObject *context)
+    : m_state(std::make_shared<State>(std::move(write)))
+{
+    m_state->context = context;
+}
+
+BackgroundSaver::~BackgroundSaver()
+{
+    (void)waitUntilSaved(lastWriteBound);
+    std::lock_guard lock(m_state->mutex);
+    m_state->context = nullptr;
+}
+
+void BackgroundSaver::writeInTurn(const std::shared_ptr<State> &state)
+{
+    std::unique_lock lock(state->mutex);
+    while (state->pending) {
+        const QByteArray content = std::move(*state->pending);
+        state->pending.reset();
+        std::vector<Done> done = std::move(state->pendingDone);
+        state->pendingDone.clear();
+        lock.unlock();
+        Result<void> written = state->write(content);
+        lock.lock();
+        state->last = written;
+        report(state->context, std::move(done), written);
+    }
+    state->running = false;
+    state->settled.notify_all();
+}
+
+void BackgroundSaver::save(QByteArray content, Done done)
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->pending = std::move(content);
+    m_state->pendingDone.push_back(std::move(done));
+    if (m_state->running)
+        return;
+    m_state->running = true;
+    lock.unlock();
+    // A thread for each burst of saves, gone when nothing is left to write: it never
+    // waits behind other work, and one stuck in the disk holds up nothing else.
+    try {
+        std::thread([state = m_state] { writeInTurn(state); }).detach();
+    } catch (const std::system_error &) {
+        // Without another thread the content is still written, here.
+        writeInTurn(m_state);
+    }
+}
+
+Result<void> BackgroundSaver::waitUntilSaved(std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->settled.wait_for(lock, bound, [this] { return !m_state->running; }))
+        return fail(QStringLiteral("the file is still being written"), ETIMEDOUT);
+    return m_state->last;
+}
+
+bool BackgroundSaver::isSaving() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->running;
+}
+
+} // namespace Core

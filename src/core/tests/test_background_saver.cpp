@@ -1,0 +1,160 @@
+#include "core/background_saver.h"
+
+#include "testsupport/test_main.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
+using Core::BackgroundSaver;
+using Core::Result;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A write that holds on until the test lets it go, and keeps what it wrote, on which
+// thread, and how many writes ran at once.
+struct HeldWrites
+{
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    QList<QByteArray> written;
+    QList<QThread *> threads;
+    int running = 0;
+    int mostAtOnce = 0;
+    std::atomic<int> entered{0};
+    bool failing = false;
+
+    BackgroundSaver::Write write()
+    {
+        return [this](const QByteArray &content) -> Result<void> {
+            std::unique_lock lock(mutex);
+            mostAtOnce = std::max(mostAtOnce, ++running);
+            ++entered;
+            opened.wait(lock, [this] { return open; });
+            written.append(content);
+            threads.append(QThread::currentThread());
+            --running;
+            if (failing)
+                return Core::fail(QStringLiteral("disk full"), ENOSPC);
+            return {};
+        };
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+} // namespace
+
+class TestBackgroundSaver : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void writesOffTheMainThreadWhileTheWindowGoesOn();
+    void aBurstCostsOneWriteAndTheNewestLands();
+    void waitingForTheLastWriteIsBounded();
+    void aFailedWriteIsReportedToEveryContentItTook();
+};
+
+// The write holds on as a flush under disk pressure does; the main thread's events go
+// on meanwhile.
+void TestBackgroundSaver::writesOffTheMainThreadWhileTheWindowGoesOn()
+{
+    HeldWrites writes;
+    BackgroundSaver saver(writes.write(), this);
+    bool done = false;
+    saver.save("one", [&](const Result<void> &written) { done = bool(written); });
+    QTRY_COMPARE(writes.entered.load(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, this, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(saver.isSaving());
+
+    writes.letGo();
+    QVERIFY(saver.waitUntilSaved());
+    QVERIFY(!saver.isSaving());
+    QCOMPARE(writes.written, QList<QByteArray>{"one"});
+    QVERIFY(writes.threads.first() != QThread::currentThread());
+    // The result comes back on the main thread.
+    QTRY_VERIFY(done);
+}
+
+// Contents handed over while a write runs replace each other: the newest is written
+// next, and never beside the one under way.
+void TestBackgroundSaver::aBurstCostsOneWriteAndTheNewestLands()
+{
+    HeldWrites writes;
+    BackgroundSaver saver(writes.write(), this);
+    QList<QByteArray> told;
+    const auto tell = [&](const QByteArray &name) {
+        return [&told, name](const Result<void> &written) {
+            QVERIFY(QThread::currentThread() == QCoreApplication::instance()->thread());
+            if (written)
+                told.append(name);
+        };
+    };
+    saver.save("1", tell("1"));
+    QTRY_COMPARE(writes.entered.load(), 1);
+    saver.save("2", tell("2"));
+    saver.save("3", tell("3"));
+    saver.save("4", tell("4"));
+    writes.letGo();
+    QVERIFY(saver.waitUntilSaved());
+    QCOMPARE(writes.written, (QList<QByteArray>{"1", "4"}));
+    QCOMPARE(writes.mostAtOnce, 1);
+    QTRY_COMPARE(told, (QList<QByteArray>{"1", "2", "3", "4"}));
+
+    // The next burst starts a write again.
+    saver.save("5");
+    QVERIFY(saver.waitUntilSaved());
+    QCOMPARE(writes.written.last(), QByteArray("5"));
+}
+
+void TestBackgroundSaver::waitingForTheLastWriteIsBounded()
+{
+    HeldWrites writes;
+    BackgroundSaver saver(writes.write(), this);
+    saver.save("held");
+    QTRY_COMPARE(writes.entered.load(), 1);
+    const Result<void> waited = saver.waitUntilSaved(20ms);
+    QVERIFY(!waited);
+    QCOMPARE(waited.error().code, ETIMEDOUT);
+    writes.letGo();
+    QVERIFY(saver.waitUntilSaved());
+    QCOMPARE(writes.written, QList<QByteArray>{"held"});
+}
+
+void TestBackgroundSaver::aFailedWriteIsReportedToEveryContentItTook()
+{
+    HeldWrites writes;
+    writes.failing = true;
+    BackgroundSaver saver(writes.write(), this);
+    int failures = 0;
+    const auto count = [&](const Result<void> &written) {
+        if (!written && written.error().code == ENOSPC)
+            ++failures;
+    };
+    saver.save("a", count);
+    QTRY_COMPARE(writes.entered.load(), 1);
+    saver.save("b", count);
+    writes.letGo();
+    const Result<void> waited = saver.waitUntilSaved();
+    QVERIFY(!waited);
+    QCOMPARE(waited.error().code, ENOSPC);
+    QTRY_COMPARE(failures, 2);
+}
+
+VEL_TEST_MAIN_CORE(TestBackgroundSaver)
+#include "test_background_saver.moc"
