@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace Core {
@@ -168,11 +169,18 @@ Prepared preparePrivateFile(const QString &filePath)
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), m_filePath(filePath)
+    : UserDefaults(
+          filePath, [filePath](const QByteArray &content) { return writeFile(filePath, content); },
+          parent)
+{
+}
+
+UserDefaults::UserDefaults(const QString &filePath, BackgroundSaver::Write write, QObject *parent)
+    : QObject(parent), m_filePath(filePath), m_saver(std::move(write), this)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelay);
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] { flush(); });
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { save(); });
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
     load();
@@ -380,34 +388,47 @@ void UserDefaults::load()
     }
 }
 
-bool UserDefaults::flush()
+Result<void> UserDefaults::writeFile(const QString &filePath, const QByteArray &content)
+{
+    const Prepared prepared = preparePrivateFile(filePath);
+    if (prepared == Prepared::Failed)
+        return fail(QStringLiteral("cannot prepare the settings file"));
+    QSaveFile file(filePath);
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+        return {};
+    // An empty file left behind would read as a damaged one next time.
+    if (prepared == Prepared::Created)
+        QFile::remove(filePath);
+    return fail(file.errorString());
+}
+
+void UserDefaults::save()
 {
     m_saveTimer.stop();
-    if (!m_dirty)
-        return true;
     QJsonObject values;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         values.insert(it.key(), encodeEntry(it.value()));
     const QJsonObject root{{QStringLiteral("format"), 1}, {QStringLiteral("values"), values}};
-
-    const Prepared prepared = preparePrivateFile(m_filePath);
-    if (prepared == Prepared::Failed) {
-        qCWarning(lcSettings) << "cannot prepare settings file" << m_filePath;
-        return false;
-    }
-    QSaveFile file(m_filePath);
-    const bool saved = file.open(QIODevice::WriteOnly) &&
-                       file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0 &&
-                       file.commit();
-    if (!saved) {
-        // An empty file left behind would read as a damaged one next time.
-        if (prepared == Prepared::Created)
-            QFile::remove(m_filePath);
-        qCWarning(lcSettings) << "cannot save settings file" << m_filePath;
-        return false;
-    }
     m_dirty = false;
-    return true;
+    m_saver.save(QJsonDocument(root).toJson(QJsonDocument::Indented),
+                 [this](const Result<void> &written) {
+                     if (written)
+                         return;
+                     // Written again with the next change, or at quit.
+                     m_dirty = true;
+                     qCWarning(lcSettings) << "cannot save settings file" << m_filePath << ":"
+                                           << written.error().message;
+                 });
+}
+
+bool UserDefaults::flush()
+{
+    if (m_dirty)
+        save();
+    const Result<void> written = m_saver.waitUntilSaved();
+    if (!written && written.error().code == ETIMEDOUT)
+        qCWarning(lcSettings) << "the settings file is still being written" << m_filePath;
+    return bool(written);
 }
 
 } // namespace Core

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void onlyABooleanReadsAsBoolean_data();
     void onlyABooleanReadsAsBoolean();
     void fileIsPrivateFromTheStart();
+    void savesOffTheMainThreadAndQuitWaitsForTheLast();
 };
 
 void TestUserDefaults::kindsAreKeptApart_data()
@@ -215,6 +219,31 @@ void TestUserDefaults::fileIsPrivateFromTheStart()
     QCOMPARE(TestSupport::modeOf(folder), 0700);
     QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 2);
     ::umask(previousMask);
+}
+
+// A change is saved after a pause by another thread, so the window never waits for the
+// disk; flushing (as quitting does) waits until the newest values are on disk.
+void TestUserDefaults::savesOffTheMainThreadAndQuitWaitsForTheLast()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.path(QStringLiteral("Velmora/settings.json"));
+    QList<QThread *> writers;
+    std::mutex mutex;
+    UserDefaults defaults(file, [&](const QByteArray &content) {
+        {
+            std::lock_guard lock(mutex);
+            writers.append(QThread::currentThread());
+        }
+        return UserDefaults::writeFile(file, content);
+    });
+    defaults.setValue(QStringLiteral("k"), 1);
+    QTRY_VERIFY(tree.read(QStringLiteral("Velmora/settings.json")).contains("\"k\""));
+    defaults.setValue(QStringLiteral("k"), 2);
+    QVERIFY(defaults.flush());
+    QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 2);
+    std::lock_guard lock(mutex);
+    QVERIFY(!writers.isEmpty());
+    QVERIFY(!writers.contains(QThread::currentThread()));
 }
 
 VEL_TEST_MAIN_CORE(TestUserDefaults)

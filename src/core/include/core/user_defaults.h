@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/background_saver.h"
+#include "core/result.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -19,8 +22,10 @@ namespace Core {
 // Values keep their kind (Boolean, integer, real, text, array, dictionary, data), so a
 // stored text "true" never reads as a Boolean. A separate registration domain holds
 // defaults: it answers reads while nothing is stored and is never written to disk.
-// Writes are coalesced and saved atomically; flush() saves at once and runs at quit.
-// Each change of a stored value announces its key through valueChanged().
+// Writes are coalesced and saved atomically on a thread of their own, so that the window
+// never waits for the disk; flush() saves at once and waits for the write (within a
+// bound), and runs at quit. Each change of a stored value announces its key through
+// valueChanged().
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -39,7 +44,13 @@ public:
     // Loads filePath when it exists. A file that cannot be parsed is moved aside (a
     // ".broken" suffix), so nothing the user had is overwritten by the next save.
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    // The same with another way of writing the file (writeFile with its path is the real
+    // one), called on the writing thread.
+    UserDefaults(const QString &filePath, BackgroundSaver::Write write, QObject *parent = nullptr);
     ~UserDefaults() override;
+
+    // Writes the file's whole content atomically, the file and a new folder owner-only.
+    static Result<void> writeFile(const QString &filePath, const QByteArray &content);
 
     // The process's database under $XDG_CONFIG_HOME/Velmora/.
     static UserDefaults &standard();
@@ -75,7 +86,8 @@ public:
     // Calls onChange whenever the key's stored value changes, while context lives.
     void observe(const QString &key, QObject *context, std::function<void()> onChange);
 
-    // Writes pending changes now.
+    // Writes pending changes now and waits until they are on disk, at most
+    // BackgroundSaver::lastWriteBound; false when they are not.
     bool flush();
 
 Q_SIGNALS:
@@ -85,12 +97,15 @@ private:
     QVariant valueOfKinds(const QString &key, std::initializer_list<Kind> kinds) const;
     void load();
     void scheduleSave();
+    // Hands the values to the saver.
+    void save();
 
     QString m_filePath;
     QVariantMap m_values;
     QVariantMap m_registered;
     QTimer m_saveTimer;
     bool m_dirty = false;
+    BackgroundSaver m_saver;
 };
 
 // A setting declared once with its key, its type and its default. Reading gives the
