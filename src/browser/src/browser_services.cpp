@@ -7,10 +7,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QStorageInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace Browser {
 
@@ -59,13 +57,7 @@ void runAfterPendingPaints(QObject *context, std::function<void()> step)
 
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done)
 {
-    auto *watcher = new QFutureWatcher<void>(context);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, context,
-                     [watcher, done = std::move(done)] {
-                         watcher->deleteLater();
-                         done();
-                     });
-    watcher->setFuture(QtConcurrent::run(&Core::backgroundPool(), std::move(work)));
+    Core::runInBackground(context, std::move(work), std::move(done));
 }
 
 BrowserServices browserServicesWithDefaults(BrowserServices services)

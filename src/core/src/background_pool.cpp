@@ -1,7 +1,9 @@
 #include "core/background_pool.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Core {
 
@@ -24,6 +26,17 @@ QThreadPool &backgroundPool()
         return new QThreadPool;
     }();
     return *pool;
+}
+
+void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done)
+{
+    auto *watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done();
+                     });
+    watcher->setFuture(QtConcurrent::run(&backgroundPool(), std::move(work)));
 }
 
 } // namespace Core

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
 class QThreadPool;
 
 namespace Core {
@@ -10,5 +13,10 @@ namespace Core {
 // pool, a paint would wait for the listing. As many threads as the global pool; made on
 // first use, from any thread.
 QThreadPool &backgroundPool();
+
+// Runs `work` on a thread of the background pool, then `done` on the main thread unless
+// `context` is gone by then. The two share their result through what they capture;
+// `work` touches nothing else.
+void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done);
 
 } // namespace Core
