@@ -1,5 +1,6 @@
 #include "sidebar/directory_store.h"
 
+#include "core/background_pool.h"
 #include "core/canonical_text.h"
 #include "core/localized_text.h"
 
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 
 namespace Sidebar {
 
@@ -28,7 +30,7 @@ QString fallbackCategoryName()
 
 DirectoryStore::DirectoryStore(const QString &baseDir, DefaultCategoryName defaultCategoryName,
                                QObject *parent)
-    : QObject(parent), m_baseDir(baseDir), m_file(baseDir),
+    : QObject(parent), m_baseDir(baseDir), m_file(baseDir, this),
       m_icons(QDir(baseDir).filePath(QStringLiteral("Icons"))),
       m_defaultCategoryName(defaultCategoryName ? std::move(defaultCategoryName)
                                                 : DefaultCategoryName(fallbackCategoryName))
@@ -52,7 +54,7 @@ void DirectoryStore::load()
     DirectoryTreeFile::Loaded loaded = m_file.load([this] { return defaultCategory(); });
     m_tree.categories() = std::move(loaded.categories);
     if (loaded.rewrite)
-        (void)save();
+        save();
 }
 
 SidebarCategory DirectoryStore::defaultCategory() const
@@ -60,18 +62,39 @@ SidebarCategory DirectoryStore::defaultCategory() const
     return SidebarCategory::make(m_defaultCategoryName());
 }
 
-Core::Result<void> DirectoryStore::save()
+void DirectoryStore::save(std::function<void()> whenSaved)
 {
-    return m_file.save(m_tree.categories());
+    m_file.save(m_tree.categories(),
+                [whenSaved = std::move(whenSaved)](const Core::Result<void> &written) {
+                    if (written && whenSaved)
+                        whenSaved();
+                });
 }
 
-Core::Result<void> DirectoryStore::change(const std::function<void()> &edit)
+bool DirectoryStore::flush()
+{
+    return bool(m_file.waitUntilSaved());
+}
+
+void DirectoryStore::change(const std::function<void()> &edit, std::function<void()> whenSaved)
 {
     Q_EMIT categoriesAboutToChange();
     edit();
-    auto saved = save();
+    save(std::move(whenSaved));
     Q_EMIT categoriesChanged();
-    return saved;
+}
+
+void DirectoryStore::writeIcon(const QString &imagePath, const QUuid &ownerId,
+                               IconFolder::Owner owner,
+                               std::function<void(const std::optional<QString> &name)> apply)
+{
+    auto name = std::make_shared<std::optional<QString>>();
+    Core::runInBackground(
+        this,
+        [icons = m_icons, imagePath, ownerId, owner, name] {
+            *name = icons.write(imagePath, ownerId, owner);
+        },
+        [name, apply = std::move(apply)] { apply(*name); });
 }
 
 QString DirectoryStore::iconFilePath(const std::optional<QString> &iconFile) const
@@ -116,7 +139,7 @@ std::optional<SidebarCategory> DirectoryStore::addCategory(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    (void)change([&] { m_tree.categories().append(SidebarCategory::make(trimmed)); });
+    change([&] { m_tree.categories().append(SidebarCategory::make(trimmed)); });
     return m_tree.categories().last();
 }
 
@@ -126,7 +149,7 @@ void DirectoryStore::renameCategory(const QUuid &id, const QString &name)
     SidebarCategory *found = m_tree.category(id);
     if (trimmed.isEmpty() || !found)
         return;
-    (void)change([&] { found->name = trimmed; });
+    change([&] { found->name = trimmed; });
 }
 
 // Icon files go only once the file no longer names them, so a failed save never
@@ -135,14 +158,15 @@ void DirectoryStore::deleteCategory(QUuid id)
 {
     const SidebarCategory *found = m_tree.category(id);
     const std::optional<SidebarCategory> removed = found ? std::optional(*found) : std::nullopt;
-    const auto saved = change([&] {
-        m_tree.categories().removeIf([&](const SidebarCategory &c) { return c.id == id; });
-    });
-    if (!removed || !saved)
-        return;
-    m_icons.remove(removed->customIconFile);
-    for (const auto &directory : removed->directories)
-        removeIconFiles(directory);
+    change(
+        [&] { m_tree.categories().removeIf([&](const SidebarCategory &c) { return c.id == id; }); },
+        [this, removed] {
+            if (!removed)
+                return;
+            m_icons.remove(removed->customIconFile);
+            for (const auto &directory : removed->directories)
+                removeIconFiles(directory);
+        });
 }
 
 void DirectoryStore::moveCategory(QUuid id, qsizetype toIndex)
@@ -152,7 +176,7 @@ void DirectoryStore::moveCategory(QUuid id, qsizetype toIndex)
     if (it == m_tree.categories().cend())
         return;
     const qsizetype from = it - m_tree.categories().cbegin();
-    (void)change([&] {
+    change([&] {
         SidebarCategory moving = m_tree.categories().takeAt(from);
         if (from < toIndex)
             --toIndex;
@@ -177,7 +201,7 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
                               });
     if (taken)
         return false;
-    (void)change([&] {
+    change([&] {
         if (!target) {
             m_tree.categories().append(defaultCategory());
             target = &m_tree.categories().first();
@@ -195,7 +219,7 @@ bool DirectoryStore::updateDirectory(const QUuid &id,
     RegisteredDirectory *found = m_tree.findDirectory(id);
     if (!found)
         return false;
-    (void)change([&] { edit(*found); });
+    change([&] { edit(*found); });
     return true;
 }
 
@@ -225,7 +249,7 @@ void DirectoryStore::followMoves(const Core::ItemMoves &moves)
     for (auto &category : followed)
         changed |= follow(category.directories);
     if (changed)
-        (void)change([&] { m_tree.categories() = std::move(followed); });
+        change([&] { m_tree.categories() = std::move(followed); });
 }
 
 void DirectoryStore::moveDirectory(QUuid id, QUuid intoId)
@@ -237,7 +261,7 @@ void DirectoryStore::moveDirectory(QUuid id, QUuid intoId)
     if (!moving || !target || moving->contains(intoId) ||
         DirectoryTree::indexOf(target->children, id) >= 0)
         return;
-    (void)change([&] {
+    change([&] {
         if (auto removed = m_tree.removeDirectory(id))
             m_tree.findDirectory(intoId)->children.append(*removed);
     });
@@ -254,7 +278,7 @@ void DirectoryStore::moveDirectory(QUuid id, QUuid parentId, qsizetype index)
     const qsizetype from = DirectoryTree::indexOf(parent->children, id);
     if (from >= 0 && from < index)
         --index;
-    (void)change([&] {
+    change([&] {
         auto removed = m_tree.removeDirectory(id);
         if (!removed)
             return;
@@ -272,7 +296,7 @@ void DirectoryStore::moveDirectoryToCategory(QUuid id, QUuid categoryId,
     const qsizetype from = DirectoryTree::indexOf(target->directories, id);
     if ((from >= 0 && !index) || !directory(id))
         return;
-    (void)change([&] {
+    change([&] {
         auto removed = m_tree.removeDirectory(id);
         if (!removed)
             return;
@@ -291,10 +315,12 @@ void DirectoryStore::removeIconFiles(const RegisteredDirectory &directory) const
 
 void DirectoryStore::deleteDirectory(QUuid id)
 {
-    std::optional<RegisteredDirectory> removed;
-    const auto saved = change([&] { removed = m_tree.removeDirectory(id); });
-    if (removed && saved)
-        removeIconFiles(*removed);
+    auto removed = std::make_shared<std::optional<RegisteredDirectory>>();
+    change([&] { *removed = m_tree.removeDirectory(id); },
+           [this, removed] {
+               if (*removed)
+                   removeIconFiles(**removed);
+           });
 }
 
 } // namespace Sidebar

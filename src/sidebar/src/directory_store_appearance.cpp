@@ -15,10 +15,12 @@ bool DirectoryStore::editDirectoryAppearance(const QUuid &directoryId,
     if (!found)
         return false;
     const std::optional<QString> before = found->customIconFile;
-    const auto saved = change([&] { edit(*found); });
-    const std::optional<QString> after = m_tree.findDirectory(directoryId)->customIconFile;
-    if (saved && before != after)
-        m_icons.remove(before);
+    change([&] { edit(*found); },
+           [this, before, directoryId] {
+               const std::optional<RegisteredDirectory> now = directory(directoryId);
+               if (!now || now->customIconFile != before)
+                   m_icons.remove(before);
+           });
     return true;
 }
 
@@ -29,9 +31,12 @@ bool DirectoryStore::editCategoryAppearance(const QUuid &id,
     if (!found)
         return false;
     const std::optional<QString> before = found->customIconFile;
-    const auto saved = change([&] { edit(*found); });
-    if (saved && before != m_tree.category(id)->customIconFile)
-        m_icons.remove(before);
+    change([&] { edit(*found); },
+           [this, before, id] {
+               const SidebarCategory *now = m_tree.category(id);
+               if (!now || now->customIconFile != before)
+                   m_icons.remove(before);
+           });
     return true;
 }
 
@@ -48,17 +53,24 @@ void DirectoryStore::setSymbol(const QUuid &directoryId, std::optional<QString> 
     });
 }
 
-bool DirectoryStore::setCustomIcon(const QString &imagePath, const QUuid &directoryId)
+bool DirectoryStore::setCustomIcon(const QString &imagePath, const QUuid &directoryId,
+                                   IconDone done)
 {
     if (!directory(directoryId))
         return false;
-    const auto name = m_icons.write(imagePath, directoryId, IconFolder::Owner::Directory);
-    if (!name)
-        return false;
-    return editDirectoryAppearance(directoryId, [&](RegisteredDirectory &d) {
-        d.customIconFile = name;
-        d.symbolName.reset();
-    });
+    writeIcon(imagePath, directoryId, IconFolder::Owner::Directory,
+              [this, directoryId, done = std::move(done)](const std::optional<QString> &name) {
+                  const bool set = name && editDirectoryAppearance(directoryId, [&](auto &d) {
+                                       d.customIconFile = name;
+                                       d.symbolName.reset();
+                                   });
+                  // The folder went while its icon was written.
+                  if (name && !set)
+                      m_icons.remove(name);
+                  if (done)
+                      done(set);
+              });
+    return true;
 }
 
 void DirectoryStore::resetAppearance(const QUuid &directoryId)
@@ -83,17 +95,22 @@ void DirectoryStore::setCategorySymbol(const QUuid &id, std::optional<QString> s
     });
 }
 
-bool DirectoryStore::setCategoryCustomIcon(const QUuid &id, const QString &imagePath)
+bool DirectoryStore::setCategoryCustomIcon(const QUuid &id, const QString &imagePath, IconDone done)
 {
     if (!m_tree.category(id))
         return false;
-    const auto name = m_icons.write(imagePath, id, IconFolder::Owner::Category);
-    if (!name)
-        return false;
-    return editCategoryAppearance(id, [&](SidebarCategory &c) {
-        c.customIconFile = name;
-        c.symbolName.reset();
-    });
+    writeIcon(imagePath, id, IconFolder::Owner::Category,
+              [this, id, done = std::move(done)](const std::optional<QString> &name) {
+                  const bool set = name && editCategoryAppearance(id, [&](SidebarCategory &c) {
+                                       c.customIconFile = name;
+                                       c.symbolName.reset();
+                                   });
+                  if (name && !set)
+                      m_icons.remove(name);
+                  if (done)
+                      done(set);
+              });
+    return true;
 }
 
 void DirectoryStore::resetCategoryAppearance(const QUuid &id)

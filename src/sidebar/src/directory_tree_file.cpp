@@ -12,8 +12,18 @@
 
 namespace Sidebar {
 
-DirectoryTreeFile::DirectoryTreeFile(const QString &baseDir)
-    : m_baseDir(baseDir), m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json")))
+DirectoryTreeFile::DirectoryTreeFile(const QString &baseDir, QObject *context)
+    : m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json"))),
+      m_saver(
+          [baseDir](const QByteArray &content) -> Core::Result<void> {
+              // Created 0600 in a 0700 folder from the start: never readable by others,
+              // not even while being written.
+              if (auto made = Platform::ensurePrivateFolder(baseDir); !made)
+                  return made;
+              return Platform::writePrivateFile(baseDir, QStringLiteral("directories.json"),
+                                                content);
+          },
+          context)
 {
 }
 
@@ -75,22 +85,21 @@ Core::Result<void> DirectoryTreeFile::keepUnreadableFileAside()
     return {};
 }
 
-Core::Result<void> DirectoryTreeFile::save(const QList<SidebarCategory> &categories)
+void DirectoryTreeFile::save(const QList<SidebarCategory> &categories,
+                             Core::BackgroundSaver::Done done)
 {
-    auto written = [&]() -> Core::Result<void> {
-        if (auto aside = keepUnreadableFileAside(); !aside)
-            return aside;
-        // Created 0600 in a 0700 folder from the start: never readable by others, not
-        // even while being written.
-        if (auto made = Platform::ensurePrivateFolder(m_baseDir); !made)
-            return made;
-        return Platform::writePrivateFile(m_baseDir, QStringLiteral("directories.json"),
-                                          encodeCategories(categories));
-    }();
-    if (!written)
-        qCWarning(lcSidebar).noquote()
-            << QStringLiteral("登録ディレクトリの保存に失敗: %1").arg(written.error().message);
-    return written;
+    const auto report = [done = std::move(done)](const Core::Result<void> &written) {
+        if (!written)
+            qCWarning(lcSidebar).noquote()
+                << QStringLiteral("登録ディレクトリの保存に失敗: %1").arg(written.error().message);
+        if (done)
+            done(written);
+    };
+    if (auto aside = keepUnreadableFileAside(); !aside) {
+        report(aside);
+        return;
+    }
+    m_saver.save(encodeCategories(categories), report);
 }
 
 } // namespace Sidebar

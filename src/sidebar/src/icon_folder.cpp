@@ -6,9 +6,10 @@
 #include "platform/file_system.h"
 #include "sidebar/directories_file.h"
 
+#include "platform/private_file.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <limits>
 #include <memory>
@@ -57,12 +58,12 @@ std::optional<QString> IconFolder::write(const QString &imagePath, const QUuid &
     // A new name every time, so a new icon never overwrites the one still in use.
     const QString name = Core::uuidText(ownerId) + QLatin1Char('-') +
                          Core::uuidText(QUuid::createUuid()) + QStringLiteral(".png");
-    QSaveFile file(QDir(m_path).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
+    const auto written = Platform::writePrivateFile(m_path, name, *png);
+    if (!written) {
         const QString message = owner == Owner::Category
                                     ? QStringLiteral("カテゴリアイコン画像の保存に失敗: %1")
                                     : QStringLiteral("アイコン画像の保存に失敗: %1");
-        qCWarning(lcSidebar).noquote() << message.arg(file.errorString());
+        qCWarning(lcSidebar).noquote() << message.arg(written.error().message);
         return std::nullopt;
     }
     return name;

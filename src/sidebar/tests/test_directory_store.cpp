@@ -54,6 +54,28 @@ QSet<QUuid> allIds(const QList<SidebarCategory> &categories)
     return ids;
 }
 
+// Lets the writes handed over land and the steps that follow them (icon files going)
+// run.
+bool settle(DirectoryStore &store)
+{
+    const bool saved = store.flush();
+    QCoreApplication::processEvents();
+    return saved;
+}
+
+// Sets an icon and waits until its image was read and written and the tree saved: true
+// when the icon was set.
+bool iconSet(DirectoryStore &store, const std::function<bool(DirectoryStore::IconDone)> &set)
+{
+    std::optional<bool> result;
+    if (!set([&](bool done) { result = done; }))
+        return false;
+    if (!QTest::qWaitFor([&] { return result.has_value(); }))
+        return false;
+    (void)settle(store);
+    return *result;
+}
+
 // The tree an observer sees at each announcement, as the windows read it then.
 struct Announcements
 {
@@ -140,7 +162,7 @@ private Q_SLOTS:
     void everyEditIsAnnounced();
     void movesAnnounceOnceWithTheWholeTree_data();
     void movesAnnounceOnceWithTheWholeTree();
-    void removingAnnouncesOnceAfterTheSave();
+    void removingAnnouncesOnceAndSavesTheTree();
     void appearanceKeepsOneIconFile();
     void iconPicturesAreReadWithinABudget();
     void appearanceOperations_data();
@@ -170,6 +192,7 @@ void TestDirectoryStore::emptyListStaysEmptyUntilAFolderIsRegistered()
 
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
+    QVERIFY(settle(store));
     DirectoryStore reopened(tree.path(QStringLiteral("base")));
     QCOMPARE(reopened.categories(), store.categories());
 }
@@ -184,12 +207,14 @@ void TestDirectoryStore::olderFlatListIsConvertedAtOnce()
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QCOMPARE(store.firstDirectory()->children.at(0).path, QStringLiteral("/a/b"));
     QCOMPARE(store.firstDirectory()->symbolName, std::optional<QString>(QStringLiteral("globe")));
+    QVERIFY(settle(store));
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
 
     // The next reading migrates the symbol, and writes again.
     DirectoryStore reread(tree.path(QStringLiteral("base")));
     QCOMPARE(reread.firstDirectory()->symbolName,
              std::optional<QString>(QStringLiteral("globe.americas.fill")));
+    QVERIFY(settle(reread));
     QVERIFY(tree.read(fileName).contains("globe.americas.fill"));
 }
 
@@ -210,6 +235,7 @@ void TestDirectoryStore::oldSymbolNamesAreRewrittenAtOnce()
     category.directories[0].symbolName = QStringLiteral("star");
     tree.file(fileName, Sidebar::encodeCategories({category}));
     DirectoryStore migrated(tree.path(QStringLiteral("base")));
+    QVERIFY(settle(migrated));
     QCOMPARE(tree.read(fileName), current);
 }
 
@@ -238,6 +264,7 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
     QCOMPARE(TestSupport::modeOf(tree.path(fileName + QStringLiteral(".broken"))), 0600);
+    QVERIFY(settle(store));
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
     // Only the first save moves it; later saves leave the kept copy alone.
     store.addCategory(QStringLiteral("Next"));
@@ -284,6 +311,7 @@ void TestDirectoryStore::fileIsPrivateFromTheStart()
     const mode_t oldMask = ::umask(0);
     DirectoryStore store(base);
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    QVERIFY(settle(store));
     ::umask(oldMask);
     QCOMPARE(TestSupport::modeOf(store.iconsDir()), 0700);
 
@@ -330,6 +358,7 @@ void TestDirectoryStore::repeatedIdsAreRenewedInMemoryOnly()
     QCOMPARE(tree.read(fileName), file);
 
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    QVERIFY(settle(store));
     QCOMPARE(DirectoryStore(tree.path(QStringLiteral("base"))).categories(), categories);
 }
 
@@ -501,6 +530,7 @@ void TestDirectoryStore::registeredFoldersFollowMovedFolders()
     QCOMPARE(f.store->directory(one)->path, moved);
     QCOMPARE(f.store->directory(deep)->path, moved + QStringLiteral("/x/deep"));
     QCOMPARE(f.store->directory(two)->path, f.path("two"));
+    QVERIFY(settle(*f.store));
     QCOMPARE(DirectoryStore(f.tree.path(QStringLiteral("base"))).categories(),
              f.store->categories());
 
@@ -532,10 +562,12 @@ void TestDirectoryStore::deletingRemovesIconsAtEveryDepthButNothingOutside()
     QCOMPARE(f.store->iconFilePath(QStringLiteral("../keep.txt")), QString());
 
     f.store->deleteDirectory(f.id("three"));
+    QVERIFY(settle(*f.store));
     QVERIFY(!QFileInfo::exists(QDir(icons).filePath(QStringLiteral("other.png"))));
     QVERIFY(!f.store->directory(f.id("three")));
 
     f.store->deleteCategory(f.store->categories().at(0).id);
+    QVERIFY(settle(*f.store));
     QVERIFY(!QFileInfo::exists(QDir(icons).filePath(QStringLiteral("deep.png"))));
     QVERIFY(QFileInfo::exists(outside));
     QVERIFY(f.store->categories().isEmpty());
@@ -563,6 +595,7 @@ void TestDirectoryStore::everyEditIsAnnounced()
     f.store->moveCategory(f.store->addCategory(QStringLiteral("C"))->id, 0);
     QCOMPARE(seen.trees.size(), 5);
     QCOMPARE(seen.trees.last(), f.store->categories());
+    QVERIFY(settle(*f.store));
     DirectoryStore reopened(f.tree.path(QStringLiteral("base")));
     QCOMPARE(reopened.categories(), f.store->categories());
 }
@@ -602,23 +635,21 @@ void TestDirectoryStore::movesAnnounceOnceWithTheWholeTree()
     QCOMPARE(seen.trees.first(), f.store->categories());
     const auto parentId = f.store->parentId(f.id("two"));
     QCOMPARE(parentId, parent.isEmpty() ? std::nullopt : std::optional(f.id(qPrintable(parent))));
+    QVERIFY(settle(*f.store));
     DirectoryStore reopened(f.tree.path(QStringLiteral("base")));
     QCOMPARE(reopened.categories(), seen.trees.first());
 }
 
-void TestDirectoryStore::removingAnnouncesOnceAfterTheSave()
+void TestDirectoryStore::removingAnnouncesOnceAndSavesTheTree()
 {
     Fixture f;
     const QUuid one = f.id("one");
-    QList<QByteArray> filesSeen;
     Announcements seen(*f.store);
-    connect(f.store.get(), &DirectoryStore::categoriesChanged, this,
-            [&] { filesSeen.append(f.tree.read(fileName)); });
     f.store->deleteDirectory(one);
-    // The file already holds the tree that observers are told of.
-    for (qsizetype i = 0; i < seen.trees.size(); ++i)
-        QCOMPARE(Sidebar::decodeCategories(filesSeen.at(i)), std::optional(seen.trees.at(i)));
+    // The file comes to hold the tree that observers are told of.
+    QVERIFY(settle(*f.store));
     QCOMPARE(seen.trees.size(), 1);
+    QCOMPARE(Sidebar::decodeCategories(f.tree.read(fileName)), std::optional(seen.trees.first()));
     QCOMPARE(allIds(seen.trees.first()), (QSet<QUuid>{f.id("two"), f.id("three")}));
 }
 
@@ -660,10 +691,14 @@ void TestDirectoryStore::appearanceKeepsOneIconFile()
     const QDir icons(f.store->iconsDir());
     const QUuid two = f.id("two");
 
+    const auto setIcon = [&](const QString &from) {
+        return iconSet(*f.store,
+                       [&](auto done) { return f.store->setCustomIcon(from, two, done); });
+    };
     f.store->setTint(two, Core::SidebarTint::Green);
     f.store->setSymbol(two, QStringLiteral("star.fill"));
-    QVERIFY(f.store->setCustomIcon(image, two));
-    QVERIFY(f.store->setCustomIcon(image, two));
+    QVERIFY(setIcon(image));
+    QVERIFY(setIcon(image));
     const auto folder = *f.store->directory(two);
     QCOMPARE(icons.entryList(QDir::Files), QStringList{*folder.customIconFile});
     QVERIFY(folder.customIconFile->startsWith(Core::uuidText(two) + QLatin1Char('-')));
@@ -671,18 +706,23 @@ void TestDirectoryStore::appearanceKeepsOneIconFile()
     QVERIFY(!folder.symbolName);
     QCOMPARE(folder.tint, std::optional(Core::SidebarTint::Green));
 
-    QVERIFY(!f.store->setCustomIcon(text, two));
+    QVERIFY(!setIcon(text));
     QCOMPARE(f.store->directory(two)->customIconFile, folder.customIconFile);
+    QVERIFY(!f.store->setCustomIcon(image, QUuid::createUuid()));
 
     f.store->setSymbol(two, QStringLiteral("bolt.fill"));
+    QVERIFY(settle(*f.store));
     QVERIFY(icons.entryList(QDir::Files).isEmpty());
     QCOMPARE(f.store->directory(two)->tint, std::optional(Core::SidebarTint::Green));
 
     const QUuid category = f.store->categories().at(0).id;
-    QVERIFY(f.store->setCategoryCustomIcon(category, image));
+    QVERIFY(iconSet(*f.store, [&](auto done) {
+        return f.store->setCategoryCustomIcon(category, image, done);
+    }));
     QCOMPARE(icons.entryList(QDir::Files).size(), 1);
     f.store->resetCategoryAppearance(category);
     f.store->resetAppearance(two);
+    QVERIFY(settle(*f.store));
     QVERIFY(icons.entryList(QDir::Files).isEmpty());
     QCOMPARE(f.store->directory(two)->tint, std::nullopt);
     QCOMPARE(f.store->directory(two)->symbolName, std::nullopt);
@@ -725,10 +765,14 @@ public:
             m_category ? s.setCategorySymbol(id, QStringLiteral("star.fill"))
                        : s.setSymbol(id, QStringLiteral("star.fill"));
         else if (op == QLatin1String("icon"))
-            m_category ? (void)s.setCategoryCustomIcon(id, m_image)
-                       : (void)s.setCustomIcon(m_image, id);
+            (void)iconSet(s, [&](auto done) {
+                return m_category ? s.setCategoryCustomIcon(id, m_image, done)
+                                  : s.setCustomIcon(m_image, id, done);
+            });
         else if (op == QLatin1String("reset"))
             m_category ? s.resetCategoryAppearance(id) : s.resetAppearance(id);
+        // The steps that follow a write (replaced icons going) are done, or failed.
+        (void)settle(s);
     }
     Look look() const
     {

@@ -102,7 +102,10 @@ void TestOutlineMenus::menusHoldTheRightItems()
         image.fill(Qt::green);
         const QString file = f.tree.path(QStringLiteral("i.png"));
         image.save(file);
-        QVERIFY(f.store->setCategoryCustomIcon(f.category(0), file));
+        bool set = false;
+        QVERIFY(
+            f.store->setCategoryCustomIcon(f.category(0), file, [&](bool done) { set = done; }));
+        QTRY_VERIFY(set);
     }
     QList<MenuEntry> menu;
     if (row == QLatin1String("empty"))

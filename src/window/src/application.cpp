@@ -145,6 +145,8 @@ int Application::exec()
         return status;
     qCWarning(lcApplication) << "background work still running at quit; the process ends now";
     (void)m_defaults.flush();
+    if (m_directories)
+        (void)m_directories->flush();
     std::fflush(nullptr);
     std::_Exit(status);
 }

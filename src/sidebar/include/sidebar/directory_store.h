@@ -44,10 +44,13 @@ public:
     QString iconsDir() const { return m_icons.path(); }
 
     // Writes the whole tree atomically, as a file of this user's alone (0600 in a 0700
-    // folder). A file that could not be read at start-up is
-    // first kept aside under a ".broken" name, so the user's folders are never lost to
-    // the fallback tree; when that fails, nothing is written.
-    Core::Result<void> save();
+    // folder), on a thread of its own: the edit is announced at once, the write follows.
+    // A file that could not be read at start-up is first kept aside under a ".broken"
+    // name, so the user's folders are never lost to the fallback tree; when that fails,
+    // nothing is written. `whenSaved` runs on the main thread once the tree is on disk.
+    void save(std::function<void()> whenSaved = {});
+    // Waits until the last tree is on disk, within a bound; what quitting and tests do.
+    bool flush();
 
     // The path inside the Icons folder for a custom icon name, or an empty text for a
     // name that is not a plain file name.
@@ -99,29 +102,37 @@ public:
     // Appearance of folders and categories. A symbol and a custom icon exclude each
     // other; the tint is independent of both. A custom icon is the image scaled to at
     // most 64 pixels, stored as a new PNG in the Icons folder before the old one is
-    // deleted; false when the image cannot be read or the owner does not exist.
+    // deleted. The image is read and its icon written off the main thread: setting one
+    // returns false at once when the owner does not exist, else true, and `done` tells
+    // later, on the main thread, whether the icon was set (false when the image cannot
+    // be read or written, or the owner went meanwhile).
+    using IconDone = std::function<void(bool set)>;
     void setTint(const QUuid &directoryId, std::optional<Core::SidebarTint> tint);
     void setSymbol(const QUuid &directoryId, std::optional<QString> symbolName);
-    bool setCustomIcon(const QString &imagePath, const QUuid &directoryId);
+    bool setCustomIcon(const QString &imagePath, const QUuid &directoryId, IconDone done = {});
     void resetAppearance(const QUuid &directoryId);
     void setCategoryTint(const QUuid &id, std::optional<Core::SidebarTint> tint);
     void setCategorySymbol(const QUuid &id, std::optional<QString> symbolName);
-    bool setCategoryCustomIcon(const QUuid &id, const QString &imagePath);
+    bool setCategoryCustomIcon(const QUuid &id, const QString &imagePath, IconDone done = {});
     void resetCategoryAppearance(const QUuid &id);
 
 Q_SIGNALS:
     // Sent synchronously just before an edit touches the tree, so that a view model can
     // let go of the rows it holds; categoriesChanged always follows.
     void categoriesAboutToChange();
-    // Sent once per edit, after the edit is whole and written, so an observer never
-    // sees a folder missing while it is being moved.
+    // Sent once per edit, after the edit is whole (its write follows), so an observer
+    // never sees a folder missing while it is being moved.
     void categoriesChanged();
 
 private:
     void load();
-    // Announces the coming edit, runs it, saves and announces the result. Returns the
-    // outcome of the save, which decides whether replaced icon files may go.
-    Core::Result<void> change(const std::function<void()> &edit);
+    // Announces the coming edit, runs it, hands the tree to be saved and announces the
+    // result. `whenSaved` runs once the tree is on disk: replaced icon files go only then.
+    void change(const std::function<void()> &edit, std::function<void()> whenSaved = {});
+    // Reads and writes the icon off the main thread, then hands its name (none when it
+    // failed) to `apply` on the main thread.
+    void writeIcon(const QString &imagePath, const QUuid &ownerId, IconFolder::Owner owner,
+                   std::function<void(const std::optional<QString> &name)> apply);
     SidebarCategory defaultCategory() const;
     bool editDirectoryAppearance(const QUuid &directoryId,
                                  const std::function<void(Core::RegisteredDirectory &)> &edit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_saver.h"
 #include "core/result.h"
 #include "sidebar/sidebar_category.h"
 
@@ -12,13 +13,14 @@ namespace Sidebar {
 
 // The file that keeps the sidebar's tree: "directories.json" in the store's base folder,
 // read once at start-up and written whole, as a file of this user's alone (0600 in a
-// 0700 folder). A file that could not be read is kept aside under a ".broken" name
-// before the first write, so the user's folders are never lost to the fallback tree.
-// Owned by the directory store.
+// 0700 folder), on a thread of its own so that the window never waits for the disk. A
+// file that could not be read is kept aside under a ".broken" name before the first
+// write, so the user's folders are never lost to the fallback tree. Owned by the
+// directory store, which is the context its results come back to.
 class DirectoryTreeFile
 {
 public:
-    explicit DirectoryTreeFile(const QString &baseDir);
+    DirectoryTreeFile(const QString &baseDir, QObject *context);
 
     QString path() const { return m_filePath; }
 
@@ -31,15 +33,19 @@ public:
     // The tree the file holds; `fallback` makes the one category of a missing or
     // unreadable file.
     Loaded load(const std::function<SidebarCategory()> &fallback);
-    // Writes the tree; when an unreadable file cannot be kept aside, nothing is written.
-    Core::Result<void> save(const QList<SidebarCategory> &categories);
+    // Hands the tree to the writing thread and returns at once; `done` is told on the
+    // main thread how the write that took it ended. When an unreadable file cannot be
+    // kept aside, nothing is written and `done` is told so at once.
+    void save(const QList<SidebarCategory> &categories, Core::BackgroundSaver::Done done = {});
+    // Waits until the last tree handed over is written, within the saver's bound.
+    Core::Result<void> waitUntilSaved() { return m_saver.waitUntilSaved(); }
 
 private:
     Core::Result<void> keepUnreadableFileAside();
 
-    QString m_baseDir;
     QString m_filePath;
     bool m_unreadableFileOnDisk = false;
+    Core::BackgroundSaver m_saver;
 };
 
 } // namespace Sidebar

@@ -32,7 +32,8 @@ public:
     // that is not a plain file name.
     QString filePath(const std::optional<QString> &iconFile) const;
     // The image scaled to at most 64 pixels, written whole under a new name; none when
-    // the image cannot be read or written.
+    // the image cannot be read or written. It reads a file the user chose and waits for
+    // the disk: call it off the main thread.
     std::optional<QString> write(const QString &imagePath, const QUuid &ownerId, Owner owner) const;
     // The icon at `path` (a path filePath gave) fitted into `edge` pixels; none when it is
     // no regular file or no picture within the budget of an icon.
