@@ -12,12 +12,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <pty.h>
 #include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -85,12 +90,21 @@ ChildPlan makePlan(const PseudoTerminalStart &start)
     return plan;
 }
 
+winsize windowSize(int columns, int rows)
+{
+    winsize size = {};
+    size.ws_col = static_cast<unsigned short>(std::clamp(columns, 1, 0xffff));
+    size.ws_row = static_cast<unsigned short>(std::clamp(rows, 1, 0xffff));
+    return size;
+}
+
 // Starts the program on the terminal whose slave side is at `terminal`. posix_spawn
 // starts the child without copying the application's memory (a fork of a large
-// process takes tens of milliseconds, and a shell starts on the main thread each time a
-// tab's terminal moves to another folder). In the child: a new session, the terminal
-// opened as its controlling terminal and standard streams, every other descriptor
-// closed, the default signal dispositions and an empty signal mask.
+// process takes tens of milliseconds), but still waits until the child is executed,
+// which under load takes a second and more: it runs on a thread of its own. In the
+// child: a new session, the terminal opened as its controlling terminal and standard
+// streams, every other descriptor closed, the default signal dispositions and an empty
+// signal mask.
 int spawnChild(const ChildPlan &plan, const char *terminal, const char *folder, pid_t &pid)
 {
     posix_spawnattr_t attributes;
@@ -120,10 +134,34 @@ int spawnChild(const ChildPlan &plan, const char *terminal, const char *folder, 
     return error;
 }
 
+// Ends a child nobody will read: its terminal is hung up and it is killed and reaped.
+void endChild(const StartedChild &child)
+{
+    if (child.pid > 0) {
+        ::kill(-static_cast<pid_t>(child.pid), SIGKILL);
+        ::kill(static_cast<pid_t>(child.pid), SIGKILL);
+        int status = 0;
+        while (waitpid(static_cast<pid_t>(child.pid), &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (child.master >= 0)
+        ::close(child.master);
+}
+
+// One start under way, shared by the terminal and the thread that starts the child.
+// Whichever of the two comes second ends the child when the terminal went first.
+struct Launch
+{
+    std::mutex mutex;
+    std::optional<StartedChild> child;
+    bool abandoned = false;
+};
+
 class LinuxPseudoTerminal final : public PseudoTerminal
 {
 public:
-    explicit LinuxPseudoTerminal(QObject *parent) : PseudoTerminal(parent)
+    LinuxPseudoTerminal(QObject *parent, ChildStarter starter)
+        : PseudoTerminal(parent), m_starter(std::move(starter))
     {
         m_reapTimer.setInterval(reapInterval);
         connect(&m_reapTimer, &QTimer::timeout, this, [this] { reap(); });
@@ -133,6 +171,15 @@ public:
 
     ~LinuxPseudoTerminal() override
     {
+        if (m_launch) {
+            std::lock_guard lock(m_launch->mutex);
+            // A child that came and was never taken is ended here; one still to come
+            // is ended by the thread that starts it.
+            if (m_launch->child)
+                endChild(*m_launch->child);
+            else
+                m_launch->abandoned = true;
+        }
         if (m_pid > 0 && !m_reaped) {
             // Nothing can wait here: the child is ended for sure and reaped at once.
             signalGroups(SIGHUP);
@@ -147,52 +194,37 @@ public:
 
     int start(const PseudoTerminalStart &start) override
     {
-        if (m_pid > 0)
+        if (m_pid > 0 || m_launch || m_reaped)
             return EBUSY;
-        const ChildPlan plan = makePlan(start);
-        winsize size = windowSize(start.columns, start.rows);
-        int master = -1;
-        int slave = -1;
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-            return errno;
-        fcntl(master, F_SETFD, FD_CLOEXEC);
-        char terminal[64] = {};
-        pid_t pid = 0;
-        int error = ptsname_r(master, terminal, sizeof terminal);
-        if (error == 0) {
-            error = spawnChild(plan, terminal, plan.workingDirectory.c_str(), pid);
-            // A folder that cannot be entered leaves the shell at the root.
-            if (error != 0 && !plan.workingDirectory.empty())
-                error = spawnChild(plan, terminal, "/", pid);
+        m_columns = start.columns;
+        m_rows = start.rows;
+        auto launch = std::make_shared<Launch>();
+        m_launch = launch;
+        const auto run = [this, launch, starter = m_starter, start] {
+            StartedChild child = starter(start);
+            std::lock_guard lock(launch->mutex);
+            if (launch->abandoned) {
+                endChild(child);
+                return;
+            }
+            launch->child = child;
+            // Under the lock the terminal is still there; a call it never receives goes
+            // with it, and its destructor then ends the child.
+            QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::takeChild, Qt::QueuedConnection);
+        };
+        try {
+            std::thread(run).detach();
+        } catch (const std::system_error &) {
+            run();
         }
-        ::close(slave);
-        if (error != 0) {
-            ::close(master);
-            // As a shell reports it: a program that cannot be run ends at once, with 127
-            // when it is missing and 126 when it cannot be executed.
-            PseudoTerminalExit exit;
-            exit.exitCode = error == ENOENT ? 127 : 126;
-            m_reaped = true;
-            QTimer::singleShot(0, this, [this, exit] { Q_EMIT exited(exit); });
-            return 0;
-        }
-        m_pid = pid;
-        m_master = master;
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        m_reader = std::make_unique<PtyOutputReader>(master, [this] {
-            QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::deliverOutput,
-                                      Qt::QueuedConnection);
-        });
-        m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
-        m_writeNotifier->setEnabled(false);
-        connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushPending(); });
-        m_reapTimer.start();
         return 0;
     }
 
+    bool isStarting() const override { return m_launch != nullptr; }
+
     void write(QByteArrayView bytes) override
     {
-        if (m_master < 0 || m_closing || bytes.isEmpty())
+        if ((m_master < 0 && !m_launch) || m_closing || bytes.isEmpty())
             return;
         m_pending.append(bytes);
         flushPending();
@@ -202,6 +234,8 @@ public:
 
     void resize(int columns, int rows) override
     {
+        m_columns = columns;
+        m_rows = rows;
         if (m_master < 0)
             return;
         const winsize size = windowSize(columns, rows);
@@ -213,6 +247,10 @@ public:
 
     bool isRunning() const override
     {
+        // A start under way runs unless it was closed meanwhile: what is left of it then
+        // is ended with the terminal, with nothing to wait for.
+        if (m_launch)
+            return !m_closing;
         if (m_pid <= 0 || m_reaped)
             return false;
         // Looks without reaping, so that a query never changes state or emits.
@@ -234,6 +272,13 @@ public:
 
     void close(std::chrono::milliseconds grace) override
     {
+        if (m_launch && !m_closing) {
+            // Hung up as soon as it runs.
+            m_closing = true;
+            m_pending.clear();
+            m_closeGrace = grace;
+            return;
+        }
         if (m_pid <= 0 || m_reaped || m_closing)
             return;
         m_closing = true;
@@ -249,12 +294,44 @@ public:
     }
 
 private:
-    static winsize windowSize(int columns, int rows)
+    // The child the starting thread handed over, on this thread.
+    void takeChild()
     {
-        winsize size = {};
-        size.ws_col = static_cast<unsigned short>(std::clamp(columns, 1, 0xffff));
-        size.ws_row = static_cast<unsigned short>(std::clamp(rows, 1, 0xffff));
-        return size;
+        if (!m_launch)
+            return;
+        StartedChild child;
+        {
+            std::lock_guard lock(m_launch->mutex);
+            child = m_launch->child.value_or(StartedChild{0, -1, EIO});
+        }
+        m_launch.reset();
+        if (child.error != 0) {
+            // As a shell reports it: a program that cannot be run ends at once, with 127
+            // when it is missing and 126 when it cannot be executed.
+            PseudoTerminalExit exit;
+            exit.exitCode = child.error == ENOENT ? 127 : 126;
+            m_reaped = true;
+            Q_EMIT exited(exit);
+            return;
+        }
+        m_pid = child.pid;
+        m_master = child.master;
+        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        resize(m_columns, m_rows);
+        m_reader = std::make_unique<PtyOutputReader>(m_master, [this] {
+            QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::deliverOutput,
+                                      Qt::QueuedConnection);
+        });
+        m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+        m_writeNotifier->setEnabled(false);
+        connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushPending(); });
+        m_reapTimer.start();
+        if (m_closing) {
+            m_closing = false;
+            close(m_closeGrace);
+            return;
+        }
+        flushPending();
     }
 
     // One piece of what the reader read, on this thread.
@@ -375,6 +452,11 @@ private:
         m_master = -1;
     }
 
+    ChildStarter m_starter;
+    std::shared_ptr<Launch> m_launch;
+    int m_columns = 80;
+    int m_rows = 24;
+    std::chrono::milliseconds m_closeGrace{0};
     qint64 m_pid = 0;
     int m_master = -1;
     pid_t m_lastForegroundGroup = -1;
@@ -389,9 +471,35 @@ private:
 
 } // namespace
 
-std::unique_ptr<PseudoTerminal> makePseudoTerminal(QObject *parent)
+StartedChild startOnPseudoTerminal(const PseudoTerminalStart &start)
 {
-    return std::make_unique<LinuxPseudoTerminal>(parent);
+    const ChildPlan plan = makePlan(start);
+    winsize size = windowSize(start.columns, start.rows);
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        return {0, -1, errno};
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    char terminal[64] = {};
+    pid_t pid = 0;
+    int error = ptsname_r(master, terminal, sizeof terminal);
+    if (error == 0) {
+        error = spawnChild(plan, terminal, plan.workingDirectory.c_str(), pid);
+        // A folder that cannot be entered leaves the shell at the root.
+        if (error != 0 && !plan.workingDirectory.empty())
+            error = spawnChild(plan, terminal, "/", pid);
+    }
+    ::close(slave);
+    if (error != 0) {
+        ::close(master);
+        return {0, -1, error};
+    }
+    return {pid, master, 0};
+}
+
+std::unique_ptr<PseudoTerminal> makePseudoTerminal(QObject *parent, ChildStarter starter)
+{
+    return std::make_unique<LinuxPseudoTerminal>(parent, std::move(starter));
 }
 
 } // namespace Platform

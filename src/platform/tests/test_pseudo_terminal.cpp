@@ -5,23 +5,75 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
+// Starts children as the system does, but only once the test lets it: the system's
+// start of a child waits a second and more under load. Keeps which thread started the
+// child and which process it became.
+class HeldStarter
+{
+public:
+    Platform::ChildStarter starter()
+    {
+        return [this](const Platform::PseudoTerminalStart &start) {
+            m_thread = QThread::currentThread();
+            m_entered = true;
+            {
+                std::unique_lock lock(m_mutex);
+                m_opened.wait(lock, [this] { return m_open; });
+            }
+            const Platform::StartedChild child = Platform::startOnPseudoTerminal(start);
+            m_pid = child.pid;
+            return child;
+        };
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    bool entered() const { return m_entered; }
+    QThread *thread() const { return m_thread; }
+    qint64 pid() const { return m_pid; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+    std::atomic<bool> m_entered{false};
+    std::atomic<QThread *> m_thread{nullptr};
+    std::atomic<qint64> m_pid{0};
+};
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 // A /bin/sh on a real pseudo-terminal with everything it printed so far.
 struct ShellFixture
 {
-    std::unique_ptr<Platform::PseudoTerminal> terminal = Platform::makePseudoTerminal();
+    std::unique_ptr<Platform::PseudoTerminal> terminal;
     QByteArray output;
 
-    ShellFixture()
+    explicit ShellFixture(Platform::ChildStarter starter = Platform::startOnPseudoTerminal)
+        : terminal(Platform::makePseudoTerminal(nullptr, std::move(starter)))
     {
         QObject::connect(terminal.get(), &Platform::PseudoTerminal::bytesReceived,
                          [this](const QByteArray &bytes) { output += bytes; });
@@ -54,7 +106,10 @@ private Q_SLOTS:
     void exitIsReportedWithItsCode();
     void missingProgramEndsWith127();
     void closeKillsWhatIgnoresTheHangUp();
-    void theShellHoldsItsTerminalWhenStartReturns();
+    void theShellHoldsItsTerminalOnceItRuns();
+    void theChildStartsOffTheOwningThread();
+    void aTerminalClosedOrGoneWhileItsChildStartsEndsTheChild_data();
+    void aTerminalClosedOrGoneWhileItsChildStartsEndsTheChild();
     void longOutputArrivesWholeInPiecesBetweenEvents();
 };
 
@@ -89,7 +144,7 @@ void TestPseudoTerminal::shellRunsAsLoginShellWithTerminalEnvironment()
     ShellFixture shell;
     QCOMPARE(shell.start(folder.path()), 0);
     QVERIFY(shell.terminal->isRunning());
-    QVERIFY(shell.terminal->masterDescriptor() >= 0);
+    QTRY_VERIFY(shell.terminal->masterDescriptor() >= 0);
 
     // The arithmetic shows that the shell ran the line, not that the terminal echoed it.
     shell.type("echo \"r=$((40+2)) z=$0 t=$TERM c=$COLORTERM d=$(pwd)\"\n");
@@ -187,14 +242,15 @@ void TestPseudoTerminal::closeKillsWhatIgnoresTheHangUp()
     QCOMPARE(exited.at(0).at(0).value<Platform::PseudoTerminalExit>().signalNumber, SIGKILL);
 }
 
-// The child leads its own session with the terminal as its controlling terminal before
-// start() returns: a tab's terminal that moves never sees a shell without its terminal,
-// which would count as one running a program.
-void TestPseudoTerminal::theShellHoldsItsTerminalWhenStartReturns()
+// The child leads its own session with the terminal as its controlling terminal as soon
+// as the terminal knows it: a tab's terminal that moves never sees a shell without its
+// terminal, which would count as one running a program.
+void TestPseudoTerminal::theShellHoldsItsTerminalOnceItRuns()
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         ShellFixture shell;
         QCOMPARE(shell.start(), 0);
+        QTRY_VERIFY(!shell.terminal->isStarting());
         QCOMPARE(shell.terminal->foregroundProcessGroup(), shell.terminal->childProcessId());
         QCOMPARE(qint64(getsid(pid_t(shell.terminal->childProcessId()))),
                  shell.terminal->childProcessId());
@@ -238,6 +294,62 @@ void TestPseudoTerminal::longOutputArrivesWholeInPiecesBetweenEvents()
     QVERIFY(output.endsWith("end\r\n"));
     QVERIFY2(largest <= 32 * 1024, QByteArray::number(largest).constData());
     QCOMPARE(piecesAfterNoTurn, 0);
+}
+
+// Starting a child waits for the system; the thread that owns the terminal goes on
+// meanwhile, and what it wrote and the size it set reach the child once it runs.
+void TestPseudoTerminal::theChildStartsOffTheOwningThread()
+{
+    HeldStarter held;
+    ShellFixture shell(held.starter());
+    QCOMPARE(shell.start(), 0);
+    QTRY_VERIFY(held.entered());
+    QVERIFY(held.thread() != QThread::currentThread());
+    QVERIFY(shell.terminal->isStarting());
+    QVERIFY(shell.terminal->isRunning());
+    QVERIFY(!shell.terminal->isShellInForeground());
+    QCOMPARE(shell.terminal->childProcessId(), 0);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    shell.terminal->resize(123, 37);
+    shell.type("echo \"r=$((40+2)) size=$(stty size)\"\n");
+
+    held.letGo();
+    QTRY_VERIFY2(shell.output.contains("r=42 size=37 123"), shell.output.constData());
+    QVERIFY(!shell.terminal->isStarting());
+    QCOMPARE(shell.terminal->childProcessId(), held.pid());
+}
+
+void TestPseudoTerminal::aTerminalClosedOrGoneWhileItsChildStartsEndsTheChild_data()
+{
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("a tab closed") << false;
+    QTest::newRow("a session deleted") << true;
+}
+
+// Nothing waits for the start to end; a shell that comes after its terminal was closed
+// or deleted is ended and reaped all the same, never left running unseen.
+void TestPseudoTerminal::aTerminalClosedOrGoneWhileItsChildStartsEndsTheChild()
+{
+    QFETCH(bool, gone);
+    HeldStarter held;
+    ShellFixture shell(held.starter());
+    QSignalSpy exited(shell.terminal.get(), &Platform::PseudoTerminal::exited);
+    QCOMPARE(shell.start(), 0);
+    QTRY_VERIFY(held.entered());
+    if (gone)
+        shell.terminal.reset();
+    else
+        shell.terminal->close(2s);
+    // A closed start is nothing to wait for at quitting.
+    QVERIFY(gone || !shell.terminal->isRunning());
+
+    held.letGo();
+    QTRY_VERIFY(held.pid() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(held.pid()), 15000);
+    if (!gone)
+        QCOMPARE(exited.count(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestPseudoTerminal)

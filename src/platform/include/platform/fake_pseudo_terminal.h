@@ -33,6 +33,9 @@ public:
     void setForegroundProcessGroup(std::optional<qint64> group) { m_foreground = group; }
     void finish(PseudoTerminalExit exit);
     void setStartError(int error) { m_startError = error; }
+    // The system is still starting the child: it has no process yet.
+    void setStarting(bool starting) { m_starting = starting; }
+    bool isStarting() const override { return m_starting; }
 
     const QByteArray &written() const { return m_written; }
     void clearWritten() { m_written.clear(); }
@@ -50,6 +53,7 @@ private:
     std::optional<std::chrono::milliseconds> m_closeGrace;
     int m_startError = 0;
     bool m_running = false;
+    bool m_starting = false;
 };
 
 } // namespace Platform

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,8 +47,13 @@ public:
     using QObject::QObject;
 
     // Starts the child. Returns 0 or the errno value of what failed (a program that
-    // cannot be executed ends the child at once with exit code 127 instead).
+    // cannot be executed ends the child with exit code 127 instead). The child may be
+    // started on another thread after this returns (isStarting() meanwhile): what is
+    // written and the size set until then reach it once it runs.
     [[nodiscard]] virtual int start(const PseudoTerminalStart &start) = 0;
+    // True from start() until the child runs or its start failed: no process id and no
+    // descriptor yet, and no job can run in it.
+    virtual bool isStarting() const { return false; }
 
     // Queues bytes for the child; they are written as fast as it reads them.
     virtual void write(QByteArrayView bytes) = 0;
@@ -85,7 +91,24 @@ QString accountShell();
 // "-" followed by the program's base name: the argument zero of a login shell.
 QString loginArgumentZero(const QString &program);
 
-std::unique_ptr<PseudoTerminal> makePseudoTerminal(QObject *parent = nullptr);
+// A child started on a new pseudo-terminal: its process and the controlling side's
+// descriptor, or the errno value of what failed.
+struct StartedChild
+{
+    qint64 pid = 0;
+    int master = -1;
+    int error = 0;
+};
+// Opens a pseudo-terminal and starts the child on it, in the folder or, when that
+// cannot be entered, at the root. It waits for the system to create the child, which
+// takes long under load: never call it on the main thread.
+StartedChild startOnPseudoTerminal(const PseudoTerminalStart &start);
+using ChildStarter = std::function<StartedChild(const PseudoTerminalStart &start)>;
+
+// The terminal of a real child, which `starter` starts on a thread of its own so that
+// the thread that owns the terminal never waits for it.
+std::unique_ptr<PseudoTerminal> makePseudoTerminal(QObject *parent = nullptr,
+                                                   ChildStarter starter = startOnPseudoTerminal);
 
 } // namespace Platform
 
