@@ -35,7 +35,7 @@ QList<TerminalSessionInfo> ActivityPoller::survey(const SessionRegistry &session
         TerminalSessionInfo info;
         info.path = key;
         info.isLLM = jobs.contains(key) && llmGroups.contains(jobs.value(key));
-        info.busy = !session->isShellInForeground();
+        info.busy = session->isBusy();
         const auto unread = bells.unreadBells().constFind(key);
         const std::optional<TerminalNotifyKind> unreadKind =
             unread == bells.unreadBells().constEnd() ? std::nullopt : std::optional(*unread);

@@ -23,11 +23,11 @@ bool isToolCommandLine(const QStringList &arguments, const QSet<QString> &userNa
     return name && isLLMToolName(*name, userNames);
 }
 
-QHash<qint64, QList<qint64>> membersByGroup(const Platform::ProcessTable &table,
+QHash<qint64, QList<qint64>> membersByGroup(const QList<Platform::ProcessRecord> &records,
                                             const QSet<qint64> &groups)
 {
     QHash<qint64, QList<qint64>> members;
-    for (const Platform::ProcessRecord &record : table.processes()) {
+    for (const Platform::ProcessRecord &record : records) {
         if (groups.contains(record.processGroup))
             members[record.processGroup].append(record.pid);
     }
@@ -57,6 +57,34 @@ std::optional<QStringList> commandOfGroup(const Platform::ProcessTable &table,
             fallback = arguments;
     }
     return fallback;
+}
+
+QSet<qint64> llmGroupsAmong(const QList<Platform::ProcessRecord> &records,
+                            const QSet<qint64> &groups, const QSet<QString> &userNames)
+{
+    QSet<qint64> found;
+    for (const Platform::ProcessRecord &record : records) {
+        if (!groups.contains(record.processGroup) || found.contains(record.processGroup))
+            continue;
+        if (isLLMCommandName(record.command, userNames))
+            found.insert(record.processGroup);
+        if (found.size() == groups.size())
+            break;
+    }
+    return found;
+}
+
+QHash<qint64, QStringList> commandsAmong(const Platform::ProcessTable &table,
+                                         const QList<Platform::ProcessRecord> &records,
+                                         const QSet<qint64> &groups, const QSet<QString> &userNames)
+{
+    QHash<qint64, QStringList> commands;
+    const QHash<qint64, QList<qint64>> members = membersByGroup(records, groups);
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (std::optional<QStringList> command = commandOfGroup(table, *it, userNames))
+            commands.insert(it.key(), *command);
+    }
+    return commands;
 }
 
 } // namespace
@@ -120,41 +148,24 @@ bool isLLMCommandName(const QString &shortName, const QSet<QString> &userNames)
            std::any_of(userNames.cbegin(), userNames.cend(), matchesCut);
 }
 
-QSet<qint64> llmProcessGroups(const Platform::ProcessTable &table, const QSet<qint64> &groups,
-                              const QSet<QString> &userNames)
+ProcessAnswers answerProcessQuestion(const Platform::ProcessTable &table,
+                                     const ProcessQuestion &question)
 {
-    QSet<qint64> found;
-    if (groups.isEmpty())
-        return found;
-    for (const Platform::ProcessRecord &record : table.processes()) {
-        if (!groups.contains(record.processGroup) || found.contains(record.processGroup))
-            continue;
-        if (isLLMCommandName(record.command, userNames))
-            found.insert(record.processGroup);
-        if (found.size() == groups.size())
-            break;
+    ProcessAnswers answers;
+    if (!question.groups.isEmpty()) {
+        const QList<Platform::ProcessRecord> records = table.processes();
+        answers.llmGroups = llmGroupsAmong(records, question.groups, question.toolNames);
+        answers.commands = commandsAmong(table, records, question.groups, question.toolNames);
+        for (const Platform::ProcessRecord &record : records) {
+            if (record.pid == record.processGroup && question.groups.contains(record.pid))
+                answers.leaderNames.insert(record.pid, record.command);
+        }
     }
-    return found;
-}
-
-QHash<qint64, QStringList> foregroundCommands(const Platform::ProcessTable &table,
-                                              const QSet<qint64> &groups,
-                                              const QSet<QString> &userNames)
-{
-    QHash<qint64, QStringList> commands;
-    if (groups.isEmpty())
-        return commands;
-    const QHash<qint64, QList<qint64>> members = membersByGroup(table, groups);
-    for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        if (std::optional<QStringList> command = commandOfGroup(table, *it, userNames))
-            commands.insert(it.key(), *command);
+    for (const qint64 shell : question.shells) {
+        if (shell > 0 && table.hasOtherSessionProcesses(shell))
+            answers.busyShells.insert(shell);
     }
-    return commands;
-}
-
-bool hasOtherSessionProcesses(const Platform::ProcessTable &table, qint64 shellProcessId)
-{
-    return table.hasOtherSessionProcesses(shellProcessId);
+    return answers;
 }
 
 } // namespace Terminal

@@ -2,7 +2,6 @@
 
 #include "core/localized_text.h"
 #include "platform/pseudo_terminal.h"
-#include "terminal/process_inspection.h"
 #include "terminal/session_registry.h"
 #include "terminal/shell_session.h"
 
@@ -32,7 +31,7 @@ bool hasText(const QStringList &lines)
 
 ResumeRecorder::ResumeRecorder(Services services) : m_services(std::move(services))
 {
-    Q_ASSERT(m_services.sessions && m_services.processes && m_services.context);
+    Q_ASSERT(m_services.sessions && m_services.context);
 }
 
 std::optional<ResumeWorkEntry> ResumeRecorder::capture(const QString &key, qint64 group,
@@ -54,7 +53,8 @@ std::optional<ResumeWorkEntry> ResumeRecorder::capture(const QString &key, qint6
 }
 
 void ResumeRecorder::update(const QHash<QString, qint64> &jobs, bool final,
-                            const QSet<QString> &toolNames)
+                            const QSet<QString> &toolNames,
+                            const QHash<qint64, QStringList> &commands)
 {
     const QDateTime now = m_services.wallClock();
     QHash<QString, ResumeWorkEntry> kept;
@@ -69,18 +69,13 @@ void ResumeRecorder::update(const QHash<QString, qint64> &jobs, bool final,
         else
             marked.insert(job.key(), job.value());
     }
-    if (!marked.isEmpty()) {
-        const QList<qint64> groupList = marked.values();
-        const QHash<qint64, QStringList> commands = foregroundCommands(
-            *m_services.processes, QSet<qint64>(groupList.cbegin(), groupList.cend()), toolNames);
-        for (auto job = marked.cbegin(); job != marked.cend(); ++job) {
-            const auto command = commands.constFind(job.value());
-            if (command == commands.cend())
-                continue;
-            if (std::optional<ResumeWorkEntry> entry =
-                    capture(job.key(), job.value(), *command, now, toolNames))
-                kept.insert(job.key(), *entry);
-        }
+    for (auto job = marked.cbegin(); job != marked.cend(); ++job) {
+        const auto command = commands.constFind(job.value());
+        if (command == commands.cend())
+            continue;
+        if (std::optional<ResumeWorkEntry> entry =
+                capture(job.key(), job.value(), *command, now, toolNames))
+            kept.insert(job.key(), *entry);
     }
     m_entries = kept;
 }

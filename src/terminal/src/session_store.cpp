@@ -7,11 +7,19 @@
 #include "terminal/shell_session.h"
 #include "terminal/terminal_notifier.h"
 
+#include "core/background_pool.h"
+#include "core/localized_text.h"
 #include "core/user_defaults.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace Terminal {
 namespace {
@@ -20,6 +28,13 @@ using namespace std::chrono_literals;
 
 // A new shell waits this long for the view that shows it to give it its size.
 constexpr auto shellSizeWait = 1s;
+// How long quitting waits for the process table about a job no poll has seen: a reading
+// takes milliseconds; one that takes longer waits on a process that does not answer.
+constexpr auto quitReadingWait = 300ms;
+
+// A store that goes waits this long for its readings still running, since the table
+// they read may go with it; a reading takes milliseconds.
+constexpr auto readingsEndWait = 300ms;
 
 QString notificationTitle(const QString &key)
 {
@@ -28,6 +43,42 @@ QString notificationTitle(const QString &key)
 }
 
 } // namespace
+
+// The store's readings of the process table on workers. A reading that has not begun when
+// the store goes reads nothing; the store waits a moment for those under way.
+struct TerminalSessionStore::Readings
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+    bool storeGone = false;
+
+    // Runs `read` unless the store went first.
+    void run(const std::function<void()> &read)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (storeGone) {
+                --running;
+                ended.notify_all();
+                return;
+            }
+        }
+        read();
+        std::lock_guard lock(mutex);
+        --running;
+        ended.notify_all();
+    }
+};
+
+std::function<void()> TerminalSessionStore::reading(std::function<void()> read) const
+{
+    {
+        std::lock_guard lock(m_readings->mutex);
+        ++m_readings->running;
+    }
+    return [readings = m_readings, read = std::move(read)] { readings->run(read); };
+}
 
 TerminalSessionStore::TerminalSessionStore(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services)),
@@ -40,13 +91,20 @@ TerminalSessionStore::TerminalSessionStore(Services services, QObject *parent)
           poll();
           checkIdleNotifications();
       }),
-      m_resume({&m_registry, m_services.processes, m_services.clock, m_services.wallClock, this})
+      m_resume({&m_registry, m_services.clock, m_services.wallClock, this}),
+      m_readings(std::make_shared<Readings>())
 {
-    Q_ASSERT(m_services.makeSession && m_services.processes);
+    Q_ASSERT(m_services.makeSession && m_services.processes && m_services.runInBackground);
 }
 
 TerminalSessionStore::~TerminalSessionStore()
 {
+    {
+        std::unique_lock lock(m_readings->mutex);
+        m_readings->storeGone = true;
+        m_readings->ended.wait_for(lock, readingsEndWait,
+                                   [this] { return m_readings->running == 0; });
+    }
     // A closed window's shells are hung up and get their grace period while the
     // application goes on.
     m_registry.releaseAll();
@@ -123,13 +181,8 @@ ShellSession &TerminalSessionStore::activate(const QUuid &tab, const QString &fo
     const QString key = sessionKey(folder);
     const std::optional<QString> previous = m_registry.show(tab, key);
     markSeen(key);
-    if (previous && *previous != key && !m_registry.isShownInTab(*previous)) {
-        const ShellSession *old = existingSession(*previous);
-        if (old && canCloseAutomatically(*previous, *old)) {
-            close(*previous);
-            poll();
-        }
-    }
+    if (previous && *previous != key)
+        closeWhenIdle({*previous});
     return session(folder);
 }
 
@@ -145,14 +198,60 @@ void TerminalSessionStore::closeSession(const QString &key)
 void TerminalSessionStore::closeTabs(const QSet<QUuid> &keeping)
 {
     m_registry.keepTabs(keeping);
-    QStringList closable;
+    QStringList unshown;
     for (const auto &[key, session] : m_registry.sessions()) {
-        if (!m_registry.isShownInTab(key) && canCloseAutomatically(key, *session))
-            closable.append(key);
+        if (!m_registry.isShownInTab(key))
+            unshown.append(key);
     }
-    for (const QString &key : closable)
-        close(key);
+    closeWhenIdle(unshown);
     poll();
+}
+
+void TerminalSessionStore::closeWhenIdle(const QStringList &keys)
+{
+    bool closedAny = false;
+    // The shells asked about, by session key.
+    QHash<QString, qint64> asked;
+    for (const QString &key : keys) {
+        const ShellSession *session = existingSession(key);
+        if (!session || m_registry.isShownInTab(key) || !mayCloseAutomatically(key, *session))
+            continue;
+        // Nothing can run in a shell that has not started.
+        if (session->isStarting()) {
+            close(key);
+            closedAny = true;
+            continue;
+        }
+        asked.insert(key, session->terminal().childProcessId());
+    }
+    if (closedAny)
+        poll();
+    if (asked.isEmpty())
+        return;
+    const QList<qint64> shellList = asked.values();
+    const ProcessQuestion question{{}, QSet<qint64>(shellList.cbegin(), shellList.cend()), {}};
+    auto answers = std::make_shared<ProcessAnswers>();
+    m_services.runInBackground(this, reading([table = m_services.processes, question, answers] {
+                                   *answers = answerProcessQuestion(*table, question);
+                               }),
+                               [this, asked, answers] {
+                                   // What changed meanwhile counts: a session shown again, a job
+                                   // started, another shell under the same key.
+                                   bool closed = false;
+                                   for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+                                       const ShellSession *session = existingSession(it.key());
+                                       if (!session ||
+                                           session->terminal().childProcessId() != it.value() ||
+                                           m_registry.isShownInTab(it.key()) ||
+                                           !mayCloseAutomatically(it.key(), *session) ||
+                                           answers->busyShells.contains(it.value()))
+                                           continue;
+                                       close(it.key());
+                                       closed = true;
+                                   }
+                                   if (closed)
+                                       poll();
+                               });
 }
 
 void TerminalSessionStore::close(const QString &key)
@@ -181,19 +280,18 @@ void TerminalSessionStore::clearVisiblePath()
     m_registry.clearVisiblePath();
 }
 
-bool TerminalSessionStore::canCloseAutomatically(const QString &key,
+// Jobs in the background would end with the shell as well: a reading of the process
+// table decides about them. A shell still waiting to be given resumed work is kept.
+bool TerminalSessionStore::mayCloseAutomatically(const QString &key,
                                                  const ShellSession &session) const
 {
-    // Jobs in the background would end with the shell: keep them as for a busy one. A
-    // shell still waiting to be given resumed work is kept too.
-    return !m_resume.isAwaiting(key) && session.isShellInForeground() &&
-           !hasOtherSessionProcesses(*m_services.processes, session.terminal().childProcessId());
+    return !m_resume.isAwaiting(key) && (session.isStarting() || session.isShellInForeground());
 }
 
 bool TerminalSessionStore::isBusy(const QString &folder) const
 {
     const ShellSession *found = existingSession(sessionKey(folder));
-    return found && !found->isShellInForeground();
+    return found && found->isBusy();
 }
 
 QList<RunningProgram> TerminalSessionStore::runningPrograms() const
@@ -203,23 +301,25 @@ QList<RunningProgram> TerminalSessionStore::runningPrograms() const
         return {};
     const QSet<QString> toolNames = userToolNames();
     const QList<qint64> groupList = jobs.values();
-    const QHash<qint64, QStringList> commands = foregroundCommands(
-        *m_services.processes, QSet<qint64>(groupList.cbegin(), groupList.cend()), toolNames);
-    std::optional<QList<Platform::ProcessRecord>> table;
+    const std::optional<ProcessAnswers> answers =
+        answersAbout(QSet<qint64>(groupList.cbegin(), groupList.cend()));
     QList<RunningProgram> programs;
     for (auto job = jobs.cbegin(); job != jobs.cend(); ++job) {
-        QString name = ResumeWork::programName(ResumeWork::commandLine(commands.value(job.value())),
-                                               toolNames);
+        if (!answers) {
+            // The table did not answer in time: the job is named as a program, since it
+            // still ends with the quit.
+            programs.append({job.key(), Core::localizedText(QStringLiteral("プログラム"),
+                                                            QStringLiteral("a program"))});
+            continue;
+        }
+        QString name = ResumeWork::programName(
+            ResumeWork::commandLine(answers->commands.value(job.value())), toolNames);
         if (name.isEmpty()) {
-            if (!table)
-                table = m_services.processes->processes();
-            const auto leader = std::find_if(
-                table->cbegin(), table->cend(),
-                [group = job.value()](const Platform::ProcessRecord &r) { return r.pid == group; });
             // A job whose leader is gone has ended meanwhile.
-            if (leader == table->cend())
+            const auto leader = answers->leaderNames.constFind(job.value());
+            if (leader == answers->leaderNames.cend())
                 continue;
-            name = leader->command;
+            name = *leader;
         }
         programs.append({job.key(), name});
     }
@@ -275,16 +375,67 @@ QSet<QString> TerminalSessionStore::userToolNames() const
 
 void TerminalSessionStore::poll()
 {
-    const auto now = m_services.clock();
     const QHash<QString, qint64> jobs = m_registry.foregroundJobs();
+    publishPoll(jobs);
+    askAboutJobs(jobs);
+}
+
+void TerminalSessionStore::askAboutJobs(const QHash<QString, qint64> &jobs)
+{
+    // Without a job nothing needs reading: the table is left alone.
+    if (jobs.isEmpty()) {
+        m_known = {};
+        return;
+    }
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    m_asking = true;
     const QList<qint64> groupList = jobs.values();
-    const QSet<qint64> groups(groupList.cbegin(), groupList.cend());
+    const ProcessQuestion question{
+        QSet<qint64>(groupList.cbegin(), groupList.cend()), {}, userToolNames()};
+    auto answers = std::make_shared<ProcessAnswers>();
+    m_services.runInBackground(this, reading([table = m_services.processes, question, answers] {
+                                   *answers = answerProcessQuestion(*table, question);
+                               }),
+                               [this, answers] {
+                                   m_asking = false;
+                                   m_known = std::move(*answers);
+                                   const QHash<QString, qint64> now = m_registry.foregroundJobs();
+                                   publishPoll(now);
+                                   if (std::exchange(m_askAgain, false))
+                                       askAboutJobs(now);
+                               });
+}
+
+std::optional<ProcessAnswers> TerminalSessionStore::answersAbout(const QSet<qint64> &groups) const
+{
+    const bool known = std::all_of(groups.cbegin(), groups.cend(), [this](qint64 group) {
+        return m_known.commands.contains(group) || m_known.leaderNames.contains(group);
+    });
+    if (known)
+        return m_known;
+    // A job the last reading did not see: read about now, on a worker, waited for a
+    // little only, since the main thread must not hang on a process that does not answer.
+    auto answer = std::make_shared<std::promise<ProcessAnswers>>();
+    std::future<ProcessAnswers> answered = answer->get_future();
+    Core::backgroundPool().start(reading(
+        [table = m_services.processes, question = ProcessQuestion{groups, {}, userToolNames()},
+         answer] { answer->set_value(answerProcessQuestion(*table, question)); }));
+    if (answered.wait_for(quitReadingWait) != std::future_status::ready)
+        return std::nullopt;
+    return answered.get();
+}
+
+void TerminalSessionStore::publishPoll(const QHash<QString, qint64> &jobs)
+{
+    const auto now = m_services.clock();
     const QSet<QString> toolNames = userToolNames();
-    const QSet<qint64> llmGroups = llmProcessGroups(*m_services.processes, groups, toolNames);
-    m_resume.update(jobs, false, toolNames);
+    m_resume.update(jobs, false, toolNames, m_known.commands);
 
     const QList<TerminalSessionInfo> infos =
-        ActivityPoller::survey(m_registry, m_bells, jobs, llmGroups, now);
+        ActivityPoller::survey(m_registry, m_bells, jobs, m_known.llmGroups, now);
     QSet<QString> busy;
     for (const TerminalSessionInfo &info : infos) {
         if (info.busy)
@@ -306,7 +457,12 @@ void TerminalSessionStore::publish(const QList<TerminalSessionInfo> &infos)
 
 void TerminalSessionStore::captureFinalResumeWork()
 {
-    m_resume.update(m_registry.foregroundJobs(), true, userToolNames());
+    const QHash<QString, qint64> jobs = m_registry.foregroundJobs();
+    const QList<qint64> groupList = jobs.values();
+    const std::optional<ProcessAnswers> answers =
+        jobs.isEmpty() ? ProcessAnswers()
+                       : answersAbout(QSet<qint64>(groupList.cbegin(), groupList.cend()));
+    m_resume.update(jobs, true, userToolNames(), answers.value_or(m_known).commands);
 }
 
 void TerminalSessionStore::whenShellReady(const QString &folder,

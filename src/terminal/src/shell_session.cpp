@@ -99,6 +99,11 @@ bool ShellSession::isShellInForeground() const
     return m_terminal->isShellInForeground();
 }
 
+bool ShellSession::isStarting() const
+{
+    return m_pendingStart != nullptr || m_terminal->isStarting();
+}
+
 bool ShellSession::typeDroppedPaths(const QStringList &paths)
 {
     // Typed as any text typed for the user: the same refusal of control characters,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fake_shells.h"
 #include "platform/fake_process_table.h"
 #include "platform/fake_pseudo_terminal.h"
 #include "terminal/session_store.h"
@@ -40,6 +41,7 @@ struct FakeShellStore
         [this] { return clock.now(); },
         [] { return true; },
         [this] { return wallNow; },
+        &Terminal::Testing::runAtOnce,
     }};
 
     // Puts a job of the process group running these arguments in the folder's foreground.

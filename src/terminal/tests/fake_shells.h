@@ -10,7 +10,17 @@
 
 #include <QHash>
 
+#include <functional>
+
 namespace Terminal::Testing {
+
+// Runs the work and its result at once, on the calling thread: a store's logic tested
+// step by step, where the threads the application uses are not the question.
+inline void runAtOnce(QObject *, std::function<void()> work, std::function<void()> done)
+{
+    work();
+    done();
+}
 
 struct FakeShells
 {

@@ -100,15 +100,17 @@ void TestProcessInspection::findsToolGroups()
     table.add({200, 200, 20, u"make"_s});
     table.add({201, 200, 20, u"cc"_s});
     table.add({300, 300, 30, u"aider"_s});
-    QCOMPARE(llmProcessGroups(table, {100, 200}, {}), QSet<qint64>{100});
-    QCOMPARE(llmProcessGroups(table, {200}, {u"cc"_s}), QSet<qint64>{200});
+    QCOMPARE(answerProcessQuestion(table, {{100, 200}, {}, {}}).llmGroups, QSet<qint64>{100});
+    QCOMPARE(answerProcessQuestion(table, {{200}, {}, {u"cc"_s}}).llmGroups, QSet<qint64>{200});
 }
 
 void TestProcessInspection::readsNoTableWithoutGroups()
 {
     Platform::FakeProcessTable table;
-    QVERIFY(llmProcessGroups(table, {}, {}).isEmpty());
-    QVERIFY(foregroundCommands(table, {}, {}).isEmpty());
+    table.add({10, 10, 10, u"claude"_s});
+    const ProcessAnswers answers = answerProcessQuestion(table, {{}, {}, {}});
+    QVERIFY(answers.llmGroups.isEmpty());
+    QVERIFY(answers.commands.isEmpty());
     QCOMPARE(table.reads(), 0);
 }
 
@@ -132,7 +134,13 @@ void TestProcessInspection::picksTheCommandOfEachGroup()
         {70, {u"less"_s, u"file name"_s}},
         {80, {u"cc"_s, u"-c"_s}},
     };
-    QCOMPARE(foregroundCommands(table, {50, 70, 80, 90, 99}, {}), expected);
+    const ProcessAnswers answers = answerProcessQuestion(table, {{50, 70, 80, 90, 99}, {}, {}});
+    QCOMPARE(answers.commands, expected);
+    // The leaders' own names, for a group whose arguments cannot be read; 99 has none.
+    QCOMPARE(answers.leaderNames,
+             (QHash<qint64, QString>{
+                 {50, u"sh"_s}, {70, u"less"_s}, {80, u"make"_s}, {90, u"zombie"_s}}));
+    QCOMPARE(table.reads(), 1);
 }
 
 void TestProcessInspection::seesOtherProcessesOfTheShellsSession()
@@ -140,10 +148,9 @@ void TestProcessInspection::seesOtherProcessesOfTheShellsSession()
     Platform::FakeProcessTable table;
     table.add({10, 10, 10, u"sh"_s});
     table.add({30, 30, 30, u"sh"_s});
-    QVERIFY(!hasOtherSessionProcesses(table, 10));
+    QVERIFY(answerProcessQuestion(table, {{}, {10}, {}}).busyShells.isEmpty());
     table.add({11, 11, 10, u"sleep"_s});
-    QVERIFY(hasOtherSessionProcesses(table, 10));
-    QVERIFY(!hasOtherSessionProcesses(table, 30));
+    QCOMPARE(answerProcessQuestion(table, {{}, {10, 30}, {}}).busyShells, QSet<qint64>{10});
 }
 
 VEL_TEST_MAIN_CORE(TestProcessInspection)

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace Terminal;
 using namespace Qt::StringLiterals;
@@ -106,6 +107,8 @@ struct FakeSessionStore
         nullptr,
         [this] { return clock.now(); },
         [this] { return active; },
+        [] { return QDateTime::currentDateTimeUtc(); },
+        &Testing::runAtOnce,
     }};
 
     // Puts a job of the given process group (and name) in the folder's foreground.
@@ -133,6 +136,8 @@ private Q_SLOTS:
     void sortsPathsAsPeopleDo();
     void aBellBecomesOneNotificationAndAnUnreadCount();
     void unreadCountsAreKeptPerStore();
+    void theProcessTableIsReadOffTheMainThread();
+    void aShellStillStartingIsNoJobToKeep();
 };
 
 void TestSessionStore::keysNameOneSessionPerFolder()
@@ -159,7 +164,7 @@ void TestSessionStore::aTabMoveClosesAnIdleShellAndKeepsABusyOne()
     ShellSession &first = real.store.activate(real.tab, a);
     QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(first), storeShellTimeoutMs);
     ShellSession &second = real.store.activate(real.tab, b);
-    QCOMPARE(closed.size(), 1);
+    QTRY_COMPARE(closed.size(), 1);
     QCOMPARE(closed.first().first().toString(), TerminalSessionStore::sessionKey(a));
     QVERIFY(!real.store.existingSession(TerminalSessionStore::sessionKey(a)));
 
@@ -173,7 +178,7 @@ void TestSessionStore::aTabMoveClosesAnIdleShellAndKeepsABusyOne()
 
     // Closing every tab leaves the busy session listed.
     real.store.closeTabs({});
-    QCOMPARE(real.store.liveSessions().size(), 1);
+    QTRY_COMPARE(real.store.liveSessions().size(), 1);
     QCOMPARE(real.store.liveSessions().first().path, TerminalSessionStore::sessionKey(b));
     QVERIFY(real.store.liveSessions().first().busy);
 }
@@ -189,9 +194,11 @@ void TestSessionStore::backgroundJobsKeepASession()
     QTRY_VERIFY_WITH_TIMEOUT(shell.isShellInForeground(), storeShellTimeoutMs);
     QVERIFY(!real.store.isBusy(a));
 
-    real.store.activate(real.tab, b);
-    QVERIFY(real.store.existingSession(TerminalSessionStore::sessionKey(a)));
+    // The idle shell of b is closed by the same reading that keeps a.
+    ShellSession &other = real.store.activate(real.tab, b);
+    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(other), storeShellTimeoutMs);
     real.store.closeTabs({});
+    QTRY_VERIFY(!real.store.existingSession(TerminalSessionStore::sessionKey(b)));
     QVERIFY(real.store.existingSession(TerminalSessionStore::sessionKey(a)));
 }
 
@@ -375,6 +382,55 @@ void TestSessionStore::unreadCountsAreKeptPerStore()
     QCOMPARE(second.store.unreadCount(), 0);
     second.terminals.value(u"/w"_s)->pushOutput("\a");
     QCOMPARE(first.store.unreadCount() + second.store.unreadCount(), 2);
+}
+
+// /proc can keep a reader waiting on the process it reads; the window never is: the
+// poll publishes what it knows and again when the reading comes, and a tab moving away
+// closes the idle shell it left once a reading shows that nothing else runs there.
+void TestSessionStore::theProcessTableIsReadOffTheMainThread()
+{
+    Platform::FakeProcessTable processes;
+    Testing::FakeShells shells;
+    TerminalSessionStore store({shells.factory(), &processes});
+    QSignalSpy closed(&store, &TerminalSessionStore::sessionClosed);
+    const QUuid tab = QUuid::createUuid();
+    store.activate(tab, u"/p/tool"_s);
+    store.activate(QUuid::createUuid(), u"/p/idle"_s);
+    // Every fake shell has the same process id; the tool's session is told apart so that
+    // it keeps no other shell busy.
+    shells.terminals.value(u"/p/tool"_s)->setForegroundProcessGroup(500);
+    processes.add({500, 500, 501, u"claude"_s}, QStringList{u"claude"_s});
+    store.poll();
+    QTRY_COMPARE(store.runningLLMCount(), 1);
+    QCOMPARE(store.runningPrograms(), (QList<RunningProgram>{{u"/p/tool"_s, u"claude"_s}}));
+
+    store.activate(tab, u"/p/other"_s);
+    QVERIFY(store.existingSession(u"/p/tool"_s)); // busy: no reading needed to keep it
+    store.closeTabs({tab});
+    QTRY_COMPARE(closed.size(), 1);
+    QCOMPARE(closed.first().first().toString(), u"/p/idle"_s);
+
+    QVERIFY(processes.reads() > 0);
+    QVERIFY(!processes.readers().contains(QThread::currentThread()));
+}
+
+// A shell the system has not started yet has nothing running: moving or closing its tab
+// closes it without asking the process table, and it counts as no busy terminal.
+void TestSessionStore::aShellStillStartingIsNoJobToKeep()
+{
+    FakeSessionStore fake;
+    const QUuid tab = QUuid::createUuid();
+    fake.store.activate(tab, u"/p/new"_s);
+    Platform::FakePseudoTerminal *starting = fake.terminals.value(u"/p/new"_s);
+    starting->setStarting(true);
+    starting->setForegroundProcessGroup(std::nullopt);
+    QVERIFY(!fake.store.isBusy(u"/p/new"_s));
+    fake.store.poll();
+    QVERIFY(!fake.store.liveSessions().first().busy);
+
+    fake.store.activate(tab, u"/p/moved"_s);
+    QVERIFY(!fake.store.existingSession(u"/p/new"_s));
+    QCOMPARE(fake.processes.reads(), 0);
 }
 
 VEL_TEST_MAIN_CORE(TestSessionStore)

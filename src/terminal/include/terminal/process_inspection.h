@@ -34,19 +34,33 @@ QSet<QString> llmProcessNames(const QString &setting);
 // Whether a kernel short name (cut at 15 bytes) is one of the tool names.
 bool isLLMCommandName(const QString &shortName, const QSet<QString> &userNames);
 
-// The groups among `groups` that hold a tool process. Reads the table once, and not
-// at all when `groups` is empty.
-QSet<qint64> llmProcessGroups(const Platform::ProcessTable &table, const QSet<qint64> &groups,
-                              const QSet<QString> &userNames);
+// What the session store asks of the process table. Reading /proc can wait on the
+// processes read (the command line of a process whose memory is being changed), so it is
+// answered off the main thread.
+struct ProcessQuestion
+{
+    QSet<qint64> groups;     // foreground process groups of shells
+    QSet<qint64> shells;     // shells whose login sessions are looked into
+    QSet<QString> toolNames; // the user's AI tool names
+};
 
-// The argument vector each group runs: the first member (leader first, then by process
-// id) whose first word is a tool name, else the first member with readable arguments.
-QHash<qint64, QStringList> foregroundCommands(const Platform::ProcessTable &table,
-                                              const QSet<qint64> &groups,
-                                              const QSet<QString> &userNames);
+struct ProcessAnswers
+{
+    // The groups asked about that hold an AI tool process.
+    QSet<qint64> llmGroups;
+    // The argument vector each group runs: that of the first member (leader first, then
+    // by process id) whose first word is a tool name, else of the first member with
+    // readable arguments.
+    QHash<qint64, QStringList> commands;
+    // The kernel's name of each group's leader, where it still runs.
+    QHash<qint64, QString> leaderNames;
+    // The shells whose login sessions hold a process other than the shell: a job in the
+    // background or one in the foreground, which would end with the shell.
+    QSet<qint64> busyShells;
+};
 
-// True when the shell's login session holds a process other than the shell: a job in
-// the background or one in the foreground.
-bool hasOtherSessionProcesses(const Platform::ProcessTable &table, qint64 shellProcessId);
+// Reads the table once (not at all without groups) and each shell's session.
+ProcessAnswers answerProcessQuestion(const Platform::ProcessTable &table,
+                                     const ProcessQuestion &question);
 
 } // namespace Terminal

@@ -13,10 +13,6 @@
 
 class QObject;
 
-namespace Platform {
-class ProcessTable;
-}
-
 namespace Terminal {
 
 class SessionRegistry;
@@ -33,7 +29,6 @@ public:
     struct Services
     {
         const SessionRegistry *sessions = nullptr;
-        const Platform::ProcessTable *processes = nullptr;
         Clock clock;
         // The time entries are stamped with.
         std::function<QDateTime()> wallClock;
@@ -44,9 +39,12 @@ public:
     explicit ResumeRecorder(Services services);
 
     const QHash<QString, ResumeWorkEntry> &entries() const { return m_entries; }
-    // Rebuilds the entries from the foreground jobs (folder to process group). An entry
-    // younger than the keep window with the same group stays as it was unless `final`.
-    void update(const QHash<QString, qint64> &jobs, bool final, const QSet<QString> &toolNames);
+    // Rebuilds the entries from the foreground jobs (folder to process group) and what
+    // each group runs, as read from the process table. An entry younger than the keep
+    // window with the same group stays as it was unless `final`; a job whose command is
+    // not known gets no entry.
+    void update(const QHash<QString, qint64> &jobs, bool final, const QSet<QString> &toolNames,
+                const QHash<qint64, QStringList> &commands);
 
     // Runs `action` once the shell of `key` has printed something, or never when the
     // deadline passes first.

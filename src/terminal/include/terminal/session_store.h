@@ -2,8 +2,11 @@
 
 #include "terminal/activity_poller.h"
 #include "terminal/bell_book.h"
+#include "terminal/process_inspection.h"
 #include "terminal/resume_recorder.h"
 #include "terminal/session_registry.h"
+
+#include "core/background_pool.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -41,11 +44,14 @@ struct RunningProgram
 // time a tab shows the folder's terminal. Tabs do not own shells; a session lives
 // while a tab shows its folder or while its shell has work (a foreground job or jobs
 // in the background), and sessions nobody shows are closed once their shell sits idle
-// at its prompt. Polls the shells every two seconds to publish the session list, the
-// number of AI tools at work and this window's unread count, and turns bells into
-// notifications through the bell scheduler. A facade over the registry of shells, the
-// activity poller, the bell book and the resume recorder, which it wires together.
-// Created and owned by the main window.
+// at its prompt (or has not started yet). Polls the shells every two seconds to publish
+// the session list, the number of AI tools at work and this window's unread count, and
+// turns bells into notifications through the bell scheduler. The process table is read
+// off the main thread: a poll publishes at once with what the last reading told, and
+// again when the new reading comes; a session is closed once a reading shows that its
+// shell's session holds nothing else. A facade over the registry of shells, the activity
+// poller, the bell book and the resume recorder, which it wires together. Created and
+// owned by the main window.
 class TerminalSessionStore : public QObject
 {
     Q_OBJECT
@@ -66,6 +72,11 @@ public:
         std::function<bool()> isWindowActive = [] { return true; };
         // The time resume work is stamped with.
         std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTimeUtc(); };
+        // Runs `work` off the main thread, then `done` on it unless `context` is gone:
+        // where the process table is read.
+        std::function<void(QObject *context, std::function<void()> work,
+                           std::function<void()> done)>
+            runInBackground = &Core::runInBackground;
     };
 
     explicit TerminalSessionStore(Services services, QObject *parent = nullptr);
@@ -100,7 +111,9 @@ public:
     bool isBusy(const QString &folder) const;
     // The programs other than their shells that run in the sessions' foregrounds, by
     // folder: what quitting would end. Each is named by its command line's program, or
-    // by the process's own name where its arguments cannot be read.
+    // by the process's own name where its arguments cannot be read, as the last reading
+    // of the process table tells; a job it did not see is read about now, waiting at most
+    // a short while, and named as a program when that time is up.
     QList<RunningProgram> runningPrograms() const;
     std::optional<QString> visiblePath() const { return m_registry.visiblePath(); }
     // No terminal of this window is on screen any more (its pane went away), so every
@@ -158,15 +171,35 @@ private:
     BellScheduler::Hooks bellHooks();
     void wireHooks(ShellSession &session, const QString &key);
     void close(const QString &key);
-    bool canCloseAutomatically(const QString &key, const ShellSession &session) const;
+    // Closes those of the sessions that no tab shows and whose shells have nothing to
+    // do: at once when a shell has not started, else once the process table shows that
+    // nothing else runs in its session.
+    void closeWhenIdle(const QStringList &keys);
+    bool mayCloseAutomatically(const QString &key, const ShellSession &session) const;
     bool isOnScreen(const QString &key) const;
+    // The part of a poll that reads no process table: the session list from the jobs
+    // and what the last reading told.
+    void publishPoll(const QHash<QString, qint64> &jobs);
     void publish(const QList<TerminalSessionInfo> &infos);
+    // Asks about the jobs' groups off the main thread and publishes the answers.
+    void askAboutJobs(const QHash<QString, qint64> &jobs);
+    // What the last reading told about the groups, or a reading made now, waited for at
+    // most a short while (none when the time is up): for quitting.
+    std::optional<ProcessAnswers> answersAbout(const QSet<qint64> &groups) const;
 
     Services m_services;
     SessionRegistry m_registry;
     BellBook m_bells;
     ActivityPoller m_activity;
     ResumeRecorder m_resume;
+    struct Readings;
+    // `read` as work for a worker, counted among the store's readings.
+    std::function<void()> reading(std::function<void()> read) const;
+
+    ProcessAnswers m_known;
+    bool m_asking = false;
+    bool m_askAgain = false;
+    std::shared_ptr<Readings> m_readings;
 };
 
 // Due notifications go to the notifier; stale ones are taken away.

@@ -64,6 +64,12 @@ public:
     // True while the shell itself waits at its prompt; false while a job runs, after
     // the shell ended, or when the terminal cannot be asked.
     bool isShellInForeground() const;
+    // True until the shell runs (or its start failed): while it waits for its size and
+    // while the system starts it. Nothing can run in it yet.
+    bool isStarting() const;
+    // A job owns the terminal, or the shell ended: neither a shell at its prompt nor one
+    // still starting.
+    bool isBusy() const { return !isStarting() && !isShellInForeground(); }
 
     // Types the paths as quoted shell words and one space, without a line feed, so
     // nothing runs until the user presses Return. Refuses (sends nothing, returns
