@@ -1,5 +1,7 @@
 #include "core/background_pool.h"
 
+#include "platform/kept_threads.h"
+
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QThreadPool>
@@ -23,7 +25,11 @@ QThreadPool &backgroundPool()
     // never destroyed, so that nothing left for the end of the process can find it gone.
     static QThreadPool *const pool = [] {
         qAddPostRoutine(waitForBackgroundWork);
-        return new QThreadPool;
+        auto *made = new QThreadPool;
+        // Work handed over later (a listing, a Git status of a folder shown) never makes
+        // a thread on the main thread.
+        Platform::keepThreadsMadeOffTheCaller(*made);
+        return made;
     }();
     return *pool;
 }
