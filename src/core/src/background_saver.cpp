@@ -1,15 +1,16 @@
 #include "core/background_saver.h"
 
+#include "platform/kept_threads.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace Core {
@@ -47,6 +48,20 @@ void report(QObject *context, std::vector<BackgroundSaver::Done> done, const Res
             }
         },
         Qt::QueuedConnection);
+}
+
+// The threads the savers write on: apart from the background pool, so that a write never
+// waits behind a listing or a scan (quitting waits for the last one); a few, so that a
+// write stuck in the disk holds up few others.
+QThreadPool &savingPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(4);
+        Platform::keepThreadsMadeOffTheCaller(*made);
+        return made;
+    }();
+    return *pool;
 }
 
 } // namespace
@@ -91,14 +106,7 @@ void BackgroundSaver::save(QByteArray content, Done done)
         return;
     m_state->running = true;
     lock.unlock();
-    // A thread for each burst of saves, gone when nothing is left to write: it never
-    // waits behind other work, and one stuck in the disk holds up nothing else.
-    try {
-        std::thread([state = m_state] { writeInTurn(state); }).detach();
-    } catch (const std::system_error &) {
-        // Without another thread the content is still written, here.
-        writeInTurn(m_state);
-    }
+    savingPool().start([state = m_state] { writeInTurn(state); });
 }
 
 Result<void> BackgroundSaver::waitUntilSaved(std::chrono::milliseconds bound)

@@ -1,10 +1,12 @@
 #include "platform/pseudo_terminal.h"
 
+#include "platform/kept_threads.h"
 #include "pty_output_reader.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,9 +22,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +134,19 @@ int spawnChild(const ChildPlan &plan, const char *terminal, const char *folder, 
     return error;
 }
 
+// The threads that start children: a few, so that one start stuck on a slow disk holds
+// up few others, kept so that none is made on the main thread after the first.
+QThreadPool &childStartPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(4);
+        keepThreadsMadeOffTheCaller(*made);
+        return made;
+    }();
+    return *pool;
+}
+
 // Ends a child nobody will read: its terminal is hung up and it is killed and reaped.
 void endChild(const StartedChild &child)
 {
@@ -149,12 +162,23 @@ void endChild(const StartedChild &child)
 }
 
 // One start under way, shared by the terminal and the thread that starts the child.
-// Whichever of the two comes second ends the child when the terminal went first.
+// Whichever of the two comes second ends the child when the terminal went first. The
+// reader of the child's output is made there too, with its thread.
 struct Launch
 {
     std::mutex mutex;
     std::optional<StartedChild> child;
+    std::unique_ptr<PtyOutputReader> reader;
     bool abandoned = false;
+
+    // With the mutex held.
+    void endUntaken()
+    {
+        reader.reset();
+        if (child)
+            endChild(*child);
+        child.reset();
+    }
 };
 
 class LinuxPseudoTerminal final : public PseudoTerminal
@@ -175,10 +199,8 @@ public:
             std::lock_guard lock(m_launch->mutex);
             // A child that came and was never taken is ended here; one still to come
             // is ended by the thread that starts it.
-            if (m_launch->child)
-                endChild(*m_launch->child);
-            else
-                m_launch->abandoned = true;
+            m_launch->endUntaken();
+            m_launch->abandoned = true;
         }
         if (m_pid > 0 && !m_reaped) {
             // Nothing can wait here: the child is ended for sure and reaped at once.
@@ -208,15 +230,18 @@ public:
                 return;
             }
             launch->child = child;
-            // Under the lock the terminal is still there; a call it never receives goes
-            // with it, and its destructor then ends the child.
+            // Under the lock the terminal is still there, and it lets go of the reader
+            // before it goes; a call it never receives goes with it.
+            if (child.error == 0) {
+                fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+                launch->reader = std::make_unique<PtyOutputReader>(child.master, [this] {
+                    QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::deliverOutput,
+                                              Qt::QueuedConnection);
+                });
+            }
             QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::takeChild, Qt::QueuedConnection);
         };
-        try {
-            std::thread(run).detach();
-        } catch (const std::system_error &) {
-            run();
-        }
+        childStartPool().start(run);
         return 0;
     }
 
@@ -303,6 +328,8 @@ private:
         {
             std::lock_guard lock(m_launch->mutex);
             child = m_launch->child.value_or(StartedChild{0, -1, EIO});
+            m_reader = std::move(m_launch->reader);
+            m_launch->child.reset();
         }
         m_launch.reset();
         if (child.error != 0) {
@@ -316,12 +343,9 @@ private:
         }
         m_pid = child.pid;
         m_master = child.master;
-        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
         resize(m_columns, m_rows);
-        m_reader = std::make_unique<PtyOutputReader>(m_master, [this] {
-            QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::deliverOutput,
-                                      Qt::QueuedConnection);
-        });
+        // Output read before this turn may have asked for a turn that found no reader.
+        QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::deliverOutput, Qt::QueuedConnection);
         m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
         m_writeNotifier->setEnabled(false);
         connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { flushPending(); });

@@ -12,14 +12,14 @@ class QObject;
 
 namespace Core {
 
-// Saves one file of our own on a thread of its own, so that the main thread never waits
-// for the disk: a flush under disk pressure takes seconds. The owner hands over the
-// file's whole new content each time. Content that has not started to be written when
-// newer content comes is replaced by it, so a burst of changes costs one write, no two
-// writes of the file ever run at once, and the newest content is always the one that
-// lands. Owned by the store whose file it writes; when it goes (at the latest when the
-// application quits) it waits for the last write, within a bound, and otherwise lets that
-// write finish by itself.
+// Saves one file of our own off the main thread, on a few threads kept for saving, so
+// that the window never waits for the disk: a flush under disk pressure takes seconds.
+// The owner hands over the file's whole new content each time. Content that has not
+// started to be written when newer content comes is replaced by it, so a burst of
+// changes costs one write, no two writes of the file ever run at once, and the newest
+// content is always the one that lands. Owned by the store whose file it writes; when it
+// goes (at the latest when the application quits) it waits for the last write, within a
+// bound, and otherwise lets that write finish by itself.
 class BackgroundSaver
 {
 public:
