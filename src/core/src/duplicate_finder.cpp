@@ -3,6 +3,7 @@
 #include "platform/loaded_library.h"
 
 #include "core/file_sort_order.h"
+#include "core/stoppable_sort.h"
 
 #include "platform/native_file.h"
 #include "platform/path_codec.h"
@@ -38,6 +39,8 @@ constexpr qint64 headSize = 4096;
 constexpr qint64 chunkSize = 128 * 1024;
 constexpr size_t batchSize = 16;
 constexpr int maximumThreads = 8;
+// Steps over every file recorded (a million at most) look at the stop this often.
+constexpr size_t stopCheckInterval = 4096;
 
 class FileContentReader final : public ContentReader
 {
@@ -449,13 +452,18 @@ void forEachOnPool(size_t count, int threads, const std::stop_token &stop, Work 
     run();
 }
 
-// The runs of two or more of `indices` that agree by `same`, once sorted by `less`.
+// The runs of two or more of `indices` that agree by `same`, once sorted by `less`; none
+// when the stop comes first.
 template <typename Less, typename Same>
-std::vector<std::vector<size_t>> runsOf(std::vector<size_t> indices, Less less, Same same)
+std::vector<std::vector<size_t>> runsOf(std::vector<size_t> indices, Less less, Same same,
+                                        const std::stop_token &stop)
 {
-    std::sort(indices.begin(), indices.end(), less);
+    if (!sortUnlessStopped(indices, less, stop))
+        return {};
     std::vector<std::vector<size_t>> runs;
     for (size_t from = 0; from < indices.size();) {
+        if (from % stopCheckInterval == 0 && stop.stop_requested())
+            return {};
         size_t to = from + 1;
         while (to < indices.size() && same(indices[from], indices[to]))
             ++to;
@@ -467,12 +475,15 @@ std::vector<std::vector<size_t>> runsOf(std::vector<size_t> indices, Less less, 
 }
 
 QList<DuplicateGroup> groupsOf(const Paths &paths, const std::vector<Candidate> &candidates,
-                               const std::vector<Match> &matches)
+                               const std::vector<Match> &matches, const std::stop_token &stop)
 {
     const QCollator collator = nameCollator();
     QList<DuplicateGroup> groups;
     groups.reserve(qsizetype(matches.size()));
     for (const Match &match : matches) {
+        // Decoding and ordering the names of many thousand sets takes its time too.
+        if (stop.stop_requested())
+            return {};
         DuplicateGroup group;
         group.key = QString::fromLatin1(match.key);
         group.size = candidates[match.members.front()].size;
@@ -485,13 +496,15 @@ QList<DuplicateGroup> groupsOf(const Paths &paths, const std::vector<Candidate> 
     const auto firstName = [](const DuplicateGroup &g) {
         return g.paths.first().section(QLatin1Char('/'), -1);
     };
-    std::stable_sort(groups.begin(), groups.end(),
-                     [&](const DuplicateGroup &a, const DuplicateGroup &b) {
-                         if (a.wastedBytes() != b.wastedBytes())
-                             return a.wastedBytes() > b.wastedBytes();
-                         return collator.compare(firstName(a), firstName(b)) < 0;
-                     });
-    return groups;
+    const bool sorted = sortUnlessStopped(
+        groups,
+        [&](const DuplicateGroup &a, const DuplicateGroup &b) {
+            if (a.wastedBytes() != b.wastedBytes())
+                return a.wastedBytes() > b.wastedBytes();
+            return collator.compare(firstName(a), firstName(b)) < 0;
+        },
+        stop);
+    return sorted ? groups : QList<DuplicateGroup>();
 }
 
 } // namespace
@@ -521,7 +534,7 @@ QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReade
         return candidates[a].size == candidates[b].size;
     };
     std::vector<size_t> sized;
-    for (const auto &run : runsOf(std::move(all), bySize, sameSize))
+    for (const auto &run : runsOf(std::move(all), bySize, sameSize, stop))
         sized.insert(sized.end(), run.begin(), run.end());
 
     forEachOnPool(sized.size(), threads, stop, [&](size_t i, std::vector<char> &buffer) {
@@ -536,7 +549,7 @@ QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReade
     const auto sameHead = [&](size_t a, size_t b) {
         return candidates[a].size == candidates[b].size && candidates[a].head == candidates[b].head;
     };
-    const std::vector<std::vector<size_t>> alike = runsOf(std::move(sized), byHead, sameHead);
+    const std::vector<std::vector<size_t>> alike = runsOf(std::move(sized), byHead, sameHead, stop);
 
     std::vector<std::vector<Match>> found(alike.size());
     forEachOnPool(alike.size(), threads, stop, [&](size_t i, std::vector<char> &buffer) {
@@ -548,7 +561,7 @@ QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReade
     std::vector<Match> matches;
     for (std::vector<Match> &some : found)
         std::move(some.begin(), some.end(), std::back_inserter(matches));
-    return groupsOf(paths, candidates, matches);
+    return groupsOf(paths, candidates, matches, stop);
 }
 
 } // namespace Core

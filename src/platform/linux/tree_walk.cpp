@@ -261,14 +261,15 @@ private:
     {
         const int fd = folder.fd();
         while (const dirent *entry = ::readdir(folder.dir)) {
-            const char *name = entry->d_name;
-            if (name[0] == '.' &&
-                (!m_options.includeHidden || name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
+            // Before anything is skipped: a folder of a million hidden names is long too.
             if (m_stop.stop_requested()) {
                 m_queue.stop();
                 return;
             }
+            const char *name = entry->d_name;
+            if (name[0] == '.' &&
+                (!m_options.includeHidden || name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
             const TreeEntry::Kind kind = kindOf(fd, *entry);
             if (m_visit(TreeEntry(fd, folder.path, name, kind, folder.root)) == WalkStep::Stop) {
                 m_queue.stop();
