@@ -84,8 +84,15 @@ void DuplicatePanelModel::startScan(bool showHidden)
          stop = m_stop.get_token()] {
             const QList<Core::DuplicateGroup> groups = finder(root, showHidden, stop);
             report->rows = rowsOf(groups, root);
-            for (DuplicateRow &row : report->rows)
+            // Each row's facts are read from the disk: a whole computer's thousands of
+            // copies take seconds, which a quit or a new scan does not wait for.
+            for (DuplicateRow &row : report->rows) {
+                if (stop.stop_requested()) {
+                    report->rows.clear();
+                    return;
+                }
                 row.item = reportItem(row, read);
+            }
             report->summary = summaryOf(groups);
         },
         [this, report, generation] {

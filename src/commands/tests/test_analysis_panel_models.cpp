@@ -59,6 +59,7 @@ private Q_SLOTS:
     void duplicateSummaryCountsEveryCopy();
     void duplicateScanStartsInTheTabsFolder();
     void duplicateScopeChangeStopsTheScanAndStartsAnother();
+    void aStopEndsTheReportOfAFinishedScan();
     void duplicateReportDropsFilesThatLeftTheDisk();
 };
 
@@ -248,6 +249,30 @@ void TestAnalysisPanelModels::duplicateScopeChangeStopsTheScanAndStartsAnother()
     model.reset();
     running.work();
     QCOMPARE(calls.last(), (std::pair<QString, bool>{u"/home/me/Music"_s, true}));
+}
+
+// The finder's groups in hand, every copy's facts are still read from the disk; a quit or
+// a new scan coming meanwhile ends that too, at the next copy.
+void TestAnalysisPanelModels::aStopEndsTheReportOfAFinishedScan()
+{
+    PanelTest::Queue queue;
+    QList<Core::DuplicateGroup> groups;
+    for (int i = 0; i < 1000; ++i)
+        groups.append({QString::number(i), 5, {u"/m/%1/a"_s.arg(i), u"/m/%1/b"_s.arg(i)}});
+    int reads = 0;
+    std::function<void()> stopNow;
+    auto model = std::make_unique<DuplicatePanelModel>(
+        u"/m"_s, [&](const QString &, bool, std::stop_token) { return groups; }, queue.runner(),
+        [&](const QString &) {
+            if (++reads == 10)
+                stopNow();
+            return Core::FileItem();
+        });
+    model->startScan(false);
+    const PanelTest::Queue::Job running = queue.jobs.last();
+    stopNow = [&] { model.reset(); };
+    running.work();
+    QCOMPARE(reads, 10);
 }
 
 // The report's rows are the browser's items, named by their path from the folder
