@@ -75,6 +75,9 @@ private:
 
 RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
     : RemoteServer(parent), m_setup(std::move(setup)),
+      m_file([folder = m_setup.folder](
+                 const QByteArray &json) { return RemoteIdentity::saveJson(folder, json); },
+             this),
       m_sources(std::make_unique<Sources>(m_setup.front ? *m_setup.front : *this))
 {
     Q_ASSERT(m_setup.hostName);
@@ -86,11 +89,10 @@ RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
         // A file left readable by others (by an older version, or by hand) is written
         // again owner-only.
         if (Platform::isReadableByOthers(file))
-            (void)m_identity.save(m_setup.folder);
+            save();
     } else {
         m_identity = RemoteIdentity::generate();
-        if (const auto saved = m_identity.save(m_setup.folder); !saved)
-            qCWarning(lcRemote) << "cannot save the remote identity:" << saved.error().message;
+        save();
     }
 }
 
@@ -187,7 +189,7 @@ quint16 RemoteAccessServer::listen()
     }
     if (port != stored) {
         m_identity.lanPort = port;
-        (void)m_identity.save(m_setup.folder);
+        save();
     }
     return port;
 }
@@ -219,7 +221,7 @@ void RemoteAccessServer::setEnabled(bool on)
     const bool changedSwitch = m_identity.enabled != on;
     m_identity.enabled = on;
     if (on) {
-        (void)m_identity.save(m_setup.folder);
+        save();
         if (changedSwitch)
             Q_EMIT changed();
         start();
@@ -235,26 +237,52 @@ void RemoteAccessServer::regeneratePairing()
     const bool wasActive = m_running || m_starting;
     stop();
     m_identity = m_identity.renewed();
-    if (saveOrHold() && wasActive)
-        start();
+    // The new secrets serve only once they are on disk: a restart would otherwise bring
+    // back the old ones, which a lost device still knows. A stop or start meanwhile has
+    // the say.
+    const quint64 generation = m_generation;
+    saveOrHold([this, wasActive, generation] {
+        if (wasActive && generation == m_generation)
+            start();
+    });
     Q_EMIT changed();
 }
 
-// Saves the identity; when that fails the stored file no longer says what the user
-// chose, so remote access is held stopped for the rest of this run.
-bool RemoteAccessServer::saveOrHold()
+bool RemoteAccessServer::flush()
 {
-    const auto saved = m_identity.save(m_setup.folder);
-    if (saved)
-        return !m_held;
-    qCWarning(lcRemote) << "cannot save the remote identity:" << saved.error().message;
-    m_held = true;
-    m_statusText = Core::localizedText(
-        QStringLiteral(
-            "設定を保存できなかったため、次に起動するまでリモートアクセスを止めています。"),
-        QStringLiteral("Remote access is stopped until the next launch: its settings could not "
-                       "be saved."));
-    return false;
+    return bool(m_file.waitUntilSaved());
+}
+
+void RemoteAccessServer::save(std::function<void()> saved)
+{
+    m_file.save(m_identity.toJson(), [saved = std::move(saved)](const Core::Result<void> &written) {
+        if (!written)
+            qCWarning(lcRemote) << "cannot save the remote identity:" << written.error().message;
+        else if (saved)
+            saved();
+    });
+}
+
+void RemoteAccessServer::saveOrHold(std::function<void()> saved)
+{
+    m_file.save(
+        m_identity.toJson(), [this, saved = std::move(saved)](const Core::Result<void> &written) {
+            if (written) {
+                if (!m_held && saved)
+                    saved();
+                return;
+            }
+            qCWarning(lcRemote) << "cannot save the remote identity:" << written.error().message;
+            m_held = true;
+            // Whatever started since, with what the file does not hold, stops too.
+            stop();
+            m_statusText = Core::localizedText(
+                QStringLiteral(
+                    "設定を保存できなかったため、次に起動するまでリモートアクセスを止めています。"),
+                QStringLiteral("Remote access is stopped until the next launch: its settings could "
+                               "not be saved."));
+            Q_EMIT changed();
+        });
 }
 
 void RemoteAccessServer::publish()

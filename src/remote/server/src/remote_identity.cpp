@@ -69,10 +69,15 @@ std::optional<RemoteIdentity> RemoteIdentity::load(const QString &folder)
 
 Core::Result<void> RemoteIdentity::save(const QString &folder) const
 {
+    return saveJson(folder, toJson());
+}
+
+Core::Result<void> RemoteIdentity::saveJson(const QString &folder, const QByteArray &json)
+{
     if (const auto made = Platform::ensurePrivateFolder(folder); !made)
         return Core::failFromErrno(QStringLiteral("cannot make the private folder"),
                                    made.error().code);
-    if (const auto written = Platform::writePrivateFile(folder, fileName, toJson()); !written)
+    if (const auto written = Platform::writePrivateFile(folder, fileName, json); !written)
         return Core::failFromErrno(QStringLiteral("cannot write the identity file"),
                                    written.error().code);
     return {};

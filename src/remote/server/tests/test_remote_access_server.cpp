@@ -51,6 +51,14 @@ struct Fixture
         };
         setup.relayEndpoint = [] { return QString(); };
         server = std::make_unique<RemoteAccessServer>(setup);
+        settle();
+    }
+    // The identity is written off the main thread: lets what was handed over land and
+    // what follows a write (a start, or the hold after a failure) happen.
+    void settle()
+    {
+        (void)server->flush();
+        QCoreApplication::processEvents();
     }
     QString file() const { return folder + QStringLiteral("/remote.json"); }
     void checkPrivate() const
@@ -221,6 +229,7 @@ void TestRemoteAccessServer::takenPortIsReplacedAndRemembered()
     QVERIFY(f.server->isRunning());
     const quint16 port = f.server->pairing()->port;
     QVERIFY(port != 0 && port != taken.serverPort());
+    f.settle();
     QCOMPARE(RemoteIdentity::load(f.folder)->lanPort, std::optional(port));
     f.checkPrivate();
 }
@@ -232,10 +241,12 @@ void TestRemoteAccessServer::switchingOffStopsEverything()
     f.server->setEnabled(true);
     f.names.answer();
     QVERIFY(f.server->isRunning());
+    f.settle();
     QVERIFY(RemoteIdentity::load(f.folder)->enabled);
     f.checkPrivate();
     const QString token = f.server->identity().token;
     f.server->setEnabled(false);
+    f.settle();
     QVERIFY(!f.server->isRunning());
     QVERIFY(!f.server->hub());
     QCOMPARE(f.server->clientCount(), 0);
@@ -258,18 +269,23 @@ void TestRemoteAccessServer::renewalWritesNewSecrets()
     // While stopped only the file changes.
     f.server->stop();
     f.server->regeneratePairing();
+    f.settle();
     QCOMPARE(f.names.pendingCount(), 0);
     auto stored = RemoteIdentity::load(f.folder);
     QVERIFY(stored->token != old.token && stored->room != old.room &&
             stored->hostKey != old.hostKey);
     QVERIFY(!stored->lanPort);
     f.checkPrivate();
-    // While running it restarts with the new secrets on a port it then remembers.
+    // While running it restarts with the new secrets, once they are on disk, on a port
+    // it then remembers.
     f.startNow();
     f.server->regeneratePairing();
+    QCOMPARE(f.names.pendingCount(), 0);
+    f.settle();
     f.names.answer();
     QVERIFY(f.server->isRunning());
     QCOMPARE(f.server->pairing()->token, f.server->identity().token);
+    f.settle();
     QVERIFY(RemoteIdentity::load(f.folder)->lanPort);
     f.checkPrivate();
 }
@@ -297,13 +313,16 @@ void TestRemoteAccessServer::changesDuringAStartWin()
         f.server->setEnabled(false);
     else
         f.server->regeneratePairing();
-    // The first start's name arrives after the change (and a renewal's own start with it).
+    // The first start's name arrives after the change (and, once the new secrets are on
+    // disk, a renewal's own start with it).
+    f.settle();
     f.names.answer();
     QCOMPARE(f.server->isRunning(), runsAfterwards);
     QCOMPARE(f.server->hub() != nullptr, runsAfterwards);
     QCOMPARE(running.count(), runsAfterwards ? 2 : 1); // the stop, then the one real start
     if (runsAfterwards) {
         QCOMPARE(f.server->pairing()->token, f.server->identity().token);
+        f.settle();
         QCOMPARE(f.server->identity().token, RemoteIdentity::load(f.folder)->token);
     } else {
         QVERIFY(!f.server->pairing());
@@ -317,9 +336,11 @@ void TestRemoteAccessServer::unsavedSwitchOffHoldsRemoteAccessStopped()
     f.names.answer();
     QVERIFY(f.server->isRunning());
     // remote.json can no longer be replaced.
+    f.settle();
     QVERIFY(QFile::remove(f.file()));
     f.tree.file(QStringLiteral("data/Velmora/remote.json/blocker"));
     f.server->setEnabled(false);
+    f.settle();
     QVERIFY(!f.server->isRunning());
     QVERIFY(!f.server->statusText().isEmpty());
     QVERIFY(!f.server->statusText().contains(QLatin1Char('\n')));
@@ -333,9 +354,11 @@ void TestRemoteAccessServer::unsavedRenewalHoldsRemoteAccessStopped()
 {
     Fixture f;
     f.startNow();
+    f.settle();
     QVERIFY(QFile::remove(f.file()));
     f.tree.file(QStringLiteral("data/Velmora/remote.json/blocker"));
     f.server->regeneratePairing();
+    f.settle();
     f.names.answer();
     QVERIFY(!f.server->isRunning());
     QVERIFY(!f.server->statusText().isEmpty());

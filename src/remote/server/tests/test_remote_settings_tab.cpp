@@ -210,6 +210,8 @@ void TestRemoteSettingsTab::tabShowsTheRunningServerAndRenews()
 
     renew->click();
     QCOMPARE(asked, 1);
+    // The new secrets are written first, off the main thread; the restart follows.
+    QTRY_COMPARE(f.names.pendingCount(), 1);
     f.names.answer();
     QTRY_VERIFY(f.server->isRunning());
     QVERIFY(f.server->pairing()->url() != first);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/background_saver.h"
+
 #include "remote_server/local_address.h"
 #include "remote_server/relay_status.h"
 #include "remote_server/remote_identity.h"
@@ -71,6 +73,9 @@ public:
     void stop();
     void setEnabled(bool on);
     void regeneratePairing();
+    // Waits until the identity handed to be written is on disk, within a bound; the
+    // writes happen off the main thread.
+    bool flush();
 
     bool isStarting() const { return m_starting; }
     qsizetype clientCount() const { return m_clientCount; }
@@ -99,10 +104,16 @@ private:
     void finishStart(quint64 generation, const QString &name);
     quint16 listen();
     void tearDown();
-    bool saveOrHold();
+    // Hands the identity to be written; `saved` runs once it is on disk.
+    void save(std::function<void()> saved = {});
+    // Saves the identity; when that fails the stored file no longer says what the user
+    // chose, so remote access is held stopped for the rest of this run. `saved` runs
+    // once it is on disk, unless remote access is held.
+    void saveOrHold(std::function<void()> saved = {});
     void publish();
 
     RemoteServerSetup m_setup;
+    Core::BackgroundSaver m_file;
     RemoteIdentity m_identity;
     std::unique_ptr<Sources> m_sources;
     std::shared_ptr<Protocol::RemoteReplayMemory> m_seen;

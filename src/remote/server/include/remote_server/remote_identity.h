@@ -41,6 +41,8 @@ struct RemoteIdentity
     static std::optional<RemoteIdentity> load(const QString &folder);
     // Writes folder/remote.json, owner-only from the start, in a folder made private.
     Core::Result<void> save(const QString &folder) const;
+    // The same with the file's content already made (toJson()); used off the main thread.
+    static Core::Result<void> saveJson(const QString &folder, const QByteArray &json);
 
     bool operator==(const RemoteIdentity &) const = default;
 };
