@@ -13,6 +13,7 @@
 #include "testsupport/window_fixture.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 using Platform::FakePseudoTerminal;
@@ -180,9 +181,11 @@ void TestTerminalWiring::closingATabEndsItsIdleShellOnly()
     tabs.newTab({}, m_fixture->tree.folder(QStringLiteral("third")));
     QCoreApplication::processEvents();
 
+    // The idle shell ends (and goes) once the process table, read off the main thread,
+    // shows that nothing else runs in its session.
+    QSignalSpy idleEnded(idleShell, &Platform::PseudoTerminal::exited);
     tabs.closeTab(idleTab);
-    QCoreApplication::processEvents();
-    QVERIFY(idleShell->closeGrace().has_value());
+    QTRY_COMPARE(idleEnded.count(), 1);
     tabs.closeTab(busyTab);
     QCoreApplication::processEvents();
     QVERIFY(!busyShell->closeGrace().has_value());
