@@ -6,7 +6,9 @@
 
 #include "platform/private_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -41,6 +43,12 @@ DirectoryStore::DirectoryStore(const QString &baseDir, DefaultCategoryName defau
     (void)Platform::ensurePrivateFolder(baseDir);
     (void)Platform::ensurePrivateFolder(m_icons.path());
     load();
+}
+
+DirectoryStore::~DirectoryStore()
+{
+    if (flush())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 QString DirectoryStore::defaultBaseDir()

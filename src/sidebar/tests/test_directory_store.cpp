@@ -169,6 +169,7 @@ private Q_SLOTS:
     void appearanceOperations();
     void replacedIconsGoOnlyAfterTheSave_data();
     void replacedIconsGoOnlyAfterTheSave();
+    void anIconReplacedAsTheStoreGoesGoesToo();
     void observersAreToldAroundEveryChange();
 };
 
@@ -871,6 +872,24 @@ void TestDirectoryStore::replacedIconsGoOnlyAfterTheSave()
         const QStringList after = QDir(f.store->iconsDir()).entryList(QDir::Files);
         QVERIFY2(after.contains(before.first()), qPrintable(op));
     }
+}
+
+// Written off the main thread, the tree that no longer names the old icon may land as the
+// application quits: the icon still goes then.
+void TestDirectoryStore::anIconReplacedAsTheStoreGoesGoesToo()
+{
+    Fixture f;
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString image = f.tree.path(QStringLiteral("picture.png"));
+    QVERIFY(picture.save(image));
+    const QUuid two = f.id("two");
+    QVERIFY(iconSet(*f.store, [&](auto done) { return f.store->setCustomIcon(image, two, done); }));
+    const QDir icons(f.store->iconsDir());
+    QCOMPARE(icons.entryList(QDir::Files).size(), 1);
+    f.store->setSymbol(two, QStringLiteral("star.fill"));
+    f.store.reset();
+    QVERIFY(icons.entryList(QDir::Files).isEmpty());
 }
 
 void TestDirectoryStore::observersAreToldAroundEveryChange()

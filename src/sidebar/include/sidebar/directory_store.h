@@ -35,6 +35,9 @@ public:
     // asked each time, so that it follows the interface language.
     explicit DirectoryStore(const QString &baseDir, DefaultCategoryName defaultCategoryName = {},
                             QObject *parent = nullptr);
+    // Waits for the last write (within a bound) and takes the steps that follow it, so
+    // that icons replaced just before quitting go too.
+    ~DirectoryStore() override;
 
     // $XDG_DATA_HOME/Olvenbrook.
     static QString defaultBaseDir();
