@@ -285,6 +285,7 @@ void TestDirectoryStore::aFifoInPlaceOfTheFileIsNotWaitedOn()
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QVERIFY(QFileInfo(tree.path(fileName + QStringLiteral(".broken"))).exists());
+    QVERIFY(settle(store));
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
 }
 
@@ -675,10 +676,14 @@ void TestDirectoryStore::iconPicturesAreReadWithinABudget()
     QCOMPARE(Sidebar::IconFolder::readIcon(good, 32).value_or(QImage()).size(), QSize(32, 16));
     QVERIFY(!Sidebar::IconFolder::readIcon(planted, 32));
     QVERIFY(!Sidebar::IconFolder::readIcon(fifo, 32));
-    QVERIFY(!f.store->setCustomIcon(planted, two));
-    QVERIFY(!f.store->setCustomIcon(fifo, two));
+    const auto setIcon = [&](const QString &path) {
+        return iconSet(*f.store,
+                       [&](auto done) { return f.store->setCustomIcon(path, two, done); });
+    };
+    QVERIFY(!setIcon(planted));
+    QVERIFY(!setIcon(fifo));
     QVERIFY(QDir(f.store->iconsDir()).entryList(QDir::Files).isEmpty());
-    QVERIFY(f.store->setCustomIcon(good, two));
+    QVERIFY(setIcon(good));
 }
 
 void TestDirectoryStore::appearanceKeepsOneIconFile()
