@@ -105,7 +105,25 @@ void GrowingBytes::grow(std::size_t needed)
     m_capacity = capacity;
 }
 
-FileItem::Block::Block(QString folderPath) : folder(std::move(folderPath))
+namespace {
+
+// FNV-1a over UTF-16 code units, so that a path hashes alike however its parts are kept.
+constexpr size_t hashStart = size_t(14695981039346656037ULL);
+constexpr size_t hashPrime = size_t(1099511628211ULL);
+
+template <typename Unit> size_t hashUnits(size_t hash, const Unit *units, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        hash ^= size_t(char16_t(std::make_unsigned_t<Unit>(units[i])));
+        hash *= hashPrime;
+    }
+    return hash;
+}
+
+} // namespace
+
+FileItem::Block::Block(QString folderPath)
+    : folder(std::move(folderPath)), folderHash(hashUnits(hashStart, folder.utf16(), folder.size()))
 {
     static_assert(sizeof(Record) == 56);
     static_assert(alignof(Record) <= linkSize);
@@ -313,6 +331,29 @@ bool FileItem::hasSamePath(const FileItem &other) const
     if (folder.size() == otherFolder.size())
         return r->tailView() == other.r->tailView() && folder == otherFolder;
     return path() == other.path();
+}
+
+bool FileItem::hasPath(QStringView path) const
+{
+    const QString &folder = r->block().folder;
+    if (path.size() != folder.size() + qsizetype(r->tailLength))
+        return false;
+    // Paths of one listing share their folder: the names tell them apart first.
+    return r->tailView() == path.sliced(folder.size()) && path.first(folder.size()) == folder;
+}
+
+size_t FileItem::pathHash(QStringView path)
+{
+    return hashUnits(hashStart, path.utf16(), path.size());
+}
+
+size_t FileItem::pathHash() const
+{
+    const size_t hash = r->block().folderHash;
+    const char *tail = r->block().tails() + r->tail;
+    if (r->flags & WideTail)
+        return hashUnits(hash, reinterpret_cast<const char16_t *>(tail), r->tailLength);
+    return hashUnits(hash, tail, r->tailLength);
 }
 
 QAnyStringView FileItem::nameView() const

@@ -81,6 +81,8 @@ struct FileItem::Block
     QAtomicInt references;
     bool immortal = false; // the block of the empty record, never freed
     const QString folder;
+    // The folder's part of every record's path hash (FileItem::pathHash).
+    const size_t folderHash;
 
 private:
     bool add(const void *tail, qsizetype length, bool wide);

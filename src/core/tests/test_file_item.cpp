@@ -309,6 +309,10 @@ void TestFileItem::namesOfEveryFormListAsTheirFiles()
         QCOMPARE(item.name(), Platform::PathCodec::displayText(item.fileName()));
         QCOMPARE(item.size(), std::optional<qint64>(names.indexOf(onDisk)));
         QCOMPARE(item, FileItem::fromPath(chosen, item.path()));
+        // The path compared and hashed where its parts are kept agrees with it whole.
+        QVERIFY(item.hasPath(item.path()));
+        QVERIFY(!item.hasPath(QString(item.path() + QLatin1Char('x'))));
+        QCOMPARE(item.pathHash(), FileItem::pathHash(item.path()));
     }
 }
 

@@ -97,6 +97,13 @@ public:
     QString id() const { return path(); }
     QString path() const;
     bool hasSamePath(const FileItem &other) const;
+    // Whether the path is `path`, compared where its parts are kept: lists of a million
+    // records are searched without a path put together for each.
+    bool hasPath(QStringView path) const;
+    // A hash of the path, made from where its parts are kept; pathHash(path()) gives the
+    // same.
+    size_t pathHash() const;
+    static size_t pathHash(QStringView path);
     // The file URL; a name that is not UTF-8 keeps its bytes in it.
     QUrl url() const;
     // The name for people: bytes that are not UTF-8 show as replacement characters.
