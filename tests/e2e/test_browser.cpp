@@ -337,16 +337,17 @@ void TestBrowser::dropOnAColumnsEmptyPartMovesIntoItsFolder()
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
     App::BrowserTabsModel &tabs = WindowFixture::tabsOf(b.window.get());
     tabs.setCurrentPath(f.tree.path(QStringLiteral("docs/inbox")), *tabs.activeTabId());
-    QList<QWidget *> columns;
-    QTRY_VERIFY((columns = b.window->findChildren<QWidget *>(QStringLiteral("column"))).size() >=
-                2);
+    // The columns fill as their folders are listed, off the main thread.
+    const auto docsColumn = [&]() -> QWidget * {
+        for (QWidget *column : b.window->findChildren<QWidget *>(QStringLiteral("column")))
+            if (auto *list = qobject_cast<QAbstractItemView *>(column);
+                list && list->model()->rowCount() == 1 &&
+                list->model()->index(0, 0).data().toString() == QStringLiteral("inbox"))
+                return list->viewport();
+        return nullptr;
+    };
     QWidget *docs = nullptr;
-    for (QWidget *column : columns)
-        if (auto *list = qobject_cast<QAbstractItemView *>(column);
-            list && list->model()->rowCount() == 1 &&
-            list->model()->index(0, 0).data().toString() == QStringLiteral("inbox"))
-            docs = list->viewport();
-    QVERIFY(docs);
+    QTRY_VERIFY((docs = docsColumn()));
     QCOMPARE(dropOn(docs, QPoint(20, docs->height() - 6), outside), Qt::MoveAction);
     QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));

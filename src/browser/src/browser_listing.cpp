@@ -36,6 +36,11 @@ struct BrowserListing::Listing
     QStringList childFolders;
     FolderListings::Batch columns;
     FolderListings::Batch children;
+    // The sorted listing against what the browser showed when the reading started.
+    ListingComparison comparison;
+    // What the columns and the outline's open folders showed then.
+    QHash<QString, QList<Core::FileItem>> columnsShown;
+    QHash<QString, QList<Core::FileItem>> childrenShown;
 };
 
 BrowserListing::BrowserListing(const BrowserServices &services, Parts parts,
@@ -64,18 +69,22 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     const QString folder = m_currentFolder();
     const bool hidden = m_showHidden();
     auto cached = m_services.cache->items(folder, hidden);
-    if (cached) {
+    // A large listing kept in name order is shown in another order once it is sorted.
+    const bool sortCached =
+        cached && cached->size() >= sortOffMainThreadFrom && !isNameOrder(m_sortOrder);
+    ++m_showGeneration;
+    if (cached && !sortCached) {
         m_items = sortedListing(*cached, m_sortOrder);
         m_itemsLackTags = false;
         m_parts.outline.setTopLevel(m_items);
         m_parts.selection.prune(keepSelection);
-        Q_EMIT itemsChanged();
+        announceItems();
     } else if (!keepSelection) {
         m_items.clear();
         m_itemsLackTags = false;
         m_parts.outline.setTopLevel(m_items);
         m_parts.selection.prune(false);
-        Q_EMIT itemsChanged();
+        announceItems();
     } else {
         m_parts.selection.prune(true);
     }
@@ -90,7 +99,11 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     listing->previous = cached ? *cached : m_itemsLackTags ? QList<Core::FileItem>() : m_items;
     listing->columnFolders = m_parts.columns.folders();
     listing->childFolders = m_parts.outline.children().folders();
+    listing->columnsShown = m_parts.columns.shown();
+    listing->childrenShown = m_parts.outline.children().shown();
     m_heldListing.reset();
+    if (sortCached)
+        showSorted(*cached, false);
     if (cached || keepSelection || !listNamesFirst(listing, namesFirst))
         startListing(listing);
 }
@@ -119,37 +132,42 @@ void BrowserListing::startHeldListing()
 
 void BrowserListing::startListing(const std::shared_ptr<Listing> &listing)
 {
+    listing->comparison.shown = m_items;
     m_services.runInBackground(
         this,
         [listing, lister = m_services.lister, listEntries = m_services.listEntries,
          readTags = m_services.readTags, freeSpace = m_services.freeSpace] {
             listFolder(*listing, lister, listEntries, readTags);
             listing->items = sortedListing(listing->byName, listing->sortOrder);
+            listing->comparison.compare(listing->items);
             listing->freeSpace = freeSpace(listing->folder);
             // The folder shown is also the last column; it is read once.
             QStringList columnFolders = listing->columnFolders;
             listing->shownAsColumn =
                 columnFolders.removeAll(Core::UrlPath::standardized(listing->folder)) > 0;
             listing->columns = FolderListings::listAll(lister, columnFolders, listing->showHidden,
-                                                       listing->cacheStart, listing->sortOrder);
+                                                       listing->cacheStart, listing->sortOrder,
+                                                       listing->columnsShown);
             addShownColumn(*listing);
-            listing->children =
-                FolderListings::listAll(lister, listing->childFolders, listing->showHidden,
-                                        listing->cacheStart, listing->sortOrder);
+            listing->children = FolderListings::listAll(lister, listing->childFolders,
+                                                        listing->showHidden, listing->cacheStart,
+                                                        listing->sortOrder, listing->childrenShown);
         },
-        [this, listing] {
+        [this, listing]() mutable {
             applyListing(*listing);
             if (!listing->tagsPending || listing->generation != m_reloadGeneration)
-                return;
+                return letGo(std::move(listing));
             // Read on several threads, the tags would slow the paint of the rows just
             // listed; they follow it.
             if (!m_services.afterPendingPaints) {
                 readPendingTags(listing);
                 return;
             }
-            m_services.afterPendingPaints(this, [this, listing] {
+            m_services.afterPendingPaints(this, [this, listing = std::move(listing)]() mutable {
                 if (listing->generation == m_reloadGeneration)
                     readPendingTags(listing);
+                else
+                    letGo(std::move(listing));
             });
         });
 }
@@ -242,6 +260,10 @@ void BrowserListing::listFolder(Listing &listing, const Lister &lister,
 // nothing shown goes away and comes back.
 void BrowserListing::readPendingTags(const std::shared_ptr<Listing> &listing)
 {
+    if (listing->comparison.shown.size() >= sortOffMainThreadFrom)
+        releaseInBackground(m_services.runInBackground, this,
+                            std::exchange(listing->comparison.shown, {}));
+    listing->comparison.shown = m_items;
     m_services.runInBackground(
         this,
         [listing, readTags = m_services.readTags] {
@@ -249,9 +271,13 @@ void BrowserListing::readPendingTags(const std::shared_ptr<Listing> &listing)
             listing->previous = {};
             listing->tagsPending = false;
             listing->items = sortedListing(listing->byName, listing->sortOrder);
+            listing->comparison.compare(listing->items);
             addShownColumn(*listing);
         },
-        [this, listing] { applyListing(*listing); });
+        [this, listing]() mutable {
+            applyListing(*listing);
+            letGo(std::move(listing));
+        });
 }
 
 // The folder shown is also the last column when the columns reach it: its listing is
@@ -266,6 +292,18 @@ void BrowserListing::addShownColumn(Listing &listing)
     else
         listing.columns.byName.insert(shown, listing.byName);
     listing.columns.listings.insert(shown, listing.items);
+    ListingComparison comparison{listing.columnsShown.value(shown)};
+    comparison.compare(listing.items);
+    listing.columns.comparisons.insert(shown, comparison);
+}
+
+// A listing that is done may hold the last hold on a large list (what was shown before
+// it): it is dropped on a worker.
+void BrowserListing::letGo(std::shared_ptr<Listing> listing)
+{
+    if (listing->items.size() >= sortOffMainThreadFrom ||
+        listing->comparison.shown.size() >= sortOffMainThreadFrom)
+        releaseInBackground(m_services.runInBackground, this, std::move(listing));
 }
 
 void BrowserListing::applyListing(const Listing &listing)
@@ -283,26 +321,84 @@ void BrowserListing::applyListing(const Listing &listing)
         m_freeSpace = listing.freeSpace;
         Q_EMIT freeSpaceChanged();
     }
-    showItems(listing.items, listing.sortOrder, applyFolderListings(listing));
+    showItems(listing.items, listing.sortOrder, applyFolderListings(listing), &listing.comparison);
     Q_EMIT listed();
 }
 
-// Shows a listing of the folder sorted in `order` (re-sorted when the order changed
-// since), announcing a change when it or the open folders differ from what is shown.
-void BrowserListing::showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
-                               bool foldersChanged)
+bool BrowserListing::keepsRowsOf(const QList<Core::FileItem> &before) const
 {
+    if (before.constData() == m_items.constData() && before.size() == m_items.size())
+        return true;
+    return m_replaced.sameRows && before.constData() == m_replaced.data &&
+           before.size() == m_replaced.count;
+}
+
+bool BrowserListing::keepsEntriesOf(const QList<Core::FileItem> &before) const
+{
+    return keepsRowsOf(before) ||
+           (m_replaced.sameEntries && before.constData() == m_replaced.data &&
+            before.size() == m_replaced.count);
+}
+
+// Shows a listing of the folder sorted in `order` (sorted again when the order changed
+// since), announcing a change when it or the open folders differ from what is shown.
+// What the listing found when it compared itself with what was shown spares comparing
+// again here, as long as that is still what is shown.
+void BrowserListing::showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
+                               bool foldersChanged, const ListingComparison *compared)
+{
+    if (order != m_sortOrder && items.size() >= sortOffMainThreadFrom)
+        return showSorted(items, foldersChanged);
     QList<Core::FileItem> sorted = items;
     if (order != m_sortOrder)
         Core::sortFileItems(sorted, m_sortOrder);
-    const bool listingChanged = sorted != m_items;
+    const bool measured = compared && order == m_sortOrder && compared->isAbout(m_items);
+    const bool listingChanged = measured ? !compared->equal : sorted != m_items;
     if (!listingChanged && !foldersChanged)
         return;
-    if (listingChanged)
+    ++m_showGeneration;
+    if (listingChanged) {
+        m_replaced = {m_items.constData(), m_items.size(), measured && compared->sameRows,
+                      measured && (compared->sameRows || compared->sameEntries)};
         m_items = std::move(sorted);
+    }
     m_parts.outline.setTopLevel(m_items);
     m_parts.selection.prune(true);
+    announceItems();
+}
+
+// Tells the views; what the items replaced is known only while they hear it.
+void BrowserListing::announceItems()
+{
     Q_EMIT itemsChanged();
+    m_replaced = {};
+}
+
+// Sorts a large listing of the folder in the browser's order off the main thread, then
+// shows it, unless other items were shown or asked for meanwhile.
+void BrowserListing::showSorted(const QList<Core::FileItem> &items, bool foldersChanged,
+                                bool permutesShown)
+{
+    struct Sorting
+    {
+        QList<Core::FileItem> items;
+        ListingComparison comparison;
+    };
+    auto sorting = std::make_shared<Sorting>(Sorting{items, {m_items}});
+    sorting->comparison.sameEntries = permutesShown;
+    const Core::FileSortOrder order = m_sortOrder;
+    m_services.runInBackground(
+        this,
+        [sorting, order] {
+            Core::sortFileItems(sorting->items, order);
+            sorting->comparison.compare(sorting->items);
+        },
+        [this, sorting, order, foldersChanged, generation = ++m_showGeneration]() mutable {
+            if (generation == m_showGeneration && order == m_sortOrder)
+                showItems(sorting->items, order, foldersChanged, &sorting->comparison);
+            // What it held may be the last hold on the list shown before.
+            releaseInBackground(m_services.runInBackground, this, std::move(sorting));
+        });
 }
 
 // Columns and open folders take the reload's listings of them; each announces nothing
@@ -313,6 +409,8 @@ bool BrowserListing::applyFolderListings(const Listing &listing)
     const bool childrenChanged = m_parts.outline.children().apply(listing.children);
     if (columnsChangedNow)
         Q_EMIT columnsChanged();
+    m_parts.columns.forgetReplaced();
+    m_parts.outline.children().forgetReplaced();
     return childrenChanged;
 }
 
@@ -344,11 +442,20 @@ void BrowserListing::applySortDefaults()
 
 void BrowserListing::resortAll()
 {
-    Core::sortFileItems(m_items, m_sortOrder);
+    const bool later = m_items.size() >= sortOffMainThreadFrom;
+    if (later) {
+        showSorted(m_items, false, true);
+    } else {
+        ++m_showGeneration;
+        QList<Core::FileItem> sorted = m_items;
+        Core::sortFileItems(sorted, m_sortOrder);
+        m_replaced = {m_items.constData(), m_items.size(), false, true};
+        m_items = std::move(sorted);
+    }
     m_parts.outline.resort();
     m_parts.outline.setTopLevel(m_items);
     m_parts.columns.resort();
-    Q_EMIT itemsChanged();
+    announceItems();
     Q_EMIT columnsChanged();
 }
 

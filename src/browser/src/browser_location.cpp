@@ -114,9 +114,9 @@ QString BrowserLocation::statusBarText() const
         Core::localizedCount(QStringLiteral("{0} 項目"), QStringLiteral("{0} item"),
                              QStringLiteral("{0} items"), m_view.displayedItems().size());
     if (!m_view.selection().isEmpty())
-        text += Core::localizedCount(
-            QStringLiteral("（{0} 項目を選択）"), QStringLiteral(" ({0} selected)"),
-            QStringLiteral(" ({0} selected)"), m_view.selection().ids().size());
+        text += Core::localizedCount(QStringLiteral("（{0} 項目を選択）"),
+                                     QStringLiteral(" ({0} selected)"),
+                                     QStringLiteral(" ({0} selected)"), m_view.selection().count());
     if (m_view.listing().freeSpace())
         text += Core::localizedText(QStringLiteral("、空き {0}"), QStringLiteral(", {0} available"),
                                     Core::formatByteCount(*m_view.listing().freeSpace()));

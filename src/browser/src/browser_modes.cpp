@@ -152,7 +152,7 @@ Core::ViewMode BrowserModes::contentViewMode() const
 
 std::optional<Core::FileItem> BrowserModes::galleryItem() const
 {
-    return galleryFocus(m_view.displayedItems(), m_view.selection().ids());
+    return galleryFocus(m_view.displayedItems(), m_view.selection().first());
 }
 
 QString BrowserModes::galleryFacts(const Core::FileItem &item) const

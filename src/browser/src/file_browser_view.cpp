@@ -37,9 +37,11 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
           new FolderSearch({[this] { return currentFolder(); }, [this] { return showHidden(); },
                             [this] { return m_listing->sortOrder(); }},
                            m_services, this)),
-      m_selection(
-          new SelectionModel([this]() -> const QList<Core::FileItem> & { return displayedItems(); },
-                             m_services.selectionStore, m_services.clock, this))
+      m_selection(new SelectionModel(
+          {[this]() -> const QList<Core::FileItem> & { return displayedItems(); },
+           [this](const QList<Core::FileItem> &before) { return keepsRowsOf(before); },
+           [this](const QList<Core::FileItem> &before) { return keepsEntriesOf(before); }},
+          m_services.selectionStore, m_services.clock, m_services.runInBackground, this))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
     m_modes = new BrowserModes(*this, *m_outline, *m_search, m_services);
@@ -143,6 +145,22 @@ const QList<Core::FileItem> &FileBrowserView::displayedItems() const
     if (m_search->isActive())
         return m_search->results();
     return m_modes->showsOutline() ? m_outline->rows() : m_listing->items();
+}
+
+bool FileBrowserView::keepsRowsOf(const QList<Core::FileItem> &before) const
+{
+    const QList<Core::FileItem> &shown = displayedItems();
+    if (shown.constData() == before.constData() && shown.size() == before.size())
+        return true;
+    return shown.constData() == m_listing->items().constData() && m_listing->keepsRowsOf(before);
+}
+
+bool FileBrowserView::keepsEntriesOf(const QList<Core::FileItem> &before) const
+{
+    const QList<Core::FileItem> &shown = displayedItems();
+    if (shown.constData() == before.constData() && shown.size() == before.size())
+        return true;
+    return shown.constData() == m_listing->items().constData() && m_listing->keepsEntriesOf(before);
 }
 
 void FileBrowserView::setDuplicateResults(QList<Core::FileItem> rows)

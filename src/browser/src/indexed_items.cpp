@@ -1,44 +1,84 @@
-#include "ui/item_rows.h"
-
-#include <QApplication>
-#include <QStyle>
+#include "browser/indexed_items.h"
 
 #include <algorithm>
 
-namespace Browser::Ui {
+namespace Browser {
 
-int ItemRows::rowOf(const QString &id) const
+IndexedItems::IndexedItems(QObject *context, BackgroundRunner run)
+    : m_context(context), m_run(std::move(run))
 {
-    if (m_index.isEmpty() && !m_items.isEmpty()) {
-        m_index.reserve(m_items.size());
-        for (int row = 0; row < count(); ++row)
-            m_index.insert(m_items.at(row).id(), row);
-    }
-    return m_index.value(id, -1);
 }
 
-bool ItemRows::takeDetails(const QList<Core::FileItem> &items)
+const Core::FileItemIndex *IndexedItems::index() const
 {
-    const bool sameRows = !m_items.isEmpty() && m_items.size() == items.size() &&
-                          std::equal(m_items.cbegin(), m_items.cend(), items.cbegin(),
-                                     [](const Core::FileItem &x, const Core::FileItem &y) {
-                                         return x.hasSamePath(y);
-                                     });
-    if (sameRows)
+    if (!m_index && (m_items.size() < largeCount || !m_run))
+        m_index = std::make_shared<const Core::FileItemIndex>(m_items);
+    return m_index.get();
+}
+
+int IndexedItems::rowOf(QStringView id) const
+{
+    if (const Core::FileItemIndex *made = index())
+        return int(made->rowOf(id));
+    return int(Core::FileItemIndex::scan(m_items, id));
+}
+
+QList<qsizetype> IndexedItems::rowsOf(const QSet<QString> &ids) const
+{
+    // Many ids are found quicker by one look at every item than by lookups.
+    const Core::FileItemIndex *made = ids.size() * 4 < m_items.size() ? index() : nullptr;
+    return made ? made->rowsOf(ids) : Core::FileItemIndex::scanFor(m_items, ids);
+}
+
+bool IndexedItems::takeDetails(const QList<Core::FileItem> &items, bool sameRows)
+{
+    if (m_items.isEmpty() || m_items.size() != items.size())
+        return false;
+    // The index holds the rows as they were, whose paths these have too.
+    sameRows = sameRows || m_items.constData() == items.constData();
+    if (!sameRows) {
+        if (items.size() >= largeCount && m_run)
+            return false;
+        sameRows = std::equal(
+            m_items.cbegin(), m_items.cend(), items.cbegin(),
+            [](const Core::FileItem &x, const Core::FileItem &y) { return x.hasSamePath(y); });
+    }
+    if (sameRows) {
+        letGoOfLargeItems(items);
         m_items = items;
+    }
     return sameRows;
 }
 
-void ItemRows::reset(const QList<Core::FileItem> &items)
+void IndexedItems::reset(const QList<Core::FileItem> &items)
 {
+    letGoOfLargeItems(items);
+    if (m_index && m_items.size() >= largeCount && m_run)
+        releaseInBackground(m_run, m_context, std::exchange(m_index, nullptr));
     m_items = items;
-    m_index.clear();
+    m_index.reset();
+    ++m_generation;
+    if (m_items.size() >= largeCount && m_run)
+        indexInBackground();
 }
 
-QIcon standardItemIcon(const Core::FileItem &item)
+// The rows replaced may be the last hold on a large list: it is dropped on a worker.
+void IndexedItems::letGoOfLargeItems(const QList<Core::FileItem> &next)
 {
-    return QApplication::style()->standardIcon(item.isDirectory() ? QStyle::SP_DirIcon
-                                                                  : QStyle::SP_FileIcon);
+    if (m_items.size() >= largeCount && m_run && m_items.constData() != next.constData())
+        releaseInBackground(m_run, m_context, std::exchange(m_items, {}));
 }
 
-} // namespace Browser::Ui
+void IndexedItems::indexInBackground()
+{
+    auto made = std::make_shared<std::shared_ptr<const Core::FileItemIndex>>();
+    m_run(
+        m_context,
+        [made, items = m_items] { *made = std::make_shared<const Core::FileItemIndex>(items); },
+        [this, made, generation = m_generation] {
+            if (generation == m_generation)
+                m_index = std::move(*made);
+        });
+}
+
+} // namespace Browser

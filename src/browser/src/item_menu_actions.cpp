@@ -70,7 +70,8 @@ ItemMenuInputs ItemMenuActions::menuInputs(const Core::FileItem &item) const
     ItemMenuInputs in;
     in.item = item;
     in.selection = m_host.selection->ids();
-    in.displayed = m_host.displayed();
+    // The menu looks only at the selected items among those shown.
+    in.displayed = m_host.selection->items();
     in.moveDestinations =
         moveDestinations(itemPaths(menuTargetItems(item, in.selection, in.displayed)));
     in.gitBadge = m_host.git->badge(item.path());
@@ -114,7 +115,7 @@ void ItemMenuActions::perform(const ItemMenuEntry &entry, const Core::FileItem &
     const QString path = clicked.path();
     // What the selection makes of the click now, for the entries that look again.
     const auto targetsNow = [&] {
-        return menuTargetItems(clicked, m_host.selection->ids(), m_host.displayed());
+        return menuTargetItems(clicked, m_host.selection->ids(), m_host.selection->items());
     };
     // A scope is a plain folder; for a file or a package it is the folder shown.
     const QString scope = clicked.isPlainFolder() ? path : m_host.currentFolder();

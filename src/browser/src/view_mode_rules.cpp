@@ -1,9 +1,11 @@
 #include "browser/view_mode_rules.h"
 
 #include "core/byte_count.h"
+#include "core/file_item_index.h"
 #include "core/url_path.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace Browser {
 
@@ -27,16 +29,11 @@ QString resultFolderText(const QString &path, const QString &searchedFolder)
 }
 
 std::optional<Core::FileItem> galleryFocus(const QList<Core::FileItem> &displayed,
-                                           const QSet<QString> &selection)
+                                           const std::optional<Core::FileItem> &firstSelected)
 {
     if (displayed.isEmpty())
         return std::nullopt;
-    if (selection.isEmpty())
-        return displayed.first();
-    for (const Core::FileItem &item : displayed)
-        if (selection.contains(item.id()))
-            return item;
-    return displayed.first();
+    return firstSelected ? firstSelected : displayed.first();
 }
 
 QString itemSizeText(const Core::FileItem &item)
@@ -88,8 +85,14 @@ std::optional<QString> typeAheadMatch(const QList<Core::FileItem> &displayed, co
 {
     if (typed.isEmpty())
         return std::nullopt;
+    // The names as kept: a folder of a million items is not given a string for each.
     for (const Core::FileItem &item : displayed)
-        if (item.name().startsWith(typed, Qt::CaseInsensitive))
+        if (item.nameView().visit([&](auto name) {
+                if constexpr (std::is_same_v<decltype(name), QUtf8StringView>)
+                    return name.toString().startsWith(typed, Qt::CaseInsensitive);
+                else
+                    return name.startsWith(typed, Qt::CaseInsensitive);
+            }))
             return item.id();
     return std::nullopt;
 }
@@ -98,10 +101,7 @@ namespace {
 
 qsizetype rowOfId(const QList<Core::FileItem> &displayed, const QString &id)
 {
-    for (qsizetype row = 0; row < displayed.size(); ++row)
-        if (displayed[row].id() == id)
-            return row;
-    return -1;
+    return Core::FileItemIndex::scan(displayed, id);
 }
 
 } // namespace
@@ -126,9 +126,7 @@ ClickedSelection clickedSelection(const QList<Core::FileItem> &displayed,
     qsizetype from = rowOfId(displayed, anchor);
     // Without an anchor among the items shown, the run starts at the first selected one.
     if (from < 0)
-        for (qsizetype row = 0; row < displayed.size() && from < 0; ++row)
-            if (selection.contains(displayed[row].id()))
-                from = row;
+        from = Core::FileItemIndex::scanFor(displayed, selection).value(0, -1);
     if (to < 0 || from < 0)
         return {{clicked}, clicked};
     QSet<QString> run;

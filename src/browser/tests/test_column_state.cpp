@@ -45,7 +45,7 @@ class TestColumnState : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void chainHighlightsThePathToTheCurrentFolder();
-    void uncachedColumnIsListedBeforeItShows();
+    void uncachedColumnIsListedOffTheMainThread();
     void clicksNavigateAndSelect();
     void modifiedClicksSelectInTheCurrentColumnOnly();
     void previewOnlyForAFile();
@@ -68,15 +68,20 @@ void TestColumnState::chainHighlightsThePathToTheCurrentFolder()
     QCOMPARE(c.view->modes().highlightedPath(fsPath("/")), fsPath("/elsewhere"));
 }
 
-void TestColumnState::uncachedColumnIsListedBeforeItShows()
+// A folder never listed may hold a million entries or lie on a mount that never
+// answers: its column shows empty until the listing, made off the main thread, is in.
+void TestColumnState::uncachedColumnIsListedOffTheMainThread()
 {
     Columns c;
     Browser::FolderListings &columns = c.view->columnListings();
     QVERIFY(!columns.find(fsPath("/r/a")));
+    const int read = c.f.listings;
     columns.load(fsPath("/r/a"));
+    QVERIFY(columns.find(fsPath("/r/a"))->isEmpty());
+    QCOMPARE(c.f.listings, read);
+    c.f.queue.finishAll();
     QCOMPARE(idsOf(*columns.find(fsPath("/r/a"))),
              (QStringList{fsPath("/r/a/note.md"), fsPath("/r/a/x")}));
-    QVERIFY(c.f.queue.jobs.isEmpty());
     // A cached one shows at once and is quietly replaced by the fresh listing.
     c.f.cache.store({item(fsPath("/r/old"))}, fsPath("/r"), false);
     columns.load(fsPath("/r"));
@@ -91,6 +96,7 @@ void TestColumnState::clicksNavigateAndSelect()
     Columns c;
     for (const char *folder : {"/r", "/r/a", "/r/a/x"})
         c.view->columnListings().load(fsPath(folder));
+    c.f.queue.finishAll();
     c.view->modes().columnRowClicked(c.itemIn("/r/a/x", "/r/a/x/deep"), Plain);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x/deep"));
     QCOMPARE(c.view->modes().columnFolders().size(), 4);
@@ -115,6 +121,7 @@ void TestColumnState::modifiedClicksSelectInTheCurrentColumnOnly()
     Columns c;
     c.view->columnListings().load(fsPath("/r"));
     c.view->columnListings().load(fsPath("/r/a/x"));
+    c.f.queue.finishAll();
     c.view->modes().columnRowClicked(c.itemIn("/r", "/r/top.txt"), Toggle);
     c.view->modes().columnRowClicked(c.itemIn("/r", "/r/a"), Extend);
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a/x"));

@@ -28,6 +28,13 @@ struct Outline
         f.queue.finishAll();
     }
 
+    // Opens a folder's row; a folder not listed before is listed off the main thread.
+    void expand(const char *path)
+    {
+        view->modes().toggleExpansion(row(path));
+        f.queue.finishAll();
+    }
+
     Core::FileItem row(const char *path) const
     {
         for (const Core::FileItem &i : view->displayedItems())
@@ -57,8 +64,8 @@ private Q_SLOTS:
 void TestOutlineState::expandingInsertsChildrenOneLevelDeeper()
 {
     Outline o;
-    o.view->modes().toggleExpansion(o.row("/r/a"));
-    o.view->modes().toggleExpansion(o.row("/r/a/x"));
+    o.expand("/r/a");
+    o.expand("/r/a/x");
     QCOMPARE(idsOf(o.view->displayedItems()),
              (QStringList{fsPath("/r/a"), fsPath("/r/a/x"), fsPath("/r/a/x/z"), fsPath("/r/a/y"),
                           fsPath("/r/b"), fsPath("/r/c"), fsPath("/r/f")}));
@@ -76,7 +83,7 @@ void TestOutlineState::expandingInsertsChildrenOneLevelDeeper()
 void TestOutlineState::reExpandingUsesTheKnownChildren()
 {
     Outline o;
-    o.view->modes().toggleExpansion(o.row("/r/a"));
+    o.expand("/r/a");
     const int read = o.f.listings;
     o.view->modes().toggleExpansion(o.row("/r/a"));
     QCOMPARE(o.view->displayedItems().size(), 4);
@@ -117,6 +124,7 @@ void TestOutlineState::arrowCommandsExpandAndWalkUp()
     Outline o;
     o.view->selection().set({fsPath("/r/a"), fsPath("/r/b"), fsPath("/r/c")});
     o.f.post(Core::Names::tessalineExpandSelection);
+    o.f.queue.finishAll();
     QCOMPARE(o.view->outline().expanded().size(), 3);
 
     o.view->selection().set({fsPath("/r/a/y")});
@@ -135,7 +143,7 @@ void TestOutlineState::arrowCommandsExpandAndWalkUp()
 void TestOutlineState::olderReloadNeverReplacesNewerChildren()
 {
     Outline o;
-    o.view->modes().toggleExpansion(o.row("/r/a"));
+    o.expand("/r/a");
     o.view->reload(true);
     o.f.queue.work(0);
     o.f.disk[fsPath("/r/a")].append(item(fsPath("/r/a/new")));
@@ -169,7 +177,7 @@ void TestOutlineState::refreshWithAnotherHiddenSettingIsDropped()
 void TestOutlineState::childSelectionSurvivesAReload()
 {
     Outline o;
-    o.view->modes().toggleExpansion(o.row("/r/a"));
+    o.expand("/r/a");
     o.view->selection().set({fsPath("/r/a/y"), fsPath("/r/f")});
     o.f.disk[fsPath("/r")].removeLast(); // f is deleted
     o.view->reload(true);
@@ -182,7 +190,7 @@ void TestOutlineState::sortingReordersTheChildrenToo()
     Outline o;
     o.f.disk[fsPath("/r/a")] = {item(fsPath("/r/a/small"), false, 1),
                                 item(fsPath("/r/a/large"), false, 900)};
-    o.view->modes().toggleExpansion(o.row("/r/a"));
+    o.expand("/r/a");
     o.view->listing().setSortOrder({{Core::FileSortColumn::Size, false}});
     QCOMPARE(idsOf(o.view->outline().childrenOf(o.row("/r/a"))),
              (QStringList{fsPath("/r/a/large"), fsPath("/r/a/small")}));
@@ -196,7 +204,7 @@ void TestOutlineState::sortingReordersTheChildrenToo()
 void TestOutlineState::goingElsewhereForgetsTheOutline()
 {
     Outline o;
-    o.view->modes().toggleExpansion(o.row("/r/a"));
+    o.expand("/r/a");
     o.view->setCurrentFolder(fsPath("/r/b"));
     o.view->setCurrentFolder(fsPath("/r"));
     QVERIFY(o.view->outline().expanded().isEmpty());

@@ -58,6 +58,7 @@ struct ShownColumns
         columns->resize(900, 400);
         columns->show();
         QVERIFY(QTest::qWaitForWindowExposed(columns.get()));
+        f.queue.finishAll(); // the columns not listed before are listed off the main thread
     }
 
     QPoint rowCenter(ColumnList *column, const QString &id) const
@@ -104,6 +105,7 @@ void TestUiColumnView::clickingAFolderOpensItsColumn()
     ShownColumns s;
     ColumnList *first = s.columns->columns().at(0);
     QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, s.rowCenter(first, fsPath("/r/b")));
+    s.f.queue.finishAll(); // the new column is listed off the main thread
     QCOMPARE(s.view->currentFolder(), fsPath("/r/b"));
     QCOMPARE(s.columns->columns().size(), 2);
     QCOMPARE(s.columns->columns().at(1)->columnModel().folder(), fsPath("/r/b"));

@@ -95,6 +95,7 @@ void TestUiOutlineView::chevronOpensAndClosesTheFolder()
     QVERIFY(s.table->disclosureRect(1).isEmpty()); // a file has a blank, no chevron
     const QPoint chevron = s.table->disclosureRect(0).center();
     QTest::mouseClick(s.table->viewport(), Qt::LeftButton, {}, chevron);
+    s.f.queue.finishAll(); // the folder's children are listed off the main thread
     QCOMPARE(s.table->model()->rowCount(), 4);
     QVERIFY(s.view->selection().isEmpty());
     QTest::mouseClick(s.table->viewport(), Qt::LeftButton, {}, chevron);
@@ -105,6 +106,7 @@ void TestUiOutlineView::nestedRowsAreIndented()
 {
     ShownOutline s;
     s.view->modes().toggleExpansion(item(fsPath("/r/a"), true));
+    s.f.queue.finishAll();
     QCOMPARE(s.table->disclosureRect(1).left() - s.table->disclosureRect(0).left(),
              OutlineView::indentPerLevel);
 }

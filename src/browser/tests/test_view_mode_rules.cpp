@@ -100,14 +100,12 @@ private Q_SLOTS:
         QCOMPARE(view->modes().contentViewMode(), Core::ViewMode::Gallery);
     }
 
-    void galleryFocusFollowsSelectionInDisplayOrder()
+    void galleryFocusFollowsSelection()
     {
         const QList<Core::FileItem> shown{item(u"/a/1"_s), item(u"/a/2"_s), item(u"/a/3"_s)};
-        QCOMPARE(Browser::galleryFocus(shown, {})->id(), u"/a/1"_s);
-        QCOMPARE(Browser::galleryFocus(shown, {u"/a/3"_s, u"/a/2"_s})->id(), u"/a/2"_s);
-        // A selected item that is no longer displayed leaves the first in focus.
-        QCOMPARE(Browser::galleryFocus(shown, {u"/a/gone"_s})->id(), u"/a/1"_s);
-        QVERIFY(!Browser::galleryFocus({}, {u"/a/1"_s}));
+        QCOMPARE(Browser::galleryFocus(shown, std::nullopt)->id(), u"/a/1"_s);
+        QCOMPARE(Browser::galleryFocus(shown, item(u"/a/2"_s))->id(), u"/a/2"_s);
+        QVERIFY(!Browser::galleryFocus({}, std::nullopt));
     }
 
     void galleryFacts_data()

@@ -61,6 +61,13 @@ public:
     void viewPainted();
 
     const QList<Core::FileItem> &items() const { return m_items; }
+    // While itemsChanged is told: whether the items shown now are the entries of
+    // `before` (the list shown until then) in the same rows, with new details at most,
+    // or in any order (a sort); the listing that replaced it found so off the main
+    // thread. Views then keep their rows and only redraw them, and a selection of every
+    // item stays one.
+    bool keepsRowsOf(const QList<Core::FileItem> &before) const;
+    bool keepsEntriesOf(const QList<Core::FileItem> &before) const;
     std::optional<qint64> freeSpace() const { return m_freeSpace; }
     quint64 reloadGeneration() const { return m_reloadGeneration; }
 
@@ -89,8 +96,13 @@ private:
     void startHeldListing();
     static void addShownColumn(Listing &listing);
     void applyListing(const Listing &listing);
+    void letGo(std::shared_ptr<Listing> listing);
     void showItems(const QList<Core::FileItem> &items, const Core::FileSortOrder &order,
-                   bool foldersChanged);
+                   bool foldersChanged, const ListingComparison *compared = nullptr);
+    // `permutesShown`: the items are those shown, to be put in another order.
+    void showSorted(const QList<Core::FileItem> &items, bool foldersChanged,
+                    bool permutesShown = false);
+    void announceItems();
     bool applyFolderListings(const Listing &listing);
     void resortAll();
     void applySortDefaults();
@@ -104,6 +116,20 @@ private:
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;
     quint64 m_reloadGeneration = 0;
+    // Raised whenever the items shown are replaced or asked to be: a sort made off the
+    // main thread shows only while it is still the newest.
+    quint64 m_showGeneration = 0;
+    // While itemsChanged is told: the list the items shown replaced, and whether they
+    // hold its entries in its rows or in another order. Only then is that list known to
+    // be alive: the views still hold it.
+    struct Replaced
+    {
+        const Core::FileItem *data = nullptr;
+        qsizetype count = 0;
+        bool sameRows = false;
+        bool sameEntries = false;
+    };
+    Replaced m_replaced;
     // The latest listing, while it is under way: the folder and the hidden-files setting
     // it lists with.
     struct ListingUnderWay

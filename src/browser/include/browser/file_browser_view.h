@@ -92,6 +92,11 @@ public:
     // while there is a search text, else the outline rows in the list view mode and the
     // folder's items in the others.
     const QList<Core::FileItem> &displayedItems() const;
+    // Whether the items displayed now are the entries of `before` (a list displayed
+    // earlier) in the same rows: views keep their rows then, without comparing each.
+    bool keepsRowsOf(const QList<Core::FileItem> &before) const;
+    // The same, in rows or in any order (a sort).
+    bool keepsEntriesOf(const QList<Core::FileItem> &before) const;
     // The rows of the duplicate report, all groups one after another, in the finder's
     // order: sorting by a column does not reorder them.
     const QList<Core::FileItem> &duplicateResults() const { return m_duplicateResults; }
@@ -129,6 +134,8 @@ public:
     std::optional<BrowserPanel> shownPanel() const;
     // The settings the views keep their own layout in.
     Core::UserDefaults &defaults() const { return *m_services.defaults; }
+    // Where the views' own work on large lists runs off the main thread.
+    const BackgroundRunner &runInBackground() const { return m_services.runInBackground; }
 
     // The outline of the list view mode.
     OutlineState &outline() { return *m_outline; }

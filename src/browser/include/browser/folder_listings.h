@@ -22,11 +22,33 @@ namespace Browser {
 // that order) sorted into `order`. Name order itself costs nothing; any other order of
 // a large folder takes long enough that fresh listings are sorted off the main thread.
 QList<Core::FileItem> sortedListing(QList<Core::FileItem> byName, const Core::FileSortOrder &order);
+// Whether a listing in name order needs sorting for `order`.
+bool isNameOrder(const Core::FileSortOrder &order);
+// Listings this long are sorted, and compared with what is shown, off the main thread:
+// sorting a hundred thousand records takes tens of milliseconds, a million a good part of
+// a second.
+inline constexpr qsizetype sortOffMainThreadFrom = 20000;
+
+// How a list made off the main thread compares with the one shown when it was started,
+// found there too, so that the main thread need not compare a million records to tell.
+struct ListingComparison
+{
+    QList<Core::FileItem> shown;
+    bool sameRows = false;    // the same entries in the same rows
+    bool equal = false;       // and with the same details
+    bool sameEntries = false; // known beforehand: the list is the shown one in another order
+
+    void compare(const QList<Core::FileItem> &made);
+    // Whether it was made against `current`, the list shown now.
+    bool isAbout(const QList<Core::FileItem> &current) const;
+};
 
 // The listings of folders a browser shows besides its own: the children of folders
 // open in the outline, and the folders shown as columns. A folder seen before comes
 // from the shared cache at once and is listed again in the background; one never seen
-// is listed on the spot. Owned by the browser's outline or column state; main thread.
+// shows empty until its listing, made off the main thread, is in (a folder may hold a
+// million entries, or lie on a mount that never answers). Owned by the browser's outline
+// or column state; main thread.
 //
 // Listings finish out of order, so every entry remembers when the listing it holds was
 // started: a listing never replaces one that started after it, and a listing made with
@@ -54,11 +76,13 @@ public:
     };
 
     // Listings made together by one reload, each with the start number it took, sorted
-    // in the order the browser had when they started.
+    // in the order the browser had when they started, and compared with what the folders
+    // showed then.
     struct Batch
     {
         QHash<QString, QList<Core::FileItem>> byName; // for the shared cache
         QHash<QString, QList<Core::FileItem>> listings;
+        QHash<QString, ListingComparison> comparisons;
         quint64 startedAt = 0;
         bool showHidden = false;
         Core::FileSortOrder sortOrder;
@@ -77,15 +101,24 @@ public:
     // Sorts every entry again by the browser's current order.
     void resort();
 
-    // A reload's listings, off the main thread: each folder listed with `hidden` and
-    // sorted in `order`.
+    // What each folder shows now, for a reload to compare its listings with.
+    QHash<QString, QList<Core::FileItem>> shown() const;
+    // A reload's listings, off the main thread: each folder listed with `hidden`, sorted
+    // in `order` and compared with what it showed (`shown`).
     static Batch listAll(const Lister &lister, const QStringList &folders, bool hidden,
-                         quint64 startedAt, const Core::FileSortOrder &order);
+                         quint64 startedAt, const Core::FileSortOrder &order,
+                         const QHash<QString, QList<Core::FileItem>> &shown = {});
     // Stores a reload's listings in the shared cache when this table does that.
     void refreshCache(const Batch &batch) const;
     // Takes a reload's listings for the folders that still have an entry; returns
-    // whether anything shown changed. Announces nothing: the reload does once.
+    // whether anything shown changed. Announces nothing: the reload does once, and then
+    // forgets what the listings replaced.
     bool apply(const Batch &batch);
+    // While a change of the listings is announced: whether the folder's listing holds the
+    // entries of `before` (what it held until then) in the same rows, with new details at
+    // most, as its listing found off the main thread. Views then keep their rows.
+    bool keepsRowsOf(const QString &folder, const QList<Core::FileItem> &before) const;
+    void forgetReplaced() { m_replaced.clear(); }
 
 Q_SIGNALS:
     // An entry was filled or replaced outside a reload.
@@ -99,14 +132,32 @@ private:
         bool showHidden = false;
     };
 
-    QList<Core::FileItem> sorted(QList<Core::FileItem> items) const;
     void refreshInBackground(const QString &folder);
+    // Sorts a listing of the folder in the browser's order off the main thread, then
+    // takes it as listed at `startedAt`.
+    void sortInBackground(const QString &folder, const QList<Core::FileItem> &items,
+                          quint64 startedAt, bool hidden);
     bool take(const QString &folder, const QList<Core::FileItem> &items, quint64 startedAt,
-              bool hidden, const Core::FileSortOrder &sortedIn);
+              bool hidden, const Core::FileSortOrder &sortedIn,
+              const ListingComparison *compared = nullptr);
+    // A refresh that is done may hold the last hold on the listing a folder showed
+    // before: a large one is dropped on a worker.
+    template <typename Done> void letGo(std::shared_ptr<Done> done, qsizetype shownBefore)
+    {
+        if (shownBefore >= sortOffMainThreadFrom)
+            releaseInBackground(m_services.runInBackground, this, std::move(done));
+    }
 
     Services m_services;
     CacheRefresh m_refresh;
     QHash<QString, Entry> m_entries;
+    // The listings replaced by ones of the same rows, while the change is announced.
+    struct Replaced
+    {
+        const Core::FileItem *data = nullptr;
+        qsizetype count = 0;
+    };
+    QHash<QString, Replaced> m_replaced;
 };
 
 } // namespace Browser

@@ -93,7 +93,7 @@ struct ItemMenuInputs
 {
     Core::FileItem item;
     QSet<QString> selection;
-    // The items shown, in display order.
+    // The items shown, in display order; the menu looks only at the selected ones.
     QList<Core::FileItem> displayed;
     QList<MoveDestination> moveDestinations;
     std::optional<GitBadge> gitBadge;

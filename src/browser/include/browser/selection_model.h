@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/browser_services.h"
+#include "browser/indexed_items.h"
 #include "browser/view_mode_rules.h"
 #include "core/file_item.h"
 
@@ -24,28 +26,46 @@ namespace Browser {
 // paths), the anchor of Shift clicks, typing ahead, and what every command reads of it
 // (the items, paths and URLs in display order). It publishes each change to the
 // application's selection store, which the palette reads. Owned by the browser.
+//
+// A folder may hold a million items, so nothing here puts together a path for each of
+// them on the main thread: selected items are found through an index of the displayed
+// items (made off the main thread), a selection of every item needs no set of its ids
+// until one is asked for (it is gathered off the main thread meanwhile), and keeping
+// only the ids still displayed, or publishing many paths, happens off the main thread.
 class SelectionModel : public QObject
 {
     Q_OBJECT
 public:
-    using Displayed = std::function<const QList<Core::FileItem> &()>;
+    // The items the selection is kept among, and what tells, while their change is
+    // announced, whether they hold the entries of the list displayed before, in its rows
+    // or in any order (none: never known).
+    struct Displayed
+    {
+        std::function<const QList<Core::FileItem> &()> items;
+        std::function<bool(const QList<Core::FileItem> &before)> keepsRowsOf;
+        std::function<bool(const QList<Core::FileItem> &before)> keepsEntriesOf;
+    };
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     SelectionModel(Displayed displayed, Core::FileSelectionStore *store, Clock clock,
-                   QObject *parent = nullptr);
+                   BackgroundRunner run = {}, QObject *parent = nullptr);
 
-    const QSet<QString> &ids() const { return m_ids; }
-    bool isEmpty() const { return m_ids.isEmpty(); }
-    bool contains(const QString &id) const { return m_ids.contains(id); }
+    // The ids; a selection of every item of a large folder gathers them first.
+    const QSet<QString> &ids() const;
+    qsizetype count() const;
+    bool isEmpty() const { return count() == 0; }
+    // Asked for items displayed.
+    bool contains(const QString &id) const;
     void set(const QSet<QString> &ids);
     void selectPaths(const QStringList &paths);
-    // Every displayed item, in one pass (Select All).
+    // Every displayed item (Select All).
     void selectAll();
     // Whether the selection is every displayed item, as Select All left it; views can then
     // select all their rows without looking each up.
     bool isEverythingSelected() const { return m_everythingSelected; }
-    // The displayed items changed: what Select All chose is no longer known to be all.
-    void itemsReplaced() { m_everythingSelected = false; }
+    // The displayed items changed: what Select All chose stays all only when they are the
+    // same entries.
+    void itemsReplaced();
     // Keeps the ids of items still displayed (keep), or empties the selection.
     void prune(bool keep);
 
@@ -72,13 +92,24 @@ Q_SIGNALS:
 
 private:
     void publish();
+    void replaceIds(QSet<QString> ids);
+    // The displayed items as the index knows them, brought up to date.
+    const IndexedItems &shown() const;
+    QList<qsizetype> selectedRows() const;
+    void pruneInBackground();
 
     Displayed m_displayed;
     Core::FileSelectionStore *m_store;
     Clock m_clock;
-    QSet<QString> m_ids;
+    BackgroundRunner m_run;
+    mutable QSet<QString> m_ids;
     QString m_anchor;
     bool m_everythingSelected = false;
+    // Every item is selected and its ids are still being gathered.
+    mutable bool m_idsPending = false;
+    // Raised by every change of the ids: work for an earlier selection is dropped.
+    quint64 m_generation = 0;
+    mutable IndexedItems m_shown;
     TypeAhead m_typeAhead;
 };
 

@@ -26,10 +26,10 @@ Core::ViewMode contentViewMode(const QString &storedMode, bool flatResults);
 // result that lies elsewhere.
 QString resultFolderText(const QString &path, const QString &searchedFolder);
 
-// The item the gallery shows large: the first displayed item that is selected, else the
-// first displayed item; none without items.
+// The item the gallery shows large: the first displayed item that is selected (as the
+// selection finds it), else the first displayed item; none without items.
 std::optional<Core::FileItem> galleryFocus(const QList<Core::FileItem> &displayed,
-                                           const QSet<QString> &selection);
+                                           const std::optional<Core::FileItem> &firstSelected);
 
 // An item's size for people: "--" for a folder and an item without one, nothing while
 // its status is not read yet.

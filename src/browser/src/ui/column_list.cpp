@@ -90,7 +90,8 @@ public:
 
 ColumnModel::ColumnModel(FileBrowserView &view, ItemPicturesModel &pictures, QString folder,
                          QObject *parent)
-    : QAbstractListModel(parent), m_view(view), m_pictures(pictures), m_folder(std::move(folder))
+    : QAbstractListModel(parent), m_view(view), m_pictures(pictures), m_folder(std::move(folder)),
+      m_rows(this, view.runInBackground())
 {
     refresh();
     connect(&pictures, &ItemPicturesModel::pictureArrived, this, [this](const QString &path) {
@@ -107,11 +108,12 @@ void ColumnModel::refresh()
     const QList<Core::FileItem> *listed = m_view.columnListings().find(m_folder);
     const QList<Core::FileItem> items = listed ? *listed : QList<Core::FileItem>();
     m_highlighted = m_view.modes().highlightedPath(m_folder);
-    if (items == m_rows.items()) {
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(m_rows.count() - 1));
+    if (m_rows.takeDetails(items, m_view.columnListings().keepsRowsOf(m_folder, m_rows.items()))) {
+        Q_EMIT dataChanged(index(0), index(m_rows.count() - 1));
         return;
     }
+    if (items.isEmpty() && m_rows.isEmpty())
+        return;
     beginResetModel();
     m_rows.reset(items);
     endResetModel();
@@ -156,6 +158,7 @@ ColumnList::ColumnList(FileBrowserView &view, ItemPicturesModel &pictures, const
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
     setUniformItemSizes(true);
+    layOutInSlices(*this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setViewportMargins(0, 4, 0, 4);
     setAcceptDrops(true);

@@ -133,8 +133,8 @@ ColumnView::ColumnView(FileBrowserView &view, ItemPicturesModel &pictures, QWidg
 // those after the first difference go, and the new ones are added and loaded.
 void ColumnView::rebuildColumns()
 {
-    // A folder never listed is read on the spot, so the columns are made only while they
-    // are on screen: another view mode must not pay for reading them.
+    // The columns are made only while they are on screen: another view mode must not pay
+    // for reading their folders.
     if (!isVisible()) {
         m_stale = true;
         return;

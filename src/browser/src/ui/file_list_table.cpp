@@ -236,25 +236,17 @@ void FileListTable::showSelection()
     m_syncing = false;
 }
 
-// Select All is one range at once; a few selected items are looked up; many are found
-// by one pass over the rows.
+// Select All is one range at once; other selections are looked up among the rows.
 QList<RowRange> FileListTable::selectedRanges() const
 {
-    const QSet<QString> &selection = m_view.selection().ids();
     const int count = m_model->rowCount();
     if (m_view.selection().isEverythingSelected() && count == m_view.displayedItems().size())
         return count > 0 ? QList<RowRange>{{0, count - 1}} : QList<RowRange>{};
+    if (m_view.selection().isEmpty())
+        return {};
     QList<int> selectedRows;
-    selectedRows.reserve(std::min<qsizetype>(selection.size(), count));
-    if (selection.size() * 8 < count) {
-        for (const QString &id : selection)
-            if (const int row = m_model->rowOf(id); row >= 0)
-                selectedRows.append(row);
-    } else {
-        for (int row = 0; row < count; ++row)
-            if (selection.contains(m_model->item(row).id()))
-                selectedRows.append(row);
-    }
+    for (const qsizetype row : m_model->rows().rowsOf(m_view.selection().ids()))
+        selectedRows.append(int(row));
     return rowRanges(std::move(selectedRows));
 }
 

@@ -16,7 +16,7 @@
 namespace Browser::Ui {
 
 FileTableModel::FileTableModel(FileBrowserView &view, QObject *parent)
-    : QAbstractTableModel(parent), m_view(view)
+    : QAbstractTableModel(parent), m_view(view), m_rows(this, view.runInBackground())
 {
     connect(&view, &FileBrowserView::itemsChanged, this, &FileTableModel::refresh);
     connect(&view.gitStatus(), &GitStatusModel::statusChanged, this,
@@ -27,7 +27,7 @@ FileTableModel::FileTableModel(FileBrowserView &view, QObject *parent)
 void FileTableModel::refresh()
 {
     const QList<Core::FileItem> &items = m_view.displayedItems();
-    if (m_rows.takeDetails(items)) {
+    if (m_rows.takeDetails(items, m_view.keepsRowsOf(m_rows.items()))) {
         Q_EMIT dataChanged(index(0, 0), index(m_rows.count() - 1, ColumnCount - 1));
         return;
     }

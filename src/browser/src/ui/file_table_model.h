@@ -53,6 +53,7 @@ public:
 
     const Core::FileItem &item(int row) const { return m_rows.at(row); }
     int rowOf(const QString &id) const { return m_rows.rowOf(id); }
+    const ItemRows &rows() const { return m_rows; }
     static Core::FileSortColumn sortColumn(int section);
     static int section(Core::FileSortColumn column);
 

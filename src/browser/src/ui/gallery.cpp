@@ -202,10 +202,10 @@ void Gallery::showEvent(QShowEvent *event)
 void Gallery::scrollToSelection()
 {
     // A hidden gallery catches up when shown.
-    const QSet<QString> &selection = m_view.selection().ids();
-    if (selection.isEmpty() || !isVisible())
+    if (m_view.selection().isEmpty() || !isVisible())
         return;
-    const int row = m_strip->pictures().rowOf(*selection.cbegin());
+    const std::optional<Core::FileItem> first = m_view.selection().first();
+    const int row = first ? m_strip->pictures().rowOf(first->id()) : -1;
     if (row >= 0)
         m_strip->scrollTo(m_strip->pictures().index(row), QAbstractItemView::PositionAtCenter);
 }

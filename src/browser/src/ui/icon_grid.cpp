@@ -52,7 +52,10 @@ IconGrid::IconGrid(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *
     : ItemPicturesView(view, pictures, ItemDrops::IntoFolders, parent)
 {
     setObjectName(QStringLiteral("iconGrid"));
-    setViewMode(IconMode);
+    // The list mode lays a million items out in a few milliseconds, from their uniform
+    // size and the grid alone; the icon mode makes a placed item of each, which takes
+    // long enough to be felt at every layout.
+    setViewMode(ListMode);
     keepItemsInPlace();
     setFlow(LeftToRight);
     setWrapping(true);
@@ -160,7 +163,7 @@ void IconGrid::showRenameField()
     if (!m_renameField) {
         m_renameField = RenameField::forItem(browser(), pictures().item(row), viewport());
     }
-    const QRect names = nameRect(visualRect(index));
+    const QRect names = nameRect(cellRect(index));
     m_renameField->setGeometry(names.center().x() - 48, names.top(), 96, 20);
     m_renameField->show();
     m_renameField->setFocus();

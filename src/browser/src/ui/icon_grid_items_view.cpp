@@ -21,6 +21,14 @@ namespace Browser::Ui {
 
 namespace {
 
+// A rectangle of `size` in the middle of the slot a list view gives an item.
+QRect centered(const QRect &slot, QSize size)
+{
+    QRect cell(QPoint(0, 0), size.boundedTo(slot.size()));
+    cell.moveCenter(slot.center());
+    return cell;
+}
+
 class PainterDelegate : public QStyledItemDelegate
 {
 public:
@@ -30,13 +38,15 @@ public:
     }
 
     void setSize(QSize size) { m_size = size; }
+    QSize size() const { return m_size; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
         const Core::FileItem &item = m_view.pictures().item(index.row());
         painter->save();
-        m_painter(*painter, option.rect, item, m_view.browser().selection().contains(item.id()));
+        m_painter(*painter, centered(option.rect, m_size), item,
+                  m_view.browser().selection().contains(item.id()));
         painter->restore();
     }
 
@@ -105,6 +115,7 @@ ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pic
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
     setUniformItemSizes(true);
+    layOutInSlices(*this);
     keepItemsInPlace();
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
@@ -124,6 +135,13 @@ void ItemPicturesView::keepItemsInPlace()
 void ItemPicturesView::setItemPainter(Painter painter, QSize itemSize)
 {
     setItemDelegate(new PainterDelegate(*this, std::move(painter), itemSize));
+}
+
+QRect ItemPicturesView::cellRect(const QModelIndex &index) const
+{
+    const auto *delegate = dynamic_cast<const PainterDelegate *>(itemDelegate());
+    const QRect slot = visualRect(index);
+    return delegate ? centered(slot, delegate->size()) : slot;
 }
 
 void ItemPicturesView::setItemSize(QSize size)
@@ -201,7 +219,7 @@ void ItemPicturesView::bandTo(const QPoint &pos)
     m_band->setGeometry(band);
     QSet<QString> selected = m_bandBase;
     for (int row = 0; row < m_pictures.rowCount(); ++row)
-        if (visualRect(m_pictures.index(row)).intersects(band))
+        if (cellRect(m_pictures.index(row)).intersects(band))
             selected.insert(m_pictures.item(row).id());
     if (selected != m_view.selection().ids())
         m_view.selection().set(selected);
@@ -327,7 +345,7 @@ void ItemPicturesView::paintEvent(QPaintEvent *event)
     if (!m_dropHover)
         return;
     if (m_dropMarker.row() >= 0) {
-        m_dropMarker.paint(visualRect(m_pictures.index(m_dropMarker.row())).adjusted(1, 1, -1, -1));
+        m_dropMarker.paint(cellRect(m_pictures.index(m_dropMarker.row())).adjusted(1, 1, -1, -1));
         return;
     }
     // Files dropped beside the items go into the folder shown: the whole view is marked.

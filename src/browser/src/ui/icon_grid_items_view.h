@@ -54,6 +54,8 @@ public:
     // Lets a press on the empty area drag out a rubber band.
     void setRubberBandSelection(bool on) { m_rubberBandSelection = on; }
     void setItemSize(QSize size);
+    // An item's cell: the item size in the middle of the slot the list lays it out in.
+    QRect cellRect(const QModelIndex &index) const;
     ItemPicturesModel &pictures() { return m_pictures; }
     FileBrowserView &browser() { return m_view; }
 

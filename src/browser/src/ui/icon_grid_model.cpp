@@ -28,7 +28,7 @@ QString pathOfKey(const QString &key)
 ItemPicturesModel::ItemPicturesModel(FileBrowserView &view, Core::Thumbnailer *thumbnailer,
                                      Core::FileIconCache *icons, QObject *parent)
     : QAbstractListModel(parent), m_view(view), m_thumbnailer(thumbnailer), m_icons(icons),
-      m_pixmaps(pixmapCacheKilobytes)
+      m_rows(this, view.runInBackground()), m_pixmaps(pixmapCacheKilobytes)
 {
     connect(&view, &FileBrowserView::itemsChanged, this, &ItemPicturesModel::refresh);
     if (m_thumbnailer)
@@ -40,7 +40,7 @@ ItemPicturesModel::ItemPicturesModel(FileBrowserView &view, Core::Thumbnailer *t
 void ItemPicturesModel::refresh()
 {
     const QList<Core::FileItem> &items = m_view.displayedItems();
-    if (m_rows.takeDetails(items)) {
+    if (m_rows.takeDetails(items, m_view.keepsRowsOf(m_rows.items()))) {
         Q_EMIT dataChanged(index(0), index(m_rows.count() - 1));
         return;
     }
