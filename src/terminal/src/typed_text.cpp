@@ -44,7 +44,8 @@ QString stripCommonIndent(const QString &text)
 
 std::optional<QString> droppedPathsText(const QStringList &paths)
 {
-    if (paths.isEmpty() || !std::all_of(paths.begin(), paths.end(), Core::TerminalText::isTypeable))
+    if (paths.isEmpty() || paths.size() > maxTypedPaths ||
+        !std::all_of(paths.begin(), paths.end(), Core::TerminalText::isTypeable))
         return std::nullopt;
     return Core::TerminalText::shellQuotedPaths(paths) + QLatin1Char(' ');
 }

@@ -55,6 +55,10 @@ void TestTypedText::quotesDroppedPaths_data()
     QTest::newRow("C1 control") << QStringList{u"/tmp/a\u009b2J"_s} << OptionalText();
     QTest::newRow("not UTF-8") << QStringList{Platform::PathCodec::decode("/tmp/\xff\xfe")}
                                << OptionalText();
+    QStringList many;
+    for (int i = 0; i <= Terminal::maxTypedPaths; ++i)
+        many.append(u"/tmp/f%1"_s.arg(i));
+    QTest::newRow("more than a command line takes") << many << OptionalText();
 }
 
 void TestTypedText::quotesDroppedPaths()

@@ -54,7 +54,7 @@ class TestBellTerminalView : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void dropsTypeQuotedPaths();
-    void refusesUntypeablePathsWithABeep();
+    void refusesUntypeablePathsWhileHovering();
     void copiesWithoutCommonIndent();
 };
 
@@ -81,14 +81,22 @@ void TestBellTerminalView::dropsTypeQuotedPaths()
     QVERIFY(fixture.terminal->written().isEmpty());
 }
 
-void TestBellTerminalView::refusesUntypeablePathsWithABeep()
+// Paths the terminal cannot type are refused while the drag hovers, so the source hears
+// it before it drops (the drop then never comes).
+void TestBellTerminalView::refusesUntypeablePathsWhileHovering()
 {
     ViewFixture fixture;
-    QCOMPARE(fixture.drop({Platform::PathCodec::fileUrl(u"/tmp/a\nb"_s)}), Qt::IgnoreAction);
-    QCOMPARE(fixture.drop({Platform::PathCodec::fileUrl(Platform::PathCodec::decode("/tmp/\xff"))}),
-             Qt::IgnoreAction);
+    for (const QUrl &url :
+         {Platform::PathCodec::fileUrl(u"/tmp/a\nb"_s),
+          Platform::PathCodec::fileUrl(Platform::PathCodec::decode("/tmp/\xff"))}) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(u"/tmp/ok"_s), url});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(fixture.view.windowHandle(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QCOMPARE(fixture.drop(data.urls()), Qt::IgnoreAction);
+    }
     QVERIFY(fixture.terminal->written().isEmpty());
-    QCOMPARE(fixture.sound.count(), 2);
 }
 
 void TestBellTerminalView::copiesWithoutCommonIndent()

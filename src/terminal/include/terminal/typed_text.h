@@ -15,8 +15,12 @@ namespace Terminal {
 QString stripCommonIndent(const QString &text);
 
 // The paths quoted for the shell, joined by spaces and followed by one space, ready to
-// be typed; none when there are none or any of them cannot be typed as it is (a control
-// character the line editor would act on, or bytes that are not UTF-8).
+// be typed; none when there are none, more than a command line takes (maxTypedPaths), or
+// any of them cannot be typed as it is (a control character the line editor would act
+// on, or bytes that are not UTF-8).
 std::optional<QString> droppedPathsText(const QStringList &paths);
+
+// More paths than this make a line that no shell takes in one go (and megabytes to type).
+inline constexpr qsizetype maxTypedPaths = 4096;
 
 } // namespace Terminal

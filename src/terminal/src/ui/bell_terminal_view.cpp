@@ -32,14 +32,16 @@ constexpr auto asciiRetryInterval = 100ms;
 // (fcitx5 does so about 20 ms later): a first answer of direct input is asked again.
 constexpr auto frameworkFocusSettle = 150ms;
 
-// Dropped files stay where they are: only their paths are typed, which the source hears
-// as a copy. A source that allows no copy is refused, as one told of a move may delete
-// its files.
-bool takesDrop(const QDropEvent &event)
+// What a drop types: the paths of the drag's files quoted for the shell. Dropped files
+// stay where they are, which the source hears as a copy; a source that allows no copy is
+// refused, as one told of a move may delete its files. A drag of anything but files, or
+// of paths that cannot be typed, is refused too. The hover and the drop ask it alike.
+std::optional<QString> dropText(const QDropEvent &event)
 {
-    return event.mimeData()->hasUrls() &&
-           Core::fileDropAction(event.possibleActions(), Core::FileDropUse::InPlace) ==
-               Qt::CopyAction;
+    if (!event.mimeData()->hasUrls() ||
+        Core::fileDropAction(event.possibleActions(), Core::FileDropUse::InPlace) != Qt::CopyAction)
+        return std::nullopt;
+    return droppedPathsText(droppedFilePaths(event.mimeData()->urls()));
 }
 
 // Sets the bridge's discarding flag for one scope.
@@ -118,7 +120,7 @@ void BellTerminalView::contextMenuEvent(QContextMenuEvent *event)
 
 void BellTerminalView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!takesDrop(*event) || droppedFilePaths(event->mimeData()->urls()).isEmpty())
+    if (!dropText(*event))
         return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -127,8 +129,9 @@ void BellTerminalView::dragEnterEvent(QDragEnterEvent *event)
 void BellTerminalView::dropEvent(QDropEvent *event)
 {
     const QStringList paths =
-        takesDrop(*event) ? droppedFilePaths(event->mimeData()->urls()) : QStringList();
+        dropText(*event) ? droppedFilePaths(event->mimeData()->urls()) : QStringList();
     if (paths.isEmpty()) {
+        event->setDropAction(Qt::IgnoreAction);
         event->ignore();
         return;
     }
