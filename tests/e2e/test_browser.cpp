@@ -2,6 +2,7 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "platform/fake_sound.h"
+#include "testsupport/file_drag.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 #include "window/browser_part.h"
@@ -22,20 +23,14 @@ using TestSupport::WindowFixture;
 
 namespace {
 
-// Drops `path` at a point of a view's viewport; the action the source is told.
+// Drops `path` at a point of a view's viewport as a person's drag would, resting there
+// first: the action the source is told at the drop, or Qt::ActionMask when it was told
+// another while the drag rested (the two must agree).
 Qt::DropAction dropOn(QWidget *viewport, QPoint at, const QString &path)
 {
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
-                          Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &move);
-    QDropEvent event(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &event);
-    return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+    const TestSupport::DragOutcome outcome = TestSupport::dragFiles(
+        viewport, at, {QUrl::fromLocalFile(path)}, Qt::CopyAction | Qt::MoveAction);
+    return outcome.hovered == outcome.dropped ? outcome.dropped : Qt::ActionMask;
 }
 
 // A window showing one folder of the fixture's tree in the real browser.
@@ -192,17 +187,7 @@ void TestBrowser::dropOnAFolderRowMoves()
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
     QTRY_COMPARE(b.names(), QStringList{QStringLiteral("inbox")});
     const QPoint onRow = b.table->visualRect(b.table->model()->index(0, 0)).center();
-    auto drop = [&](const QString &path) {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(onRow, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
-        QCoreApplication::sendEvent(b.table->viewport(), &enter);
-        QDropEvent event(QPointF(onRow), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(b.table->viewport(), &event);
-        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
-    };
+    auto drop = [&](const QString &path) { return dropOn(b.table->viewport(), onRow, path); };
     const Qt::DropAction first = drop(outside);
     QCOMPARE(first, Qt::MoveAction);
     QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));

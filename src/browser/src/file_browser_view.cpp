@@ -7,6 +7,7 @@
 #include "browser/item_actions.h"
 #include "browser/outline_state.h"
 #include "browser/tab_history_rule.h"
+#include "core/file_drop_planner.h"
 #include "core/file_list_cache.h"
 #include "core/file_sort_order_store.h"
 #include "core/folder_watcher.h"
@@ -57,6 +58,14 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
     m_listing = new BrowserListing(
         m_services, {*m_outline, *m_columns, *m_search, *m_selection},
         [this] { return currentFolder(); }, [this] { return showHidden(); }, this);
+    // Without file operations nothing can be dropped.
+    m_drops = new Core::FileDropPlanner(
+        [ops = m_services.fileOps](const Core::DraggedFiles &files, const QString &folder,
+                                   Qt::DropActions allowed, std::stop_token stop) {
+            return ops ? Core::planFolderDrop(*ops, files, folder, allowed, stop)
+                       : Core::FolderDrop{};
+        },
+        m_services.runInBackground, this);
     connect(m_listing, &BrowserListing::itemsChanged, this, &FileBrowserView::itemsChanged);
     connect(m_listing, &BrowserListing::columnsChanged, this, &FileBrowserView::columnsChanged);
     connect(m_listing, &BrowserListing::listed, this, &FileBrowserView::revealAskedItems);

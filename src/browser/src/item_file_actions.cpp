@@ -288,23 +288,20 @@ bool ItemFileActions::moveInto(const QStringList &paths, const QString &folder)
     return moveInBatch(paths, folder, {});
 }
 
-bool ItemFileActions::dropInto(const QStringList &paths, const QString &folder,
+void ItemFileActions::dropInto(const QStringList &paths, const QString &folder,
                                Qt::DropAction action)
 {
     Q_ASSERT(action == Qt::MoveAction || action == Qt::CopyAction);
-    if (action == Qt::MoveAction)
-        return moveInto(paths, folder);
-    // Items already there or folders asked into themselves are left out, as for a move.
-    const QStringList copyable = m_host.services->fileOps->movableItems(paths, folder);
-    if (copyable.isEmpty())
-        return false;
+    if (paths.isEmpty())
+        return;
+    const bool copies = action == Qt::CopyAction;
     runPathBatch(
-        Core::FileOperationQueue::Kind::Copy,
-        [ops = m_host.services->fileOps, copyable, folder](Core::OperationProgress &progress) {
-            return ops->copyItems(copyable, folder, &progress);
+        copies ? Core::FileOperationQueue::Kind::Copy : Core::FileOperationQueue::Kind::Move,
+        [ops = m_host.services->fileOps, paths, folder, copies](Core::OperationProgress &progress) {
+            return copies ? ops->copyItems(paths, folder, &progress)
+                          : ops->moveItems(paths, folder, &progress);
         },
         {});
-    return true;
 }
 
 bool ItemFileActions::moveInBatch(const QStringList &paths, const QString &folder,

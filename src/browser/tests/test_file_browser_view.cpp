@@ -1,3 +1,4 @@
+#include "browser/folder_search.h"
 #include "browser/tab_history_rule.h"
 #include "browser_fixture.h"
 #include "core/file_sort_order_store.h"
@@ -35,7 +36,7 @@ private Q_SLOTS:
     void insertPathQuotesOrRefuses();
     void copyPathFallsBackToTheFolder();
     void firstClickOnADateSortsNewestFirst();
-    void dropFromTheSameFolderIsRefused();
+    void dropsGoWhereThePlaceSays();
 };
 
 // Two reloads in flight: the first one finishes last with what the folder held
@@ -548,16 +549,20 @@ void TestFileBrowserView::firstClickOnADateSortsNewestFirst()
     QCOMPARE(Core::FileSortOrderStore::ascendingSetting.read(f.settings.defaults), true);
 }
 
-void TestFileBrowserView::dropFromTheSameFolderIsRefused()
+// Files dropped beside the rows go into the folder the place shows, onto a plain folder's
+// row into that folder; beside search results, whose rows are many folders', nowhere.
+void TestFileBrowserView::dropsGoWhereThePlaceSays()
 {
     Fixture f;
     auto view = f.browser(QStringLiteral("/a"), QStringLiteral("/a"));
-    for (const Qt::DropAction action : {Qt::MoveAction, Qt::CopyAction}) {
-        QVERIFY(!view->moveDroppedItems({QUrl::fromLocalFile(QStringLiteral("/a/x"))}, action));
-        QVERIFY(!view->moveDroppedItems({}, action));
-        QVERIFY(!view->acceptDrop({QUrl::fromLocalFile(QStringLiteral("/b/x"))},
-                                  item(QStringLiteral("/a/file")), action));
-    }
+    const Core::FileItem sub = item(QStringLiteral("/a/sub"), true);
+    const Core::FileItem file = item(QStringLiteral("/a/file"));
+    QCOMPARE(view->dropFolder(nullptr, QStringLiteral("/a/")), QStringLiteral("/a"));
+    QCOMPARE(view->dropFolder(&sub, QStringLiteral("/a")), QStringLiteral("/a/sub"));
+    QCOMPARE(view->dropFolder(&file, QStringLiteral("/a")), QStringLiteral("/a"));
+    view->search().setText(QStringLiteral("x"));
+    QCOMPARE(view->dropFolder(nullptr, QStringLiteral("/a")), std::nullopt);
+    QCOMPARE(view->dropFolder(&sub, QStringLiteral("/a")), QStringLiteral("/a/sub"));
 }
 
 VEL_TEST_MAIN_CORE(TestFileBrowserView)

@@ -12,6 +12,7 @@
 #include "platform/fake_extended_attributes.h"
 #include "platform/fake_trash.h"
 #include "platform/file_system.h"
+#include "testsupport/file_drag.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
@@ -117,16 +118,12 @@ struct GridFixture
                             QListView *view = nullptr)
     {
         QWidget *target = (view ? view : grid())->viewport();
-        QMimeData mime;
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
-        mime.setUrls(urls);
-        QDragEnterEvent enter(at, allowed, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(target, &enter);
-        QDropEvent dropped(at, allowed, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(target, &dropped);
-        return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+        // The hover and the drop must agree; Qt::ActionMask tells that they did not.
+        const TestSupport::DragOutcome outcome = TestSupport::dragFiles(target, at, urls, allowed);
+        return outcome.hovered == outcome.dropped ? outcome.dropped : Qt::ActionMask;
     }
     // Whether the drag source of a drop that may move hears "moved".
     bool drop(const QStringList &paths, QPoint at, QListView *view = nullptr)

@@ -38,6 +38,8 @@ class OutlineState;
 
 namespace Core {
 class DirectoryWatcher;
+class FileDropPlanner;
+struct FolderDrop;
 struct Notification;
 } // namespace Core
 
@@ -155,15 +157,17 @@ public:
     GitStatusModel &gitStatus() { return *m_git; }
     const GitStatusModel &gitStatus() const { return *m_git; }
 
-    // Drops: onto the background, and onto a folder's row. The items move, or are
-    // copied when `action` is Qt::CopyAction (a source that allows no move). Each is
-    // taken only when at least one item is to go (the move itself runs as a batch of the
-    // window), so a drag source is never told its items moved when none could.
-    bool moveDroppedItems(const QList<QUrl> &urls, Qt::DropAction action);
-    // The same for the background of one column, whose folder takes the items.
-    bool moveDroppedItemsInto(const QList<QUrl> &urls, const QString &folder,
-                              Qt::DropAction action);
-    bool acceptDrop(const QList<QUrl> &urls, const Core::FileItem &folder, Qt::DropAction action);
+    // Drops. Files dropped on a plain folder's row go into that folder; dropped beside
+    // the rows they go into the folder whose items the place shows (`background`: the
+    // folder shown, or a column's); nowhere while a panel or search results are shown,
+    // whose rows are no one folder's listing.
+    std::optional<QString> dropFolder(const Core::FileItem *row, const QString &background) const;
+    // What a drag over the views would carry out at each folder, worked out off the main
+    // thread; the hover and the drop read the same answer. Shared by the browser's views.
+    Core::FileDropPlanner &drops() { return *m_drops; }
+    // Carries out a drop as answered for `folder`: its items move (or are copied) as one
+    // batch of the window.
+    void carryOutDrop(const Core::FolderDrop &drop, const QString &folder);
 
 Q_SIGNALS:
     void currentFolderChanged();
@@ -210,6 +214,7 @@ private:
 
     SelectionModel *m_selection;
     BrowserListing *m_listing = nullptr;
+    Core::FileDropPlanner *m_drops = nullptr;
     bool m_listedAhead = false;
     // The folder was listed and Git asked about since the user last left the
     // application (or since the browser came on screen): a listing started then has

@@ -53,8 +53,10 @@ public:
     // Moves those of the items that can go into the folder now (and beeps after a
     // failure); false when none can.
     bool moveInto(const QStringList &paths, const QString &folder);
-    // The same for a drop, which copies them instead when `action` is Qt::CopyAction.
-    bool dropInto(const QStringList &paths, const QString &folder, Qt::DropAction action);
+    // The items a drop carries (already found to go: see Core::planFolderDrop) move into
+    // the folder, or are copied when `action` is Qt::CopyAction; the batch skips any that
+    // can no longer go, and beeps after a failure.
+    void dropInto(const QStringList &paths, const QString &folder, Qt::DropAction action);
     // The rename field's new name for an item. A refusal beeps and says why in the
     // status bar.
     void rename(const Core::FileItem &item, const QString &newName);

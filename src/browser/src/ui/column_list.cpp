@@ -1,6 +1,7 @@
 #include "ui/column_list.h"
 
 #include "browser/file_browser_view.h"
+#include "core/file_drop_planner.h"
 #include "ui/file_drag_handle.h"
 #include "ui/icon_grid_model.h"
 #include "ui/item_menu_widget.h"
@@ -222,28 +223,31 @@ int ColumnList::folderRowAt(const QPoint &pos) const
     return index.isValid() && m_model->item(index.row()).isPlainFolder() ? index.row() : -1;
 }
 
-void ColumnList::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!event->mimeData()->hasUrls())
-        return event->ignore();
-    answerFolderDrag(event);
-}
-
 // A folder's row takes files into that folder; a file's row refuses them; the rest of
 // the column takes them into the column's folder.
+std::optional<QString> ColumnList::dropFolderAt(const QPoint &pos) const
+{
+    const int row = folderRowAt(pos);
+    if (row < 0 && indexAt(pos).isValid())
+        return std::nullopt;
+    return m_view.dropFolder(row >= 0 ? &m_model->item(row) : nullptr, m_model->folder());
+}
+
+void ColumnList::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (enterFolderDrag(m_view, event))
+        dragMoveEvent(event);
+}
+
 void ColumnList::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
-        return event->ignore();
     const QPoint pos = event->position().toPoint();
-    const int row = folderRowAt(pos);
-    const bool background = !indexAt(pos).isValid();
+    const bool taken = answerFolderDrag(m_view, event, dropFolderAt(pos));
+    const int row = taken ? folderRowAt(pos) : -1;
     m_dropMarker.setRow(row);
+    const bool background = taken && row < 0;
     if (std::exchange(m_backgroundDrop, background) != background)
         viewport()->update();
-    if (row < 0 && !background)
-        return event->ignore();
-    answerFolderDrag(event);
 }
 
 void ColumnList::dragLeaveEvent(QDragLeaveEvent *event)
@@ -251,30 +255,16 @@ void ColumnList::dragLeaveEvent(QDragLeaveEvent *event)
     m_dropMarker.setRow(-1);
     if (std::exchange(m_backgroundDrop, false))
         viewport()->update();
+    m_view.drops().leave();
     QListView::dragLeaveEvent(event);
 }
 
-// The source hears "moved" (or "copied") only when at least one item went into the folder.
 void ColumnList::dropEvent(QDropEvent *event)
 {
-    const QPoint pos = event->position().toPoint();
-    const int row = folderRowAt(pos);
-    const bool background = !indexAt(pos).isValid();
     m_dropMarker.setRow(-1);
     m_backgroundDrop = false;
     viewport()->update();
-    const Qt::DropAction action = folderDropAction(*event);
-    if (action == Qt::IgnoreAction)
-        return settleDrop(event, false, action);
-    const QList<QUrl> urls = event->mimeData()->urls();
-    // The move changes the listing under the column; keep a copy of the target.
-    if (row >= 0)
-        settleDrop(event, m_view.acceptDrop(urls, Core::FileItem(m_model->item(row)), action),
-                   action);
-    else
-        settleDrop(event,
-                   background && m_view.moveDroppedItemsInto(urls, m_model->folder(), action),
-                   action);
+    dropIntoFolder(m_view, event, dropFolderAt(event->position().toPoint()));
 }
 
 void ColumnList::paintEvent(QPaintEvent *event)

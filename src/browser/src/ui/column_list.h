@@ -82,6 +82,7 @@ protected:
 
 private:
     int folderRowAt(const QPoint &pos) const;
+    std::optional<QString> dropFolderAt(const QPoint &pos) const;
     void showRenameField();
 
     FileBrowserView &m_view;

@@ -1,6 +1,7 @@
 #include "ui/drop_row_marker.h"
 
-#include "core/file_drop.h"
+#include "browser/file_browser_view.h"
+#include "core/file_drop_planner.h"
 
 #include <QDropEvent>
 #include <QPainter>
@@ -23,29 +24,46 @@ void DropRowMarker::paint(const QRect &rect) const
     painter.drawRoundedRect(QRectF(rect), 4, 4);
 }
 
-Qt::DropAction folderDropAction(const QDropEvent &event)
+bool enterFolderDrag(FileBrowserView &view, QDragEnterEvent *event)
 {
-    return Core::fileDropAction(event.possibleActions(), Core::FileDropUse::IntoFolder);
+    view.drops().enter(event->mimeData());
+    if (view.drops().mayTake())
+        return true;
+    event->ignore();
+    return false;
 }
 
-void answerFolderDrag(QDropEvent *event)
+bool answerFolderDrag(FileBrowserView &view, QDropEvent *event,
+                      const std::optional<QString> &folder)
 {
-    const Qt::DropAction action = folderDropAction(*event);
-    if (action == Qt::IgnoreAction)
-        return event->ignore();
-    event->setDropAction(action);
-    event->accept();
-}
-
-void settleDrop(QDropEvent *event, bool taken, Qt::DropAction action)
-{
-    if (!taken || action == Qt::IgnoreAction) {
-        event->setDropAction(Qt::IgnoreAction);
+    const Core::FolderDrop *answer =
+        folder ? view.drops().answerForHover(*folder, event->possibleActions()) : nullptr;
+    const Qt::DropAction action =
+        answer   ? answer->reported
+        : folder ? Core::fileDropAction(event->possibleActions(), Core::FileDropUse::IntoFolder)
+                 : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(action);
     event->accept();
+    return true;
+}
+
+void dropIntoFolder(FileBrowserView &view, QDropEvent *event, const std::optional<QString> &folder)
+{
+    const Core::FolderDrop *answer =
+        folder ? view.drops().answerForDrop(*folder, event->possibleActions()) : nullptr;
+    if (!answer || answer->isRefused()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    } else {
+        view.carryOutDrop(*answer, *folder);
+        event->setDropAction(answer->reported);
+        event->accept();
+    }
+    view.drops().leave();
 }
 
 } // namespace Browser::Ui

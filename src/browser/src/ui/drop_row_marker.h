@@ -1,10 +1,18 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <Qt>
 
+#include <optional>
+
+class QDragEnterEvent;
 class QDropEvent;
 class QWidget;
+
+namespace Browser {
+class FileBrowserView;
+}
 
 namespace Browser::Ui {
 
@@ -26,14 +34,21 @@ private:
     int m_row = -1;
 };
 
-// What files dragged over a view that takes them into a folder do: move where their
-// source allows it, else be copied, else nothing (Qt::IgnoreAction refuses them).
-Qt::DropAction folderDropAction(const QDropEvent &event);
-// Answers a drag over such a view: taken with that action, or refused.
-void answerFolderDrag(QDropEvent *event);
-// Answers a drop to its source: `action` (moved or copied) only when at least one item
-// went; otherwise the drop is refused, so the source never removes items that stayed
-// where they were.
-void settleDrop(QDropEvent *event, bool taken, Qt::DropAction action);
+// Files dragged over a view that takes them into folders: the browser's planner answers
+// for the folder under the pointer (none: nowhere to go), and the hover and the drop
+// read the same answer.
+//
+// A drag came over the view: false when it surely carries no files to take (the view
+// refuses it then).
+bool enterFolderDrag(FileBrowserView &view, QDragEnterEvent *event);
+// Answers a drag over the view: taken with what the source will hear, refused, or, while
+// the answer is being worked out, taken for now with what a drop of files would do (the
+// drop itself is refused until the answer is in). Returns whether it was taken.
+bool answerFolderDrag(FileBrowserView &view, QDropEvent *event,
+                      const std::optional<QString> &folder);
+// Carries out a drop as answered and tells the source what was done; a drop not answered
+// yet, or refused, is refused, so the source never removes items that stay where they
+// are. The drag is over then.
+void dropIntoFolder(FileBrowserView &view, QDropEvent *event, const std::optional<QString> &folder);
 
 } // namespace Browser::Ui

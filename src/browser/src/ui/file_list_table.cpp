@@ -3,6 +3,7 @@
 #include "browser/file_browser_view.h"
 #include "browser/file_drag.h"
 #include "browser/view_mode_rules.h"
+#include "core/file_drop_planner.h"
 #include "ui/drop_row_marker.h"
 #include "ui/file_drag_session.h"
 #include "ui/file_table_model.h"
@@ -363,42 +364,37 @@ int FileListTable::folderRowAt(const QPoint &pos) const
     return item.isPlainFolder() ? index.row() : -1;
 }
 
+// Where files dropped at a point go: a folder's row, else the folder shown.
+std::optional<QString> FileListTable::dropFolderAt(const QPoint &pos) const
+{
+    const int row = folderRowAt(pos);
+    return m_view.dropFolder(row >= 0 ? &m_model->item(row) : nullptr, m_view.currentFolder());
+}
+
 void FileListTable::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
-        return event->ignore();
-    answerFolderDrag(event);
+    if (enterFolderDrag(m_view, event))
+        dragMoveEvent(event);
 }
 
 void FileListTable::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
-        return event->ignore();
-    m_dropMarker.setRow(folderRowAt(event->position().toPoint()));
-    answerFolderDrag(event);
+    const QPoint pos = event->position().toPoint();
+    const bool taken = answerFolderDrag(m_view, event, dropFolderAt(pos));
+    m_dropMarker.setRow(taken ? folderRowAt(pos) : -1);
 }
 
 void FileListTable::dragLeaveEvent(QDragLeaveEvent *event)
 {
     m_dropMarker.setRow(-1);
+    m_view.drops().leave();
     QTableView::dragLeaveEvent(event);
 }
 
-// The drag source hears "moved" (or "copied") only when something did go; otherwise the
-// drop is refused and the source keeps its items as they are.
 void FileListTable::dropEvent(QDropEvent *event)
 {
-    const int row = folderRowAt(event->position().toPoint());
     m_dropMarker.setRow(-1);
-    const Qt::DropAction action = folderDropAction(*event);
-    if (action == Qt::IgnoreAction)
-        return settleDrop(event, false, action);
-    const QList<QUrl> urls = event->mimeData()->urls();
-    // The move changes the listing under the table; keep a copy of the target.
-    const bool taken = row >= 0
-                           ? m_view.acceptDrop(urls, Core::FileItem(m_model->item(row)), action)
-                           : m_view.moveDroppedItems(urls, action);
-    settleDrop(event, taken, action);
+    dropIntoFolder(m_view, event, dropFolderAt(event->position().toPoint()));
 }
 
 void FileListTable::paintEvent(QPaintEvent *event)

@@ -68,6 +68,7 @@ private:
     void activate(const QModelIndex &index);
     void showRenameField();
     int folderRowAt(const QPoint &pos) const;
+    std::optional<QString> dropFolderAt(const QPoint &pos) const;
     void applyColumnLayout();
     void saveColumnLayout();
     void sectionMoved(int section);

@@ -2,6 +2,7 @@
 
 #include "browser/file_browser_view.h"
 #include "browser/file_drag.h"
+#include "core/file_drop_planner.h"
 #include "ui/drop_row_marker.h"
 #include "ui/file_drag_session.h"
 #include "ui/icon_grid_model.h"
@@ -301,42 +302,38 @@ void ItemPicturesView::setDropTarget(bool hovering, int row)
     m_dropMarker.setRow(row);
 }
 
+// Where files dropped at a point go: a folder item (where the view lets its items take
+// drops), else the folder shown.
+std::optional<QString> ItemPicturesView::dropFolderAt(const QPoint &pos) const
+{
+    const int row = folderRowAt(pos);
+    return m_view.dropFolder(row >= 0 ? &m_pictures.item(row) : nullptr, m_view.currentFolder());
+}
+
 void ItemPicturesView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
-        return event->ignore();
-    setDropTarget(true, folderRowAt(event->position().toPoint()));
-    answerFolderDrag(event);
+    if (enterFolderDrag(m_view, event))
+        dragMoveEvent(event);
 }
 
 void ItemPicturesView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!event->mimeData()->hasUrls())
-        return event->ignore();
-    setDropTarget(true, folderRowAt(event->position().toPoint()));
-    answerFolderDrag(event);
+    const QPoint pos = event->position().toPoint();
+    const bool taken = answerFolderDrag(m_view, event, dropFolderAt(pos));
+    setDropTarget(taken, taken ? folderRowAt(pos) : -1);
 }
 
 void ItemPicturesView::dragLeaveEvent(QDragLeaveEvent *event)
 {
     setDropTarget(false, -1);
+    m_view.drops().leave();
     event->accept();
 }
 
-// Only a drop that moved (or copied) at least one item is reported as taken, so a drag source that
-// deletes its items after a move never loses items that stayed where they were.
 void ItemPicturesView::dropEvent(QDropEvent *event)
 {
-    const int row = folderRowAt(event->position().toPoint());
     setDropTarget(false, -1);
-    const Qt::DropAction action = folderDropAction(*event);
-    if (action == Qt::IgnoreAction)
-        return settleDrop(event, false, action);
-    const QList<QUrl> urls = event->mimeData()->urls();
-    const bool taken = row >= 0
-                           ? m_view.acceptDrop(urls, Core::FileItem(m_pictures.item(row)), action)
-                           : m_view.moveDroppedItems(urls, action);
-    settleDrop(event, taken, action);
+    dropIntoFolder(m_view, event, dropFolderAt(event->position().toPoint()));
 }
 
 void ItemPicturesView::paintEvent(QPaintEvent *event)

@@ -75,6 +75,7 @@ protected:
 private:
     static CursorAction cursorActionFor(int key);
     int folderRowAt(const QPoint &pos) const;
+    std::optional<QString> dropFolderAt(const QPoint &pos) const;
     void setDropTarget(bool hovering, int row);
     void startItemDrag(int row);
     void bandTo(const QPoint &pos);
