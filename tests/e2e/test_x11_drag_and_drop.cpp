@@ -185,6 +185,8 @@ private Q_SLOTS:
     void filesDraggedOutReachTheOtherProgram();
     void dropsFromTheOtherProgramTakeOnlyWhatItAllows_data();
     void dropsFromTheOtherProgramTakeOnlyWhatItAllows();
+    void aFolderOntoItsOwnSubfolderIsRefusedWhileHovering_data();
+    void aFolderOntoItsOwnSubfolderIsRefusedWhileHovering();
 
 private:
     bool m_hasServer;
@@ -255,6 +257,35 @@ void TestX11DragAndDrop::dropsFromTheOtherProgramTakeOnlyWhatItAllows()
     const QString arrived = destination + QStringLiteral("/photo.jpg");
     QTRY_COMPARE(s.f.tree.read(arrived), QByteArray("picture"));
     QCOMPARE(QFileInfo::exists(file), !moves);
+}
+
+void TestX11DragAndDrop::aFolderOntoItsOwnSubfolderIsRefusedWhileHovering_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the folder onto its subfolder's row") << u"folder row"_s;
+    QTest::newRow("a subfolder onto the list of its own folder") << u"list"_s;
+    QTest::newRow("a web address") << u"web"_s;
+}
+
+// The other program hears "refused" while it hovers, before it would drop: a source told
+// of a move would delete its originals.
+void TestX11DragAndDrop::aFolderOntoItsOwnSubfolderIsRefusedWhileHovering()
+{
+    QFETCH(QString, target);
+    DragScene s;
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QTRY_VERIFY(s.rowOf(QStringLiteral("inbox")) >= 0);
+    const bool web = target == u"web";
+    const QPoint at = s.targetPoint(web ? u"list"_s : target);
+    const QString dragged = target == u"folder row" ? s.work : s.work + u"/inbox"_s;
+    const QByteArray uri = web ? QByteArray("https://example.org/photo.jpg")
+                               : QUrl::fromLocalFile(dragged).toEncoded();
+    const QStringList printed = runXdndPeer(
+        {QStringLiteral("source"), QString::number(s.window->winId()), QString::number(at.x()),
+         QString::number(at.y()), u"Move"_s, QString::fromLatin1(uri)});
+    QCOMPARE(printed.value(0).section(u' ', 0, 1), QStringLiteral("status refused"));
+    QCOMPARE(printed.size(), 1);
+    QVERIFY(QFileInfo(s.work + u"/inbox"_s).isDir());
 }
 
 int VEL_TEST_ENTRY(int argc, char **argv)

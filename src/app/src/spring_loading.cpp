@@ -62,9 +62,10 @@ std::optional<QUuid> SpringLoading::takeOrigin()
     return std::exchange(m_origin, std::nullopt);
 }
 
-Qt::DropAction tabDropReportedAction(int movedItems)
+Qt::DropAction tabDropReportedAction(const Core::FolderDrop &drop, Qt::DropActions allowed)
 {
-    return movedItems > 0 ? Qt::CopyAction : Qt::IgnoreAction;
+    return !drop.isRefused() && allowed.testFlag(Qt::CopyAction) ? Qt::CopyAction
+                                                                 : Qt::IgnoreAction;
 }
 
 } // namespace App

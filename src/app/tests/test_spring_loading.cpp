@@ -155,8 +155,12 @@ void TestSpringLoading::aClosedOriginIsForgotten()
 
 void TestSpringLoading::dropsReportACopyNeverAMove()
 {
-    QCOMPARE(App::tabDropReportedAction(3), Qt::CopyAction);
-    QCOMPARE(App::tabDropReportedAction(0), Qt::IgnoreAction);
+    const Core::FolderDrop moves{{QStringLiteral("/x/a")}, Qt::MoveAction, Qt::MoveAction};
+    const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+    QCOMPARE(App::tabDropReportedAction(moves, both), Qt::CopyAction);
+    QCOMPARE(App::tabDropReportedAction(Core::FolderDrop{}, both), Qt::IgnoreAction);
+    // A source told of a copy keeps its items: one that allows only a move is refused.
+    QCOMPARE(App::tabDropReportedAction(moves, Qt::MoveAction), Qt::IgnoreAction);
 }
 
 VEL_TEST_MAIN_CORE(TestSpringLoading)

@@ -86,23 +86,29 @@ DropDecision validateFolderDrag(const DirectoryStore &store, const QUuid &dragge
     return {Qt::MoveAction, proposed, {}};
 }
 
+// Onto a folder row files move into that folder; anywhere else only folders are taken, to
+// be registered. A folder row that takes none of them refuses the drop: a registration
+// onto a row itself registers nothing.
 DropDecision validateFileDrag(const DirectoryStore &store, const DragContent &drag,
-                              const DropSpot &proposed, const FileMover &mover,
-                              const IsFolder &isFolder)
+                              const DropSpot &proposed, const FileAnswers &answers)
 {
-    const QStringList &paths = drag.paths;
-    if (paths.isEmpty())
-        return {};
     if (proposed.item && !proposed.item->isCategory && proposed.childIndex < 0) {
         const auto folder = store.directory(proposed.item->id);
+        if (!folder)
+            return {};
+        const Core::FolderDrop *into = answers.into(folder->path, false);
         const Qt::DropAction action =
-            Core::fileDropAction(drag.allowed, Core::FileDropUse::IntoFolder);
-        if (folder && action != Qt::IgnoreAction && mover.canMove(paths, folder->path))
-            return {action, proposed, folder->id};
+            into ? into->reported
+                 : Core::fileDropAction(drag.allowed, Core::FileDropUse::IntoFolder);
+        if (action == Qt::IgnoreAction)
+            return {};
+        return {action, proposed, folder->id};
     }
     // Only folders can be registered; they stay where they are.
-    if (std::none_of(paths.cbegin(), paths.cend(), isFolder) ||
-        Core::fileDropAction(drag.allowed, Core::FileDropUse::InPlace) == Qt::IgnoreAction)
+    const Core::FolderDrop *registered = answers.registration(false);
+    if (registered
+            ? registered->isRefused()
+            : Core::fileDropAction(drag.allowed, Core::FileDropUse::InPlace) == Qt::IgnoreAction)
         return {};
     if (!proposed.item) {
         if (store.categories().isEmpty())
@@ -141,30 +147,22 @@ void nestFolder(DirectoryStore &store, const QUuid &parentId, const QString &pat
                           [&](RegisteredDirectory &d) { d.insertChild(*standardized, at); });
 }
 
-DropResult acceptFileDrag(DirectoryStore &store, const DragContent &drag, const DropSpot &spot,
-                          const FileMover &mover, const IsFolder &isFolder)
+DropResult acceptFileDrag(DirectoryStore &store, const DropSpot &spot, const FileAnswers &answers,
+                          const FileMover &mover)
 {
-    const QStringList &paths = drag.paths;
-    if (paths.isEmpty())
-        return {};
     if (spot.item && !spot.item->isCategory && spot.childIndex < 0) {
-        if (const auto folder = store.directory(spot.item->id)) {
-            const Qt::DropAction action =
-                Core::fileDropAction(drag.allowed, Core::FileDropUse::IntoFolder);
-            // Part of a list never moves: either every item may go there, or none goes.
-            if (action == Qt::IgnoreAction || !mover.canMove(paths, folder->path))
-                return {};
-            const int went = action == Qt::CopyAction ? mover.copy(paths, folder->path)
-                                                      : mover.move(paths, folder->path);
-            return went > 0 ? DropResult{true, action} : DropResult{};
-        }
+        const auto folder = store.directory(spot.item->id);
+        const Core::FolderDrop *into = folder ? answers.into(folder->path, true) : nullptr;
+        if (!into || into->isRefused())
+            return {};
+        const int going = into->perform == Qt::CopyAction ? mover.copy(into->carried, folder->path)
+                                                          : mover.move(into->carried, folder->path);
+        return going > 0 ? DropResult{true, into->reported} : DropResult{};
     }
-    if (Core::fileDropAction(drag.allowed, Core::FileDropUse::InPlace) == Qt::IgnoreAction)
+    const Core::FolderDrop *registered = answers.registration(true);
+    if (!registered || registered->isRefused())
         return {};
-    QStringList folders;
-    std::copy_if(paths.cbegin(), paths.cend(), std::back_inserter(folders), isFolder);
-    if (folders.isEmpty())
-        return {};
+    const QStringList &folders = registered->carried;
     const int base = std::max(spot.childIndex, 0);
     for (int j = 0; j < folders.size(); ++j) {
         if (!spot.item)
@@ -190,30 +188,42 @@ std::optional<DragContent> DragContent::read(const QMimeData *data, Qt::DropActi
     if (!data)
         return std::nullopt;
     if (const auto id = idIn(data, OutlineModel::categoryMimeType))
-        return DragContent{Kind::Category, *id, {}, allowed};
+        return DragContent{Kind::Category, *id, allowed};
     if (const auto id = idIn(data, OutlineModel::rowMimeType))
-        return DragContent{Kind::Folder, *id, {}, allowed};
-    const QStringList paths = droppedPaths(data);
-    if (paths.isEmpty())
+        return DragContent{Kind::Folder, *id, allowed};
+    if (!data->hasUrls())
         return std::nullopt;
-    return DragContent{Kind::Files, {}, paths, allowed};
+    return DragContent{Kind::Files, {}, allowed};
 }
 
-QStringList droppedPaths(const QMimeData *data)
+Core::FileDropPlanner::Plan outlineDropPlan(Core::FileDropPlanner::Plan intoFolder,
+                                            IsFolder isFolder)
 {
-    QStringList paths;
-    if (!data)
-        return paths;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            paths.append(Core::UrlPath::fromUrl(url));
-    }
-    return paths;
+    return [intoFolder = std::move(intoFolder), isFolder = orFileSystem(std::move(isFolder))](
+               const Core::DraggedFiles &files, const QString &target, Qt::DropActions allowed,
+               std::stop_token stop) -> Core::FolderDrop {
+        // Part of a list never moves onto a row: either every item may go there, or none
+        // goes (the rest of the user's selection would be torn apart).
+        if (!target.isEmpty()) {
+            Core::FolderDrop drop = intoFolder(files, target, allowed, stop);
+            return drop.carried.size() == files.paths.size() ? drop : Core::FolderDrop{};
+        }
+        if (!files.areFiles() ||
+            Core::fileDropAction(allowed, Core::FileDropUse::InPlace) == Qt::IgnoreAction)
+            return {};
+        Core::FolderDrop registered{{}, Qt::CopyAction, Qt::CopyAction};
+        for (const QString &path : files.paths) {
+            if (stop.stop_requested())
+                return {};
+            if (isFolder(path))
+                registered.carried.append(path);
+        }
+        return registered.carried.isEmpty() ? Core::FolderDrop{} : registered;
+    };
 }
 
 DropDecision validateDrop(const DirectoryStore &store, const DragContent &drag,
-                          const DropSpot &proposed, const FileMover &mover,
-                          const IsFolder &isFolder)
+                          const DropSpot &proposed, const FileAnswers &answers)
 {
     switch (drag.kind) {
     case DragContent::Kind::Category:
@@ -221,13 +231,13 @@ DropDecision validateDrop(const DirectoryStore &store, const DragContent &drag,
     case DragContent::Kind::Folder:
         return validateFolderDrag(store, drag.id, proposed);
     case DragContent::Kind::Files:
-        return validateFileDrag(store, drag, proposed, mover, orFileSystem(isFolder));
+        return validateFileDrag(store, drag, proposed, answers);
     }
     return {};
 }
 
 DropResult acceptDrop(DirectoryStore &store, const DragContent &drag, const DropSpot &spot,
-                      const FileMover &mover, const IsFolder &isFolder)
+                      const FileAnswers &answers, const FileMover &mover)
 {
     switch (drag.kind) {
     case DragContent::Kind::Category:
@@ -236,24 +246,47 @@ DropResult acceptDrop(DirectoryStore &store, const DragContent &drag, const Drop
     case DragContent::Kind::Folder:
         return {acceptFolderDrag(store, drag.id, spot), Qt::MoveAction};
     case DragContent::Kind::Files:
-        return acceptFileDrag(store, drag, spot, mover, orFileSystem(isFolder));
+        return acceptFileDrag(store, spot, answers, mover);
     }
     return {};
 }
 
 OutlineDrops::OutlineDrops(DirectoryStore &store, App::BrowserTabsModel &tabs, FileMover mover,
-                           SidebarClock clock, IsFolder isFolder, QObject *parent)
+                           SidebarClock clock, Core::FileDropPlanner::Plan plan,
+                           Core::FileDropPlanner::Runner run, IsFolder isFolder, QObject *parent)
     : QObject(parent), m_store(store), m_tabs(tabs), m_mover(std::move(mover)),
-      m_clock(std::move(clock)), m_isFolder(orFileSystem(std::move(isFolder)))
+      m_clock(std::move(clock)),
+      m_planner(outlineDropPlan(std::move(plan), isFolder), std::move(run)),
+      m_isFolder(orFileSystem(std::move(isFolder)))
 {
-    Q_ASSERT(m_mover.canMove && m_mover.move && m_mover.copy && m_clock);
+    Q_ASSERT(m_mover.move && m_mover.copy && m_clock);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &OutlineDrops::runDue);
 }
 
+void OutlineDrops::dragEntered(const QMimeData *data)
+{
+    m_planner.enter(data);
+}
+
+FileAnswers OutlineDrops::answers()
+{
+    const auto ask = [this](const QString &target, Qt::DropActions allowed, bool forDrop) {
+        return forDrop ? m_planner.answerForDrop(target, allowed)
+                       : m_planner.answerForHover(target, allowed);
+    };
+    return {[this, ask](const QString &folder, bool forDrop) {
+                return ask(folder, m_allowed, forDrop);
+            },
+            [this, ask](bool forDrop) { return ask(QString(), m_allowed, forDrop); }};
+}
+
 DropDecision OutlineDrops::dragMoved(const DragContent &drag, const DropSpot &proposed)
 {
-    DropDecision decision = validateDrop(m_store, drag, proposed, m_mover, m_isFolder);
+    m_allowed = drag.allowed;
+    if (drag.kind == DragContent::Kind::Files && !m_planner.mayTake())
+        return {};
+    DropDecision decision = validateDrop(m_store, drag, proposed, answers());
     if (drag.kind == DragContent::Kind::Files) {
         if (decision.springFolder)
             scheduleSpring(*decision.springFolder);
@@ -265,10 +298,14 @@ DropDecision OutlineDrops::dragMoved(const DragContent &drag, const DropSpot &pr
 
 DropResult OutlineDrops::dropped(const DragContent &drag, const DropSpot &proposed)
 {
-    const DropDecision decision = validateDrop(m_store, drag, proposed, m_mover, m_isFolder);
+    m_allowed = drag.allowed;
+    const bool files = drag.kind == DragContent::Kind::Files;
+    const DropDecision decision = files && !m_planner.mayTake()
+                                      ? DropDecision{}
+                                      : validateDrop(m_store, drag, proposed, answers());
     DropResult result;
     if (decision.action != Qt::IgnoreAction)
-        result = acceptDrop(m_store, drag, decision.spot, m_mover, m_isFolder);
+        result = acceptDrop(m_store, drag, decision.spot, answers(), m_mover);
     dragEnded();
     // After folders were registered, a tab without a registered root gets one.
     if (result.registered)
@@ -278,6 +315,7 @@ DropResult OutlineDrops::dropped(const DragContent &drag, const DropSpot &propos
 
 void OutlineDrops::dragEnded()
 {
+    m_planner.leave();
     clearSpring();
     restoreOrigin();
 }

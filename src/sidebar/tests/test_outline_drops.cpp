@@ -16,24 +16,16 @@ using Sidebar::SidebarNode;
 
 namespace {
 
-// Moves nothing on disk: it records what it was asked and answers as told. It refuses,
-// as the real file operations do, a folder going into itself or below itself.
+// Moves nothing on disk: it records what it was asked and answers as told.
 struct RecordingMover
 {
     QList<QStringList> moves;
     QList<QStringList> copies;
     int movedCount = -1; // -1: all of them
 
-    static bool canMove(const QStringList &items, const QString &folder)
-    {
-        return std::none_of(items.cbegin(), items.cend(), [&](const QString &item) {
-            return folder == item || folder.startsWith(item + QLatin1Char('/'));
-        });
-    }
     Sidebar::FileMover mover()
     {
-        return {&RecordingMover::canMove,
-                [this](const QStringList &items, const QString &) {
+        return {[this](const QStringList &items, const QString &) {
                     moves.append(items);
                     return movedCount < 0 ? int(items.size()) : movedCount;
                 },
@@ -44,10 +36,39 @@ struct RecordingMover
     }
 };
 
+// What a drop into a folder carries out, as the file operations judge it but without
+// the disk: an item goes unless it is the folder or holds it.
+Core::FolderDrop intoFolder(const Core::DraggedFiles &files, const QString &folder,
+                            Qt::DropActions allowed, std::stop_token)
+{
+    Core::FolderDrop drop;
+    drop.perform = drop.reported = Core::fileDropAction(allowed, Core::FileDropUse::IntoFolder);
+    for (const QString &item : files.paths)
+        if (folder != item && !folder.startsWith(item + QLatin1Char('/')))
+            drop.carried.append(item);
+    return drop.carried.isEmpty() || drop.perform == Qt::IgnoreAction ? Core::FolderDrop{} : drop;
+}
+
+// The answers, worked out at once.
+void runAtOnce(QObject *, const std::function<void()> &work, const std::function<void()> &done)
+{
+    work();
+    done();
+}
+
+// A drag as the tests write it: what the outline sees of it, and the files it carries.
+struct Drag
+{
+    DragContent content;
+    QStringList paths;
+};
+
 struct DropFixture : SidebarFixture
 {
     RecordingMover recorder;
     TestSupport::FakeClock clock;
+    Core::FolderDrop into;
+    Core::FolderDrop registered;
 
     // "" is the top level; "A"/"B" are categories; "gone" a category that is not there;
     // anything else a folder.
@@ -71,43 +92,74 @@ struct DropFixture : SidebarFixture
                                           : QStringLiteral("gone");
         return QFileInfo(store->directory(n->id)->path).fileName();
     }
-    DragContent files(const QStringList &names) const
+    Drag files(const QStringList &names) const
     {
         QStringList paths;
         for (const QString &name : names)
             paths << path(qPrintable(name));
-        return {DragContent::Kind::Files, {}, paths};
+        return {{DragContent::Kind::Files, {}}, paths};
+    }
+    QList<QUrl> urls(const Drag &drag) const
+    {
+        QList<QUrl> urls;
+        for (const QString &path : drag.paths)
+            urls << Core::UrlPath::toUrl(path);
+        return urls;
     }
     // "copy-only files ..." and "move-only files ..." come from a source that allows
     // only that.
-    DragContent parse(const QString &drag) const
+    Drag parse(const QString &drag) const
     {
         for (const auto &[prefix, allowed] :
              {std::pair{QLatin1String("copy-only "), Qt::CopyAction},
               std::pair{QLatin1String("move-only "), Qt::MoveAction}}) {
             if (drag.startsWith(prefix)) {
-                DragContent content = parse(drag.mid(prefix.size()));
-                content.allowed = allowed;
+                Drag content = parse(drag.mid(prefix.size()));
+                content.content.allowed = allowed;
                 return content;
             }
         }
         if (drag.startsWith(QLatin1String("category ")))
-            return {DragContent::Kind::Category, node(drag.mid(9))->id, {}};
+            return {{DragContent::Kind::Category, node(drag.mid(9))->id}, {}};
         if (drag.startsWith(QLatin1String("folder ")))
-            return {DragContent::Kind::Folder, id(qPrintable(drag.mid(7))), {}};
+            return {{DragContent::Kind::Folder, id(qPrintable(drag.mid(7)))}, {}};
         return files(drag.mid(6).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    }
+    // The outline's own answers for the drag's files, worked out at once.
+    Sidebar::FileAnswers answers(const Drag &drag)
+    {
+        const auto plan = Sidebar::outlineDropPlan(&intoFolder);
+        const Core::DraggedFiles files{drag.paths, true};
+        const Qt::DropActions allowed = drag.content.allowed;
+        return {[this, plan, files, allowed](const QString &folder, bool) {
+                    into = plan(files, folder, allowed, {});
+                    return &into;
+                },
+                [this, plan, files, allowed](bool) {
+                    registered = plan(files, QString(), allowed, {});
+                    return &registered;
+                }};
     }
     Sidebar::DropDecision validate(const QString &drag, const QString &item, int index)
     {
-        return Sidebar::validateDrop(*store, parse(drag), {node(item), index}, recorder.mover(),
-                                     {});
+        const Drag parsed = parse(drag);
+        return Sidebar::validateDrop(*store, parsed.content, {node(item), index}, answers(parsed));
     }
     Sidebar::DropResult accept(const QString &drag, const QString &item, int index)
     {
         const auto decision = validate(drag, item, index);
         if (decision.action == Qt::IgnoreAction)
             return {};
-        return Sidebar::acceptDrop(*store, parse(drag), decision.spot, recorder.mover(), {});
+        const Drag parsed = parse(drag);
+        return Sidebar::acceptDrop(*store, parsed.content, decision.spot, answers(parsed),
+                                   recorder.mover());
+    }
+    // Outline drops whose answers are worked out at once.
+    std::unique_ptr<OutlineDrops> outlineDrops()
+    {
+        return std::make_unique<OutlineDrops>(
+            *store, tabs, recorder.mover(), [this] { return clock.now(); }, &intoFolder,
+            &runAtOnce);
     }
 };
 
@@ -177,8 +229,9 @@ void TestOutlineDrops::validation_data()
         << s("files file.txt") << s("two") << -1 << move << s("two") << -1 << true;
     row("a folder onto a folder row moves and springs")
         << s("files loose") << s("two") << -1 << move << s("two") << -1 << true;
-    row("a folder onto its own row is offered for registering")
-        << s("files one") << s("one") << -1 << copy << s("one") << -1 << false;
+    // A registration onto a row registers nothing: the drop would do nothing.
+    row("a folder onto its own row is refused")
+        << s("files one") << s("one") << -1 << none << top << -1 << false;
     row("plain files onto a category are refused")
         << s("files file.txt") << s("A") << -1 << none << top << -1 << false;
     row("plain files below the rows are refused")
@@ -260,9 +313,10 @@ void TestOutlineDrops::rowsRearrangeTheTree()
 void TestOutlineDrops::filesOnAFolderRowMoveOnlyAsAWholeList()
 {
     DropFixture f;
-    const auto mixed = f.files({QStringLiteral("file.txt"), QStringLiteral("one")});
-    const auto result = Sidebar::acceptDrop(*f.store, mixed, {f.node(QStringLiteral("one/x")), -1},
-                                            f.recorder.mover(), {});
+    const Drag mixed = f.files({QStringLiteral("file.txt"), QStringLiteral("one")});
+    const auto result =
+        Sidebar::acceptDrop(*f.store, mixed.content, {f.node(QStringLiteral("one/x")), -1},
+                            f.answers(mixed), f.recorder.mover());
     QVERIFY(!result.accepted);
     QCOMPARE(result.reported, Qt::IgnoreAction);
     QVERIFY(f.recorder.moves.isEmpty());
@@ -311,8 +365,13 @@ void TestOutlineDrops::springLoadingOpensAfterHalfASecondAndReturns()
     DropFixture f;
     Sidebar::openRegisteredFolder(f.tabs, *f.store, f.id("three"));
     const App::BrowserTab before = *f.tabs.activeTab();
-    OutlineDrops drops(*f.store, f.tabs, f.recorder.mover(), [&] { return f.clock.now(); });
-    const auto file = f.files({QStringLiteral("file.txt")});
+    const auto owned = f.outlineDrops();
+    OutlineDrops &drops = *owned;
+    const Drag dragged = f.files({QStringLiteral("file.txt")});
+    QMimeData data;
+    data.setUrls(f.urls(dragged));
+    drops.dragEntered(&data);
+    const DragContent &file = dragged.content;
 
     drops.dragMoved(file, {f.node(QStringLiteral("two")), -1});
     f.clock.advance(std::chrono::milliseconds(300));
@@ -343,6 +402,7 @@ void TestOutlineDrops::springLoadingOpensAfterHalfASecondAndReturns()
     QCOMPARE(f.tabs.activeTab()->currentPath, before.currentPath);
 
     // A drop also returns the tab.
+    drops.dragEntered(&data);
     drops.dragMoved(file, {f.node(QStringLiteral("two")), -1});
     f.clock.advance(std::chrono::milliseconds(500));
     drops.runDue();
@@ -355,11 +415,15 @@ void TestOutlineDrops::springLoadingSkipsAFolderThatIsGone()
 {
     DropFixture f;
     Sidebar::openRegisteredFolder(f.tabs, *f.store, f.id("three"));
-    OutlineDrops drops(*f.store, f.tabs, f.recorder.mover(), [&] { return f.clock.now(); });
+    const auto drops = f.outlineDrops();
     QVERIFY(QDir(f.path("two")).removeRecursively());
-    drops.dragMoved(f.files({QStringLiteral("file.txt")}), {f.node(QStringLiteral("two")), -1});
+    const Drag file = f.files({QStringLiteral("file.txt")});
+    QMimeData data;
+    data.setUrls(f.urls(file));
+    drops->dragEntered(&data);
+    drops->dragMoved(file.content, {f.node(QStringLiteral("two")), -1});
     f.clock.advance(std::chrono::milliseconds(600));
-    drops.runDue();
+    drops->runDue();
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("three")));
 }
 
@@ -369,13 +433,14 @@ void TestOutlineDrops::droppedNamesKeepTheirBytes()
     // would name the sibling "bad\xef\xbf\xbd.txt".
     const QString odd = QStringLiteral("/tmp/bad") + QChar(0xDCFF) + QStringLiteral(".txt");
     const QString plain = QStringLiteral("/tmp/plain name.txt");
+    const Core::DraggedFiles files =
+        Core::DraggedFiles::fromUrls({Core::UrlPath::toUrl(odd), Core::UrlPath::toUrl(plain)});
+    QCOMPARE(files.paths, (QStringList{odd, plain}));
+    QVERIFY(files.areFiles());
     QMimeData data;
-    data.setUrls({Core::UrlPath::toUrl(odd), Core::UrlPath::toUrl(plain),
-                  QUrl(QStringLiteral("https://example.org/x"))});
-    QCOMPARE(Sidebar::droppedPaths(&data), (QStringList{odd, plain}));
+    data.setUrls({Core::UrlPath::toUrl(odd)});
     const auto drag = Sidebar::DragContent::read(&data, Qt::CopyAction);
-    QVERIFY(drag);
-    QCOMPARE(drag->paths, (QStringList{odd, plain}));
+    QVERIFY(drag && drag->kind == DragContent::Kind::Files);
 }
 
 VEL_TEST_MAIN(TestOutlineDrops)

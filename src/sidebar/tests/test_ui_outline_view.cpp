@@ -4,6 +4,7 @@
 #include "sidebar/ui/outline_view.h"
 #include "sidebar/ui/sidebar_view.h"
 
+#include "core/file_ops.h"
 #include "core/folder_watch_hub.h"
 #include "core/folder_watcher.h"
 #include "core/notification_center.h"
@@ -11,6 +12,7 @@
 #include "core/path_list_store.h"
 #include "core/uuid_text.h"
 #include "platform/fake_folder_events.h"
+#include "platform/fake_trash.h"
 #include "platform/file_system.h"
 #include "sidebar_fixture.h"
 #include "testsupport/fake_clock.h"
@@ -61,6 +63,8 @@ struct ViewFixture : SidebarFixture
     Core::FolderWatchHub watchHub{folderEvents};
     Core::NotificationCenter center;
     std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    Platform::FakeTrash trash;
+    Core::FileOps fileOps{{*fileSystem, trash}};
     ScriptedDialogs dialogs;
     Core::PathListStore recentFolders{defaults, QStringLiteral("recentDirectories"), 100};
     std::unique_ptr<Sidebar::ObsidianVaultsStore> vaults;
@@ -99,12 +103,17 @@ struct ViewFixture : SidebarFixture
                 return done;
             };
         };
-        env.mover = {[](const QStringList &items, const QString &folder) {
-                         return std::none_of(items.cbegin(), items.cend(), [&](const QString &i) {
-                             return folder == i || folder.startsWith(i + QLatin1Char('/'));
-                         });
-                     },
-                     onDisk(&QFile::rename), onDisk(&QFile::copy)};
+        env.mover = {onDisk(&QFile::rename), onDisk(&QFile::copy)};
+        // What goes is judged by the application's file operations, worked out at once.
+        env.dropPlan = [this](const Core::DraggedFiles &files, const QString &folder,
+                              Qt::DropActions allowed, std::stop_token stop) {
+            return Core::planFolderDrop(fileOps, files, folder, allowed, stop);
+        };
+        env.runInBackground = [](QObject *, const std::function<void()> &work,
+                                 const std::function<void()> &done) {
+            work();
+            done();
+        };
         env.clock = [this] { return clock.now(); };
         env.makeFolderWatcher = [this] {
             return std::make_unique<Core::DirectoryWatcher>(

@@ -6,6 +6,7 @@
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,8 +22,7 @@ struct DropFixture
     TestSupport::TempTree &tree = settings.tree;
     TestSupport::FakeClock clock;
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
-    QList<QPair<QStringList, QString>> moves;
-    int movedAnswer = 0;
+    QList<QPair<Core::FolderDrop, QString>> moves;
     std::unique_ptr<TabDrops> drops;
     QUuid first, second, empty;
 
@@ -41,11 +41,18 @@ struct DropFixture
             [](const App::BrowserTab &tab) {
                 return tab.temporaryRoot ? std::optional(tab.temporaryRoot->path) : std::nullopt;
             },
-            [this](const QStringList &items, const QString &folder, Qt::DropAction) {
-                moves.append({items, folder});
-                return movedAnswer;
+            [this](const Core::FolderDrop &drop, const QString &folder) {
+                moves.append({drop, folder});
             },
-            [this] { return clock.now(); });
+            [this] { return clock.now(); },
+            // Every file goes, as the drop planner answers at once.
+            [](const Core::DraggedFiles &files, const QString &, Qt::DropActions, std::stop_token) {
+                return Core::FolderDrop{files.paths, Qt::MoveAction, Qt::MoveAction};
+            },
+            [](QObject *, const std::function<void()> &work, const std::function<void()> &done) {
+                work();
+                done();
+            });
     }
     void advance(std::chrono::milliseconds by)
     {
@@ -63,7 +70,7 @@ private Q_SLOTS:
     void restingHalfASecondSelectsTheTab();
     void leavingTheStripReturnsToTheTabOfBeforeTheDrag();
     void anOriginClosedDuringTheDragIsForgotten();
-    void dropReportsHowManyItemsMovedAndReturns();
+    void dropCarriesOutItsAnswerReportsACopyAndReturns();
     void anEmptyTabRefusesTheDrop();
 };
 
@@ -105,19 +112,24 @@ void TestUiTabDrops::anOriginClosedDuringTheDragIsForgotten()
     QCOMPARE(f.tabs.activeTabId(), std::optional(f.second));
 }
 
-void TestUiTabDrops::dropReportsHowManyItemsMovedAndReturns()
+void TestUiTabDrops::dropCarriesOutItsAnswerReportsACopyAndReturns()
 {
     DropFixture f;
-    f.movedAnswer = 2;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/x/one")),
+                  QUrl::fromLocalFile(QStringLiteral("/y/two")),
+                  QUrl::fromLocalFile(QStringLiteral("/y/three"))});
+    QVERIFY(f.drops->dragEnteredStrip(&mime));
     f.drops->dragEntered(f.second);
     f.advance(500ms);
-    const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/x/one")),
-                           QUrl::fromLocalFile(QStringLiteral("/y/two")),
-                           QUrl::fromLocalFile(QStringLiteral("/y/three"))};
-    QCOMPARE(f.drops->drop(f.second, urls, Qt::MoveAction), std::optional(2));
+    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+    QCOMPARE(f.drops->answer(f.second, allowed), std::optional(Qt::CopyAction));
+    QCOMPARE(f.drops->drop(f.second, allowed), Qt::CopyAction);
     QCOMPARE(f.moves.size(), 1);
-    QCOMPARE(f.moves.first().first, (QStringList{QStringLiteral("/x/one"), QStringLiteral("/y/two"),
-                                                 QStringLiteral("/y/three")}));
+    QCOMPARE(f.moves.first().first.carried,
+             (QStringList{QStringLiteral("/x/one"), QStringLiteral("/y/two"),
+                          QStringLiteral("/y/three")}));
+    QCOMPARE(f.moves.first().first.perform, Qt::MoveAction);
     QCOMPARE(f.moves.first().second, f.tree.path(QStringLiteral("b")));
     // After the drop the window is back on the tab of before the drag, at once.
     QCOMPARE(f.tabs.activeTabId(), std::optional(f.first));
@@ -127,10 +139,13 @@ void TestUiTabDrops::dropReportsHowManyItemsMovedAndReturns()
 void TestUiTabDrops::anEmptyTabRefusesTheDrop()
 {
     DropFixture f;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/x/one"))});
+    QVERIFY(f.drops->dragEnteredStrip(&mime));
     f.drops->dragEntered(f.empty);
-    QCOMPARE(
-        f.drops->drop(f.empty, {QUrl::fromLocalFile(QStringLiteral("/x/one"))}, Qt::MoveAction),
-        std::nullopt);
+    QCOMPARE(f.drops->answer(f.empty, Qt::CopyAction | Qt::MoveAction),
+             std::optional(Qt::IgnoreAction));
+    QCOMPARE(f.drops->drop(f.empty, Qt::CopyAction | Qt::MoveAction), Qt::IgnoreAction);
     QVERIFY(f.moves.isEmpty());
     // The refused drop leaves the mark to the end of the drag.
     QCOMPARE(f.drops->dropTarget(), std::optional(f.empty));

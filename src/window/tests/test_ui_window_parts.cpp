@@ -121,50 +121,56 @@ void TestUiWindowParts::closeButtonActsOnlyUnderThePointer()
 
 void TestUiWindowParts::dropReportsACopyOrNothingNeverAMove_data()
 {
-    QTest::addColumn<std::optional<int>>("moved");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<Qt::DropAction>("reported");
-    QTest::newRow("items moved") << std::optional<int>(2) << true << Qt::CopyAction;
-    QTest::newRow("nothing moved") << std::optional<int>(0) << true << Qt::IgnoreAction;
-    QTest::newRow("tab without a folder") << std::optional<int>() << false << Qt::IgnoreAction;
+    QTest::addColumn<std::optional<Qt::DropAction>>("answer");
+    QTest::addColumn<Qt::DropAction>("hovered");
+    QTest::addColumn<Qt::DropAction>("dropped");
+    QTest::newRow("items go") << std::optional(Qt::CopyAction) << Qt::CopyAction << Qt::CopyAction;
+    QTest::newRow("nothing goes") << std::optional(Qt::IgnoreAction) << Qt::IgnoreAction
+                                  << Qt::IgnoreAction;
+    // Taken for now while the answer is worked out; a drop then is refused.
+    QTest::newRow("answer not in yet")
+        << std::optional<Qt::DropAction>() << Qt::CopyAction << Qt::IgnoreAction;
 }
 
+// The strip tells the source what the tabs answer, for the hover and the drop alike.
 void TestUiWindowParts::dropReportsACopyOrNothingNeverAMove()
 {
-    QFETCH(std::optional<int>, moved);
-    QFETCH(bool, accepted);
-    QFETCH(Qt::DropAction, reported);
+    QFETCH(std::optional<Qt::DropAction>, answer);
+    QFETCH(Qt::DropAction, hovered);
+    QFETCH(Qt::DropAction, dropped);
     QWidget parent;
     const QUuid target = QUuid::createUuid();
     TabStrip *strip = twoTabStrip(parent, QUuid::createUuid(), target);
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
-    QList<QUrl> received;
-    strip->setDropHandler([&](const QUuid &tab, const QList<QUrl> &urls, Qt::DropAction) {
-        if (tab == target)
-            received = urls;
-        return moved;
-    });
+    QList<QUuid> asked;
+    int left = 0;
+    strip->setDropPort({[](const QMimeData *data) { return data->hasUrls(); }, [&] { ++left; },
+                        [&](const QUuid &tab, Qt::DropActions) {
+                            asked.append(tab);
+                            return answer;
+                        },
+                        [&](const QUuid &tab, Qt::DropActions) {
+                            return tab == target ? answer.value_or(Qt::IgnoreAction)
+                                                 : Qt::IgnoreAction;
+                        }});
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
-                  QUrl(QStringLiteral("https://example.org/"))});
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
     // Through the window, as a real drag arrives: the drop goes to the widget that
     // took the drag when it entered.
     const QPointF at = strip->mapTo(&parent, strip->tabRect(1).center());
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at.toPoint(), allowed, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(parent.windowHandle(), &enter);
-    QVERIFY(enter.isAccepted());
-    QCOMPARE(enter.dropAction(), Qt::CopyAction);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCOMPARE(enter.isAccepted() ? enter.dropAction() : Qt::IgnoreAction, hovered);
+    QCOMPARE(asked.value(0), target);
+    QDropEvent drop(at, allowed, &mime, Qt::LeftButton, {});
     drop.setDropAction(Qt::MoveAction);
     drop.setAccepted(false);
     QCoreApplication::sendEvent(parent.windowHandle(), &drop);
-    // Only file URLs reach the tab.
-    QCOMPARE(received, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
-    QCOMPARE(drop.isAccepted(), accepted);
-    if (accepted)
-        QCOMPARE(drop.dropAction(), reported);
-    QVERIFY(drop.dropAction() != Qt::MoveAction || !accepted);
+    QCOMPARE(drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction, dropped);
+    // A drag the strip took ends there; one it refused never reaches it again.
+    QCOMPARE(left, hovered == Qt::IgnoreAction ? 0 : 1);
 }
 
 void TestUiWindowParts::volumesFollowMountsAndEjects()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file_drop.h"
+
 #include <QUuid>
 #include <Qt>
 
@@ -51,10 +53,11 @@ private:
     std::optional<Clock::time_point> m_returnAt;
 };
 
-// What a drop on a tab reports to the drag source. The items were moved here, one by
-// one; a reported move would make the source delete its originals, which are already
-// gone or, for an item that failed to move, still the only copy. So a drop reports a
-// copy when anything moved and nothing otherwise.
-Qt::DropAction tabDropReportedAction(int movedItems);
+// What a drop on a tab reports to the drag source, from what the drop carries out (see
+// Core::planFolderDrop). The items are moved here, one by one; a reported move would
+// make the source delete its originals, which are already gone or, for an item that
+// fails to move, still the only copy. So a drop reports a copy when anything goes, and
+// is refused otherwise, also by a source that allows no copy.
+Qt::DropAction tabDropReportedAction(const Core::FolderDrop &drop, Qt::DropActions allowed);
 
 } // namespace App

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser_tab.h"
+#include "core/file_drop_planner.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/outline_model.h"
 #include "sidebar/sidebar_services.h"
@@ -21,13 +22,9 @@ class BrowserTabsModel;
 
 namespace Sidebar {
 
-// The local paths among dropped URLs, in order. Names that are not UTF-8 keep their
-// bytes, so a drop never reaches a different file.
-QStringList droppedPaths(const QMimeData *data);
-
 // What is being dragged over the outline: a category, a registered folder, or files
-// and folders from elsewhere (their paths, in order), with what their source allows
-// done with them.
+// and folders from elsewhere (what a drop of them does is worked out apart, see
+// FileAnswers), with what their source allows done with them.
 struct DragContent
 {
     enum class Kind
@@ -38,14 +35,34 @@ struct DragContent
     };
     Kind kind = Kind::Files;
     QUuid id;
-    QStringList paths;
     // What the drag's source allows done with the files: a copy only keeps them there.
     Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
 
-    // A category id first, then a folder id, then local file URLs; nothing when the
-    // data carries none of them.
+    // A category id first, then a folder id, then URLs; nothing when the data carries
+    // none of them.
     static std::optional<DragContent> read(const QMimeData *data, Qt::DropActions allowed);
 };
+
+// What a drag's files would do at the outline's places, worked out off the main thread
+// (see Core::FileDropPlanner): dropped onto a registered folder's row (`into`, given the
+// folder's path), and registered (`registration`: the folders among them, which stay
+// where they are). Each gives null while its answer is being worked out; asked `forDrop`,
+// it waits for it a short while.
+struct FileAnswers
+{
+    std::function<const Core::FolderDrop *(const QString &folder, bool forDrop)> into;
+    std::function<const Core::FolderDrop *(bool forDrop)> registration;
+};
+
+// Whether a path can be registered as a folder; the file system by default.
+using IsFolder = std::function<bool(const QString &path)>;
+
+// Works out the outline's answers, off the main thread: the target "" asks which of the
+// files are folders to register (copied as places, so the source keeps them); any other
+// target is a registered folder's path, which `intoFolder` answers for, and which takes
+// the files only when every one of them may go there.
+Core::FileDropPlanner::Plan outlineDropPlan(Core::FileDropPlanner::Plan intoFolder,
+                                            IsFolder isFolder = {});
 
 // A place in the outline: onto a row (childIndex -1), between the children of a row,
 // or at the top level (no item).
@@ -66,13 +83,10 @@ struct DropDecision
     std::optional<QUuid> springFolder;
 };
 
-// Whether a path can be registered as a folder; the file system by default.
-using IsFolder = std::function<bool(const QString &path)>;
-
-// The drop rules, one table per kind of drag.
+// The drop rules, one table per kind of drag. While the answer for files is being worked
+// out, a drag of them is taken for now as it would be (a drop is refused until it is in).
 DropDecision validateDrop(const DirectoryStore &store, const DragContent &drag,
-                          const DropSpot &proposed, const FileMover &mover,
-                          const IsFolder &isFolder);
+                          const DropSpot &proposed, const FileAnswers &answers);
 
 // What a carried-out drop tells the drag source, and whether it registered folders.
 struct DropResult
@@ -84,10 +98,11 @@ struct DropResult
 
 // Carries a validated drop out. Rows only rearrange the tree. Files dropped onto a
 // folder row move into that folder on disk (or are copied there when their source
-// allows no move), and only when every one of them may go there; the source hears Move
-// (or Copy) only when something went. Folders dropped elsewhere are registered there.
+// allows no move), as their answer says; the source hears what it says, and a drop whose
+// answer is not in, or from which nothing goes, is refused. Folders dropped elsewhere are
+// registered there.
 DropResult acceptDrop(DirectoryStore &store, const DragContent &drag, const DropSpot &spot,
-                      const FileMover &mover, const IsFolder &isFolder);
+                      const FileAnswers &answers, const FileMover &mover);
 
 // The drops on one outline, with spring loading: files resting on a folder row for half
 // a second show that folder in the active tab, and the tab returns to where it was when
@@ -100,8 +115,12 @@ public:
     static constexpr auto springDelay = std::chrono::milliseconds(500);
 
     OutlineDrops(DirectoryStore &store, App::BrowserTabsModel &tabs, FileMover mover,
-                 SidebarClock clock, IsFolder isFolder = {}, QObject *parent = nullptr);
+                 SidebarClock clock, Core::FileDropPlanner::Plan plan,
+                 Core::FileDropPlanner::Runner run, IsFolder isFolder = {},
+                 QObject *parent = nullptr);
 
+    // A drag came over the outline: the files it carries are taken.
+    void dragEntered(const QMimeData *data);
     // A drag moved over the outline at a place.
     DropDecision dragMoved(const DragContent &drag, const DropSpot &proposed);
     // A drop at a place; the drag then ends.
@@ -112,6 +131,10 @@ public:
     void runDue();
 
     std::optional<QUuid> springHover() const { return m_hover; }
+    // The answers for the drag's files.
+    FileAnswers answers();
+    // Whether the drag may carry files and nothing else (see Core::FileDropPlanner).
+    bool mayTake() const { return m_planner.mayTake(); }
 
 private:
     void scheduleSpring(const QUuid &folder);
@@ -122,7 +145,10 @@ private:
     App::BrowserTabsModel &m_tabs;
     FileMover m_mover;
     SidebarClock m_clock;
+    Core::FileDropPlanner m_planner;
     IsFolder m_isFolder;
+    // What the source of the drag allows.
+    Qt::DropActions m_allowed;
     QTimer m_timer;
     std::optional<QUuid> m_hover;
     std::optional<Core::RegisteredDirectory> m_pendingFolder;

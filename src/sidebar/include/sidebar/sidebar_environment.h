@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_drop_planner.h"
 #include "sidebar/sidebar_services.h"
 
 #include <QIcon>
@@ -56,6 +57,10 @@ struct SidebarEnvironment
     // The desktop's icons of files; without it rows show no file icons.
     Core::FileIconCache *fileIcons = nullptr;
     FileMover mover;
+    // What a drop of files into a folder carries out (see Core::planFolderDrop), worked out
+    // by `runInBackground` off the main thread.
+    Core::FileDropPlanner::Plan dropPlan;
+    Core::FileDropPlanner::Runner runInBackground;
     SidebarClock clock;
     // Several folders at once; empty when the user cancels.
     std::function<QStringList(QWidget *parent, const FolderRequest &request)> chooseFolders;

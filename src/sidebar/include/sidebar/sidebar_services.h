@@ -9,12 +9,11 @@
 namespace Sidebar {
 
 // How the sidebar moves files on disk: the file operations of the application, handed
-// in by the window, which never replace an existing item. Tests give their own.
+// in by the window, which never replace an existing item. What may go where is worked
+// out before (see Core::planFolderDrop). Tests give their own.
 struct FileMover
 {
-    // Whether every item may go into the folder (no folder into itself or below).
-    std::function<bool(const QStringList &items, const QString &folder)> canMove;
-    // Moves the items into the folder and answers how many moved.
+    // Moves the items into the folder and answers how many are to go.
     std::function<int(const QStringList &items, const QString &folder)> move;
     // Copies them instead, for a drag source that allows no move; answers how many.
     std::function<int(const QStringList &items, const QString &folder)> copy;

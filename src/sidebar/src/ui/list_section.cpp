@@ -16,7 +16,7 @@ namespace Sidebar::Ui {
 
 ListSection::ListSection(const QString &objectName, QWidget *parent)
     : QWidget(parent), m_divider(new QFrame), m_header(new SectionHeader), m_body(new QWidget),
-      m_bodyLayout(new QVBoxLayout(m_body)), m_dropArea(*this, {})
+      m_bodyLayout(new QVBoxLayout(m_body))
 {
     setObjectName(objectName);
     auto *layout = new QVBoxLayout(this);
@@ -140,30 +140,46 @@ QList<SectionRow *> ListSection::rows() const
     return m_body->findChildren<SectionRow *>();
 }
 
-void ListSection::setDropHandler(std::function<bool(const QStringList &)> handler)
+void ListSection::setDropHandler(std::function<bool(const QStringList &)> handler,
+                                 Core::FileDropPlanner::Runner run)
 {
-    m_dropArea.setHandler(std::move(handler));
-    setAcceptDrops(m_dropArea.hasHandler());
+    m_dropArea = handler ? std::make_unique<PathDropArea>(*this, std::move(handler),
+                                                          PathDropArea::everyFile(), std::move(run))
+                         : nullptr;
+    setAcceptDrops(bool(m_dropArea));
 }
 
 void ListSection::dragEnterEvent(QDragEnterEvent *event)
 {
-    m_dropArea.enter(event);
+    if (!m_dropArea)
+        return event->ignore();
+    m_dropArea->enter(event);
+}
+
+void ListSection::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_dropArea)
+        return event->ignore();
+    m_dropArea->move(event);
 }
 
 void ListSection::dragLeaveEvent(QDragLeaveEvent *)
 {
-    m_dropArea.leave();
+    if (m_dropArea)
+        m_dropArea->leave();
 }
 
 void ListSection::dropEvent(QDropEvent *event)
 {
-    m_dropArea.drop(event);
+    if (!m_dropArea)
+        return event->ignore();
+    m_dropArea->drop(event);
 }
 
 void ListSection::paintEvent(QPaintEvent *)
 {
-    m_dropArea.paint();
+    if (m_dropArea)
+        m_dropArea->paint();
 }
 
 } // namespace Sidebar::Ui

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 #include <optional>
 
 #include <functional>
@@ -39,11 +41,14 @@ public:
     // Recent Files filling the column lets its rows take all the height.
     void setFillsHeight(bool fills);
     QList<SectionRow *> rows() const;
-    // Dropped local paths go to the handler, which answers whether it took them.
-    void setDropHandler(std::function<bool(const QStringList &)> handler);
+    // Dropped local paths go to the handler, which answers whether it took them; the
+    // files a drop takes are worked out by `run` (see PathDropArea::everyFile).
+    void setDropHandler(std::function<bool(const QStringList &)> handler,
+                        Core::FileDropPlanner::Runner run);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -53,7 +58,7 @@ private:
     SectionHeader *m_header;
     QWidget *m_body;
     QVBoxLayout *m_bodyLayout;
-    PathDropArea m_dropArea;
+    std::unique_ptr<PathDropArea> m_dropArea;
     std::optional<bool> m_rowsShown;
     QPointer<QVariantAnimation> m_fold;
 

@@ -47,8 +47,8 @@ QIcon symbolMenuIcon(const QString &symbol, const QColor &color)
 OutlineView::OutlineView(SidebarEnvironment environment, OutlineCommandHost host, QWidget *parent)
     : QTreeView(parent), m_env(std::move(environment)), m_host(std::move(host)),
       m_model(new OutlineModel(*m_env.directories, this)),
-      m_drops(
-          new OutlineDrops(*m_env.directories, *m_env.tabs, m_env.mover, m_env.clock, {}, this)),
+      m_drops(new OutlineDrops(*m_env.directories, *m_env.tabs, m_env.mover, m_env.clock,
+                               m_env.dropPlan, m_env.runInBackground, {}, this)),
       m_expansion(*m_env.defaults)
 {
     setObjectName(QStringLiteral("sidebarOutline"));
@@ -315,14 +315,21 @@ void OutlineView::runDrag(QMimeData *payload, const QModelIndex &index)
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
+// The outline takes every drag of its kinds as it enters, so that none falls through to
+// the column around it; each place then answers as the drop would (dragMoveEvent).
 void OutlineView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (DragContent::read(event->mimeData(), event->possibleActions()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    const auto drag = DragContent::read(event->mimeData(), event->possibleActions());
+    if (!drag)
+        return event->ignore();
+    m_drops->dragEntered(event->mimeData());
+    if (drag->kind == DragContent::Kind::Files && !m_drops->mayTake())
+        return event->ignore();
+    event->acceptProposedAction();
 }
 
+// What a drop at the place would do: the hover and the drop ask the same rules, with the
+// same answers for the files.
 void OutlineView::dragMoveEvent(QDragMoveEvent *event)
 {
     const auto drag = DragContent::read(event->mimeData(), event->possibleActions());

@@ -47,7 +47,8 @@ SidebarView::SidebarView(SidebarEnvironment environment, QWidget *parent)
     Q_ASSERT(m_env.directories && m_env.tabs && m_env.defaults && m_env.dialogs);
     setObjectName(QStringLiteral("sidebarView"));
     m_dropArea = std::make_unique<PathDropArea>(
-        *this, [this](const QStringList &paths) { return dropOnColumn(paths); });
+        *this, [this](const QStringList &folders) { return dropOnColumn(folders); },
+        PathDropArea::foldersAmongThem(), m_env.runInBackground);
     setAcceptDrops(true);
     m_presence = new FolderPresence(m_env.makeFolderWatcher, this);
     connect(m_presence, &FolderPresence::folderChanged, this, &SidebarView::folderPresenceChanged);
@@ -76,7 +77,8 @@ void SidebarView::buildLayout()
 
     m_pinned = new ListSection(QStringLiteral("pinnedSection"));
     m_shelf = new ListSection(QStringLiteral("shelfSection"));
-    m_shelf->setDropHandler([this](const QStringList &paths) { return dropOnShelf(paths); });
+    m_shelf->setDropHandler([this](const QStringList &paths) { return dropOnShelf(paths); },
+                            m_env.runInBackground);
     m_smartFolders = new ListSection(QStringLiteral("smartFoldersSection"));
     m_vaults = new ListSection(QStringLiteral("obsidianSection"));
     m_cloud = new ListSection(QStringLiteral("cloudSection"));
@@ -381,6 +383,11 @@ bool SidebarView::dropOnShelf(const QStringList &paths)
 void SidebarView::dragEnterEvent(QDragEnterEvent *event)
 {
     m_dropArea->enter(event);
+}
+
+void SidebarView::dragMoveEvent(QDragMoveEvent *event)
+{
+    m_dropArea->move(event);
 }
 
 void SidebarView::dragLeaveEvent(QDragLeaveEvent *)

@@ -1,6 +1,7 @@
 #include "ui/content_view.h"
 
 #include "app/window_geometry.h"
+#include "browser/browser_services.h"
 #include "core/app_theme.h"
 #include "core/background_pool.h"
 #include "core/file_operation_queue.h"
@@ -157,7 +158,11 @@ void ContentView::makeSidebar()
     WindowSidebar::Hooks hooks;
     hooks.openDirectory = [this](const QString &path) { openDirectory(path); };
     hooks.moveItems = [this](const QStringList &items, const QString &folder,
-                             Qt::DropAction action) { return moveInBatch(items, folder, action); };
+                             Qt::DropAction action) {
+        carryOutDrop({items, action, action}, folder);
+        return int(items.size());
+    };
+    hooks.dropPlan = folderDropPlan();
     hooks.folderChooser = [this]() -> FolderChooser & { return folderChooser(); };
     m_sidebar = new WindowSidebar(m_services, *m_tabs, std::move(hooks), this);
 }
@@ -244,12 +249,43 @@ void ContentView::makeTabDrops()
     auto dropFolder = [state = m_state](const App::BrowserTab &tab) {
         return state->dropFolder(tab);
     };
-    auto moveItems = [this](const QStringList &paths, const QString &destination,
-                            Qt::DropAction action) {
-        return moveInBatch(paths, destination, action);
+    auto carryOut = [this](const Core::FolderDrop &drop, const QString &folder) {
+        carryOutDrop(drop, folder);
     };
-    m_drops = new TabDrops(*m_tabs, std::move(dropFolder), std::move(moveItems),
-                           m_services.windowClock(), this);
+    m_drops = new TabDrops(*m_tabs, std::move(dropFolder), std::move(carryOut),
+                           m_services.windowClock(), folderDropPlan(), &Browser::runOnWorker, this);
+}
+
+Core::FileDropPlanner::Plan ContentView::folderDropPlan() const
+{
+    auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
+        *m_services.fileSystem, *m_services.trash, m_services.moveDestinations, m_services.center});
+    return [ops](const Core::DraggedFiles &files, const QString &folder, Qt::DropActions allowed,
+                 std::stop_token stop) {
+        return Core::planFolderDrop(*ops, files, folder, allowed, stop);
+    };
+}
+
+// The items were found to go when the drop was answered; the batch skips any that can no
+// longer go, and beeps after a failure.
+void ContentView::carryOutDrop(const Core::FolderDrop &drop, const QString &folder)
+{
+    if (drop.isRefused())
+        return;
+    auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
+        *m_services.fileSystem, *m_services.trash, m_services.moveDestinations, m_services.center});
+    const bool copies = drop.perform == Qt::CopyAction;
+    Core::enqueueBatch<QString>(
+        *m_operations,
+        copies ? Core::FileOperationQueue::Kind::Copy : Core::FileOperationQueue::Kind::Move,
+        [ops, items = drop.carried, folder, copies](Core::OperationProgress &progress) {
+            return copies ? ops->copyItems(items, folder, &progress)
+                          : ops->moveItems(items, folder, &progress);
+        },
+        [sound = m_services.sound](const Core::BatchOutcome<QString> &outcome) {
+            if (outcome.hasFailures() && sound)
+                sound->beep();
+        });
 }
 
 QWidget *ContentView::buildBrowserColumn()
@@ -318,10 +354,15 @@ void ContentView::connectModels()
     connect(m_tabStrip, &TabStrip::newTabRequested, this, [this] { m_tabs->newTab(); });
     connect(m_tabStrip, &TabStrip::dragEnteredTab, m_drops, &TabDrops::dragEntered);
     connect(m_tabStrip, &TabStrip::dragLeftTab, m_drops, &TabDrops::dragLeft);
-    m_tabStrip->setDropHandler(
-        [drops = m_drops](const QUuid &id, const QList<QUrl> &urls, Qt::DropAction action) {
-            return drops->drop(id, urls, action);
-        });
+    m_tabStrip->setDropPort(
+        {[drops = m_drops](const QMimeData *data) { return drops->dragEnteredStrip(data); },
+         [drops = m_drops] { drops->dragLeftStrip(); },
+         [drops = m_drops](const QUuid &id, Qt::DropActions allowed) {
+             return drops->answer(id, allowed);
+         },
+         [drops = m_drops](const QUuid &id, Qt::DropActions allowed) {
+             return drops->drop(id, allowed);
+         }});
     connect(m_drops, &TabDrops::changed, this, &ContentView::refreshTabs);
 
     connect(

@@ -4,6 +4,7 @@
 #include "app/main_window_state.h"
 #include "app/show_plan.h"
 #include "app/terminal_activity.h"
+#include "core/file_drop_planner.h"
 #include "window/app_services.h"
 
 #include <QPointer>
@@ -120,9 +121,13 @@ private:
     void refreshToolbarAndTitle();
     void makePaneController();
     void makeTabDrops();
-    // Queues a move (or for Qt::CopyAction a copy) of dropped items; answers how many
-    // items are to go.
+    // Queues a move (or for Qt::CopyAction a copy) of items; answers how many items are
+    // to go.
     int moveInBatch(const QStringList &paths, const QString &destination, Qt::DropAction action);
+    // What a drop of files into a folder carries out, worked out off the main thread, and
+    // the drop carried out (see Core::planFolderDrop).
+    Core::FileDropPlanner::Plan folderDropPlan() const;
+    void carryOutDrop(const Core::FolderDrop &drop, const QString &folder);
     void makeSidebar();
     // The application's chooser, else one of the window's own made on first use.
     FolderChooser &folderChooser();

@@ -6,12 +6,14 @@
 
 namespace Window::Ui {
 
-TabDrops::TabDrops(App::BrowserTabsModel &tabs, DropFolder dropFolder, MoveItems moveItems,
-                   WindowClock clock, QObject *parent)
+TabDrops::TabDrops(App::BrowserTabsModel &tabs, DropFolder dropFolder, CarryOut carryOut,
+                   WindowClock clock, Core::FileDropPlanner::Plan plan,
+                   Core::FileDropPlanner::Runner run, QObject *parent)
     : QObject(parent), m_tabs(tabs), m_dropFolder(std::move(dropFolder)),
-      m_moveItems(std::move(moveItems)), m_clock(std::move(clock))
+      m_carryOut(std::move(carryOut)), m_clock(std::move(clock)),
+      m_planner(std::move(plan), std::move(run))
 {
-    Q_ASSERT(m_dropFolder && m_moveItems && m_clock);
+    Q_ASSERT(m_dropFolder && m_carryOut && m_clock);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TabDrops::runDue);
 }
@@ -54,21 +56,51 @@ void TabDrops::restoreSpringOrigin()
         m_tabs.setActiveTabId(*origin);
 }
 
-std::optional<int> TabDrops::drop(const QUuid &tab, const QList<QUrl> &urls, Qt::DropAction action)
+bool TabDrops::dragEnteredStrip(const QMimeData *data)
+{
+    m_planner.enter(data);
+    return m_planner.mayTake();
+}
+
+void TabDrops::dragLeftStrip()
+{
+    m_planner.leave();
+}
+
+std::optional<QString> TabDrops::folderOf(const QUuid &tab) const
 {
     const App::BrowserTab *target = m_tabs.tab(tab);
-    const auto destination = target ? m_dropFolder(*target) : std::nullopt;
-    if (!destination)
+    return target ? m_dropFolder(*target) : std::nullopt;
+}
+
+std::optional<Qt::DropAction> TabDrops::answer(const QUuid &tab, Qt::DropActions allowed)
+{
+    const std::optional<QString> folder = folderOf(tab);
+    if (!folder)
+        return Qt::IgnoreAction;
+    const Core::FolderDrop *drop = m_planner.answerForHover(*folder, allowed);
+    if (!drop)
         return std::nullopt;
+    return App::tabDropReportedAction(*drop, allowed);
+}
+
+// A tab without a folder refuses the drop and leaves the mark to the end of the drag.
+Qt::DropAction TabDrops::drop(const QUuid &tab, Qt::DropActions allowed)
+{
+    const std::optional<QString> folder = folderOf(tab);
+    if (!folder)
+        return Qt::IgnoreAction;
     m_spring.dropStarted();
     scheduleTimer();
-    QStringList paths;
-    for (const QUrl &url : urls)
-        paths.append(Core::UrlPath::fromUrl(url));
-    const int moved = paths.isEmpty() ? 0 : m_moveItems(paths, *destination, action);
+    const Core::FolderDrop *drop = m_planner.answerForDrop(*folder, allowed);
+    const Qt::DropAction reported =
+        drop ? App::tabDropReportedAction(*drop, allowed) : Qt::IgnoreAction;
+    if (reported != Qt::IgnoreAction)
+        m_carryOut(*drop, *folder);
+    m_planner.leave();
     restoreSpringOrigin();
     Q_EMIT changed();
-    return moved;
+    return reported;
 }
 
 } // namespace Window::Ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/spring_loading.h"
+#include "core/file_drop_planner.h"
 #include "window/app_services.h"
 
 #include <QList>
@@ -22,27 +23,34 @@ namespace Window::Ui {
 
 // Files dragged over the tab strip of one window: resting on a tab brings it forward,
 // dropping moves the files into its folder, and the window returns to the tab of
-// before the drag. The spring-loading rule is told the time by the given clock; one
-// timer wakes it when its next step is due. Owned by the window's content view.
+// before the drag. What a drop on each tab would carry out is worked out off the main
+// thread (Core::FileDropPlanner), and the hover and the drop read the same answer. The
+// spring-loading rule is told the time by the given clock; one timer wakes it when its
+// next step is due. Owned by the window's content view.
 class TabDrops : public QObject
 {
     Q_OBJECT
 public:
     // Where files dropped on a tab go; nothing for a tab that refuses drops.
     using DropFolder = std::function<std::optional<QString>(const App::BrowserTab &)>;
-    // Moves the items into the folder (copies them for Qt::CopyAction) and answers how
-    // many went.
-    using MoveItems =
-        std::function<int(const QStringList &items, const QString &folder, Qt::DropAction action)>;
+    // Carries a drop out: the items it carries move into the folder (are copied for
+    // Qt::CopyAction).
+    using CarryOut = std::function<void(const Core::FolderDrop &drop, const QString &folder)>;
 
-    TabDrops(App::BrowserTabsModel &tabs, DropFolder dropFolder, MoveItems moveItems,
-             WindowClock clock, QObject *parent = nullptr);
+    TabDrops(App::BrowserTabsModel &tabs, DropFolder dropFolder, CarryOut carryOut,
+             WindowClock clock, Core::FileDropPlanner::Plan plan, Core::FileDropPlanner::Runner run,
+             QObject *parent = nullptr);
 
+    // A drag of files came over the strip (false: it carries nothing to take), or left it.
+    bool dragEnteredStrip(const QMimeData *data);
+    void dragLeftStrip();
     void dragEntered(const QUuid &tab);
     void dragLeft(const QUuid &tab);
-    // How many items moved (or were copied), or nothing when the tab has no folder and
-    // refuses the drop.
-    std::optional<int> drop(const QUuid &tab, const QList<QUrl> &urls, Qt::DropAction action);
+    // What the source hears for a drop on the tab: a copy, or Qt::IgnoreAction when it is
+    // refused; nothing while it is being worked out.
+    std::optional<Qt::DropAction> answer(const QUuid &tab, Qt::DropActions allowed);
+    // Carries out a drop on the tab and gives what the source hears.
+    Qt::DropAction drop(const QUuid &tab, Qt::DropActions allowed);
     // Carries out what has come due; the timer calls it, and tests after moving the clock.
     void runDue();
 
@@ -56,13 +64,15 @@ Q_SIGNALS:
 private:
     void scheduleTimer();
     void restoreSpringOrigin();
+    std::optional<QString> folderOf(const QUuid &tab) const;
 
     App::BrowserTabsModel &m_tabs;
     DropFolder m_dropFolder;
-    MoveItems m_moveItems;
+    CarryOut m_carryOut;
     WindowClock m_clock;
     App::SpringLoading m_spring;
     QTimer m_timer;
+    Core::FileDropPlanner m_planner;
 };
 
 } // namespace Window::Ui

@@ -49,19 +49,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// Only file URLs are taken: dragged text or links never make the tabs react.
-QList<QUrl> droppedFileUrls(const QMimeData *mime)
-{
-    QList<QUrl> urls;
-    if (!mime || !mime->hasUrls())
-        return urls;
-    for (const QUrl &url : mime->urls()) {
-        if (url.isLocalFile())
-            urls.append(url);
-    }
-    return urls;
-}
-
 struct Outline
 {
     QColor color;
@@ -451,70 +438,66 @@ void TabStrip::setDragTab(std::optional<QUuid> id)
         Q_EMIT dragEnteredTab(*id);
 }
 
-namespace {
-
-// A drop is reported to the source as a copy: the files are moved here, and a reported
-// move would make the source delete originals that are already gone. So a source that
-// allows no copy is refused, and one that allows only a copy has its files copied.
-Qt::DropAction tabDropAction(const QDropEvent &event)
-{
-    if (!event.possibleActions().testFlag(Qt::CopyAction))
-        return Qt::IgnoreAction;
-    return Core::fileDropAction(event.possibleActions(), Core::FileDropUse::IntoFolder);
-}
-
-} // namespace
-
 void TabStrip::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (droppedFileUrls(event->mimeData()).isEmpty() || tabDropAction(*event) == Qt::IgnoreAction) {
+    if (!m_dropPort.enter || !m_dropPort.enter(event->mimeData())) {
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    const int index = indexAt(event->position().toPoint());
-    setDragTab(index < 0 ? std::nullopt : std::optional<QUuid>(m_items.at(index).id));
+    answerDrag(event);
 }
 
 void TabStrip::dragMoveEvent(QDragMoveEvent *event)
 {
+    answerDrag(event);
+}
+
+// Resting on any tab springs it forward; a drop there is taken as its folder allows. While
+// the answer is being worked out the drag is taken as a copy for now (a drop is refused
+// until the answer is in).
+bool TabStrip::answerDrag(QDropEvent *event)
+{
     const int index = indexAt(event->position().toPoint());
     setDragTab(index < 0 ? std::nullopt : std::optional<QUuid>(m_items.at(index).id));
-    if (index < 0) {
+    const Qt::DropActions allowed = event->possibleActions();
+    const std::optional<Qt::DropAction> known =
+        index < 0 || !m_dropPort.answer ? std::optional(Qt::IgnoreAction)
+                                        : m_dropPort.answer(m_items.at(index).id, allowed);
+    const Qt::DropAction action =
+        known.value_or(allowed.testFlag(Qt::CopyAction) ? Qt::CopyAction : Qt::IgnoreAction);
+    if (action == Qt::IgnoreAction) {
         event->ignore();
-        return;
+        return false;
     }
-    event->setDropAction(Qt::CopyAction);
+    event->setDropAction(action);
     event->accept();
+    return true;
 }
 
 void TabStrip::dragLeaveEvent(QDragLeaveEvent *)
 {
     setDragTab(std::nullopt);
+    if (m_dropPort.leave)
+        m_dropPort.leave();
 }
 
 void TabStrip::dropEvent(QDropEvent *event)
 {
     const int index = indexAt(event->position().toPoint());
-    const QList<QUrl> urls = droppedFileUrls(event->mimeData());
     // The drag is over once it dropped, whether or not the tab takes it.
     m_dragTab.reset();
-    if (index < 0 || !m_dropHandler) {
+    const Qt::DropAction reported =
+        index < 0 || !m_dropPort.drop
+            ? Qt::IgnoreAction
+            : m_dropPort.drop(m_items.at(index).id, event->possibleActions());
+    if (m_dropPort.leave)
+        m_dropPort.leave();
+    if (reported == Qt::IgnoreAction) {
+        event->setDropAction(Qt::IgnoreAction);
         event->ignore();
         return;
     }
-    const Qt::DropAction action = tabDropAction(*event);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    const std::optional<int> moved = m_dropHandler(m_items.at(index).id, urls, action);
-    if (!moved) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(App::tabDropReportedAction(*moved));
+    event->setDropAction(reported);
     event->accept();
 }
 

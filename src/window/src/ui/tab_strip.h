@@ -54,11 +54,19 @@ class TabStrip : public QWidget
 {
     Q_OBJECT
 public:
-    // Moves the dropped files into the tab's folder (copies them for Qt::CopyAction) and
-    // answers whether any went (a count), or nothing when the tab has no folder and
-    // refuses the drop.
-    using DropHandler = std::function<std::optional<int>(const QUuid &tab, const QList<QUrl> &,
-                                                         Qt::DropAction action)>;
+    // What files dragged over the strip would do on a tab (see TabDrops); the hover and the
+    // drop read the same answer. `enter` takes a drag that came over the strip (false: it
+    // carries nothing to take); `answer` gives what the source hears on a tab
+    // (Qt::IgnoreAction: refused), or nothing while it is being worked out; `drop` carries
+    // a drop out and gives what the source hears.
+    struct DropPort
+    {
+        std::function<bool(const QMimeData *data)> enter;
+        std::function<void()> leave;
+        std::function<std::optional<Qt::DropAction>(const QUuid &tab, Qt::DropActions allowed)>
+            answer;
+        std::function<Qt::DropAction(const QUuid &tab, Qt::DropActions allowed)> drop;
+    };
 
     explicit TabStrip(QWidget *parent = nullptr);
 
@@ -66,7 +74,7 @@ public:
     const QList<TabStripItem> &items() const { return m_items; }
     void setColors(const TabStripColors &colors);
     void setPulseUnreadIcon(bool pulse);
-    void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
+    void setDropPort(DropPort port) { m_dropPort = std::move(port); }
 
     // Geometry, also for tests that click.
     QRect tabRect(int index) const;
@@ -102,6 +110,8 @@ private:
     QFont titleFont(const TabStripItem &item) const;
     void setHovered(std::optional<QUuid> id);
     void setDragTab(std::optional<QUuid> id);
+    // Answers a drag over the strip at a point; whether it is taken.
+    bool answerDrag(QDropEvent *event);
     QString toolTipAt(const QPoint &pos) const;
     void updateAnimation();
     double secondsSince(const QUuid &id) const;
@@ -111,7 +121,7 @@ private:
     std::optional<QUuid> m_hovered;
     std::optional<QUuid> m_dragTab;
     bool m_pulseUnreadIcon = true;
-    DropHandler m_dropHandler;
+    DropPort m_dropPort;
     // The animations of running and waiting tabs, drawn from the time each started.
     QTimer m_animationTimer;
     QElapsedTimer m_clock;

@@ -1,5 +1,6 @@
 #include "ui/window_sidebar.h"
 
+#include "browser/browser_services.h"
 #include "core/file_ops.h"
 #include "core/folder_watcher.h"
 #include "core/opening.h"
@@ -43,12 +44,9 @@ WindowSidebar::WindowSidebar(const AppServices &services, App::BrowserTabsModel 
     env.fileIcons = m_fileIcons.get();
     env.dialogs = m_services.sidebarDialogs ? m_services.sidebarDialogs : m_ownDialogs.get();
     // Files dropped on a folder row move with the application's file operations, which
-    // never replace an existing item.
-    env.mover.canMove = [services = m_services](const QStringList &items, const QString &folder) {
-        Core::FileOps ops(
-            {*services.fileSystem, *services.trash, services.moveDestinations, services.center});
-        return ops.canMoveItems(items, folder);
-    };
+    // never replace an existing item; what goes is worked out off the main thread.
+    env.dropPlan = m_hooks.dropPlan;
+    env.runInBackground = &Browser::runOnWorker;
     // The items move as one batch of the window; a failure beeps when it is done.
     env.mover.move = [move = m_hooks.moveItems](const QStringList &items, const QString &folder) {
         return move(items, folder, Qt::MoveAction);

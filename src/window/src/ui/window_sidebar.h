@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_drop_planner.h"
 #include "window/app_services.h"
 
 #include <QObject>
@@ -41,10 +42,12 @@ public:
     struct Hooks
     {
         std::function<void(const QString &path)> openDirectory;
-        // Queues a move (or for Qt::CopyAction a copy) of dropped items; answers how
-        // many items are to go.
+        // Queues a move (or for Qt::CopyAction a copy) of dropped items found to go;
+        // answers how many items are to go.
         std::function<int(const QStringList &items, const QString &folder, Qt::DropAction)>
             moveItems;
+        // What a drop of files into a folder carries out (see Core::planFolderDrop).
+        Core::FileDropPlanner::Plan dropPlan;
         // The one chooser of folders of the window.
         std::function<FolderChooser &()> folderChooser;
     };

@@ -58,13 +58,14 @@ public:
     void requestDeleteCategory(const QUuid &id);
     void beginRenameDirectory(const Core::RegisteredDirectory &directory);
 
-    // Registers the folders among dropped paths in the first category.
-    bool dropOnColumn(const QStringList &paths);
+    // Registers dropped folders in the first category.
+    bool dropOnColumn(const QStringList &folders);
     // Puts dropped paths on the shelf.
     bool dropOnShelf(const QStringList &paths);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
