@@ -4,6 +4,7 @@
 #include "browser/folder_search.h"
 #include "browser/outline_state.h"
 #include "browser/selection_model.h"
+#include "core/background_pool.h"
 #include "core/file_list_cache.h"
 #include "core/file_sort_order_store.h"
 #include "core/url_path.h"
@@ -69,11 +70,14 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     const QString folder = m_currentFolder();
     const bool hidden = m_showHidden();
     auto cached = m_services.cache->items(folder, hidden);
-    // A large listing kept in name order is shown in another order once it is sorted.
-    const bool sortCached =
-        cached && cached->size() >= sortOffMainThreadFrom && !isNameOrder(m_sortOrder);
+    // A large cached listing shows at once only where nothing is to be sorted or compared:
+    // in name order, in place of what another folder showed. Otherwise it is sorted and
+    // compared with what is shown off the main thread first.
+    const bool cachedLater = cached && cached->size() >= sortOffMainThreadFrom &&
+                             cached->constData() != m_items.constData() &&
+                             (keepSelection || !isNameOrder(m_sortOrder));
     ++m_showGeneration;
-    if (cached && !sortCached) {
+    if (cached && !cachedLater) {
         m_items = sortedListing(*cached, m_sortOrder);
         m_itemsLackTags = false;
         m_parts.outline.setTopLevel(m_items);
@@ -102,7 +106,7 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     listing->columnsShown = m_parts.columns.shown();
     listing->childrenShown = m_parts.outline.children().shown();
     m_heldListing.reset();
-    if (sortCached)
+    if (cachedLater)
         showSorted(*cached, false);
     if (cached || keepSelection || !listNamesFirst(listing, namesFirst))
         startListing(listing);
@@ -261,8 +265,7 @@ void BrowserListing::listFolder(Listing &listing, const Lister &lister,
 void BrowserListing::readPendingTags(const std::shared_ptr<Listing> &listing)
 {
     if (listing->comparison.shown.size() >= sortOffMainThreadFrom)
-        releaseInBackground(m_services.runInBackground, this,
-                            std::exchange(listing->comparison.shown, {}));
+        Core::releaseInBackground(std::exchange(listing->comparison.shown, {}));
     listing->comparison.shown = m_items;
     m_services.runInBackground(
         this,
@@ -303,7 +306,7 @@ void BrowserListing::letGo(std::shared_ptr<Listing> listing)
 {
     if (listing->items.size() >= sortOffMainThreadFrom ||
         listing->comparison.shown.size() >= sortOffMainThreadFrom)
-        releaseInBackground(m_services.runInBackground, this, std::move(listing));
+        Core::releaseInBackground(std::move(listing));
 }
 
 void BrowserListing::applyListing(const Listing &listing)
@@ -333,6 +336,13 @@ bool BrowserListing::keepsRowsOf(const QList<Core::FileItem> &before) const
            before.size() == m_replaced.count;
 }
 
+bool BrowserListing::addsNothingTo(const QList<Core::FileItem> &before) const
+{
+    return keepsEntriesOf(before) ||
+           (m_replaced.noneAdded && before.constData() == m_replaced.data &&
+            before.size() == m_replaced.count);
+}
+
 bool BrowserListing::keepsEntriesOf(const QList<Core::FileItem> &before) const
 {
     return keepsRowsOf(before) ||
@@ -359,7 +369,8 @@ void BrowserListing::showItems(const QList<Core::FileItem> &items, const Core::F
     ++m_showGeneration;
     if (listingChanged) {
         m_replaced = {m_items.constData(), m_items.size(), measured && compared->sameRows,
-                      measured && (compared->sameRows || compared->sameEntries)};
+                      measured && (compared->sameRows || compared->sameEntries),
+                      measured && compared->noneAdded};
         m_items = std::move(sorted);
     }
     m_parts.outline.setTopLevel(m_items);
@@ -397,7 +408,7 @@ void BrowserListing::showSorted(const QList<Core::FileItem> &items, bool folders
             if (generation == m_showGeneration && order == m_sortOrder)
                 showItems(sorting->items, order, foldersChanged, &sorting->comparison);
             // What it held may be the last hold on the list shown before.
-            releaseInBackground(m_services.runInBackground, this, std::move(sorting));
+            Core::releaseInBackground(std::move(sorting));
         });
 }
 
@@ -449,7 +460,7 @@ void BrowserListing::resortAll()
         ++m_showGeneration;
         QList<Core::FileItem> sorted = m_items;
         Core::sortFileItems(sorted, m_sortOrder);
-        m_replaced = {m_items.constData(), m_items.size(), false, true};
+        m_replaced = {m_items.constData(), m_items.size(), false, true, true};
         m_items = std::move(sorted);
     }
     m_parts.outline.resort();

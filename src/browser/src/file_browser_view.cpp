@@ -41,7 +41,8 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
       m_selection(new SelectionModel(
           {[this]() -> const QList<Core::FileItem> & { return displayedItems(); },
            [this](const QList<Core::FileItem> &before) { return keepsRowsOf(before); },
-           [this](const QList<Core::FileItem> &before) { return keepsEntriesOf(before); }},
+           [this](const QList<Core::FileItem> &before) { return keepsEntriesOf(before); },
+           [this](const QList<Core::FileItem> &before) { return addsNothingTo(before); }},
           m_services.selectionStore, m_services.clock, m_services.runInBackground, this))
 {
     Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
@@ -162,6 +163,14 @@ bool FileBrowserView::keepsRowsOf(const QList<Core::FileItem> &before) const
     if (shown.constData() == before.constData() && shown.size() == before.size())
         return true;
     return shown.constData() == m_listing->items().constData() && m_listing->keepsRowsOf(before);
+}
+
+bool FileBrowserView::addsNothingTo(const QList<Core::FileItem> &before) const
+{
+    const QList<Core::FileItem> &shown = displayedItems();
+    if (shown.constData() == before.constData() && shown.size() == before.size())
+        return true;
+    return shown.constData() == m_listing->items().constData() && m_listing->addsNothingTo(before);
 }
 
 bool FileBrowserView::keepsEntriesOf(const QList<Core::FileItem> &before) const

@@ -1,5 +1,6 @@
 #include "browser/folder_listings.h"
 
+#include "core/file_item_index.h"
 #include "core/file_list_cache.h"
 
 #include <algorithm>
@@ -28,6 +29,13 @@ void ListingComparison::compare(const QList<Core::FileItem> &made)
                               return x.hasSamePath(y);
                           });
     equal = sameRows && shown == made;
+    noneAdded = sameRows || sameEntries;
+    if (!noneAdded && made.size() <= shown.size()) {
+        const Core::FileItemIndex index(shown);
+        noneAdded = std::all_of(made.cbegin(), made.cend(), [&](const Core::FileItem &item) {
+            return index.rowOf(shown, item) >= 0;
+        });
+    }
 }
 
 bool ListingComparison::isAbout(const QList<Core::FileItem> &current) const

@@ -1,5 +1,7 @@
 #include "browser/indexed_items.h"
 
+#include "core/background_pool.h"
+
 #include <algorithm>
 
 namespace Browser {
@@ -19,7 +21,7 @@ const Core::FileItemIndex *IndexedItems::index() const
 int IndexedItems::rowOf(QStringView id) const
 {
     if (const Core::FileItemIndex *made = index())
-        return int(made->rowOf(id));
+        return int(made->rowOf(m_items, id));
     return int(Core::FileItemIndex::scan(m_items, id));
 }
 
@@ -27,14 +29,14 @@ QList<qsizetype> IndexedItems::rowsOf(const QSet<QString> &ids) const
 {
     // Many ids are found quicker by one look at every item than by lookups.
     const Core::FileItemIndex *made = ids.size() * 4 < m_items.size() ? index() : nullptr;
-    return made ? made->rowsOf(ids) : Core::FileItemIndex::scanFor(m_items, ids);
+    return made ? made->rowsOf(m_items, ids) : Core::FileItemIndex::scanFor(m_items, ids);
 }
 
 bool IndexedItems::takeDetails(const QList<Core::FileItem> &items, bool sameRows)
 {
     if (m_items.isEmpty() || m_items.size() != items.size())
         return false;
-    // The index holds the rows as they were, whose paths these have too.
+    // The index was made of rows whose paths these have too, in the same rows.
     sameRows = sameRows || m_items.constData() == items.constData();
     if (!sameRows) {
         if (items.size() >= largeCount && m_run)
@@ -53,8 +55,6 @@ bool IndexedItems::takeDetails(const QList<Core::FileItem> &items, bool sameRows
 void IndexedItems::reset(const QList<Core::FileItem> &items)
 {
     letGoOfLargeItems(items);
-    if (m_index && m_items.size() >= largeCount && m_run)
-        releaseInBackground(m_run, m_context, std::exchange(m_index, nullptr));
     m_items = items;
     m_index.reset();
     ++m_generation;
@@ -66,7 +66,7 @@ void IndexedItems::reset(const QList<Core::FileItem> &items)
 void IndexedItems::letGoOfLargeItems(const QList<Core::FileItem> &next)
 {
     if (m_items.size() >= largeCount && m_run && m_items.constData() != next.constData())
-        releaseInBackground(m_run, m_context, std::exchange(m_items, {}));
+        Core::releaseInBackground(std::exchange(m_items, {}));
 }
 
 void IndexedItems::indexInBackground()

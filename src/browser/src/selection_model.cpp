@@ -64,7 +64,7 @@ const QSet<QString> &SelectionModel::ids() const
 
 qsizetype SelectionModel::count() const
 {
-    return m_idsPending ? m_displayed.items().size() : m_ids.size();
+    return m_everythingSelected ? m_displayed.items().size() : m_ids.size();
 }
 
 bool SelectionModel::contains(const QString &id) const
@@ -148,8 +148,7 @@ void SelectionModel::selectAll()
 void SelectionModel::itemsReplaced()
 {
     const QList<Core::FileItem> &before = m_shown.items();
-    const bool sameEntries = m_displayed.keepsEntriesOf && m_displayed.keepsEntriesOf(before);
-    if (!sameEntries)
+    if (!m_displayed.addsNothingTo || !m_displayed.addsNothingTo(before))
         m_everythingSelected = false;
     const QList<Core::FileItem> &now = m_displayed.items();
     const bool sameRows = m_displayed.keepsRowsOf && m_displayed.keepsRowsOf(before);
@@ -176,7 +175,8 @@ void SelectionModel::prune(bool keep)
         Q_EMIT changed();
         return;
     }
-    // Every item selected stays so when the items are the same entries.
+    // The same entries keep the ids of every item; a selection of every item stays so
+    // while no item is added (itemsReplaced), whatever it loses.
     if (m_everythingSelected && m_displayed.keepsEntriesOf &&
         m_displayed.keepsEntriesOf(m_shown.items()))
         return;
@@ -188,8 +188,9 @@ void SelectionModel::prune(bool keep)
     QSet<QString> kept = idsOfRows(now, Core::FileItemIndex::scanFor(now, ids()));
     if (kept == m_ids)
         return;
-    m_everythingSelected = false;
+    const bool everything = m_everythingSelected;
     replaceIds(std::move(kept));
+    m_everythingSelected = everything;
     publish();
     Q_EMIT changed();
 }
@@ -208,8 +209,9 @@ void SelectionModel::pruneInBackground()
         [this, kept, generation = m_generation] {
             if (generation != m_generation || *kept == m_ids)
                 return;
-            m_everythingSelected = false;
+            const bool everything = m_everythingSelected;
             replaceIds(std::move(*kept));
+            m_everythingSelected = everything;
             publish();
             Q_EMIT changed();
         });

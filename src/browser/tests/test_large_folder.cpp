@@ -45,6 +45,7 @@ private Q_SLOTS:
     void selectAllGathersItsIdsOffTheMainThreadAndSurvivesASort();
     void fewSelectedAreFoundInDisplayOrder();
     void idsOfItemsGoneLeaveOffTheMainThread();
+    void everythingSelectedStaysSoUntilAnItemIsAdded();
 };
 
 // A header click on a folder of a million items would hold the window for a second:
@@ -111,6 +112,28 @@ void TestLargeFolder::idsOfItemsGoneLeaveOffTheMainThread()
     l.f.queue.finishAll();
     QCOMPARE(l.view->selection().ids(), QSet<QString>{l.path(2)});
     QCOMPARE(l.store.urls(), QList<QUrl>{QUrl::fromLocalFile(l.path(2))});
+}
+
+// Items moved away leave a selection of every item one of every item left, so that no
+// view looks up a million selected rows; an item that comes makes it an ordinary one.
+void TestLargeFolder::everythingSelectedStaysSoUntilAnItemIsAdded()
+{
+    LargeFolder l;
+    Browser::SelectionModel &selection = l.view->selection();
+    selection.selectAll();
+    l.f.queue.finishAll();
+    l.f.disk[u"/big"_s].remove(10, 500);
+    l.view->reload(true);
+    l.f.queue.finishAll();
+    QVERIFY(selection.isEverythingSelected());
+    QCOMPARE(selection.count(), manyItems - 500);
+    QCOMPARE(selection.ids().size(), manyItems - 500);
+    l.f.disk[u"/big"_s].append(item(u"/big/new"_s));
+    l.view->reload(true);
+    l.f.queue.finishAll();
+    QVERIFY(!selection.isEverythingSelected());
+    QVERIFY(!selection.contains(u"/big/new"_s));
+    QCOMPARE(selection.count(), manyItems - 500);
 }
 
 VEL_TEST_MAIN_CORE(TestLargeFolder)

@@ -7,20 +7,20 @@
 
 namespace Core {
 
-FileItemIndex::FileItemIndex(QList<FileItem> items) : m_items(std::move(items))
+FileItemIndex::FileItemIndex(const QList<FileItem> &items)
 {
     // At most half the slots are used, so a probe ends after a few steps.
-    m_slots.assign(std::bit_ceil(size_t(m_items.size()) * 2 + 2), 0);
+    m_slots.assign(std::bit_ceil(size_t(items.size()) * 2 + 2), 0);
     const size_t mask = m_slots.size() - 1;
-    for (qsizetype row = 0; row < m_items.size(); ++row) {
-        size_t slot = m_items.at(row).pathHash() & mask;
+    for (qsizetype row = 0; row < items.size(); ++row) {
+        size_t slot = items.at(row).pathHash() & mask;
         while (m_slots[slot] != 0)
             slot = (slot + 1) & mask;
         m_slots[slot] = qint32(row + 1);
     }
 }
 
-qsizetype FileItemIndex::rowOf(QStringView path) const
+qsizetype FileItemIndex::rowOf(const QList<FileItem> &items, QStringView path) const
 {
     if (m_slots.empty())
         return -1;
@@ -30,7 +30,20 @@ qsizetype FileItemIndex::rowOf(QStringView path) const
     for (size_t slot = FileItem::pathHash(path) & mask; m_slots[slot] != 0;
          slot = (slot + 1) & mask) {
         const qsizetype row = m_slots[slot] - 1;
-        if (m_items.at(row).hasPath(path))
+        if (row < items.size() && items.at(row).hasPath(path))
+            return row;
+    }
+    return -1;
+}
+
+qsizetype FileItemIndex::rowOf(const QList<FileItem> &items, const FileItem &item) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = item.pathHash() & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        const qsizetype row = m_slots[slot] - 1;
+        if (row < items.size() && items.at(row).hasSamePath(item))
             return row;
     }
     return -1;
@@ -65,12 +78,13 @@ QList<qsizetype> FileItemIndex::scanFor(const QList<FileItem> &items, const QSet
     return rows;
 }
 
-QList<qsizetype> FileItemIndex::rowsOf(const QSet<QString> &paths) const
+QList<qsizetype> FileItemIndex::rowsOf(const QList<FileItem> &items,
+                                       const QSet<QString> &paths) const
 {
     QList<qsizetype> rows;
     rows.reserve(paths.size());
     for (const QString &path : paths)
-        if (const qsizetype row = rowOf(path); row >= 0)
+        if (const qsizetype row = rowOf(items, path); row >= 0)
             rows.append(row);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());

@@ -1,11 +1,20 @@
 #include "core/file_list_cache.h"
 
+#include "core/background_pool.h"
 #include "core/url_path.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Core {
+
+namespace {
+
+// Listings this long are let go of on a worker when the cache drops them.
+constexpr qsizetype releaseInBackgroundFrom = 20000;
+
+} // namespace
 
 FileListCache &FileListCache::shared()
 {
@@ -35,6 +44,10 @@ bool FileListCache::store(const QList<FileItem> &items, const QString &folder, b
     const auto found = m_entries.constFind(k);
     if (found != m_entries.cend() && found->startedAt > startedAt)
         return false;
+    // The listing replaced may be the last hold on a million records.
+    if (const auto replaced = m_entries.find(k);
+        replaced != m_entries.end() && replaced->items.size() >= releaseInBackgroundFrom)
+        releaseInBackground(std::exchange(replaced->items, {}));
     m_entries.insert(k, Entry{items, ++m_tick, startedAt});
     evictBeyondCapacity();
     return true;
@@ -50,8 +63,11 @@ void FileListCache::evictBeyondCapacity()
         byUse.emplace_back(it->lastUsed, it.key());
     std::sort(byUse.begin(), byUse.end());
     const qsizetype excess = m_entries.size() - capacity;
-    for (qsizetype i = 0; i < excess; ++i)
-        m_entries.remove(byUse[size_t(i)].second);
+    for (qsizetype i = 0; i < excess; ++i) {
+        QList<FileItem> evicted = m_entries.take(byUse[size_t(i)].second).items;
+        if (evicted.size() >= releaseInBackgroundFrom)
+            releaseInBackground(std::move(evicted));
+    }
 }
 
 } // namespace Core

@@ -55,9 +55,11 @@ void TestFileItemIndex::findsTheFirstRowOfAPath()
     QFETCH(QString, path);
     QFETCH(qsizetype, row);
     const QList<FileItem> items = records();
-    QCOMPARE(FileItemIndex(items).rowOf(path), row);
+    QCOMPARE(FileItemIndex(items).rowOf(items, path), row);
+    if (!path.isEmpty())
+        QCOMPARE(FileItemIndex(items).rowOf(items, record(path)), row);
     QCOMPARE(FileItemIndex::scan(items, path), row);
-    QCOMPARE(FileItemIndex().rowOf(path), -1);
+    QCOMPARE(FileItemIndex().rowOf(items, path), -1);
 }
 
 void TestFileItemIndex::findsTheRowsOfManyPathsInOrder()
@@ -65,7 +67,7 @@ void TestFileItemIndex::findsTheRowsOfManyPathsInOrder()
     const QList<FileItem> items = records();
     const QSet<QString> paths{QStringLiteral("/a/日本.txt"), QStringLiteral("/a/one"),
                               QStringLiteral("/gone")};
-    QCOMPARE(FileItemIndex(items).rowsOf(paths), (QList<qsizetype>{0, 3}));
+    QCOMPARE(FileItemIndex(items).rowsOf(items, paths), (QList<qsizetype>{0, 3}));
     // A scan finds every row of a path held twice.
     QCOMPARE(FileItemIndex::scanFor(items, paths), (QList<qsizetype>{0, 3, 4}));
 }

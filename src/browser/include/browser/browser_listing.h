@@ -68,6 +68,8 @@ public:
     // item stays one.
     bool keepsRowsOf(const QList<Core::FileItem> &before) const;
     bool keepsEntriesOf(const QList<Core::FileItem> &before) const;
+    // Whether every item shown now was among `before` (some of those may be gone).
+    bool addsNothingTo(const QList<Core::FileItem> &before) const;
     std::optional<qint64> freeSpace() const { return m_freeSpace; }
     quint64 reloadGeneration() const { return m_reloadGeneration; }
 
@@ -128,6 +130,7 @@ private:
         qsizetype count = 0;
         bool sameRows = false;
         bool sameEntries = false;
+        bool noneAdded = false;
     };
     Replaced m_replaced;
     // The latest listing, while it is under way: the folder and the hidden-files setting

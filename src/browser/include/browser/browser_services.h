@@ -166,17 +166,6 @@ BrowserServices browserServicesWithDefaults(BrowserServices services);
 // The application's background runner: a worker thread of Core::backgroundPool().
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);
 
-// Lets go of `held` on a worker of `run`: dropping the last hold on a list of a million
-// records takes tens of milliseconds, too long for the main thread. The caller hands
-// over its own hold.
-template <typename T>
-void releaseInBackground(const BackgroundRunner &run, QObject *context, T held)
-{
-    auto box = std::make_shared<std::optional<T>>(std::move(held));
-    run(
-        context, [box] { box->reset(); }, [] {});
-}
-
 // The application's afterPendingPaints: the step is posted behind the widgets' paints,
 // which Qt posts at low priority, and dropped with `context`.
 void runAfterPendingPaints(QObject *context, std::function<void()> step);

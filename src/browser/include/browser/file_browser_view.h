@@ -99,6 +99,8 @@ public:
     bool keepsRowsOf(const QList<Core::FileItem> &before) const;
     // The same, in rows or in any order (a sort).
     bool keepsEntriesOf(const QList<Core::FileItem> &before) const;
+    // Whether every item displayed now was among `before` (some of those may be gone).
+    bool addsNothingTo(const QList<Core::FileItem> &before) const;
     // The rows of the duplicate report, all groups one after another, in the finder's
     // order: sorting by a column does not reorder them.
     const QList<Core::FileItem> &duplicateResults() const { return m_duplicateResults; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browser_services.h"
+#include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/file_sort_order.h"
 
@@ -37,6 +38,7 @@ struct ListingComparison
     bool sameRows = false;    // the same entries in the same rows
     bool equal = false;       // and with the same details
     bool sameEntries = false; // known beforehand: the list is the shown one in another order
+    bool noneAdded = false;   // every entry of the list was shown (some may be gone)
 
     void compare(const QList<Core::FileItem> &made);
     // Whether it was made against `current`, the list shown now.
@@ -145,7 +147,7 @@ private:
     template <typename Done> void letGo(std::shared_ptr<Done> done, qsizetype shownBefore)
     {
         if (shownBefore >= sortOffMainThreadFrom)
-            releaseInBackground(m_services.runInBackground, this, std::move(done));
+            Core::releaseInBackground(std::move(done));
     }
 
     Services m_services;

@@ -38,12 +38,13 @@ class SelectionModel : public QObject
 public:
     // The items the selection is kept among, and what tells, while their change is
     // announced, whether they hold the entries of the list displayed before, in its rows
-    // or in any order (none: never known).
+    // or in any order, or hold none it did not (none: never known).
     struct Displayed
     {
         std::function<const QList<Core::FileItem> &()> items;
         std::function<bool(const QList<Core::FileItem> &before)> keepsRowsOf;
         std::function<bool(const QList<Core::FileItem> &before)> keepsEntriesOf;
+        std::function<bool(const QList<Core::FileItem> &before)> addsNothingTo;
     };
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -63,8 +64,8 @@ public:
     // Whether the selection is every displayed item, as Select All left it; views can then
     // select all their rows without looking each up.
     bool isEverythingSelected() const { return m_everythingSelected; }
-    // The displayed items changed: what Select All chose stays all only when they are the
-    // same entries.
+    // The displayed items changed: what Select All chose stays all only when no item was
+    // added.
     void itemsReplaced();
     // Keeps the ids of items still displayed (keep), or empties the selection.
     void prune(bool keep);

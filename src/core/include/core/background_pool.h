@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QThreadPool>
+
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QObject;
-class QThreadPool;
 
 namespace Core {
 
@@ -18,5 +21,14 @@ QThreadPool &backgroundPool();
 // `context` is gone by then. The two share their result through what they capture;
 // `work` touches nothing else.
 void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done);
+
+// Lets go of `held` on a worker of the background pool: dropping the last hold on a list
+// of a million records takes tens of milliseconds, too long for the main thread. The
+// caller hands over its own hold.
+template <typename T> void releaseInBackground(T held)
+{
+    auto box = std::make_shared<std::optional<T>>(std::move(held));
+    backgroundPool().start([box] { box->reset(); });
+}
 
 } // namespace Core
