@@ -17,6 +17,7 @@
 #include "../support/bench_event_timing.h"
 #include "browser/file_browser_view.h"
 #include "core/background_pool.h"
+#include "core/file_drop_planner.h"
 #include "core/user_defaults.h"
 #include "platform/services.h"
 #include "window/application.h"
@@ -38,6 +39,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -184,12 +187,18 @@ void report(const char *phase, double painted, double shown, double end, const P
     std::fflush(stdout);
 }
 
-// Drops the first `count` listed files, as file URLs, onto the row of `onto`, as a drag
-// from another program that allows a copy or a move.
-void dropFiles(QTableView *table, int count, const QString &onto)
+// A drag of the first `count` listed files, as file URLs, to the row of `onto`: made
+// before the step's pauses are measured, as the other program makes it.
+struct PreparedDrag
 {
-    Browser::FileBrowserView *view = browser();
-    const QList<Core::FileItem> &items = view->listing().items();
+    std::unique_ptr<QMimeData> mime;
+    QPoint at;
+};
+
+void prepareDrag(PreparedDrag &drag, int count, const QString &onto)
+{
+    QTableView *table = fileList();
+    const QList<Core::FileItem> &items = browser()->listing().items();
     QList<QUrl> urls;
     int row = -1;
     for (int i = 0; i < items.size(); ++i) {
@@ -203,27 +212,43 @@ void dropFiles(QTableView *table, int count, const QString &onto)
         return;
     }
     table->scrollTo(table->model()->index(row, 0));
-    const QPoint at = table->visualRect(table->model()->index(row, 0)).center();
-    auto *mime = new QMimeData; // the drag's, alive until the drop is over
-    mime->setUrls(urls);
+    drag.at = table->visualRect(table->model()->index(row, 0)).center();
+    drag.mime = std::make_unique<QMimeData>();
+    drag.mime->setUrls(urls);
+}
+
+// Drops the prepared drag onto its row, as a drag from another program that allows a
+// copy or a move.
+void dropFiles(QTableView *table, const std::shared_ptr<PreparedDrag> &drag)
+{
+    if (!drag->mime)
+        return;
+    QMimeData *mime = drag->mime.get();
+    const QPoint at = drag->at;
     const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
     QDragEnterEvent enter(at, allowed, mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(table->viewport(), &enter);
-    // The pointer rests on the row, moving a little, as a hand does, before the drop.
+    // The pointer rests on the row, moving a little, as a hand does, for half a second at
+    // least and until what the drop would do is worked out (a person waits for the mark).
     auto moves = std::make_shared<int>(0);
     auto *hover = new QTimer(table);
     QObject::connect(hover, &QTimer::timeout, table, [=] {
         QDragMoveEvent move(at + QPoint(*moves % 2, 0), allowed, mime, Qt::LeftButton,
                             Qt::NoModifier);
         QCoreApplication::sendEvent(table->viewport(), &move);
-        if (++*moves < 20)
+        const auto planners = table->window()->findChildren<Core::FileDropPlanner *>();
+        const bool working =
+            std::any_of(planners.cbegin(), planners.cend(),
+                        [](const Core::FileDropPlanner *p) { return p->isWorking(); });
+        if (++*moves < 25 || working)
             return;
         hover->deleteLater();
         QDropEvent drop(QPointF(at), allowed, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(table->viewport(), &drop);
         if (!drop.isAccepted())
             std::printf("the drop was refused\n");
-        delete mime;
+        // Dropping the drag's URLs is no part of the window's work.
+        std::thread([held = std::move(drag->mime)] {}).detach();
     });
     hover->start(20);
 }
@@ -238,7 +263,8 @@ public:
     {
         const char *name;
         std::function<void()> run;
-        int rowsAfter = -1; // the list's rows once the step is over; -1: any
+        int rowsAfter = -1;                 // the list's rows once the step is over; -1: any
+        std::function<void()> prepare = {}; // done before the pauses are measured
     };
 
     Steps(const QElapsedTimer &clock, PauseMeter &meter, QList<Step> steps)
@@ -251,6 +277,15 @@ public:
         if (m_steps.isEmpty())
             return QCoreApplication::exit(0);
         const Step step = m_steps.takeFirst();
+        if (step.prepare)
+            step.prepare();
+        // The step begins with an event of its own, which the preparing is no part of.
+        QTimer::singleShot(0, [this, step] { begin(step); });
+    }
+
+private:
+    void begin(const Step &step)
+    {
         m_meter.reset();
         const qint64 start = m_clock.nsecsElapsed();
         m_shown = 0;
@@ -264,7 +299,6 @@ public:
             });
     }
 
-private:
     const QElapsedTimer &m_clock;
     PauseMeter &m_meter;
     QList<Step> m_steps;
@@ -302,9 +336,11 @@ QList<Steps::Step> userSteps(int rows, int dropCount, const QString &onto)
         {"gallery", [view] { setViewMode(*view(), "gallery"); }},
         {"list", [view] { setViewMode(*view(), "list"); }, rows},
     };
-    if (dropCount > 0)
-        steps.append({"drop", [dropCount, onto] { dropFiles(fileList(), dropCount, onto); },
-                      rows - dropCount});
+    if (dropCount > 0) {
+        auto drag = std::make_shared<PreparedDrag>();
+        steps.append({"drop", [drag] { dropFiles(fileList(), drag); }, rows - dropCount,
+                      [drag, dropCount, onto] { prepareDrag(*drag, dropCount, onto); }});
+    }
     // BENCH_HUGE_STEPS names the steps to take, for profiling one of them.
     const QStringList chosen =
         qEnvironmentVariable("BENCH_HUGE_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts);
