@@ -79,12 +79,14 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     ++m_showGeneration;
     if (cached && !cachedLater) {
         m_items = sortedListing(*cached, m_sortOrder);
+        m_loading = false;
         m_itemsLackTags = false;
         m_parts.outline.setTopLevel(m_items);
         m_parts.selection.prune(keepSelection);
         announceItems();
     } else if (!keepSelection) {
         m_items.clear();
+        m_loading = true;
         m_itemsLackTags = false;
         m_parts.outline.setTopLevel(m_items);
         m_parts.selection.prune(false);
@@ -364,7 +366,8 @@ void BrowserListing::showItems(const QList<Core::FileItem> &items, const Core::F
         Core::sortFileItems(sorted, m_sortOrder);
     const bool measured = compared && order == m_sortOrder && compared->isAbout(m_items);
     const bool listingChanged = measured ? !compared->equal : sorted != m_items;
-    if (!listingChanged && !foldersChanged)
+    const bool loaded = std::exchange(m_loading, false);
+    if (!listingChanged && !foldersChanged && !loaded)
         return;
     ++m_showGeneration;
     if (listingChanged) {

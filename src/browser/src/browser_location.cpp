@@ -106,10 +106,18 @@ std::optional<QString> BrowserLocation::followTerminalFolder() const
     return followTerminalFolder(App::Settings::terminalEnabled.read(m_view.defaults()));
 }
 
+QString BrowserLocation::loadingText()
+{
+    return Core::localizedText(QStringLiteral("読み込み中…"), QStringLiteral("Loading…"));
+}
+
 QString BrowserLocation::statusBarText() const
 {
     if (!m_notice.isEmpty())
         return m_notice;
+    // A folder not listed yet is not known to be empty.
+    if (m_view.isLoading())
+        return loadingText();
     QString text =
         Core::localizedCount(QStringLiteral("{0} 項目"), QStringLiteral("{0} item"),
                              QStringLiteral("{0} items"), m_view.displayedItems().size());

@@ -157,6 +157,11 @@ const QList<Core::FileItem> &FileBrowserView::displayedItems() const
     return m_modes->showsOutline() ? m_outline->rows() : m_listing->items();
 }
 
+bool FileBrowserView::isLoading() const
+{
+    return m_listing->isLoading() && !showsDuplicateResults() && !m_search->isActive();
+}
+
 bool FileBrowserView::keepsRowsOf(const QList<Core::FileItem> &before) const
 {
     const QList<Core::FileItem> &shown = displayedItems();

@@ -2,6 +2,7 @@
 // the browser.
 
 #include "app/app_settings.h"
+#include "browser/folder_search.h"
 #include "browser/git_status_model.h"
 #include "browser_fixture.h"
 #include "core/notification_names.h"
@@ -115,12 +116,41 @@ private Q_SLOTS:
         Fixture f;
         f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
         auto view = f.browser(u"/a"_s, u"/a"_s);
-        QCOMPARE(view->location().statusBarText(), u"0 items"_s);
         view->reload(false);
         f.queue.finishAll();
         view->selection().set({u"/a/1"_s});
         QVERIFY(view->location().statusBarText().startsWith(u"2 items (1 selected), "_s));
         QVERIFY(view->location().statusBarText().endsWith(u" available"_s));
+    }
+
+    // A folder whose first listing is not in yet is not known to be empty: it says it is
+    // loading until then, and an empty folder says so once listed. Relisting a folder
+    // shown keeps its counts.
+    void statusTextWhileAFolderLoads()
+    {
+        Fixture f;
+        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s)};
+        f.disk[u"/empty"_s] = {};
+        auto view = f.browser(u"/"_s, u"/a"_s);
+        QSignalSpy changed(view.get(), &Browser::FileBrowserView::itemsChanged);
+        QCOMPARE(view->location().statusBarText(), u"Loading…"_s);
+        view->reload(false);
+        QCOMPARE(view->location().statusBarText(), u"Loading…"_s);
+        f.queue.finishAll();
+        QVERIFY(view->location().statusBarText().startsWith(u"2 items"_s));
+        view->reload(true);
+        QVERIFY(view->location().statusBarText().startsWith(u"2 items"_s));
+        f.queue.finishAll();
+        view->setCurrentFolder(u"/empty"_s);
+        QCOMPARE(view->location().statusBarText(), u"Loading…"_s);
+        changed.clear();
+        f.queue.finishAll();
+        QVERIFY(view->location().statusBarText().startsWith(u"0 items"_s));
+        QCOMPARE(changed.size(), 1); // the status bar hears that the loading is over
+        // Search results are counted whatever the folder is doing.
+        view->setCurrentFolder(u"/a"_s);
+        view->search().setText(u"1"_s);
+        QVERIFY(!view->location().statusBarText().startsWith(u"Loading"_s));
     }
 
     void gitStatusFollowsTheFolder()

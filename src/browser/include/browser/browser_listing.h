@@ -57,6 +57,9 @@ public:
     void reload(bool keepSelection, NamesFirst namesFirst = NamesFirst::WhenLarge);
     // Whether the newest reading, still under way, is of this folder with this setting.
     bool isListing(const QString &folder, bool showHidden) const;
+    // Whether the folder shown has shown no listing yet (its first one is being read):
+    // its items are not known to be none. itemsChanged tells when this ends.
+    bool isLoading() const { return m_loading; }
     // The browser painted for the first time: a reading held until then starts.
     void viewPainted();
 
@@ -118,6 +121,7 @@ private:
     std::optional<Core::FileSortColumn> m_lastSortColumn;
     std::optional<qint64> m_freeSpace;
     quint64 m_reloadGeneration = 0;
+    bool m_loading = true;
     // Raised whenever the items shown are replaced or asked to be: a sort made off the
     // main thread shows only while it is still the newest.
     quint64 m_showGeneration = 0;

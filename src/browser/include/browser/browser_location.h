@@ -34,7 +34,10 @@ public:
     // A path segment's click: a folder is shown, a file opened, a vanished path ignored.
     void activatePathSegment(const QString &path);
 
+    // The counts of the items displayed and selected and the free space, or, while the
+    // folder's first listing is not in, that it is loading.
     QString statusBarText() const;
+    static QString loadingText();
     // The bar settings; barsChanged follows them. The status bar also shows while it
     // holds a notice.
     bool showPathBar() const;

@@ -94,6 +94,9 @@ public:
     // while there is a search text, else the outline rows in the list view mode and the
     // folder's items in the others.
     const QList<Core::FileItem> &displayedItems() const;
+    // Whether the items displayed are the folder's, whose first listing is not in yet:
+    // none are shown, though the folder is not known to be empty.
+    bool isLoading() const;
     // Whether the items displayed now are the entries of `before` (a list displayed
     // earlier) in the same rows: views keep their rows then, without comparing each.
     bool keepsRowsOf(const QList<Core::FileItem> &before) const;

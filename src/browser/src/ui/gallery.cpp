@@ -78,9 +78,12 @@ void GalleryPreview::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (!m_item) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(
-            rect(), Qt::AlignCenter,
-            Core::localizedText(QStringLiteral("項目がありません"), QStringLiteral("No items")));
+        // A folder not listed yet is not known to be empty.
+        painter.drawText(rect(), Qt::AlignCenter,
+                         m_view.isLoading()
+                             ? BrowserLocation::loadingText()
+                             : Core::localizedText(QStringLiteral("項目がありません"),
+                                                   QStringLiteral("No items")));
         return;
     }
     const QRect name = nameRect();
