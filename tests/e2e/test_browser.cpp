@@ -88,6 +88,7 @@ private Q_SLOTS:
     void pathBarSegmentGoesToAnAncestor();
     void arrowKeysOpenAndCloseAFolderInPlace();
     void dropAmongSearchResultsIsRefused();
+    void aDragRefusedWhereItEntersMovesOnToAFolderThatTakesIt();
     void dropOnAColumnsEmptyPartMovesIntoItsFolder();
     void aDuplicateTrashedFromTheReportLeavesIt();
 };
@@ -309,6 +310,38 @@ void TestBrowser::dropAmongSearchResultsIsRefused()
     field->clear();
     QCOMPARE(dropOn(b.table->viewport(), below, outside), Qt::MoveAction);
     QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+}
+
+// A file dragged inside its own folder's list enters where it is refused (the folder it
+// is in), and the list still takes it onto a sibling folder's row.
+void TestBrowser::aDragRefusedWhereItEntersMovesOnToAFolderThatTakesIt()
+{
+    WindowFixture f;
+    f.tree.folder(QStringLiteral("docs/inbox"));
+    const QString file = f.tree.file(QStringLiteral("docs/letter.txt"), "l");
+    BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
+    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("letter.txt")}));
+    QWidget *viewport = b.table->viewport();
+    const QPoint below(20, viewport->height() - 6);
+    const QPoint onInbox = b.table->visualRect(b.table->model()->index(0, 0)).center();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(below, allowed, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    // Where it entered it is refused, once the answer is in.
+    const auto restAt = [&](QPoint at) {
+        QDragMoveEvent move(at, allowed, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+    };
+    QTRY_COMPARE(restAt(below), Qt::IgnoreAction);
+    QTRY_COMPARE(restAt(onInbox), Qt::MoveAction);
+    QDropEvent drop(QPointF(onInbox), allowed, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(viewport, &drop);
+    QCOMPARE(drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction, Qt::MoveAction);
+    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
 }
 
 // In the column view the empty part of a column takes files into that column's folder,

@@ -162,15 +162,18 @@ void TestUiWindowParts::dropReportsACopyOrNothingNeverAMove()
     const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
     QDragEnterEvent enter(at.toPoint(), allowed, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(parent.windowHandle(), &enter);
-    QCOMPARE(enter.isAccepted() ? enter.dropAction() : Qt::IgnoreAction, hovered);
+    // The strip takes every drag of files as it enters: another tab may take it.
+    QCOMPARE(enter.isAccepted() ? enter.dropAction() : Qt::IgnoreAction, Qt::CopyAction);
     QCOMPARE(asked.value(0), target);
+    QDragMoveEvent move(at.toPoint(), allowed, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(parent.windowHandle(), &move);
+    QCOMPARE(move.isAccepted() ? move.dropAction() : Qt::IgnoreAction, hovered);
     QDropEvent drop(at, allowed, &mime, Qt::LeftButton, {});
     drop.setDropAction(Qt::MoveAction);
     drop.setAccepted(false);
     QCoreApplication::sendEvent(parent.windowHandle(), &drop);
     QCOMPARE(drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction, dropped);
-    // A drag the strip took ends there; one it refused never reaches it again.
-    QCOMPARE(left, hovered == Qt::IgnoreAction ? 0 : 1);
+    QCOMPARE(left, 1);
 }
 
 void TestUiWindowParts::volumesFollowMountsAndEjects()

@@ -235,8 +235,10 @@ std::optional<QString> ColumnList::dropFolderAt(const QPoint &pos) const
 
 void ColumnList::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (enterFolderDrag(m_view, event))
-        dragMoveEvent(event);
+    if (!enterFolderDrag(m_view, event))
+        return;
+    dragMoveEvent(event);
+    keepFolderDrag(event);
 }
 
 void ColumnList::dragMoveEvent(QDragMoveEvent *event)

@@ -33,6 +33,18 @@ bool enterFolderDrag(FileBrowserView &view, QDragEnterEvent *event)
     return false;
 }
 
+void keepFolderDrag(QDragEnterEvent *event)
+{
+    if (event->isAccepted())
+        return;
+    const Qt::DropAction action =
+        Core::fileDropAction(event->possibleActions(), Core::FileDropUse::IntoFolder);
+    if (action == Qt::IgnoreAction)
+        return;
+    event->setDropAction(action);
+    event->accept();
+}
+
 bool answerFolderDrag(FileBrowserView &view, QDropEvent *event,
                       const std::optional<QString> &folder)
 {

@@ -41,6 +41,11 @@ private:
 // A drag came over the view: false when it surely carries no files to take (the view
 // refuses it then).
 bool enterFolderDrag(FileBrowserView &view, QDragEnterEvent *event);
+// After the place a drag entered at answered it: the view stays the drag's target while
+// the drag moves over it, also where that place refuses it, since other places of the
+// view may take it. It is then taken for now with what a drop of files would do; the
+// next move answers for its place, and a drop is decided where it falls.
+void keepFolderDrag(QDragEnterEvent *event);
 // Answers a drag over the view: taken with what the source will hear, refused, or, while
 // the answer is being worked out, taken for now with what a drop of files would do (the
 // drop itself is refused until the answer is in). Returns whether it was taken.

@@ -373,8 +373,10 @@ std::optional<QString> FileListTable::dropFolderAt(const QPoint &pos) const
 
 void FileListTable::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (enterFolderDrag(m_view, event))
-        dragMoveEvent(event);
+    if (!enterFolderDrag(m_view, event))
+        return;
+    dragMoveEvent(event);
+    keepFolderDrag(event);
 }
 
 void FileListTable::dragMoveEvent(QDragMoveEvent *event)

@@ -312,8 +312,10 @@ std::optional<QString> ItemPicturesView::dropFolderAt(const QPoint &pos) const
 
 void ItemPicturesView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (enterFolderDrag(m_view, event))
-        dragMoveEvent(event);
+    if (!enterFolderDrag(m_view, event))
+        return;
+    dragMoveEvent(event);
+    keepFolderDrag(event);
 }
 
 void ItemPicturesView::dragMoveEvent(QDragMoveEvent *event)

@@ -444,7 +444,12 @@ void TabStrip::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
         return;
     }
-    answerDrag(event);
+    if (answerDrag(event) || !event->possibleActions().testFlag(Qt::CopyAction))
+        return;
+    // Another tab may take what the one it entered at refuses: the strip stays the drag's
+    // target, taking it for now (the next move answers for its tab).
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TabStrip::dragMoveEvent(QDragMoveEvent *event)
