@@ -93,14 +93,6 @@ std::optional<QString> MainWindowState::shownFolder(const BrowserTab &tab) const
     return tab.currentPath ? tab.currentPath : root->path;
 }
 
-std::optional<QString> MainWindowState::missingFolder(const BrowserTab &tab) const
-{
-    const auto folder = shownFolder(tab);
-    if (!folder || QFileInfo(*folder).isDir())
-        return std::nullopt;
-    return folder;
-}
-
 std::optional<QString> MainWindowState::dropFolder(const BrowserTab &tab) const
 {
     return shownFolder(tab);

@@ -2,6 +2,7 @@
 
 #include "core/file_ops.h"
 #include "core/notification_names.h"
+#include "platform/fake_file_system.h"
 #include "sidebar/outline_menus.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QThread>
+
+#include <atomic>
 
 using TestSupport::WindowFixture;
 using Window::Ui::MainWindow;
@@ -38,6 +42,7 @@ class TestUiMovedFolders : public QObject
 private Q_SLOTS:
     void tabsAndRegisteredFoldersFollowARename();
     void aTabWhoseFolderIsGoneSaysSo();
+    void whetherAFolderIsThereIsAskedOffTheMainThread();
 };
 
 // A folder renamed by the application's own file operations: every tab inside it, in
@@ -101,7 +106,7 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
 
     QVERIFY(QDir(gone).removeRecursively());
     f.post(Core::Names::tessalineFilesChanged);
-    QCOMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
+    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
     auto *page = window->findChild<QWidget *>(QStringLiteral("missingFolderPage"));
     const auto *title = page->findChild<QLabel *>(QStringLiteral("missingFolderTitle"));
     QVERIFY(title->text().contains(QStringLiteral("<b>gone")));
@@ -110,7 +115,29 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
 
     QVERIFY(QDir().mkdir(gone));
     f.post(Core::Names::tessalineWatchedFolderChanged, gone);
-    QCOMPARE(shownContent(window.get()), QStringLiteral("browser"));
+    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("browser"));
+}
+
+// A folder on a network mount that stopped answering holds whatever thread asks about
+// it: the window asks through its file system, off the main thread, and follows the
+// answer.
+void TestUiMovedFolders::whetherAFolderIsThereIsAskedOffTheMainThread()
+{
+    WindowFixture f;
+    const QString unanswered = f.tree.folder(QStringLiteral("mount"));
+    auto &fileSystem = static_cast<Platform::FakeFileSystem &>(*f.fakeServices.fileSystem);
+    std::atomic<bool> askedOnMainThread = false;
+    QThread *mainThread = QThread::currentThread();
+    fileSystem.setBeforeCall([&](Platform::FileSystemCall call, const QString &path) {
+        if (call == Platform::FileSystemCall::Status && path == unanswered &&
+            QThread::currentThread() == mainThread)
+            askedOnMainThread = true;
+    });
+    fileSystem.failCall(Platform::FileSystemCall::Status, unanswered, EIO);
+
+    auto window = f.windowOn(unanswered);
+    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
+    QVERIFY(!askedOnMainThread);
 }
 
 VEL_TEST_MAIN(TestUiMovedFolders)

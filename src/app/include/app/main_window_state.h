@@ -71,10 +71,6 @@ public:
     // for a tab without a root (also one whose registered folder is gone): it shows the
     // folder launcher, whatever folder it still remembers.
     std::optional<QString> shownFolder(const BrowserTab &tab) const;
-    // The folder a tab shows when it is no longer an existing folder: the tab then says
-    // so instead of listing nothing. Nothing for a tab whose folder is there, and for an
-    // empty tab.
-    std::optional<QString> missingFolder(const BrowserTab &tab) const;
     // Where files dropped on a tab go: the folder it shows; nothing for an empty tab,
     // which refuses drops.
     std::optional<QString> dropFolder(const BrowserTab &tab) const;

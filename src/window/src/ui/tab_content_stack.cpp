@@ -4,7 +4,9 @@
 #include "app/main_window_state.h"
 #include "app/show_plan.h"
 #include "browser/browser_widget.h"
+#include "core/background_pool.h"
 #include "core/registered_directory.h"
+#include "platform/file_system.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
 #include "ui/missing_folder_page.h"
@@ -21,6 +23,8 @@ TabContentStack::TabContentStack(const AppServices &services, App::BrowserTabsMo
     refreshBrowser();
     if (m_browser)
         addWidget(m_browser);
+    if (const auto folder = activeFolder())
+        checkFolder(*folder);
 }
 
 void TabContentStack::addLauncher(FolderLauncher *launcher)
@@ -31,6 +35,50 @@ void TabContentStack::addLauncher(FolderLauncher *launcher)
 }
 
 void TabContentStack::refresh()
+{
+    if (const auto folder = activeFolder())
+        checkFolder(*folder);
+    showActive();
+}
+
+std::optional<QString> TabContentStack::activeFolder() const
+{
+    const App::BrowserTab *active = m_tabs.activeTab();
+    return active ? m_state.shownFolder(*active) : std::nullopt;
+}
+
+void TabContentStack::checkFolder(const QString &folder)
+{
+    if (m_checking) {
+        m_checkAgain = true;
+        return;
+    }
+    m_checking = folder;
+    auto missing = std::make_shared<bool>(false);
+    Platform::FileSystem &fileSystem = *m_services.fileSystem;
+    Core::runInBackground(
+        this,
+        [&fileSystem, folder, missing] {
+            Platform::EntryStatus status;
+            *missing = fileSystem.status(folder, Platform::Links::Follow, status) != 0 ||
+                       !status.isDirectory();
+        },
+        [this, folder, missing] {
+            m_checking.reset();
+            const bool wasMissing = m_missing == folder;
+            if (*missing)
+                m_missing = folder;
+            else if (wasMissing)
+                m_missing.reset();
+            const auto active = activeFolder();
+            if (std::exchange(m_checkAgain, false) && active)
+                checkFolder(*active);
+            if (wasMissing != *missing && active == folder)
+                showActive();
+        });
+}
+
+void TabContentStack::showActive()
 {
     const std::optional<QString> missing = refreshBrowser();
     if (m_browser) {
@@ -67,7 +115,8 @@ std::optional<QString> TabContentStack::refreshBrowser()
 {
     const App::BrowserTab *active = m_tabs.activeTab();
     const auto root = active ? m_state.rootOf(*active) : std::nullopt;
-    const auto missing = active ? m_state.missingFolder(*active) : std::nullopt;
+    const auto folder = active ? m_state.shownFolder(*active) : std::nullopt;
+    const auto missing = folder && folder == m_missing ? folder : std::nullopt;
     if (!root || missing) {
         dropBrowser();
         m_browserTabId.reset();

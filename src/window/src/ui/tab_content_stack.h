@@ -57,6 +57,9 @@ Q_SIGNALS:
     void pageSettled();
 
 private:
+    void showActive();
+    void checkFolder(const QString &folder);
+    std::optional<QString> activeFolder() const;
     std::optional<QString> refreshBrowser();
     void dropBrowser();
     MissingFolderPage *missingFolderPage();
@@ -70,6 +73,12 @@ private:
     // Made when a tab's folder is first found missing.
     MissingFolderPage *m_missingFolder = nullptr;
     QPointer<QWidget> m_browser;
+    // Whether a folder is there is asked off the main thread, one folder at a time: a
+    // hung network mount holds the thread that asks, never the window. Until the answer,
+    // the tab shows its browser, which says it is loading.
+    std::optional<QString> m_missing;  // the folder last found missing
+    std::optional<QString> m_checking; // the folder whose answer is awaited
+    bool m_checkAgain = false;         // the active folder changed while waiting
     bool m_settled = false;
     std::optional<QUuid> m_browserTabId;
     std::optional<QUuid> m_browserRootId;
