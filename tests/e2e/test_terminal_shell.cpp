@@ -240,12 +240,14 @@ void TestTerminalShell::quittingAsksWhileAProgramRuns()
     // A program that reads the terminal, as an editor does.
     viewOf(window)->session().bridge().send("cat\r");
     QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window)->isShellInForeground(), promptTimeoutMs);
-    {
+    // The process table is read off the main thread, and a quit asked before that reading
+    // is in names the job only as a program: under load the reading can take a while.
+    const auto quitNamesCat = [&app] {
         QuestionAnswer cancel(QStringLiteral("Cancel"), true);
         app.quit();
-        QVERIFY(cancel.asked);
-        QVERIFY(cancel.text.contains(QStringLiteral("cat in “notes”")));
-    }
+        return cancel.asked && cancel.text.contains(QStringLiteral("cat in “notes”"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(quitNamesCat(), promptTimeoutMs);
     QVERIFY(window && window->isVisible());
     QVERIFY(!viewOf(window)->isShellInForeground());
     QVERIFY(!App::Settings::suppressQuitConfirmation.read(*m_fixture->defaults));
