@@ -69,6 +69,15 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
 {
     const QString folder = m_currentFolder();
     const bool hidden = m_showHidden();
+    // A folder that keeps changing (a large move into or out of it) reports each change
+    // while the last reading is still under way. Started anew for each report, readings
+    // of a large folder piled up, each holding its whole list, and each was superseded
+    // before it could be shown: one reading at a time, and one more once it is in.
+    if (keepSelection && isListing(folder, hidden) && m_listingUnderWay->reading) {
+        m_listAgain = true;
+        return;
+    }
+    m_listAgain = false;
     auto cached = m_services.cache->items(folder, hidden);
     // A large cached listing shows at once only where nothing is to be sorted or compared:
     // in name order, in place of what another folder showed. Otherwise it is sorted and
@@ -138,6 +147,8 @@ void BrowserListing::startHeldListing()
 
 void BrowserListing::startListing(const std::shared_ptr<Listing> &listing)
 {
+    if (m_listingUnderWay && listing->generation == m_reloadGeneration)
+        m_listingUnderWay->reading = true;
     listing->comparison.shown = m_items;
     m_services.runInBackground(
         this,
@@ -328,6 +339,8 @@ void BrowserListing::applyListing(const Listing &listing)
     }
     showItems(listing.items, listing.sortOrder, applyFolderListings(listing), &listing.comparison);
     Q_EMIT listed();
+    if (std::exchange(m_listAgain, false))
+        reload(true);
 }
 
 bool BrowserListing::keepsRowsOf(const QList<Core::FileItem> &before) const

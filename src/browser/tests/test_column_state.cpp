@@ -163,13 +163,12 @@ void TestColumnState::reloadListsEveryColumnAgain()
     QVERIFY(idsOf(*c.view->columnListings().find(fsPath("/r"))).contains(fsPath("/r/zz")));
     const auto cached = c.f.cache.items(fsPath("/r"), false);
     QVERIFY(cached && idsOf(*cached).contains(fsPath("/r/zz")));
-    // A reload overtaken by a later one changes no column.
+    // A reload asked while one is under way reads every column again after it.
     c.view->reload(true);
     c.f.queue.work(0);
     c.f.disk[fsPath("/r")].removeLast();
     c.view->reload(true);
-    c.f.queue.finish(1);
-    c.f.queue.finish(0);
+    c.f.queue.finishAll();
     QVERIFY(!idsOf(*c.view->columnListings().find(fsPath("/r"))).contains(fsPath("/r/zz")));
 }
 

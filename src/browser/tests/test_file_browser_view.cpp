@@ -19,6 +19,7 @@ private Q_SLOTS:
     void olderListingNeverReplacesANewerOne();
     void cacheMissShowsEmptyUntilTheListingArrives();
     void keptSelectionDropsDeletedItems();
+    void aFolderThatKeepsChangingIsReadOnceAtATime();
     void relistingLendsWhatWasShownAndKeepsTheNewestOrder();
     void tagsOfALargeListingFollowIt_data();
     void tagsOfALargeListingFollowIt();
@@ -205,13 +206,19 @@ void TestFileBrowserView::tagsOfALargeListingWaitForPendingPaints()
 
 namespace {
 
+bool namesOnly(const QList<Core::FileItem> &items)
+{
+    return !items.isEmpty() && items.first().statusKnown() && !items.last().statusKnown();
+}
+
 // A folder of `count` files, listed in full by the fixture and by name alone through
 // services().listNames, whose records but the first rows' say their status is not read.
 struct NamedFolder
 {
     Fixture f;
     const QString folder = QStringLiteral("/big");
-    QList<qsizetype> lent; // how many records each full listing was lent
+    QList<qsizetype> lent;  // how many records each full listing was lent
+    bool lentNames = false; // a full listing was lent names whose status is not read
     int namesRead = 0;
     QList<std::function<void()>> afterPaints;
     Browser::BrowserServices services;
@@ -225,6 +232,7 @@ struct NamedFolder
         services.lister = [this](const QString &listed, bool,
                                  const QList<Core::FileItem> &previous) {
             lent << previous.size();
+            lentNames = lentNames || namesOnly(previous);
             return f.disk.value(listed);
         };
         services.listNames = [this](const QString &listed, bool, const Core::FileSortOrder &order,
@@ -247,10 +255,6 @@ struct NamedFolder
 };
 
 // Whether the items are a names pass: the first rows complete, the others without status.
-bool namesOnly(const QList<Core::FileItem> &items)
-{
-    return !items.isEmpty() && items.first().statusKnown() && !items.last().statusKnown();
-}
 
 } // namespace
 
@@ -361,10 +365,11 @@ void TestFileBrowserView::namesGiveWayToTheFullListing_data()
     QTest::addColumn<QList<int>>("steps"); // the jobs finished in turn; -1: a relisting
     QTest::addColumn<int>("jobs");
     QTest::addColumn<bool>("selectionKept");
-    QTest::newRow("names, then full") << QList<int>{0, 1} << 2 << true;
-    QTest::newRow("names, relisted, then the newer and the older full")
-        << QList<int>{0, -1, 2, 1} << 3 << true;
-    QTest::newRow("relisted before the names came") << QList<int>{-1, 0, 1} << 2 << false;
+    QTest::addColumn<int>("shown"); // how often the items shown changed
+    QTest::newRow("names, then full") << QList<int>{0, 1} << 2 << true << 2;
+    QTest::newRow("names, relisted while the full is under way: once more after it")
+        << QList<int>{0, -1, 1, 2} << 3 << true << 3;
+    QTest::newRow("relisted before the names came") << QList<int>{-1, 0, 1} << 2 << false << 1;
 }
 
 void TestFileBrowserView::namesGiveWayToTheFullListing()
@@ -372,6 +377,7 @@ void TestFileBrowserView::namesGiveWayToTheFullListing()
     QFETCH(QList<int>, steps);
     QFETCH(int, jobs);
     QFETCH(bool, selectionKept);
+    QFETCH(int, shown);
     NamedFolder big(1200);
     FileBrowserView view(big.f.tabContext(big.folder, big.folder), big.services);
     view.reload(false);
@@ -393,10 +399,10 @@ void TestFileBrowserView::namesGiveWayToTheFullListing()
     QCOMPARE(view.listing().items(), big.f.disk.value(big.folder));
     QCOMPARE(*big.f.cache.items(big.folder, false), big.f.disk.value(big.folder));
     // No listing was lent the names shown.
-    QCOMPARE(big.lent, QList<qsizetype>(big.lent.size(), 0));
+    QVERIFY(!big.lentNames);
     QCOMPARE(view.selection().contains(picked), selectionKept);
-    // The names at most once, then the full listing once.
-    QCOMPARE(changes.size(), steps.first() == 0 ? 2 : 1);
+    // The names at most once, then each full listing once.
+    QCOMPARE(changes.size(), shown);
 }
 
 void TestFileBrowserView::keptSelectionDropsDeletedItems()
@@ -417,6 +423,32 @@ void TestFileBrowserView::keptSelectionDropsDeletedItems()
     // A report about another folder changes nothing.
     f.post(Core::Names::tessalineWatchedFolderChanged, QStringLiteral("/elsewhere"));
     QVERIFY(f.queue.jobs.isEmpty());
+}
+
+// A large move into a folder reports changes faster than the folder is read: each report
+// while a reading is under way asks for one more reading, started once that one is shown.
+void TestFileBrowserView::aFolderThatKeepsChangingIsReadOnceAtATime()
+{
+    Fixture f;
+    const QString a = QStringLiteral("/a");
+    f.disk[a] = {item(QStringLiteral("/a/1"))};
+    auto view = f.browser(a, a);
+    view->reload(false);
+    f.queue.finishAll();
+
+    const int before = f.listings;
+    f.disk[a] = {item(QStringLiteral("/a/1")), item(QStringLiteral("/a/2"))};
+    for (int report = 0; report < 3; ++report)
+        f.post(Core::Names::tessalineWatchedFolderChanged, a);
+    for (qsizetype job = 0; job < f.queue.jobs.size(); ++job)
+        f.queue.work(job);
+    QCOMPARE(f.listings - before, 1);
+    // A change after that reading: it shows, then the one more reading shows the change.
+    f.disk[a].append(item(QStringLiteral("/a/3")));
+    f.post(Core::Names::tessalineWatchedFolderChanged, a);
+    f.queue.finishAll();
+    QCOMPARE(view->listing().items().size(), 3);
+    QCOMPARE(f.listings - before, 2);
 }
 
 void TestFileBrowserView::historyRule_data()

@@ -147,10 +147,12 @@ void TestOutlineState::olderReloadNeverReplacesNewerChildren()
     o.view->reload(true);
     o.f.queue.work(0);
     o.f.disk[fsPath("/r/a")].append(item(fsPath("/r/a/new")));
+    // Asked while a reading is under way: read once that one is shown.
     o.view->reload(true);
-    o.f.queue.finish(1);
-    QVERIFY(idsOf(o.view->displayedItems()).contains(fsPath("/r/a/new")));
+    QCOMPARE(o.f.queue.jobs.size(), 1);
     o.f.queue.finish(0);
+    QVERIFY(!idsOf(o.view->displayedItems()).contains(fsPath("/r/a/new")));
+    o.f.queue.finish(1);
     QVERIFY(idsOf(o.view->displayedItems()).contains(fsPath("/r/a/new")));
 }
 

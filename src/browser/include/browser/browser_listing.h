@@ -143,8 +143,12 @@ private:
     {
         QString folder;
         bool showHidden = false;
+        bool reading = false; // its full reading has started
     };
     std::optional<ListingUnderWay> m_listingUnderWay;
+    // A re-reading of the folder was asked for while one was under way: one more starts
+    // once that one is shown.
+    bool m_listAgain = false;
     // The items shown are a listing whose tags are still being read, or the names of a
     // folder whose entries are still being read: they are lent to no later listing.
     bool m_itemsLackTags = false;
