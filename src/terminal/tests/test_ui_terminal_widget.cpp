@@ -98,12 +98,10 @@ void TestUiTerminalWidget::selectionAndMiddleClickUseTheSelectionClipboard()
     WidgetFixture fixture;
     fixture.terminal.pushOutput("echo hi\x1b[?2004h");
     QGuiApplication::clipboard()->setText(QStringLiteral("pwd\n"));
-    QTest::keyClick(&fixture.widget, Qt::Key_Insert, Qt::ShiftModifier);
-    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~pwd\n\x1b[201~"));
-    // The test platform has no X selection: the middle button finds nothing to paste,
-    // and never takes the clipboard instead.
-    fixture.terminal.clearWritten();
+    // The test platform has no X selection: the middle button and Shift+Insert find
+    // nothing to paste, and never take the clipboard instead.
     QTest::mouseClick(&fixture.widget, Qt::MiddleButton, {}, fixture.cellCentre(2, 1));
+    QTest::keyClick(&fixture.widget, Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(fixture.terminal.written(), QByteArray());
 
     // With the clipboard standing in for the X selection.
@@ -120,6 +118,9 @@ void TestUiTerminalWidget::selectionAndMiddleClickUseTheSelectionClipboard()
     // the paste early.
     QGuiApplication::clipboard()->setText(QStringLiteral("rm\x1b[201~ -rf\n"));
     QTest::mouseClick(&fixture.widget, Qt::MiddleButton, {}, fixture.cellCentre(2, 1));
+    QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~rm[201~ -rf\n\x1b[201~"));
+    fixture.terminal.clearWritten();
+    QTest::keyClick(&fixture.widget, Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[200~rm[201~ -rf\n\x1b[201~"));
 }
 

@@ -330,9 +330,11 @@ void TerminalWidget::keyPressEvent(QKeyEvent *event)
     const bool controlShift = (modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier);
     if (controlShift && event->key() == Qt::Key_C)
         return copySelection();
-    if ((controlShift && event->key() == Qt::Key_V) ||
-        (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Insert))
+    if (controlShift && event->key() == Qt::Key_V)
         return pasteClipboard();
+    // Shift+Insert pastes what the middle button pastes, as in xterm and its kin.
+    if (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Insert)
+        return paste(m_selectionClipboard);
     if (modifiers == Qt::ShiftModifier &&
         (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
         const int page = std::max(1, m_emulator.rows() - 1);
