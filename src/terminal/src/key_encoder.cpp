@@ -87,20 +87,35 @@ std::optional<char> applicationKeypadLetter(int key)
     }
 }
 
-// The keypad's own keys in application keypad mode; nothing for other keys, other
-// modes, or with a modifier held. Num Lock on keeps the characters (xterm's default):
-// ncurses programs read the keypad's digits as digits, and most of their SS3 forms
-// are in no terminal description.
+// The keypad's own keys in application keypad mode: SS3, xterm's modifier parameter
+// when a modifier is held, and the key's letter. Nothing for other keys or other modes.
+// Num Lock on keeps the characters (xterm's default): ncurses programs read the
+// keypad's digits as digits, and most of their SS3 forms are in no terminal
+// description. With Num Lock off the digits arrive as cursor and editing keys, which
+// have no letter here and follow the cursor keys' rules.
 std::optional<QByteArray> applicationKeypadKey(const KeyPress &press, const InputModes &modes)
 {
-    if (!modes.applicationKeypad || press.modifiers != Qt::KeypadModifier)
+    if (!modes.applicationKeypad || !(press.modifiers & Qt::KeypadModifier))
         return std::nullopt;
     if (press.numLock && modes.numLockOverridesKeypad)
         return std::nullopt;
     const std::optional<char> letter = applicationKeypadLetter(press.key);
     if (!letter)
         return std::nullopt;
+    const int parameter = modifierParameter(press.modifiers);
+    if (parameter > 1)
+        return ss3 + number(parameter) + *letter;
     return ss3 + *letter;
+}
+
+// A digit or sign of the keypad held with Control: its character, as xterm sends it;
+// Control makes control characters of the main block's digits only.
+std::optional<char> keypadCharacter(int key)
+{
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) ||
+        (key >= Qt::Key_Asterisk && key <= Qt::Key_Slash) || key == Qt::Key_Equal)
+        return static_cast<char>(key);
+    return std::nullopt;
 }
 
 // Keys that end in "~" after a number.
@@ -245,10 +260,10 @@ QByteArray encodeKey(const KeyPress &press, const InputModes &modes)
     const bool disambiguate = (modes.keyboardFlags & 1) != 0;
     if (const std::optional<QByteArray> keypad = applicationKeypadKey(press, modes))
         return *keypad;
-    // The keypad's 5 without Num Lock is a cursor key of its own (xterm's Begin).
+    // The keypad's 5 without Num Lock is a cursor key of its own (xterm's Begin): like
+    // the arrows, only the application cursor mode changes it, never the keypad mode.
     if (press.key == Qt::Key_Clear && (press.modifiers & Qt::KeypadModifier))
-        return encodeLetterKey('E', false, parameter,
-                               modes.applicationCursorKeys || modes.applicationKeypad);
+        return encodeLetterKey('E', false, parameter, modes.applicationCursorKeys);
     if (press.key == Qt::Key_Backtab)
         return disambiguate ? kittyKey(9, modifierParameter(press.modifiers | Qt::ShiftModifier))
                             : csi + 'Z';
@@ -271,7 +286,9 @@ QByteArray encodeKey(const KeyPress &press, const InputModes &modes)
     }
     QByteArray bytes;
     if (control) {
-        if (const auto character = controlCharacter(press.key))
+        const bool fromKeypad = press.modifiers & Qt::KeypadModifier;
+        if (const auto character =
+                fromKeypad ? keypadCharacter(press.key) : controlCharacter(press.key))
             bytes = QByteArray(1, *character);
     }
     if (bytes.isEmpty())

@@ -134,10 +134,12 @@ void TestKeyEncoder::keypad_data()
 
     // Every key here comes from the keypad, and Qt marks it so. The modes: application
     // "cursor" keys, application "keypad", and "vt100" for the application keypad with
-    // Num Lock's precedence turned off (mode 1035).
+    // Num Lock's precedence turned off (mode 1035). The bytes expected are xterm's, with
+    // its default resources, for the same keys in the same modes.
     const int keypad = Qt::KeypadModifier;
     const int shift = Qt::ShiftModifier | Qt::KeypadModifier;
     const int control = Qt::ControlModifier | Qt::KeypadModifier;
+    const int alt = Qt::AltModifier | Qt::KeypadModifier;
     const auto row = [](const char *name, int key, int modifiers, const char *text, bool numLock,
                         const char *modes, const QByteArray &expected) {
         QTest::newRow(name) << key << modifiers << QString::fromLatin1(text) << numLock
@@ -161,8 +163,12 @@ void TestKeyEncoder::keypad_data()
         "-");
     row("application: main-block Return stays", Qt::Key_Return, Qt::NoModifier, "\r", false,
         "keypad", "\r");
-    row("application: Control-Enter keeps its own form", Qt::Key_Enter, control, "\r", false,
-        "keypad", "\r");
+    row("application: Shift-Enter", Qt::Key_Enter, shift, "\r", false, "keypad", "\x1bO2M");
+    row("application: Control-Enter", Qt::Key_Enter, control, "\r", false, "keypad", "\x1bO5M");
+    row("application: Alt-plus", Qt::Key_Plus, alt, "+", false, "keypad", "\x1bO3k");
+    row("Control-Enter", Qt::Key_Enter, control, "\r", false, "", "\r");
+    row("Control-digit", Qt::Key_7, control, "7", true, "keypad", "7");
+    row("Control-8, not DEL", Qt::Key_8, control, "", true, "", "8");
     // The VT100's keypad: every key sends its SS3 form.
     row("vt100: 0", Qt::Key_0, keypad, "0", true, "keypad vt100", "\x1bOp");
     row("vt100: 5", Qt::Key_5, keypad, "5", true, "keypad vt100", "\x1bOu");
@@ -172,6 +178,7 @@ void TestKeyEncoder::keypad_data()
     row("vt100: decimal point", Qt::Key_Period, keypad, ".", true, "keypad vt100", "\x1bOn");
     row("vt100: decimal comma", Qt::Key_Comma, keypad, ",", true, "keypad vt100", "\x1bOl");
     row("vt100: equals", Qt::Key_Equal, keypad, "=", true, "keypad vt100", "\x1bOX");
+    row("vt100: Control-5", Qt::Key_5, control, "5", true, "keypad vt100", "\x1bO5u");
     row("vt100 without the application keypad", Qt::Key_0, keypad, "0", true, "vt100", "0");
     row("vt100: main-block digit stays", Qt::Key_7, Qt::NoModifier, "7", true, "keypad vt100", "7");
     // Num Lock off, the digits are the main block's keys, and 5 is a cursor key of its own.
@@ -179,7 +186,11 @@ void TestKeyEncoder::keypad_data()
     row("5 without Num Lock, application cursor keys", Qt::Key_Clear, keypad, "", false, "cursor",
         "\x1bOE");
     row("5 without Num Lock, application keypad", Qt::Key_Clear, keypad, "", false, "keypad",
-        "\x1bOE");
+        "\x1b[E");
+    row("5 without Num Lock, both application modes", Qt::Key_Clear, keypad, "", false,
+        "cursor keypad", "\x1bOE");
+    row("Alt-5 without Num Lock, application keypad", Qt::Key_Clear, alt, "", false, "keypad",
+        "\x1b[1;3E");
     row("Shift-5 without Num Lock", Qt::Key_Clear, shift, "", false, "", "\x1b[1;2E");
     row("8 without Num Lock", Qt::Key_Up, keypad, "", false, "", "\x1b[A");
     row("8 without Num Lock, application cursor keys", Qt::Key_Up, keypad, "", false, "cursor",

@@ -20,10 +20,12 @@ struct KeyPress
 
 // The bytes a key press sends to the program, as xterm sends them: cursor keys honour
 // the application cursor mode; Control with a letter gives its control character; Alt
-// puts ESC before the key. With Num Lock on the keypad types its characters; with it off
-// the digits are the main block's cursor and editing keys (5 sends CSI E), and in
-// application keypad mode Enter and the signs send SS3 forms (all keys do once a
-// program turned off Num Lock's precedence). With the kitty protocol's "disambiguate"
+// puts ESC before the key. With Num Lock on the keypad types its characters (Control
+// does not change them); with it off the digits are the main block's cursor and editing
+// keys, whose forms follow the application cursor mode alone (5 sends CSI E, or SS3 E),
+// and in application keypad mode Enter and the signs send SS3 forms, with xterm's
+// modifier parameter when one is held (all keys do once a program turned off Num Lock's
+// precedence). With the kitty protocol's "disambiguate"
 // flag, keys that would otherwise be ambiguous go as CSI code ; modifiers u. Empty for
 // keys that send nothing (a lone modifier).
 QByteArray encodeKey(const KeyPress &press, const InputModes &modes);
