@@ -280,6 +280,7 @@ void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
         m_penExtras = 0;
         m_sets = {};
         m_saved = {};
+        m_keepScreenOnColumnMode = false;
         report(cursor, {ScannedSequence::Kind::FullReset});
         break;
     case '7':
@@ -561,6 +562,10 @@ void SequenceScanner::dispatchCsi(Cursor &cursor, unsigned char final)
             const int mode = parameter(index, 0);
             if (mode == 1 || mode == 1004 || mode == 1035 || mode == 2004)
                 report(cursor, {Kind::PrivateMode, mode, final == 'h' ? 1 : 0});
+            else if (mode == 3)
+                changeColumnMode(cursor);
+            else if (mode == 95)
+                m_keepScreenOnColumnMode = final == 'h';
         }
     } else if (final == 'm' && plain) {
         dispatchSgr(cursor);
@@ -568,6 +573,20 @@ void SequenceScanner::dispatchCsi(Cursor &cursor, unsigned char final)
         m_penExtras = 0;
         report(cursor, {Kind::SoftReset});
     }
+}
+
+void SequenceScanner::changeColumnMode(Cursor &cursor)
+{
+    // The width stays what the window gives, but a program that switches between 80 and
+    // 132 columns expects the rest of the switch: it draws on a clean screen from the
+    // top left corner, without the margins of what came before. "CSI s" without
+    // parameters is DECSLRM, resetting the left and right margins, to the versions of
+    // the library that keep such margins; the others ignore it.
+    if (!m_heldCsi.isEmpty())
+        releaseCsi(cursor, cursor.next + 1);
+    cursor.flush(cursor.next + 1);
+    cursor.sink.passThrough(m_keepScreenOnColumnMode ? QByteArrayView("\x1b[r\x1b[s\x1b[H")
+                                                     : QByteArrayView("\x1b[r\x1b[s\x1b[2J\x1b[H"));
 }
 
 void SequenceScanner::dispatchSgr(Cursor &cursor)

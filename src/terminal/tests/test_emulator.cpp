@@ -160,6 +160,8 @@ private Q_SLOTS:
     void colourQueriesAreAnswered_data();
     void colourQueriesAreAnswered();
     void programColoursStandOverTheTheme();
+    void columnModeClearsHomesAndResetsMargins_data();
+    void columnModeClearsHomesAndResetsMargins();
     void characterSetsFollowTheCursorSave_data();
     void characterSetsFollowTheCursorSave();
     void bellIsReported();
@@ -912,6 +914,53 @@ void TestEmulator::programColoursStandOverTheTheme()
     QCOMPARE(emulator.colors(), theme);
 }
 
+// DECCOLM (CSI ? 3 h and l) keeps the width the window gives, and does the rest of the
+// switch as xterm does: the screen cleared, the cursor home, the margins reset.
+void TestEmulator::columnModeClearsHomesAndResetsMargins_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursorRow");
+    QTest::addColumn<int>("cursorColumn");
+
+    QTest::newRow("132 columns: cleared, home")
+        << QByteArray("abc\r\ndef\x1b[?3hX") << "X" << 0 << 1;
+    QTest::newRow("80 columns: cleared, home")
+        << QByteArray("abc\r\ndef\x1b[?3lX") << "X" << 0 << 1;
+    QTest::newRow("among other modes") << QByteArray("abc\x1b[?7;3;25hX") << "X" << 0 << 1;
+    QTest::newRow("the scrolling region is reset")
+        << QByteArray("\x1b[2;3r\x1b[?3h1\r\n2\r\n3\r\n4\r\n5") << "2\n3\n4\n5" << 3 << 1;
+    QTest::newRow("origin mode homes to the top left corner")
+        << QByteArray("\x1b[2;3r\x1b[?6h\x1b[?3lX") << "X" << 0 << 1;
+    QTest::newRow("the left and right margins are reset")
+        << QByteArray("\x1b[?69h\x1b[3;5s\x1b[?3habcdefgh") << "abcdefgh" << 0 << 8;
+    QTest::newRow("the saved cursor is kept") << QByteArray("ab\x1b"
+                                                            "7\x1b[?3l\x1b"
+                                                            "8X")
+                                              << "  X" << 0 << 3;
+    QTest::newRow("mode 95 keeps the screen")
+        << QByteArray("abc\r\nd\x1b[?95h\x1b[?3lX") << "Xbc\nd" << 0 << 1;
+    QTest::newRow("mode 95 turned off clears again")
+        << QByteArray("abc\x1b[?95h\x1b[?95l\x1b[?3lX") << "X" << 0 << 1;
+}
+
+void TestEmulator::columnModeClearsHomesAndResetsMargins()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, expected);
+    QFETCH(int, cursorRow);
+    QFETCH(int, cursorColumn);
+    for (qsizetype split = output.size(); split >= 0; --split) {
+        Emulator emulator(10, 4);
+        feedSplit(emulator, output, split);
+        const QString where = QStringLiteral("split at %1").arg(split);
+        QVERIFY2(screenText(emulator) == expected,
+                 qPrintable(where + QStringLiteral(": ") + screenText(emulator)));
+        QVERIFY2(emulator.cursorRow() == cursorRow && emulator.cursorColumn() == cursorColumn,
+                 qPrintable(where));
+    }
+}
+
 void TestEmulator::characterSetsFollowTheCursorSave_data()
 {
     QTest::addColumn<QByteArray>("output");
@@ -1046,6 +1095,8 @@ void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
         QByteArray("\x1b") + '8',
         "\x1b[1\x0em",
         "_q#x",
+        "\x1b[?3h",
+        "\x1b[?95;3l",
         "text ",
         "\r\n",
         "\x1b]11;?\x07",

@@ -75,7 +75,9 @@ struct WidthCorrection
 // takes for the red part, and an underline colour (58), which the library takes for
 // styles, is left out. It keeps the character sets the library does not save with the
 // cursor, and puts them back when the cursor is restored; and it shows the blank of the
-// DEC line-drawing set where the library leaves an underscore.
+// DEC line-drawing set where the library leaves an underscore. DECCOLM (CSI ? 3 h or l), which the
+// library ignores, is followed by what it does to a terminal that keeps its width: the
+// margins reset, the screen cleared (unless mode 95 asks to keep it) and the cursor home.
 class SequenceScanner
 {
 public:
@@ -143,6 +145,7 @@ private:
     void beginString();
     void resetCsi();
     void dispatchCsi(Cursor &cursor, unsigned char final);
+    void changeColumnMode(Cursor &cursor);
     void dispatchSgr(Cursor &cursor);
     int sgrGroupEnd(int index) const;
     bool isColourSpaceGroup(int index, int end) const;
@@ -181,6 +184,8 @@ private:
     int m_penExtras = 0;
     CharacterSets m_sets;
     SavedCursor m_saved;
+    // DECNCSM (mode 95): DECCOLM leaves the screen as it is.
+    bool m_keepScreenOnColumnMode = false;
 };
 
 } // namespace Terminal
