@@ -47,6 +47,24 @@ int sequenceLength(unsigned char byte)
     return 0;
 }
 
+// What the DEC line-drawing set shows for the bytes the library reads wrongly in it, as
+// UTF-8: a blank where ASCII has "_" (the library leaves the underscore), and the plain
+// less-than-or-equal and greater-than-or-equal signs for "y" and "z", where the library
+// puts their slanted forms, which few fonts have. Empty for every other byte.
+QByteArrayView lineDrawingFix(char byte)
+{
+    switch (byte) {
+    case '_':
+        return " ";
+    case 'y':
+        return "\xe2\x89\xa4"; // U+2264
+    case 'z':
+        return "\xe2\x89\xa5"; // U+2265
+    default:
+        return {};
+    }
+}
+
 QByteArray utf8(char32_t code)
 {
     const char32_t codes[1] = {code};
@@ -153,32 +171,36 @@ qsizetype SequenceScanner::completePartialText(QByteArrayView bytes, ScannerSink
 
 void SequenceScanner::groundText(Cursor &cursor, qsizetype end)
 {
-    // The shifts and, in DEC line drawing, "_" are rare: each is looked for with memchr,
-    // and again only once it was passed, so that text costs little and no input costs
-    // more than one pass.
+    // The shifts and, in DEC line drawing, the characters the library misreads are rare:
+    // each is looked for in one search, and again only once it was passed, so that text
+    // costs little and no input costs more than one pass.
     const auto find = [&cursor, end](qsizetype from, char byte) {
         const void *found = std::memchr(cursor.data + from, byte, end - from);
         return found ? static_cast<const char *>(found) - cursor.data : end;
     };
+    const auto findMisread = [&cursor, end](qsizetype from) {
+        const char *found = std::find_if(cursor.data + from, cursor.data + end,
+                                         [](char byte) { return !lineDrawingFix(byte).isEmpty(); });
+        return found - cursor.data;
+    };
     qsizetype position = cursor.next;
     qsizetype shiftOutAt = find(position, static_cast<char>(shiftOut));
     qsizetype shiftInAt = find(position, static_cast<char>(shiftIn));
-    qsizetype underscoreAt = -1;
+    qsizetype misreadAt = -1;
     while (true) {
-        const bool underscoreIsBlank = m_sets.designations[m_sets.shiftedIn] == lineDrawing;
-        if (underscoreIsBlank && underscoreAt < position)
-            underscoreAt = find(position, '_');
-        const qsizetype special =
-            std::min({shiftOutAt, shiftInAt, underscoreIsBlank ? underscoreAt : end});
+        const bool drawing = m_sets.designations[m_sets.shiftedIn] == lineDrawing;
+        if (drawing && misreadAt < position)
+            misreadAt = findMisread(position);
+        const qsizetype special = std::min({shiftOutAt, shiftInAt, drawing ? misreadAt : end});
         if (m_corrections)
             correctWidths(cursor, position, special);
         if (special == end)
             return;
-        if (cursor.data[special] == '_') {
-            // The DEC line-drawing set has a blank where ASCII has "_"; the library
-            // leaves the underscore.
+        if (const QByteArrayView fix = lineDrawingFix(cursor.data[special]); !fix.isEmpty()) {
+            // Written on its own, so that the library reads the text after it in the
+            // line-drawing set again.
             cursor.flush(special);
-            cursor.sink.passThrough(" ");
+            cursor.sink.passThrough(fix);
             cursor.run = special + 1;
         } else {
             noteControl(static_cast<unsigned char>(cursor.data[special]));

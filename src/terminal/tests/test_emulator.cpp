@@ -995,6 +995,10 @@ void TestEmulator::characterSetsFollowTheCursorSave_data()
         << QByteArray("\x1b(0q_q\x1b(B_") << QStringLiteral("─ ─_");
     QTest::newRow("0x5F in the shifted set")
         << QByteArray("\x1b)0\x0e_q\x0f_") << QStringLiteral(" ─_");
+    QTest::newRow("y and z are the plain signs in line drawing")
+        << QByteArray("\x1b(0yqz\x1b(Byz") << QStringLiteral("\u2264\u2500\u2265yz");
+    QTest::newRow("y and z in the shifted set")
+        << QByteArray("\x1b)0\x0eyz_\x0fy") << QStringLiteral("\u2264\u2265 y");
     QTest::newRow("a full reset brings ASCII back") << QByteArray("\x1b)0\x0e\x1b"
                                                                   "c_q")
                                                     << QStringLiteral("_q");
@@ -1095,6 +1099,7 @@ void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
         QByteArray("\x1b") + '8',
         "\x1b[1\x0em",
         "_q#x",
+        "yz",
         "\x1b[?3h",
         "\x1b[?95;3l",
         "text ",

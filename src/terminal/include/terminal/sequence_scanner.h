@@ -74,8 +74,9 @@ struct WidthCorrection
 // true colour with a colour-space field (38:2::r:g:b) loses the field, which the library
 // takes for the red part, and an underline colour (58), which the library takes for
 // styles, is left out. It keeps the character sets the library does not save with the
-// cursor, and puts them back when the cursor is restored; and it shows the blank of the
-// DEC line-drawing set where the library leaves an underscore. DECCOLM (CSI ? 3 h or l), which the
+// cursor, and puts them back when the cursor is restored; it shows the blank of the DEC
+// line-drawing set where the library leaves an underscore, and that set's plain "<=" and
+// ">=" signs where the library puts slanted ones. DECCOLM (CSI ? 3 h or l), which the
 // library ignores, is followed by what it does to a terminal that keeps its width: the
 // margins reset, the screen cleared (unless mode 95 asks to keep it) and the cursor home.
 class SequenceScanner
