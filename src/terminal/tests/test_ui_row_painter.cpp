@@ -33,6 +33,59 @@ QImage paintRepeated(char32_t code, int columns)
     return image;
 }
 
+// Rows of text, one character a cell, painted under each other with whole-pixel cells.
+QImage paintRows(const QStringList &rows)
+{
+    CellMetrics metrics =
+        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
+    metrics.cellWidth = cellWidth;
+    metrics.cellHeight = cellHeight;
+    metrics.ascent = 15;
+    int columns = 0;
+    for (const QString &row : rows)
+        columns = std::max(columns, int(row.toUcs4().size()));
+    QImage image(columns * cellWidth, int(rows.size()) * cellHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int row = 0; row < rows.size(); ++row) {
+        ScreenLine line(columns);
+        const QList<uint> codes = rows.at(row).toUcs4();
+        for (int column = 0; column < codes.size(); ++column) {
+            const char32_t code = codes.at(column);
+            line.put(column, &code, 1, 1, CellAttributes{});
+        }
+        paintRow(painter, line, columns, row * cellHeight, metrics, TerminalColors::defaults(),
+                 false, {});
+    }
+    return image;
+}
+
+bool isInk(const QImage &image, int x, int y)
+{
+    return image.pixelColor(x, y) == TerminalColors::defaults().foreground;
+}
+
+// Whether every pixel from `from` to `to` (both included) along a row or a column is ink.
+bool inkedAlong(const QImage &image, QPoint from, QPoint to)
+{
+    const QPoint step(to.x() > from.x() ? 1 : 0, to.y() > from.y() ? 1 : 0);
+    for (QPoint at = from;; at += step) {
+        if (!isInk(image, at.x(), at.y()))
+            return false;
+        if (at == to)
+            return true;
+    }
+}
+
+// The first pixel row filled with ink across the whole cell, or -1.
+int firstFullRow(const QImage &cell)
+{
+    for (int y = 0; y < cell.height(); ++y) {
+        if (inkedAlong(cell, QPoint(0, y), QPoint(cell.width() - 1, y)))
+            return y;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestUiRowPainter : public QObject
@@ -43,6 +96,10 @@ private Q_SLOTS:
     void narrowCharactersStayInTheirCells();
     void glyphsAreShapedOnceInTheFontThatHasThem();
     void overlineRunsAlongTheTopOfItsCells();
+    void scanLinesRunFromTopToBottom();
+    void boxLinesMeetFromCellToCell();
+    void blocksFillTheirPartOfTheCell_data();
+    void blocksFillTheirPartOfTheCell();
 };
 
 void TestUiRowPainter::narrowCharactersStayInTheirCells_data()
@@ -112,6 +169,85 @@ void TestUiRowPainter::overlineRunsAlongTheTopOfItsCells()
         QVERIFY2(image.pixelColor(x, 0) == colors.foreground, qPrintable(QString::number(x)));
     for (int x = 2 * cellWidth; x < 4 * cellWidth; ++x)
         QVERIFY2(image.pixelColor(x, 0) == colors.background, qPrintable(QString::number(x)));
+}
+
+// The DEC line-drawing set's scan lines 1, 3, 5, 7 and 9 are drawn whatever the font
+// has: each a line across its whole cell, the first on the top pixel row and the last on
+// the bottom one.
+void TestUiRowPainter::scanLinesRunFromTopToBottom()
+{
+    const QImage row = paintRows({QStringLiteral("\u23BA\u23BB\u2500\u23BC\u23BD")});
+    int previous = -1;
+    for (int column = 0; column < 5; ++column) {
+        const int line = firstFullRow(row.copy(column * cellWidth, 0, cellWidth, cellHeight));
+        QVERIFY2(line > previous, qPrintable(QStringLiteral("scan line %1 at %2, after %3")
+                                                 .arg(2 * column + 1)
+                                                 .arg(line)
+                                                 .arg(previous)));
+        previous = line;
+    }
+    QCOMPARE(firstFullRow(row.copy(0, 0, cellWidth, cellHeight)), 0);
+    QCOMPARE(previous, cellHeight - 1);
+}
+
+// A box's edges run on without a gap from cell to cell and from row to row; a double
+// box has two lines with a gap between them that meet at the corners.
+void TestUiRowPainter::boxLinesMeetFromCellToCell()
+{
+    const int middleX = cellWidth / 2;
+    const int middleY = cellHeight / 2;
+    const QImage single =
+        paintRows({QStringLiteral("\u250C\u2500\u2500\u2510"), QStringLiteral("\u2502  \u2502"),
+                   QStringLiteral("\u2514\u2500\u2500\u2518")});
+    const int right = 3 * cellWidth + middleX;
+    const int bottom = 2 * cellHeight + middleY;
+    QVERIFY(inkedAlong(single, {middleX, middleY}, {right, middleY}));
+    QVERIFY(inkedAlong(single, {middleX, bottom}, {right, bottom}));
+    QVERIFY(inkedAlong(single, {middleX, middleY}, {middleX, bottom}));
+    QVERIFY(inkedAlong(single, {right, middleY}, {right, bottom}));
+    QVERIFY(!isInk(single, middleX - 2, middleY));
+    QVERIFY(!isInk(single, middleX, middleY - 2));
+    QVERIFY(!isInk(single, 2 * cellWidth, cellHeight + middleY));
+
+    const QImage doubled =
+        paintRows({QStringLiteral("\u2554\u2550\u2557"), QStringLiteral("\u2551 \u2551"),
+                   QStringLiteral("\u255A\u2550\u255D")});
+    const int outerRight = 2 * cellWidth + middleX + 1;
+    const int outerBottom = 2 * cellHeight + middleY + 1;
+    QVERIFY(inkedAlong(doubled, {middleX - 1, middleY - 1}, {outerRight, middleY - 1}));
+    QVERIFY(inkedAlong(doubled, {middleX - 1, middleY - 1}, {middleX - 1, outerBottom}));
+    QVERIFY(inkedAlong(doubled, {middleX + 1, middleY + 1}, {outerRight - 2, middleY + 1}));
+    QVERIFY(inkedAlong(doubled, {middleX + 1, middleY + 1}, {middleX + 1, outerBottom - 2}));
+    QVERIFY(inkedAlong(doubled, {middleX - 1, outerBottom}, {outerRight, outerBottom}));
+    QVERIFY(!isInk(doubled, cellWidth + middleX, middleY));
+    QVERIFY(!isInk(doubled, middleX, cellHeight + middleY));
+    QVERIFY(!isInk(doubled, middleX, middleY));
+}
+
+void TestUiRowPainter::blocksFillTheirPartOfTheCell_data()
+{
+    QTest::addColumn<QString>("block");
+    // Ink at the middle of the upper left, upper right, lower left and lower right quarter.
+    QTest::addColumn<QString>("quarters");
+    QTest::newRow("upper half") << QStringLiteral("\u2580") << "1100";
+    QTest::newRow("lower half") << QStringLiteral("\u2584") << "0011";
+    QTest::newRow("full block") << QStringLiteral("\u2588") << "1111";
+    QTest::newRow("left half") << QStringLiteral("\u258C") << "1010";
+    QTest::newRow("right half") << QStringLiteral("\u2590") << "0101";
+    QTest::newRow("upper left and lower right") << QStringLiteral("\u259A") << "1001";
+    QTest::newRow("all but the upper right") << QStringLiteral("\u2599") << "1011";
+    QTest::newRow("upper right and lower left") << QStringLiteral("\u259E") << "0110";
+}
+
+void TestUiRowPainter::blocksFillTheirPartOfTheCell()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, quarters);
+    const QImage cell = paintRows({block});
+    QString inked;
+    for (const QPoint at : {QPoint(2, 5), QPoint(7, 5), QPoint(2, 15), QPoint(7, 15)})
+        inked += isInk(cell, at.x(), at.y()) ? u'1' : u'0';
+    QCOMPARE(inked, quarters);
 }
 
 VEL_TEST_MAIN(TestUiRowPainter)

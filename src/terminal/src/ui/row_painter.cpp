@@ -1,5 +1,7 @@
 #include "row_painter.h"
 
+#include "box_drawing.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -98,6 +100,11 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
         };
         for (const RunCharacter &character : characters) {
             if (character.code == U' ' && !character.hasMarks)
+                continue;
+            const QRectF cells(character.column * metrics.cellWidth, top,
+                               character.cells * metrics.cellWidth, metrics.cellHeight);
+            if (!character.hasMarks &&
+                drawShape(painter, character.code, cells, run.colors.foreground))
                 continue;
             const GlyphCache::Glyph *glyph =
                 character.hasMarks ? nullptr : metrics.glyphs->find(font, style, character.code);

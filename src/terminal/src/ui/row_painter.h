@@ -64,8 +64,9 @@ struct SelectedColumns
     bool contains(int column) const { return column >= first && column <= last; }
 };
 
-// Paints one row of cells: backgrounds, then characters in runs of equal attributes,
-// then underlines and strike-through lines.
+// Paints one row of cells: backgrounds, then characters in runs of equal attributes
+// (box drawing, blocks and scan lines as shapes that fill their cells), then underlines
+// and strike-through lines.
 void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
               const CellMetrics &metrics, const TerminalColors &colors, bool screenReversed,
               SelectedColumns selected);
