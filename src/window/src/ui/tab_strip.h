@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QMimeData>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
