@@ -110,6 +110,9 @@ struct Fixture
         });
         store->updateDirectory(id("one/x"),
                                [&](RegisteredDirectory &d) { d.addChild(path("one/x/deep")); });
+        // The file holds these folders before a test reads it: the store writes off the
+        // main thread.
+        (void)settle(*store);
     }
     QString path(const char *relative) const { return tree.path(QString::fromLatin1(relative)); }
     QUuid id(const char *relative) const
