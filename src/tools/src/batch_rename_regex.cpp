@@ -4,6 +4,7 @@
 
 #include <unicode/regex.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,39 +27,37 @@ struct Piece
 
 using Template = std::vector<Piece>;
 
-// The group number after a "$": as many digits as still name a group of the pattern
-// (so "$12" with one group is group 1 and a literal "2"), at least one.
-std::optional<int> groupNumber(const QString &text, qsizetype &i, int groupCount)
+// Group numbers past this name no group: ICU allows far fewer groups in one pattern.
+constexpr int noSuchGroup = 1 << 20;
+
+// The group number of the digits at `i`, all of them ("$12" is group 12 even when the
+// pattern has one group: "$1\2" writes group 1 and a "2"); none when no digit is there.
+std::optional<int> groupNumber(const QString &text, qsizetype &i)
 {
-    const auto digitAt = [&](qsizetype at) -> int {
-        if (at >= text.size() || text[at] < u'0' || text[at] > u'9')
-            return -1;
-        return text[at].unicode() - u'0';
+    const auto isDigit = [&](qsizetype at) {
+        return at < text.size() && text[at] >= u'0' && text[at] <= u'9';
     };
-    int number = digitAt(i);
-    if (number < 0 || number > groupCount)
+    if (!isDigit(i))
         return std::nullopt;
-    ++i;
-    for (int digit; (digit = digitAt(i)) >= 0 && number * 10 + digit <= groupCount; ++i)
-        number = number * 10 + digit;
+    int number = 0;
+    for (; isDigit(i); ++i)
+        number = std::min(number * 10 + (text[i].unicode() - u'0'), noSuchGroup);
     return number;
 }
 
-std::optional<Template> parseTemplate(const QString &text, int groupCount)
+// Every template can be read: "$" before anything but a digit, and a "\" at the very
+// end, stand for themselves; a group the pattern lacks, like one that took no part in
+// the match, gives no text.
+Template parseTemplate(const QString &text)
 {
     Template pieces{{}};
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i++];
-        if (c == u'\\') {
-            if (i == text.size())
-                return std::nullopt;
+        if (c == u'\\' && i < text.size()) {
             const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
             pieces.back().literal += QStringView(text).mid(i, pair ? 2 : 1);
             i += pair ? 2 : 1;
-        } else if (c == u'$') {
-            const auto group = groupNumber(text, i, groupCount);
-            if (!group)
-                return std::nullopt;
+        } else if (const auto group = c == u'$' ? groupNumber(text, i) : std::nullopt) {
             pieces.push_back({{}, *group});
             pieces.push_back({});
         } else {
@@ -73,7 +72,7 @@ struct Rule
 {
     std::unique_ptr<icu::RegexPattern> pattern;
     std::unique_ptr<icu::RegexMatcher> matcher;
-    std::optional<Template> pieces;
+    Template pieces;
 };
 
 Rule compile(const QString &pattern, const QString &replacementTemplate)
@@ -95,7 +94,7 @@ Rule compile(const QString &pattern, const QString &replacementTemplate)
         return rule;
     }
     rule.matcher->setTimeLimit(matchTimeLimit, status);
-    rule.pieces = parseTemplate(replacementTemplate, rule.matcher->groupCount());
+    rule.pieces = parseTemplate(replacementTemplate);
     return rule;
 }
 
@@ -111,9 +110,9 @@ std::optional<QString> replaced(Rule &rule, const QString &stem)
     while (m.find(status) && U_SUCCESS(status)) {
         const int32_t begin = m.start(status);
         result += QStringView(stem).mid(copied, begin - copied);
-        for (const Piece &piece : *rule.pieces) {
+        for (const Piece &piece : rule.pieces) {
             result += piece.literal;
-            if (piece.group < 0)
+            if (piece.group < 0 || piece.group > m.groupCount())
                 continue;
             const int32_t from = m.start(piece.group, status);
             if (from >= 0)
@@ -133,7 +132,7 @@ std::optional<QStringList> regexNames(const QStringList &names, const QString &p
                                       const QString &replacementTemplate)
 {
     Rule rule = compile(pattern, replacementTemplate);
-    if (!rule.matcher || !rule.pieces)
+    if (!rule.matcher)
         return std::nullopt;
     QStringList renamed;
     renamed.reserve(names.size());

@@ -54,7 +54,8 @@ private Q_SLOTS:
         QTest::newRow("pattern") << regex << u"a"_s << u"b"_s << true << false;
         QTest::newRow("no pattern") << regex << QString() << u"b"_s << false << false;
         QTest::newRow("broken pattern") << regex << u"["_s << QString() << false << true;
-        QTest::newRow("broken template") << regex << u"a"_s << u"$9"_s << false << true;
+        QTest::newRow("template naming a missing group")
+            << regex << u"a"_s << u"$9"_s << true << false;
     }
     void changeIsEnabled()
     {

@@ -116,8 +116,9 @@ private Q_SLOTS:
         QTest::newRow("whole match") << u"ab"_s << u"b"_s << u"[$0]"_s << u"a[b]"_s;
         QTest::newRow("escaped dollar") << u"ab"_s << u"b"_s << u"\\$1"_s << u"a$1"_s;
         QTest::newRow("escaped backslash") << u"ab"_s << u"b"_s << u"\\\\"_s << u"a\\"_s;
-        QTest::newRow("digits beyond the groups are text")
-            << u"a"_s << u"(a)"_s << u"$12"_s << u"a2"_s;
+        QTest::newRow("every digit names the group") << u"ab"_s << u"(a)"_s << u"$12"_s << u"b"_s;
+        QTest::newRow("backslash ends a group number")
+            << u"ab"_s << u"(a)"_s << u"$1\\2"_s << u"a2b"_s;
         QTest::newRow("two-digit group")
             << u"abcdefghijk"_s << u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)"_s << u"$11$10"_s << u"kj"_s;
         QTest::newRow("unmatched group is empty") << u"b"_s << u"(a)?b"_s << u"<$1>"_s << u"<>"_s;
@@ -126,11 +127,12 @@ private Q_SLOTS:
             << u"abc.txt"_s << u".*"_s << QString() << u"abc.txt"_s;
         QTest::newRow("case counts") << u"ABC"_s << u"b"_s << u"x"_s << u"ABC"_s;
         QTest::newRow("dot name") << u".profile"_s << u"^\\."_s << u"_"_s << u"_profile"_s;
-        QTest::newRow("dollar before a letter") << u"a"_s << u"a"_s << u"$x"_s << QString();
-        QTest::newRow("dollar at the end") << u"a"_s << u"a"_s << u"b$"_s << QString();
-        QTest::newRow("named group syntax") << u"a"_s << u"(?<n>a)"_s << u"${n}"_s << QString();
-        QTest::newRow("group above the count") << u"a"_s << u"(a)"_s << u"$2"_s << QString();
-        QTest::newRow("trailing backslash") << u"a"_s << u"a"_s << u"b\\"_s << QString();
+        QTest::newRow("dollar before a letter is text") << u"a"_s << u"a"_s << u"$x"_s << u"$x"_s;
+        QTest::newRow("dollar at the end is text") << u"a"_s << u"a"_s << u"b$"_s << u"b$"_s;
+        QTest::newRow("braces are text")
+            << u"a"_s << u"(?<n>a)"_s << u"${n}${1}"_s << u"${n}${1}"_s;
+        QTest::newRow("group above the count is empty") << u"ab"_s << u"(a)"_s << u"$2"_s << u"b"_s;
+        QTest::newRow("trailing backslash is text") << u"a"_s << u"a"_s << u"b\\"_s << u"b\\"_s;
         QTest::newRow("pattern does not compile") << u"a"_s << u"(a"_s << u"b"_s << QString();
         QTest::newRow("empty pattern") << u"a"_s << QString() << u"b"_s << QString();
         QTest::newRow("endless backtracking")

@@ -33,11 +33,11 @@ QStringList findReplaceNames(const QStringList &names, const QString &find, cons
 
 // Every match in each whole stem (as stored, not normalised) replaced by a replacement
 // template, the pattern in ICU syntax compiled without options. In the template "$0" is
-// the whole match and "$1", "$2", ... the groups (as many digits as still name a group);
-// "\" takes the next character literally. None when the pattern is empty or does not
-// compile, when the template does not fit it (a "$" before anything but a digit, a group
-// the pattern does not have, a "\" at the very end: nothing sensible can be guessed for
-// them), or when a name makes the pattern backtrack without end.
+// the whole match and "$1", "$2", ... the groups (all the digits after the "$": "$12" is
+// group 12); a group the pattern lacks or that took no part in the match gives no text.
+// "\" takes the next character literally; a "$" before anything but a digit, and a "\"
+// at the very end, are text. None when the pattern is empty or does not compile, or when
+// a name makes the pattern backtrack without end.
 std::optional<QStringList> regexNames(const QStringList &names, const QString &pattern,
                                       const QString &replacementTemplate);
 
