@@ -72,6 +72,7 @@ private Q_SLOTS:
         row("a link to a folder counts as a folder", "folder", "folder-link", "rows 1");
         row("a folder and a file", "folder", "text", "folder and file");
         row("two text files", "text", "text2", "lines 4");
+        row("a final line feed on one side only", "unended", "text", "lines 3");
         row("a 0 byte early on makes it binary", "text", "zero", "binary different");
         row("equal binaries", "zero", "zero-copy", "binary identical");
         row("a single-byte encoding is binary", "text", "latin1", "binary different");
@@ -92,6 +93,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(at + QStringLiteral("folder2"), at + QStringLiteral("folder-link")));
         write(at + QStringLiteral("text"), "a\nb\n");
         write(at + QStringLiteral("text2"), "a\nc\n");
+        write(at + QStringLiteral("unended"), "a\nb");
         write(at + QStringLiteral("zero"), QByteArray("a\0b", 3));
         write(at + QStringLiteral("zero-copy"), QByteArray("a\0b", 3));
         write(at + QStringLiteral("latin1"), "caf\xe9\n");

@@ -317,6 +317,34 @@ private Q_SLOTS:
         QCOMPARE(shown(*lcsDiff(a, b)), tableDiff(a, b));
     }
 
+    // A line feed ends no line: it parts two, so a file that ends with one has an empty
+    // last line that the same text without it lacks. Either way the file differs.
+    void finalLineFeed_data()
+    {
+        QTest::addColumn<QByteArray>("left");
+        QTest::addColumn<QByteArray>("right");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("only on the right")
+            << QByteArray("a\nb") << QByteArray("a\nb\n") << split(" a, b,+");
+        QTest::newRow("only on the left")
+            << QByteArray("a\nb\n") << QByteArray("a\nb") << split(" a, b,-");
+        QTest::newRow("a line after it on the right")
+            << QByteArray("a\nb") << QByteArray("a\nb\nc") << split(" a, b,+c");
+        QTest::newRow("one line feed against nothing")
+            << QByteArray() << QByteArray("\n") << split(" ,+");
+    }
+    void finalLineFeed()
+    {
+        QFETCH(QByteArray, left);
+        QFETCH(QByteArray, right);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const auto diff = lineDiff(writeFile(dir.path(), QStringLiteral("l"), left),
+                                   writeFile(dir.path(), QStringLiteral("r"), right));
+        QVERIFY(diff);
+        QCOMPARE(shown(*diff), expected);
+    }
+
     void lineDiffRefusals()
     {
         QTemporaryDir dir;
