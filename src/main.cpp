@@ -1,5 +1,6 @@
 #include "core/background_pool.h"
 #include "core/user_defaults.h"
+#include "platform/child_signals.h"
 #include "platform/path_codec.h"
 #include "platform/services.h"
 #include "window/application.h"
@@ -8,6 +9,8 @@
 
 int main(int argc, char **argv)
 {
+    // A copy past the file size limit fails and says so instead of ending the program.
+    Platform::ignoreFileSizeSignal();
     Window::Application::prepareProcess();
     QApplication app(argc, argv);
 

@@ -1,9 +1,10 @@
 #include "platform/desktop_apps.h"
 
+#include "platform/child_signals.h"
+
 #include "gio_icons.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace Platform {
@@ -69,7 +70,7 @@ bool launchApplication(const QString &desktopId, const QString &executable,
                        const QStringList &arguments)
 {
     const QString program = programFor(desktopId, executable);
-    return !program.isEmpty() && QProcess::startDetached(program, arguments);
+    return !program.isEmpty() && startDetachedWithDefaultSignals(program, arguments);
 }
 
 } // namespace Platform

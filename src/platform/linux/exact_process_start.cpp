@@ -1,5 +1,6 @@
 #include "platform/exact_process_start.h"
 
+#include "platform/child_signals.h"
 #include "platform/path_codec.h"
 
 #include <QByteArray>
@@ -37,6 +38,7 @@ struct ChildPlan
 
 void execChild(const ChildPlan &plan)
 {
+    restoreSignalsInChild();
     if (!plan.folder.isEmpty() && ::chdir(plan.folder.constData()) != 0)
         failChild(plan.reportEnd);
     ::execve(plan.argv[0], plan.argv.data(), environ);

@@ -1,12 +1,13 @@
 #include "platform/freedesktop_notifications.h"
 
+#include "platform/child_signals.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QPointer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -42,7 +43,7 @@ bool startSettings(const SettingsProgram &settings)
     QStringList arguments;
     if (settings.argument)
         arguments.append(QLatin1String(settings.argument));
-    return QProcess::startDetached(program, arguments);
+    return startDetachedWithDefaultSignals(program, arguments);
 }
 
 } // namespace

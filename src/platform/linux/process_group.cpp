@@ -1,5 +1,7 @@
 #include "platform/process_group.h"
 
+#include "platform/child_signals.h"
+
 #include <QProcess>
 
 #include <csignal>
@@ -9,7 +11,7 @@ namespace Platform {
 
 void startInNewProcessGroup(QProcess &process)
 {
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    setChildModifierWithDefaultSignals(process, [] { ::setpgid(0, 0); });
 }
 
 void killProcessGroup(qint64 leader)

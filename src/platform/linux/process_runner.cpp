@@ -93,8 +93,17 @@ ProcessExit runProcess(const QString &program, const QStringList &arguments,
         folder = PathCodec::encode(*workingFolder);
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
     }
+    // The program ignores SIGXFSZ; the child gets its default action back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int started = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int started = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         return ProcessExit::NotStarted;

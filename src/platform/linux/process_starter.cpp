@@ -1,12 +1,12 @@
 #include "platform/process_starter.h"
 
-#include <QProcess>
+#include "platform/child_signals.h"
 
 namespace Platform {
 
 bool DetachedProcessStarter::startDetached(const QString &program, const QStringList &arguments)
 {
-    return QProcess::startDetached(program, arguments);
+    return startDetachedWithDefaultSignals(program, arguments);
 }
 
 } // namespace Platform
