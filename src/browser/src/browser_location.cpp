@@ -92,12 +92,14 @@ bool BrowserLocation::showStatusBar() const
     return !m_notice.isEmpty() || App::Settings::showStatusBar.read(m_view.defaults());
 }
 
-void BrowserLocation::showNotice(const QString &text, const QList<Core::FileItem> &deleteOffer)
+void BrowserLocation::showNotice(const QString &text, const QList<Core::FileItem> &deleteOffer,
+                                 const QString &details)
 {
-    if (text == m_notice && deleteOffer == m_deleteOffer)
+    if (text == m_notice && deleteOffer == m_deleteOffer && details == m_noticeDetails)
         return;
     m_notice = text;
     m_deleteOffer = deleteOffer;
+    m_noticeDetails = details;
     Q_EMIT noticeChanged();
 }
 

@@ -6,9 +6,9 @@
 #include "browser/file_clipboard.h"
 #include "browser/item_menu.h"
 #include "browser/selection_model.h"
+#include "core/failure_text.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
-#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
@@ -24,39 +24,6 @@
 #include <cerrno>
 
 namespace Browser {
-
-namespace {
-
-// Why the Trash refused an item, by the system's error, as the end of a sentence.
-QString trashFailureReason(int error)
-{
-    switch (error) {
-    case ENOTSUP:
-        return Core::localizedText(QStringLiteral("このディスクには使えるゴミ箱がありません"),
-                                   QStringLiteral("its disk has no Trash that can be used"));
-    case EACCES:
-    case EPERM:
-        return Core::localizedText(QStringLiteral("アクセス権がありません"),
-                                   QStringLiteral("you do not have permission"));
-    case EROFS:
-        return Core::localizedText(QStringLiteral("ディスクが読み出し専用です"),
-                                   QStringLiteral("its disk is read-only"));
-    case ENOENT:
-        return Core::localizedText(QStringLiteral("項目がもうありません"),
-                                   QStringLiteral("it no longer exists"));
-    case ENOSPC:
-    case EDQUOT:
-        return Core::localizedText(QStringLiteral("ディスクがいっぱいです"),
-                                   QStringLiteral("the disk is full"));
-    case EBUSY:
-        return Core::localizedText(QStringLiteral("使用中です"), QStringLiteral("it is in use"));
-    default:
-        return Core::localizedText(QStringLiteral("システムに拒否されました"),
-                                   QStringLiteral("the system refused it"));
-    }
-}
-
-} // namespace
 
 ItemFileActions::ItemFileActions(ItemActionHost host, QObject *parent)
     : QObject(parent), m_host(std::move(host))
@@ -173,8 +140,14 @@ void ItemFileActions::newFolder(const QString &folder)
     const QString name = Core::localizedText(QStringLiteral("名称未設定フォルダ"),
                                              QStringLiteral("untitled folder"));
     const auto created = m_host.services->fileOps->newFolder(folder, name);
-    if (!created)
+    if (!created) {
+        if (m_host.location)
+            m_host.location->showNotice(
+                Core::localizedText(QStringLiteral("新規フォルダを作成できませんでした: {0}。"),
+                                    QStringLiteral("Could not make a new folder: {0}."),
+                                    Core::failureReason(Core::FailedAct::Copy, created.error())));
         return m_host.beep();
+    }
     const QString path = *created;
     QTimer::singleShot(0, this, [this, path] {
         m_host.selection->selectPaths({path});
@@ -214,7 +187,8 @@ void ItemFileActions::trash(const QStringList &paths)
                 self->sayTrashFailures(outcome.failures);
             if (undo)
                 undo->registerTrash(outcome.done, stack);
-        });
+        },
+        Core::FailuresSaid::ByCaller);
     m_host.selection->set({});
 }
 
@@ -226,9 +200,10 @@ void ItemFileActions::sayTrashFailures(const QList<Core::ItemFailure> &failures)
         return;
     QList<Core::FileItem> offer;
     for (const Core::ItemFailure &failure : failures)
-        if (failure.error == ENOTSUP)
+        if (failure.error.code == ENOTSUP)
             offer.append(shownItem(failure.path));
-    m_host.location->showNotice(trashFailureNotice(failures), offer);
+    const Core::FailureReport report = Core::failureReport(Core::FailedAct::Trash, failures);
+    m_host.location->showNotice(report.summary, offer, report.details);
 }
 
 Core::FileItem ItemFileActions::shownItem(const QString &path) const
@@ -243,22 +218,6 @@ Core::FileItem ItemFileActions::shownItem(const QString &path) const
     fields.name = fields.fileName;
     fields.statusKnown = false;
     return Core::FileItem(fields);
-}
-
-QString ItemFileActions::trashFailureNotice(const QList<Core::ItemFailure> &failures)
-{
-    if (failures.isEmpty())
-        return {};
-    const QString why = trashFailureReason(failures.first().error);
-    if (failures.size() == 1)
-        return Core::localizedText(
-            QStringLiteral("「{0}」をゴミ箱に入れられませんでした: {1}。"),
-            QStringLiteral("Could not move “{0}” to the Trash: {1}."),
-            Core::isolatedText(failures.first().path.section(QLatin1Char('/'), -1)), why);
-    return Core::localizedCount(QStringLiteral("{0} 項目をゴミ箱に入れられませんでした: {1}。"),
-                                QStringLiteral("Could not move {0} item to the Trash: {1}."),
-                                QStringLiteral("Could not move {0} items to the Trash: {1}."),
-                                failures.size(), why);
 }
 
 void ItemFileActions::deleteOffered()
@@ -327,7 +286,7 @@ void ItemFileActions::rename(const Core::FileItem &item, const QString &newName)
     if (!renamed) {
         // The error sound is silent on a desktop without a sound theme: say it as well.
         if (m_host.location)
-            m_host.location->showNotice(renameFailureNotice(newName, renamed.error().code));
+            m_host.location->showNotice(renameFailureNotice(newName, renamed.error()));
         return m_host.beep();
     }
     // A refusal said before is no longer true.
@@ -345,14 +304,19 @@ void ItemFileActions::beginRename(const QList<Core::FileItem> &items)
     Q_EMIT inlineRenameRequested(items.first());
 }
 
-QString ItemFileActions::renameFailureNotice(const QString &newName, int error)
+QString ItemFileActions::renameFailureNotice(const QString &newName, const Platform::Error &error)
 {
     const QString name = newName.trimmed();
-    if (error == EEXIST)
+    if (error.code == EEXIST)
         return Core::localizedText(QStringLiteral("「{0}」という名前はすでに使われています。"),
                                    QStringLiteral("The name “{0}” is already taken."), name);
-    return Core::localizedText(QStringLiteral("「{0}」に名前を変更できませんでした。"),
-                               QStringLiteral("Could not rename to “{0}”."), name);
+    // A name refused before it reached the disk is its own reason.
+    if (error.code == EINVAL)
+        return Core::localizedText(QStringLiteral("「{0}」に名前を変更できませんでした。"),
+                                   QStringLiteral("Could not rename to “{0}”."), name);
+    return Core::localizedText(QStringLiteral("「{0}」に名前を変更できませんでした: {1}。"),
+                               QStringLiteral("Could not rename to “{0}”: {1}."), name,
+                               Core::failureReason(Core::FailedAct::Rename, error));
 }
 
 QUndoStack *ItemFileActions::undoStack() const

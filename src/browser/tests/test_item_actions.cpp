@@ -428,8 +428,11 @@ private Q_SLOTS:
         files.trash({a, b});
         act.f.queue.finishAll();
         QCOMPARE(act.f.beeps, 2);
-        QCOMPARE(view.location().notice(),
-                 u"Could not move 2 items to the Trash: its disk has no Trash that can be used."_s);
+        // Several say how many, and each with its reason on demand.
+        QCOMPARE(view.location().notice(), u"Could not move 2 items to the Trash."_s);
+        QCOMPARE(view.location().noticeDetails(),
+                 u"“a.txt”: its disk has no Trash that can be used\n"
+                 u"“b.txt”: its disk has no Trash that can be used"_s);
         QVERIFY(view.location().showStatusBar());
         QCOMPARE(Browser::itemPaths(view.location().deleteOffer()), (QStringList{a, b}));
         files.deleteOffered();

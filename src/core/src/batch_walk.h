@@ -39,7 +39,7 @@ void forEachItem(const Items &items, OperationProgress *progress, BatchOutcome<T
 // A copy stopped on request is no failure: nothing of it is left, and the user asked.
 template <typename T> void addFailure(BatchOutcome<T> &outcome, ItemFailure failure)
 {
-    if (failure.error == ECANCELED)
+    if (failure.error.code == ECANCELED)
         outcome.cancelled = true;
     else
         outcome.failures.append(std::move(failure));

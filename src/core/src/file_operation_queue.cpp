@@ -60,6 +60,8 @@ FileOperationQueue::Runner FileOperationQueue::threadRunner()
 
 void FileOperationQueue::enqueue(Batch batch)
 {
+    // Failures said before belong to work the user has moved on from.
+    m_failures = {};
     m_waiting.push_back(std::move(batch));
     if (!m_running)
         startNext();
@@ -96,6 +98,37 @@ void FileOperationQueue::finish()
     if (ended && ended->batch.done)
         ended->batch.done();
     startNext();
+}
+
+void FileOperationQueue::reportFailures(FailedAct act, const QList<ItemFailure> &failures)
+{
+    if (failures.isEmpty())
+        return;
+    m_failures = failureReport(act, failures);
+    Q_EMIT changed();
+}
+
+void FileOperationQueue::dismissFailures()
+{
+    if (m_failures.isEmpty())
+        return;
+    m_failures = {};
+    Q_EMIT changed();
+}
+
+FailedAct FileOperationQueue::failedAct(Kind kind)
+{
+    switch (kind) {
+    case Kind::Copy:
+        return FailedAct::Copy;
+    case Kind::Move:
+        return FailedAct::Move;
+    case Kind::Trash:
+        return FailedAct::Trash;
+    case Kind::Delete:
+        return FailedAct::Delete;
+    }
+    return FailedAct::Copy;
 }
 
 std::optional<FileOperationQueue::Kind> FileOperationQueue::runningKind() const

@@ -113,7 +113,7 @@ FileOps::MoveOutcome FileOps::moveOne(const QString &item, const QString &destin
     if (UrlPath::parentFolder(item) == destination)
         return std::nullopt;
     if (!FileTree::exists(m_fileSystem, item))
-        return ItemFailure{item, ENOENT, {}};
+        return ItemFailure::of(item, ENOENT);
     if (FileTree::isFolder(m_fileSystem, item) &&
         FileTree::isSameOrInside(m_fileSystem, destination, item))
         return std::nullopt;
@@ -133,7 +133,7 @@ FileOps::MoveOutcome FileOps::moveToFreeName(const QString &item, const QString 
             return moveAcrossDevices(item, folder, name, trace);
     }
     qCInfo(lcFiles) << "move failed, errno" << error;
-    return ItemFailure{item, error, {}};
+    return ItemFailure::of(item, error);
 }
 
 BatchOutcome<QString> FileOps::relocateItems(const QList<QPair<QString, QString>> &relocations,
@@ -160,15 +160,15 @@ FileOps::MoveOutcome FileOps::relocateOne(const QString &item, const QString &pa
     // move into another folder.
     const QString name = lastComponent(path);
     if (!isValidFileName(name) || name != name.trimmed())
-        return ItemFailure{item, EINVAL, {}};
+        return ItemFailure::of(item, EINVAL);
     const QString target = UrlPath::standardized(path);
     const std::optional<QString> folder = UrlPath::parentFolder(target);
     if (!folder)
-        return ItemFailure{item, EINVAL, {}};
+        return ItemFailure::of(item, EINVAL);
     if (target == item)
         return std::nullopt;
     if (!FileTree::exists(m_fileSystem, item))
-        return ItemFailure{item, ENOENT, {}};
+        return ItemFailure::of(item, ENOENT);
     if (FileTree::isFolder(m_fileSystem, item) &&
         FileTree::isSameOrInside(m_fileSystem, *folder, item))
         return std::nullopt;
@@ -186,7 +186,7 @@ FileOps::MoveOutcome FileOps::moveAcrossDevices(const QString &item, const QStri
                                             const FileTree::CopiedEntry &copied) {
         if (auto *failure = std::get_if<ItemFailure>(&copy)) {
             // The copy may have its name while that name is not sure to be on the disk.
-            qCInfo(lcFiles) << "copy across file systems failed, errno" << failure->error;
+            qCInfo(lcFiles) << "copy across file systems failed:" << failure->error.message;
             trace.movedInPart = true;
             trace.finish(item, std::move(*failure));
             return;
@@ -196,7 +196,7 @@ FileOps::MoveOutcome FileOps::moveAcrossDevices(const QString &item, const QStri
     };
     const auto target = [this, name, folder] { return uniquePath(name, folder); };
     if (auto failure = copyAndPublish(item, folder, target, trace.progress, trace.group, named)) {
-        qCInfo(lcFiles) << "copy across file systems failed, errno" << failure->error;
+        qCInfo(lcFiles) << "copy across file systems failed:" << failure->error.message;
         return std::move(*failure);
     }
     return Pending{};
@@ -211,7 +211,7 @@ FileOps::MoveOutcome FileOps::removeMovedSource(const QString &item, const QStri
     if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copied)) {
         qCInfo(lcFiles) << "a moved source was kept in part, errno" << left.error;
         trace.movedInPart = true;
-        return ItemFailure{item, left.error, left.path};
+        return ItemFailure::of(item, left.error, left.path);
     }
     return std::optional(copy);
 }
@@ -247,7 +247,7 @@ BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> 
             outcome.done.append(renamed);
             moves.append({item, UrlPath::standardized(renamed)});
         } else {
-            outcome.failures.append({path, error, {}});
+            outcome.failures.append(ItemFailure::of(path, error));
         }
     }
     if (!outcome.done.isEmpty())

@@ -84,22 +84,23 @@ std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const 
 {
     Result<PartialItem> partial = PartialItem::reserve(m_fileSystem, folder, lastComponent(source));
     if (!partial)
-        return ItemFailure{source, partial.error().code, {}};
+        return ItemFailure{source, partial.error(), {}};
     auto copy = std::make_shared<FileTree::CopyOutcome>(
         FileTree::copyTree(m_fileSystem, source, partial->path(), progress));
     if (copy->createdTarget)
         partial->made();
     // The hidden name is no entry of the user's to report.
     if (copy->failure)
-        return ItemFailure{source, copy->failure.error,
-                           copy->failure.path == partial->path() ? QString() : copy->failure.path};
+        return ItemFailure::of(source, copy->failure.error,
+                               copy->failure.path == partial->path() ? QString()
+                                                                     : copy->failure.path);
     const qint64 bytes = bytesOf(copy->copied);
     group.add(std::move(*partial), bytes, std::move(target),
               [source, copy, named](Result<QString> path) {
                   if (path)
                       named(*path, copy->copied);
                   else
-                      named(ItemFailure{source, path.error().code, {}}, copy->copied);
+                      named(ItemFailure{source, path.error(), {}}, copy->copied);
               });
     return std::nullopt;
 }
@@ -114,9 +115,9 @@ BatchOutcome<QString> FileOps::duplicateItems(const QStringList &items, Operatio
             const QString item = UrlPath::standardized(path);
             const std::optional<QString> parent = UrlPath::parentFolder(item);
             if (!parent)
-                return ItemFailure{path, EINVAL, {}};
+                return ItemFailure::of(path, EINVAL);
             if (!FileTree::exists(m_fileSystem, item))
-                return ItemFailure{path, ENOENT, {}};
+                return ItemFailure::of(path, ENOENT);
             return copyToFreeName(item, *parent, NameRule::CopyName, progress, group, named);
         });
     if (!outcome.done.isEmpty())
@@ -149,9 +150,9 @@ BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString
             // A folder pasted into itself would copy its own copy without end.
             if (FileTree::isFolder(m_fileSystem, source) &&
                 FileTree::isSameOrInside(m_fileSystem, destination, source))
-                return ItemFailure{source, EINVAL, {}};
+                return ItemFailure::of(source, EINVAL);
             if (!FileTree::exists(m_fileSystem, source))
-                return ItemFailure{source, ENOENT, {}};
+                return ItemFailure::of(source, ENOENT);
             return copyToFreeName(source, destination, NameRule::FreeName, progress, group, named);
         });
     if (!outcome.done.isEmpty())
@@ -166,14 +167,14 @@ BatchOutcome<TrashRecord> FileOps::trashItems(const QStringList &items, Operatio
     forEachItem(items, progress, outcome, [&](const QString &path) {
         const QString item = UrlPath::standardized(path);
         const Platform::TrashOutcome result = m_trash.moveToTrash(item);
-        if (result.error != 0) {
-            qCInfo(lcFiles) << "trash failed, errno" << result.error;
-            outcome.failures.append({path, result.error, {}});
+        if (!result) {
+            qCInfo(lcFiles) << "trash failed:" << result.error().message;
+            outcome.failures.append({path, result.error(), {}});
             return;
         }
         trashed = true;
-        if (result.location)
-            outcome.done.append({item, *result.location});
+        if (*result)
+            outcome.done.append({item, **result});
     });
     if (trashed)
         announceChange();
@@ -184,8 +185,8 @@ BatchOutcome<TrashRecord> FileOps::restoreItems(const QList<TrashRecord> &record
 {
     BatchOutcome<TrashRecord> outcome;
     for (const TrashRecord &record : records) {
-        if (const int error = m_trash.putBack(record.trashedPath, record.formerPath))
-            outcome.failures.append({record.formerPath, error, {}});
+        if (const Result<void> back = m_trash.putBack(record.trashedPath, record.formerPath); !back)
+            outcome.failures.append({record.formerPath, back.error(), {}});
         else
             outcome.done.append(record);
     }
@@ -202,7 +203,7 @@ BatchOutcome<QString> FileOps::deleteItemsPermanently(const QStringList &items,
         const QString item = UrlPath::standardized(path);
         const FileTree::WalkError error = FileTree::removeTree(m_fileSystem, item);
         if (error)
-            outcome.failures.append({path, error.error, error.path});
+            outcome.failures.append(ItemFailure::of(path, error.error, error.path));
         else
             outcome.done.append(item);
     });

@@ -2,6 +2,7 @@
 
 #include "core/localized_text.h"
 
+#include <QPointer>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -24,15 +25,16 @@ class TrashCommand final : public QUndoCommand
 {
 public:
     TrashCommand(FileOps &ops, const FileUndoCoordinator::FailureReporter &reportFailures,
-                 QList<TrashRecord> records)
+                 QList<TrashRecord> records, QUndoStack *stack)
         : QUndoCommand(trashText()), m_ops(ops), m_reportFailures(reportFailures),
-          m_records(std::move(records))
+          m_records(std::move(records)), m_stack(stack)
     {
     }
 
     void undo() override
     {
-        const QList<TrashRecord> restored = reported(m_ops.restoreItems(m_records));
+        const QList<TrashRecord> restored =
+            reported(FailedAct::PutBack, m_ops.restoreItems(m_records));
         if (restored.isEmpty()) {
             setObsolete(true);
             return;
@@ -51,7 +53,7 @@ public:
         QStringList former;
         for (const TrashRecord &record : m_records)
             former.append(record.formerPath);
-        const QList<TrashRecord> trashed = reported(m_ops.trashItems(former));
+        const QList<TrashRecord> trashed = reported(FailedAct::Trash, m_ops.trashItems(former));
         if (trashed.isEmpty()) {
             setObsolete(true);
             return;
@@ -61,16 +63,17 @@ public:
     }
 
 private:
-    QList<TrashRecord> reported(const BatchOutcome<TrashRecord> &outcome) const
+    QList<TrashRecord> reported(FailedAct act, const BatchOutcome<TrashRecord> &outcome) const
     {
         if (outcome.hasFailures() && m_reportFailures)
-            m_reportFailures(outcome.failures);
+            m_reportFailures(act, outcome.failures, m_stack);
         return outcome.done;
     }
 
     FileOps &m_ops;
     FileUndoCoordinator::FailureReporter m_reportFailures;
     QList<TrashRecord> m_records;
+    QPointer<QUndoStack> m_stack;
     bool m_firstRedo = true;
 };
 
@@ -80,7 +83,7 @@ void FileUndoCoordinator::registerTrash(const QList<TrashRecord> &records, QUndo
 {
     if (!stack || records.isEmpty())
         return;
-    stack->push(new TrashCommand(m_ops, m_reportFailures, records));
+    stack->push(new TrashCommand(m_ops, m_reportFailures, records, stack));
 }
 
 } // namespace Core

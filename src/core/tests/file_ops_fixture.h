@@ -52,6 +52,23 @@ struct FileOpsFixture
             });
     }
 
+    // A failure without its text: the item, the errno and the entry.
+    struct FailureCode
+    {
+        QString path;
+        int code = 0;
+        QString entry;
+
+        bool operator==(const FailureCode &) const = default;
+    };
+    template <typename Outcome> static QList<FailureCode> failureCodes(const Outcome &outcome)
+    {
+        QList<FailureCode> codes;
+        for (const Core::ItemFailure &failure : outcome.failures)
+            codes.append({failure.path, failure.error.code, failure.entry});
+        return codes;
+    }
+
     // The items of an outcome that failed, as paths.
     template <typename Outcome> static QStringList failedPaths(const Outcome &outcome)
     {

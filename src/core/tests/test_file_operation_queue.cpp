@@ -244,7 +244,7 @@ private Q_SLOTS:
                     progress.cancel();
                 return inner.moveToTrash(path);
             }
-            int putBack(const QString &trashed, const QString &former) override
+            Platform::Result<void> putBack(const QString &trashed, const QString &former) override
             {
                 return inner.putBack(trashed, former);
             }

@@ -172,7 +172,8 @@ void TestFileOps::moveNumbersTakenNamesAndCountsTheDestination()
 
     const BatchOutcome<QString> outcome = f.ops.moveItems({missing, moving}, dest);
     QCOMPARE(outcome.done, QStringList{f.tree.path(QStringLiteral("dest/x 3.txt"))});
-    QCOMPARE(outcome.failures, (QList<ItemFailure>{{missing, ENOENT, {}}}));
+    QCOMPARE(FileOpsFixture::failureCodes(outcome),
+             (QList<FileOpsFixture::FailureCode>{{missing, ENOENT, {}}}));
     QCOMPARE(f.tree.read(QStringLiteral("dest/x 3.txt")), QByteArray("new"));
     QCOMPARE(f.tree.read(QStringLiteral("dest/x.txt")), QByteArray("old"));
     QCOMPARE(f.tree.read(QStringLiteral("dest/x 2.txt")), QByteArray("old2"));
@@ -323,7 +324,8 @@ void TestFileOps::trashAndPutBack()
     f.tree.file(QStringLiteral("b.txt"), "newer"); // the former place is taken again
     const BatchOutcome<TrashRecord> restored = f.ops.restoreItems(records);
     QCOMPARE(restored.done, QList<TrashRecord>{records[0]});
-    QCOMPARE(restored.failures, (QList<ItemFailure>{{b, EEXIST, {}}}));
+    QCOMPARE(FileOpsFixture::failureCodes(restored),
+             (QList<FileOpsFixture::FailureCode>{{b, EEXIST, {}}}));
     QCOMPARE(f.tree.read(QStringLiteral("a.txt")), QByteArray("a"));
     QCOMPARE(f.tree.read(QStringLiteral("b.txt")), QByteArray("newer"));
     QVERIFY(QFileInfo::exists(records[1].trashedPath));

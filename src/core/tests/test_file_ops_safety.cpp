@@ -122,7 +122,8 @@ void TestFileOpsSafety::failureInTheMiddleOfACopyLosesNothing()
     const BatchOutcome<QString> outcome =
         move ? f.ops.moveItems({folder}, dest) : f.ops.duplicateItems({folder});
     QVERIFY(outcome.done.isEmpty());
-    QCOMPARE(outcome.failures, (QList<ItemFailure>{{folder, EIO, f.tree.path(entry)}}));
+    QCOMPARE(FileOpsFixture::failureCodes(outcome),
+             (QList<FileOpsFixture::FailureCode>{{folder, EIO, f.tree.path(entry)}}));
     QCOMPARE(f.tree.read(QStringLiteral("Project/a.txt")), QByteArray("a"));
     QCOMPARE(f.tree.read(QStringLiteral("Project/sub/b.txt")), QByteArray("b"));
     QCOMPARE(f.tree.read(QStringLiteral("Project/sub/c.txt")), QByteArray("c"));
@@ -183,7 +184,8 @@ void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName()
         operation == QLatin1String("duplicate") ? f.ops.duplicateItems({source})
         : operation == QLatin1String("paste")   ? f.ops.copyItems({source}, destination)
                                                 : f.ops.moveItems({source}, destination);
-    QCOMPARE(outcome.failures, (QList<ItemFailure>{{source, EIO, f.tree.path(cutAt)}}));
+    QCOMPARE(FileOpsFixture::failureCodes(outcome),
+             (QList<FileOpsFixture::FailureCode>{{source, EIO, f.tree.path(cutAt)}}));
     QVERIFY2(!atTheCut.contains(copyName), qPrintable(atTheCut.join(u',')));
     const QStringList added = QStringList(atTheCut).filter(QRegularExpression(
         QStringLiteral("^\\.%1\\.part-[0-9a-z]+$").arg(QRegularExpression::escape(item))));
@@ -233,7 +235,7 @@ void TestFileOpsSafety::moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy()
     QVERIFY(outcome.done.isEmpty());
     QCOMPARE(outcome.failures.size(), 1);
     QCOMPARE(outcome.failures[0].path, folder);
-    QCOMPARE(outcome.failures[0].error, error);
+    QCOMPARE(outcome.failures[0].error.code, error);
     QVERIFY(f.tree.read(changed).endsWith("saved meanwhile"));
     QVERIFY(!f.tree.exists(QStringLiteral("Project/a.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("Project/sub/c.txt")));
@@ -313,7 +315,8 @@ void TestFileOpsSafety::deleteStaysOnTheTreesFileSystem()
 
     const BatchOutcome<QString> deleted = f.ops.deleteItemsPermanently({folder});
     QVERIFY(deleted.done.isEmpty());
-    QCOMPARE(deleted.failures, (QList<ItemFailure>{{folder, EXDEV, mounted}}));
+    QCOMPARE(FileOpsFixture::failureCodes(deleted),
+             (QList<FileOpsFixture::FailureCode>{{folder, EXDEV, mounted}}));
     QVERIFY(!f.tree.exists(QStringLiteral("Project/a.txt")));
     QCOMPARE(f.tree.read(QStringLiteral("Project/mnt/other.txt")), QByteArray("other"));
 }

@@ -22,8 +22,8 @@ void TestFileUndoCoordinator::undoAndRedoAlternateWithoutLimit()
 {
     FileOpsFixture f;
     int failures = 0;
-    FileUndoCoordinator coordinator(
-        f.ops, [&](const QList<ItemFailure> &items) { failures += int(items.size()); });
+    FileUndoCoordinator coordinator(f.ops, [&](FailedAct, const QList<ItemFailure> &items,
+                                               QUndoStack *) { failures += int(items.size()); });
     QUndoStack stack;
     const QString a = f.tree.file(QStringLiteral("a"), "a");
     const QString b = f.tree.file(QStringLiteral("b"), "b");
@@ -46,9 +46,15 @@ void TestFileUndoCoordinator::partlyFailedUndoShrinksTheChain()
 {
     FileOpsFixture f;
     int failures = 0;
-    FileUndoCoordinator coordinator(
-        f.ops, [&](const QList<ItemFailure> &items) { failures += int(items.size()); });
+    QStringList said;
     QUndoStack stack;
+    FileUndoCoordinator coordinator(
+        f.ops, [&](FailedAct act, const QList<ItemFailure> &items, QUndoStack *on) {
+            failures += int(items.size());
+            // The window of the stack says why.
+            QCOMPARE(on, &stack);
+            said.append(failureReport(act, items).summary);
+        });
     const QString a = f.tree.file(QStringLiteral("a"), "a");
     const QString b = f.tree.file(QStringLiteral("gone/b"), "b");
     coordinator.registerTrash(f.ops.trashItems({a, b}).done, &stack);
@@ -56,6 +62,9 @@ void TestFileUndoCoordinator::partlyFailedUndoShrinksTheChain()
 
     stack.undo();
     QCOMPARE(failures, 1);
+    QCOMPARE(said,
+             QStringList{QStringLiteral(
+                 "Could not put back “b”: the item in the Trash or its former folder is gone.")});
     QVERIFY(f.tree.exists(QStringLiteral("a")));
     QVERIFY(stack.canRedo());
     f.tree.folder(QStringLiteral("gone"));
@@ -71,8 +80,8 @@ void TestFileUndoCoordinator::undoThatMovesNothingEndsTheChain()
 {
     FileOpsFixture f;
     int failures = 0;
-    FileUndoCoordinator coordinator(
-        f.ops, [&](const QList<ItemFailure> &items) { failures += int(items.size()); });
+    FileUndoCoordinator coordinator(f.ops, [&](FailedAct, const QList<ItemFailure> &items,
+                                               QUndoStack *) { failures += int(items.size()); });
     QUndoStack stack;
     const QString a = f.tree.file(QStringLiteral("a"), "a");
     coordinator.registerTrash(f.ops.trashItems({a}).done, &stack);
@@ -88,8 +97,8 @@ void TestFileUndoCoordinator::nothingRegisteredWithoutRecordsOrStack()
 {
     FileOpsFixture f;
     int failures = 0;
-    FileUndoCoordinator coordinator(
-        f.ops, [&](const QList<ItemFailure> &items) { failures += int(items.size()); });
+    FileUndoCoordinator coordinator(f.ops, [&](FailedAct, const QList<ItemFailure> &items,
+                                               QUndoStack *) { failures += int(items.size()); });
     QUndoStack stack;
     coordinator.registerTrash({}, &stack);
     coordinator.registerTrash({{QStringLiteral("/a"), QStringLiteral("/t/a")}}, nullptr);

@@ -11,25 +11,25 @@ FakeTrash::~FakeTrash() = default;
 TrashOutcome FakeTrash::moveToTrash(const QString &path)
 {
     if (const auto failing = m_failing.constFind(path); failing != m_failing.cend())
-        return {*failing, std::nullopt};
+        return failFromErrno(QStringLiteral("trash"), *failing);
     const QString slot = folder() + QLatin1Char('/') + QString::number(m_next++);
     if (const int error = m_fileSystem->makeDirectory(slot, 0700))
-        return {error, std::nullopt};
+        return failFromErrno(QStringLiteral("trash"), error);
     const QString location = slot + path.mid(path.lastIndexOf(QLatin1Char('/')));
     if (const int error = m_fileSystem->renameNoReplace(path, location))
-        return {error, std::nullopt};
+        return failFromErrno(QStringLiteral("trash"), error);
     m_former.insert(location, path);
-    return {0, m_reportsLocations ? std::optional<QString>(location) : std::nullopt};
+    return m_reportsLocations ? std::optional<QString>(location) : std::nullopt;
 }
 
-int FakeTrash::putBack(const QString &trashedPath, const QString &formerPath)
+Result<void> FakeTrash::putBack(const QString &trashedPath, const QString &formerPath)
 {
     if (m_former.value(trashedPath) != formerPath)
-        return ENOENT;
+        return failFromErrno(QStringLiteral("put back"), ENOENT);
     if (const int error = m_fileSystem->renameNoReplace(trashedPath, formerPath))
-        return error;
+        return failFromErrno(QStringLiteral("put back"), error);
     m_former.remove(trashedPath);
-    return 0;
+    return {};
 }
 
 std::optional<QString> FakeTrash::originalPath(const QString &trashedPath)

@@ -10,10 +10,14 @@ Unexpected failFromErrno(const QString &what)
     return failFromErrno(what, errno);
 }
 
+QString systemErrorText(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
 Unexpected failFromErrno(const QString &what, int errorNumber)
 {
-    return fail(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errorNumber)),
-                errorNumber);
+    return fail(what + QStringLiteral(": ") + systemErrorText(errorNumber), errorNumber);
 }
 
 } // namespace Platform

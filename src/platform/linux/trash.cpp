@@ -97,19 +97,20 @@ public:
         return makeEntry(m_fileSystem, QDir::cleanPath(path));
     }
 
-    int putBack(const QString &trashedPath, const QString &formerPath) override
+    Result<void> putBack(const QString &trashedPath, const QString &formerPath) override
     {
         if (fileNameOf(folderOf(trashedPath)) != QStringLiteral("files"))
-            return EINVAL;
+            return failFromErrno(QStringLiteral("put back: not a Trash entry"), EINVAL);
         // The Trash may have been emptied since, and another item trashed under the
         // same entry name: the entry is the item only while its record names the place
         // the item came from.
         if (originalPath(trashedPath) != QDir::cleanPath(formerPath))
-            return ENOENT;
+            return failFromErrno(QStringLiteral("put back: the entry is no longer the item"),
+                                 ENOENT);
         if (const int error = m_fileSystem.renameNoReplace(trashedPath, formerPath))
-            return error;
+            return failFromErrno(QStringLiteral("put back"), error);
         ::unlink(PathCodec::encode(infoPathOf(trashedPath)).constData());
-        return 0;
+        return {};
     }
 
     std::optional<QString> originalPath(const QString &trashedPath) override

@@ -155,13 +155,13 @@ TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path)
 {
     EntryStatus item;
     if (const int error = fileSystem.status(path, Links::DontFollow, item))
-        return {error, std::nullopt};
+        return failFromErrno(QStringLiteral("trash: reading the item"), error);
     // Without a Trash folder that is safely the user's (one that cannot be made, or that
     // another user or a link holds) the disk has no Trash to offer: ENOTSUP, as GIO says
     // of a mount without one, so that the user can be offered to delete instead.
     const auto found = trashFor(fileSystem, item, path);
     if (std::holds_alternative<int>(found))
-        return {ENOTSUP, std::nullopt};
+        return failFromErrno(QStringLiteral("trash: no usable Trash on the item's disk"), ENOTSUP);
     const TrashFolder &trash = std::get<TrashFolder>(found);
 
     // The record is written whole before the item moves, as the Trash asks, so that an
@@ -178,7 +178,7 @@ TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path)
         if (const int error = claimRecord(info, record)) {
             if (error == EEXIST)
                 continue;
-            return {error, std::nullopt};
+            return failFromErrno(QStringLiteral("trash: writing the record"), error);
         }
         const int error = fileSystem.renameNoReplace(path, location);
         if (error != 0)
@@ -187,10 +187,10 @@ TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path)
         if (error == EEXIST)
             continue;
         if (error != 0)
-            return {error, std::nullopt};
-        return {0, location};
+            return failFromErrno(QStringLiteral("trash: moving the item"), error);
+        return std::optional<QString>(location);
     }
-    return {EEXIST, std::nullopt};
+    return failFromErrno(QStringLiteral("trash: no free entry name"), EEXIST);
 }
 
 QString homeTrash()

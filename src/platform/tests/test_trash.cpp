@@ -50,20 +50,20 @@ void TestTrash::trashesAndPutsBackExactly()
     TestSupport::TempTree tree;
     const QString item = tree.file(QStringLiteral("名前 with space%.txt"), "content");
     const TrashOutcome outcome = trash->moveToTrash(item);
-    if (outcome.error != 0)
+    if (!outcome)
         QSKIP("the desktop Trash is not available here");
-    QVERIFY(outcome.location.has_value());
+    QVERIFY(outcome.value().has_value());
     QVERIFY(!QFileInfo::exists(item));
-    QVERIFY(QFileInfo(*outcome.location).absolutePath().endsWith(QStringLiteral("/Trash/files")));
-    QCOMPARE(trash->originalPath(*outcome.location), std::optional(item));
+    QVERIFY(QFileInfo(*outcome.value()).absolutePath().endsWith(QStringLiteral("/Trash/files")));
+    QCOMPARE(trash->originalPath(*outcome.value()), std::optional(item));
 
     const QString infoFolder =
-        QFileInfo(QFileInfo(*outcome.location).absolutePath()).absolutePath() +
+        QFileInfo(QFileInfo(*outcome.value()).absolutePath()).absolutePath() +
         QStringLiteral("/info");
-    const QString info = infoFolder + QLatin1Char('/') + QFileInfo(*outcome.location).fileName() +
+    const QString info = infoFolder + QLatin1Char('/') + QFileInfo(*outcome.value()).fileName() +
                          QStringLiteral(".trashinfo");
     QVERIFY(QFileInfo::exists(info));
-    QCOMPARE(trash->putBack(*outcome.location, item), 0);
+    QVERIFY(trash->putBack(*outcome.value(), item));
     QCOMPARE(tree.read(QStringLiteral("名前 with space%.txt")), QByteArray("content"));
     QVERIFY(!QFileInfo::exists(info));
 }
@@ -75,13 +75,13 @@ void TestTrash::putBackNeverReplaces()
     TestSupport::TempTree tree;
     const QString item = tree.file(QStringLiteral("a.txt"), "old");
     const TrashOutcome outcome = trash->moveToTrash(item);
-    if (outcome.error != 0)
+    if (!outcome)
         QSKIP("the desktop Trash is not available here");
     tree.file(QStringLiteral("a.txt"), "new");
-    QCOMPARE(trash->putBack(*outcome.location, item), EEXIST);
+    QCOMPARE(trash->putBack(*outcome.value(), item).error().code, EEXIST);
     QCOMPARE(tree.read(QStringLiteral("a.txt")), QByteArray("new"));
-    QVERIFY(QFileInfo::exists(*outcome.location));
-    QCOMPARE(trash->originalPath(*outcome.location), std::optional(item));
+    QVERIFY(QFileInfo::exists(*outcome.value()));
+    QCOMPARE(trash->originalPath(*outcome.value()), std::optional(item));
 }
 
 // The item trashed is the one named, not its look-alike with a real U+FFFD, and its
@@ -98,13 +98,13 @@ void TestTrash::trashesAndPutsBackANameThatIsNotUtf8()
     QCOMPARE(fileSystem->makeDirectoryAt(folder, "bad\xff.txt", 0700), 0);
 
     const TrashOutcome outcome = trash->moveToTrash(item);
-    if (outcome.error != 0)
+    if (!outcome)
         QSKIP("the desktop Trash is not available here");
-    QVERIFY(outcome.location.has_value());
-    QVERIFY(PathCodec::hasUndecodableBytes(*outcome.location));
+    QVERIFY(outcome.value().has_value());
+    QVERIFY(PathCodec::hasUndecodableBytes(*outcome.value()));
     QCOMPARE(tree.read(QStringLiteral("bad\uFFFD.txt")), QByteArray("twin"));
-    QCOMPARE(trash->originalPath(*outcome.location), std::optional(item));
-    QCOMPARE(trash->putBack(*outcome.location, item), 0);
+    QCOMPARE(trash->originalPath(*outcome.value()), std::optional(item));
+    QVERIFY(trash->putBack(*outcome.value(), item));
     EntryStatus status;
     QCOMPARE(fileSystem->status(item, Links::DontFollow, status), 0);
     QVERIFY(status.isDirectory());
@@ -133,21 +133,21 @@ void TestTrash::trashesLongNamesUnderShortUniqueNames()
     QCOMPARE(names[1].toUtf8().size(), 255);
     for (qsizetype i = 0; i < names.size(); ++i) {
         const TrashOutcome &outcome = outcomes[i];
-        QCOMPARE(outcome.error, 0);
-        QVERIFY(outcome.location);
+        QVERIFY(outcome);
+        QVERIFY(outcome.value());
         QVERIFY(!QFileInfo::exists(tree.path(names[i])));
-        const QString entry = QFileInfo(*outcome.location).fileName();
+        const QString entry = QFileInfo(*outcome.value()).fileName();
         QVERIFY(entry.toUtf8().size() + 10 <= 255);
         QVERIFY(entry.toUtf8().isValidUtf8());
-        QCOMPARE(trash->originalPath(*outcome.location), std::optional(tree.path(names[i])));
+        QCOMPARE(trash->originalPath(*outcome.value()), std::optional(tree.path(names[i])));
     }
     // The first and the last shorten to the same name; the last gets a number.
-    QVERIFY(outcomes[0].location != outcomes[2].location);
-    QVERIFY(outcomes[0].location->endsWith(QStringLiteral(".txt")));
-    QVERIFY(outcomes[2].location->endsWith(QStringLiteral(" 2.txt")));
+    QVERIFY(outcomes[0].value() != outcomes[2].value());
+    QVERIFY(outcomes[0].value()->endsWith(QStringLiteral(".txt")));
+    QVERIFY(outcomes[2].value()->endsWith(QStringLiteral(" 2.txt")));
 
     for (qsizetype i = 0; i < names.size(); ++i)
-        QCOMPARE(trash->putBack(*outcomes[i].location, tree.path(names[i])), 0);
+        QVERIFY(trash->putBack(*outcomes[i].value(), tree.path(names[i])));
     for (const QString &name : names)
         QCOMPARE(tree.read(name), name.toUtf8());
 }
@@ -200,18 +200,18 @@ void TestTrash::sameNameTrashedTwiceComesBackInTurn()
     for (const char *content : {"first", "second"}) {
         tree.file(name, content);
         outcomes.append(trash->moveToTrash(item));
-        QCOMPARE(outcomes.last().error, 0);
-        QVERIFY(outcomes.last().location);
+        QVERIFY(outcomes.last());
+        QVERIFY(outcomes.last().value());
         QVERIFY(!QFileInfo::exists(item));
-        QCOMPARE(trash->originalPath(*outcomes.last().location), std::optional(item));
-        QVERIFY(QFileInfo(infoPathOf(*outcomes.last().location)).fileName().toUtf8().size() <= 255);
+        QCOMPARE(trash->originalPath(*outcomes.last().value()), std::optional(item));
+        QVERIFY(QFileInfo(infoPathOf(*outcomes.last().value())).fileName().toUtf8().size() <= 255);
     }
-    QVERIFY(outcomes[0].location != outcomes[1].location);
+    QVERIFY(outcomes[0].value() != outcomes[1].value());
 
-    QCOMPARE(trash->putBack(*outcomes[1].location, item), 0);
+    QVERIFY(trash->putBack(*outcomes[1].value(), item));
     QCOMPARE(tree.read(name), QByteArray("second"));
     QVERIFY(QFile::rename(item, tree.path(QStringLiteral("kept"))));
-    QCOMPARE(trash->putBack(*outcomes[0].location, item), 0);
+    QVERIFY(trash->putBack(*outcomes[0].value(), item));
     QCOMPARE(tree.read(name), QByteArray("first"));
 }
 
@@ -239,28 +239,28 @@ void TestTrash::putBackLeavesAnEntryThatIsNoLongerTheItem()
     TestSupport::TempTree tree;
     const QString item = tree.file(QStringLiteral("ours/e.txt"), "ours");
     const TrashOutcome ours = trash->moveToTrash(item);
-    QCOMPARE(ours.error, 0);
-    QVERIFY(ours.location);
+    QVERIFY(ours);
+    QVERIFY(ours.value());
     if (removeEntry)
-        QVERIFY(QFile::remove(*ours.location));
+        QVERIFY(QFile::remove(*ours.value()));
     if (removeRecord)
-        QVERIFY(QFile::remove(infoPathOf(*ours.location)));
+        QVERIFY(QFile::remove(infoPathOf(*ours.value())));
     const QString other = tree.file(QStringLiteral("theirs/e.txt"), "theirs");
     if (otherItemTakesTheEntry) {
         const TrashOutcome theirs = trash->moveToTrash(other);
-        QCOMPARE(theirs.location, ours.location);
+        QCOMPARE(theirs.value(), ours.value());
     }
 
-    QCOMPARE(trash->putBack(*ours.location, item), ENOENT);
+    QCOMPARE(trash->putBack(*ours.value(), item).error().code, ENOENT);
     QVERIFY(!QFileInfo::exists(item));
     if (otherItemTakesTheEntry) {
-        QFile entry(*ours.location);
+        QFile entry(*ours.value());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         QCOMPARE(entry.readAll(), QByteArray("theirs"));
-        QCOMPARE(trash->originalPath(*ours.location), std::optional(other));
+        QCOMPARE(trash->originalPath(*ours.value()), std::optional(other));
     }
     if (!removeEntry)
-        QVERIFY(QFileInfo::exists(*ours.location));
+        QVERIFY(QFileInfo::exists(*ours.value()));
 }
 
 enum class SharedTrash
@@ -314,14 +314,14 @@ void TestTrash::trashesIntoTheTopOfTheItemsVolume()
     for (const QString &name : {QStringLiteral("a b.txt"), QString(250, QLatin1Char('l'))}) {
         const QString item = tree.file(QStringLiteral("sub/") + name, "x");
         const TrashOutcome outcome = trash->moveToTrash(item);
-        QCOMPARE(outcome.error, 0);
-        QVERIFY(outcome.location);
-        QCOMPARE(QFileInfo(*outcome.location).absolutePath(),
+        QVERIFY(outcome);
+        QVERIFY(outcome.value());
+        QCOMPARE(QFileInfo(*outcome.value()).absolutePath(),
                  tree.path(expected + QStringLiteral("/files")));
-        QCOMPARE(recordedPathLine(*outcome.location),
+        QCOMPARE(recordedPathLine(*outcome.value()),
                  QUrl::toPercentEncoding(QStringLiteral("sub/") + name, "/"));
-        QCOMPARE(trash->originalPath(*outcome.location), std::optional(item));
-        QCOMPARE(trash->putBack(*outcome.location, item), 0);
+        QCOMPARE(trash->originalPath(*outcome.value()), std::optional(item));
+        QVERIFY(trash->putBack(*outcome.value(), item));
         QCOMPARE(tree.read(QStringLiteral("sub/") + name), QByteArray("x"));
     }
     if (shared != SharedTrash::Sticky)
@@ -357,10 +357,10 @@ void TestTrash::trashesOnATmpfsWithoutATrashFolder()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         const TrashOutcome outcome = trash->moveToTrash(item);
-        QCOMPARE(outcome.error, 0);
-        QVERIFY(outcome.location);
-        QVERIFY(outcome.location->startsWith(own + QStringLiteral("/files/")));
-        QCOMPARE(trash->putBack(*outcome.location, item), 0);
+        QVERIFY(outcome);
+        QVERIFY(outcome.value());
+        QVERIFY(outcome.value()->startsWith(own + QStringLiteral("/files/")));
+        QVERIFY(trash->putBack(*outcome.value(), item));
         QVERIFY(QFileInfo::exists(item));
     }
     QCOMPARE(TestSupport::modeOf(own), 0700);
@@ -401,8 +401,7 @@ void TestTrash::aTrashFolderNotSafelyOursIsRefused()
     const QString item = tree.file(QStringLiteral("sub/a.txt"), "x");
     const auto trash = makeDesktopTrash(fileSystem);
     const TrashOutcome outcome = trash->moveToTrash(item);
-    QCOMPARE(outcome.error, ENOTSUP);
-    QVERIFY(!outcome.location);
+    QCOMPARE(outcome.error().code, ENOTSUP);
     QCOMPARE(tree.read(QStringLiteral("sub/a.txt")), QByteArray("x"));
     QVERIFY(QDir(tree.path(QStringLiteral("elsewhere/files"))).isEmpty());
 }
@@ -425,8 +424,7 @@ void TestTrash::failuresGiveTheirOwnErrno()
     TestSupport::TempTree tree;
     tree.file(QStringLiteral("file.txt"), "x");
     const TrashOutcome outcome = trash->moveToTrash(tree.path(relative));
-    QCOMPARE(outcome.error, error);
-    QVERIFY(!outcome.location);
+    QCOMPARE(outcome.error().code, error);
 }
 
 void TestTrash::parsesTrashInfo_data()

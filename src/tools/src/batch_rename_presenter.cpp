@@ -1,6 +1,8 @@
 #include "tools/batch_rename_presenter.h"
 
+#include "browser/browser_location.h"
 #include "browser/file_browser_view.h"
+#include "core/failure_text.h"
 #include "core/file_ops.h"
 #include "ui/batch_rename_sheet.h"
 
@@ -10,11 +12,14 @@
 namespace Tools {
 
 QStringList renameInBatch(Core::FileOps &fileOps, const QList<QPair<QString, QString>> &pairs,
-                          const std::function<void()> &beep)
+                          const std::function<void()> &beep,
+                          const std::function<void(const Core::FailureReport &)> &say)
 {
     const Core::BatchOutcome<QString> outcome = fileOps.renameItems(pairs);
     if (outcome.hasFailures() && beep)
         beep();
+    if (outcome.hasFailures() && say)
+        say(Core::failureReport(Core::FailedAct::Rename, outcome.failures));
     return outcome.done;
 }
 
@@ -32,7 +37,12 @@ batchRenamePresenter(BatchRenameServices services)
         QObject::connect(sheet, &Ui::BatchRenameSheet::applyRequested, sheet,
                          [services, browser](const QList<QPair<QString, QString>> &pairs) {
                              const QStringList renamed =
-                                 renameInBatch(*services.fileOps, pairs, services.beep);
+                                 renameInBatch(*services.fileOps, pairs, services.beep,
+                                               [browser](const Core::FailureReport &report) {
+                                                   if (browser)
+                                                       browser->location().showNotice(
+                                                           report.summary, {}, report.details);
+                                               });
                              // The rename's own change notice empties the selection as the folder
                              // is listed again; the renamed items are selected after that.
                              if (browser && !renamed.isEmpty())

@@ -303,8 +303,10 @@ ContentRenameModel::ApplyOutcome ContentRenameModel::apply()
         return ApplyOutcome::Blocked;
     const RenameApplyOutcome outcome =
         applyRenameProposals(actionableProposals(), m_root, m_services.fileOps);
-    if (outcome.failed > 0)
+    if (outcome.failed > 0 && m_services.beep)
         m_services.beep();
+    if (outcome.failed > 0 && m_services.sayFailures)
+        m_services.sayFailures(Core::failureReport(Core::FailedAct::Move, outcome.failures));
     return ApplyOutcome::Applied;
 }
 
@@ -319,7 +321,7 @@ RenameApplyOutcome applyRenameProposals(const QList<RenameProposal> &proposals, 
         relocations.append({proposal.path, Core::UrlPath::childPath(folder, proposal.newName)});
     }
     const Core::BatchOutcome<QString> outcome = fileOps.relocateItems(relocations);
-    return {int(outcome.done.size()), int(outcome.failures.size())};
+    return {int(outcome.done.size()), int(outcome.failures.size()), outcome.failures};
 }
 
 } // namespace Tools

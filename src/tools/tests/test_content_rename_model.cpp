@@ -45,6 +45,7 @@ struct ContentRenameFixture
             Tools::ContentsTextReader::Services{fileSystem});
     std::stop_token quitting;
     int beeps = 0;
+    QStringList said;
 
     QString document(const QString &relative, const QString &text)
     {
@@ -65,6 +66,9 @@ struct ContentRenameFixture
                          done();
                      };
         services.beep = [this] { ++beeps; };
+        services.sayFailures = [this](const Core::FailureReport &report) {
+            said.append(report.summary);
+        };
         services.quitting = quitting;
         auto made = std::make_unique<ContentRenameModel>(targets, std::move(services));
         made->start();
@@ -325,6 +329,7 @@ private Q_SLOTS:
         QVERIFY(f.tree.exists(u"Inbox/a.txt"_s));
         QVERIFY(f.tree.exists(u"Inbox/20240102_Beta title.txt"_s));
         QCOMPARE(f.beeps, 1);
+        QCOMPARE(f.said, QStringList{u"Could not move “a.txt”: you do not have permission."_s});
     }
 
     // Applying never lets a name reach another folder or an impossible name, whatever

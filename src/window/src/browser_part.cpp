@@ -6,6 +6,7 @@
 #include "core/archives.h"
 #include "core/duplicate_finder.h"
 #include "core/file_item.h"
+#include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/file_undo_coordinator.h"
 #include "core/folder_size.h"
@@ -31,6 +32,7 @@
 #include "window/ui/main_window.h"
 
 #include <QPointer>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -46,9 +48,14 @@ struct SharedFileServices
 
     explicit SharedFileServices(const AppServices &s)
         : ops({*s.fileSystem, *s.trash, s.moveDestinations, s.center}),
-          undo(ops, [sound = s.sound](const QList<Core::ItemFailure> &) {
+          undo(ops, [sound = s.sound](Core::FailedAct act, const QList<Core::ItemFailure> &failures,
+                                      QUndoStack *stack) {
               if (sound)
                   sound->beep();
+              // The step's window says why, in the row of its file operations.
+              auto *window = stack ? qobject_cast<Ui::MainWindow *>(stack->parent()) : nullptr;
+              if (Core::FileOperationQueue *queue = window ? window->fileOperations() : nullptr)
+                  queue->reportFailures(act, failures);
           })
     {
     }

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cerrno>
+
 using Kind = Core::FileOperationQueue::Kind;
 
 class TestUiOperationRow : public QObject
@@ -52,6 +54,46 @@ private Q_SLOTS:
         finishWork();
         QVERIFY(sawCancel);
         QTRY_VERIFY(!row->isVisible());
+    }
+
+    // After a batch that failed the row says what and why, lists every item in its
+    // tooltip, and goes when closed.
+    void saysWhatFailedUntilClosed()
+    {
+        TestSupport::FakeClock clock;
+        Core::FileOperationQueue queue(
+            [](QObject *, std::function<void()> work, std::function<void()> done) {
+                work();
+                done();
+            },
+            [&] { return clock.now(); });
+        QWidget window;
+        auto *row = new Window::Ui::OperationRow(
+            queue, [&] { return clock.now(); }, &window);
+        window.show();
+        const auto failed = [](const QString &path, int code) {
+            return Core::ItemFailure{path, {Platform::systemErrorText(code), code}, {}};
+        };
+        Core::enqueueBatch<QString>(queue, Kind::Copy,
+                                    [&](Core::OperationProgress &) {
+                                        Core::BatchOutcome<QString> outcome;
+                                        outcome.failures = {
+                                            failed(QStringLiteral("/a/x.txt"), ENOSPC),
+                                            failed(QStringLiteral("/a/y.txt"), EACCES)};
+                                        return outcome;
+                                    },
+                                    {});
+        QTRY_VERIFY(row->isVisible());
+        auto *text = row->findChild<QLabel *>();
+        QCOMPARE(text->text(), QStringLiteral("Could not copy 2 items."));
+        QCOMPARE(text->toolTip(), QStringLiteral("“x.txt”: the disk is full\n"
+                                                 "“y.txt”: you do not have permission"));
+        QVERIFY(!row->findChild<QProgressBar *>()->isVisible());
+        auto *close = row->findChild<QPushButton *>(QStringLiteral("cancelOperation"));
+        QCOMPARE(close->text(), QStringLiteral("Close"));
+        close->click();
+        QTRY_VERIFY(!row->isVisible());
+        QVERIFY(queue.failures().isEmpty());
     }
 };
 

@@ -49,7 +49,10 @@ public:
     // Items the notice offers to delete immediately, as they could not go to the Trash;
     // they go with the notice.
     const QList<Core::FileItem> &deleteOffer() const { return m_deleteOffer; }
-    void showNotice(const QString &text, const QList<Core::FileItem> &deleteOffer = {});
+    // More about the notice, shown on demand (every item that failed, with its reason).
+    const QString &noticeDetails() const { return m_noticeDetails; }
+    void showNotice(const QString &text, const QList<Core::FileItem> &deleteOffer = {},
+                    const QString &details = {});
 
     // The folder the active tab's terminal works in when it is not the one shown, with
     // the pane's own setting or the one given; followTerminalChanged follows it and the
@@ -68,6 +71,7 @@ private:
     const BrowserServices &m_services;
     QString m_notice;
     QList<Core::FileItem> m_deleteOffer;
+    QString m_noticeDetails;
 };
 
 } // namespace Browser

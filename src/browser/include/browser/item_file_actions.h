@@ -21,7 +21,8 @@ namespace Browser {
 // The file operations on items, each given the items it acts on: the clipboard, new
 // folders, duplicates, the Trash, deleting, moving and dropping, and renaming. Each
 // runs as one batch of the window's queue (so it outlives a closed tab); a failure beeps
-// once the batch is done, and new items are selected. Owned by the item actions.
+// once the batch is done and the queue says what failed and why, and new items are
+// selected. Owned by the item actions.
 class ItemFileActions : public QObject
 {
     Q_OBJECT
@@ -44,8 +45,6 @@ public:
     // Items the Trash refuses are said in the status bar with the reason; those whose
     // disk has no Trash to use are offered for deleting immediately there.
     void trash(const QStringList &paths);
-    // Why items could not go to the Trash, for people.
-    static QString trashFailureNotice(const QList<Core::ItemFailure> &failures);
     // The status bar's offer was taken: the confirmation of Delete Immediately opens on
     // the items it offered.
     void deleteOffered();
@@ -61,7 +60,7 @@ public:
     // status bar.
     void rename(const Core::FileItem &item, const QString &newName);
     // Why a rename to `newName` failed with the system error `error`, for people.
-    static QString renameFailureNotice(const QString &newName, int error);
+    static QString renameFailureNotice(const QString &newName, const Platform::Error &error);
     // Several items go to the batch rename; one gets the rename field; none beeps.
     void beginRename(const QList<Core::FileItem> &items);
 

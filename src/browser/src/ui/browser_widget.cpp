@@ -330,6 +330,7 @@ void BrowserWidget::refreshLocation()
 void BrowserWidget::refreshStatus()
 {
     m_status->setText(m_view->location().statusBarText());
+    m_status->setToolTip(m_view->location().noticeDetails());
     m_deleteOffer->setText(
         Core::localizedText(QStringLiteral("すぐに削除…"), QStringLiteral("Delete Immediately…")));
     m_deleteOffer->setVisible(!m_view->location().deleteOffer().isEmpty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure_text.h"
 #include "core/file_ops.h"
 #include "core/operation_progress.h"
 
@@ -70,6 +71,13 @@ public:
     // The running batch stops: a copy in flight is removed, other items finish.
     void cancel();
 
+    // What the last batch (or an undo step of the window) could not do and why; it is
+    // kept until the user dismisses it or asks for another batch.
+    void reportFailures(FailedAct act, const QList<ItemFailure> &failures);
+    const FailureReport &failures() const { return m_failures; }
+    void dismissFailures();
+    static FailedAct failedAct(Kind kind);
+
     // The line that tells what the running batch has done so far.
     static QString progressText(Kind kind, const OperationProgress::Snapshot &progress);
     // How much of it is done, 0 to 1: by the bytes where it copies contents, else by
@@ -97,21 +105,36 @@ private:
     std::function<Clock::time_point()> m_clock;
     std::unique_ptr<Running> m_running;
     std::deque<Batch> m_waiting;
+    FailureReport m_failures;
+};
+
+// Whether the queue tells a batch's failures, or its caller says them elsewhere.
+enum class FailuresSaid
+{
+    ByQueue,
+    ByCaller
 };
 
 // Queues a batch whose work gives an outcome, and hands that outcome to `done` on the
-// main thread.
+// main thread; the queue tells its failures unless the caller says them.
 template <typename T>
 void enqueueBatch(FileOperationQueue &queue, FileOperationQueue::Kind kind,
                   std::function<BatchOutcome<T>(OperationProgress &)> work,
-                  std::function<void(const BatchOutcome<T> &)> done)
+                  std::function<void(const BatchOutcome<T> &)> done,
+                  FailuresSaid said = FailuresSaid::ByQueue)
 {
     auto outcome = std::make_shared<BatchOutcome<T>>();
     queue.enqueue({kind,
                    [work = std::move(work), outcome](OperationProgress &progress) {
                        *outcome = work(progress);
                    },
-                   [done = std::move(done), outcome] { done(*outcome); }});
+                   [done = std::move(done), outcome, queue = QPointer(&queue), kind, said] {
+                       if (queue && said == FailuresSaid::ByQueue)
+                           queue->reportFailures(FileOperationQueue::failedAct(kind),
+                                                 outcome->failures);
+                       if (done)
+                           done(*outcome);
+                   }});
 }
 
 } // namespace Core

@@ -2,6 +2,7 @@
 
 #include "core/item_moves.h"
 #include "core/result.h"
+#include "platform/result.h"
 
 #include <QList>
 #include <QPair>
@@ -41,9 +42,17 @@ struct TrashRecord
 // An item an operation could not carry out, and why.
 struct ItemFailure
 {
-    QString path;  // the item as asked for
-    int error = 0; // errno; EBUSY or ENOTEMPTY when a move left what changed meanwhile
+    QString path; // the item as asked for
+    // The system's text and errno; EBUSY or ENOTEMPTY when a move left what changed
+    // meanwhile.
+    Platform::Error error;
     QString entry; // the entry inside the item where it failed (the item itself if empty)
+
+    // A failure known by its errno alone, with the system's text for it.
+    static ItemFailure of(QString path, int code, QString entry = {})
+    {
+        return {std::move(path), {Platform::systemErrorText(code), code}, std::move(entry)};
+    }
 
     bool operator==(const ItemFailure &) const = default;
 };

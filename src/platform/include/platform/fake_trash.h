@@ -25,7 +25,7 @@ public:
     void setReportsLocations(bool reports) { m_reportsLocations = reports; }
 
     TrashOutcome moveToTrash(const QString &path) override;
-    int putBack(const QString &trashedPath, const QString &formerPath) override;
+    Result<void> putBack(const QString &trashedPath, const QString &formerPath) override;
     std::optional<QString> originalPath(const QString &trashedPath) override;
 
 private:

@@ -15,6 +15,8 @@ struct Error
 {
     QString message;
     int code = 0;
+
+    bool operator==(const Error &) const = default;
 };
 
 // Tag that builds a failed Result, mirroring std::unexpected.
@@ -69,6 +71,9 @@ public:
 private:
     std::optional<Error> m_error;
 };
+
+// The system's own text for an errno value ("No space left on device").
+QString systemErrorText(int errorNumber);
 
 // Builds an Error from the current errno, prefixed with what was being done.
 Unexpected failFromErrno(const QString &what);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 #include <memory>
@@ -7,15 +9,10 @@
 
 namespace Platform {
 
-// Where a trashed item went, or why it could not go.
-struct TrashOutcome
-{
-    // 0 on success, else errno: ENOTSUP when the item's disk has no Trash that can be used
-    // (none can be made, or the one there is a link or another user's), EIO for failures
-    // without one of their own.
-    int error = 0;
-    std::optional<QString> location; // the item's path inside the Trash, when known
-};
+// Where a trashed item went: its path inside the Trash, when known. A failure's code is
+// the errno value, ENOTSUP when the item's disk has no Trash that can be used (none can
+// be made, or the one there is a link or another user's).
+using TrashOutcome = Result<std::optional<QString>>;
 
 // The user's Trash. Moving to it follows the freedesktop Trash rules (an info record
 // beside every trashed item); putting back moves an item to its former place exactly,
@@ -26,10 +23,10 @@ public:
     virtual ~Trash() = default;
 
     virtual TrashOutcome moveToTrash(const QString &path) = 0;
-    // Returns 0 or errno: EEXIST when the former place is taken again, ENOENT when the
-    // entry is gone or is no longer the item (its record names another place, as after
-    // the Trash was emptied and another item trashed under the same name).
-    [[nodiscard]] virtual int putBack(const QString &trashedPath, const QString &formerPath) = 0;
+    // Fails with EEXIST when the former place is taken again, ENOENT when the entry is
+    // gone or is no longer the item (its record names another place, as after the Trash
+    // was emptied and another item trashed under the same name).
+    virtual Result<void> putBack(const QString &trashedPath, const QString &formerPath) = 0;
     // The former path recorded for a trashed item, when its record can be read.
     virtual std::optional<QString> originalPath(const QString &trashedPath) = 0;
 };

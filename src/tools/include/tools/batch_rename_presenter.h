@@ -15,7 +15,8 @@ class FileBrowserView;
 
 namespace Core {
 class FileOps;
-}
+struct FailureReport;
+} // namespace Core
 
 namespace Tools {
 
@@ -24,9 +25,11 @@ namespace Tools {
 // taken (by an item of the same batch that has not moved yet, or by one another program
 // created after the preview) gets the next free numbered form ("File 1 2.txt"). Names
 // that cannot be file names are skipped silently; `beep` sounds once when a rename
-// failed. Returns the paths that carry their new names, unchanged items included.
+// failed, and `say` hears what failed and why. Returns the paths that carry their new
+// names, unchanged items included.
 QStringList renameInBatch(Core::FileOps &fileOps, const QList<QPair<QString, QString>> &pairs,
-                          const std::function<void()> &beep);
+                          const std::function<void()> &beep,
+                          const std::function<void(const Core::FailureReport &)> &say = {});
 
 struct BatchRenameServices
 {
@@ -36,7 +39,8 @@ struct BatchRenameServices
 
 // The browser's presenter of the batch-rename sheet (Browser::Presentation::BatchRename)
 // for the items its field holds: "Change" closes the sheet, renames, and selects the
-// renamed items in the browser once its listing has been started again.
+// renamed items in the browser once its listing has been started again; the browser's
+// status bar says what could not be renamed and why.
 std::function<QWidget *(Browser::FileBrowserView &view, QWidget *host, std::function<void()> done)>
 batchRenamePresenter(BatchRenameServices services);
 

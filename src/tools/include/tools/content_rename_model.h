@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure_text.h"
 #include "tools/destination_candidates.h"
 #include "tools/proposal_checks.h"
 #include "tools/rename_proposal.h"
@@ -56,6 +57,8 @@ public:
         std::function<void()> beep;
         // Asked for when the application quits: the file being read is given up.
         std::stop_token quitting = {};
+        // Hears what could not be moved and why, after the beep.
+        std::function<void(const Core::FailureReport &)> sayFailures = {};
     };
 
     enum class ApplyOutcome
@@ -132,11 +135,12 @@ private:
     int m_rootGeneration = 0;
 };
 
-// How many files applying moved, and how many it could not move.
+// How many files applying moved, and how many it could not move and why.
 struct RenameApplyOutcome
 {
     int moved = 0;
     int failed = 0;
+    QList<Core::ItemFailure> failures;
 };
 
 // Renames and moves each proposal's file to its new name, in the destination below

@@ -4,7 +4,10 @@
 
 #include "ui/content_rename_sheet.h"
 
+#include "browser/browser_location.h"
 #include "browser/file_browser_view.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -21,6 +24,11 @@ contentRenamePresenter(ContentRenameServices services)
         const auto &targets = view.sheets().contentRenameTargets();
         if (!targets)
             return nullptr;
+        // The browser's status bar says what could not be moved.
+        auto sayFailures = [browser = QPointer(&view)](const Core::FailureReport &report) {
+            if (browser)
+                browser->location().showNotice(report.summary, {}, report.details);
+        };
         auto *sheet = new Ui::ContentRenameSheet(*targets,
                                                  {*services.fileSystem,
                                                   *services.fileOps,
@@ -30,7 +38,8 @@ contentRenamePresenter(ContentRenameServices services)
                                                   QTimeZone::systemTimeZone(),
                                                   {},
                                                   services.beep,
-                                                  services.quitting},
+                                                  services.quitting,
+                                                  std::move(sayFailures)},
                                                  host);
         QObject::connect(sheet, &QDialog::finished, sheet, [done = std::move(done)] { done(); });
         sheet->open();

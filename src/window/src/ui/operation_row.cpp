@@ -36,7 +36,13 @@ OperationRow::OperationRow(Core::FileOperationQueue &queue,
     layout->addWidget(m_cancel);
     m_ticker->setInterval(tickMilliseconds);
     connect(m_ticker, &QTimer::timeout, this, &OperationRow::refresh);
-    connect(m_cancel, &QPushButton::clicked, &m_queue, &Core::FileOperationQueue::cancel);
+    // The one button cancels the running batch, or puts away what the last one failed.
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_queue.isBusy())
+            m_queue.cancel();
+        else
+            m_queue.dismissFailures();
+    });
     connect(&m_queue, &Core::FileOperationQueue::changed, this, &OperationRow::refresh);
     hide();
 }
@@ -48,14 +54,30 @@ void OperationRow::refresh()
     else if (!m_ticker->isActive())
         m_ticker->start();
     const bool shown = m_queue.showsProgress(m_clock());
+    if (!shown && !m_queue.failures().isEmpty())
+        return showFailures();
     setVisible(shown);
+    m_text->setToolTip({});
     if (!shown)
         return;
+    m_bar->show();
     const Core::OperationProgress::Snapshot progress = m_queue.progress();
     m_text->setText(Core::FileOperationQueue::progressText(*m_queue.runningKind(), progress));
     m_bar->setValue(int(1000 * Core::FileOperationQueue::progressFraction(progress)));
     m_cancel->setText(Core::localizedText(QStringLiteral("キャンセル"), QStringLiteral("Cancel")));
     m_cancel->setEnabled(!progress.cancelled);
+}
+
+// What failed and why stays until put away; the list of every item is its tooltip.
+void OperationRow::showFailures()
+{
+    const Core::FailureReport &failures = m_queue.failures();
+    m_text->setText(failures.summary);
+    m_text->setToolTip(failures.details);
+    m_bar->hide();
+    m_cancel->setText(Core::localizedText(QStringLiteral("閉じる"), QStringLiteral("Close")));
+    m_cancel->setEnabled(true);
+    show();
 }
 
 } // namespace Window::Ui

@@ -14,8 +14,9 @@ class QTimer;
 namespace Window::Ui {
 
 // The row under the browser that shows how far the window's running file operation
-// has come, once it has run for half a second, with a button that cancels it. The
-// queue decides; the row only shows it.
+// has come, once it has run for half a second, with a button that cancels it; after a
+// batch that failed, what failed and why, until the user closes it. The queue decides;
+// the row only shows it.
 class OperationRow : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
 
 private:
     void refresh();
+    void showFailures();
 
     Core::FileOperationQueue &m_queue;
     std::function<Core::FileOperationQueue::Clock::time_point()> m_clock;

@@ -1,0 +1,183 @@
+#include "file_ops_fixture.h"
+
+#include "core/failure_text.h"
+#include "core/file_operation_queue.h"
+
+#include "testsupport/test_main.h"
+
+#include <cerrno>
+
+using namespace Core;
+using namespace Qt::StringLiterals;
+using Platform::FileSystemCall;
+
+class TestFailureText : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void failureReachesTheUsersText_data();
+    void failureReachesTheUsersText();
+    void severalFailuresAreCountedAndListed();
+    void queueKeepsWhatTheLastBatchFailed();
+};
+
+namespace {
+
+enum class FailingOperation
+{
+    Copy,
+    Rename,
+    Trash,
+    PutBackChanged,
+    Delete
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(FailingOperation)
+
+void TestFailureText::failureReachesTheUsersText_data()
+{
+    QTest::addColumn<FailingOperation>("operation");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("copy onto a full disk")
+        << FailingOperation::Copy << ENOSPC << u"Could not copy “a.txt”: the disk is full."_s;
+    QTest::newRow("copy past the file size limit")
+        << FailingOperation::Copy << EFBIG
+        << u"Could not copy “a.txt”: it is too large for this disk or the file size limit."_s;
+    QTest::newRow("copy without permission")
+        << FailingOperation::Copy << EACCES
+        << u"Could not copy “a.txt”: you do not have permission."_s;
+    QTest::newRow("rename to a name too long")
+        << FailingOperation::Rename << ENAMETOOLONG
+        << u"Could not rename “a.txt”: the name is too long."_s;
+    QTest::newRow("rename across disks")
+        << FailingOperation::Rename << EXDEV
+        << u"Could not rename “a.txt”: it cannot go across disks."_s;
+    QTest::newRow("trash on a read-only disk")
+        << FailingOperation::Trash << EROFS
+        << u"Could not move “a.txt” to the Trash: its disk is read-only."_s;
+    QTest::newRow("trash on a disk without a Trash")
+        << FailingOperation::Trash << ENOTSUP
+        << u"Could not move “a.txt” to the Trash: its disk has no Trash that can be used."_s;
+    QTest::newRow("put back an item that changed in the Trash")
+        << FailingOperation::PutBackChanged << 0
+        << u"Could not put back “a.txt”: the item in the Trash or its former folder is gone."_s;
+    QTest::newRow("delete an item in use or changed")
+        << FailingOperation::Delete << EBUSY
+        << u"Could not delete “a.txt”: it is in use or changed meanwhile."_s;
+    // Anything else says the system's own words.
+    QTest::newRow("other errors in the system's words")
+        << FailingOperation::Copy << EIO << u"Could not copy “a.txt”: Input/output error."_s;
+}
+
+void TestFailureText::failureReachesTheUsersText()
+{
+    QFETCH(FailingOperation, operation);
+    QFETCH(int, error);
+    QFETCH(QString, expected);
+    FileOpsFixture f;
+    const QString item = f.tree.file(u"a.txt"_s, "contents");
+    const QString destination = f.tree.folder(u"to"_s);
+
+    QList<ItemFailure> failures;
+    FailedAct act = FailedAct::Copy;
+    switch (operation) {
+    case FailingOperation::Copy:
+        f.fileSystem.failCall(FileSystemCall::CopyFile, item, error);
+        failures = f.ops.copyItems({item}, destination).failures;
+        break;
+    case FailingOperation::Rename:
+        act = FailedAct::Rename;
+        f.fileSystem.failCall(FileSystemCall::Rename, item, error);
+        failures = f.ops.renameItems({{item, u"b.txt"_s}}).failures;
+        break;
+    case FailingOperation::Trash:
+        act = FailedAct::Trash;
+        f.trash.failTrashingOf(item, error);
+        failures = f.ops.trashItems({item}).failures;
+        break;
+    case FailingOperation::PutBackChanged: {
+        act = FailedAct::PutBack;
+        QList<TrashRecord> records = f.ops.trashItems({item}).done;
+        QCOMPARE(records.size(), 1);
+        // The entry in the Trash is no longer the one trashed from there.
+        records[0].formerPath = f.tree.path(u"elsewhere.txt"_s);
+        failures = f.ops.restoreItems(records).failures;
+        for (ItemFailure &failure : failures)
+            failure.path = item;
+        break;
+    }
+    case FailingOperation::Delete:
+        act = FailedAct::Delete;
+        f.fileSystem.failCall(FileSystemCall::Remove, item, error);
+        failures = f.ops.deleteItemsPermanently({item}).failures;
+        break;
+    }
+    QCOMPARE(failures.size(), 1);
+    // The system's text goes along with the errno.
+    QVERIFY(!failures[0].error.message.isEmpty());
+    const FailureReport report = failureReport(act, failures);
+    QCOMPARE(report.summary, expected);
+}
+
+void TestFailureText::severalFailuresAreCountedAndListed()
+{
+    FileOpsFixture f;
+    const QString a = f.tree.file(u"a.txt"_s, "a");
+    const QString b = f.tree.file(u"b.txt"_s, "b");
+    const QString c = f.tree.file(u"c.txt"_s, "c");
+    const QString destination = f.tree.folder(u"to"_s);
+    f.fileSystem.failCall(FileSystemCall::CopyFile, a, ENOSPC);
+    f.fileSystem.failCall(FileSystemCall::CopyFile, c, EACCES);
+
+    const BatchOutcome<QString> outcome = f.ops.copyItems({a, b, c}, destination);
+    QCOMPARE(outcome.done.size(), 1);
+    const FailureReport report = failureReport(FailedAct::Copy, outcome.failures);
+    QCOMPARE(report.summary, u"Could not copy 2 items."_s);
+    QCOMPARE(report.details, u"“a.txt”: the disk is full\n“c.txt”: you do not have permission"_s);
+}
+
+void TestFailureText::queueKeepsWhatTheLastBatchFailed()
+{
+    FileOpsFixture f;
+    const QString a = f.tree.file(u"a.txt"_s, "a");
+    const QString destination = f.tree.folder(u"to"_s);
+    f.fileSystem.failCall(FileSystemCall::CopyFile, a, ENOSPC);
+    // The work runs at once, on the caller's thread.
+    FileOperationQueue queue(
+        [](QObject *, std::function<void()> work, std::function<void()> done) {
+            work();
+            done();
+        },
+        [] { return FileOperationQueue::Clock::time_point{}; });
+    int beeps = 0;
+    const auto copy = [&] {
+        enqueueBatch<QString>(
+            queue, FileOperationQueue::Kind::Copy,
+            [&](OperationProgress &progress) {
+                return f.ops.copyItems({a}, destination, &progress);
+            },
+            [&](const BatchOutcome<QString> &outcome) { beeps += int(outcome.hasFailures()); });
+    };
+
+    copy();
+    QCOMPARE(beeps, 1);
+    QCOMPARE(queue.failures().summary, u"Could not copy “a.txt”: the disk is full."_s);
+    queue.dismissFailures();
+    QVERIFY(queue.failures().isEmpty());
+
+    copy();
+    QVERIFY(!queue.failures().isEmpty());
+    // Work asked for afterwards puts the old failure away, and one that succeeds says
+    // nothing.
+    f.fileSystem.failCall(FileSystemCall::CopyFile, a, 0);
+    copy();
+    QCOMPARE(beeps, 2);
+    QVERIFY(queue.failures().isEmpty());
+}
+
+VEL_TEST_MAIN_CORE(TestFailureText)
+#include "test_failure_text.moc"
