@@ -1,5 +1,7 @@
 #include "browser/file_clipboard.h"
 
+#include "core/url_path.h"
+
 #include <QMimeData>
 
 namespace Browser::FileClipboard {
@@ -65,6 +67,15 @@ bool isCut(const QMimeData *pasteboard)
     if (pasteboard->hasFormat(gnomeFormat))
         return gnomeVerb(pasteboard->data(gnomeFormat)) == "cut";
     return pasteboard->data(kdeCutFormat).trimmed() == "1";
+}
+
+QStringList localPaths(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls)
+        if (const QString path = Core::UrlPath::fromUrl(url); !path.isEmpty())
+            paths.append(path);
+    return paths;
 }
 
 } // namespace Browser::FileClipboard

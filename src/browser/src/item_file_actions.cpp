@@ -4,7 +4,6 @@
 #include "browser/browser_services.h"
 #include "browser/browser_sheets.h"
 #include "browser/file_clipboard.h"
-#include "browser/item_menu.h"
 #include "browser/selection_model.h"
 #include "core/failure_text.h"
 #include "core/file_ops.h"
@@ -83,7 +82,7 @@ void ItemFileActions::paste(const QMimeData *pasteboard, const QString &folder)
     if (FileClipboard::isCut(pasteboard)) {
         // Items cut in another file manager move here; once all of them did, the cut
         // is used up.
-        moveInBatch(localPaths(urls), folder,
+        moveInBatch(FileClipboard::localPaths(urls), folder,
                     [self = QPointer(this), urls](const Core::BatchOutcome<QString> &outcome) {
                         if (!self)
                             return;
@@ -95,7 +94,7 @@ void ItemFileActions::paste(const QMimeData *pasteboard, const QString &folder)
     }
     runPathBatch(
         Core::FileOperationQueue::Kind::Copy,
-        [ops = m_host.services->fileOps, sources = localPaths(urls),
+        [ops = m_host.services->fileOps, sources = FileClipboard::localPaths(urls),
          folder](Core::OperationProgress &progress) {
             return ops->copyItems(sources, folder, &progress);
         },

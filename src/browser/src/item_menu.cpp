@@ -329,15 +329,6 @@ QStringList itemPaths(const QList<Core::FileItem> &items)
     return paths;
 }
 
-QStringList localPaths(const QList<QUrl> &urls)
-{
-    QStringList paths;
-    for (const QUrl &url : urls)
-        if (const QString path = Core::UrlPath::fromUrl(url); !path.isEmpty())
-            paths.append(path);
-    return paths;
-}
-
 bool isImagePath(const QString &path)
 {
     static const QMimeDatabase database;

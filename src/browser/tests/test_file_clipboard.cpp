@@ -64,6 +64,21 @@ private Q_SLOTS:
         QCOMPARE(FileClipboard::fileUrls(mime.get()), QList<QUrl>{copiedFile});
         QVERIFY(!FileClipboard::isCut(mime.get()));
     }
+
+    // A paste takes the local paths of a list that is all files, and nothing else.
+    void pastesOnlyALocalFileList()
+    {
+        QMimeData files;
+        files.setUrls({copiedFile});
+        QCOMPARE(FileClipboard::localPaths(FileClipboard::fileUrls(&files)),
+                 QStringList{copiedFile.toLocalFile()});
+        QMimeData mixed;
+        mixed.setUrls({copiedFile, QUrl(QStringLiteral("https://example.org/x"))});
+        QVERIFY(FileClipboard::fileUrls(&mixed).isEmpty());
+        QMimeData text;
+        text.setText(copiedFile.toLocalFile());
+        QVERIFY(FileClipboard::fileUrls(&text).isEmpty());
+    }
 };
 
 VEL_TEST_MAIN_CORE(TestFileClipboard)

@@ -1,5 +1,6 @@
-#include "core/file_ops.h"
+#include "core/file_naming.h"
 
+#include "core/file_ops.h"
 #include "core/localized_text.h"
 
 #include "file_tree.h"

@@ -1,6 +1,5 @@
 #include "core/file_ops.h"
 
-#include "core/logging.h"
 #include "core/url_path.h"
 
 #include "batch_walk.h"
@@ -9,10 +8,6 @@
 #include "publish_group.h"
 
 #include "platform/file_system.h"
-#include "platform/trash.h"
-
-#include <QMimeData>
-#include <QUrl>
 
 #include <cerrno>
 #include <memory>
@@ -125,19 +120,6 @@ BatchOutcome<QString> FileOps::duplicateItems(const QStringList &items, Operatio
     return outcome;
 }
 
-BatchOutcome<QString> FileOps::pasteItems(const QString &folder, const QMimeData *pasteboard)
-{
-    if (!pasteboard || !pasteboard->hasUrls())
-        return {};
-    QStringList sources;
-    for (const QUrl &url : pasteboard->urls()) {
-        if (!url.isLocalFile())
-            return {};
-        sources.append(UrlPath::fromUrl(url));
-    }
-    return copyItems(sources, folder);
-}
-
 BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString &folder,
                                          OperationProgress *progress)
 {
@@ -155,41 +137,6 @@ BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString
                 return ItemFailure::of(source, ENOENT);
             return copyToFreeName(source, destination, NameRule::FreeName, progress, group, named);
         });
-    if (!outcome.done.isEmpty())
-        announceChange();
-    return outcome;
-}
-
-BatchOutcome<TrashRecord> FileOps::trashItems(const QStringList &items, OperationProgress *progress)
-{
-    BatchOutcome<TrashRecord> outcome;
-    bool trashed = false;
-    forEachItem(items, progress, outcome, [&](const QString &path) {
-        const QString item = UrlPath::standardized(path);
-        const Platform::TrashOutcome result = m_trash.moveToTrash(item);
-        if (!result) {
-            qCInfo(lcFiles) << "trash failed:" << result.error().message;
-            outcome.failures.append({path, result.error(), {}});
-            return;
-        }
-        trashed = true;
-        if (*result)
-            outcome.done.append({item, **result});
-    });
-    if (trashed)
-        announceChange();
-    return outcome;
-}
-
-BatchOutcome<TrashRecord> FileOps::restoreItems(const QList<TrashRecord> &records)
-{
-    BatchOutcome<TrashRecord> outcome;
-    for (const TrashRecord &record : records) {
-        if (const Result<void> back = m_trash.putBack(record.trashedPath, record.formerPath); !back)
-            outcome.failures.append({record.formerPath, back.error(), {}});
-        else
-            outcome.done.append(record);
-    }
     if (!outcome.done.isEmpty())
         announceChange();
     return outcome;

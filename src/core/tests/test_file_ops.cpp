@@ -4,9 +4,6 @@
 
 #include "testsupport/test_main.h"
 
-#include <QMimeData>
-#include <QUrl>
-
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -28,7 +25,7 @@ private Q_SLOTS:
     void newFolderTakesAFreeName();
     void duplicateCopiesFoldersWithLinksAndFifos();
     void duplicatesANameAtTheLengthLimit();
-    void pasteCopiesAndKeepsTheSource();
+    void copyIntoItsOwnFolderKeepsTheSource();
     void trashAndPutBack();
     void deleteCountsRemovals();
     void canMoveItems_data();
@@ -288,23 +285,14 @@ void TestFileOps::duplicatesANameAtTheLengthLimit()
     }
 }
 
-void TestFileOps::pasteCopiesAndKeepsTheSource()
+void TestFileOps::copyIntoItsOwnFolderKeepsTheSource()
 {
     FileOpsFixture f;
     const QString file = f.tree.file(QStringLiteral("x.txt"), "data");
-    QMimeData pasteboard;
-    pasteboard.setUrls({QUrl::fromLocalFile(file)});
-    QCOMPARE(f.ops.pasteItems(f.tree.root(), &pasteboard).done,
+    QCOMPARE(f.ops.copyItems({file}, f.tree.root()).done,
              QStringList{f.tree.path(QStringLiteral("x 2.txt"))});
     QCOMPARE(f.tree.read(QStringLiteral("x.txt")), QByteArray("data"));
     QCOMPARE(f.tree.read(QStringLiteral("x 2.txt")), QByteArray("data"));
-
-    QMimeData mixed;
-    mixed.setUrls({QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://example.org/x"))});
-    QVERIFY(f.ops.pasteItems(f.tree.root(), &mixed).done.isEmpty());
-    QMimeData text;
-    text.setText(file);
-    QVERIFY(f.ops.pasteItems(f.tree.root(), &text).done.isEmpty());
     QCOMPARE(f.posts, 1);
 }
 

@@ -6,10 +6,8 @@
 
 #include "testsupport/test_main.h"
 
-#include <QMimeData>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cerrno>
 
@@ -343,9 +341,8 @@ void TestFileOpsSafety::folderIsNeverPastedIntoItself()
     FileOpsFixture f;
     f.tree.file(QStringLiteral("A/inner/file"), "x");
     f.tree.symlink(QStringLiteral("to-inner"), f.tree.path(QStringLiteral("A/inner")));
-    QMimeData pasteboard;
-    pasteboard.setUrls({QUrl::fromLocalFile(f.tree.path(source))});
-    const BatchOutcome<QString> outcome = f.ops.pasteItems(f.tree.path(destination), &pasteboard);
+    const BatchOutcome<QString> outcome =
+        f.ops.copyItems({f.tree.path(source)}, f.tree.path(destination));
     const QStringList &copies = outcome.done;
     if (expectedCopy.isEmpty()) {
         QVERIFY(copies.isEmpty());
@@ -380,10 +377,7 @@ void TestFileOpsSafety::copiesKeepColourTags()
     QCOMPARE(tags.tags(duplicates[0]), QStringList{QStringLiteral("Red\n6")});
     QCOMPARE(tags.tags(duplicates[1]), QStringList{QStringLiteral("Blue\n4")});
 
-    QMimeData pasteboard;
-    pasteboard.setUrls({QUrl::fromLocalFile(file)});
-    const QStringList pasted =
-        f.ops.pasteItems(f.tree.folder(QStringLiteral("dest")), &pasteboard).done;
+    const QStringList pasted = f.ops.copyItems({file}, f.tree.folder(QStringLiteral("dest"))).done;
     QCOMPARE(pasted.size(), 1);
     QCOMPARE(tags.tags(pasted[0]), QStringList{QStringLiteral("Red\n6")});
 }

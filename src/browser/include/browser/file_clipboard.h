@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -21,6 +22,9 @@ std::unique_ptr<QMimeData> contents(const QList<QUrl> &urls);
 QList<QUrl> fileUrls(const QMimeData *pasteboard);
 // Whether the files were cut: pasting moves them.
 bool isCut(const QMimeData *pasteboard);
+// The local paths of file URLs, in their order; others are left out. A paste copies
+// (or, after a cut, moves) these.
+QStringList localPaths(const QList<QUrl> &urls);
 
 } // namespace FileClipboard
 } // namespace Browser

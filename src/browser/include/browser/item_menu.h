@@ -127,9 +127,8 @@ QList<Core::FileItem> menuTargetItems(const Core::FileItem &item, const QSet<QSt
 // The menu of one clicked item, top to bottom.
 QList<ItemMenuEntry> itemMenu(const ItemMenuInputs &inputs);
 
-// The paths of items, in their order; the local paths of file URLs, others left out.
+// The paths of items, in their order.
 QStringList itemPaths(const QList<Core::FileItem> &items);
-QStringList localPaths(const QList<QUrl> &urls);
 
 // Whether a path names an image by its extension; whether an extension is one the
 // rename from contents reads.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_naming.h"
 #include "core/item_moves.h"
 #include "core/result.h"
 #include "platform/result.h"
@@ -12,8 +13,6 @@
 #include <functional>
 #include <optional>
 #include <variant>
-
-class QMimeData;
 
 namespace Platform {
 class FileSystem;
@@ -57,16 +56,6 @@ struct ItemFailure
     bool operator==(const ItemFailure &) const = default;
 };
 
-// The name itself when `isTaken` says it is free, else the base, a space and 2, 3, ...
-// before the extension ("report 2.pdf"), the first that is free. Where a number would
-// take the name past the length limit, the base is cut short to make room.
-QString freeName(const QString &name, const std::function<bool(const QString &)> &isTaken);
-// A path in `folder` where nothing exists yet, named as freeName does. Any thread.
-QString uniquePath(Platform::FileSystem &fileSystem, const QString &name, const QString &folder);
-// The name without its extension: what follows the last ".", unless that "." starts or
-// ends the name (".profile" and "name." have none).
-QString nameWithoutExtension(const QString &name);
-
 // What a batch did: the results of the items that succeeded, and the items that failed.
 template <typename T> struct BatchOutcome
 {
@@ -78,7 +67,7 @@ template <typename T> struct BatchOutcome
 };
 
 // The operations that change the file system for the user: free names, moving,
-// renaming, new folders, duplicating, pasting, the Trash and deleting. Each works item
+// renaming, new folders, duplicating, copying, the Trash and deleting. Each works item
 // by item and never stops early: an item that fails is reported in the outcome and the
 // batch goes on. Nothing here sounds or shows anything; the caller decides. An
 // operation that changed the disk posts tessalineFilesChanged once after the batch;
@@ -138,9 +127,6 @@ public:
     Result<QString> newFolder(const QString &folder, const QString &name);
     BatchOutcome<QString> duplicateItems(const QStringList &items,
                                          OperationProgress *progress = nullptr);
-    // Copies the file URLs on the pasteboard into the folder; anything else on it
-    // (or a list that is not all file URLs) pastes nothing. Main thread only.
-    BatchOutcome<QString> pasteItems(const QString &folder, const QMimeData *pasteboard);
     // Copies items into the folder under free names (what a paste does).
     BatchOutcome<QString> copyItems(const QStringList &items, const QString &folder,
                                     OperationProgress *progress = nullptr);
