@@ -26,22 +26,6 @@ ItemMenuEntry action(const QString &title, ItemCommand command, QStringList path
     return entry;
 }
 
-ItemMenuEntry separator()
-{
-    ItemMenuEntry entry;
-    entry.kind = ItemMenuEntry::Kind::Separator;
-    return entry;
-}
-
-ItemMenuEntry submenu(const QString &title, QList<ItemMenuEntry> children)
-{
-    ItemMenuEntry entry;
-    entry.kind = ItemMenuEntry::Kind::Submenu;
-    entry.title = title;
-    entry.children = std::move(children);
-    return entry;
-}
-
 QString lowerSuffix(const QString &path)
 {
     const QString name = path.section(QLatin1Char('/'), -1);
@@ -74,7 +58,7 @@ QList<ItemMenuEntry> moveMenu(const Build &b)
             ? Core::localizedCount(QStringLiteral("{0}項目を移動"), QStringLiteral("Move {0} Item"),
                                    QStringLiteral("Move {0} Items"), b.targets.size())
             : text(u"移動", "Move");
-    return {submenu(title, destinations), separator()};
+    return {ItemMenuEntry::submenu(title, destinations), ItemMenuEntry::separator()};
 }
 
 QList<ItemMenuEntry> openingMenu(const Build &b)
@@ -113,7 +97,7 @@ QList<ItemMenuEntry> gitMenu(const Build &b)
 {
     if (!b.in.gitBadge)
         return {};
-    QList<ItemMenuEntry> entries{separator()};
+    QList<ItemMenuEntry> entries{ItemMenuEntry::separator()};
     if (b.in.staged)
         entries.append(action(text(u"Git: ステージを解除", "Git: Unstage Changes"),
                               ItemCommand::Unstage, {b.path}));
@@ -134,9 +118,9 @@ QList<ItemMenuEntry> cloudMenu(const Build &b)
     if (!b.in.item.isUbiquitous())
         return {};
     if (b.in.item.notDownloaded())
-        return {separator(), action(text(u"今すぐダウンロード", "Download Now"),
-                                    ItemCommand::DownloadNow, b.targets)};
-    return {separator(),
+        return {ItemMenuEntry::separator(), action(text(u"今すぐダウンロード", "Download Now"),
+                                                   ItemCommand::DownloadNow, b.targets)};
+    return {ItemMenuEntry::separator(),
             action(text(u"ダウンロードを削除（クラウドに残す）", "Remove Download (Keep in Cloud)"),
                    ItemCommand::RemoveDownload, b.targets)};
 }
@@ -150,10 +134,10 @@ ItemMenuEntry tagsMenu(const Build &b)
         entry.checked = b.in.tagColors.contains(tag.index);
         entries.append(entry);
     }
-    entries.append(separator());
+    entries.append(ItemMenuEntry::separator());
     entries.append(
         action(text(u"タグを外す", "Remove Tag"), ItemCommand::RemoveAllTags, b.targets));
-    return submenu(text(u"タグ", "Tags"), entries);
+    return ItemMenuEntry::submenu(text(u"タグ", "Tags"), entries);
 }
 
 QList<ItemMenuEntry> imageActions(const Build &b, const QStringList &images)
@@ -176,7 +160,7 @@ QList<ItemMenuEntry> imageActions(const Build &b, const QStringList &images)
             entry.number = edge;
             edges.append(entry);
         }
-        entries.append(submenu(text(u"画像をリサイズ", "Resize Image"), edges));
+        entries.append(ItemMenuEntry::submenu(text(u"画像をリサイズ", "Resize Image"), edges));
     }
     return entries;
 }
@@ -209,11 +193,11 @@ QList<ItemMenuEntry> quickActionsMenu(const Build &b)
             custom.append(entry);
         }
     if (!custom.isEmpty() && !entries.isEmpty())
-        entries.append(separator());
+        entries.append(ItemMenuEntry::separator());
     entries.append(custom);
     if (entries.isEmpty())
         return {};
-    return {submenu(text(u"クイックアクション", "Quick Actions"), entries)};
+    return {ItemMenuEntry::submenu(text(u"クイックアクション", "Quick Actions"), entries)};
 }
 
 QList<ItemMenuEntry> archiveMenu(const Build &b)
@@ -269,7 +253,7 @@ QList<ItemMenuEntry> fileMenu(const Build &b)
             action(text(u"「{0}」の下にお気に入り登録", "Add Under “{0}”", b.in.addUnderName),
                    ItemCommand::AddUnder, {b.path});
         add.argument = b.in.addUnderId->toString(QUuid::WithoutBraces);
-        entries.append(separator());
+        entries.append(ItemMenuEntry::separator());
         entries.append(add);
     }
     return entries;
@@ -311,10 +295,10 @@ QList<ItemMenuEntry> itemMenu(const ItemMenuInputs &inputs)
                                      : text(u"サイドバーにピン留め", "Pin to Sidebar"),
                        ItemCommand::TogglePinned, {b.path}));
     menu.append(tagsMenu(b));
-    menu.append(separator());
+    menu.append(ItemMenuEntry::separator());
     menu += archiveMenu(b);
     menu += quickActionsMenu(b);
-    menu.append(separator());
+    menu.append(ItemMenuEntry::separator());
     menu += renameMenu(b);
     menu += fileMenu(b);
     return menu;

@@ -24,22 +24,6 @@ MenuEntry item(const QString &title, OutlineCommand command, std::optional<QUuid
     return entry;
 }
 
-MenuEntry separator()
-{
-    MenuEntry entry;
-    entry.kind = MenuEntry::Kind::Separator;
-    return entry;
-}
-
-MenuEntry submenu(const QString &title, QList<MenuEntry> children)
-{
-    MenuEntry entry;
-    entry.kind = MenuEntry::Kind::Submenu;
-    entry.title = title;
-    entry.children = std::move(children);
-    return entry;
-}
-
 MenuEntry addCategoryItem()
 {
     return item(text(u"カテゴリを追加…", "Add Category…"), OutlineCommand::AddCategory);
@@ -68,12 +52,12 @@ MenuEntry appearanceMenu(const QUuid &id, bool customized, const AppearanceComma
         symbols.append(entry);
     }
     QList<MenuEntry> children{
-        submenu(text(u"色を変更", "Change Color"), colours),
-        submenu(text(u"アイコンを変更", "Change Icon"), symbols),
+        MenuEntry::submenu(text(u"色を変更", "Change Color"), colours),
+        MenuEntry::submenu(text(u"アイコンを変更", "Change Icon"), symbols),
         item(text(u"オリジナル画像を選択…", "Choose Image…"), commands.image, id)};
     if (customized)
         children.append(item(text(u"アイコンを標準に戻す", "Reset Icon"), commands.reset, id));
-    return submenu(text(u"アイコン", "Icons"), children);
+    return MenuEntry::submenu(text(u"アイコン", "Icons"), children);
 }
 
 template <typename Owner> bool isCustomized(const Owner &owner)
@@ -107,11 +91,11 @@ QList<MenuEntry> categoryMenu(const DirectoryStore &store, const QUuid &category
         OutlineCommand::ChooseCategoryImage, OutlineCommand::ResetCategoryAppearance};
     return {
         addCategoryItem(),
-        separator(),
+        MenuEntry::separator(),
         item(text(u"ディレクトリを登録…", "Add Folder…"), OutlineCommand::AddDirectory, categoryId),
         item(text(u"名前を変更…", "Rename…"), OutlineCommand::RenameCategory, categoryId),
         appearanceMenu(categoryId, customized, commands),
-        separator(),
+        MenuEntry::separator(),
         item(text(u"カテゴリを削除", "Delete Category"), OutlineCommand::DeleteCategory,
              categoryId)};
 }
@@ -126,7 +110,8 @@ QList<MenuEntry> directoryMenu(const DirectoryStore &store, const QUuid &id,
                                       OutlineCommand::ChooseImage, OutlineCommand::ResetAppearance};
     QList<MenuEntry> menu{
         item(text(u"新しいタブで開く", "Open in New Tab"), OutlineCommand::OpenInNewTab, id),
-        separator(), item(text(u"名前を変更…", "Rename…"), OutlineCommand::RenameDirectory, id),
+        MenuEntry::separator(),
+        item(text(u"名前を変更…", "Rename…"), OutlineCommand::RenameDirectory, id),
         appearanceMenu(id, isCustomized(*directory), commands),
         item(text(u"サブフォルダをお気に入り登録…", "Add Subfolder…"), OutlineCommand::AddChild,
              id)};
@@ -134,16 +119,16 @@ QList<MenuEntry> directoryMenu(const DirectoryStore &store, const QUuid &id,
     if (!top || top->id != id)
         menu.append(
             item(text(u"入れ子から出す", "Move Out of Parent"), OutlineCommand::Unnest, id));
-    menu.append(separator());
+    menu.append(MenuEntry::separator());
     menu.append(item(text(u"ファイルマネージャで表示", "Reveal in File Manager"),
                      OutlineCommand::Reveal, id));
     if (siblingAppInstalled)
         menu.append(item(text(u"Ormistalで開く", "Open in Ormistal"),
                          OutlineCommand::OpenInSiblingApp, id));
     menu.append(item(text(u"パスをコピー", "Copy Path"), OutlineCommand::CopyPath, id));
-    menu.append(separator());
+    menu.append(MenuEntry::separator());
     menu.append(addCategoryItem());
-    menu.append(separator());
+    menu.append(MenuEntry::separator());
     menu.append(item(text(u"登録を解除", "Remove from Sidebar"), OutlineCommand::Remove, id));
     return menu;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/context_menu.h"
 #include "browser/browser_presentations.h"
 #include "browser/git_status.h"
 #include "core/file_item.h"
@@ -58,16 +59,8 @@ enum class ItemCommand
 // the chosen entry back to ItemActions::perform. No entry is ever disabled; one that
 // does not apply is left out. An entry carries what it acts on from the moment the menu
 // was built.
-struct ItemMenuEntry
+struct ItemMenuEntry : App::ContextMenuEntry<ItemMenuEntry>
 {
-    enum class Kind
-    {
-        Action,
-        Separator,
-        Submenu
-    };
-    Kind kind = Kind::Action;
-    QString title;
     ItemCommand command = ItemCommand::Open;
     QStringList paths;
     // The destination folder of Move, the id of a shell action or of a registered folder.
@@ -77,7 +70,6 @@ struct ItemMenuEntry
     // Tag entries show whether the clicked item carries the colour.
     std::optional<bool> checked;
     bool destructive = false;
-    QList<ItemMenuEntry> children;
 };
 
 // A folder offered in the Move submenu, ranked already.

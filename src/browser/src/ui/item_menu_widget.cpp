@@ -8,41 +8,20 @@
 
 namespace Browser::Ui {
 
-namespace {
-
-void addEntries(QMenu *menu, const QList<ItemMenuEntry> &entries,
-                const std::function<void(const ItemMenuEntry &)> &chosen)
-{
-    for (const ItemMenuEntry &entry : entries) {
-        switch (entry.kind) {
-        case ItemMenuEntry::Kind::Separator:
-            menu->addSeparator();
-            break;
-        case ItemMenuEntry::Kind::Submenu:
-            addEntries(menu->addMenu(entry.title), entry.children, chosen);
-            break;
-        case ItemMenuEntry::Kind::Action: {
-            QAction *action = menu->addAction(entry.title);
-            if (entry.checked) {
-                action->setCheckable(true);
-                action->setChecked(*entry.checked);
-            }
-            QObject::connect(action, &QAction::triggered, menu, [entry, chosen] { chosen(entry); });
-            break;
-        }
-        }
-    }
-}
-
-} // namespace
-
 QMenu *buildItemMenu(const QList<ItemMenuEntry> &entries,
                      const std::function<void(const ItemMenuEntry &)> &chosen, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("itemMenu"));
     menu->setSeparatorsCollapsible(true);
-    addEntries(menu, entries, chosen);
+    App::fillContextMenu(*menu, entries, [&chosen](QMenu &into, const ItemMenuEntry &entry) {
+        QAction *action = into.addAction(entry.title);
+        if (entry.checked) {
+            action->setCheckable(true);
+            action->setChecked(*entry.checked);
+        }
+        QObject::connect(action, &QAction::triggered, &into, [entry, chosen] { chosen(entry); });
+    });
     return menu;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/context_menu.h"
 #include "core/registered_directory.h"
 #include "sidebar/directory_store.h"
 
@@ -45,23 +46,14 @@ enum class OutlineCommand
 // One item of an outline context menu, as data: the outline view turns the list into a
 // menu, and a chosen item back into a call of performOutlineCommand. No item is ever
 // disabled or checked; an item is either there or left out.
-struct MenuEntry
+struct MenuEntry : App::ContextMenuEntry<MenuEntry>
 {
-    enum class Kind
-    {
-        Action,
-        Separator,
-        Submenu
-    };
-    Kind kind = Kind::Action;
-    QString title;
     OutlineCommand command = OutlineCommand::None;
     // The category or folder the menu was opened for.
     std::optional<QUuid> id;
     // Set on the items of the colour and symbol submenus.
     std::optional<Core::SidebarTint> tint;
     std::optional<QString> symbol;
-    QList<MenuEntry> children;
 };
 
 // The menu below the rows: one item, "Add Category…".

@@ -238,25 +238,15 @@ std::unique_ptr<QMenu> OutlineView::menuAt(const QPoint &viewportPos)
                                 m_env.isSiblingAppInstalled && m_env.isSiblingAppInstalled());
     auto menu = std::make_unique<QMenu>(this);
     const QColor ink = palette().color(QPalette::WindowText);
-    std::function<void(QMenu &, const QList<MenuEntry> &)> fill =
-        [&](QMenu &into, const QList<MenuEntry> &list) {
-            for (const MenuEntry &entry : list) {
-                if (entry.kind == MenuEntry::Kind::Separator) {
-                    into.addSeparator();
-                } else if (entry.kind == MenuEntry::Kind::Submenu) {
-                    fill(*into.addMenu(entry.title), entry.children);
-                } else {
-                    QAction *action = into.addAction(entry.title, this, [this, entry] {
-                        performOutlineCommand(entry, *m_env.directories, *m_env.tabs, m_host);
-                    });
-                    if (entry.tint)
-                        action->setIcon(tintMenuIcon(*entry.tint));
-                    else if (entry.symbol)
-                        action->setIcon(symbolMenuIcon(*entry.symbol, ink));
-                }
-            }
-        };
-    fill(*menu, entries);
+    App::fillContextMenu(*menu, entries, [this, &ink](QMenu &into, const MenuEntry &entry) {
+        QAction *action = into.addAction(entry.title, this, [this, entry] {
+            performOutlineCommand(entry, *m_env.directories, *m_env.tabs, m_host);
+        });
+        if (entry.tint)
+            action->setIcon(tintMenuIcon(*entry.tint));
+        else if (entry.symbol)
+            action->setIcon(symbolMenuIcon(*entry.symbol, ink));
+    });
     return menu;
 }
 
