@@ -2,7 +2,8 @@
 # PUBLIC_DEPS and DEPS, and can only be declared after them, so a dependency cycle cannot
 # be written. Third-party libraries a module links are named after PUBLIC_LIBS and LIBS.
 # PUBLIC only for what the module's public headers include; the lint test
-# lint_module_walls checks every source against this table.
+# lint_module_walls checks every source against this table, both ways: an include the
+# table does not allow fails, and so does an edge that no source of the module uses.
 vel_pkg(GIO gio-2.0 gio-unix-2.0)
 vel_pkg(AVFORMAT libavformat libavutil)
 vel_pkg(EXIF libexif)
@@ -49,11 +50,9 @@ vel_module(remote_protocol DIR src/remote/protocol DEPS core
 # Sources that cannot share a batch with the others of their module in a unity build.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/protocol/src/remote_outbound.cpp
     TARGET_DIRECTORY vel_remote_protocol PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-vel_module(commands        DIR src/commands        PUBLIC_DEPS core browser
-    DEPS platform sidebar tools remote_protocol
+vel_module(commands        DIR src/commands        PUBLIC_DEPS core browser DEPS platform
     LIBS Qt6::Widgets)
 vel_module(palette         DIR src/palette         PUBLIC_DEPS core sidebar
-    DEPS app browser terminal tools commands
     PUBLIC_LIBS Qt6::Widgets
     LIBS Qt6::Concurrent)
 vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_protocol
@@ -61,7 +60,7 @@ vel_module(remote_server   DIR src/remote/server   PUBLIC_DEPS core remote_proto
     PUBLIC_LIBS Qt6::Widgets
     LIBS Qt6::WebSockets Qt6::Concurrent)
 vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
-    DEPS browser terminal sidebar tools commands palette remote_protocol remote_server
+    DEPS browser terminal sidebar tools commands palette remote_server
     PUBLIC_LIBS Qt6::Widgets)
 
 # Sources that cannot share a batch with the others of their library in a unity build
