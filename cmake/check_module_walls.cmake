@@ -5,6 +5,9 @@
 # - A public header may include another module only when that module is a PUBLIC
 #   dependency, and every PUBLIC dependency must be included by some public header: the
 #   interface re-exports what its headers need and nothing else.
+# - Every declared dependency is included by some file of the module (its tests count): an
+#   edge that nothing uses would let the next include cross it unnoticed and tells a reader
+#   of the table about a coupling that is not there.
 # - Qt Widgets class headers only in modules that link Qt6::Widgets themselves; Qt D-Bus
 #   and GIO headers likewise only where Qt6::DBus or PkgConfig::GIO is declared. In public
 #   headers the library must be a PUBLIC one.
@@ -48,6 +51,7 @@ foreach(module IN LISTS VEL_WALL_MODULES)
     set(public_libs ${VEL_WALL_${module}_PUBLIC_LIBS})
     set(libs ${public_libs} ${VEL_WALL_${module}_LIBS})
     set(exported "")
+    set(used_modules "")
     file(GLOB_RECURSE files LIST_DIRECTORIES false
         ${dir}/*.cpp ${dir}/*.h)
     foreach(file IN LISTS files)
@@ -72,10 +76,13 @@ foreach(module IN LISTS VEL_WALL_MODULES)
                     # Not a module, or the module's own header.
                 elseif(NOT used IN_LIST allowed)
                     fail("${shown}: includes ${header}, but ${module} does not declare ${used}")
-                elseif(public)
-                    list(APPEND exported ${used})
-                    if(NOT used IN_LIST public_deps)
-                        fail("${shown}: a public header includes ${header}; ${used} must be a PUBLIC dependency of ${module}")
+                else()
+                    list(APPEND used_modules ${used})
+                    if(public)
+                        list(APPEND exported ${used})
+                        if(NOT used IN_LIST public_deps)
+                            fail("${shown}: a public header includes ${header}; ${used} must be a PUBLIC dependency of ${module}")
+                        endif()
                     endif()
                 endif()
             endif()
@@ -95,10 +102,15 @@ foreach(module IN LISTS VEL_WALL_MODULES)
             fail("${module}: ${dep} is a PUBLIC dependency, but no public header of ${module} includes it; make it PRIVATE")
         endif()
     endforeach()
+    foreach(dep IN LISTS public_deps VEL_WALL_${module}_DEPS)
+        if(NOT dep IN_LIST used_modules)
+            fail("${module}: declares ${dep}, but no file of ${module} includes it; remove the edge")
+        endif()
+    endforeach()
 endforeach()
 
 if(failures)
-    message(FATAL_ERROR "Includes that cross the module table (cmake/modules.cmake):\n${failures}")
+    message(FATAL_ERROR "The sources and the module table (cmake/modules.cmake) disagree:\n${failures}")
 endif()
 list(LENGTH VEL_WALL_MODULES count)
 message(STATUS "Module walls hold for ${count} modules")
