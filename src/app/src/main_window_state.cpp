@@ -198,12 +198,4 @@ RecentFilesState toggledRecentFiles(RecentFilesState state)
     return state;
 }
 
-bool windowShouldAct(const Core::Notification &notification, const QObject *window)
-{
-    const QObject *target = notification.objectAsQObject();
-    if (!target || (!target->isWindowType() && !target->isWidgetType()))
-        target = notification.givenIn();
-    return target && target == window;
-}
-
 } // namespace App

@@ -59,7 +59,6 @@ private Q_SLOTS:
     void closingTheLastTabClosesTheWindow();
     void removedRootsEmptyTabs();
     void toggles();
-    void windowCommandsGoToOneWindow();
 };
 
 void TestMainWindowState::firstShowingRunsItsStepsInOrder()
@@ -303,24 +302,6 @@ void TestMainWindowState::toggles()
     QCOMPARE(App::toggledRecentFiles({false, false, true}), (RecentFilesState{true, true, false}));
     QCOMPARE(App::toggledRecentFiles({true, true, true}), (RecentFilesState{true, false, false}));
     QCOMPARE(App::toggledRecentFiles({true, false, false}), (RecentFilesState{true, true, false}));
-}
-
-void TestMainWindowState::windowCommandsGoToOneWindow()
-{
-    QObject first;
-    QObject second;
-    // Given in the first window (its menu, its keys).
-    const QVariantMap inFirst{{Core::commandWindowKey, QVariant::fromValue<QObject *>(&first)}};
-    Core::Notification closeTab{Core::Names::tessalineCloseTab, {}, inFirst};
-    QVERIFY(App::windowShouldAct(closeTab, &first));
-    QVERIFY(!App::windowShouldAct(closeTab, &second));
-    // Without any window to aim at, no window acts.
-    QVERIFY(
-        !App::windowShouldAct(Core::Notification{Core::Names::tessalineCloseTab, {}, {}}, &first));
-    // A plain object is data, not a target.
-    Core::Notification withData{Core::Names::tessalineGoTo, QVariant::fromValue<QObject *>(&second),
-                                inFirst};
-    QVERIFY(App::windowShouldAct(withData, &first));
 }
 
 VEL_TEST_MAIN(TestMainWindowState)

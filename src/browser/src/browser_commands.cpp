@@ -89,7 +89,7 @@ void BrowserCommands::bind(const QString &name, std::function<void()> act)
 
 bool BrowserCommands::isForThisWindow(const Core::Notification &notification) const
 {
-    return Core::browserShouldAct(m_view.window(), notification.targetWindow());
+    return notification.isFor(m_view.window());
 }
 
 // Chosen from a menu while the user types in the terminal or a field, a file command
@@ -109,7 +109,7 @@ bool BrowserCommands::focusLetsBrowserAct(const QString &name,
 // its object names, on the selected items in display order (possibly none).
 void BrowserCommands::runCustomAction(const Core::Notification &notification)
 {
-    if (!Core::browserShouldAct(m_view.window(), notification.givenIn()))
+    if (m_view.window() != notification.givenIn())
         return;
     const auto action = Core::notificationObject<Core::CustomAction>(
         notification.userInfo.value(Core::customActionKey));

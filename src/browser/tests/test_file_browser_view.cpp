@@ -6,7 +6,9 @@
 
 #include "testsupport/test_main.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QWindow>
 
 using namespace BrowserTest;
 using Browser::FileBrowserView;
@@ -514,7 +516,8 @@ void TestFileBrowserView::backAndForwardAreNotRecordedAgain()
 void TestFileBrowserView::boundCommandReachesOnlyItsWindow()
 {
     Fixture f;
-    QObject first, second;
+    // Windows, since only a window or a widget named by a command is its target.
+    QWindow first, second;
     auto a = f.browser(QStringLiteral("/"), QStringLiteral("/a/b"));
     auto b = f.browser(QStringLiteral("/"), QStringLiteral("/c/d"));
     auto unshown = f.browser(QStringLiteral("/"), QStringLiteral("/e/f"));
@@ -597,5 +600,5 @@ void TestFileBrowserView::dropsGoWhereThePlaceSays()
     QCOMPARE(view->dropFolder(&sub, QStringLiteral("/a")), QStringLiteral("/a/sub"));
 }
 
-VEL_TEST_MAIN_CORE(TestFileBrowserView)
+VEL_TEST_MAIN_WITH(QGuiApplication, TestFileBrowserView)
 #include "test_file_browser_view.moc"

@@ -19,9 +19,15 @@ QObject *Notification::givenIn() const
 
 QObject *Notification::targetWindow() const
 {
-    if (QObject *named = objectAsQObject())
+    QObject *named = objectAsQObject();
+    if (named && (named->isWindowType() || named->isWidgetType()))
         return named;
     return givenIn();
+}
+
+bool Notification::isFor(const QObject *window) const
+{
+    return targetWindow() == window;
 }
 
 NotificationCenter::NotificationCenter(QObject *parent) : QObject(parent) {}

@@ -2,7 +2,9 @@
 
 #include "testsupport/test_main.h"
 
+#include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
 
 using namespace Core;
 
@@ -44,7 +46,8 @@ void TestNotificationNames::targetWindowRule_data()
     QTest::addColumn<int>("objectWindow");
     QTest::addColumn<int>("keyWindow"); // the window the command was given in
     QTest::addColumn<bool>("acts");
-    // 0 stands for no window, 1 and 2 for two windows.
+    // 0 stands for no window, 1 and 2 for two windows; as the object, 3 stands for a plain
+    // object that the command carries as data.
     QTest::newRow("key window's browser acts") << 2 << 0 << 2 << true;
     QTest::newRow("other window's browser stays") << 1 << 0 << 2 << false;
     QTest::newRow("event window beats key window") << 1 << 1 << 2 << true;
@@ -52,6 +55,9 @@ void TestNotificationNames::targetWindowRule_data()
     QTest::newRow("no target: windowless browser acts") << 0 << 0 << 0 << true;
     QTest::newRow("no target: windowed browser stays") << 1 << 0 << 0 << false;
     QTest::newRow("windowless browser stays when a window is key") << 0 << 0 << 1 << false;
+    QTest::newRow("a plain object is data: the key window acts") << 1 << 3 << 1 << true;
+    QTest::newRow("a plain object is data: no other window acts") << 2 << 3 << 1 << false;
+    QTest::newRow("a plain object is data: given in no window, none acts") << 1 << 3 << 0 << false;
 }
 
 void TestNotificationNames::targetWindowRule()
@@ -60,9 +66,12 @@ void TestNotificationNames::targetWindowRule()
     QFETCH(int, objectWindow);
     QFETCH(int, keyWindow);
     QFETCH(bool, acts);
-    QObject one;
-    QObject two;
-    const auto window = [&](int n) -> QObject * { return n == 1 ? &one : n == 2 ? &two : nullptr; };
+    QWindow one;
+    QWindow two;
+    QObject data;
+    const auto window = [&](int n) -> QObject * {
+        return n == 1 ? &one : n == 2 ? &two : n == 3 ? &data : nullptr;
+    };
     // The menu of the key window gives the command in that window; a key event names its
     // window as the object.
     QVariantMap userInfo;
@@ -71,7 +80,7 @@ void TestNotificationNames::targetWindowRule()
     const QVariant object =
         window(objectWindow) ? QVariant::fromValue(window(objectWindow)) : QVariant();
     const Notification n{Names::tessalineTrash, object, userInfo};
-    QCOMPARE(browserShouldAct(window(browser), n.targetWindow()), acts);
+    QCOMPARE(n.isFor(window(browser)), acts);
 }
 
 void TestNotificationNames::dispatchReachesOnlyTheTargetWindowsBrowser()
@@ -79,13 +88,13 @@ void TestNotificationNames::dispatchReachesOnlyTheTargetWindowsBrowser()
     // Two browsers, each in its own window, the second window key: a trash command
     // from its menu (no object) reaches both observers but only the second acts.
     NotificationCenter center;
-    QObject first;
-    QObject second;
+    QWindow first;
+    QWindow second;
     QObject *keyWindow = &second;
     QStringList acted;
     for (QObject *window : {&first, &second}) {
         center.observe(Names::tessalineTrash, window, [&, window](const Notification &n) {
-            if (browserShouldAct(window, n.targetWindow()))
+            if (n.isFor(window))
                 acted.append(window == &first ? QStringLiteral("first") : QStringLiteral("second"));
         });
     }
@@ -94,7 +103,8 @@ void TestNotificationNames::dispatchReachesOnlyTheTargetWindowsBrowser()
 
     // A mouse button in the first window names it as the object.
     acted.clear();
-    center.postIn(keyWindow, Names::tessalineTrash, QVariant::fromValue<QObject *>(&first));
+    center.postIn(keyWindow, Names::tessalineTrash,
+                  QVariant::fromValue<QObject *>(static_cast<QObject *>(&first)));
     QCOMPARE(acted, QStringList{QStringLiteral("first")});
 }
 
@@ -110,5 +120,5 @@ void TestNotificationNames::objectsAreReadBackWithATypeCheck()
     QCOMPARE(notificationObject<CustomAction>(QVariant()), std::nullopt);
 }
 
-VEL_TEST_MAIN_CORE(TestNotificationNames)
+VEL_TEST_MAIN_WITH(QGuiApplication, TestNotificationNames)
 #include "test_notification_names.moc"

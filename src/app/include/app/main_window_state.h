@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/browser_tab.h"
-#include "core/notification_center.h"
 
 #include <QObject>
 #include <QString>
@@ -140,12 +139,5 @@ struct RecentFilesState
     bool operator==(const RecentFilesState &) const = default;
 };
 RecentFilesState toggledRecentFiles(RecentFilesState state);
-
-// Whether one window carries out a window-level command. Commands that change or type
-// something act in the window given as the notification's object, else in the window
-// the command was given in, so that two open windows never both act on one command.
-// An object that is not a window is data, not a target; a command given in no window
-// acts in none.
-bool windowShouldAct(const Core::Notification &notification, const QObject *window);
 
 } // namespace App

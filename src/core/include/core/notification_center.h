@@ -29,9 +29,15 @@ struct Notification
     // The window the command was given in, or null for a post from no window (a
     // background operation, a click on a desktop notification).
     QObject *givenIn() const;
-    // The window a command is for: the object when it is one, else the window it was
-    // given in.
+    // The window a command is for: the object when it is a window or a widget (a test or
+    // a key event names its window so), else the window the command was given in. Any
+    // other object is data the command carries, never a target.
     QObject *targetWindow() const;
+    // Whether the receiver that lives in `window` carries the command out: the one rule
+    // by which windows, their browsers and their edit commands decide, so that two open
+    // windows never both act on one command. A command for no window reaches only a
+    // receiver in no window (a browser in a test).
+    bool isFor(const QObject *window) const;
 };
 
 // The app-wide command bus. Senders post a named notification and never learn who

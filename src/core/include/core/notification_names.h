@@ -17,7 +17,7 @@
 namespace Core::Names {
 
 // Who carries a command out: every observer, or only the browser of the target window
-// (see browserShouldAct below).
+// (see Notification::isFor).
 enum class Receiver
 {
     Anyone,
@@ -119,14 +119,6 @@ template <typename T> std::optional<T> notificationObject(const QVariant &object
     if (object.metaType() != QMetaType::fromType<T>())
         return std::nullopt;
     return object.value<T>();
-}
-
-// Whether the browser in browserWindow carries out a window-targeted command whose
-// target window (Notification::targetWindow) is targetWindow. Without any target window
-// only a browser that is in no window acts.
-inline bool browserShouldAct(const QObject *browserWindow, const QObject *targetWindow)
-{
-    return browserWindow == targetWindow;
 }
 
 } // namespace Core

@@ -1,7 +1,6 @@
 #include "ui/edit_commands.h"
 
 #include "app/key_routing.h"
-#include "app/main_window_state.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "terminal/ui/terminal_widget.h"
@@ -41,7 +40,7 @@ void EditCommands::observe(const QString &name, Edit edit)
     m_center.observe(name, this, [this, edit](const Core::Notification &notification) {
         const App::KeyFocus focus =
             App::commandFocus(notification).value_or(focusOfWindow(m_window.window()));
-        if (App::windowShouldAct(notification, m_window.window()) &&
+        if (notification.isFor(m_window.window()) &&
             App::commandReceiver(App::CommandScope::FocusedPane, focus) ==
                 App::CommandReceiver::FocusedWidget)
             apply(edit);

@@ -33,7 +33,7 @@ void WindowCommands::observeCommand(const QString &name,
 {
     m_services.center->observe(
         name, this, [this, act = std::move(act)](const Core::Notification &notification) {
-            if (App::windowShouldAct(notification, m_view.window()))
+            if (notification.isFor(m_view.window()))
                 act(notification);
         });
 }

@@ -78,7 +78,7 @@ void WindowTabs::observe(const QString &name,
 
 bool WindowTabs::aimedHere(const Core::Notification &notification) const
 {
-    return App::windowShouldAct(notification, &m_window);
+    return notification.isFor(&m_window);
 }
 
 void WindowTabs::windowFirstShown(const App::MainWindowState::FirstShownSteps &steps)
