@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 using TestSupport::WindowFixture;
 using Window::Ui::MainWindow;
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void closingTheLastTabClosesOnlyThatWindow();
     void newTabActsInTheKeyWindowOnly();
     void aMenuChoiceActsInTheWindowOfThatMenu();
+    void undoAndRedoStepOnlyTheWindowTheyAreGivenIn();
+    void reloadListsTheFolderOfItsOwnWindowAgain();
 
 private:
     struct Windows
@@ -115,6 +119,52 @@ void TestTwoWindows::aMenuChoiceActsInTheWindowOfThatMenu()
     QCOMPARE(w->first->tabs()->model().activeTab()->currentPath,
              std::optional(QDir::cleanPath(QDir::homePath())));
     QCOMPARE(w->second->tabs()->model().activeTab()->currentPath, before);
+}
+
+void TestTwoWindows::undoAndRedoStepOnlyTheWindowTheyAreGivenIn()
+{
+    auto w = twoWindowsWithTwoTabsEach();
+    QVERIFY(w);
+    MainWindow *first = w->first.get();
+    MainWindow *second = w->second.get();
+    for (MainWindow *window : {first, second})
+        window->undoStack()->push(new QUndoCommand(QStringLiteral("step")));
+    const auto steps = [&] {
+        return QList<int>{first->undoStack()->index(), second->undoStack()->index()};
+    };
+    auto *undo = first->findChild<QAction *>(QStringLiteral("edit.undo"));
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(steps(), (QList<int>{0, 1}));
+    Core::NotificationCenter &center = w->fixture.commandCenter();
+    center.postIn(second, Core::Names::tessalineUndo);
+    QCOMPARE(steps(), (QList<int>{0, 0}));
+    center.postIn(first, Core::Names::tessalineRedo);
+    QCOMPARE(steps(), (QList<int>{1, 0}));
+    // Given in no window, neither window steps.
+    center.post(Core::Names::tessalineUndo);
+    QCOMPARE(steps(), (QList<int>{1, 0}));
+}
+
+void TestTwoWindows::reloadListsTheFolderOfItsOwnWindowAgain()
+{
+    auto w = twoWindowsWithTwoTabsEach();
+    QVERIFY(w);
+    const QString a = w->fixture.tree.folder(QStringLiteral("a"));
+    const QString b = w->fixture.tree.folder(QStringLiteral("b"));
+    WindowFixture::tabsOf(w->first.get()).showUnregisteredFolder(a);
+    WindowFixture::tabsOf(w->second.get()).showUnregisteredFolder(b);
+    Core::NotificationCenter &center = w->fixture.commandCenter();
+    QStringList reloaded;
+    QObject context;
+    center.observe(Core::Names::tessalineWatchedFolderChanged, &context,
+                   [&](const Core::Notification &n) { reloaded.append(n.object.toString()); });
+    auto *reload = w->first->findChild<QAction *>(QStringLiteral("view.reload"));
+    QVERIFY(reload);
+    reload->trigger();
+    QCOMPARE(reloaded, QStringList{a});
+    center.postIn(w->second.get(), Core::Names::tessalineReload);
+    QCOMPARE(reloaded, (QStringList{a, b}));
 }
 
 VEL_TEST_MAIN(TestTwoWindows)

@@ -33,7 +33,8 @@ enum class CommandKind
     GoToPlace,         // posts tessalineGoTo with the folder `value`
 };
 
-// The commands the window layer carries out itself.
+// The commands the window layer carries out itself: the application's own acts on its
+// windows, which the window controller carries out for the window whose menu was used.
 enum class DirectAction
 {
     Settings,
@@ -41,9 +42,6 @@ enum class DirectAction
     Quit,
     NewWindow,
     CloseWindow,
-    Undo,
-    Redo,
-    Reload,
 };
 
 // What a command acts on. The browser's file commands act on the selected items or

@@ -75,7 +75,10 @@ enum class Receiver
     X(tessalineTerminalRenderChanged, Anyone)                                                      \
     X(tessalineTerminalCursorChanged, Anyone)                                                      \
     X(tessalineFindDuplicates, Anyone) /* the folder (QString), or the active folder */            \
-    X(tessalineAnalyzeStorage, Anyone) /* the folder (QString), or the active folder */
+    X(tessalineAnalyzeStorage, Anyone) /* the folder (QString), or the active folder */            \
+    X(tessalineUndo, Anyone)                                                                       \
+    X(tessalineRedo, Anyone)                                                                       \
+    X(tessalineReload, Anyone)
 
 #define VEL_NOTIFICATION_NAME_CONSTANT(name, receiver)                                             \
     inline const QString name = QStringLiteral(#name);

@@ -455,11 +455,6 @@ void ContentView::showTabs(const QList<App::ShowTab> &tabs, bool showInfo, const
     m_tabContent->showTabs(tabs, showInfo, notice);
 }
 
-void ContentView::reloadFolder()
-{
-    m_commands->reloadFolder();
-}
-
 QWidget *ContentView::terminalPane() const
 {
     return m_terminal->pane();

@@ -86,8 +86,6 @@ public:
     void toggleTerminal();
     // Opens the command palette over this window's content; nothing while it is open.
     void showPalette();
-    // Lists the active tab's folder again, as if the folder watcher had reported it.
-    void reloadFolder();
     // Shows what the active tab is to show now: its browser, the launcher, or the page
     // of a missing folder.
     void refreshTabContent();

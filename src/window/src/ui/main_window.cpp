@@ -1,6 +1,8 @@
 #include "window/ui/main_window.h"
 
 #include "app/app_info.h"
+#include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "menu_bar.h"
 #include "ui/content_view.h"
 #include "ui/terminal_pane_controller.h"
@@ -45,6 +47,7 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
                                m_tabs->model(), this);
     m_layout->restore();
     m_menus = new MenuBar(*this, m_services, controller, *m_undoStack);
+    observeUndo();
     // Closing the last tab from the strip closes this window, never another one.
     connect(m_content, &ContentView::closeWindowRequested, this,
             [this, &controller] { controller.closeWindow(this); });
@@ -53,6 +56,21 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
 }
 
 MainWindow::~MainWindow() = default;
+
+// Undo and Redo given in this window (its menu, its keys) step this window's stack only.
+void MainWindow::observeUndo()
+{
+    m_services.center->observe(Core::Names::tessalineUndo, this,
+                               [this](const Core::Notification &notification) {
+                                   if (notification.isFor(this))
+                                       m_undoStack->undo();
+                               });
+    m_services.center->observe(Core::Names::tessalineRedo, this,
+                               [this](const Core::Notification &notification) {
+                                   if (notification.isFor(this))
+                                       m_undoStack->redo();
+                               });
+}
 
 void MainWindow::setContent(QWidget *content)
 {

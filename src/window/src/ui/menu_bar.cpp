@@ -1,11 +1,11 @@
 #include "menu_bar.h"
 
-#include "ui/content_view.h"
 #include "ui/key_monitor_filter.h"
 
 #include "app/app_settings.h"
 #include "core/app_theme.h"
 #include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "core/user_defaults.h"
 #include "window/window_controller.h"
 
@@ -102,9 +102,9 @@ void MenuBar::refresh()
         if (const auto checked =
                 App::commandChecked(command, *m_services.defaults, *m_services.theme))
             action->setChecked(*checked);
-        if (command.kind == App::CommandKind::Direct && command.action == App::DirectAction::Undo)
+        if (command.notification == Core::Names::tessalineUndo)
             action->setEnabled(m_undoStack.canUndo());
-        if (command.kind == App::CommandKind::Direct && command.action == App::DirectAction::Redo)
+        if (command.notification == Core::Names::tessalineRedo)
             action->setEnabled(m_undoStack.canRedo());
     }
 }
@@ -143,16 +143,6 @@ void MenuBar::trigger(const App::Command &command)
             break;
         case App::DirectAction::CloseWindow:
             m_controller.closeWindow(&m_window);
-            break;
-        case App::DirectAction::Undo:
-            m_undoStack.undo();
-            break;
-        case App::DirectAction::Redo:
-            m_undoStack.redo();
-            break;
-        case App::DirectAction::Reload:
-            if (auto *content = m_window.findChild<ContentView *>())
-                content->reloadFolder();
             break;
         }
         break;

@@ -79,6 +79,7 @@ void WindowCommands::observeCommands()
                    [this](const Core::Notification &n) { m_view.terminal().sendText(n.object); });
     observeCommand(Names::tessalineClearTerminal,
                    [this](const Core::Notification &) { m_view.terminal().clear(); });
+    observeCommand(Names::tessalineReload, [this](const Core::Notification &) { reloadFolder(); });
     observeCommand(Names::tessalineToggleRecentFiles, [this](const Core::Notification &) {
         m_view.sidebarView().toggleRecentFilesExpanded();
     });

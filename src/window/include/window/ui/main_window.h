@@ -57,6 +57,7 @@ protected:
 
 private:
     void retranslate();
+    void observeUndo();
 
     AppServices m_services;
     WindowController &m_controller;
