@@ -79,7 +79,10 @@ double paneToPrompt(const QString &folder, Platform::ProcProcessTable &processes
                     Platform::FakeSound &sound)
 {
     Terminal::TerminalSessionStore::Services services;
-    services.makeSession = &Terminal::TerminalSessionStore::startLoginShell;
+    services.makeSession = [](const QString &folder) {
+        return Terminal::TerminalSessionStore::startLoginShell(Platform::makePseudoTerminal(),
+                                                               folder);
+    };
     services.processes = &processes;
     Terminal::TerminalSessionStore store(services);
     Terminal::Ui::TerminalPane::Services paneServices;

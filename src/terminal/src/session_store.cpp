@@ -133,9 +133,11 @@ QString TerminalSessionStore::sessionKey(const QString &folder)
     return SessionRegistry::sessionKey(folder);
 }
 
-std::unique_ptr<ShellSession> TerminalSessionStore::startLoginShell(const QString &folder)
+std::unique_ptr<ShellSession>
+TerminalSessionStore::startLoginShell(std::unique_ptr<Platform::PseudoTerminal> terminal,
+                                      const QString &folder)
 {
-    auto session = std::make_unique<ShellSession>(Platform::makePseudoTerminal());
+    auto session = std::make_unique<ShellSession>(std::move(terminal));
     Platform::PseudoTerminalStart start;
     start.program =
         Platform::chooseLoginShell(qEnvironmentVariable("SHELL"), Platform::accountShell());

@@ -4,6 +4,7 @@
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
 #include "platform/process_table.h"
+#include "platform/pseudo_terminal.h"
 #include "remote_server/remote_server.h"
 #include "remote_server/terminal_events.h"
 #include "terminal/app_icon_badge.h"
@@ -341,7 +342,10 @@ std::unique_ptr<TerminalPaneHandle> makePane(const std::shared_ptr<SharedTermina
 
 void plugInTerminals(WindowParts &parts, const AppServices &services)
 {
-    plugInTerminals(parts, services, &Terminal::TerminalSessionStore::startLoginShell);
+    plugInTerminals(parts, services, [](const QString &folder) {
+        return Terminal::TerminalSessionStore::startLoginShell(Platform::makePseudoTerminal(),
+                                                               folder);
+    });
 }
 
 void plugInTerminals(

@@ -24,7 +24,8 @@ class UserDefaults;
 }
 namespace Platform {
 class ProcessTable;
-}
+class PseudoTerminal;
+} // namespace Platform
 
 namespace Terminal {
 
@@ -85,8 +86,10 @@ public:
     // The one spelling of a folder that names its session: "." and ".." resolved, no
     // trailing slash.
     static QString sessionKey(const QString &folder);
-    // The factory of a real run: the user's login shell in the folder.
-    static std::unique_ptr<ShellSession> startLoginShell(const QString &folder);
+    // The sessions of a real run: the user's login shell in the folder, on the terminal
+    // that the caller made.
+    static std::unique_ptr<ShellSession>
+    startLoginShell(std::unique_ptr<Platform::PseudoTerminal> terminal, const QString &folder);
 
     // The folder's session, made and started when there is none.
     ShellSession &session(const QString &folder);
