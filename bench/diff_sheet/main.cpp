@@ -16,6 +16,7 @@
 #include "../support/bench_rounds.h"
 
 #include "browser/browser_services.h"
+#include "platform/file_system.h"
 #include "tools/comparison_model.h"
 #include "tools/comparison_presenter.h"
 
@@ -164,7 +165,8 @@ int runSheet(int argc, char **argv)
     QPointer<QDialog> sheet = Tools::makeComparisonSheet(model, &host);
     QElapsedTimer comparing;
     comparing.start();
-    Tools::startComparison(model, &Browser::runOnWorker);
+    const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    Tools::startComparison(model, *fileSystem, &Browser::runOnWorker);
     sheet->open();
     while (model->isLoading())
         settle(10);

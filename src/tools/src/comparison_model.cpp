@@ -14,11 +14,10 @@ namespace Tools {
 
 namespace {
 
-bool isFolder(const QString &path)
+bool isFolder(Platform::FileSystem &fileSystem, const QString &path)
 {
     Platform::EntryStatus status;
-    return Platform::makeLocalFileSystem()->status(path, Platform::Links::Follow, status) == 0 &&
-           status.isDirectory();
+    return fileSystem.status(path, Platform::Links::Follow, status) == 0 && status.isDirectory();
 }
 
 bool hasChanges(const QList<DiffLine> &lines)
@@ -37,11 +36,11 @@ QString lastComponent(const QString &path)
 
 } // namespace
 
-ComparisonResult compareItems(const QString &left, const QString &right, int threads,
-                              std::stop_token stop)
+ComparisonResult compareItems(Platform::FileSystem &fileSystem, const QString &left,
+                              const QString &right, int threads, std::stop_token stop)
 {
-    const bool leftFolder = isFolder(left);
-    const bool rightFolder = isFolder(right);
+    const bool leftFolder = isFolder(fileSystem, left);
+    const bool rightFolder = isFolder(fileSystem, right);
     if (leftFolder && rightFolder)
         return folderDiff(left, right, threads, stop);
     if (leftFolder != rightFolder)

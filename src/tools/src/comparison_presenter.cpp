@@ -15,14 +15,16 @@ QDialog *makeComparisonSheet(ComparisonModel *model, QWidget *parent)
     return sheet;
 }
 
-void startComparison(ComparisonModel *model, const Browser::BackgroundRunner &runInBackground)
+void startComparison(ComparisonModel *model, Platform::FileSystem &fileSystem,
+                     const Browser::BackgroundRunner &runInBackground)
 {
     const ComparisonRun run = model->begin();
     auto result = std::make_shared<std::optional<ComparisonResult>>();
     runInBackground(
         model,
-        [left = model->pair().left, right = model->pair().right, run, result] {
-            ComparisonResult compared = compareItems(left, right, 0, run.stop);
+        [fileSystem = &fileSystem, left = model->pair().left, right = model->pair().right, run,
+         result] {
+            ComparisonResult compared = compareItems(*fileSystem, left, right, 0, run.stop);
             // A run stopped meanwhile lets its result go here, off the main thread.
             if (!run.stop.stop_requested())
                 *result = std::move(compared);
@@ -35,17 +37,19 @@ void startComparison(ComparisonModel *model, const Browser::BackgroundRunner &ru
         });
 }
 
-Browser::Presenter comparisonPresenter(Browser::BackgroundRunner runInBackground)
+Browser::Presenter comparisonPresenter(Platform::FileSystem &fileSystem,
+                                       Browser::BackgroundRunner runInBackground)
 {
-    return [runInBackground](Browser::FileBrowserView &view, QWidget *host,
-                             std::function<void()> done) -> QWidget * {
+    return [fileSystem = &fileSystem, runInBackground](Browser::FileBrowserView &view,
+                                                       QWidget *host,
+                                                       std::function<void()> done) -> QWidget * {
         const std::optional<Browser::DiffPair> pair = view.sheets().diffPair();
         if (!pair)
             return nullptr;
         auto *model = new ComparisonModel(*pair);
         QDialog *sheet = makeComparisonSheet(model, host);
         QObject::connect(sheet, &QDialog::finished, sheet, [done = std::move(done)] { done(); });
-        startComparison(model, runInBackground);
+        startComparison(model, *fileSystem, runInBackground);
         sheet->open();
         return sheet;
     };

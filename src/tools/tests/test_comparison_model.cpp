@@ -1,5 +1,6 @@
 // Which comparison two items get, and what the sheet's state makes of each result.
 
+#include "platform/file_system.h"
 #include "tools/comparison_model.h"
 
 #include "testsupport/test_main.h"
@@ -102,7 +103,8 @@ private Q_SLOTS:
         for (int i = 0; i < 6000; ++i)
             many += "line\n";
         write(at + QStringLiteral("long"), many);
-        QCOMPARE(kindOf(compareItems(at + left, at + right, 1)), expected);
+        const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+        QCOMPARE(kindOf(compareItems(*fileSystem, at + left, at + right, 1)), expected);
     }
 
     void identicalTextShowsNoDifferences()

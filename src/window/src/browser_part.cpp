@@ -234,7 +234,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.panels = analysisPanels(s);
     // The sheets of the tools.
     b.presenters.insert(Browser::Presentation::Comparison,
-                        Tools::comparisonPresenter(&Browser::runOnWorker));
+                        Tools::comparisonPresenter(*s.fileSystem, &Browser::runOnWorker));
     b.presenters.insert(Browser::Presentation::Commit,
                         Tools::commitPresenter({Browser::processGitRunner(), &Browser::runOnWorker,
                                                 Tools::CommittedCopies::atDefaultFolder()}));

@@ -10,6 +10,10 @@
 #include <stop_token>
 #include <variant>
 
+namespace Platform {
+class FileSystem;
+} // namespace Platform
+
 namespace Tools {
 
 // Why a comparison shows a message instead of lines or rows.
@@ -29,8 +33,8 @@ using ComparisonResult = std::variant<DiffRows, QList<FolderDiffEntry>, Comparis
 // files, or one of each) and runs it. Links count as what they point to; a path that
 // does not exist counts as a file that cannot be read. Blocks; runs off the main thread.
 // Once `stop` is requested it ends soon with a result fit only to be dropped.
-ComparisonResult compareItems(const QString &left, const QString &right, int threads = 0,
-                              std::stop_token stop = {});
+ComparisonResult compareItems(Platform::FileSystem &fileSystem, const QString &left,
+                              const QString &right, int threads = 0, std::stop_token stop = {});
 
 // One run of a comparison: the generation that its result must carry to be applied,
 // and the token that tells it to stop.
