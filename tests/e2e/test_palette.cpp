@@ -150,7 +150,7 @@ void TestPalette::selectedFilesMoveIntoAFolderFoundByName()
     const QString b = m_fixture->tree.file(u"inbox/b.txt"_s, "b");
     const QString receipts = m_home->path() + u"/Archive/Receipts 2026"_s;
     QVERIFY(QDir().mkpath(receipts));
-    Core::FileSelectionStore::shared().setPaths({a, b});
+    m_fixture->services.selection->setPaths({a, b});
 
     PaletteOverlay *overlay = openPalette();
     QVERIFY(overlay);
@@ -163,7 +163,6 @@ void TestPalette::selectedFilesMoveIntoAFolderFoundByName()
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY(QFile::exists(receipts + u"/a.txt"_s) && QFile::exists(receipts + u"/b.txt"_s));
     QVERIFY(!QFile::exists(a) && !QFile::exists(b));
-    Core::FileSelectionStore::shared().setUrls({});
 }
 
 VEL_TEST_MAIN(TestPalette)

@@ -127,7 +127,7 @@ void TestRestart::aClosedWindowLeavesTheOpenWindowsTabs()
     {
         Window::Application &app = fixture.startApplication();
         QPointer<MainWindow> a = app.windows().first();
-        app.newWindow();
+        app.windowController().newWindow();
         MainWindow *b = app.windows().last();
         WindowFixture::tabsOf(b).showUnregisteredFolder(kept);
         WindowFixture::tabsOf(a).showUnregisteredFolder(gone);
@@ -135,7 +135,7 @@ void TestRestart::aClosedWindowLeavesTheOpenWindowsTabs()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!a);
         QCOMPARE(app.windows().size(), 1);
-        app.quit();
+        app.windowController().quit(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fixture.app.reset();
     }

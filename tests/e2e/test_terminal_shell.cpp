@@ -244,7 +244,7 @@ void TestTerminalShell::quittingAsksWhileAProgramRuns()
     // is in names the job only as a program: under load the reading can take a while.
     const auto quitNamesCat = [&app] {
         QuestionAnswer cancel(QStringLiteral("Cancel"), true);
-        app.quit();
+        app.windowController().quit(nullptr);
         return cancel.asked && cancel.text.contains(QStringLiteral("cat in “notes”"));
     };
     QTRY_VERIFY_WITH_TIMEOUT(quitNamesCat(), promptTimeoutMs);
@@ -259,7 +259,7 @@ void TestTerminalShell::quittingAsksWhileAProgramRuns()
     QVERIFY(window && window->isVisible());
     {
         QuestionAnswer quit(QStringLiteral("Quit"), true);
-        app.quit();
+        app.windowController().quit(nullptr);
         QVERIFY(quit.asked);
     }
     QTRY_VERIFY(!window || !window->isVisible());

@@ -16,12 +16,6 @@ constexpr qsizetype releaseInBackgroundFrom = 20000;
 
 } // namespace
 
-FileListCache &FileListCache::shared()
-{
-    static FileListCache cache;
-    return cache;
-}
-
 QString FileListCache::key(const QString &folder, bool showHidden)
 {
     return (showHidden ? QStringLiteral("1|") : QStringLiteral("0|")) +

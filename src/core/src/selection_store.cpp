@@ -4,12 +4,6 @@
 
 namespace Core {
 
-FileSelectionStore &FileSelectionStore::shared()
-{
-    static FileSelectionStore store;
-    return store;
-}
-
 const QList<QUrl> &FileSelectionStore::urls() const
 {
     if (!m_urlsMade) {

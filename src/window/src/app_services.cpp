@@ -1,12 +1,10 @@
 #include "window/app_services.h"
 
-#include "core/file_list_cache.h"
-#include "core/selection_store.h"
 #include "platform/services.h"
 
 namespace Window {
 
-AppServices appServicesOver(const Platform::Services &platform)
+AppServices appServicesOver(const Platform::Services &platform, SharedBrowsing &shared)
 {
     AppServices services;
     services.appearance = platform.appearance.get();
@@ -21,8 +19,8 @@ AppServices appServicesOver(const Platform::Services &platform)
     services.keyboardState = platform.keyboardState.get();
     services.sound = platform.sound.get();
     services.volumes = platform.volumes.get();
-    services.fileListCache = &Core::FileListCache::shared();
-    services.selection = &Core::FileSelectionStore::shared();
+    services.fileListCache = &shared.listings;
+    services.selection = &shared.selection;
     services.thumbnailPlaces = Core::SharedThumbnailPlaces::standard();
     return services;
 }

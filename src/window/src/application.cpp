@@ -2,8 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
-#include "app/quit_question.h"
-#include "app/relaunch.h"
+#include "app_windows.h"
 #include "core/app_theme.h"
 #include "core/background_pool.h"
 #include "core/file_item.h"
@@ -15,10 +14,10 @@
 #include "core/notification_names.h"
 #include "core/path_list_store.h"
 #include "core/preferences_migration.h"
-#include "core/qt_translations.h"
 #include "core/smart_folders_store.h"
+#include "core/stale_partials.h"
 #include "core/user_defaults.h"
-#include "core/window_placement.h"
+#include "interface_look.h"
 #include "location_requests.h"
 #include "platform/desktop_apps.h"
 #include "platform/heap_growth.h"
@@ -31,45 +30,33 @@
 #include "remote_server/remote_identity.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
+#include "start_up_work.h"
 #include "tools/content_rename_model.h"
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_settings.h"
 #include "tools/custom_actions_store.h"
 #include "ui/content_view.h"
-#include "ui/key_window.h"
-#include "ui/quit_dialog.h"
 #include "ui/settings_window.h"
 #include "ui/shared_icon_style.h"
-#include "ui/theme_palette.h"
-#include "ui/window_toolbar.h"
 #include "window/browser_part.h"
+#include "window/key_monitor.h"
 #include "window/location_checks.h"
 #include "window/palette_part.h"
 #include "window/quick_look_part.h"
 #include "window/terminal_part.h"
 #include "window/ui/main_window.h"
-#include "window/window_tabs.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QEvent>
-#include <QFontDatabase>
 #include <QLoggingCategory>
-#include <QScreen>
-#include <QSemaphore>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace Window {
 
@@ -81,40 +68,25 @@ Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtWarningMsg)
 // listing stops at its next entry, a hash at its next block, well within this.
 constexpr auto workEndBound = std::chrono::milliseconds(500);
 
-// The symbols that the first window draws while it is built and in its first paint, in
-// that order: the sidebar's, the terminal pane's, then the toolbar's. A worker draws them
-// while the stores and the window are made.
-void prepareFirstWindowSymbols()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const QSize pane = QSize(11, 11) * ratio;
-    QList<Core::SymbolRequest> symbols{
-        {QStringLiteral("plus"), Core::tintedSymbolBox},
-        {QStringLiteral("chevron.down"), Core::tintedSymbolBox},
-        {QStringLiteral("pin.fill"), pane, Core::SymbolWeight::Semibold},
-        {QStringLiteral("xmark"), pane, Core::SymbolWeight::Semibold},
-        {QStringLiteral("terminal"), QSize(13, 13) * ratio, Core::SymbolWeight::Semibold},
-    };
-    symbols.append(Ui::WindowToolbar::symbols(ratio));
-    Core::prepareSymbolImages(std::move(symbols));
-}
-
 } // namespace
 
 Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)), m_defaults(defaults),
-      m_services(appServicesOver(m_platform))
+      m_services(appServicesOver(m_platform, m_browsing))
 {
     m_services.center = &m_center;
     m_services.defaults = &m_defaults;
     m_services.folderChooser = &m_folderChooser;
     m_services.quitting = m_quitStop.get_token();
+    m_windows = std::make_unique<AppWindows>(
+        AppWindows::Context{m_services, *m_platform.processStarter, m_quitStop,
+                            [this](Ui::SettingsWindow &settings) { addSettingsPages(settings); }},
+        this);
 }
 
 Application::~Application()
 {
-    deleteWindows();
+    m_windows->deleteWindows();
     // Listings, Git reads and the rename sheets' reading that the windows started read
     // the services this object owns; they end before those go.
     Core::backgroundPool().waitForDone();
@@ -125,20 +97,13 @@ Application::~Application()
     LocationChecks::pool().waitForDone();
 }
 
-void Application::deleteWindows()
-{
-    for (const auto &window : m_windows)
-        delete window.data();
-    delete m_settings.data();
-}
-
 int Application::exec()
 {
     const int status = QApplication::exec();
     // Deleted, the windows' models stop their scans and searches. Work that does not end
     // in time (a read stuck on a share, a check of a location on a mount that hangs) is
     // not waited for.
-    deleteWindows();
+    m_windows->deleteWindows();
     const QDeadlineTimer deadline(workEndBound);
     if (Core::backgroundPool().waitForDone(int(deadline.remainingTime())) &&
         LocationChecks::pool().waitForDone(int(deadline.remainingTime())))
@@ -150,63 +115,6 @@ int Application::exec()
     std::fflush(nullptr);
     std::_Exit(status);
 }
-
-namespace {
-
-// The start-up's other workers are made here too, before the window is built: its
-// listing, pictures and first paint then hand work to threads that exist rather than
-// making them on the way. Each waits until all are made, so that none is handed a second
-// one before the others exist.
-void makeStartUpWorkers(QThreadPool &pool)
-{
-    const int wanted = std::min(pool.maxThreadCount(), 4) - pool.activeThreadCount();
-    auto allMade = std::make_shared<QSemaphore>();
-    for (int i = 0; i < wanted; ++i)
-        pool.start([allMade] {
-            allMade->acquire();
-            allMade->release();
-        });
-    allMade->release();
-}
-
-void readFontList()
-{
-    static std::once_flag started;
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    std::call_once(started, [] {
-        QThreadPool &pool = Core::backgroundPool();
-        pool.start([] { (void)QFontDatabase::families(); });
-        makeStartUpWorkers(pool);
-        // Qt's own pool too: the first paint hands it the pieces of its larger fills.
-        makeStartUpWorkers(*QThreadPool::globalInstance());
-    });
-}
-
-// The first paint writes the whole window's backing store, new memory whose every page
-// the kernel must supply on first touch: about a thousand for a large window. Sized now
-// rather than at that paint, a worker has the pages supplied while the window's first
-// events are handled.
-void prefaultBackingStore(QWidget &window)
-{
-    QBackingStore *store = window.backingStore();
-    if (!store)
-        return;
-    store->resize(window.size());
-    const auto *image = dynamic_cast<const QImage *>(store->paintDevice());
-    if (!image || image->isNull())
-        return;
-    // A thread of its own: the background pool's are busy with the folder's listing by
-    // now. Without one the first paint has the pages supplied itself, as it would anyway.
-    try {
-        std::thread([bits = image->constBits(), size = image->sizeInBytes()] {
-            Platform::populateWritable(bits, size);
-        }).detach();
-    } catch (const std::system_error &) {
-    }
-}
-
-} // namespace
 
 void Application::prepareProcess()
 {
@@ -241,27 +149,15 @@ void Application::start(const QStringList &arguments)
     // The window is built in the heap's free room; a worker has its pages supplied.
     Core::backgroundPool().start(&Platform::supplyHeapRoom);
     // Qt's own texts follow every language applied, before the widgets re-translate.
-    m_qtTexts = std::make_unique<Core::QtTranslations>();
-    m_qtTexts->apply(m_locale->appliedLanguage());
-    connect(m_locale.get(), &Core::LocaleSettings::applied, this,
-            [this] { m_qtTexts->apply(m_locale->appliedLanguage()); });
+    m_look = std::make_unique<InterfaceLook>(*m_locale, *m_services.appearance);
     makeStores();
-
-    connect(m_locale.get(), &Core::LocaleSettings::applied, this,
-            &Application::applyLanguageToWidgets);
-    QGuiApplication::setLayoutDirection(Core::isRightToLeftApplied() ? Qt::RightToLeft
-                                                                     : Qt::LeftToRight);
-    m_theme->setAppearanceHandler(
-        [this](Core::AppTheme::Appearance, const auto &) { applyTheme(); });
-    connect(m_services.appearance, &Platform::Appearance::colorSchemeChanged, this,
-            &Application::applyTheme);
-    m_theme->applyAppearance();
+    m_look->follow(*m_theme);
     // A termination signal quits as the Quit command does, so the windows finish their
     // work and the shells are hung up rather than left behind; it asks nobody, since it
     // may come as the desktop session ends.
     if (m_platform.quitSignals)
-        connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested, this,
-                &Application::quitNow);
+        connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested,
+                m_windows.get(), &AppWindows::quitNow);
     // However the application comes to quit, its background work stops.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.
@@ -269,7 +165,8 @@ void Application::start(const QStringList &arguments)
         Core::FileItem::prepareListing();
         Core::FileItem::prepareKinds();
     });
-    openMainWindow();
+    m_keyMonitor = installKeyMonitor();
+    sweepStalePartialsOnceSettled(*m_windows->openMainWindow());
     serveLocationRequests(arguments);
 }
 
@@ -303,7 +200,7 @@ void Application::serveLocationRequests(const QStringList &arguments)
                                [this](const App::ShowPlan &plan) {
                                    reportUnshown(App::unshownLines(plan));
                                    if (!plan.tabs.isEmpty())
-                                       showInWindow(requestWindow(), plan);
+                                       showInWindow(m_windows->requestWindow(), plan);
                                });
     if (!m_platform.instance)
         return;
@@ -329,20 +226,11 @@ void Application::showRequested(const Platform::ShowRequest &request,
                 return;
             }
             // A later start that names nothing brings the window forward.
-            showInWindow(requestWindow(), plan);
+            showInWindow(m_windows->requestWindow(), plan);
             reply({std::nullopt, request.kind == Platform::ShowRequest::Kind::Open
                                      ? App::unshownLines(plan)
                                      : QStringList()});
         });
-}
-
-// Requests show in the window used last.
-Ui::MainWindow &Application::requestWindow()
-{
-    auto *window = qobject_cast<Ui::MainWindow *>(Ui::frontWindow());
-    if (!window)
-        window = windows().isEmpty() ? openMainWindow() : windows().constLast();
-    return *window;
 }
 
 void Application::makeStores()
@@ -413,204 +301,60 @@ void Application::makeRemoteAccess()
         Remote::Server::RemoteFileProvider::Stores{
             *m_directories, *m_services.shelf, *m_services.pinnedFiles,
             *m_services.recentDirectories, *m_services.recentFiles, m_services.vaults},
-        [this](const QString &folder) { revealForCompanion(folder); });
+        [windows = m_windows.get()](const QString &folder) { windows->revealFolder(folder); });
     m_remoteServer->setFileSource(m_remoteFiles.get(), m_remoteFiles.get());
 }
 
-// A companion's reveal shows the folder in the active window, else in the window
-// opened last.
-void Application::revealForCompanion(const QString &folder)
+// What runs of the program that were killed left half written goes once per start, on a
+// worker, once the first window's page is on the screen: sooner, it would share the disk
+// and the processors with that page's rows.
+void Application::sweepStalePartialsOnceSettled(Ui::MainWindow &first)
 {
-    const QList<Ui::MainWindow *> open = windows();
-    if (open.isEmpty())
+    auto *content = qobject_cast<Ui::ContentView *>(first.content());
+    if (!content)
         return;
-    Ui::MainWindow *target = open.last();
-    for (Ui::MainWindow *window : open) {
-        if (window->isActiveWindow())
-            target = window;
-    }
-    if (auto *content = qobject_cast<Ui::ContentView *>(target->content()))
-        content->openDirectory(folder);
+    connect(
+        content, &Ui::ContentView::pageSettled, this,
+        [fileSystem = m_platform.fileSystem.get()] {
+            Core::backgroundPool().start([fileSystem] { Core::removeStalePartials(*fileSystem); });
+        },
+        Qt::SingleShotConnection);
+}
+
+// The parts that the application adds to the settings window: the custom actions and
+// remote access.
+void Application::addSettingsPages(Ui::SettingsWindow &settings)
+{
+    settings.addPage(
+        [actions = m_services.customActions](QWidget *parent) {
+            return Tools::makeCustomActionsSettings(*actions, parent);
+        },
+        {u"アクション", u"Actions"});
+    settings.addPage(
+        [server = m_remoteServer.get()](QWidget *parent) -> QWidget * {
+            return server->makeSettingsTab(App::appDisplayName(), parent);
+        },
+        {u"iPhone・iPad", u"iPhone & iPad"});
 }
 
 QList<Ui::MainWindow *> Application::windows() const
 {
-    QList<Ui::MainWindow *> open;
-    // windowClosed runs from a window's destroyed(), after its own destructor: it is a
-    // main window no more and drops out here.
-    for (const auto &window : m_windows) {
-        if (auto *main = qobject_cast<Ui::MainWindow *>(window.data()))
-            open.append(main);
-    }
-    return open;
+    return m_windows->windows();
 }
 
 Ui::MainWindow *Application::openMainWindow()
 {
-    m_windows.removeAll(nullptr);
-    // The saved tabs come back in the first window; a further one starts empty.
-    auto *window =
-        new Ui::MainWindow(m_services, *this,
-                           m_windows.isEmpty() ? App::BrowserTabsModel::Restore::SavedTabs
-                                               : App::BrowserTabsModel::Restore::Nothing);
-    m_windows.append(window);
-    connect(window, &QObject::destroyed, this, &Application::windowClosed);
-    window->show();
-    prefaultBackingStore(*window);
-    windowShown();
-    return window;
+    return m_windows->openMainWindow();
 }
 
-// The tabs are one value for the whole application. A window that goes while others
-// stay open hands that value back to the open window the user used last, so that its
-// tabs, not the closed window's, come back at the next start. Quitting changes nothing:
-// the window changed last decides.
-void Application::windowClosed(QObject *gone)
+QWidget *Application::settingsWindow() const
 {
-    if (m_quitting)
-        return;
-    QList<Ui::MainWindow *> open = windows();
-    open.removeIf([gone](const Ui::MainWindow *window) { return window == gone; });
-    if (open.isEmpty())
-        return;
-    auto *last = qobject_cast<Ui::MainWindow *>(Ui::frontWindow());
-    Ui::MainWindow *keeper = open.contains(last) ? last : open.last();
-    keeper->tabs()->model().save();
+    return m_windows->settingsWindow();
 }
 
-void Application::windowShown()
+WindowController &Application::windowController()
 {
-    // Linux asks no permission for notifications; the request checks that a
-    // notification server answers, which the settings window shows as readiness.
-    if (!App::Settings::terminalNotifyEnabled.read(m_defaults))
-        return;
-    m_services.notifications->requestAuthorization([](bool) {});
-}
-
-void Application::applyLanguageToWidgets()
-{
-    QGuiApplication::setLayoutDirection(Core::isRightToLeftApplied() ? Qt::RightToLeft
-                                                                     : Qt::LeftToRight);
-    // Every widget re-translates itself on this event; no window or model is rebuilt.
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(widget, &change);
-    }
-}
-
-void Application::applyTheme()
-{
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app)
-        return;
-    const QPalette standard = QApplication::style()->standardPalette();
-    const bool desktopDark = m_services.appearance->prefersDark(standard);
-    QApplication::setPalette(
-        Ui::themePalette(m_theme->appearance(), m_theme->preset(), desktopDark, standard));
-}
-
-void Application::openSettings(QWidget *from)
-{
-    // Made once and kept when closed: every page follows the settings and stores it
-    // shows while hidden, so reopening only shows it again.
-    if (!m_settings) {
-        auto *settings = new Ui::SettingsWindow(m_services);
-        settings->addPage(
-            [actions = m_services.customActions](QWidget *parent) {
-                return Tools::makeCustomActionsSettings(*actions, parent);
-            },
-            {u"アクション", u"Actions"});
-        settings->addPage(
-            [server = m_remoteServer.get()](QWidget *parent) -> QWidget * {
-                return server->makeSettingsTab(App::appDisplayName(), parent);
-            },
-            {u"iPhone・iPad", u"iPhone & iPad"});
-        m_settings = settings;
-    }
-    placeSettingsWindow(from ? from : Ui::frontWindow());
-    m_settings->show();
-    m_settings->raise();
-    m_settings->activateWindow();
-}
-
-// The settings window opens over the window it was asked from, wholly on its screen.
-void Application::placeSettingsWindow(QWidget *over)
-{
-    if (m_settings->isVisible())
-        return;
-    const QRect overFrame = over ? over->frameGeometry() : QRect();
-    QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    m_settings->adjustSize();
-    const QRect visible = screen->availableGeometry();
-    const QRect frame =
-        Core::centredWindowFrame(m_settings->size(), over ? overFrame : visible, visible);
-    m_settings->resize(frame.size());
-    m_settings->move(frame.topLeft());
-}
-
-void Application::newWindow()
-{
-    openMainWindow();
-}
-
-void Application::closeWindow(QWidget *window)
-{
-    if (window)
-        window->close();
-}
-
-bool Application::mayCloseWindow(QWidget *window)
-{
-    if (m_quitting)
-        return true;
-    const QList<Ui::MainWindow *> open = windows();
-    const bool othersShown = std::any_of(open.cbegin(), open.cend(), [window](QWidget *other) {
-        return other != window && other->isVisible();
-    });
-    return othersShown || confirmQuit(window);
-}
-
-void Application::quit(QWidget *from)
-{
-    if (!m_quitting && !confirmQuit(from ? from : Ui::frontWindow()))
-        return;
-    quitNow();
-}
-
-bool Application::confirmQuit(QWidget *over)
-{
-    QList<App::RunningProgram> programs;
-    for (Ui::MainWindow *window : windows()) {
-        if (auto *content = qobject_cast<Ui::ContentView *>(window->content()))
-            programs.append(content->runningPrograms());
-    }
-    const std::optional<App::QuitQuestion> question =
-        App::QuitQuestion::about(programs, m_defaults);
-    return !question || Ui::askToQuit(over, *question, m_defaults);
-}
-
-void Application::quitNow()
-{
-    // The work in the background stops while the windows close; closing every window
-    // first lets each one finish its work as its close button would; the application
-    // then quits.
-    m_quitting = true;
-    m_quitStop.request_stop();
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
-}
-
-void Application::restart(QWidget *from)
-{
-    if (!m_quitting && !confirmQuit(from ? from : Ui::frontWindow()))
-        return;
-    if (!App::startRelaunch(*m_platform.processStarter)) {
-        m_services.sound->beep();
-        return;
-    }
-    quitNow();
+    return *m_windows;
 }
 
 } // namespace Window

@@ -485,7 +485,7 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     const QString a = m_fixture->tree.file(QStringLiteral("docs/a.txt"), "a");
     const QString b = m_fixture->tree.file(QStringLiteral("docs/b.txt"), "b");
     const auto uri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
-    const auto selected = [] { return Core::FileSelectionStore::shared().urls(); };
+    const auto selected = [this] { return m_app->services().selection->urls(); };
     Platform::Services services = Platform::makeFakeServices();
     auto *instance = static_cast<Platform::FakeAppInstance *>(services.instance.get());
     start({QStringLiteral("velmora"), a}, std::move(services));

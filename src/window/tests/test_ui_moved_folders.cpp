@@ -58,7 +58,7 @@ void TestUiMovedFolders::tabsAndRegisteredFoldersFollowARename()
     Sidebar::DirectoryStore &store = *f.app->services().directories;
     QVERIFY(store.addDirectory(newB));
     const QUuid registered = store.firstDirectory()->id;
-    f.app->newWindow();
+    f.app->windowController().newWindow();
     MainWindow *first = f.app->windows().at(0);
     MainWindow *second = f.app->windows().at(1);
     App::BrowserTabsModel &tabs = WindowFixture::tabsOf(first);

@@ -409,7 +409,7 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     browser->sheets().setDiffPair({QUuid::createUuid(), items.first().path(), items.last().path()});
     browser->sheets().setBatchRenameItems(items);
     browser->sheets().setContentRenameTargets({items.first().path()});
-    app.openSettings();
+    app.windowController().openSettings(nullptr);
     QCoreApplication::processEvents();
 
     TextWalk walk = marked.walk();
@@ -443,7 +443,7 @@ void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
     Window::Application &app = marked.start(u"en"_s);
     QVERIFY(QTest::qWaitForWindowExposed(marked.window));
     QTRY_VERIFY(marked.window->findChild<Browser::FileBrowserView *>());
-    app.openSettings();
+    app.windowController().openSettings(nullptr);
     QCoreApplication::processEvents();
 
     app.services().locale->setLanguage(Core::AppLanguage::De);
@@ -484,7 +484,7 @@ void TestUiTranslationWalk::qtTextsAndDirectionsFollowTheLanguage()
     if (chosenWhileOpen)
         app.services().locale->setLanguage(*Core::appLanguage(language));
     browser->commands().showInfo();
-    app.openSettings();
+    app.windowController().openSettings(nullptr);
     QCoreApplication::processEvents();
 
     QtTextWalk walk(language, language == u"ar"_s);

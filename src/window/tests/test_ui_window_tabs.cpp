@@ -46,7 +46,7 @@ void TestUiWindowTabs::savedTabsComeBackInTheFirstWindowOnly()
     QVERIFY(!first->findChild<QWidget *>(QStringLiteral("launcherGridPage")));
 
     const QByteArray saved = f.defaults->data(QStringLiteral("browserTabs"));
-    f.app->newWindow();
+    f.app->windowController().newWindow();
     MainWindow *second = f.app->windows().at(1);
     QCOMPARE(WindowFixture::tabsOf(second).tabs().size(), 1);
     QCOMPARE(f.defaults->data(QStringLiteral("browserTabs")), saved);
@@ -56,7 +56,7 @@ void TestUiWindowTabs::tabCommandsActInTheKeyWindowOnly()
 {
     WindowFixture f;
     f.startApplication();
-    f.app->newWindow();
+    f.app->windowController().newWindow();
     MainWindow *first = f.app->windows().at(0);
     MainWindow *second = f.app->windows().at(1);
     QVERIFY(WindowFixture::activate(second));
@@ -78,7 +78,7 @@ void TestUiWindowTabs::closingTheLastTabClosesOnlyThatWindow()
 {
     WindowFixture f;
     f.startApplication();
-    f.app->newWindow();
+    f.app->windowController().newWindow();
     QPointer<MainWindow> first = f.app->windows().at(0);
     QPointer<MainWindow> second = f.app->windows().at(1);
     f.post(Core::Names::tessalineNewTab, QVariant::fromValue<QObject *>(first.data()));

@@ -23,8 +23,6 @@ class FileListCache
 public:
     static constexpr qint64 capacity = 64;
 
-    static FileListCache &shared();
-
     std::optional<QList<FileItem>> items(const QString &folder, bool showHidden);
     // The number a listing takes before it reads the disk.
     quint64 startListing() { return ++m_started; }

@@ -16,8 +16,6 @@ class FileSelectionStore : public QObject
 public:
     explicit FileSelectionStore(QObject *parent = nullptr) : QObject(parent) {}
 
-    static FileSelectionStore &shared();
-
     const QList<QUrl> &urls() const;
     void setUrls(const QList<QUrl> &urls);
     // The same given as paths. Their URLs are made when first asked for: selecting every

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file_list_cache.h"
+#include "core/selection_store.h"
 #include "core/shared_thumbnails.h"
 #include "window/window_parts.h"
 
@@ -9,8 +11,6 @@
 
 namespace Core {
 class AppTheme;
-class FileListCache;
-class FileSelectionStore;
 class FolderWatchHub;
 class LocaleSettings;
 class MoveDestinationStore;
@@ -124,7 +124,7 @@ struct AppServices
     // Remote access: each window makes its sources the server's when first shown.
     Remote::Server::RemoteServer *remoteServer = nullptr;
     // The palette's usage counts and its index of the home folder's folders, one each for
-    // the process. Absent, each window makes its own when its palette first opens.
+    // the process (plugInPalette).
     Palette::PaletteUsageStore *paletteUsage = nullptr;
     Palette::FolderSearcher *folderSearcher = nullptr;
     // The browser, the terminal pane and the terminal sessions of each window.
@@ -136,10 +136,20 @@ struct AppServices
     }
 };
 
-// The services every window reads from the platform, with the process's one listing
-// cache, selection and thumbnail places: the one place they are put together, for the
+// What every browser of the process shares, owned beside the platform's services by
+// whoever puts the services together (the application, a test's fixture): the listings
+// one browser lends the next of the same folder, and the items last selected in any
+// browser.
+struct SharedBrowsing
+{
+    Core::FileListCache listings;
+    Core::FileSelectionStore selection;
+};
+
+// The services every window reads from the platform, with the shared listings and
+// selection and the thumbnail places: the one place they are put together, for the
 // application and for the tests' windows alike. The stores, the command centre and the
-// parts are the caller's to add; `platform` outlives what is returned.
-AppServices appServicesOver(const Platform::Services &platform);
+// parts are the caller's to add; `platform` and `shared` outlive what is returned.
+AppServices appServicesOver(const Platform::Services &platform, SharedBrowsing &shared);
 
 } // namespace Window

@@ -16,10 +16,6 @@
 #include <optional>
 #include <stop_token>
 
-namespace Core {
-class QtTranslations;
-} // namespace Core
-
 namespace Remote::Server {
 class DeferredRemoteServer;
 class RemoteFileProvider;
@@ -27,17 +23,20 @@ class RemoteFileProvider;
 
 namespace Window {
 
+class AppWindows;
+class InterfaceLook;
 class LocationChecks;
 
 namespace Ui {
 class MainWindow;
+class SettingsWindow;
 } // namespace Ui
 
-// The application: makes the process-wide services once, in the start-up order, then
-// opens and tracks the main windows and the settings window. A change of interface
-// language turns the layout direction and re-translates every widget; the windows and
-// their models stay.
-class Application : public QObject, public WindowController
+// The composition root: makes the process-wide services and stores once, in the start-up
+// order, hands them to the windows it opens (AppWindows keeps and controls those) and to
+// the interface's look (InterfaceLook), and serves the locations that the command line
+// and other programs ask to be shown.
+class Application : public QObject
 {
     Q_OBJECT
 public:
@@ -73,57 +72,41 @@ public:
     const AppServices &services() const { return m_services; }
     QList<Ui::MainWindow *> windows() const;
     Ui::MainWindow *openMainWindow();
-    QWidget *settingsWindow() const { return m_settings; }
-
-    void openSettings(QWidget *from = nullptr) override;
-    void newWindow() override;
-    void closeWindow(QWidget *window) override;
-    // Closing the last window asks as Quit does.
-    bool mayCloseWindow(QWidget *window) override;
-    // Asks first while programs run in the terminals.
-    void quit(QWidget *from = nullptr) override;
-    void restart(QWidget *from = nullptr) override;
+    QWidget *settingsWindow() const;
+    // What the windows' menus ask of the application: new and closed windows, settings,
+    // quitting and restarting.
+    WindowController &windowController();
 
 private:
     void makeStores();
     void makeRemoteAccess();
-    void revealForCompanion(const QString &folder);
+    void addSettingsPages(Ui::SettingsWindow &settings);
+    void sweepStalePartialsOnceSettled(Ui::MainWindow &first);
     void serveLocationRequests(const QStringList &arguments);
     void showRequested(const Platform::ShowRequest &request, Platform::AppInstance::Reply reply);
-    Ui::MainWindow &requestWindow();
-    void applyLanguageToWidgets();
-    void applyTheme();
-    void windowShown();
-    void windowClosed(QObject *gone);
-    void placeSettingsWindow(QWidget *over);
-    // The user's word to quit while programs run in the terminals; true when nothing
-    // runs or the user is not to be asked.
-    bool confirmQuit(QWidget *over);
-    // Quits without asking: background work is told to stop, the windows close.
-    void quitNow();
-    void deleteWindows();
 
     Platform::Services m_platform;
     // Made before and gone after everything that posts or observes.
     Core::NotificationCenter m_center;
     DialogFolderChooser m_folderChooser;
     Core::UserDefaults &m_defaults;
+    SharedBrowsing m_browsing;
     std::unique_ptr<Core::LocaleSettings> m_locale;
-    std::unique_ptr<Core::QtTranslations> m_qtTexts;
+    std::unique_ptr<InterfaceLook> m_look;
     std::unique_ptr<Core::AppTheme> m_theme;
     std::unique_ptr<Sidebar::DirectoryStore> m_directories;
     std::unique_ptr<Remote::Server::DeferredRemoteServer> m_remoteServer;
     std::unique_ptr<Remote::Server::RemoteFileProvider> m_remoteFiles;
     std::unique_ptr<Core::MoveDestinationStore> m_moveDestinations;
     std::unique_ptr<Core::FolderWatchHub> m_watchHub;
+    std::unique_ptr<QObject> m_keyMonitor;
     AppServices m_services;
-    QList<QPointer<QObject>> m_windows;
-    bool m_quitting = false;
     std::optional<Platform::AppInstance::Claim> m_instanceClaim;
     LocationChecks *m_locationChecks = nullptr;
     // Asked for as the application quits; handed to every window as AppServices::quitting.
     std::stop_source m_quitStop;
-    QPointer<QWidget> m_settings;
+    // Declared last: the windows go first, while every service they were made with lives.
+    std::unique_ptr<AppWindows> m_windows;
 };
 
 } // namespace Window

@@ -6,8 +6,8 @@ namespace Window {
 
 // The application-level commands a window's menu asks for: they concern more than
 // the window itself. Each is given the window it was chosen in (none: the window in
-// front), over which its dialogs open. Application implements it; widget tests give a
-// recorder.
+// front), over which its dialogs open. The application's windows (AppWindows) carry them
+// out; widget tests give a recorder.
 class WindowController
 {
 public:

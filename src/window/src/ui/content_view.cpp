@@ -3,16 +3,13 @@
 #include "app/window_geometry.h"
 #include "browser/browser_services.h"
 #include "core/app_theme.h"
-#include "core/background_pool.h"
 #include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/localized_text.h"
 #include "core/notification_center.h"
-#include "core/stale_partials.h"
 #include "core/tab_chrome.h"
 #include "core/user_defaults.h"
 #include "platform/appearance.h"
-#include "platform/file_system.h"
 #include "platform/sound.h"
 #include "platform/volumes.h"
 #include "platform/workspace.h"
@@ -47,7 +44,6 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <mutex>
 #include <utility>
 
 namespace Window::Ui {
@@ -68,18 +64,6 @@ constexpr int terminalFocusRetries = 5;
 QString newTabTitle()
 {
     return Core::localizedText(QStringLiteral("新しいタブ"), QStringLiteral("New Tab"));
-}
-
-// What runs of the program that were killed left half written goes once per start, on a
-// worker, once the first window is on the screen. The worker has a file system of its
-// own, so that it needs nothing the windows own.
-void removeStalePartialsOnce()
-{
-    static std::once_flag started;
-    std::call_once(started, [] {
-        Core::backgroundPool().start(
-            [] { Core::removeStalePartials(*Platform::makeLocalFileSystem()); });
-    });
 }
 
 } // namespace
@@ -103,7 +87,6 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     m_tabs->setFolderBusyPredicate([sessions = &m_terminal->sessions()](const QString &folder) {
         return sessions->isFolderBusy(folder);
     });
-    KeyMonitorFilter::install(m_services.parts.preview);
     // The shown folder's browser comes first, so that its folder is read while the rest
     // of the window is made; it is placed in the window with the tab content below.
     m_tabContent = new TabContentStack(m_services, *m_tabs, *m_state);
@@ -549,7 +532,6 @@ void ContentView::afterPageSettled()
 {
     if (!m_painted || std::exchange(m_settled, true))
         return;
-    removeStalePartialsOnce();
     m_sidebar->refreshVolumes();
     // The terminals joined when the window was shown; the server's start loads the
     // network part, which waits for the rows like the volumes.
@@ -557,6 +539,7 @@ void ContentView::afterPageSettled()
         Remote::Server::startRemoteServerIfSwitchedOn(*m_services.remoteServer);
     if (auto *style = dynamic_cast<SharedIconStyle *>(QApplication::style()))
         style->loadImageFormatPlugins();
+    Q_EMIT pageSettled();
 }
 
 App::MainWindowState::FirstShownSteps ContentView::firstShownSteps()

@@ -103,6 +103,9 @@ public:
 Q_SIGNALS:
     // The last tab was closed: the window closes instead.
     void closeWindowRequested();
+    // The window's first paint and the rows of the browser it shows are on the screen:
+    // work that waits for the page may start.
+    void pageSettled();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,5 +1,7 @@
 #include "ui/key_monitor_filter.h"
 
+#include "window/key_monitor.h"
+
 #include "app/key_monitor.h"
 #include "app/key_routing.h"
 #include "core/notification_center.h"
@@ -77,6 +79,12 @@ bool isCapsLockOn(QWidget *mainWindow)
     return keyboard && keyboard->isCapsLockOn().value_or(false);
 }
 
+// The preview panel that the window's Space shows, if it has one.
+const std::shared_ptr<PreviewPanelHandle> &previewOf(QWidget *mainWindow)
+{
+    return static_cast<MainWindow *>(mainWindow)->services().parts.preview;
+}
+
 // A key or a button of the window posts its command in that window, with the focus
 // the window has.
 void post(const QString &name, QWidget *mainWindow)
@@ -116,14 +124,10 @@ App::KeyFocus focusOfWindow(const QWidget *window)
     return keyFocus(focus);
 }
 
-void KeyMonitorFilter::install(std::shared_ptr<PreviewPanelHandle> preview)
+KeyMonitorFilter::KeyMonitorFilter()
 {
-    static KeyMonitorFilter *installed = nullptr;
-    if (installed || !QCoreApplication::instance())
-        return;
-    installed = new KeyMonitorFilter(QCoreApplication::instance());
-    installed->m_preview = std::move(preview);
-    QCoreApplication::instance()->installEventFilter(installed);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool KeyMonitorFilter::eventFilter(QObject *watched, QEvent *event)
@@ -182,14 +186,15 @@ bool KeyMonitorFilter::handleKey(QWidget *receiver, QEvent *event)
     press.hasWindow = true;
     press.focus = keyFocus(focus);
     press.inTable = isTable(focus);
-    press.previewVisible = m_preview && m_preview->isVisible();
+    const std::shared_ptr<PreviewPanelHandle> &preview = previewOf(window);
+    press.previewVisible = preview && preview->isVisible();
     const App::KeyAction action = App::handleMonitoredKey(press);
     switch (action) {
     case App::KeyAction::Pass:
         return false;
     case App::KeyAction::ClosePreview:
-        if (m_preview)
-            m_preview->close();
+        if (preview)
+            preview->close();
         return true;
     default:
         post(App::notificationFor(action), window);
@@ -210,3 +215,12 @@ bool KeyMonitorFilter::handleMouse(QWidget *receiver, QEvent *event)
 }
 
 } // namespace Window::Ui
+
+namespace Window {
+
+std::unique_ptr<QObject> installKeyMonitor()
+{
+    return std::make_unique<Ui::KeyMonitorFilter>();
+}
+
+} // namespace Window

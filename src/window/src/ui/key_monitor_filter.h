@@ -4,13 +4,7 @@
 
 #include <QObject>
 
-#include <memory>
-
 class QKeyEvent;
-
-namespace Window {
-class PreviewPanelHandle;
-}
 
 namespace Window::Ui {
 
@@ -20,24 +14,22 @@ namespace Window::Ui {
 // buttons into Back and Forward, each posted with the window of the event. What is
 // typed into a terminal or a text field, and every key with a modifier or with Caps
 // Lock on (where the window's keyboard state tells), goes on to its normal handling;
-// so do all keys of dialogs and other windows.
+// so do all keys of dialogs and other windows. Each window's services name its preview.
+// Watches the whole application for as long as it lives; the composition root makes one
+// (installKeyMonitor).
 class KeyMonitorFilter : public QObject
 {
     Q_OBJECT
 public:
-    // Only the first call installs the monitor; it stays for the rest of the run.
-    static void install(std::shared_ptr<PreviewPanelHandle> preview = {});
+    KeyMonitorFilter();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    using QObject::QObject;
     bool routeShortcut(QWidget *receiver, QKeyEvent *event);
     bool handleKey(QWidget *receiver, QEvent *event);
     bool handleMouse(QWidget *receiver, QEvent *event);
-
-    std::shared_ptr<PreviewPanelHandle> m_preview;
 };
 
 // Marks a widget as a terminal view: the key monitor lets every key through while it

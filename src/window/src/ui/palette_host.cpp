@@ -16,7 +16,6 @@
 #include "palette/palette_usage_store.h"
 #include "palette/ui/command_palette_view.h"
 #include "palette/ui/palette_overlay.h"
-#include "platform/folder_walk.h"
 #include "platform/sound.h"
 #include "platform/volumes.h"
 #include "platform/workspace.h"
@@ -36,8 +35,8 @@ PaletteHost::PaletteHost(const AppServices &services, App::BrowserTabsModel &tab
     : QObject(host), m_services(services), m_tabs(tabs), m_state(state), m_hooks(std::move(hooks)),
       m_host(host)
 {
-    Q_ASSERT(m_services.selection && m_hooks.openDirectory && m_hooks.moveItems &&
-             m_hooks.focusTerminal);
+    Q_ASSERT(m_services.selection && m_services.paletteUsage && m_services.folderSearcher &&
+             m_hooks.openDirectory && m_hooks.moveItems && m_hooks.focusTerminal);
 }
 
 PaletteHost::~PaletteHost() = default;
@@ -91,15 +90,8 @@ void PaletteHost::show()
         m_palette->view().field()->setFocus();
         return;
     }
-    if (!m_services.paletteUsage && !m_ownUsage)
-        m_ownUsage = std::make_unique<Palette::PaletteUsageStore>(*m_services.defaults);
-    if (!m_services.folderSearcher && !m_ownFolderSearcher)
-        m_ownFolderSearcher =
-            std::make_unique<Palette::FolderSearcher>(QDir::homePath(), &Platform::walkFolders);
-    Palette::PaletteUsageStore &usage =
-        m_services.paletteUsage ? *m_services.paletteUsage : *m_ownUsage;
-    Palette::FolderSearcher *searcher =
-        m_services.folderSearcher ? m_services.folderSearcher : m_ownFolderSearcher.get();
+    Palette::PaletteUsageStore &usage = *m_services.paletteUsage;
+    Palette::FolderSearcher *searcher = m_services.folderSearcher;
     searcher->prepare();
 
     Palette::PaletteInputs in;

@@ -61,8 +61,6 @@ private:
     Hooks m_hooks;
     QWidget *m_host;
     QPointer<Palette::Ui::PaletteOverlay> m_palette;
-    std::unique_ptr<Palette::PaletteUsageStore> m_ownUsage;
-    std::unique_ptr<Palette::FolderSearcher> m_ownFolderSearcher;
 };
 
 } // namespace Window::Ui

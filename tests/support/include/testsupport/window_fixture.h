@@ -18,6 +18,8 @@
 #include "window/app_services.h"
 #include "window/application.h"
 #include "window/folder_chooser.h"
+#include "window/key_monitor.h"
+#include "window/palette_part.h"
 #include "window/terminal_part.h"
 #include "window/ui/main_window.h"
 #include "window/window_controller.h"
@@ -82,10 +84,15 @@ struct WindowFixture
     std::unique_ptr<Core::UserDefaults> defaults;
     std::unique_ptr<Sidebar::DirectoryStore> store;
     std::unique_ptr<Core::AppTheme> theme;
+    Window::SharedBrowsing browsing;
     // The platform's fakes as the application puts them together, with the keyboard the
     // test controls.
-    Window::AppServices services = Window::appServicesOver(fakeServices);
+    Window::AppServices services = Window::appServicesOver(fakeServices, browsing);
     ClosingController controller;
+    // Keeps the palette's usage counts and folder index, made afresh with the settings.
+    std::unique_ptr<QObject> paletteOwner;
+    // The windows' keys, as the application watches them.
+    std::unique_ptr<QObject> keyMonitor = Window::installKeyMonitor();
     // The whole application instead, for tests of what it adds to its windows.
     std::unique_ptr<Window::Application> app;
 
@@ -116,6 +123,8 @@ struct WindowFixture
         services.directories = store.get();
         services.theme = theme.get();
         Window::plugInTerminals(services.parts, services, &fakeShell);
+        paletteOwner = std::make_unique<QObject>();
+        Window::plugInPalette(services, paletteOwner.get());
     }
 
     void restart()
@@ -151,6 +160,8 @@ struct WindowFixture
     startApplication(const QStringList &arguments = {},
                      Platform::Services platform = Platform::makeFakeServices())
     {
+        // The application watches the keys itself.
+        keyMonitor.reset();
         app = std::make_unique<Window::Application>(std::move(platform), *defaults);
         app->start(arguments);
         return *app;
