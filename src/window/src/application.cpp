@@ -274,10 +274,8 @@ void Application::makeStores()
         [] { return Platform::isUrlSchemeHandled(QStringLiteral("obsidian")); }, this);
     m_watchHub = std::make_unique<Core::FolderWatchHub>(*m_platform.folderEvents);
     m_services.folderWatchHub = m_watchHub.get();
-    if (!m_services.parts.preview)
-        plugInQuickLook(m_services.parts, m_services);
-    if (!m_services.parts.makeBrowserView)
-        m_services.parts.makeBrowserView = browserMaker(m_services);
+    plugInQuickLook(m_services.parts, m_services);
+    m_services.parts.makeBrowserView = browserMaker(m_services);
     // The remote server first: every window's terminals report to it.
     makeRemoteAccess();
     plugInTerminals(m_services.parts, m_services);

@@ -31,7 +31,6 @@
 #include "ui/window_sidebar.h"
 #include "ui/window_terminal.h"
 #include "ui/window_toolbar.h"
-#include "window/browser_part.h"
 #include "window/folder_chooser.h"
 #include "window/window_tabs.h"
 
@@ -80,10 +79,8 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
           this))
 {
     Q_ASSERT(services.defaults && services.directories && services.selection &&
-             services.parts.makeTerminalPane);
+             services.parts.makeTerminalPane && services.parts.makeBrowserView);
     setObjectName(QStringLiteral("contentView"));
-    if (!m_services.parts.makeBrowserView)
-        m_services.parts.makeBrowserView = browserMaker(m_services);
     m_tabs->setFolderBusyPredicate([sessions = &m_terminal->sessions()](const QString &folder) {
         return sessions->isFolderBusy(folder);
     });

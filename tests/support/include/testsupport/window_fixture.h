@@ -17,6 +17,7 @@
 #include "testsupport/temp_tree.h"
 #include "window/app_services.h"
 #include "window/application.h"
+#include "window/browser_part.h"
 #include "window/folder_chooser.h"
 #include "window/key_monitor.h"
 #include "window/palette_part.h"
@@ -139,7 +140,12 @@ struct WindowFixture
     std::unique_ptr<Window::Ui::MainWindow>
     makeWindow(App::BrowserTabsModel::Restore restore = App::BrowserTabsModel::Restore::SavedTabs)
     {
-        auto window = std::make_unique<Window::Ui::MainWindow>(services, controller, restore);
+        // Each window's browsers are made with the services as the test has them now,
+        // unless the test plugged in its own maker.
+        Window::AppServices windowServices = services;
+        if (!windowServices.parts.makeBrowserView)
+            windowServices.parts.makeBrowserView = Window::browserMaker(windowServices);
+        auto window = std::make_unique<Window::Ui::MainWindow>(windowServices, controller, restore);
         // The test owns the window.
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         return window;
