@@ -34,6 +34,12 @@ through a relay (velmora-relay, with a systemd unit that is not enabled).")
 # that renaming from contents reads (Japanese and English).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-image-formats-plugins, qt6-translations-l10n, libvterm0, libcanberra0, libqrencode4, libexif12, libarchive13, git, sound-theme-freedesktop, tesseract-ocr-eng, tesseract-ocr-jpn")
+# The relay's unit is registered, stopped and forgotten as Debian's own packages do it
+# (deb-systemd-helper), and stays disabled until the administrator enables it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/resources/package/postinst
+    ${CMAKE_SOURCE_DIR}/resources/package/prerm
+    ${CMAKE_SOURCE_DIR}/resources/package/postrm)
 # The Debian changelog and the copyright file go into the package only.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_docs.cmake)
 set(VELMORA_PACKAGE_DOCS ${CMAKE_SOURCE_DIR}/resources/package)
