@@ -11,8 +11,16 @@ include(GNUInstallDirs)
 
 set(VELMORA_INSTALL_PRIVATEDIR "${CMAKE_INSTALL_LIBDIR}/velmora" CACHE STRING
     "The folder of the program's loaded modules and helper programs, below the prefix")
-set(VELMORA_PROJECT_URL "https://velmora.example.org" CACHE STRING
-    "Where the project is published (its AppStream homepage; screenshots below it)")
+# The project has no published address or licence yet: each stays out of the AppStream
+# data and the package until it is set here (or with -D when configuring).
+set(VELMORA_PROJECT_URL "" CACHE STRING
+    "Where the project is published (its AppStream homepage; screenshots below it); empty: none")
+# Build folders configured before kept the placeholder address that used to be the default.
+if(VELMORA_PROJECT_URL STREQUAL "https://velmora.example.org")
+    set_property(CACHE VELMORA_PROJECT_URL PROPERTY VALUE "")
+endif()
+set(VELMORA_PROJECT_LICENSE "" CACHE STRING
+    "The SPDX expression of the project's licence (AppStream project_license); empty: none chosen")
 # The date of the version in project().
 set(VELMORA_RELEASE_DATE 2026-12-14)
 
@@ -82,6 +90,32 @@ endif()
 set(ICON velmora)
 set(VELMORA_PROGRAM ${vel_full_BINDIR}/velmora)
 set(VELMORA_RELAY_PROGRAM ${vel_full_BINDIR}/velmora-relay)
+# The AppStream elements that name the project's address and licence, or nothing while
+# they are not set: a placeholder would send software centres to a page that never loads.
+function(vel_xml_text out text)
+    string(REPLACE "&" "&amp;" text "${text}")
+    string(REPLACE "<" "&lt;" text "${text}")
+    string(REPLACE ">" "&gt;" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+set(VELMORA_METAINFO_ADDRESSES "")
+if(VELMORA_PROJECT_URL)
+    string(REGEX REPLACE "/+$" "" vel_url "${VELMORA_PROJECT_URL}")
+    vel_xml_text(vel_url "${vel_url}")
+    string(CONCAT VELMORA_METAINFO_ADDRESSES
+        "  <url type=\"homepage\">${vel_url}</url>\n"
+        "  <screenshots>\n"
+        "    <screenshot type=\"default\">\n"
+        "      <caption>A folder in the list view with the terminal pane beside it</caption>\n"
+        "      <image>${vel_url}/screenshots/velmora-main.png</image>\n"
+        "    </screenshot>\n"
+        "  </screenshots>\n")
+endif()
+set(VELMORA_METAINFO_LICENSE "")
+if(VELMORA_PROJECT_LICENSE)
+    vel_xml_text(vel_license "${VELMORA_PROJECT_LICENSE}")
+    set(VELMORA_METAINFO_LICENSE "  <project_license>${vel_license}</project_license>\n")
+endif()
 set(vel_desktop_dir ${CMAKE_SOURCE_DIR}/resources/desktop)
 set(vel_staged ${CMAKE_BINARY_DIR}/install)
 configure_file(${vel_desktop_dir}/velmora.desktop.in ${vel_staged}/velmora.desktop @ONLY)
