@@ -123,8 +123,6 @@ configure_file(${vel_desktop_dir}/com.tessaline.Velmora.metainfo.xml.in
     ${vel_staged}/com.tessaline.Velmora.metainfo.xml @ONLY)
 configure_file(${vel_desktop_dir}/com.tessaline.Velmora.FileManager1.service.in
     ${vel_staged}/com.tessaline.Velmora.FileManager1.service @ONLY)
-configure_file(${CMAKE_SOURCE_DIR}/resources/relay/velmora-relay.service.in
-    ${vel_staged}/velmora-relay.service @ONLY)
 
 install(FILES ${vel_staged}/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${vel_staged}/com.tessaline.Velmora.metainfo.xml
@@ -140,13 +138,36 @@ foreach(size 16 22 24 32 48 64 128 256 512)
 endforeach()
 install(FILES ${vel_icons}/velmora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# systemd reads /lib/systemd/system for a package of the system (Debian 12 has not merged
-# it into /usr), and <prefix>/lib/systemd/system elsewhere.
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    set(vel_unit_default /lib/systemd/system)
+# The relay's unit goes where systemd reads it, or nowhere. A system unit for the system's
+# prefixes: /lib/systemd/system for a package (Debian 12 has not merged /lib into /usr)
+# and /usr/local/lib/systemd/system. A user unit for the prefix ~/.local, whose
+# share/systemd/user is the user's own unit folder: a user's service manager cannot run
+# the system unit (a user of its own for each run, multi-user.target). No unit for other
+# prefixes, where no service manager would look for one.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr" OR CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")
+    set(vel_unit_default system)
+elseif(DEFINED ENV{HOME} AND CMAKE_INSTALL_PREFIX STREQUAL "$ENV{HOME}/.local")
+    set(vel_unit_default user)
 else()
-    set(vel_unit_default lib/systemd/system)
+    set(vel_unit_default none)
 endif()
-set(VELMORA_INSTALL_SYSTEMDUNITDIR ${vel_unit_default} CACHE STRING
-    "Where the relay's systemd unit is installed")
-install(FILES ${vel_staged}/velmora-relay.service DESTINATION ${VELMORA_INSTALL_SYSTEMDUNITDIR})
+set(VELMORA_RELAY_UNIT ${vel_unit_default} CACHE STRING
+    "The relay's systemd unit: system, user (a unit of the user's service manager) or none")
+set_property(CACHE VELMORA_RELAY_UNIT PROPERTY STRINGS system user none)
+if(VELMORA_RELAY_UNIT STREQUAL "system")
+    configure_file(${CMAKE_SOURCE_DIR}/resources/relay/velmora-relay.service.in
+        ${vel_staged}/velmora-relay.service @ONLY)
+    if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+        set(vel_unit_dir /lib/systemd/system)
+    else()
+        set(vel_unit_dir lib/systemd/system)
+    endif()
+    install(FILES ${vel_staged}/velmora-relay.service DESTINATION ${vel_unit_dir})
+elseif(VELMORA_RELAY_UNIT STREQUAL "user")
+    configure_file(${CMAKE_SOURCE_DIR}/resources/relay/velmora-relay.user.service.in
+        ${vel_staged}/velmora-relay.service @ONLY)
+    install(FILES ${vel_staged}/velmora-relay.service
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/systemd/user)
+elseif(NOT VELMORA_RELAY_UNIT STREQUAL "none")
+    message(FATAL_ERROR "VELMORA_RELAY_UNIT is system, user or none, not ${VELMORA_RELAY_UNIT}")
+endif()
