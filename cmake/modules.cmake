@@ -142,8 +142,11 @@ qt_add_resources(vel_core vel_symbols
     BASE ${CMAKE_SOURCE_DIR}/resources/icons/symbols
     FILES ${vel_symbol_files})
 
-# The version names the folder where thumbnails that could not be made are recorded.
+# The version names the folder where thumbnails that could not be made are recorded, and
+# --version prints it.
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/src/shared_thumbnails.cpp TARGET_DIRECTORY vel_core
+    APPEND PROPERTY COMPILE_DEFINITIONS VELMORA_VERSION="${PROJECT_VERSION}")
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/src/command_line.cpp TARGET_DIRECTORY vel_app
     APPEND PROPERTY COMPILE_DEFINITIONS VELMORA_VERSION="${PROJECT_VERSION}")
 
 # The translation tables travel inside vel_core under ":/Localizations", so every

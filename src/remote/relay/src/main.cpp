@@ -28,6 +28,7 @@ int main(int argc, char **argv)
     raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-relay"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-ddTHH:mm:ss} velmora-relay: %{message}"));
 
     const auto config = Remote::Relay::relayConfigFromArguments(QCoreApplication::arguments());

@@ -1,6 +1,7 @@
 #include "relay_config.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace Remote::Relay {
 
@@ -28,6 +29,7 @@ Core::Result<RelayConfig> relayConfigFromArguments(const QStringList &arguments)
         "Relay for remote access: the computer hosts a room, paired phones join it, and the "
         "relay passes their sealed messages along without being able to read them."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
          QStringLiteral("address")},
@@ -64,6 +66,10 @@ Core::Result<RelayConfig> relayConfigFromArguments(const QStringList &arguments)
         return Core::fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
         return Core::fail(parser.helpText(), 1);
+    if (parser.isSet(QStringLiteral("version")))
+        return Core::fail(QCoreApplication::applicationName() + QLatin1Char(' ') +
+                              QCoreApplication::applicationVersion(),
+                          1);
     if (!parser.positionalArguments().isEmpty())
         return Core::fail(
             QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));
