@@ -1,3 +1,16 @@
+# vel_built_at(OUT target): where the build puts the file of `target`, as a compile
+# definition's value for the program that uses it while it runs inside the build folder;
+# empty when no path of the build folder may be compiled in (VELMORA_PARTS_FROM_BUILD
+# off), so that an installed program holds none and the same sources built in two
+# folders give the same files.
+function(vel_built_at out target)
+    if(VELMORA_PARTS_FROM_BUILD)
+        set(${out} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
 # vel_pkg(NAME module...) makes the imported target PkgConfig::NAME once.
 function(vel_pkg name)
     if(NOT TARGET PkgConfig::${name})

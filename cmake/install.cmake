@@ -38,10 +38,15 @@ foreach(dir BINDIR PRIVATEDIR)
     endif()
 endforeach()
 file(RELATIVE_PATH vel_private_from_program ${vel_full_BINDIR} ${vel_full_PRIVATEDIR})
+if(VELMORA_PARTS_FROM_BUILD)
+    set(vel_build_folder ${CMAKE_BINARY_DIR})
+else()
+    set(vel_build_folder "")
+endif()
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/src/loaded_module.cpp TARGET_DIRECTORY vel_core
     APPEND PROPERTY COMPILE_DEFINITIONS
     VELMORA_PRIVATE_FROM_PROGRAM="${vel_private_from_program}"
-    VELMORA_BUILD_FOLDER="${CMAKE_BINARY_DIR}")
+    VELMORA_BUILD_FOLDER="${vel_build_folder}")
 
 # Every target of the build, in every folder.
 function(vel_all_targets out dir)

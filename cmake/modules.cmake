@@ -92,9 +92,10 @@ function(vel_loaded_module target)
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} AUTOMOC OFF)
     target_include_directories(${target} PRIVATE ${L_INCLUDES})
     target_link_libraries(${target} PRIVATE vel_settings ${L_LIBS})
+    vel_built_at(built_at ${target})
     foreach(source IN LISTS L_IN)
         set_property(SOURCE ${source} TARGET_DIRECTORY ${L_USER} APPEND PROPERTY
-            COMPILE_DEFINITIONS ${L_DEFINE}="$<TARGET_FILE:${target}>")
+            COMPILE_DEFINITIONS ${L_DEFINE}="${built_at}")
     endforeach()
     add_dependencies(${L_USER} ${target})
 endfunction()
@@ -207,9 +208,10 @@ foreach(source IN ITEMS
     set_source_files_properties(${CMAKE_SOURCE_DIR}/src/remote/${source}
         TARGET_DIRECTORY vel_remote_server PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
+vel_built_at(vel_remote_built_at velmora_remote)
 set_property(SOURCE ${vel_remote_server_dir}/src/deferred_remote_server.cpp
     TARGET_DIRECTORY vel_remote_server APPEND PROPERTY
-    COMPILE_DEFINITIONS VELMORA_REMOTE_MODULE="$<TARGET_FILE:velmora_remote>")
+    COMPILE_DEFINITIONS VELMORA_REMOTE_MODULE="${vel_remote_built_at}")
 # What the module uses of the program's code: its undefined symbols that no library it
 # links versions (the program's own are unversioned), written as a linker script that
 # makes the program keep them and a list that exports them.

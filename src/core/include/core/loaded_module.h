@@ -16,7 +16,8 @@ namespace Core {
 // so the whole installation can live under any prefix. A program that runs inside the
 // folder it was built in (the program itself or a test) uses them where the build put
 // them; nothing else ever reads the build folder, so an installed program works once
-// the build is gone and never picks up a stale part from it.
+// the build is gone and never picks up a stale part from it. A build made only to be
+// installed knows no build folder (its paths are empty): it holds no path of it.
 struct ProgramPlaces
 {
     QString programFolder;      // the running program's folder
