@@ -48,11 +48,14 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/resources/package/prerm
     ${CMAKE_SOURCE_DIR}/resources/package/postrm)
 # The Debian changelog and the copyright file go into the package only.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_docs.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_docs.cmake
+    ${CMAKE_SOURCE_DIR}/cmake/package_strip.cmake)
 set(VELMORA_PACKAGE_DOCS ${CMAKE_SOURCE_DIR}/resources/package)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # Read by package_docs.cmake.
 set(CPACK_VELMORA_DOCS ${VELMORA_PACKAGE_DOCS})
 set(CPACK_VELMORA_RELEASE_DATE ${VELMORA_RELEASE_DATE})
+# Read by package_strip.cmake.
+set(CPACK_VELMORA_STRIP ${CMAKE_STRIP})
 include(CPack)

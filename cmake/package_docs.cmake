@@ -1,6 +1,7 @@
 # Run by cpack after its staging install: adds what Debian wants of every package in its
 # documentation folder, the copyright file and the changelog, compressed without a
-# time stamp so that the same sources give the same package.
+# time stamp so that the same sources give the same package, and the package's lintian
+# overrides, each with its reason.
 set(docs ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${CPACK_PACKAGE_NAME})
 file(MAKE_DIRECTORY ${docs})
 file(COPY ${CPACK_VELMORA_DOCS}/copyright DESTINATION ${docs})
@@ -12,3 +13,6 @@ file(WRITE ${docs}/changelog.Debian
     "  * Release ${CPACK_PACKAGE_VERSION}.\n\n"
     " -- ${CPACK_PACKAGE_CONTACT}  ${date}\n")
 execute_process(COMMAND gzip -9nf ${docs}/changelog.Debian COMMAND_ERROR_IS_FATAL ANY)
+set(overrides ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides)
+file(MAKE_DIRECTORY ${overrides})
+file(COPY_FILE ${CPACK_VELMORA_DOCS}/lintian-overrides ${overrides}/${CPACK_PACKAGE_NAME})
