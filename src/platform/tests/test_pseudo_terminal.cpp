@@ -293,7 +293,9 @@ void TestPseudoTerminal::longOutputArrivesWholeInPiecesBetweenEvents()
     QCOMPARE(output.size(), 40 * 1000 * (text.size() + 2) + 5);
     QVERIFY(output.endsWith("end\r\n"));
     QVERIFY2(largest <= 32 * 1024, QByteArray::number(largest).constData());
-    QCOMPARE(piecesAfterNoTurn, 0);
+    // What is left when the program ends is read at once as it is reaped, which a busy
+    // machine may put in the same turn as the piece before it: that one alone.
+    QVERIFY2(piecesAfterNoTurn <= 1, QByteArray::number(piecesAfterNoTurn).constData());
 }
 
 // Starting a child waits for the system; the thread that owns the terminal goes on
