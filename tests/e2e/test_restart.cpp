@@ -23,6 +23,8 @@ private Q_SLOTS:
     void tabsActiveTabAndPaneWidthComeBack();
     void tabsOnOtherFoldersComeBackWhereTheyWere();
     void aClosedWindowLeavesTheOpenWindowsTabs();
+    void everyWindowOpenAtQuittingComesBack_data();
+    void everyWindowOpenAtQuittingComesBack();
     void theWindowComesBackWhereItWasWithItsPaneWidths();
 };
 
@@ -144,6 +146,89 @@ void TestRestart::aClosedWindowLeavesTheOpenWindowsTabs()
     const App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
     QCOMPARE(tabs.tabs().size(), 1);
     QCOMPARE(tabs.tabs().first().currentPath, std::optional(kept));
+}
+
+namespace {
+
+// What one window showed: the folders of its tabs, its active tab and its frame.
+struct WindowShown
+{
+    QStringList folders;
+    qsizetype active = 0;
+    QRect frame;
+};
+
+WindowShown shownBy(MainWindow *window)
+{
+    const App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window);
+    WindowShown shown{{}, tabs.activeIndex().value_or(-1), window->geometry()};
+    for (const auto &tab : tabs.tabs())
+        shown.folders.append(tab.currentPath.value_or(QString()));
+    return shown;
+}
+
+} // namespace
+
+void TestRestart::everyWindowOpenAtQuittingComesBack_data()
+{
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("closedBeforeQuitting");
+    QTest::newRow("two windows") << 2 << -1;
+    QTest::newRow("three windows") << 3 << -1;
+    QTest::newRow("three windows, the first closed first") << 3 << 0;
+    QTest::newRow("three windows, the last closed first") << 3 << 2;
+}
+
+// Each window has its own tabs on its own folders, its own active tab and its own frame.
+void TestRestart::everyWindowOpenAtQuittingComesBack()
+{
+    QFETCH(int, windows);
+    QFETCH(int, closedBeforeQuitting);
+    WindowFixture fixture;
+    QList<WindowShown> expected;
+    {
+        Window::Application &app = fixture.startApplication();
+        for (int w = 1; w < windows; ++w)
+            app.newWindow();
+        QCOMPARE(app.windows().size(), windows);
+        const QList<MainWindow *> open = app.windows();
+        for (int w = 0; w < windows; ++w) {
+            App::BrowserTabsModel &tabs = WindowFixture::tabsOf(open.at(w));
+            for (int t = 0; t < w + 2; ++t) {
+                if (t > 0)
+                    tabs.newTab();
+                tabs.showUnregisteredFolder(
+                    fixture.tree.folder(QStringLiteral("window%1/tab%2").arg(w).arg(t)));
+            }
+            tabs.setActiveTabId(tabs.tabs().at(w % tabs.tabs().size()).id);
+            open.at(w)->setGeometry(40 + 90 * w, 30 + 60 * w, 760 + 20 * w, 520 + 10 * w);
+        }
+        QPointer<MainWindow> closed =
+            closedBeforeQuitting < 0 ? nullptr : open.at(closedBeforeQuitting);
+        for (int w = 0; w < windows; ++w) {
+            if (w != closedBeforeQuitting)
+                expected.append(shownBy(open.at(w)));
+        }
+        if (closed) {
+            QVERIFY(closed->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!closed);
+        }
+        app.quit();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fixture.app.reset();
+    }
+    fixture.restart();
+    Window::Application &app = fixture.startApplication();
+    QList<WindowShown> restored;
+    for (MainWindow *window : app.windows())
+        restored.append(shownBy(window));
+    QCOMPARE(restored.size(), expected.size());
+    for (qsizetype w = 0; w < expected.size(); ++w) {
+        QCOMPARE(restored.at(w).folders, expected.at(w).folders);
+        QCOMPARE(restored.at(w).active, expected.at(w).active);
+        QCOMPARE(restored.at(w).frame, expected.at(w).frame);
+    }
 }
 
 namespace {

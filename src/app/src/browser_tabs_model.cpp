@@ -11,7 +11,7 @@
 namespace App {
 
 BrowserTabsModel::BrowserTabsModel(Core::UserDefaults &defaults, Restore restore, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_tabs{BrowserTab{}}
+    : QObject(parent), m_defaults(&defaults), m_tabs{BrowserTab{}}
 {
     if (restore == Restore::Nothing) {
         // A further window must not replace the first window's saved tabs with its
@@ -19,7 +19,18 @@ BrowserTabsModel::BrowserTabsModel(Core::UserDefaults &defaults, Restore restore
         m_activeTabId = m_tabs.first().id;
         return;
     }
-    if (auto restored = restoreSavedTabs(m_defaults)) {
+    start(restoreSavedTabs(defaults));
+}
+
+BrowserTabsModel::BrowserTabsModel(SavedWindows &windows, Restore restore, QObject *parent)
+    : QObject(parent), m_windows(&windows), m_place(windows.open()), m_tabs{BrowserTab{}}
+{
+    start(restore == Restore::SavedTabs ? windows.restoreNext() : std::nullopt);
+}
+
+void BrowserTabsModel::start(std::optional<RestoredTabs> restored)
+{
+    if (restored) {
         m_window = restored->window;
         const qint64 last = restored->tabs.size() - 1;
         const qint64 index = std::min(last, std::max<qint64>(restored->activeIndex, 0));
@@ -140,7 +151,10 @@ void BrowserTabsModel::save()
         return;
     SavedTabsState state = savedStateOf(m_tabs, activeIndex());
     state.window = m_window;
-    m_defaults.setValue(QString::fromLatin1(savedTabsKey), encodeSavedTabs(state));
+    if (m_windows)
+        m_windows->write(*m_place, state);
+    else
+        m_defaults->setValue(QString::fromLatin1(savedTabsKey), encodeSavedTabs(state));
     m_saved = true;
 }
 

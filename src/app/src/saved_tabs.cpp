@@ -127,7 +127,9 @@ SavedTabsState savedStateOf(const QList<BrowserTab> &tabs, std::optional<qsizety
     return state;
 }
 
-QByteArray encodeSavedTabs(const SavedTabsState &state)
+namespace {
+
+QJsonObject stateObject(const SavedTabsState &state)
 {
     QJsonArray tabs;
     for (const auto &tab : state.tabs) {
@@ -147,16 +149,11 @@ QByteArray encodeSavedTabs(const SavedTabsState &state)
     root.insert(QLatin1String("activeIndex"), state.activeIndex);
     if (state.window)
         root.insert(QLatin1String("window"), encodeWindow(*state.window));
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return root;
 }
 
-std::optional<SavedTabsState> decodeSavedTabs(const QByteArray &json)
+std::optional<SavedTabsState> stateFrom(const QJsonObject &root)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject root = document.object();
     const QJsonValue tabs = root.value(QLatin1String("tabs"));
     const QJsonValue active = root.value(QLatin1String("activeIndex"));
     if (!tabs.isArray() || !active.isDouble())
@@ -174,6 +171,56 @@ std::optional<SavedTabsState> decodeSavedTabs(const QByteArray &json)
         state.tabs.append(*tab);
     }
     return state;
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray &json)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+const QLatin1String furtherWindowsKey("furtherWindows");
+
+} // namespace
+
+QByteArray encodeSavedTabs(const SavedTabsState &state)
+{
+    return QJsonDocument(stateObject(state)).toJson(QJsonDocument::Compact);
+}
+
+std::optional<SavedTabsState> decodeSavedTabs(const QByteArray &json)
+{
+    const auto root = jsonObject(json);
+    return root ? stateFrom(*root) : std::nullopt;
+}
+
+QByteArray encodeSavedWindows(const QList<SavedTabsState> &windows)
+{
+    Q_ASSERT(!windows.isEmpty());
+    QJsonObject root = stateObject(windows.first());
+    QJsonArray further;
+    for (qsizetype i = 1; i < windows.size(); ++i)
+        further.append(stateObject(windows.at(i)));
+    if (!further.isEmpty())
+        root.insert(furtherWindowsKey, further);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+QList<SavedTabsState> decodeSavedWindows(const QByteArray &json)
+{
+    const auto root = jsonObject(json);
+    const auto first = root ? stateFrom(*root) : std::nullopt;
+    if (!first)
+        return {};
+    QList<SavedTabsState> windows{*first};
+    for (const QJsonValue value : root->value(furtherWindowsKey).toArray()) {
+        if (const auto window = value.isObject() ? stateFrom(value.toObject()) : std::nullopt)
+            windows.append(*window);
+    }
+    return windows;
 }
 
 std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state)

@@ -3,6 +3,7 @@
 #include "app/app_settings.h"
 #include "app/quit_question.h"
 #include "app/relaunch.h"
+#include "app/saved_windows.h"
 #include "core/user_defaults.h"
 #include "core/window_placement.h"
 #include "platform/desktop_notifications.h"
@@ -64,6 +65,8 @@ AppWindows::~AppWindows()
 
 void AppWindows::deleteWindows()
 {
+    // Every window goes at once: each keeps its place among the saved windows.
+    m_quitting = true;
     for (const auto &window : m_windows)
         delete window.data();
     delete m_settings.data();
@@ -84,13 +87,17 @@ QList<Ui::MainWindow *> AppWindows::windows() const
 Ui::MainWindow *AppWindows::openMainWindow()
 {
     m_windows.removeAll(nullptr);
-    // The saved tabs come back in the first window; a further one starts empty.
-    auto *window =
-        new Ui::MainWindow(m_context.services, *this,
-                           m_windows.isEmpty() ? App::BrowserTabsModel::Restore::SavedTabs
-                                               : App::BrowserTabsModel::Restore::Nothing);
+    App::SavedWindows *saved = m_context.services.savedWindows;
+    // The windows saved at the last quit come back first, each with its own tabs; a
+    // further one starts empty.
+    auto *window = new Ui::MainWindow(
+        m_context.services, *this,
+        m_windows.isEmpty() || (saved && saved->hasWindowToRestore())
+            ? App::BrowserTabsModel::Restore::SavedTabs
+            : App::BrowserTabsModel::Restore::Nothing);
     m_windows.append(window);
-    connect(window, &QObject::destroyed, this, &AppWindows::windowClosed);
+    connect(window, &QObject::destroyed, this,
+            [this, place = window->tabs()->model().savedPlace()] { windowClosed(place); });
     window->show();
     prefaultBackingStore(*window);
     windowShown();
@@ -120,21 +127,14 @@ void AppWindows::revealFolder(const QString &folder)
         content->openDirectory(folder);
 }
 
-// The tabs are one value for the whole application. A window that goes while others
-// stay open hands that value back to the open window the user used last, so that its
-// tabs, not the closed window's, come back at the next start. Quitting changes nothing:
-// the window changed last decides.
-void AppWindows::windowClosed(QObject *gone)
+// A window closed while others stay open is not to come back; those closed as the
+// program quits, and the last one, whose closing quits it, are.
+void AppWindows::windowClosed(std::optional<quint64> savedPlace)
 {
-    if (m_quitting)
+    App::SavedWindows *saved = m_context.services.savedWindows;
+    if (m_quitting || windows().isEmpty() || !savedPlace || !saved)
         return;
-    QList<Ui::MainWindow *> open = windows();
-    open.removeIf([gone](const Ui::MainWindow *window) { return window == gone; });
-    if (open.isEmpty())
-        return;
-    auto *last = qobject_cast<Ui::MainWindow *>(Ui::frontWindow());
-    Ui::MainWindow *keeper = open.contains(last) ? last : open.last();
-    keeper->tabs()->model().save();
+    saved->close(*savedPlace);
 }
 
 void AppWindows::windowShown()

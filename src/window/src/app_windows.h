@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 namespace Platform {
@@ -67,7 +68,7 @@ public:
 
 private:
     void windowShown();
-    void windowClosed(QObject *gone);
+    void windowClosed(std::optional<quint64> savedPlace);
     void placeSettingsWindow(QWidget *over);
     // The user's word to quit while programs run in the terminals; true when nothing
     // runs or the user is not to be asked.

@@ -3,6 +3,7 @@
 #include "app/app_info.h"
 #include "app/app_settings.h"
 #include "app_windows.h"
+#include "app/saved_windows.h"
 #include "core/app_theme.h"
 #include "core/background_pool.h"
 #include "core/file_item.h"
@@ -167,6 +168,8 @@ void Application::start(const QStringList &arguments)
     });
     m_keyMonitor = installKeyMonitor();
     sweepStalePartialsOnceSettled(*m_windows->openMainWindow());
+    while (m_savedWindows->hasWindowToRestore())
+        m_windows->openMainWindow();
     serveLocationRequests(arguments);
 }
 
@@ -237,6 +240,8 @@ void Application::makeStores()
 {
     m_theme = std::make_unique<Core::AppTheme>(m_defaults);
     m_services.theme = m_theme.get();
+    m_savedWindows = std::make_unique<App::SavedWindows>(m_defaults);
+    m_services.savedWindows = m_savedWindows.get();
     m_directories =
         std::make_unique<Sidebar::DirectoryStore>(Sidebar::DirectoryStore::defaultBaseDir());
     m_services.directories = m_directories.get();

@@ -49,7 +49,10 @@ void TestUiWindowTabs::savedTabsComeBackInTheFirstWindowOnly()
     f.app->windowController().newWindow();
     MainWindow *second = f.app->windows().at(1);
     QCOMPARE(WindowFixture::tabsOf(second).tabs().size(), 1);
-    QCOMPARE(f.defaults->data(QStringLiteral("browserTabs")), saved);
+    // The new window is kept beside the first, whose saved tabs stay as they were.
+    const QByteArray both = f.defaults->data(QStringLiteral("browserTabs"));
+    QCOMPARE(App::decodeSavedTabs(both), App::decodeSavedTabs(saved));
+    QCOMPARE(App::decodeSavedWindows(both).size(), 2);
 }
 
 void TestUiWindowTabs::tabCommandsActInTheKeyWindowOnly()

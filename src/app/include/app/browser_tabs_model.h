@@ -2,6 +2,7 @@
 
 #include "app/browser_tab.h"
 #include "app/saved_tabs.h"
+#include "app/saved_windows.h"
 #include "core/item_moves.h"
 
 #include <QList>
@@ -46,6 +47,10 @@ public:
 
     explicit BrowserTabsModel(Core::UserDefaults &defaults, Restore restore = Restore::SavedTabs,
                               QObject *parent = nullptr);
+    // A window among others: its tabs take a place among the saved windows from the start
+    // and come back, at the next start, as a window of their own. SavedTabs takes the
+    // next window saved at the last run.
+    BrowserTabsModel(SavedWindows &windows, Restore restore, QObject *parent = nullptr);
 
     const QList<BrowserTab> &tabs() const { return m_tabs; }
     std::optional<QUuid> activeTabId() const { return m_activeTabId; }
@@ -128,6 +133,8 @@ public:
     // A closing window's tabs are saved no more: what its views do while they go must
     // not replace what the windows still open saved.
     void stopSaving() { m_saving = false; }
+    // This model's place among the saved windows, when it has one.
+    std::optional<SavedWindows::Place> savedPlace() const { return m_place; }
 
 Q_SIGNALS:
     void tabsChanged();
@@ -146,7 +153,11 @@ private:
     static BrowserTab folderTab(const QString &folder);
     bool navigateHistory(const QUuid &tabId, Step step);
 
-    Core::UserDefaults &m_defaults;
+    void start(std::optional<RestoredTabs> restored);
+
+    Core::UserDefaults *m_defaults = nullptr;
+    SavedWindows *m_windows = nullptr;
+    std::optional<SavedWindows::Place> m_place;
     QList<BrowserTab> m_tabs;
     std::optional<QUuid> m_activeTabId;
     FolderBusyPredicate m_isFolderBusy;

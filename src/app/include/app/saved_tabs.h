@@ -60,6 +60,13 @@ QByteArray encodeSavedTabs(const SavedTabsState &state);
 // wrong type, or an identifier that is not a UUID: the whole value is then unusable.
 std::optional<SavedTabsState> decodeSavedTabs(const QByteArray &json);
 
+// Every window of the process in one value: the first window's state as above, the
+// further windows' states, in the same form, in an array under "furtherWindows", which
+// a reader of one window's tabs ignores. A further window that cannot be read is left
+// out; a first one that cannot be read loses them all.
+QByteArray encodeSavedWindows(const QList<SavedTabsState> &windows);
+QList<SavedTabsState> decodeSavedWindows(const QByteArray &json);
+
 struct RestoredTabs
 {
     QList<BrowserTab> tabs;

@@ -9,6 +9,10 @@
 #include <functional>
 #include <stop_token>
 
+namespace App {
+class SavedWindows;
+}
+
 namespace Core {
 class AppTheme;
 class FolderWatchHub;
@@ -72,6 +76,9 @@ struct AppServices
     // window, browser and pane observes here.
     Core::NotificationCenter *center = nullptr;
     Core::UserDefaults *defaults = nullptr;
+    // The saved tabs of every window; without it (a window made on its own, in tests) a
+    // window's tabs are saved as the only window's.
+    App::SavedWindows *savedWindows = nullptr;
     Core::LocaleSettings *locale = nullptr;
     Core::AppTheme *theme = nullptr;
     Sidebar::DirectoryStore *directories = nullptr;

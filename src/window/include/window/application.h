@@ -16,6 +16,10 @@
 #include <optional>
 #include <stop_token>
 
+namespace App {
+class SavedWindows;
+}
+
 namespace Remote::Server {
 class DeferredRemoteServer;
 class RemoteFileProvider;
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<Core::MoveDestinationStore> m_moveDestinations;
     std::unique_ptr<Core::FolderWatchHub> m_watchHub;
     std::unique_ptr<QObject> m_keyMonitor;
+    std::unique_ptr<App::SavedWindows> m_savedWindows;
     AppServices m_services;
     std::optional<Platform::AppInstance::Claim> m_instanceClaim;
     LocationChecks *m_locationChecks = nullptr;

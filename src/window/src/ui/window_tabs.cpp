@@ -42,7 +42,9 @@ const App::RegisteredFolders &foldersOf(const AppServices &services)
 WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowController &controller,
                        App::BrowserTabsModel::Restore restore)
     : QObject(&window), m_window(window), m_services(services), m_controller(controller),
-      m_model(std::make_unique<App::BrowserTabsModel>(*services.defaults, restore)),
+      m_model(services.savedWindows
+                  ? std::make_unique<App::BrowserTabsModel>(*services.savedWindows, restore)
+                  : std::make_unique<App::BrowserTabsModel>(*services.defaults, restore)),
       m_state(std::make_unique<App::MainWindowState>(*m_model, foldersOf(services)))
 {
     trackFrontWindow();
