@@ -42,6 +42,7 @@ void BrowserCommands::observeEverywhere()
     center.observe(tessalineWatchedFolderChanged, this, [this](const Core::Notification &n) {
         const auto path = Core::notificationObject<QString>(n.object);
         if (path && *path == Core::UrlPath::standardized(m_view.currentFolder())) {
+            m_view.watchAgainIfEnded();
             m_view.reload(true);
             m_view.gitStatus().refresh(m_view.currentFolder(), true);
         }

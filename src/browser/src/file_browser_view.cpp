@@ -335,6 +335,12 @@ void FileBrowserView::startWatching()
     (void)m_watcher->watch(currentFolder());
 }
 
+void FileBrowserView::watchAgainIfEnded()
+{
+    if (m_onScreen && m_watcher && !m_watcher->isWatching())
+        startWatching();
+}
+
 void FileBrowserView::reload(bool keepSelection)
 {
     m_listing->reload(keepSelection);

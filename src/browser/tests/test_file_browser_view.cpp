@@ -2,13 +2,17 @@
 #include "browser/tab_history_rule.h"
 #include "browser_fixture.h"
 #include "core/file_sort_order_store.h"
+#include "core/folder_watch_hub.h"
 #include "core/notification_names.h"
+#include "platform/fake_folder_events.h"
 
 #include "testsupport/test_main.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QWindow>
+
+#include <cerrno>
 
 using namespace BrowserTest;
 using Browser::FileBrowserView;
@@ -22,6 +26,7 @@ private Q_SLOTS:
     void cacheMissShowsEmptyUntilTheListingArrives();
     void keptSelectionDropsDeletedItems();
     void aFolderThatKeepsChangingIsReadOnceAtATime();
+    void aFolderMadeAgainKeepsUpdating();
     void relistingLendsWhatWasShownAndKeepsTheNewestOrder();
     void tagsOfALargeListingFollowIt_data();
     void tagsOfALargeListingFollowIt();
@@ -451,6 +456,50 @@ void TestFileBrowserView::aFolderThatKeepsChangingIsReadOnceAtATime()
     f.queue.finishAll();
     QCOMPARE(view->listing().items().size(), 3);
     QCOMPARE(f.listings - before, 2);
+}
+
+// The folder shown is removed and made again at its path: its watch ended with the
+// removal, and the browser watches the new folder once it hears of the removal, so
+// later changes still show. A reload (F5) watches it again too, when the folder was
+// made only after the removal was reported.
+void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
+{
+    Fixture f;
+    Platform::FakeFolderEvents events;
+    Core::FolderWatchHub hub(events);
+    Browser::BrowserServices services = f.services();
+    services.watchHub = &hub;
+    const QString folder = QStringLiteral("/recr");
+    f.disk[folder] = {item(QStringLiteral("/recr/old.txt"))};
+    Browser::FileBrowserView view(f.tabContext(folder, folder), services);
+    view.appear();
+    f.queue.finishAll();
+    QVERIFY(events.watchOf(folder) > 0);
+
+    f.disk[folder] = {item(QStringLiteral("/recr/new.txt"))};
+    events.send(folder, {Platform::FolderChange::Kind::FolderRemoved,
+                         Platform::FolderChange::Kind::WatchEnded});
+    QTRY_VERIFY(!f.queue.jobs.isEmpty());
+    f.queue.finishAll();
+    QCOMPARE(idsOf(view.listing().items()), QStringList{QStringLiteral("/recr/new.txt")});
+    QVERIFY(events.watchOf(folder) > 0);
+    f.disk[folder].append(item(QStringLiteral("/recr/newer.txt")));
+    events.send(folder, {Platform::FolderChange::Kind::Entries});
+    QTRY_VERIFY(!f.queue.jobs.isEmpty());
+    f.queue.finishAll();
+    QCOMPARE(view.listing().items().size(), 2);
+
+    // Removed while nothing stands at its path: no watch can be had until a reload.
+    events.refuse(folder, ENOENT);
+    events.send(folder, {Platform::FolderChange::Kind::FolderRemoved,
+                         Platform::FolderChange::Kind::WatchEnded});
+    QTRY_VERIFY(!f.queue.jobs.isEmpty());
+    f.queue.finishAll();
+    QCOMPARE(events.watchOf(folder), -1);
+    events.refuse(folder, 0);
+    f.post(Core::Names::tessalineWatchedFolderChanged, folder);
+    f.queue.finishAll();
+    QVERIFY(events.watchOf(folder) > 0);
 }
 
 void TestFileBrowserView::historyRule_data()

@@ -85,6 +85,10 @@ public:
     BrowserListing &listing() { return *m_listing; }
     const BrowserListing &listing() const { return *m_listing; }
     void reload(bool keepSelection);
+    // The watch of the folder shown ends when the folder is removed; one made again at
+    // its path is watched anew when the browser on screen hears of the change or is told
+    // to reload.
+    void watchAgainIfEnded();
     // What another request asks this browser to show, as a new browser takes it from its
     // context: the items are selected once the listing holds them (at once when it does),
     // the Get Info sheet follows when asked, and the status bar says the notice.
