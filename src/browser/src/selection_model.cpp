@@ -286,6 +286,14 @@ void SelectionModel::selectOnPress(const Core::FileItem &item)
         set({item.id()});
 }
 
+void SelectionModel::selectForMenu(const Core::FileItem &item)
+{
+    if (contains(item.id()) || shown().rowsOf({item.id()}).isEmpty())
+        return;
+    m_anchor = item.id();
+    set({item.id()});
+}
+
 void SelectionModel::click(const Core::FileItem &item, ClickKind kind)
 {
     const ClickedSelection clicked =

@@ -318,6 +318,36 @@ private Q_SLOTS:
         QTest::keyClicks(QApplication::focusWidget(), u"br"_s);
         QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/bravo"_s});
     }
+
+    // End selects the last item and Home the first, in whatever order the items are
+    // sorted, also when the first row is the current one (as after a start).
+    void homeAndEndSelectTheFirstAndLastItem_data()
+    {
+        QTest::addColumn<QString>("mode");
+        for (const char *mode : {"list", "icon", "gallery"})
+            QTest::newRow(mode) << QString::fromUtf8(mode);
+    }
+    void homeAndEndSelectTheFirstAndLastItem()
+    {
+        QFETCH(QString, mode);
+        Shown s;
+        s.f.disk.insert(u"/a"_s, {item(u"/a/small"_s, false, 10), item(u"/a/large"_s, false, 3000),
+                                  item(u"/a/middle"_s, false, 200)});
+        App::Settings::viewMode.write(s.f.settings.defaults, mode);
+        s.f.settings.defaults.setValue(u"fileSortColumn"_s, u"size"_s);
+        s.f.settings.defaults.setValue(u"fileSortAscending"_s, false);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
+        s.f.queue.finishAll();
+        s.widget->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/small"_s});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/large"_s});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/small"_s});
+    }
 };
 
 VEL_TEST_MAIN(TestUiBrowserWidget)

@@ -1,5 +1,6 @@
-// The item menu on screen: a right-click on a row or an icon opens it for that item
-// without changing the selection, empty space opens none, and a chosen entry acts.
+// The item menu on screen: a right-click on a row or an icon opens it for that item,
+// selecting it unless it belongs to the selection; empty space opens none, and a chosen
+// entry acts.
 
 #include "browser/browser_widget.h"
 #include "browser_fixture.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("view");
         QTest::newRow("list") << u"list"_s << QByteArray("Browser::Ui::OutlineView");
         QTest::newRow("icons") << u"icon"_s << QByteArray("Browser::Ui::ItemPicturesView");
+        QTest::newRow("gallery") << u"gallery"_s << QByteArray("Browser::Ui::ItemPicturesView");
         QTest::newRow("columns") << u"column"_s << QByteArray("Browser::Ui::ColumnList");
     }
     void rightClickOpensTheItemsMenu()
@@ -102,17 +104,22 @@ private Q_SLOTS:
         QAbstractItemView *list = s.items(view.constData());
         s.view().selection().set({u"/a/one.txt"_s, u"/a/sub"_s});
 
+        // A row outside the selection becomes the selection, so the highlight shows what
+        // the menu acts on.
         QMenu *menu = s.rightClick(list, u"/a/two.txt"_s);
         QVERIFY(menu);
         QVERIFY(titles(menu).contains(u"Rename…"_s));
-        QCOMPARE(s.view().selection().ids(), (QSet<QString>{u"/a/one.txt"_s, u"/a/sub"_s}));
+        QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/two.txt"_s});
         action(menu, u"Copy Path"_s)->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), u"/a/two.txt"_s);
         menu->close();
 
+        // A row inside the selection keeps the whole selection.
+        s.view().selection().set({u"/a/one.txt"_s, u"/a/sub"_s});
         menu = s.rightClick(list, u"/a/one.txt"_s);
         QVERIFY(menu);
         QVERIFY(titles(menu).contains(u"Rename Items…"_s));
+        QCOMPARE(s.view().selection().ids(), (QSet<QString>{u"/a/one.txt"_s, u"/a/sub"_s}));
         menu->close();
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }

@@ -81,6 +81,11 @@ public:
 
     // A press on an item outside the selection makes it the only selected item.
     void selectOnPress(const Core::FileItem &item);
+    // A right-click on a displayed item outside the selection makes it the only selected
+    // item, so that the highlight shows what the item menu acts on; on one inside the
+    // selection it keeps the selection. An item not displayed (the row of a column
+    // before the current folder's) changes nothing.
+    void selectForMenu(const Core::FileItem &item);
     // A click on a displayed item where the view keeps no selection of its own (icon
     // grid, gallery, the current folder's column): see clickedSelection.
     void click(const Core::FileItem &item, ClickKind kind);

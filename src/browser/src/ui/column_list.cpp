@@ -207,14 +207,18 @@ void ColumnList::showRenameField()
                                       visualRect(index).adjusted(26, 1, -8, -1));
 }
 
-// A row of any column gets its item's menu; the rows of earlier columns are never among
-// the selection, so their menus act on the row alone.
+// A row of any column gets its item's menu. A row of the current folder's column is
+// selected first unless it belongs to the selection; the rows of earlier columns are
+// never among the selection, so their menus act on the row alone.
 void ColumnList::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
     const QModelIndex index = indexAt(event->pos());
-    if (index.isValid())
-        popUpItemMenu(m_view, m_model->item(index.row()), event->globalPos(), this);
+    if (!index.isValid())
+        return;
+    const Core::FileItem item = m_model->item(index.row());
+    m_view.selection().selectForMenu(item);
+    popUpItemMenu(m_view, item, event->globalPos(), this);
 }
 
 int ColumnList::folderRowAt(const QPoint &pos) const

@@ -299,8 +299,7 @@ void FileListTable::activate(const QModelIndex &index)
     m_view.commands().open(m_model->item(index.row()), newTab);
 }
 
-// A right-click leaves the selection alone, as in the other views: the item menu that
-// follows acts on the row, or on the selection when the row belongs to it.
+// A right-click only focuses the table: the item menu that follows selects the row.
 void FileListTable::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
@@ -311,14 +310,30 @@ void FileListTable::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
 }
 
-// The row under the pointer gets the item menu; the selection stays as it is, so a
-// right-click beside the selection acts on that row alone. Empty space has no menu.
+// The row under the pointer gets the item menu, selected first unless it belongs to the
+// selection, as in the other views. Empty space has no menu.
 void FileListTable::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
     const QModelIndex index = indexAt(event->pos());
-    if (index.isValid())
-        popUpItemMenu(m_view, m_model->item(index.row()), event->globalPos(), this);
+    if (!index.isValid())
+        return;
+    const Core::FileItem item = m_model->item(index.row());
+    m_view.selection().selectForMenu(item);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    popUpItemMenu(m_view, item, event->globalPos(), this);
+}
+
+// Home and End go to the first and the last row, as in every list of files; the table's
+// own keys would move along the current row, to its first or last column.
+QModelIndex FileListTable::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const int rows = m_model->rowCount();
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && rows > 0) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return m_model->index(cursorAction == MoveHome ? 0 : rows - 1, column);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void FileListTable::showEvent(QShowEvent *event)

@@ -172,8 +172,7 @@ void ItemPicturesView::mousePressEvent(QMouseEvent *event)
         }
         return;
     }
-    // A right-click leaves the selection alone: the item menu acts on the item, or on
-    // the selection when the item belongs to it.
+    // A right-click selects in the item menu that follows.
     if (event->button() == Qt::RightButton)
         return;
     const Core::FileItem item = m_pictures.item(index.row());
@@ -226,13 +225,16 @@ void ItemPicturesView::bandTo(const QPoint &pos)
         m_view.selection().set(selected);
 }
 
-// An item's menu acts on it, or on the selection it belongs to; the selection stays.
+// An item's menu acts on it, selected first, or on the selection it belongs to.
 void ItemPicturesView::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
     const QModelIndex index = indexAt(event->pos());
-    if (index.isValid() && index.row() < m_pictures.rowCount())
-        popUpItemMenu(m_view, m_pictures.item(index.row()), event->globalPos(), this);
+    if (!index.isValid() || index.row() >= m_pictures.rowCount())
+        return;
+    const Core::FileItem item = m_pictures.item(index.row());
+    m_view.selection().selectForMenu(item);
+    popUpItemMenu(m_view, item, event->globalPos(), this);
 }
 
 void ItemPicturesView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -260,7 +262,9 @@ void ItemPicturesView::keyPressEvent(QKeyEvent *event)
     const auto first = m_view.selection().first();
     const int row = first ? m_pictures.rowOf(first->id()) : -1;
     if (row < 0) {
-        setCurrentIndex(m_pictures.index(0));
+        // From no selection, End goes to the last item and every other key to the first.
+        const bool toEnd = event->key() == Qt::Key_End;
+        setCurrentIndex(m_pictures.index(toEnd ? m_pictures.rowCount() - 1 : 0));
     } else {
         setCurrentIndex(m_pictures.index(row));
         const QModelIndex next = moveCursor(cursorActionFor(event->key()), event->modifiers());
