@@ -295,6 +295,38 @@ private Q_SLOTS:
         QTRY_COMPARE(renameFields(), 1);
     }
 
+    // Return ends a rename and hands the keyboard back to the list at once, before the
+    // field is gone, so that the next key (Ctrl+H) reaches its command.
+    void theListHasTheKeyboardOnceARenameEnds_data()
+    {
+        QTest::addColumn<QString>("mode");
+        for (const char *mode : {"list", "icon", "column"})
+            QTest::newRow(mode) << QString::fromUtf8(mode);
+    }
+    void theListHasTheKeyboardOnceARenameEnds()
+    {
+        QFETCH(QString, mode);
+        Shown s;
+        s.f.disk.insert(u"/a"_s, {item(u"/a/untitled folder"_s, true)});
+        App::Settings::viewMode.write(s.f.settings.defaults, mode);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
+        s.f.queue.finishAll();
+        s.view().selection().selectPaths({u"/a/untitled folder"_s});
+        s.view().commands().renameCommand();
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    QApplication::focusWidget()->inherits("Browser::Ui::RenameField"));
+        QWidget *field = QApplication::focusWidget();
+        QTest::keyClicks(field, u"named"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(!focus->inherits("Browser::Ui::RenameField"));
+        QVERIFY(focus->inherits("QAbstractItemView") ||
+                focus->parentWidget()->inherits("QAbstractItemView"));
+    }
+
     // In every view mode the keyboard reaches the items as soon as the browser shows,
     // and typed letters select the first item whose name begins with them.
     void typingSelectsWithoutAClickFirst_data()

@@ -15,6 +15,7 @@
 #include "ui/outline_view.h"
 #include "ui/path_bar.h"
 #include "ui/plain_text.h"
+#include "ui/rename_field.h"
 #include "ui/save_search_alert.h"
 #include "ui/search_bar.h"
 
@@ -311,9 +312,16 @@ void BrowserWidget::connectView()
             FileClipboard::fileUrls(clipboard->mimeData()) == urls)
             clipboard->clear();
     });
+    // The list takes the keyboard back unless the user types in a field. A rename field
+    // that has ended no longer counts, though it goes only later: the first key after
+    // its Return must reach its command, not the field.
     connect(m_view, &FileBrowserView::focusFileListRequested, this, [this] {
         QTimer::singleShot(0, m_content, [content = m_content] {
-            if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()) && content->currentWidget())
+            QWidget *focus = QApplication::focusWidget();
+            const auto *renaming = qobject_cast<RenameField *>(focus);
+            const bool typing =
+                qobject_cast<QLineEdit *>(focus) && !(renaming && renaming->isFinished());
+            if (!typing && content->currentWidget())
                 content->currentWidget()->setFocus();
         });
     });

@@ -34,6 +34,9 @@ public:
     static RenameField *open(FileBrowserView &view, const Core::FileItem &item, QWidget *parent,
                              const QRect &geometry);
 
+    // The outcome was reported; the field is on its way out.
+    bool isFinished() const { return m_isFinished; }
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
