@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -349,6 +350,26 @@ private Q_SLOTS:
         QTRY_VERIFY(QApplication::focusWidget());
         QTest::keyClicks(QApplication::focusWidget(), u"br"_s);
         QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/bravo"_s});
+    }
+
+    // The path bar shows a folder's name as written: "&" is no mark of a keyboard
+    // shortcut there.
+    void namesWithAnAmpersandShowAsWritten()
+    {
+        Shown s;
+        const QString folder = u"/a/x#y%z&w"_s;
+        s.f.disk.insert(folder, {item(folder + u"/p&q.txt"_s)});
+        s.widget.reset(
+            Browser::Ui::makeBrowserWidget(s.f.tabContext(u"/a"_s, folder), s.f.services()));
+        s.widget->show();
+        s.f.queue.finishAll();
+        QToolButton *segment = nullptr;
+        for (auto *button : s.widget->findChildren<QToolButton *>())
+            if (button->property("segmentPath").toString() == folder)
+                segment = button;
+        QVERIFY(segment);
+        QVERIFY(QKeySequence::mnemonic(segment->text()).isEmpty());
+        QCOMPARE(segment->text().replace(u"&&"_s, u"&"_s), u"x#y%z&w"_s);
     }
 
     // End selects the last item and Home the first, in whatever order the items are

@@ -152,4 +152,9 @@ QString plainToolTip(const QString &text)
            QStringLiteral("</p>");
 }
 
+QString plainButtonText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace Core

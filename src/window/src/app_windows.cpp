@@ -90,11 +90,10 @@ Ui::MainWindow *AppWindows::openMainWindow()
     App::SavedWindows *saved = m_context.services.savedWindows;
     // The windows saved at the last quit come back first, each with its own tabs; a
     // further one starts empty.
-    auto *window = new Ui::MainWindow(
-        m_context.services, *this,
-        m_windows.isEmpty() || (saved && saved->hasWindowToRestore())
-            ? App::BrowserTabsModel::Restore::SavedTabs
-            : App::BrowserTabsModel::Restore::Nothing);
+    auto *window = new Ui::MainWindow(m_context.services, *this,
+                                      m_windows.isEmpty() || (saved && saved->hasWindowToRestore())
+                                          ? App::BrowserTabsModel::Restore::SavedTabs
+                                          : App::BrowserTabsModel::Restore::Nothing);
     m_windows.append(window);
     connect(window, &QObject::destroyed, this,
             [this, place = window->tabs()->model().savedPlace()] { windowClosed(place); });

@@ -2,8 +2,8 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
-#include "app_windows.h"
 #include "app/saved_windows.h"
+#include "app_windows.h"
 #include "core/app_theme.h"
 #include "core/background_pool.h"
 #include "core/file_item.h"

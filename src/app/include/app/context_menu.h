@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/isolated_text.h"
+
 #include <QList>
 #include <QString>
 
@@ -39,7 +41,8 @@ template <typename Entry> struct ContextMenuEntry
 };
 
 // Fills a menu (a QMenu, or anything with addSeparator() and addMenu(title)) with the
-// entries: separators and submenus as they are, and each action as `addAction(menu,
+// entries: separators and submenus as they are (a submenu's title shown as written, its
+// "&" no mnemonic), and each action as `addAction(menu,
 // entry)` makes it.
 template <typename Menu, typename Entry, typename AddAction>
 void fillContextMenu(Menu &menu, const QList<Entry> &entries, const AddAction &addAction)
@@ -50,7 +53,8 @@ void fillContextMenu(Menu &menu, const QList<Entry> &entries, const AddAction &a
             menu.addSeparator();
             break;
         case Entry::Kind::Submenu:
-            fillContextMenu(*menu.addMenu(entry.title), entry.children, addAction);
+            fillContextMenu(*menu.addMenu(Core::plainButtonText(entry.title)), entry.children,
+                            addAction);
             break;
         case Entry::Kind::Action:
             addAction(menu, entry);

@@ -221,7 +221,8 @@ void InfoPanel::refreshApplications()
         return;
     const auto &current = m_model->defaultApp();
     if (current) {
-        m_openWith->setText(Core::OpenWith::applicationDisplayName(*current));
+        m_openWith->setText(
+            Core::plainButtonText(Core::OpenWith::applicationDisplayName(*current)));
         m_openWith->setIcon(m_hooks.applicationIcon ? m_hooks.applicationIcon(current->id)
                                                     : QIcon());
     } else {
@@ -231,7 +232,8 @@ void InfoPanel::refreshApplications()
     QMenu *menu = m_openWith->menu();
     menu->clear();
     for (const Platform::DesktopApplication &app : m_model->candidateApps()) {
-        QAction *action = menu->addAction(Core::OpenWith::applicationDisplayName(app));
+        QAction *action =
+            menu->addAction(Core::plainButtonText(Core::OpenWith::applicationDisplayName(app)));
         action->setCheckable(true);
         action->setChecked(m_model->isDefaultApp(app.id));
         connect(action, &QAction::triggered, this, [this, app] { chooseApplication(app); });

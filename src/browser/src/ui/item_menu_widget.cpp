@@ -2,6 +2,7 @@
 
 #include "browser/file_browser_view.h"
 #include "browser/item_actions.h"
+#include "core/isolated_text.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -15,7 +16,7 @@ QMenu *buildItemMenu(const QList<ItemMenuEntry> &entries,
     menu->setObjectName(QStringLiteral("itemMenu"));
     menu->setSeparatorsCollapsible(true);
     App::fillContextMenu(*menu, entries, [&chosen](QMenu &into, const ItemMenuEntry &entry) {
-        QAction *action = into.addAction(entry.title);
+        QAction *action = into.addAction(Core::plainButtonText(entry.title));
         if (entry.checked) {
             action->setCheckable(true);
             action->setChecked(*entry.checked);

@@ -77,7 +77,7 @@ void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
         m_layout->insertWidget(at, chevron());
     auto *button = new QToolButton;
     button->setAutoRaise(true);
-    button->setText(segmentName(path));
+    button->setText(Core::plainButtonText(segmentName(path)));
     button->setProperty("segmentPath", path);
     if (m_style == Style::PathBar) {
         button->setIcon(m_icons->icon(QFileInfo(path)));
@@ -191,7 +191,7 @@ void PathBar::refreshGit()
     m_behind->setVisible(control && control->behind);
     if (!control)
         return;
-    m_branch->setText(QStringLiteral("⎇ ") + control->branch);
+    m_branch->setText(Core::plainButtonText(QStringLiteral("⎇ ") + control->branch));
     if (control->ahead) {
         m_ahead->setText(QStringLiteral("↑") + Core::numberText(*control->ahead));
         m_ahead->setToolTip(
@@ -214,9 +214,10 @@ void PathBar::fillBranchMenu()
     menu->clear();
     const QStringList branches = m_view.gitStatus().otherLocalBranches();
     for (const QString &branch : branches)
-        menu->addAction(Core::localizedText(QStringLiteral("切り替え: {0}"),
-                                            QStringLiteral("Switch to {0}"), branch),
-                        this, [this, branch] { m_view.gitStatus().switchBranch(branch); });
+        menu->addAction(
+            Core::plainButtonText(Core::localizedText(QStringLiteral("切り替え: {0}"),
+                                                      QStringLiteral("Switch to {0}"), branch)),
+            this, [this, branch] { m_view.gitStatus().switchBranch(branch); });
     if (branches.isEmpty())
         menu->addAction(Core::localizedText(QStringLiteral("他のブランチはありません"),
                                             QStringLiteral("No other branches")))

@@ -41,4 +41,9 @@ QString singleLineText(const QString &text);
 // as a heading and could hide the text after it.
 QString plainToolTip(const QString &text);
 
+// Text for a button, a tab or a menu item that shows it as written. Those read "&" as the
+// mark of a keyboard shortcut: a name such as "x&w.jpg" would lose its "&" and show the
+// "w" underlined. Every "&" is doubled.
+QString plainButtonText(QString text);
+
 } // namespace Core

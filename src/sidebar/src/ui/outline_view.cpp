@@ -1,6 +1,7 @@
 #include "sidebar/ui/outline_view.h"
 
 #include "app/browser_tabs_model.h"
+#include "core/isolated_text.h"
 #include "core/opening.h"
 #include "core/user_defaults.h"
 #include "core/uuid_text.h"
@@ -239,7 +240,7 @@ std::unique_ptr<QMenu> OutlineView::menuAt(const QPoint &viewportPos)
     auto menu = std::make_unique<QMenu>(this);
     const QColor ink = palette().color(QPalette::WindowText);
     App::fillContextMenu(*menu, entries, [this, &ink](QMenu &into, const MenuEntry &entry) {
-        QAction *action = into.addAction(entry.title, this, [this, entry] {
+        QAction *action = into.addAction(Core::plainButtonText(entry.title), this, [this, entry] {
             performOutlineCommand(entry, *m_env.directories, *m_env.tabs, m_host);
         });
         if (entry.tint)

@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/browser_tabs_model.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/opening.h"
 #include "core/path_list_store.h"
@@ -279,17 +280,17 @@ void SidebarView::fillAddMenu()
     for (const AddMenuItem &item : items) {
         switch (item.kind) {
         case AddMenuItem::Kind::AddCategory:
-            menu->addAction(item.title, this, &SidebarView::addCategory);
+            menu->addAction(Core::plainButtonText(item.title), this, &SidebarView::addCategory);
             break;
         case AddMenuItem::Kind::Divider:
             menu->addSeparator();
             break;
         case AddMenuItem::Kind::AddFolderTo:
-            menu->addAction(item.title, this,
+            menu->addAction(Core::plainButtonText(item.title), this,
                             [this, id = *item.category] { addRegisteredFolders(id); });
             break;
         case AddMenuItem::Kind::AskAgainBeforeRemoving:
-            menu->addAction(item.title, this, [this] {
+            menu->addAction(Core::plainButtonText(item.title), this, [this] {
                 Settings::suppressRemovalConfirmation.write(*m_env.defaults, false);
             });
             break;

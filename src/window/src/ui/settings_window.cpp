@@ -6,6 +6,7 @@
 
 #include "app/settings_rows.h"
 #include "core/background_pool.h"
+#include "core/isolated_text.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -77,10 +78,9 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
 
 namespace {
 
-// A tab bar reads "&" as the mark of a keyboard shortcut; a title shows it as written.
 QString tabTitle(const Core::TextPair &title)
 {
-    return title.text().replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return Core::plainButtonText(title.text());
 }
 
 } // namespace

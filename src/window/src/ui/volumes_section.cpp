@@ -121,7 +121,7 @@ QWidget *VolumesSection::makeRow(const Platform::Volume &volume)
     const QColor ink = palette().color(QPalette::WindowText);
     QToolButton *open = flatButton();
     open->setIcon(symbolIcon(volume.symbolName(), ink));
-    open->setText(volume.displayName());
+    open->setText(Core::plainButtonText(volume.displayName()));
     open->setToolTip(Core::plainToolTip(Core::isolatedPath(volume.rootPath)));
     open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QString root = volume.rootPath;
