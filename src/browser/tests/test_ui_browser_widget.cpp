@@ -5,6 +5,7 @@
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "browser_fixture.h"
+#include "core/locale_settings.h"
 #include "core/notification_names.h"
 
 #include "testsupport/test_main.h"
@@ -370,6 +371,28 @@ private Q_SLOTS:
         QVERIFY(segment);
         QVERIFY(QKeySequence::mnemonic(segment->text()).isEmpty());
         QCOMPARE(segment->text().replace(u"&&"_s, u"&"_s), u"x#y%z&w"_s);
+    }
+
+    // The gallery's caption under the large picture follows a change of language.
+    void theGalleryCaptionFollowsTheLanguage()
+    {
+        Shown s;
+        s.f.disk.insert(u"/a"_s, {item(u"/a/notes.txt"_s, false, 1'500'000)});
+        App::Settings::viewMode.write(s.f.settings.defaults, u"gallery"_s);
+        s.show();
+        s.f.queue.finishAll();
+        s.view().selection().selectPaths({u"/a/notes.txt"_s});
+        auto *preview = s.widget->findChild<QWidget *>(u"galleryPreview"_s);
+        QVERIFY(preview);
+        const QString english = preview->accessibleDescription();
+        QVERIFY(!english.isEmpty());
+        Core::LocaleSettings locale(s.f.settings.defaults, [] { return QStringList(); });
+        locale.apply(Core::AppLanguage::De);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(s.widget.get(), &change);
+        const QString german = preview->accessibleDescription();
+        locale.apply(Core::AppLanguage::En);
+        QVERIFY2(german != english, qPrintable(german));
     }
 
     // End selects the last item and Home the first, in whatever order the items are

@@ -58,9 +58,26 @@ void GalleryPreview::refresh()
     std::optional<Core::FileItem> item = m_view.modes().galleryItem();
     if (item != m_item) {
         m_item = std::move(item);
-        m_facts = m_item ? m_view.modes().galleryFacts(*m_item) : QString();
+        showFacts();
     }
     showRenameField();
+    update();
+}
+
+// The caption's kind and size are words of the interface language: a new language
+// writes them again.
+void GalleryPreview::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        showFacts();
+}
+
+// The caption is read out as the preview's description too.
+void GalleryPreview::showFacts()
+{
+    m_facts = m_item ? m_view.modes().galleryFacts(*m_item) : QString();
+    setAccessibleDescription(m_facts);
     update();
 }
 
