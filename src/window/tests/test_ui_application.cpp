@@ -120,6 +120,7 @@ private Q_SLOTS:
     void aTerminationSignalQuitsLikeTheQuitCommand();
     void remoteAccessStartsWhenSwitchedOn();
     void settingsOpenCentredOnTheirWindow();
+    void settingsShowEveryTabTitleAfterALanguageChange();
     void askedLocationsOpenInTabsWithTheirItemsSelected();
     void sharedThumbnailsSpareTheNextStartAllDecoding();
 
@@ -474,6 +475,30 @@ void TestUiApplication::settingsOpenCentredOnTheirWindow()
     const QPoint offset = settings->frameGeometry().center() - window->frameGeometry().center();
     // Within a few pixels: the window may still grow to fit its page's wrapped text.
     QVERIFY2(offset.manhattanLength() <= 8, qPrintable(QString::number(offset.manhattanLength())));
+}
+
+// The window opened in English widens, as it shows, to the longer titles of another
+// language chosen in it.
+void TestUiApplication::settingsShowEveryTabTitleAfterALanguageChange()
+{
+    m_fixture->tree.file(QStringLiteral("tables/de.json"),
+                         R"({"General": "Allgemeine Einstellungen",
+                             "Appearance": "Darstellung und Farben",
+                             "iPhone & iPad": "iPhone & iPad im lokalen Netz"})");
+    start();
+    commandAction(m_app->windows().first(), QStringLiteral("app.settings"))->trigger();
+    QWidget *settings = m_app->settingsWindow();
+    QVERIFY(settings && settings->isVisible());
+    QTabBar *titles = settings->findChild<QTabBar *>();
+    QVERIFY(titles);
+    const QString english = titles->tabText(0);
+    m_app->services().locale->setLanguage(Core::AppLanguage::De);
+    QCOMPARE(titles->tabText(0), QStringLiteral("Allgemeine Einstellungen"));
+    QTRY_VERIFY2(
+        titles->width() >= titles->sizeHint().width(),
+        qPrintable(QStringLiteral("%1 < %2").arg(titles->width()).arg(titles->sizeHint().width())));
+    m_app->services().locale->setLanguage(Core::AppLanguage::En);
+    QCOMPARE(titles->tabText(0), english);
 }
 
 // The command line's locations and other programs' requests open tabs in the window:

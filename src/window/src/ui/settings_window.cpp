@@ -13,16 +13,20 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 namespace Window::Ui {
 
 namespace {
+
+constexpr int narrowestWidth = 520;
 
 // The General tab. The languages' translated shares come from reading every table,
 // which is left to a worker so that the window shows at once; the names alone show
@@ -57,9 +61,9 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
     // Every tab title shows whole: the window is at least as wide as the tab bar,
     // whatever the pages made so far need and however long the titles of a language.
     m_tabs->setUsesScrollButtons(false);
-    // Only the width is fixed, so that the window grows to show a page whole.
-    setMinimumWidth(520);
-    resize(520, 360);
+    // Only the width is held, so that the window grows to show a page whole.
+    setMinimumWidth(narrowestWidth);
+    resize(narrowestWidth, 360);
     addPage([services](QWidget *holder) { return makeGeneralTab(services, holder); },
             {u"一般", u"General"});
     addPage([services](QWidget *holder) { return new AppearanceTab(services, holder); },
@@ -170,11 +174,25 @@ void SettingsWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+// The titles of some languages are much longer than others: the window opens as wide as
+// its tab bar needs, and a language chosen while it is open widens it as far as the new
+// titles need, so that every title shows whole.
+void SettingsWindow::fitWidthToTabs()
+{
+    // The tab widget's frame beside its tab bar, which the bar's own measure leaves out.
+    constexpr int tabFrame = 8;
+    const QMargins margins = layout()->contentsMargins();
+    const int needed =
+        m_tabs->tabBar()->sizeHint().width() + margins.left() + margins.right() + tabFrame;
+    setMinimumWidth(std::max(narrowestWidth, needed));
+}
+
 void SettingsWindow::retranslate()
 {
     setWindowTitle(Core::localizedText(QStringLiteral("設定"), QStringLiteral("Settings")));
     for (int i = 0; i < int(m_titles.size()); ++i)
         m_tabs->setTabText(i, tabTitle(m_titles[std::size_t(i)]));
+    fitWidthToTabs();
 }
 
 } // namespace Window::Ui

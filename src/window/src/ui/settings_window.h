@@ -37,6 +37,7 @@ private:
     void retranslate();
     void showPage(int index);
     void fitHeightToPage();
+    void fitWidthToTabs();
 
     QTabWidget *m_tabs = nullptr;
     std::vector<Core::TextPair> m_titles;
