@@ -22,6 +22,7 @@
 #include <QDragMoveEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -187,6 +188,7 @@ private Q_SLOTS:
     void rowsDrawTitlesBesideAnIconSlot();
     void clickingACategoryFoldsItAndTheFoldIsRemembered();
     void removalAsksAndKeepsDontAskOnlyOnRemove();
+    void theEmptyNoteNeverCoversARow();
     void recentFolderRowsFollowTheirHeader();
     void foldersChangedOnDiskAreSeenWhenReported();
     void foldingASectionIsAnimated();
@@ -430,6 +432,39 @@ void TestUiOutlineView::removalAsksAndKeepsDontAskOnlyOnRemove()
     f.view->confirmRemoveFromSidebar(*f.store->directory(f.id("three")));
     QCOMPARE(f.dialogs.removalQuestions, 2);
     QVERIFY(f.topNames(1).isEmpty());
+}
+
+// With no folder registered, the note that says how to add one stands below the
+// recent folders, however many there are, never over their rows.
+void TestUiOutlineView::theEmptyNoteNeverCoversARow()
+{
+    ViewFixture f;
+    f.view->resize(260, 500);
+    for (const QUuid id : {f.category(1), f.category(0)})
+        f.store->deleteCategory(id);
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << f.tree.folder(QStringLiteral("recent%1").arg(i));
+    f.recentFolders.setPaths(paths);
+    auto *note = f.view->findChild<QLabel *>(QStringLiteral("sidebarEmptyNote"));
+    QVERIFY(note);
+    auto *section = f.view->findChild<QWidget *>(QStringLiteral("recentFoldersSection"));
+    const auto rows = section->findChildren<QWidget *>(QStringLiteral("sectionRow"));
+    QCOMPARE(rows.size(), 10);
+    // New rows show once the event loop runs; nested layouts then settle over several
+    // rounds of layout requests.
+    QTRY_VERIFY(note->isVisible() && rows.last()->isVisible());
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect noteFrame(note->mapTo(f.view.get(), QPoint(0, 0)), note->size());
+    const QRect textFrame = noteFrame.marginsRemoved(note->contentsMargins());
+    for (QWidget *row : rows) {
+        const QRect rowFrame(row->mapTo(f.view.get(), QPoint(0, 0)), row->size());
+        QVERIFY2(
+            !rowFrame.intersects(textFrame),
+            qPrintable(
+                QStringLiteral("row %1 and note %2").arg(rowFrame.bottom()).arg(textFrame.top())));
+    }
 }
 
 void TestUiOutlineView::recentFolderRowsFollowTheirHeader()

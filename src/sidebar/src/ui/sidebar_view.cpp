@@ -94,6 +94,18 @@ void SidebarView::buildLayout()
     for (QWidget *part : std::initializer_list<QWidget *>{
              m_outline, m_pinned, m_shelf, m_smartFolders, m_vaults, m_cloud, m_recentFolders})
         m_group->addWidget(part);
+    // The empty note stands centred in the room the sections leave below them, never over
+    // their rows: with many recent folders it moves down, and the column scrolls to it.
+    m_emptyNote = new QLabel;
+    m_emptyNote->setObjectName(QStringLiteral("sidebarEmptyNote"));
+    m_emptyNote->setAlignment(Qt::AlignCenter);
+    // Longer languages need more than the column's width: wrap rather than clip.
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->setContentsMargins(12, 12, 12, 12);
+    m_emptyNote->setForegroundRole(QPalette::PlaceholderText);
+    m_emptyNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_group->addStretch();
+    m_group->addWidget(m_emptyNote);
     m_group->addStretch();
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -122,15 +134,6 @@ void SidebarView::buildLayout()
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_recentFiles);
     layout->addLayout(bar);
-
-    m_emptyNote = new QLabel(this);
-    m_emptyNote->setObjectName(QStringLiteral("sidebarEmptyNote"));
-    m_emptyNote->setAlignment(Qt::AlignCenter);
-    // Longer languages need more than the column's width: wrap rather than clip.
-    m_emptyNote->setWordWrap(true);
-    m_emptyNote->setContentsMargins(12, 0, 12, 0);
-    m_emptyNote->setForegroundRole(QPalette::PlaceholderText);
-    m_emptyNote->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     connect(m_outline, &OutlineView::contentHeightChanged, this,
             [this] { m_outline->setFixedHeight(m_outline->sizeHint().height()); });
@@ -228,13 +231,6 @@ void SidebarView::refreshEmptyNote()
     m_emptyNote->setText(text(u"下の＋ボタンか\nフォルダのドロップで登録",
                               "Use the + button below,\nor drop a folder here"));
     m_emptyNote->setVisible(showsEmptyNote(*m_env.directories));
-    m_emptyNote->raise();
-}
-
-void SidebarView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_emptyNote->setGeometry(rect());
 }
 
 void SidebarView::changeEvent(QEvent *event)
