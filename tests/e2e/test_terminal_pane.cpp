@@ -1,15 +1,19 @@
 // The terminal pane of an assembled window: focusing its terminal with retries, the
 // dimming of the side without the focus and the log of the mouse-follow rule.
+#include "app/window_geometry.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
+#include "window/browser_part.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QGraphicsEffect>
+#include <QHeaderView>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 
 using TestSupport::WindowFixture;
@@ -66,6 +70,7 @@ private Q_SLOTS:
     void theSideWithoutTheFocusIsDimmed();
     void mouseFollowLogsEachStep();
     void ctrlGraveClosesTheTerminalFromInsideIt();
+    void aNarrowWindowKeepsTheListAndThePaneWhole();
 
 private:
     QWidget *pane() const { return m_window->findChild<QWidget *>(QStringLiteral("terminalPane")); }
@@ -208,6 +213,34 @@ void TestTerminalPane::ctrlGraveClosesTheTerminalFromInsideIt()
     QTRY_VERIFY(terminalFocused());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_QuoteLeft, Qt::ControlModifier);
     QTRY_VERIFY(!pane()->isVisible());
+}
+
+// A window made as narrow as it goes (740 pixels asked for) still shows the terminal
+// pane whole, inside the window, and the list's columns without scrolling.
+void TestTerminalPane::aNarrowWindowKeepsTheListAndThePaneWhole()
+{
+    m_fixture->defaults->setValue(QStringLiteral("terminalEnabled"), true);
+    m_fixture->services.parts.makeBrowserView = Window::browserMaker(m_fixture->services);
+    m_window = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("dups")));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->resize(740, 500);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(pane() && pane()->isVisible());
+    const QRect paneFrame(pane()->mapTo(m_window.get(), QPoint(0, 0)), pane()->size());
+    QVERIFY2(m_window->rect().contains(paneFrame),
+             qPrintable(QStringLiteral("pane %1+%2 in a window of %3")
+                            .arg(paneFrame.x())
+                            .arg(paneFrame.width())
+                            .arg(m_window->width())));
+    QVERIFY(pane()->width() >= App::minimumTerminalPaneWidth);
+    auto *list = m_window->findChild<QTableView *>(QStringLiteral("fileListTable"));
+    QTRY_VERIFY(list && list->isVisible());
+    QTRY_VERIFY2(list->horizontalHeader()->length() <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("columns %1 in %2")
+                                .arg(list->horizontalHeader()->length())
+                                .arg(list->viewport()->width())));
+    const QRect listFrame(list->mapTo(m_window.get(), QPoint(0, 0)), list->size());
+    QVERIFY(listFrame.right() < paneFrame.left());
 }
 
 VEL_TEST_MAIN(TestTerminalPane)

@@ -13,7 +13,9 @@ namespace App {
 
 inline constexpr int defaultTerminalPaneWidth = 420;
 inline constexpr int minimumTerminalPaneWidth = 260;
-inline constexpr int minimumBrowserWidth = 320;
+// The list's columns shown at first (the name at its narrowest, the date and the size)
+// with its scroll bar.
+inline constexpr int minimumBrowserWidth = 460;
 // Hiding the pane never makes the window narrower than this.
 inline constexpr int minimumNarrowedWindowWidth = 480;
 

@@ -120,6 +120,8 @@ void ContentView::buildLayout()
     m_browserColumn->setMinimumWidth(App::minimumBrowserWidth);
     m_detail->addWidget(m_browserColumn);
     m_detail->addWidget(m_terminal->makePane());
+    // The pane is never squeezed below what shows a shell's prompt whole.
+    m_terminal->pane()->setMinimumWidth(App::minimumTerminalPaneWidth);
     // The browser takes every change of the window's width; the pane keeps its own.
     m_detail->setStretchFactor(0, 1);
     m_detail->setStretchFactor(1, 0);

@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QLayout>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QUndoStack>
@@ -83,6 +84,22 @@ void MainWindow::setContent(QWidget *content)
 Core::FileOperationQueue *MainWindow::fileOperations() const
 {
     return m_content ? &m_content->fileOperations() : nullptr;
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        keepContentWhole();
+    return QMainWindow::event(event);
+}
+
+// The sidebar, the list with its columns and the terminal pane each have a width below
+// which they would be cut: the window is never narrower than they need together, more
+// with the pane shown than without it.
+void MainWindow::keepContentWhole()
+{
+    if (QLayout *content = layout())
+        setMinimumSize(minimumWindowSize.expandedTo(content->minimumSize()));
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -49,6 +49,7 @@ public:
     QWidget *content() const { return centralWidget(); }
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -58,6 +59,7 @@ protected:
 private:
     void retranslate();
     void observeUndo();
+    void keepContentWhole();
 
     AppServices m_services;
     WindowController &m_controller;
