@@ -304,8 +304,7 @@ void SelectionModel::click(const Core::FileItem &item, ClickKind kind)
 
 void SelectionModel::typeAhead(const QString &text)
 {
-    const QString typed = m_typeAhead.type(text, m_clock());
-    if (const auto id = typeAheadMatch(m_displayed.items(), typed)) {
+    if (const auto id = typeAheadPick(m_displayed.items(), m_typeAhead, text, m_clock())) {
         m_anchor = *id;
         set({*id});
     }

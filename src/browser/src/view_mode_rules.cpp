@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace Browser {
 
@@ -74,11 +75,33 @@ QList<RowRange> rowRanges(QList<int> rows)
 
 QString TypeAhead::type(const QString &text, Clock::time_point now)
 {
-    if (!m_last || now - *m_last >= pause)
-        m_typed.clear();
+    const bool paused = !m_last || now - *m_last >= pause;
+    m_before = paused ? std::exchange(m_typed, QString()) : QString();
     m_last = now;
     m_typed += text;
     return m_typed;
+}
+
+QString TypeAhead::resumed() const
+{
+    return m_before.isEmpty() ? QString() : m_before + m_typed;
+}
+
+void TypeAhead::resume()
+{
+    m_typed = resumed();
+    m_before.clear();
+}
+
+std::optional<QString> typeAheadPick(const QList<Core::FileItem> &displayed, TypeAhead &typing,
+                                     const QString &text, TypeAhead::Clock::time_point now)
+{
+    if (auto picked = typeAheadMatch(displayed, typing.type(text, now)))
+        return picked;
+    auto resumed = typeAheadMatch(displayed, typing.resumed());
+    if (resumed)
+        typing.resume();
+    return resumed;
 }
 
 std::optional<QString> typeAheadMatch(const QList<Core::FileItem> &displayed, const QString &typed)

@@ -189,6 +189,31 @@ private Q_SLOTS:
         QCOMPARE(pick("a", 3000ms), u"/d/apple"_s);
     }
 
+    // A key after a pause that begins no name goes on with the name typed before it:
+    // "dup", a pause, "." picks dup.txt, not dup-v2.txt. A key that begins a name of its
+    // own starts over; one that goes on with nothing picks nothing.
+    void typeAheadGoesOnAfterAPauseWhereItMustToMatch()
+    {
+        QList<Core::FileItem> displayed;
+        for (const char *path : {"/d/dup-v2.txt", "/d/dup.txt", "/d/other.txt", "/d/x.y"})
+            displayed.append(item(QString::fromUtf8(path)));
+        using namespace std::chrono_literals;
+        Browser::TypeAhead typing;
+        const Browser::TypeAhead::Clock::time_point start{};
+        const auto pick = [&](const char *text, auto at) {
+            return Browser::typeAheadPick(displayed, typing, QString::fromUtf8(text), start + at)
+                .value_or(u"none"_s);
+        };
+        QCOMPARE(pick("d", 0ms), u"/d/dup-v2.txt"_s);
+        QCOMPARE(pick("u", 300ms), u"/d/dup-v2.txt"_s);
+        QCOMPARE(pick("p", 600ms), u"/d/dup-v2.txt"_s);
+        QCOMPARE(pick(".", 2000ms), u"/d/dup.txt"_s);
+        QCOMPARE(pick("t", 2300ms), u"/d/dup.txt"_s);   // "dup.t" goes on
+        QCOMPARE(pick("o", 4000ms), u"/d/other.txt"_s); // a name of its own
+        QCOMPARE(pick(".", 6000ms), u"none"_s);         // "o." names nothing, nor "."
+        QCOMPARE(pick("x", 8000ms), u"/d/x.y"_s);
+    }
+
     void clickedSelection_data()
     {
         QTest::addColumn<QStringList>("selected");

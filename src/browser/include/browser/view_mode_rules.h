@@ -84,12 +84,24 @@ public:
 
     // Adds `text` typed at `now`; returns everything typed since the last pause.
     QString type(const QString &text, Clock::time_point now);
+    // Right after a pause: what was typed before it followed by what was typed since.
+    // Empty at other times.
+    QString resumed() const;
+    // Goes on from resumed(), as if there had been no pause.
+    void resume();
 
 private:
     QString m_typed;
+    QString m_before; // typed before the last pause, until a second key follows it
     std::optional<Clock::time_point> m_last;
 };
 std::optional<QString> typeAheadMatch(const QList<Core::FileItem> &displayed, const QString &typed);
+// The item that `text`, typed at `now`, picks: the first whose name begins with
+// everything typed since the last pause. A key right after a pause that begins no name
+// goes on with the name typed before the pause when that names an item (a slow hand
+// looking for "." in "dup."), so that the name picked always begins with the text typed.
+std::optional<QString> typeAheadPick(const QList<Core::FileItem> &displayed, TypeAhead &typing,
+                                     const QString &text, TypeAhead::Clock::time_point now);
 
 ClickedSelection clickedSelection(const QList<Core::FileItem> &displayed,
                                   const QSet<QString> &selection, const QString &anchor,
