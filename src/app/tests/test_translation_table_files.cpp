@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,9 +88,36 @@ bool hasTerm(const QString &english, const QString &term)
     return word.match(english).hasMatch();
 }
 
+// Whether the glossary's word and the English term share their root ("Fil" and "File",
+// "terminale" and "Terminal"): the English word inside a translation is then no fault.
+bool sharesRoot(const QString &word, const QString &term)
+{
+    return word.startsWith(term, Qt::CaseInsensitive) || term.startsWith(word, Qt::CaseInsensitive);
+}
+
+// The English word of a term, in any inflection ("folderu"), used in a translation
+// outside the program's tokens ("{files}").
+bool usesEnglishTerm(QString value, const QString &term)
+{
+    static const QRegularExpression tokens(u"\\{[^}]*\\}"_qs);
+    value.remove(tokens);
+    const QRegularExpression word(u"(?<!\\w)"_qs + QRegularExpression::escape(term),
+                                  QRegularExpression::CaseInsensitiveOption |
+                                      QRegularExpression::UseUnicodePropertiesOption);
+    return word.match(value).hasMatch();
+}
+
+// Keys in which a glossary term has another meaning than the glossary's: "Expand" there
+// unfolds a list, it does not unpack an archive.
+bool termHasAnotherMeaning(const QString &key)
+{
+    return key == u"Expand/Collapse Recent Files"_qs;
+}
+
 // What is wrong with one translation measured against the language's glossary (English
-// term to the language's word): a text that is a term is the glossary's word, and a text
-// holding a term the language has its own word for is not left in English.
+// term to the language's word): a text that is a term is the glossary's word, a text
+// holding a term the language has its own word for is not left in English, and does not
+// use the English word for the term either.
 QStringList glossaryFaults(const QString &key, const QString &value, const QJsonObject &glossary)
 {
     QStringList faults;
@@ -103,18 +131,94 @@ QStringList glossaryFaults(const QString &key, const QString &value, const QJson
         } else if (ownWord && value == key && hasTerm(key, term.key())) {
             faults.append(QStringLiteral("\"%1\" is left in English although \"%2\" is \"%3\"")
                               .arg(key, term.key(), word));
+        } else if (ownWord && !sharesRoot(word, term.key()) && hasTerm(key, term.key()) &&
+                   !termHasAnotherMeaning(key) && usesEnglishTerm(value, term.key())) {
+            faults.append(QStringLiteral("\"%1\" says \"%2\" where the glossary's word is \"%3\"")
+                              .arg(key, term.key(), word));
         }
     }
     return faults;
+}
+
+// The quotation marks each language writes where the English text has “ ”: a
+// translation uses no other (the English curly quotes are wrong in most of them). The
+// apostrophe ’ is never counted, nor the plain " that some languages use. A language
+// missing here checks nothing.
+const QHash<QString, QString> &languageQuotes()
+{
+    static const QHash<QString, QString> quotes{
+        {u"ar"_qs, u"«»"_qs}, {u"he"_qs, QString()},   {u"cs"_qs, u"„“"_qs},
+        {u"de"_qs, u"„“"_qs}, {u"sk"_qs, u"„“"_qs},    {u"da"_qs, u"»«"_qs},
+        {u"el"_qs, u"«»"_qs}, {u"es"_qs, u"«»"_qs},    {u"fr"_qs, u"«»"_qs},
+        {u"it"_qs, u"«»"_qs}, {u"nb"_qs, u"«»"_qs},    {u"pt"_qs, u"«»"_qs},
+        {u"ru"_qs, u"«»"_qs}, {u"uk"_qs, u"«»"_qs},    {u"fi"_qs, u"”"_qs},
+        {u"sv"_qs, u"”"_qs},  {u"hi"_qs, u"“”"_qs},    {u"id"_qs, u"“”"_qs},
+        {u"ms"_qs, u"“”"_qs}, {u"pt-BR"_qs, u"“”"_qs}, {u"th"_qs, u"“”"_qs},
+        {u"tr"_qs, u"“”"_qs}, {u"vi"_qs, u"“”"_qs},    {u"zh-Hans"_qs, u"“”"_qs},
+        {u"hu"_qs, u"„”"_qs}, {u"pl"_qs, u"„”"_qs},    {u"ro"_qs, u"„”"_qs},
+        {u"ko"_qs, u"‘"_qs},  {u"nl"_qs, u"‘"_qs},     {u"zh-Hant"_qs, u"「」"_qs}};
+    return quotes;
+}
+
+// What is wrong with the quotation marks of one translation.
+QStringList quoteFaults(const QString &language, const QString &key, const QString &value)
+{
+    static const QString quoteMarks = u"“”„«»‹›「」『』‘‚"_qs;
+    const auto own = languageQuotes().find(language);
+    if (own == languageQuotes().end())
+        return {};
+    for (const QChar c : value) {
+        if (quoteMarks.contains(c) && !own->contains(c))
+            return {
+                QStringLiteral("\"%1\" quotes with %2, which is not this language's").arg(key, c)};
+    }
+    return {};
+}
+
+// Words that name one thing only, in the languages whose "one" form is also taken by
+// 21, 31, 101, ...: a "one" form written with them ("in another folder", "see it")
+// reads wrong for those counts.
+const QHash<QString, QStringList> &singularWords()
+{
+    static const QHash<QString, QStringList> words{
+        {u"ru"_qs,
+         {u"другой"_qs, u"другом"_qs, u"другую"_qs, u"другого"_qs, u"него"_qs, u"его"_qs, u"её"_qs,
+          u"неё"_qs, u"ней"_qs, u"нём"_qs, u"этот"_qs, u"эту"_qs, u"этого"_qs}},
+        {u"uk"_qs,
+         {u"іншій"_qs, u"іншому"_qs, u"іншу"_qs, u"іншого"_qs, u"інший"_qs, u"інша"_qs, u"нього"_qs,
+          u"його"_qs, u"її"_qs, u"ньому"_qs, u"цей"_qs, u"цю"_qs, u"цього"_qs}}};
+    return words;
+}
+
+// What is wrong with the "one" form of a counted text in a language whose "one" form
+// also holds numbers other than 1.
+QStringList oneFormFaults(const QString &language, const QString &key, const QString &one)
+{
+    if (Core::PluralRules(language).category(21) != u"one"_qs)
+        return {};
+    const auto words = singularWords().find(language);
+    if (words == singularWords().end())
+        return {key + u": this language's \"one\" form also holds 21, 31, ...; name its "_qs
+                      u"words for one thing only"_qs};
+    for (const QString &word : *words) {
+        const QRegularExpression whole(u"(?<!\\w)"_qs + word + u"(?!\\w)"_qs,
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+        if (whole.match(one).hasMatch())
+            return {QStringLiteral("\"%1\" (one) says \"%2\", which reads wrong for 21, 31, ...")
+                        .arg(key, word)};
+    }
+    return {};
 }
 
 // What is wrong with one table measured against the source texts and the language's
 // glossary, for a language with the given plural forms; empty when nothing. A counted
 // text (an object of English forms in the source) is translated as an object with
 // exactly the language's forms.
-QStringList tableFaults(const QJsonObject &table, const QJsonObject &source,
-                        const QStringList &pluralForms, const QJsonObject &glossary = {})
+QStringList tableFaults(const QString &language, const QJsonObject &table,
+                        const QJsonObject &source, const QJsonObject &glossary = {})
 {
+    const QStringList pluralForms = Core::PluralRules(language).categories();
     QStringList faults;
     for (auto it = table.begin(); it != table.end(); ++it) {
         const QString key = it.key();
@@ -133,6 +237,7 @@ QStringList tableFaults(const QJsonObject &table, const QJsonObject &source,
             const QString value = it.value().toString();
             const QStringList wrong = translationFaults(key, value);
             faults.append(wrong.isEmpty() ? glossaryFaults(key, value, glossary) : wrong);
+            faults.append(quoteFaults(language, key, value));
             continue;
         }
         const QJsonObject forms = it.value().toObject();
@@ -143,8 +248,12 @@ QStringList tableFaults(const QJsonObject &table, const QJsonObject &source,
         if (given != wanted)
             faults.append(QStringLiteral("\"%1\" has the forms %2 instead of %3")
                               .arg(key, given.join(u' '), wanted.join(u' ')));
-        for (auto form = forms.begin(); form != forms.end(); ++form)
+        for (auto form = forms.begin(); form != forms.end(); ++form) {
             faults.append(translationFaults(key, form.value().toString(), form.key()));
+            faults.append(quoteFaults(language, key, form.value().toString()));
+        }
+        if (forms.contains(u"one"_qs))
+            faults.append(oneFormFaults(language, key, forms.value(u"one"_qs).toString()));
     }
     return faults;
 }
@@ -251,6 +360,42 @@ void TestTranslationTableFiles::faultsOfATable_data()
         << de << u"Copy"_qs << u"\"kopieren\""_qs << QString();
     QTest::newRow("a term's own text differs from the glossary")
         << de << u"Copy"_qs << u"\"Duplizieren\""_qs << u"instead of the glossary"_qs;
+    QTest::newRow("the English word of a term, inflected")
+        << de << u"Close Tabs"_qs << u"\"Tabs schließen\""_qs << u"glossary's word"_qs;
+    QTest::newRow("the English word inside a token is no word")
+        << de << u"Use {files}"_qs << u"\"{files} verwenden\""_qs << QString();
+
+    QTest::newRow("the language's quotes")
+        << de << u"Open “{0}”"_qs << u"\"„{0}“ öffnen\""_qs << QString();
+    QTest::newRow("English quotes in German")
+        << de << u"Open “{0}”"_qs << u"\"“{0}” öffnen\""_qs << u"not this language's"_qs;
+    QTest::newRow("English quotes in Arabic")
+        << u"ar"_qs << u"Open “{0}”"_qs << u"\"فتح “{0}”\""_qs << u"not this language's"_qs;
+    QTest::newRow("Arabic quotes")
+        << u"ar"_qs << u"Open “{0}”"_qs << u"\"فتح «{0}»\""_qs << QString();
+    QTest::newRow("Hebrew writes plain quotes")
+        << u"he"_qs << u"Open “{0}”"_qs << u"\"פתיחת \\\"{0}\\\"\""_qs << QString();
+    QTest::newRow("a counted form with English quotes")
+        << u"ru"_qs << u"{0} items"_qs
+        << uR"({"one": "{0} “объект”", "few": "{0} объекта", "many": "{0} объектов",
+                "other": "{0} объекта"})"_qs
+        << u"not this language's"_qs;
+
+    QTest::newRow("a Russian one form that says one thing only")
+        << u"ru"_qs << u"{0} items"_qs
+        << uR"({"one": "{0} объект в другой папке", "few": "{0} объекта в других папках",
+                "many": "{0} объектов в других папках", "other": "{0} объекта в других папках"})"_qs
+        << u"reads wrong for 21"_qs;
+    QTest::newRow("a Ukrainian one form that points at it")
+        << u"uk"_qs << u"{0} items"_qs
+        << uR"({"one": "{0} об’єкт; відкрийте його", "few": "{0} об’єкти; відкрийте їх",
+                "many": "{0} об’єктів; відкрийте їх", "other": "{0} об’єкта; відкрийте їх"})"_qs
+        << u"reads wrong for 21"_qs;
+    QTest::newRow("a Polish one form is for 1 alone")
+        << u"pl"_qs << u"{0} items"_qs
+        << uR"({"one": "{0} obiekt w innym katalogu", "few": "{0} obiekty", "many": "{0} obiektów",
+                "other": "{0} obiektu"})"_qs
+        << QString();
 }
 
 void TestTranslationTableFiles::faultsOfATable()
@@ -269,6 +414,7 @@ void TestTranslationTableFiles::faultsOfATable()
                              {u"Open Terminal"_qs, u""_qs},
                              {u"Terminal"_qs, u""_qs},
                              {u"Trashcan"_qs, u""_qs},
+                             {u"Open “{0}”"_qs, u""_qs},
                              {u"{0} items"_qs, QJsonObject{{u"one"_qs, u"{0} item"_qs},
                                                            {u"other"_qs, u"{0} items"_qs}}}};
     const QJsonDocument parsed = QJsonDocument::fromJson((u"{\"v\": "_qs + value + u'}').toUtf8());
@@ -278,8 +424,8 @@ void TestTranslationTableFiles::faultsOfATable()
                                {u"Tab"_qs, u"Reiter"_qs},
                                {u"Terminal"_qs, u"Terminal"_qs},
                                {u"Move"_qs, u"Verschieben"_qs}};
-    const QStringList faults = tableFaults(QJsonObject{{key, parsed.object().value(u"v")}}, source,
-                                           Core::PluralRules(language).categories(), glossary);
+    const QStringList faults =
+        tableFaults(language, QJsonObject{{key, parsed.object().value(u"v")}}, source, glossary);
     if (fault.isEmpty()) {
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     } else {
@@ -330,8 +476,7 @@ void TestTranslationTableFiles::everyTableMatchesTheSourceTexts()
         if (!glossaries.contains(code))
             faults.append(name + u": the glossary has no words for this language"_qs);
         const QJsonObject glossary = glossaries.value(code).toObject();
-        for (const QString &fault : tableFaults(table.entries, source.entries,
-                                                Core::PluralRules(code).categories(), glossary))
+        for (const QString &fault : tableFaults(code, table.entries, source.entries, glossary))
             faults.append(name + u": " + fault);
         qInfo("%s: %lld of %lld texts (%lld %%)", qPrintable(name), qlonglong(table.entries.size()),
               qlonglong(source.entries.size()),
