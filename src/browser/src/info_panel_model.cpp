@@ -177,7 +177,7 @@ std::optional<QString> InfoPanelModel::typeNote() const
     if (!m_contentType)
         return std::nullopt;
     return text(u"変更すると、この種類（{0}）のファイルがすべて選んだアプリで開くようになります。",
-                "Changing this opens every {0} file with the app you choose.",
+                "Changing this opens every file of this kind ({0}) with the app you choose.",
                 Core::OpenWith::typeDescription(*m_contentType));
 }
 
@@ -194,7 +194,7 @@ InfoPanelModel::askToChangeDefault(const Platform::DesktopApplication &app) cons
     change.step = DefaultChange::Step::Confirm;
     change.message = text(u"既定のアプリケーションを変更しますか？", "Change the default app?");
     change.informativeText = text(u"この種類（{0}）のファイルを、すべて「{1}」で開くようにします。",
-                                  "Every {0} file will open with “{1}”.",
+                                  "Every file of this kind ({0}) will open with “{1}”.",
                                   Core::OpenWith::typeDescription(*m_contentType),
                                   Core::OpenWith::applicationDisplayName(app));
     return change;
