@@ -59,10 +59,28 @@ QString DirectoryStore::defaultBaseDir()
 
 void DirectoryStore::load()
 {
-    DirectoryTreeFile::Loaded loaded = m_file.load([this] { return defaultCategory(); });
+    DirectoryTreeFile::Loaded loaded = m_file.load([this] {
+        SidebarCategory made = defaultCategory();
+        m_unwrittenDefaultCategory = made.id;
+        return made;
+    });
     m_tree.categories() = std::move(loaded.categories);
     if (loaded.rewrite)
         save();
+}
+
+void DirectoryStore::followLanguage()
+{
+    if (!m_unwrittenDefaultCategory)
+        return;
+    SidebarCategory *category = m_tree.category(*m_unwrittenDefaultCategory);
+    const QString name = m_defaultCategoryName();
+    if (!category || category->name == name)
+        return;
+    // Only announced: the name is written with the first edit, in the language of then.
+    Q_EMIT categoriesAboutToChange();
+    category->name = name;
+    Q_EMIT categoriesChanged();
 }
 
 SidebarCategory DirectoryStore::defaultCategory() const
@@ -72,6 +90,7 @@ SidebarCategory DirectoryStore::defaultCategory() const
 
 void DirectoryStore::save(std::function<void()> whenSaved)
 {
+    m_unwrittenDefaultCategory.reset();
     m_file.save(m_tree.categories(),
                 [whenSaved = std::move(whenSaved)](const Core::Result<void> &written) {
                     if (written && whenSaved)

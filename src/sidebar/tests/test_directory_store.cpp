@@ -141,6 +141,7 @@ class TestDirectoryStore : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void missingFileGivesGeneralAndWritesNothing();
+    void unwrittenGeneralFollowsTheLanguage();
     void emptyListStaysEmptyUntilAFolderIsRegistered();
     void olderFlatListIsConvertedAtOnce();
     void oldSymbolNamesAreRewrittenAtOnce();
@@ -183,6 +184,33 @@ void TestDirectoryStore::missingFileGivesGeneralAndWritesNothing()
     QCOMPARE(names(store), QStringList{QStringLiteral("基本")});
     QVERIFY(!tree.exists(fileName));
     QVERIFY(QFileInfo(store.iconsDir()).isDir());
+}
+
+// The category made for a missing file is named in the language of the moment until the
+// first edit writes it; then the name is stored and the user's.
+void TestDirectoryStore::unwrittenGeneralFollowsTheLanguage()
+{
+    TempTree tree;
+    tree.folder(QStringLiteral("f"));
+    QString language = QStringLiteral("General");
+    DirectoryStore store(tree.path(QStringLiteral("base")), [&] { return language; });
+    QSignalSpy changed(&store, &DirectoryStore::categoriesChanged);
+
+    language = QStringLiteral("Allgemein");
+    store.followLanguage();
+    QCOMPARE(names(store), QStringList{QStringLiteral("Allgemein")});
+    QCOMPARE(changed.count(), 1);
+    store.followLanguage();
+    QCOMPARE(changed.count(), 1); // nothing changed, nothing announced
+    QVERIFY(!tree.exists(fileName));
+
+    QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    language = QStringLiteral("عام");
+    store.followLanguage();
+    QCOMPARE(names(store), QStringList{QStringLiteral("Allgemein")});
+    QVERIFY(settle(store));
+    QCOMPARE(names(DirectoryStore(tree.path(QStringLiteral("base")))),
+             QStringList{QStringLiteral("Allgemein")});
 }
 
 void TestDirectoryStore::emptyListStaysEmptyUntilAFolderIsRegistered()

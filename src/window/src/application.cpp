@@ -153,6 +153,8 @@ void Application::start(const QStringList &arguments)
     m_look = std::make_unique<InterfaceLook>(*m_locale, *m_services.appearance);
     makeStores();
     m_look->follow(*m_theme);
+    connect(m_locale.get(), &Core::LocaleSettings::applied, m_directories.get(),
+            &Sidebar::DirectoryStore::followLanguage);
     // A termination signal quits as the Quit command does, so the windows finish their
     // work and the shells are hung up rather than left behind; it asks nobody, since it
     // may come as the desktop session ends.

@@ -54,6 +54,10 @@ public:
     void save(std::function<void()> whenSaved = {});
     // Waits until the last tree is on disk, within a bound; what quitting and tests do.
     bool flush();
+    // The interface language changed: the category made because the file had none, and
+    // not written yet, takes the default name in the new language. A written name is the
+    // user's and stays.
+    void followLanguage();
 
     // The path inside the Icons folder for a custom icon name, or an empty text for a
     // name that is not a plain file name.
@@ -147,6 +151,8 @@ private:
     IconFolder m_icons;
     DefaultCategoryName m_defaultCategoryName;
     DirectoryTree m_tree;
+    // The category made in memory when the file had none; cleared by the first save.
+    std::optional<QUuid> m_unwrittenDefaultCategory;
 };
 
 } // namespace Sidebar
