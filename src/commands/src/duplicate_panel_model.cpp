@@ -132,6 +132,12 @@ void DuplicatePanelModel::dropMissing(Exists exists)
         });
 }
 
+void DuplicatePanelModel::retranslate()
+{
+    if (m_summary)
+        m_summary = summaryOf(groupsOf(m_rows));
+}
+
 QList<Core::FileItem> DuplicatePanelModel::items() const
 {
     QList<Core::FileItem> items;

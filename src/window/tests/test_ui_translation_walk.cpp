@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -143,6 +144,9 @@ public:
                 check(where + u" (header)"_s,
                       header->model()->headerData(i, header->orientation()).toString());
         }
+        // The rows of lists and trees: the sidebar's headings are rows of its tree.
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model())
+            walkCells(where, *view->model(), {}, 0);
         for (QAction *action : widget->actions()) {
             check(where + u" (action)"_s, action->text());
             check(where + u" (action tooltip)"_s,
@@ -163,6 +167,17 @@ public:
     const QStringList &faults() const { return m_faults; }
 
 private:
+    void walkCells(const QString &where, const QAbstractItemModel &model, const QModelIndex &parent,
+                   int depth)
+    {
+        for (int row = 0; row < std::min(model.rowCount(parent), 50); ++row) {
+            for (int column = 0; column < model.columnCount(parent); ++column)
+                check(where + u" (cell)"_s, model.index(row, column, parent).data().toString());
+            if (depth < 2)
+                walkCells(where, model, model.index(row, 0, parent), depth + 1);
+        }
+    }
+
     QSet<QString> m_keys;
     QList<QRegularExpression> m_filled;
     QStringList m_faults;
@@ -433,8 +448,8 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
 }
 
 // A language chosen in the settings applies at once, everywhere: no text of the window
-// (the status bar, the terminal's header, the sidebar's hint, the theme names) keeps
-// the language it was made in.
+// (the status bar, the terminal's header, the sidebar's headings and hint, the theme
+// names, an open Get Info, the duplicate report) keeps the language it was made in.
 void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
 {
     MarkedTables marked;
@@ -442,7 +457,13 @@ void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
     marked.fixture.defaults->setValue(u"terminalEnabled"_s, true);
     Window::Application &app = marked.start(u"en"_s);
     QVERIFY(QTest::qWaitForWindowExposed(marked.window));
-    QTRY_VERIFY(marked.window->findChild<Browser::FileBrowserView *>());
+    Browser::FileBrowserView *browser = nullptr;
+    QTRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
+    browser->commands().showInfo();
+    QTRY_VERIFY(marked.window->findChild<QDialog *>(u"infoPanel"_s));
+    TestSupport::WindowFixture::tabsOf(marked.window).newTab({}, marked.folder, marked.folder);
+    QTRY_VERIFY(marked.window->findChild<QComboBox *>(u"duplicateScope"_s) &&
+                marked.window->findChild<QComboBox *>(u"duplicateScope"_s)->isVisible());
     app.windowController().openSettings(nullptr);
     QCoreApplication::processEvents();
 

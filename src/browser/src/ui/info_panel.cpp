@@ -10,6 +10,7 @@
 #include "ui/plain_text.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -121,7 +122,6 @@ InfoPanel::InfoPanel(Core::FileItem item, InfoPanelModel::Services services, Hoo
       m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("infoPanel"));
-    setWindowTitle(text(u"情報を見る", "Get Info"));
     setFixedWidth(panelWidth);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(20, 20, 20, 20);
@@ -146,8 +146,27 @@ InfoPanel::InfoPanel(Core::FileItem item, InfoPanelModel::Services services, Hoo
     m_layout->addWidget(buttonRow());
     connect(m_model, &InfoPanelModel::factsChanged, this, &InfoPanel::refreshFacts);
     connect(m_model, &InfoPanelModel::applicationsChanged, this, &InfoPanel::refreshApplications);
-    refreshFacts();
+    retranslate();
     m_model->load();
+}
+
+void InfoPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+void InfoPanel::retranslate()
+{
+    setWindowTitle(text(u"情報を見る", "Get Info"));
+    m_kind->setText(m_model->kindText());
+    if (m_openLabel)
+        m_openLabel->setText(text(u"開く", "Open"));
+    if (m_reveal)
+        m_reveal->setText(text(u"ファイルマネージャで表示", "Show in File Manager"));
+    m_close->setText(text(u"閉じる", "Close"));
+    refreshFacts();
     refreshApplications();
 }
 
@@ -171,9 +190,9 @@ QWidget *InfoPanel::header()
     bold.setBold(true);
     name->setFont(bold);
     names->addWidget(name);
-    QLabel *kind = secondaryLabel(m_model->kindText());
-    kind->setObjectName(QStringLiteral("infoKind"));
-    names->addWidget(kind);
+    m_kind = secondaryLabel({});
+    m_kind->setObjectName(QStringLiteral("infoKind"));
+    names->addWidget(m_kind);
     layout->addLayout(names, 1);
     return row;
 }
@@ -194,7 +213,8 @@ QWidget *InfoPanel::openWithSection()
     layout->setSpacing(6);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(secondaryLabel(text(u"開く", "Open")));
+    m_openLabel = secondaryLabel({});
+    row->addWidget(m_openLabel);
     m_openWith = new QToolButton;
     m_openWith->setObjectName(QStringLiteral("openWith"));
     m_openWith->setAutoRaise(true);
@@ -287,18 +307,18 @@ QWidget *InfoPanel::buttonRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_hooks.reveal) {
-        auto *reveal = new QPushButton(text(u"ファイルマネージャで表示", "Show in File Manager"));
-        reveal->setAutoDefault(false);
-        connect(reveal, &QPushButton::clicked, this,
+        m_reveal = new QPushButton;
+        m_reveal->setAutoDefault(false);
+        connect(m_reveal, &QPushButton::clicked, this,
                 [this] { m_hooks.reveal(m_model->item().path()); });
-        layout->addWidget(reveal);
+        layout->addWidget(m_reveal);
     }
     layout->addStretch(1);
-    auto *close = new QPushButton(text(u"閉じる", "Close"));
-    close->setObjectName(QStringLiteral("infoClose"));
-    close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(close);
+    m_close = new QPushButton;
+    m_close->setObjectName(QStringLiteral("infoClose"));
+    m_close->setDefault(true);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(m_close);
     return row;
 }
 

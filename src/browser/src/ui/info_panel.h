@@ -8,6 +8,7 @@
 
 class QGridLayout;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -47,8 +48,14 @@ public:
     void chooseApplication(const Platform::DesktopApplication &app);
     void chooseOtherApplication();
 
+protected:
+    // Every text of the panel follows a change of the interface language made while
+    // it is open.
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *header();
+    void retranslate();
     void refreshFacts();
     void refreshApplications();
     QWidget *openWithSection();
@@ -62,6 +69,10 @@ private:
     QGridLayout *m_exifGrid = nullptr;
     QToolButton *m_openWith = nullptr;
     QLabel *m_typeNote = nullptr;
+    QLabel *m_kind = nullptr;
+    QLabel *m_openLabel = nullptr;
+    QPushButton *m_reveal = nullptr;
+    QPushButton *m_close = nullptr;
 };
 
 } // namespace Browser::Ui

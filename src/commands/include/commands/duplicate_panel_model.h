@@ -68,6 +68,8 @@ public:
     // The rows' records, in the report's order.
     QList<Core::FileItem> items() const;
     const std::optional<QString> &summary() const { return m_summary; }
+    // The interface language changed: the summary of the report is written anew in it.
+    void retranslate();
 
     static QString title();
     static QString wholeComputerTitle();

@@ -6,6 +6,7 @@
 #include "core/localized_text.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -45,14 +46,31 @@ DuplicatePanel::DuplicatePanel(Browser::FileBrowserView &view, const PanelServic
 QWidget *DuplicatePanel::header()
 {
     m_header = panelHeader(QStringLiteral("doc.on.doc"));
-    m_header.title->setText(DuplicatePanelModel::title());
     m_scope = new QComboBox;
     m_scope->setObjectName(QStringLiteral("duplicateScope"));
-    m_scope->setToolTip(Core::localizedText(QStringLiteral("対象"), QStringLiteral("Scope")));
-    m_scope->addItem(DuplicatePanelModel::wholeComputerTitle());
-    m_scope->addItem(m_model->scopeTitle());
+    m_scope->addItems({QString(), QString()});
     m_header.layout->insertWidget(m_header.layout->indexOf(m_header.title) + 1, m_scope);
+    retranslate();
     return m_header.row;
+}
+
+void DuplicatePanel::retranslate()
+{
+    m_header.retranslate();
+    m_header.title->setText(DuplicatePanelModel::title());
+    m_scope->setToolTip(Core::localizedText(QStringLiteral("対象"), QStringLiteral("Scope")));
+    m_scope->setItemText(0, DuplicatePanelModel::wholeComputerTitle());
+    m_scope->setItemText(1, m_model->scopeTitle());
+}
+
+void DuplicatePanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        m_model->retranslate();
+        refresh();
+    }
+    QWidget::changeEvent(event);
 }
 
 void DuplicatePanel::showEvent(QShowEvent *event)

@@ -30,9 +30,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *header();
+    // The texts made in the language of the moment, made again for a new one.
+    void retranslate();
     void refresh();
 
     Browser::FileBrowserView &m_view;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -157,12 +158,12 @@ FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServ
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setUniformItemSizes(true);
     layout->addWidget(m_list, 1);
-    m_nothing = new QLabel(Core::localizedText(QStringLiteral("表示できる項目がありません"),
-                                               QStringLiteral("Nothing to show")));
+    m_nothing = new QLabel;
     m_nothing->setAlignment(Qt::AlignCenter);
     m_nothing->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_nothing, 1);
     setFocusProxy(m_list);
+    retranslate();
 
     connect(m_model, &FolderSizePanelModel::changed, this, &FolderSizePanel::refresh);
     connect(m_header.rescan, &QToolButton::clicked, m_model, &FolderSizePanelModel::rescan);
@@ -189,6 +190,22 @@ QWidget *FolderSizePanel::header()
 {
     m_header = panelHeader(QStringLiteral("chart.pie"));
     return m_header.row;
+}
+
+void FolderSizePanel::retranslate()
+{
+    m_header.retranslate();
+    m_nothing->setText(Core::localizedText(QStringLiteral("表示できる項目がありません"),
+                                           QStringLiteral("Nothing to show")));
+}
+
+void FolderSizePanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        refresh();
+    }
+    QWidget::changeEvent(event);
 }
 
 void FolderSizePanel::showEvent(QShowEvent *event)

@@ -29,9 +29,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *header();
+    // The texts made in the language of the moment, made again for a new one.
+    void retranslate();
     void refresh();
     void scanShownFolder();
     void activate(int row);

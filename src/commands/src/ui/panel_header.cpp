@@ -80,10 +80,14 @@ PanelHeader panelHeader(const QString &symbol)
     header.rescan->setIcon(QIcon(tintedSymbol(QStringLiteral("arrow.clockwise"),
                                               header.rescan->palette().color(QPalette::ButtonText),
                                               header.rescan->devicePixelRatioF())));
-    header.rescan->setToolTip(
-        Core::localizedText(QStringLiteral("再スキャン"), QStringLiteral("Rescan")));
     header.layout->addWidget(header.rescan);
+    header.retranslate();
     return header;
+}
+
+void PanelHeader::retranslate() const
+{
+    rescan->setToolTip(Core::localizedText(QStringLiteral("再スキャン"), QStringLiteral("Rescan")));
 }
 
 QFrame *panelDivider()

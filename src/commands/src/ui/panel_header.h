@@ -26,6 +26,8 @@ struct PanelHeader
     // While a scan runs the indicator turns and Rescan waits; the status text is the
     // progress or the result.
     void showScan(bool scanning, const QString &statusText) const;
+    // Sets the header's own texts in the interface language of the moment.
+    void retranslate() const;
 };
 
 PanelHeader panelHeader(const QString &symbol);

@@ -6,6 +6,7 @@
 #include "core/window_placement.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -171,6 +172,13 @@ QuickLookWindow::QuickLookWindow(QuickLookSetup setup, QWidget *parent)
 QWidget *QuickLookWindow::shownPage() const
 {
     return m_stack->currentWidget();
+}
+
+void QuickLookWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && isVisible())
+        reloadData();
+    QWidget::changeEvent(event);
 }
 
 void QuickLookWindow::reloadData()
