@@ -110,7 +110,7 @@ QString shownName(const QString &name)
     for (QChar &c : shown)
         if (TerminalText::isControlCharacter(c))
             c = QChar::ReplacementCharacter;
-    return isolatedText(shown);
+    return shown.contains(QLatin1Char('/')) ? isolatedPath(shown) : isolatedText(shown);
 }
 
 QString failureNotice(const QString &archiveName, const ExpansionOutcome &outcome)

@@ -1,5 +1,6 @@
 #include "sidebar/outline_model.h"
 
+#include "core/isolated_text.h"
 #include "core/uuid_text.h"
 
 #include <QFileInfo>
@@ -208,7 +209,7 @@ QVariant OutlineModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return found->name();
     case Qt::ToolTipRole:
-        return found->path;
+        return Core::plainToolTip(Core::isolatedPath(found->path));
     case PathExistsRole:
         return QFileInfo(found->path).isDir();
     default:

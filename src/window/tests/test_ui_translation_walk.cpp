@@ -7,7 +7,12 @@
 #include "browser/item_menu.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
+#include "core/notification_names.h"
 #include "core/translation_tables.h"
+#include "palette/palette_model.h"
+#include "palette/ui/command_palette_view.h"
+#include "palette/ui/palette_overlay.h"
+#include "sidebar/directory_store.h"
 #include "window/application.h"
 #include "window/ui/main_window.h"
 
@@ -23,6 +28,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -327,6 +333,71 @@ private:
     QStringList m_faults;
 };
 
+// Two right-to-left folder names one inside the other. Joined by a bare slash they make
+// one right-to-left run, which shows them swapped ("مجلد عربي/תיקייה חדשה"): a path is
+// shown through isolatedPath(), which isolates each name.
+constexpr QStringView hebrewFolder = u"תיקייה חדשה";
+constexpr QStringView arabicFolder = u"مجلد عربي";
+
+// Every text of the widgets that can hold a path: titles, tooltips, labels, buttons,
+// actions and the cells of lists and trees in every role that holds text. A text field
+// holds the path to edit, which is no shown text.
+class PathWalk
+{
+public:
+    void check(const QString &where, const QString &text)
+    {
+        if (text.contains(hebrewFolder + u'/' + arabicFolder))
+            m_faults.append(where + u": \""_s + text + u'"');
+    }
+
+    void walk(QWidget *widget)
+    {
+        const QString where = widgetPath(widget);
+        check(where + u" (title)"_s, widget->windowTitle());
+        check(where + u" (tooltip)"_s, widget->toolTip());
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            check(where, label->text());
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            check(where, button->text());
+        for (QAction *action : widget->actions()) {
+            check(where + u" (action)"_s, action->text());
+            check(where + u" (action tooltip)"_s, action->toolTip());
+        }
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model())
+            walkCells(where, *view->model(), {}, 0);
+    }
+
+    QStringList faults() const
+    {
+        QStringList faults = m_faults;
+        faults.removeDuplicates();
+        return faults;
+    }
+
+private:
+    void walkCells(const QString &where, const QAbstractItemModel &model, const QModelIndex &parent,
+                   int depth)
+    {
+        for (int row = 0; row < std::min(model.rowCount(parent), 50); ++row) {
+            for (int column = 0; column < model.columnCount(parent); ++column) {
+                const QModelIndex cell = model.index(row, column, parent);
+                for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)})
+                    check(where + u" (cell)"_s, cell.data(role).toString());
+                for (int role = Qt::UserRole; role < Qt::UserRole + 16; ++role) {
+                    const QVariant value = cell.data(role);
+                    if (value.typeId() == QMetaType::QString)
+                        check(where + u" (cell role)"_s, value.toString());
+                }
+            }
+            if (depth < 3)
+                walkCells(where, model, model.index(row, 0, parent), depth + 1);
+        }
+    }
+
+    QStringList m_faults;
+};
+
 Core::FileItem fileItem(const QString &path)
 {
     Core::FileItem::Fields fields;
@@ -400,6 +471,8 @@ private Q_SLOTS:
     void aLanguageChosenWhileOpenReachesEveryText();
     void qtTextsAndDirectionsFollowTheLanguage_data();
     void qtTextsAndDirectionsFollowTheLanguage();
+    void rightToLeftFolderNamesKeepTheirOrder_data();
+    void rightToLeftFolderNamesKeepTheirOrder();
 };
 
 void TestUiTranslationWalk::cleanup()
@@ -514,6 +587,53 @@ void TestUiTranslationWalk::qtTextsAndDirectionsFollowTheLanguage()
         walk.walk(widget);
     const QStringList faults = walk.faults();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+void TestUiTranslationWalk::rightToLeftFolderNamesKeepTheirOrder_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("german") << u"de"_s;
+    QTest::newRow("arabic") << u"ar"_s;
+}
+
+// A path holding right-to-left folder names reads in its order wherever it shows: the
+// information panel's place, the sidebar's and the terminal's tooltips, the palette's
+// subtitles, the path bar.
+void TestUiTranslationWalk::rightToLeftFolderNamesKeepTheirOrder()
+{
+    QFETCH(QString, language);
+    MarkedTables marked;
+    marked.fixture.defaults->setValue(u"terminalEnabled"_s, true);
+    const QString named =
+        marked.fixture.tree.folder(u"work/"_s + hebrewFolder + u'/' + arabicFolder + u"/inner"_s);
+    Window::Application &app = marked.start(language);
+    QVERIFY(QTest::qWaitForWindowExposed(marked.window));
+    QVERIFY(app.services().directories->addDirectory(named.section(u'/', 0, -2)));
+    TestSupport::WindowFixture::tabsOf(marked.window).showUnregisteredFolder(named);
+    Browser::FileBrowserView *browser = nullptr;
+    QTRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
+    QTRY_COMPARE(browser->currentFolder(), named);
+    browser->commands().showInfo();
+    QVERIFY(TestSupport::WindowFixture::activate(marked.window));
+    marked.fixture.post(Core::Names::tessalineCommandPalette);
+    Palette::Ui::PaletteOverlay *overlay = nullptr;
+    QTRY_VERIFY((overlay = marked.window->findChild<Palette::Ui::PaletteOverlay *>()));
+    QInputMethodEvent typed;
+    typed.setCommitString(arabicFolder.toString());
+    QCoreApplication::sendEvent(overlay->view().field(), &typed);
+    QTRY_VERIFY(std::any_of(overlay->model().results().cbegin(), overlay->model().results().cend(),
+                            [](const Palette::PaletteCommand &command) {
+                                return command.subtitle &&
+                                       command.subtitle->contains(hebrewFolder + u'/');
+                            }));
+    QCoreApplication::processEvents();
+
+    PathWalk walk;
+    for (QWidget *widget : QApplication::allWidgets())
+        walk.walk(widget);
+    const QStringList faults = walk.faults();
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(u"a path shown with its names swapped:\n"_s + faults.join(u'\n')));
 }
 
 VEL_TEST_MAIN(TestUiTranslationWalk)

@@ -4,6 +4,7 @@
 #include "browser/folder_search.h"
 #include "browser/git_status_model.h"
 #include "browser/view_mode_rules.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "ui/icon_grid_model.h"
 #include "ui/name_badges.h"
@@ -78,7 +79,10 @@ QString cellText(const Core::FileItem &item, int column)
 {
     switch (column) {
     case FileTableModel::Name:
-        return item.name();
+        // A list of files from several folders names each by its path from the folder
+        // searched.
+        return item.name().contains(QLatin1Char('/')) ? Core::isolatedPath(item.name())
+                                                      : item.name();
     case FileTableModel::Modified:
         return item.modifiedText();
     case FileTableModel::Created:
@@ -101,8 +105,9 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
     const Core::FileItem &file = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
         return cellText(file, index.column());
+    case Qt::EditRole:
+        return index.column() == Name ? file.name() : cellText(file, index.column());
     case Qt::DecorationRole:
         if (index.column() != Name)
             return {};
@@ -120,11 +125,12 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (index.column() != Name)
             return {};
-        return plainToolTip(m_view.search().isActive() ? file.path() : file.name());
+        return plainToolTip(m_view.search().isActive() ? Core::isolatedPath(file.path())
+                                                       : Core::isolatedText(file.name()));
     case FolderRole:
         if (index.column() != Name || !m_view.search().isActive())
             return {};
-        return resultFolderText(file.path(), m_view.currentFolder());
+        return Core::isolatedPath(resultFolderText(file.path(), m_view.currentFolder()));
     case BadgesRole:
         if (index.column() != Name)
             return {};

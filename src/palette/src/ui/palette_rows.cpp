@@ -16,12 +16,22 @@ constexpr int sidePadding = 10;
 constexpr int symbolWidth = 20;
 constexpr int gap = 10;
 
-// A subtitle is a path or a short text; either keeps its own order in right-to-left rows.
+// A subtitle is a path or a short text; either keeps its own order, and a path its
+// folders' order, in text of the interface's direction or of the given one.
+bool isPath(const QString &subtitle)
+{
+    return subtitle.startsWith(u'/') || subtitle.startsWith(u'~');
+}
+
+QString isolatedSubtitle(const QString &subtitle)
+{
+    return isPath(subtitle) ? Core::isolatedPath(subtitle) : Core::isolatedText(subtitle);
+}
+
 QString isolatedSubtitle(const QString &subtitle, Qt::LayoutDirection direction)
 {
-    return subtitle.startsWith(u'/') || subtitle.startsWith(u'~')
-               ? Core::isolatedPath(subtitle, direction)
-               : Core::isolatedText(subtitle, direction);
+    return isPath(subtitle) ? Core::isolatedPath(subtitle, direction)
+                            : Core::isolatedText(subtitle, direction);
 }
 
 } // namespace
@@ -60,7 +70,9 @@ QVariant PaletteListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return entry.title;
     case SubtitleRole:
-        return entry.subtitle ? QVariant(*entry.subtitle) : QVariant();
+        // Isolated for the interface here, and again for the row's own direction where
+        // it is drawn: the text a reader of the rows gets reads in order too.
+        return entry.subtitle ? QVariant(isolatedSubtitle(*entry.subtitle)) : QVariant();
     case SymbolRole:
         return entry.symbol;
     case SelectedRole:

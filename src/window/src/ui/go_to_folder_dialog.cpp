@@ -1,5 +1,6 @@
 #include "ui/go_to_folder_dialog.h"
 
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 
 #include <QColor>
@@ -68,7 +69,8 @@ void GoToFolderDialog::showMissingFolder(const QString &entered)
 QString GoToFolderDialog::missingFolderText(const QString &entered)
 {
     return Core::localizedText(QStringLiteral("「{0}」というフォルダはありません。"),
-                               QStringLiteral("There is no folder at “{0}”."), entered.trimmed());
+                               QStringLiteral("There is no folder at “{0}”."),
+                               Core::isolatedPath(Core::singleLineText(entered.trimmed())));
 }
 
 } // namespace Window::Ui
