@@ -1,6 +1,7 @@
 #include "window/application.h"
 
 #include "core/file_ops.h"
+#include "core/locale_settings.h"
 #include "core/notification_names.h"
 #include "platform/fake_file_system.h"
 #include "sidebar/outline_menus.h"
@@ -112,6 +113,13 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
     QVERIFY(title->text().contains(QStringLiteral("<b>gone")));
     QCOMPARE(title->textFormat(), Qt::PlainText);
     QCOMPARE(page->findChild<QLabel *>(QStringLiteral("missingFolderPath"))->text(), gone);
+    // A language applied while the page shows reaches its text.
+    Core::LocaleSettings(*f.defaults, [] { return QStringList{}; }).apply(Core::AppLanguage::Ja);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    const bool followed = title->text().startsWith(QStringLiteral("フォルダ"));
+    Core::LocaleSettings(*f.defaults, [] { return QStringList{}; }).apply(Core::AppLanguage::En);
+    QVERIFY(followed);
 
     QVERIFY(QDir().mkdir(gone));
     f.post(Core::Names::tessalineWatchedFolderChanged, gone);

@@ -3,6 +3,7 @@
 #include "core/isolated_text.h"
 #include "core/localized_text.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -44,6 +45,13 @@ void MissingFolderPage::setFolder(const QString &path)
         QStringLiteral("The folder “{0}” is no longer there. It was moved or deleted."),
         Core::isolatedText(QFileInfo(path).fileName())));
     m_path->setText(Core::isolatedPath(path));
+}
+
+void MissingFolderPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && !m_folder.isEmpty())
+        setFolder(m_folder);
+    QWidget::changeEvent(event);
 }
 
 } // namespace Window::Ui

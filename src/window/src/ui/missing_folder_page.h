@@ -18,6 +18,10 @@ public:
     void setFolder(const QString &path);
     QString folder() const { return m_folder; }
 
+protected:
+    // The page says it again in a language applied while it shows.
+    void changeEvent(QEvent *event) override;
+
 private:
     QString m_folder;
     QLabel *m_title;
