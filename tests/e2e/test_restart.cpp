@@ -189,7 +189,7 @@ void TestRestart::everyWindowOpenAtQuittingComesBack()
     {
         Window::Application &app = fixture.startApplication();
         for (int w = 1; w < windows; ++w)
-            app.newWindow();
+            app.windowController().newWindow();
         QCOMPARE(app.windows().size(), windows);
         const QList<MainWindow *> open = app.windows();
         for (int w = 0; w < windows; ++w) {
@@ -214,7 +214,7 @@ void TestRestart::everyWindowOpenAtQuittingComesBack()
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(!closed);
         }
-        app.quit();
+        app.windowController().quit(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fixture.app.reset();
     }
