@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QStyle>
+#include <QWidget>
 
 namespace Window {
 

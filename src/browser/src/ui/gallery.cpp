@@ -6,6 +6,7 @@
 #include "ui/icon_grid_model.h"
 #include "ui/rename_field.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QPainter>
 #include <QVBoxLayout>
