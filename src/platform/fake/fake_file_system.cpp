@@ -149,7 +149,7 @@ int FakeFileSystem::readLinkAt(const Directory &folder, const QByteArray &name, 
 
 int FakeFileSystem::copyFileAt(const Directory &from, const QByteArray &fromName,
                                const Directory &to, const QByteArray &toName,
-                               const CopyProgress &progress)
+                               const CopyProgress &progress, PendingWrites *pending)
 {
     const QString source = pathOf(from, fromName);
     if (const int error = intercept(FileSystemCall::CopyFile, source))
@@ -161,7 +161,7 @@ int FakeFileSystem::copyFileAt(const Directory &from, const QByteArray &fromName
         failedPiece = intercept(FileSystemCall::CopyData, source);
         return failedPiece == 0 && (!progress || progress(bytes));
     };
-    const int error = m_real->copyFileAt(from, fromName, to, toName, piece);
+    const int error = m_real->copyFileAt(from, fromName, to, toName, piece, pending);
     return failedPiece != 0 ? failedPiece : error;
 }
 

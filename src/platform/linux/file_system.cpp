@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <QtGlobal>
@@ -37,6 +38,7 @@ public:
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -348,7 +350,8 @@ public:
     }
 
     int copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
-                   const QByteArray &toName, const CopyProgress &progress = {}) override
+                   const QByteArray &toName, const CopyProgress &progress = {},
+                   PendingWrites *pending = nullptr) override
     {
         // O_NONBLOCK keeps a FIFO from blocking the open; fstat then refuses it.
         FileDescriptor in(::openat(from.fd(), fromName.constData(),
@@ -376,6 +379,8 @@ public:
         }
         if (error != 0)
             ::unlinkat(to.fd(), toName.constData(), 0);
+        else if (pending)
+            pending->addFile(out.release());
         return error;
     }
 

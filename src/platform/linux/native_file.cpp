@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace Platform {
 
 namespace {
@@ -120,6 +122,62 @@ int syncFile(int fd)
 int syncFileSystemOf(int fd)
 {
     return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
+PendingWrites::~PendingWrites()
+{
+    for (const int fd : m_files)
+        ::close(fd);
+    for (const int fd : m_folders)
+        ::close(fd);
+}
+
+void PendingWrites::addFile(int fd)
+{
+    makeRoom();
+    // Only started here: the copy goes on while the disk writes.
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && !m_error)
+        m_error = errno;
+    m_files.push_back(fd);
+}
+
+void PendingWrites::addFolder(int fd)
+{
+    makeRoom();
+    m_folders.push_back(fd);
+}
+
+void PendingWrites::makeRoom()
+{
+    if (m_files.size() + m_folders.size() < maxOpen)
+        return;
+    if (const int error = waitAll(); error && !m_error)
+        m_error = error;
+}
+
+int PendingWrites::waitAll()
+{
+    int error = std::exchange(m_error, 0);
+    const auto keep = [&error](int failed) {
+        if (failed && !error)
+            error = failed;
+    };
+    // The files' data first, with the sizes and places the file system gives it as it
+    // writes; then one flush per folder, which puts that metadata on the disk as well and
+    // empties the disk's own cache. The folders go last first: the flush of the newest
+    // commits what the others hold, so theirs find nothing left to wait for.
+    constexpr unsigned waitWritten =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    for (const int fd : std::exchange(m_files, {})) {
+        keep(::sync_file_range(fd, 0, 0, waitWritten) == 0 ? 0 : errno);
+        keep(::close(fd) == 0 ? 0 : errno);
+    }
+    std::vector<int> folders = std::exchange(m_folders, {});
+    for (auto fd = folders.rbegin(); fd != folders.rend(); ++fd) {
+        keep(::fsync(*fd) == 0 ? 0 : errno);
+        ::close(*fd);
+    }
+    return error;
 }
 
 int createNewFile(const char *path, mode_t mode)

@@ -3,11 +3,14 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace Platform;
@@ -17,6 +20,14 @@ namespace {
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+qsizetype openDescriptors()
+{
+    // Dangling links too: a pipe's entry points nowhere on the disk.
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+        .size();
 }
 
 } // namespace
@@ -29,6 +40,7 @@ private Q_SLOTS:
     void onlyRegularFilesOpen();
     void readsWholeFileAndSeesItsEnd();
     void folderNamesEachEntryByItsOwnKind();
+    void pendingWritesAreWaitedForTogether();
 };
 
 void TestNativeFile::onlyRegularFilesOpen_data()
@@ -106,6 +118,41 @@ void TestNativeFile::folderNamesEachEntryByItsOwnKind()
     QVERIFY(NativeFolder(folder, "folder").isOpen());
     QVERIFY(!NativeFolder(folder, "link to folder").isOpen());
     QVERIFY(!NativeFolder(folder, "file").isOpen());
+}
+
+// A batch's files are waited for together, with a bounded number of them open at a time;
+// a write-out that failed is reported by the next wait, once.
+void TestNativeFile::pendingWritesAreWaitedForTogether()
+{
+    TestSupport::TempTree tree;
+    const qsizetype before = openDescriptors();
+    const auto newFile = [&tree](int i) {
+        const int fd = createNewFile(native(tree.path(u"f%1"_s.arg(i))).constData(), 0600);
+        return fd >= 0 && ::write(fd, "data", 4) == 4 ? fd : -1;
+    };
+    {
+        PendingWrites pending;
+        for (int i = 0; i < int(PendingWrites::maxOpen) + 10; ++i) {
+            const int fd = newFile(i);
+            QVERIFY(fd >= 0);
+            pending.addFile(fd);
+            QVERIFY(openDescriptors() - before <= qsizetype(PendingWrites::maxOpen));
+        }
+        pending.addFolder(::open(native(tree.root()).constData(), O_RDONLY | O_DIRECTORY));
+        QCOMPARE(pending.waitAll(), 0);
+        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(tree.read(u"f3"_s), "data");
+
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        ::close(ends[1]);
+        pending.addFile(ends[0]); // a pipe cannot be written out
+        QCOMPARE(pending.waitAll(), ESPIPE);
+        QCOMPARE(pending.waitAll(), 0);
+        // What is still handed over when the object goes is closed with it.
+        pending.addFile(newFile(1000));
+    }
+    QCOMPARE(openDescriptors(), before);
 }
 
 VEL_TEST_MAIN_CORE(TestNativeFile)

@@ -85,7 +85,8 @@ public:
     int readDirectory(const Directory &folder, DirectoryNames &names) override;
     int readLinkAt(const Directory &folder, const QByteArray &name, QByteArray &target) override;
     int copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
-                   const QByteArray &toName, const CopyProgress &progress = {}) override;
+                   const QByteArray &toName, const CopyProgress &progress = {},
+                   PendingWrites *pending = nullptr) override;
     int makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode) override;
     int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
                            const QByteArray &name) override;

@@ -19,6 +19,8 @@
 
 namespace Platform {
 
+class PendingWrites;
+
 // What the file system tells about one entry. Times are nanoseconds since the epoch.
 struct EntryStatus
 {
@@ -217,10 +219,12 @@ public:
     // Copies the regular file `fromName` to the new file `toName`, which must not exist
     // yet. Keeps the permission bits, the modification time and the user attributes.
     // Refuses anything but a regular file, without opening it for long. A failed or
-    // stopped copy (ECANCELED) leaves nothing at `toName`.
+    // stopped copy (ECANCELED) leaves nothing at `toName`. With `pending`, the new file's
+    // write-out starts and `pending` waits for it with the rest of its batch.
     [[nodiscard]] virtual int copyFileAt(const Directory &from, const QByteArray &fromName,
                                          const Directory &to, const QByteArray &toName,
-                                         const CopyProgress &progress = {}) = 0;
+                                         const CopyProgress &progress = {},
+                                         PendingWrites *pending = nullptr) = 0;
     [[nodiscard]] virtual int makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                               mode_t mode) = 0;
     [[nodiscard]] virtual int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,

@@ -7,11 +7,13 @@
 // tested on real files in a temporary folder, so there is no fake; code that a test must
 // make fail part of the way uses FileSystem.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 
 #include <sys/types.h>
+#include <vector>
 
 struct stat;
 
@@ -80,6 +82,41 @@ int closeFile(int fd);
 // end: the descriptor, or the negated errno value (EEXIST when the name is taken). The
 // mode is narrowed by the umask as usual.
 [[nodiscard]] int createNewFile(const char *path, mode_t mode);
+
+// What a batch of copies wrote, on its way to the disk, so that the batch can wait for
+// its own data alone rather than for everything else on the file system. Each file's
+// write-out starts when it is handed over, while the batch goes on copying, and the
+// descriptors stay open until waitAll: by then most of the data is out, and waiting for it
+// costs little. A journalling file system writes the metadata in order, so the data of
+// these files, waited for here, and the folders' entries, flushed here, are on the disk
+// before a name given afterwards can be. At most `maxOpen` descriptors are held: one more
+// first waits for those. One thread at a time.
+class PendingWrites
+{
+public:
+    static constexpr std::size_t maxOpen = 256;
+
+    PendingWrites() = default;
+    ~PendingWrites();
+    PendingWrites(const PendingWrites &) = delete;
+    PendingWrites &operator=(const PendingWrites &) = delete;
+
+    // Takes over the descriptor of a file just written and starts writing its data out.
+    void addFile(int fd);
+    // Takes over the descriptor of a folder whose entries were just made.
+    void addFolder(int fd);
+    // Waits until the data of every file and the entries of every folder handed over are
+    // on the disk, and closes them: 0, or the errno value of the first write that failed
+    // since the last call.
+    [[nodiscard]] int waitAll();
+
+private:
+    void makeRoom();
+
+    std::vector<int> m_files;
+    std::vector<int> m_folders;
+    int m_error = 0;
+};
 
 // A regular file open for reading (see openRegularFileAt), closed when the object goes.
 class NativeFile
