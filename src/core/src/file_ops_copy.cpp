@@ -77,11 +77,11 @@ std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const 
                                                    OperationProgress *progress, PublishGroup &group,
                                                    const CopyNamed &named)
 {
-    Result<PartialItem> partial = PartialItem::reserve(m_fileSystem, folder, lastComponent(source));
+    Result<PartialItem> partial = group.reserve(folder, lastComponent(source));
     if (!partial)
         return ItemFailure{source, partial.error(), {}};
-    auto copy = std::make_shared<FileTree::CopyOutcome>(
-        FileTree::copyTree(m_fileSystem, source, partial->path(), progress));
+    auto copy = std::make_shared<FileTree::CopyOutcome>(FileTree::copyTree(
+        m_fileSystem, source, partial->path(), progress, &group.pendingWrites()));
     if (copy->createdTarget)
         partial->made();
     // The hidden name is no entry of the user's to report.

@@ -51,8 +51,8 @@ int openSameFolder(FileSystem &fileSystem, const Directory &parent, const QByteA
 class Copier
 {
 public:
-    Copier(FileSystem &fileSystem, OperationProgress *progress)
-        : m_fileSystem(fileSystem), m_progress(progress)
+    Copier(FileSystem &fileSystem, OperationProgress *progress, Platform::PendingWrites *pending)
+        : m_fileSystem(fileSystem), m_progress(progress), m_pending(pending)
     {
     }
 
@@ -70,7 +70,7 @@ public:
             return copyFolder(std::move(outcome), from, to, toName, path);
         int error = EOPNOTSUPP;
         if (status.isRegularFile())
-            error = m_fileSystem.copyFileAt(from, fromName, to, toName, counter());
+            error = m_fileSystem.copyFileAt(from, fromName, to, toName, counter(), m_pending);
         else if (status.isSymbolicLink())
             error = copyLink(from, fromName, to, toName);
         else if (status.isFifo())
@@ -136,11 +136,14 @@ private:
         if (const int modeError =
                 m_fileSystem.changeMode(target, outcome.copied.status.mode & 01777))
             return failed(outcome, modeError, path);
+        if (m_pending)
+            m_pending->addFolder(target.release());
         return outcome;
     }
 
     FileSystem &m_fileSystem;
     OperationProgress *m_progress;
+    Platform::PendingWrites *m_pending;
 };
 
 class Remover
@@ -238,7 +241,7 @@ bool isSameOrInside(FileSystem &fileSystem, const QString &path, const QString &
 }
 
 CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QString &target,
-                     OperationProgress *progress)
+                     OperationProgress *progress, Platform::PendingWrites *pending)
 {
     Place from;
     Place to;
@@ -249,7 +252,7 @@ CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QStrin
         outcome.failure = {targetError, target};
     else
         outcome =
-            Copier(fileSystem, progress)
+            Copier(fileSystem, progress, pending)
                 .copy(from.folder, from.name, to.folder, to.name, UrlPath::standardized(source));
     return outcome;
 }

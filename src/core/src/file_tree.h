@@ -2,6 +2,7 @@
 
 #include "core/operation_progress.h"
 #include "platform/file_system.h"
+#include "platform/native_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,9 +50,11 @@ struct CopyOutcome
 // never follows a link, whatever is renamed during it. A folder's entries are read
 // before any is copied.
 // With `progress`, the bytes copied are counted there, and a cancel stops the copy with
-// ECANCELED (the caller removes what it made).
+// ECANCELED (the caller removes what it made). With `pending`, the files and folders it
+// made are handed there, to be waited for until they are on the disk.
 CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, const QString &target,
-                     OperationProgress *progress = nullptr);
+                     OperationProgress *progress = nullptr,
+                     Platform::PendingWrites *pending = nullptr);
 
 // The bytes of the regular files in an entry and below it, links not followed; what
 // cannot be read counts nothing.

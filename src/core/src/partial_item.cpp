@@ -34,20 +34,48 @@ int makeEntry(Platform::FileSystem &fileSystem, const QString &path,
 
 } // namespace
 
+// The record the partials of one folder of a batch share, held while any of them lives.
+class SharedRecord
+{
+public:
+    explicit SharedRecord(std::unique_ptr<Platform::HeldRecordFile> file) : m_file(std::move(file))
+    {
+    }
+    SharedRecord(const SharedRecord &) = delete;
+    SharedRecord &operator=(const SharedRecord &) = delete;
+    // Removed with the last holder, unless a partial on it was left behind.
+    ~SharedRecord()
+    {
+        if (m_file && !m_partialLeft)
+            (void)m_file->remove();
+    }
+
+    void partialLeft() { m_partialLeft = true; }
+
+private:
+    std::unique_ptr<Platform::HeldRecordFile> m_file;
+    bool m_partialLeft = false;
+};
+
 Result<PartialItem> PartialItem::create(Platform::FileSystem &fileSystem, const QString &folder,
                                         const QString &name, Kind kind)
 {
-    return make(fileSystem, folder, name, kind);
+    Result<PartialFolder> place = PartialFolder::open(fileSystem, folder);
+    if (!place)
+        return Unexpected{place.error()};
+    return place->add(name, kind);
 }
 
 Result<PartialItem> PartialItem::reserve(Platform::FileSystem &fileSystem, const QString &folder,
                                          const QString &name)
 {
-    return make(fileSystem, folder, name, std::nullopt);
+    Result<PartialFolder> place = PartialFolder::open(fileSystem, folder);
+    if (!place)
+        return Unexpected{place.error()};
+    return place->add(name, std::nullopt);
 }
 
-Result<PartialItem> PartialItem::make(Platform::FileSystem &fileSystem, const QString &folder,
-                                      const QString &name, std::optional<Kind> kind)
+Result<PartialFolder> PartialFolder::open(Platform::FileSystem &fileSystem, const QString &folder)
 {
     const Result<QString> resolved = fileSystem.realPath(folder);
     if (!resolved)
@@ -60,20 +88,33 @@ Result<PartialItem> PartialItem::make(Platform::FileSystem &fileSystem, const QS
             : std::nullopt;
     const PartialRecords records(PartialRecords::standardFolder());
     records.removeStale(fileSystem, real);
-    const QString base = real.endsWith(QLatin1Char('/')) ? real : QString(real + u'/');
+    // On record before any partial exists, so that no moment leaves one unrecorded.
+    const QString token = PartialRecords::newToken();
+    auto record = std::make_shared<SharedRecord>(records.add(real, device, token));
+    return PartialFolder(fileSystem, real, token, std::move(record));
+}
+
+PartialFolder::PartialFolder(Platform::FileSystem &fileSystem, QString folder, QString token,
+                             std::shared_ptr<SharedRecord> record)
+    : m_fileSystem(&fileSystem), m_folder(std::move(folder)), m_token(std::move(token)),
+      m_record(std::move(record))
+{
+}
+
+Result<PartialItem> PartialFolder::add(const QString &name, std::optional<PartialItem::Kind> kind)
+{
+    const QString base = m_folder.endsWith(QLatin1Char('/')) ? m_folder : QString(m_folder + u'/');
+    // The hidden name is taken when the batch has another item of that name, or when an
+    // entry of that form is there already: the next number is tried.
     for (int attempt = 0; attempt < publishAttempts; ++attempt) {
-        const QString path = base + PartialRecords::hiddenName(name);
-        // On record before it exists, so that no moment leaves it unrecorded.
-        std::unique_ptr<Platform::HeldRecordFile> record = records.add(real, device, path);
+        const QString path = base + PartialRecords::hiddenName(name, m_token, attempt);
         int fd = -1;
-        const int error = makeEntry(fileSystem, path, kind, fd);
-        if (error != 0 && record)
-            (void)record->remove();
+        const int error = makeEntry(*m_fileSystem, path, kind, fd);
         if (error == EEXIST)
             continue;
         if (error)
             return failFromErrno(QStringLiteral("Could not create the new item"), error);
-        PartialItem partial(fileSystem, real, name, path, fd, std::move(record));
+        PartialItem partial(*m_fileSystem, m_folder, name, path, fd, m_record);
         partial.m_made = kind.has_value();
         return partial;
     }
@@ -81,7 +122,7 @@ Result<PartialItem> PartialItem::make(Platform::FileSystem &fileSystem, const QS
 }
 
 PartialItem::PartialItem(Platform::FileSystem &fileSystem, QString folder, QString name,
-                         QString path, int fd, std::unique_ptr<Platform::HeldRecordFile> record)
+                         QString path, int fd, std::shared_ptr<SharedRecord> record)
     : m_fileSystem(&fileSystem), m_folder(std::move(folder)), m_name(std::move(name)),
       m_path(std::move(path)), m_fd(fd), m_record(std::move(record))
 {
@@ -112,8 +153,8 @@ void PartialItem::discard()
     if (!m_path.isEmpty() && m_made)
         left = FileTree::removeTree(*m_fileSystem, m_path);
     m_path.clear();
-    if (m_record && !left)
-        (void)m_record->remove();
+    if (m_record && left)
+        m_record->partialLeft();
     m_record.reset();
 }
 
@@ -158,8 +199,6 @@ Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing)
         if (error)
             return failFromErrno(QStringLiteral("Could not name the new item"), error);
         m_path.clear();
-        if (m_record)
-            (void)m_record->remove();
         m_record.reset();
         return target;
     }

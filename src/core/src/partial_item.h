@@ -15,6 +15,9 @@ class HeldRecordFile;
 
 namespace Core {
 
+class PartialFolder;
+class SharedRecord;
+
 // A new file or folder while it is being written (a copy, an archive, an expanded folder,
 // a converted image): a hidden entry beside where it will go, removed again unless it is
 // published whole. Publishing puts its data on the disk and then renames it to the free
@@ -23,7 +26,8 @@ namespace Core {
 //
 // While it lives it is on record (PartialRecords), so that one left behind by a run that
 // was killed is removed later: when the next partial is made in the same folder, and at
-// the next start. Making one first removes the folder's stale partials.
+// the next start. Making one first removes the folder's stale partials. The partials of
+// one batch in one folder share their record (PartialFolder).
 class PartialItem
 {
 public:
@@ -37,7 +41,7 @@ public:
     enum class Flush
     {
         Now,        // publishing puts the data on the disk first
-        AlreadyDone // the caller flushed the partial's file system since it was written
+        AlreadyDone // the caller put the partial's data on the disk since it was written
     };
 
     static Result<PartialItem> create(Platform::FileSystem &fileSystem, const QString &folder,
@@ -63,11 +67,10 @@ public:
     Result<QString> publish(const NameChooser &choose = {}, Flush flushing = Flush::Now);
 
 private:
-    // Makes an entry of `kind` at the hidden path, or nothing without one.
-    static Result<PartialItem> make(Platform::FileSystem &fileSystem, const QString &folder,
-                                    const QString &name, std::optional<Kind> kind);
+    friend class PartialFolder;
+
     PartialItem(Platform::FileSystem &fileSystem, QString folder, QString name, QString path,
-                int fd, std::unique_ptr<Platform::HeldRecordFile> record);
+                int fd, std::shared_ptr<SharedRecord> record);
     int flush() const;
     void discard();
 
@@ -77,7 +80,32 @@ private:
     QString m_path;
     int m_fd;
     bool m_made = false;
-    std::unique_ptr<Platform::HeldRecordFile> m_record;
+    std::shared_ptr<SharedRecord> m_record;
+};
+
+// The folder a batch writes partials into, with the record they share: the folder's links
+// are resolved, its stale partials removed and the record written once for the whole
+// batch rather than once an item, so that a paste of ten thousand small files does not
+// pay for ten thousand records. The record goes when the folder and the last of its
+// partials are gone, each published or removed; one that could not be removed keeps it,
+// for the next sweep.
+class PartialFolder
+{
+public:
+    static Result<PartialFolder> open(Platform::FileSystem &fileSystem, const QString &folder);
+
+    // A partial for an item to be named `name`, made here as `kind`; with none, only its
+    // hidden path is chosen (see PartialItem::reserve).
+    Result<PartialItem> add(const QString &name, std::optional<PartialItem::Kind> kind);
+
+private:
+    PartialFolder(Platform::FileSystem &fileSystem, QString folder, QString token,
+                  std::shared_ptr<SharedRecord> record);
+
+    Platform::FileSystem *m_fileSystem;
+    QString m_folder; // links resolved
+    QString m_token;
+    std::shared_ptr<SharedRecord> m_record;
 };
 
 } // namespace Core

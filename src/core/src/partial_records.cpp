@@ -46,10 +46,10 @@ QString randomWord(int base)
     return QString::number(QRandomGenerator::global()->generate64(), base);
 }
 
-QString shortened(const QString &name)
+QString shortened(const QString &name, qsizetype maxBytes)
 {
     QString kept = name;
-    while (Platform::PathCodec::encode(kept).size() > maxKeptNameBytes) {
+    while (Platform::PathCodec::encode(kept).size() > maxBytes) {
         const bool pair = kept.size() >= 2 && kept.back().isLowSurrogate() &&
                           kept.at(kept.size() - 2).isHighSurrogate();
         kept.chop(pair ? 2 : 1);
@@ -130,9 +130,16 @@ QString PartialRecords::standardFolder()
            QStringLiteral("/Velmora/partials");
 }
 
-QString PartialRecords::hiddenName(const QString &name)
+QString PartialRecords::newToken()
 {
-    return QLatin1Char('.') + shortened(name) + partMark + randomWord(36);
+    return randomWord(36);
+}
+
+QString PartialRecords::hiddenName(const QString &name, const QString &token, int repeat)
+{
+    const QString number = repeat > 0 ? QLatin1Char('-') + QString::number(repeat) : QString();
+    return QLatin1Char('.') + shortened(name, maxKeptNameBytes - number.size()) + number +
+           partMark + token;
 }
 
 bool PartialRecords::isHiddenName(const QString &name)
@@ -150,14 +157,13 @@ QString PartialRecords::placesFolder() const
 // The record first, then the folder's note, so that a sweep that removed the note of a
 // folder without records meanwhile is made good.
 std::unique_ptr<HeldRecordFile>
-PartialRecords::add(const QString &folder, std::optional<dev_t> device, const QString &path) const
+PartialRecords::add(const QString &folder, std::optional<dev_t> device, const QString &token) const
 {
     const QString key = folderKey(folder);
     std::unique_ptr<HeldRecordFile> record;
     Platform::Result<void> done = Platform::ensurePrivateFolder(m_folder);
     if (done) {
-        auto made = HeldRecordFile::create(
-            m_folder, recordName(key, tokenOf(path.section(QLatin1Char('/'), -1)), device));
+        auto made = HeldRecordFile::create(m_folder, recordName(key, token, device));
         if (made)
             record = std::move(*made);
         else

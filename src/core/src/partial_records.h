@@ -16,8 +16,9 @@ namespace Core {
 
 // The partial items in flight (PartialItem), listed in a private folder of the user's
 // data so that what a killed or crashed run left half written can be found and removed.
-// Each partial has an empty record file named after its folder and the random word that
-// ends the partial's hidden name, which its writer holds locked while it writes; the
+// The partials a batch writes into one folder share an empty record file named after the
+// folder and the random word that ends each of their hidden names, which their writer
+// holds locked while it writes; the
 // system lets go of the lock when the writer's process ends. A note per folder says which
 // folder a name stands for. A partial is removed only when its record is no longer held
 // and its name has the form this program gives partials and ends in the record's word: a
@@ -34,17 +35,22 @@ public:
     // Where the program keeps them: "Velmora/partials" in the user's data folder.
     static QString standardFolder();
 
-    // The hidden name of a new partial for an item to be named `name`: a dot, the name
-    // (shortened to keep within the system's limit), ".part-" and a random word.
-    static QString hiddenName(const QString &name);
+    // A new random word, for the names of the partials of one record.
+    static QString newToken();
+    // The hidden name of a new partial for an item to be named `name`, on the record of
+    // `token`: a dot, the name (shortened to keep within the system's limit), for a
+    // `repeat` above 0 a dash and that number (two items of one name in one batch), then
+    // ".part-" and the word.
+    static QString hiddenName(const QString &name, const QString &token, int repeat = 0);
     static bool isHiddenName(const QString &name);
 
-    // Records `path`, the hidden path of a partial about to be made in `folder` (both with
-    // their links resolved) on the file system of `device` (when known), held until the returned
-    // object goes. Null when no record could be written: the partial is then made unrecorded, and
-    // a crash would leave it.
+    // Records the partials about to be made in `folder` (with its links resolved) on the
+    // file system of `device` (when known) under hidden names that end in `token`, held
+    // until the returned object goes. Any number of partials may share one record. Null
+    // when no record could be written: the partials are then made unrecorded, and a
+    // crash would leave them.
     std::unique_ptr<Platform::HeldRecordFile>
-    add(const QString &folder, std::optional<dev_t> device, const QString &path) const;
+    add(const QString &folder, std::optional<dev_t> device, const QString &token) const;
 
     // Removes the stale partials of `folder`, and their records.
     void removeStale(Platform::FileSystem &fileSystem, const QString &folder) const;

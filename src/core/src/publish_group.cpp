@@ -1,25 +1,22 @@
 #include "publish_group.h"
 
 #include "file_tree.h"
-#include "platform/file_system.h"
-#include "platform/native_file.h"
 
 #include <QHash>
 
 namespace Core {
 
-namespace {
-
-// 0, or the errno value of the flush of the file system that holds `folder`.
-int flushFileSystemOf(Platform::FileSystem &fileSystem, const QString &folder)
+Result<PartialItem> PublishGroup::reserve(const QString &folder, const QString &name)
 {
-    Platform::Directory directory;
-    if (const int error = fileSystem.openDirectory(folder, directory))
-        return error;
-    return Platform::syncFileSystemOf(directory.fd());
+    auto place = m_folders.find(folder);
+    if (place == m_folders.end()) {
+        Result<PartialFolder> opened = PartialFolder::open(m_fileSystem, folder);
+        if (!opened)
+            return Unexpected{opened.error()};
+        place = m_folders.emplace(folder, std::move(*opened)).first;
+    }
+    return place->second.add(name, std::nullopt);
 }
-
-} // namespace
 
 void PublishGroup::add(PartialItem partial, qint64 bytes, PartialItem::NameChooser target,
                        Named named)
@@ -34,19 +31,15 @@ void PublishGroup::nameAll()
 {
     std::vector<Waiting> waiting = std::exchange(m_waiting, {});
     m_bytes = 0;
-    // One copy alone flushes only its own data, not everything else on its file system.
-    const auto flushing =
-        waiting.size() == 1 ? PartialItem::Flush::Now : PartialItem::Flush::AlreadyDone;
-    QHash<QString, int> flushed;
+    // A copy that failed half-way handed over what it wrote as well; it is waited for
+    // here, with no harm done.
+    const int written = m_writes.waitAll();
     std::vector<Result<QString>> names;
     for (Waiting &copy : waiting) {
-        const QString &folder = copy.partial.folder();
-        if (flushing == PartialItem::Flush::AlreadyDone && !flushed.contains(folder))
-            flushed.insert(folder, flushFileSystemOf(m_fileSystem, folder));
-        if (const int error = flushed.value(folder))
-            names.push_back(failFromErrno(QStringLiteral("Could not write the new item"), error));
+        if (written)
+            names.push_back(failFromErrno(QStringLiteral("Could not write the new item"), written));
         else
-            names.push_back(copy.partial.publish(copy.target, flushing));
+            names.push_back(copy.partial.publish(copy.target, PartialItem::Flush::AlreadyDone));
     }
     // The new names on the disk as well, before anybody relies on them: a move removes
     // its source next.

@@ -2,29 +2,45 @@
 
 #include "partial_item.h"
 
+#include "platform/native_file.h"
+
+#include <QString>
+
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace Core {
 
 // Whole copies of one batch waiting for their names. A copy is named only once its data
-// is on the disk, and one flush of a file system does that for every copy on it, where a
-// flush per copy would wait for the disk once per item: a thousand small files would take
-// seconds instead of a fraction of one. So the copies wait here and are named together,
-// in the order they came, once `maxItems` of them or `maxBytes` of data wait, and when the
-// batch ends (the batch calls nameAll, also when it was cancelled). Each copy's outcome
-// goes to the function given with it once its new name, too, is on the disk.
+// is on the disk. Waiting for each copy's own flush would wait for the disk once per item
+// (a thousand small files would take seconds instead of a fraction of one), and a flush of
+// the whole file system would wait for every other program's writes as well. So each
+// file's write-out starts as it is copied (pendingWrites), the copies wait here, and they
+// are named together, in the order they came, once `maxItems` of them or `maxBytes` of
+// data wait, and when the batch ends (the batch calls nameAll, also when it was
+// cancelled): first the batch's own data is waited for, then the copies are renamed, then
+// each folder they went into is flushed once. Each copy's outcome goes to the function
+// given with it once its new name, too, is on the disk.
+//
+// The hidden places of the copies come from the group (reserve), one record for all the
+// copies of the batch in one folder.
 class PublishGroup
 {
 public:
     using Named = std::function<void(Result<QString> path)>;
-    static constexpr qsizetype maxItems = 64;
+    static constexpr qsizetype maxItems = 1024;
     static constexpr qint64 maxBytes = 64 * 1024 * 1024;
 
     explicit PublishGroup(Platform::FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
     PublishGroup(const PublishGroup &) = delete;
     PublishGroup &operator=(const PublishGroup &) = delete;
 
+    // The hidden place for a copy of an item named `name` into `folder` (see
+    // PartialItem::reserve).
+    Result<PartialItem> reserve(const QString &folder, const QString &name);
+    // Where the copies hand what they wrote.
+    Platform::PendingWrites &pendingWrites() { return m_writes; }
     bool isEmpty() const { return m_waiting.empty(); }
     // `bytes`: the data of the copy, which its flush has to write.
     void add(PartialItem partial, qint64 bytes, PartialItem::NameChooser target, Named named);
@@ -39,6 +55,8 @@ private:
     };
 
     Platform::FileSystem &m_fileSystem;
+    std::map<QString, PartialFolder> m_folders;
+    Platform::PendingWrites m_writes;
     std::vector<Waiting> m_waiting;
     qint64 m_bytes = 0;
 };

@@ -161,6 +161,10 @@ private Q_SLOTS:
     void partialInAFolderThatIsAwayWaitsForIt();
     void itemsWithTheLongestNamesAreCopied();
     void batchesLongerThanAGroupKeepTheirOrder();
+    void killedPasteLeavesOnlyWhatTheNextStartRemoves_data();
+    void killedPasteLeavesOnlyWhatTheNextStartRemoves();
+    void itemsOfOneNameInOneBatchEachGetAPartial();
+    void aPartialLeftBehindKeepsTheBatchsRecord();
 };
 
 void TestPartialItems::killedWritersPartialGoesLiveOnesStay_data()
@@ -331,6 +335,110 @@ void TestPartialItems::batchesLongerThanAGroupKeepTheirOrder()
         QCOMPARE(copy.readAll(), QStringLiteral("f%1.txt").arg(i).toUtf8());
     }
     QCOMPARE(entries(tree.path(QStringLiteral("src"))).size(), renamed);
+    QCOMPARE(records(), QStringList());
+}
+
+void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("item"); // the item of the call the paste is killed at
+    const int copyData = int(FileSystemCall::CopyData);
+    const int rename = int(FileSystemCall::Rename);
+    QTest::newRow("while the first file is written") << copyData << 0;
+    QTest::newRow("half-way, after some copies were named") << copyData << 5000;
+    QTest::newRow("while a group of copies is named") << rename << 6000;
+    QTest::newRow("before the last copy is named") << rename << 9999;
+}
+
+// A paste of ten thousand small files killed at any moment leaves whole copies under
+// their names and hidden partials under one record, which the next start removes.
+void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves()
+{
+    QFETCH(int, call);
+    QFETCH(int, item);
+    constexpr int count = 10000;
+    CopyFixture f;
+    const auto nameOf = [](int i) {
+        return QStringLiteral("file%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+    };
+    const auto contentsOf = [&nameOf](int i) { return nameOf(i).toUtf8().repeated(1 + i % 7); };
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+        items.append(f.tree.file(QStringLiteral("src/") + nameOf(i), contentsOf(i)));
+    const auto paste = [&](Platform::FileSystem &fileSystem) {
+        Platform::FakeTrash trash;
+        FileOps ops({fileSystem, trash, nullptr});
+        (void)ops.copyItems(items, f.dest);
+    };
+    OtherProcessWriter other(paste, FileSystemCall(call), nameOf(item));
+    QVERIFY(other.isWriting());
+    // One record for the whole batch, however many partials it has.
+    QCOMPARE(records().size(), 1);
+    other.kill();
+
+    const QStringList partials = partialsIn(f.dest);
+    QVERIFY(!partials.isEmpty());
+    QStringList named = entries(f.dest);
+    for (const QString &partial : partials)
+        named.removeOne(partial);
+    QVERIFY(named.size() < count);
+    for (const QString &name : named) {
+        const int i = name.mid(4, 5).toInt();
+        QCOMPARE(name, nameOf(i));
+        QCOMPARE(f.tree.read(QStringLiteral("dest/") + name), contentsOf(i));
+    }
+
+    removeStalePartials(f.fileSystem);
+    QCOMPARE(entries(f.dest), named);
+    QCOMPARE(records(), QStringList());
+}
+
+// The partials of one batch share a record and its word; two items of one name get hidden
+// names of their own.
+void TestPartialItems::itemsOfOneNameInOneBatchEachGetAPartial()
+{
+    CopyFixture f;
+    const QString first = f.tree.file(QStringLiteral("a/same.txt"), "first");
+    const QString second = f.tree.file(QStringLiteral("b/same.txt"), "second");
+    const QString third = f.tree.file(QStringLiteral("c/same.txt/inner"), "third");
+    QStringList partialsWhileWriting;
+    f.fileSystem.setBeforeCall([&f, &partialsWhileWriting](FileSystemCall call, const QString &) {
+        if (call == FileSystemCall::Rename && partialsWhileWriting.isEmpty())
+            partialsWhileWriting = partialsIn(f.dest);
+    });
+    const BatchOutcome<QString> pasted =
+        f.ops.copyItems({first, second, *UrlPath::parentFolder(third)}, f.dest);
+    QVERIFY(!pasted.hasFailures());
+    QCOMPARE(partialsWhileWriting.size(), 3);
+    QCOMPARE(pasted.done, (QStringList{f.tree.path(QStringLiteral("dest/same.txt")),
+                                       f.tree.path(QStringLiteral("dest/same 2.txt")),
+                                       f.tree.path(QStringLiteral("dest/same 3.txt"))}));
+    QCOMPARE(f.tree.read(QStringLiteral("dest/same.txt")), "first");
+    QCOMPARE(f.tree.read(QStringLiteral("dest/same 2.txt")), "second");
+    QCOMPARE(f.tree.read(QStringLiteral("dest/same 3.txt/inner")), "third");
+    QCOMPARE(partialsIn(f.dest), QStringList());
+    QCOMPARE(records(), QStringList());
+}
+
+// A copy that failed and whose partial could not be removed keeps the record the batch
+// shares, while the other copies are named; the next start removes the partial.
+void TestPartialItems::aPartialLeftBehindKeepsTheBatchsRecord()
+{
+    CopyFixture f;
+    const QString folder = *UrlPath::parentFolder(f.tree.file(QStringLiteral("kept/inner"), "in"));
+    f.fileSystem.failCall(FileSystemCall::CopyData, f.tree.path(QStringLiteral("kept/inner")), EIO);
+    f.fileSystem.setBeforeCall([&f](FileSystemCall call, const QString &path) {
+        if (call == FileSystemCall::Remove && path.section(u'/', -1).startsWith(u".kept."))
+            f.fileSystem.failCall(call, path, EACCES);
+    });
+    const BatchOutcome<QString> pasted = f.ops.copyItems({folder, f.small}, f.dest);
+    QCOMPARE(pasted.failures.size(), 1);
+    QCOMPARE(pasted.done, QStringList{f.tree.path(QStringLiteral("dest/small.txt"))});
+    QCOMPARE(partialsIn(f.dest).size(), 1);
+    QCOMPARE(records().size(), 1);
+
+    removeStalePartials(*Platform::makeLocalFileSystem());
+    QCOMPARE(entries(f.dest), QStringList{QStringLiteral("small.txt")});
     QCOMPARE(records(), QStringList());
 }
 
