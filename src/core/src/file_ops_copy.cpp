@@ -21,8 +21,9 @@ void countBytes(Platform::FileSystem &fileSystem, const QStringList &sources,
 {
     if (!progress)
         return;
+    FileTree::OpenFolders folders(fileSystem);
     for (const QString &source : sources)
-        progress->addBytesTotal(FileTree::treeSize(fileSystem, source));
+        progress->addBytesTotal(FileTree::treeSize(fileSystem, source, &folders));
 }
 
 // The file contents a copy wrote.
@@ -80,8 +81,9 @@ std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const 
     Result<PartialItem> partial = group.reserve(folder, lastComponent(source));
     if (!partial)
         return ItemFailure{source, partial.error(), {}};
-    auto copy = std::make_shared<FileTree::CopyOutcome>(FileTree::copyTree(
-        m_fileSystem, source, partial->path(), progress, &group.pendingWrites()));
+    auto copy = std::make_shared<FileTree::CopyOutcome>(
+        FileTree::copyTree(m_fileSystem, source, partial->path(), progress, &group.pendingWrites(),
+                           &group.sourceFolders()));
     if (copy->createdTarget)
         partial->made();
     // The hidden name is no entry of the user's to report.
@@ -129,12 +131,12 @@ BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString
         items, progress,
         [&](const QString &source, PublishGroup &group,
             const CopyNamed &named) -> std::optional<ItemFailure> {
-            // A folder pasted into itself would copy its own copy without end.
-            if (FileTree::isFolder(m_fileSystem, source) &&
-                FileTree::isSameOrInside(m_fileSystem, destination, source))
-                return ItemFailure::of(source, EINVAL);
-            if (!FileTree::exists(m_fileSystem, source))
+            Platform::EntryStatus status;
+            if (m_fileSystem.status(source, Platform::Links::DontFollow, status) != 0)
                 return ItemFailure::of(source, ENOENT);
+            // A folder pasted into itself would copy its own copy without end.
+            if (status.isDirectory() && FileTree::isSameOrInside(m_fileSystem, destination, source))
+                return ItemFailure::of(source, EINVAL);
             return copyToFreeName(source, destination, NameRule::FreeName, progress, group, named);
         });
     if (!outcome.done.isEmpty())

@@ -18,21 +18,33 @@ using Platform::FileSystem;
 using Platform::Links;
 namespace PathCodec = Platform::PathCodec;
 
-// The open parent folder of a path and the entry's name in it.
+// The open parent folder of a path and the entry's name in it. Not to be moved: `folder`
+// may point at `owned`.
 struct Place
 {
-    Directory folder;
+    Place() = default;
+    Place(const Place &) = delete;
+    Place &operator=(const Place &) = delete;
+
+    Directory owned;
+    const Directory *folder = &owned;
     QByteArray name;
 };
 
-int openPlace(FileSystem &fileSystem, const QString &path, Place &place)
+// With `folders`, the parent folder is taken from there.
+int openPlace(FileSystem &fileSystem, const QString &path, Place &place,
+              OpenFolders *folders = nullptr)
 {
     const QString clean = UrlPath::standardized(path);
     const std::optional<QString> parent = UrlPath::parentFolder(clean);
     if (!parent)
         return EINVAL;
     place.name = PathCodec::encode(clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1));
-    return fileSystem.openDirectory(*parent, place.folder);
+    if (!folders)
+        return fileSystem.openDirectory(*parent, place.owned);
+    int error = 0;
+    place.folder = folders->open(*parent, error);
+    return error;
 }
 
 // Opens a folder found by an earlier status, and checks that it is still that folder:
@@ -240,20 +252,35 @@ bool isSameOrInside(FileSystem &fileSystem, const QString &path, const QString &
     return UrlPath::isDescendant(*realTarget, *realFolder);
 }
 
+const Directory *OpenFolders::open(const QString &path, int &error)
+{
+    error = 0;
+    if (const auto kept = m_folders.find(path); kept != m_folders.end())
+        return &kept->second;
+    Directory folder;
+    error = m_fileSystem.openDirectory(path, folder);
+    if (error)
+        return nullptr;
+    if (m_folders.size() >= maxKept)
+        m_folders.clear();
+    return &m_folders.emplace(path, std::move(folder)).first->second;
+}
+
 CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QString &target,
-                     OperationProgress *progress, Platform::PendingWrites *pending)
+                     OperationProgress *progress, Platform::PendingWrites *pending,
+                     OpenFolders *sourceFolders)
 {
     Place from;
     Place to;
     CopyOutcome outcome;
-    if (const int error = openPlace(fileSystem, source, from))
+    if (const int error = openPlace(fileSystem, source, from, sourceFolders))
         outcome.failure = {error, source};
     else if (const int targetError = openPlace(fileSystem, target, to))
         outcome.failure = {targetError, target};
     else
         outcome =
             Copier(fileSystem, progress, pending)
-                .copy(from.folder, from.name, to.folder, to.name, UrlPath::standardized(source));
+                .copy(*from.folder, from.name, *to.folder, to.name, UrlPath::standardized(source));
     return outcome;
 }
 
@@ -279,12 +306,12 @@ qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArr
 
 } // namespace
 
-qint64 treeSize(FileSystem &fileSystem, const QString &path)
+qint64 treeSize(FileSystem &fileSystem, const QString &path, OpenFolders *folders)
 {
     Place place;
-    if (openPlace(fileSystem, path, place) != 0)
+    if (openPlace(fileSystem, path, place, folders) != 0)
         return 0;
-    return sizeBelow(fileSystem, place.folder, place.name);
+    return sizeBelow(fileSystem, *place.folder, place.name);
 }
 
 WalkError removeTree(FileSystem &fileSystem, const QString &path)
@@ -293,11 +320,11 @@ WalkError removeTree(FileSystem &fileSystem, const QString &path)
     EntryStatus status;
     int error = openPlace(fileSystem, path, place);
     if (error == 0)
-        error = fileSystem.statusAt(place.folder, place.name, Links::DontFollow, status);
+        error = fileSystem.statusAt(*place.folder, place.name, Links::DontFollow, status);
     if (error != 0)
         return {error, path};
     return Remover(fileSystem, status.device)
-        .removeAll(place.folder, place.name, UrlPath::standardized(path));
+        .removeAll(*place.folder, place.name, UrlPath::standardized(path));
 }
 
 int syncFolder(FileSystem &fileSystem, const QString &path)
@@ -314,7 +341,7 @@ WalkError removeCopied(FileSystem &fileSystem, const QString &path, const Copied
     if (const int error = openPlace(fileSystem, path, place))
         return {error, path};
     Remover remover(fileSystem, copied.status.device);
-    return remover.removeCopied(place.folder, copied, UrlPath::standardized(path));
+    return remover.removeCopied(*place.folder, copied, UrlPath::standardized(path));
 }
 
 } // namespace Core::FileTree

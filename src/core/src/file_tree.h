@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 namespace Core::FileTree {
@@ -26,6 +27,25 @@ struct CopiedEntry
     QByteArray name;
     Platform::EntryStatus status;
     std::vector<CopiedEntry> children;
+};
+
+// Folders kept open for the items of one batch that share them: the folder of a paste's
+// items is opened once for all of them rather than once an item, which costs about as
+// much as copying a small file. Each item is still looked up by its name in the open
+// folder when it is copied. One thread at a time.
+class OpenFolders
+{
+public:
+    explicit OpenFolders(Platform::FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
+
+    // The open folder at `path` (links on the way followed), or null with `error` set.
+    const Platform::Directory *open(const QString &path, int &error);
+
+private:
+    static constexpr size_t maxKept = 16;
+
+    Platform::FileSystem &m_fileSystem;
+    std::map<QString, Platform::Directory> m_folders;
 };
 
 // Where a walk stopped: 0 or the errno value, and the path of the entry that failed.
@@ -51,14 +71,17 @@ struct CopyOutcome
 // before any is copied.
 // With `progress`, the bytes copied are counted there, and a cancel stops the copy with
 // ECANCELED (the caller removes what it made). With `pending`, the files and folders it
-// made are handed there, to be waited for until they are on the disk.
+// made are handed there, to be waited for until they are on the disk. With
+// `sourceFolders`, the source's folder is taken from there.
 CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, const QString &target,
                      OperationProgress *progress = nullptr,
-                     Platform::PendingWrites *pending = nullptr);
+                     Platform::PendingWrites *pending = nullptr,
+                     OpenFolders *sourceFolders = nullptr);
 
 // The bytes of the regular files in an entry and below it, links not followed; what
-// cannot be read counts nothing.
-qint64 treeSize(Platform::FileSystem &fileSystem, const QString &path);
+// cannot be read counts nothing. With `folders`, the entry's folder is taken from there.
+qint64 treeSize(Platform::FileSystem &fileSystem, const QString &path,
+                OpenFolders *folders = nullptr);
 
 // Removes an entry with everything below it, never following links and never leaving
 // the file system the entry is on: what is mounted below stays and counts as a

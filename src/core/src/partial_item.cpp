@@ -25,7 +25,7 @@ int makeEntry(Platform::FileSystem &fileSystem, const QString &path,
 {
     fd = -1;
     if (!kind)
-        return FileTree::exists(fileSystem, path) ? EEXIST : 0;
+        return 0; // the caller makes it, exclusively
     if (*kind == PartialItem::Kind::Folder)
         return fileSystem.makeDirectory(path, 0777);
     fd = Platform::createNewFile(Platform::PathCodec::encode(path).constData(), 0666);
@@ -107,11 +107,15 @@ Result<PartialItem> PartialFolder::add(const QString &name, std::optional<Partia
     // The hidden name is taken when the batch has another item of that name, or when an
     // entry of that form is there already: the next number is tried.
     for (int attempt = 0; attempt < publishAttempts; ++attempt) {
-        const QString path = base + PartialRecords::hiddenName(name, m_token, attempt);
+        const QString hidden = PartialRecords::hiddenName(name, m_token, attempt);
+        if (m_given.contains(hidden))
+            continue;
+        const QString path = base + hidden;
         int fd = -1;
         const int error = makeEntry(*m_fileSystem, path, kind, fd);
         if (error == EEXIST)
             continue;
+        m_given.insert(hidden);
         if (error)
             return failFromErrno(QStringLiteral("Could not create the new item"), error);
         PartialItem partial(*m_fileSystem, m_folder, name, path, fd, m_record);

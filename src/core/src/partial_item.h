@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -95,7 +96,8 @@ public:
     static Result<PartialFolder> open(Platform::FileSystem &fileSystem, const QString &folder);
 
     // A partial for an item to be named `name`, made here as `kind`; with none, only its
-    // hidden path is chosen (see PartialItem::reserve).
+    // hidden path is chosen (see PartialItem::reserve): none of the folder's other
+    // partials has it, and the random word keeps other programs' entries from it.
     Result<PartialItem> add(const QString &name, std::optional<PartialItem::Kind> kind);
 
 private:
@@ -106,6 +108,7 @@ private:
     QString m_folder; // links resolved
     QString m_token;
     std::shared_ptr<SharedRecord> m_record;
+    QSet<QString> m_given; // the hidden names handed out, for a batch's items of one name
 };
 
 } // namespace Core

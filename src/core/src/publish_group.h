@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_tree.h"
 #include "partial_item.h"
 
 #include "platform/native_file.h"
@@ -32,7 +33,10 @@ public:
     static constexpr qsizetype maxItems = 1024;
     static constexpr qint64 maxBytes = 64 * 1024 * 1024;
 
-    explicit PublishGroup(Platform::FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
+    explicit PublishGroup(Platform::FileSystem &fileSystem)
+        : m_fileSystem(fileSystem), m_sourceFolders(fileSystem)
+    {
+    }
     PublishGroup(const PublishGroup &) = delete;
     PublishGroup &operator=(const PublishGroup &) = delete;
 
@@ -41,6 +45,8 @@ public:
     Result<PartialItem> reserve(const QString &folder, const QString &name);
     // Where the copies hand what they wrote.
     Platform::PendingWrites &pendingWrites() { return m_writes; }
+    // The folders the copies are made from, open for the whole batch.
+    FileTree::OpenFolders &sourceFolders() { return m_sourceFolders; }
     bool isEmpty() const { return m_waiting.empty(); }
     // `bytes`: the data of the copy, which its flush has to write.
     void add(PartialItem partial, qint64 bytes, PartialItem::NameChooser target, Named named);
@@ -56,6 +62,7 @@ private:
 
     Platform::FileSystem &m_fileSystem;
     std::map<QString, PartialFolder> m_folders;
+    FileTree::OpenFolders m_sourceFolders;
     Platform::PendingWrites m_writes;
     std::vector<Waiting> m_waiting;
     qint64 m_bytes = 0;
