@@ -47,9 +47,12 @@ private:
 // A chunk small enough that progress shows and a stop is heard within a moment.
 constexpr size_t copyChunk = 8 << 20;
 
-int copyContents(int from, int to, const FileSystem::CopyProgress &progress)
+// With `writeOut`, each whole chunk starts going to the disk as soon as it is copied, so
+// that a large file is mostly there when its copy ends rather than only starting then.
+int copyContents(int from, int to, const FileSystem::CopyProgress &progress, bool writeOut)
 {
     const auto goOn = [&](qint64 bytes) { return !progress || progress(bytes); };
+    off_t done = 0;
     // copy_file_range shares extents where the file system can; plain reads and writes
     // are the fallback for file systems and kernels that refuse it.
     for (;;) {
@@ -57,6 +60,9 @@ int copyContents(int from, int to, const FileSystem::CopyProgress &progress)
         if (copied == 0)
             return 0;
         if (copied > 0) {
+            if (writeOut && size_t(copied) == copyChunk)
+                (void)::sync_file_range(to, done, copied, SYNC_FILE_RANGE_WRITE);
+            done += copied;
             if (!goOn(copied))
                 return ECANCELED;
             continue;
@@ -369,7 +375,7 @@ public:
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0)
             return errno;
-        int error = copyContents(in.get(), out.get(), progress);
+        int error = copyContents(in.get(), out.get(), progress, pending != nullptr);
         if (error == 0) {
             copyAttributes(in.get(), out.get());
             if (::fchmod(out.get(), info.st_mode & 0777) != 0)
