@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <utility>
@@ -124,6 +125,18 @@ int syncFileSystemOf(int fd)
     return ::syncfs(fd) == 0 ? 0 : errno;
 }
 
+bool writesMetadataInOrder(long fileSystemType)
+{
+    // ext3/ext4 (ext2 shares the number, and is rare enough to be taken for them), XFS,
+    // btrfs; tmpfs keeps nothing over a crash either way.
+    constexpr long ext = 0xEF53;
+    constexpr long xfs = 0x58465342;
+    constexpr long btrfs = 0x9123683E;
+    constexpr long tmpfs = 0x01021994;
+    return fileSystemType == ext || fileSystemType == xfs || fileSystemType == btrfs ||
+           fileSystemType == tmpfs;
+}
+
 PendingWrites::~PendingWrites()
 {
     for (const int fd : m_files)
@@ -169,7 +182,12 @@ int PendingWrites::waitAll()
     constexpr unsigned waitWritten =
         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     for (const int fd : std::exchange(m_files, {})) {
-        keep(::sync_file_range(fd, 0, 0, waitWritten) == 0 ? 0 : errno);
+        struct statfs where = {};
+        const bool inOrder = ::fstatfs(fd, &where) == 0 && writesMetadataInOrder(where.f_type);
+        if (inOrder)
+            keep(::sync_file_range(fd, 0, 0, waitWritten) == 0 ? 0 : errno);
+        else
+            keep(::fdatasync(fd) == 0 ? 0 : errno);
         keep(::close(fd) == 0 ? 0 : errno);
     }
     std::vector<int> folders = std::exchange(m_folders, {});

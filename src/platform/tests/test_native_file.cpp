@@ -41,6 +41,7 @@ private Q_SLOTS:
     void readsWholeFileAndSeesItsEnd();
     void folderNamesEachEntryByItsOwnKind();
     void pendingWritesAreWaitedForTogether();
+    void onlyJournallingFileSystemsSkipEachFilesFlush();
 };
 
 void TestNativeFile::onlyRegularFilesOpen_data()
@@ -153,6 +154,21 @@ void TestNativeFile::pendingWritesAreWaitedForTogether()
         pending.addFile(newFile(1000));
     }
     QCOMPARE(openDescriptors(), before);
+}
+
+// A memory stick's FAT keeps a file's size in its folder entry, written only when the
+// file itself is flushed: a batch there flushes every file before naming it.
+void TestNativeFile::onlyJournallingFileSystemsSkipEachFilesFlush()
+{
+    const struct
+    {
+        long type;
+        bool inOrder;
+    } cases[] = {{0xEF53, true},      {0x58465342, true},  {0x9123683E, true}, {0x4d44, false},
+                 {0x2011BAB0, false}, {0x65735546, false}, {0x6969, false},    {0xFE534D42, false}};
+    for (const auto &c : cases)
+        QVERIFY2(Platform::writesMetadataInOrder(c.type) == c.inOrder,
+                 QByteArray::number(qlonglong(c.type), 16).constData());
 }
 
 VEL_TEST_MAIN_CORE(TestNativeFile)

@@ -89,8 +89,10 @@ int closeFile(int fd);
 // descriptors stay open until waitAll: by then most of the data is out, and waiting for it
 // costs little. A journalling file system writes the metadata in order, so the data of
 // these files, waited for here, and the folders' entries, flushed here, are on the disk
-// before a name given afterwards can be. At most `maxOpen` descriptors are held: one more
-// first waits for those. One thread at a time.
+// before a name given afterwards can be. On any other file system (FAT or exFAT on a
+// memory stick, NTFS, a network share) a file's size and place are on the disk only once
+// the file itself is flushed: there each file is flushed whole. At most `maxOpen`
+// descriptors are held: one more first waits for those. One thread at a time.
 class PendingWrites
 {
 public:
@@ -117,6 +119,11 @@ private:
     std::vector<int> m_folders;
     int m_error = 0;
 };
+
+// Whether a file system of this type (statfs's f_type) writes its metadata in order
+// behind the data waited for, so that a folder's flush also puts on the disk the sizes
+// and places of the files written before it.
+[[nodiscard]] bool writesMetadataInOrder(long fileSystemType);
 
 // A regular file open for reading (see openRegularFileAt), closed when the object goes.
 class NativeFile
