@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     const auto fileSystem = Platform::makeLocalFileSystem();
     const Core::FolderSizeEntry::Scan scan = Core::FolderSizeEntry::scan(
         *fileSystem, QFile::decodeName(argv[1]), true, QByteArray(argv[2]).toInt());
-    std::printf("%lld\t%lld\n", static_cast<long long>(scan.total),
-                static_cast<long long>(scan.entries.size()));
+    std::printf("%lld\t%lld\n", static_cast<long long>(scan.total()),
+                static_cast<long long>(scan.size()));
     return 0;
 }

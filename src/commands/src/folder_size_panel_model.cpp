@@ -38,8 +38,7 @@ void FolderSizePanelModel::startScan(const QString &folder, bool showHidden)
     const quint64 generation = ++m_generation;
     m_stop.request_stop();
     m_stop = std::stop_source();
-    m_results.clear();
-    m_total = 0;
+    m_results = {};
     m_isScanning = true;
     Q_EMIT changed();
     auto scan = std::make_shared<Core::FolderSizeEntry::Scan>();
@@ -51,8 +50,7 @@ void FolderSizePanelModel::startScan(const QString &folder, bool showHidden)
         [this, scan, generation] {
             if (generation != m_generation)
                 return;
-            m_results = std::move(scan->entries);
-            m_total = scan->total;
+            m_results = std::move(*scan);
             m_isScanning = false;
             Q_EMIT changed();
         });
@@ -70,12 +68,12 @@ QString FolderSizePanelModel::statusText() const
         return Core::localizedText(QStringLiteral("集計中…"), QStringLiteral("total|Calculating…"));
     return Core::localizedCount(
         QStringLiteral("合計 {1}・{0} 項目"), QStringLiteral("{1} total, {0} item"),
-        QStringLiteral("{1} total, {0} items"), m_results.size(), Core::formatByteCount(m_total));
+        QStringLiteral("{1} total, {0} items"), m_results.size(), Core::formatByteCount(total()));
 }
 
 qint64 FolderSizePanelModel::barScale() const
 {
-    return m_results.isEmpty() ? 1 : qMax<qint64>(1, m_results.first().size);
+    return m_results.isEmpty() ? 1 : qMax<qint64>(1, m_results.sizeAt(0));
 }
 
 double FolderSizePanelModel::barShare(qint64 size, qint64 scale)

@@ -14,31 +14,21 @@ using Core::FolderSizeEntry;
 
 namespace {
 
-FolderSizeEntry entry(const QString &name, qint64 size, bool folder = false)
-{
-    FolderSizeEntry e;
-    e.id = QStringLiteral("/f/") + name;
-    e.name = name;
-    e.size = size;
-    e.isDirectory = folder;
-    return e;
-}
-
 // A scan of any folder that answers with one entry named after the folder.
 FolderSizePanelModel::Scanner namingScanner()
 {
     return [](const QString &folder, bool, std::stop_token) {
-        FolderSizeEntry::Scan scan;
-        scan.entries = {entry(folder.section(QLatin1Char('/'), -1), 10, true)};
-        scan.total = 10;
+        FolderSizeEntry::Scan scan(folder);
+        scan.add(folder.section(QLatin1Char('/'), -1).toUtf8(), true, 10);
+        scan.sort();
         return scan;
     };
 }
 
-QStringList namesOf(const QList<FolderSizeEntry> &entries)
+QStringList namesOf(const FolderSizeEntry::Scan &scan)
 {
     QStringList names;
-    for (const FolderSizeEntry &e : entries)
+    for (const FolderSizeEntry &e : scan.entries())
         names.append(e.name);
     return names;
 }
@@ -137,8 +127,12 @@ void TestAnalysisPanelModels::headerAndRowMenu()
 {
     PanelTest::Queue queue;
     FolderSizePanelModel model(
-        [](const QString &, bool, std::stop_token) {
-            return FolderSizeEntry::Scan{{entry(u"a"_s, 1500000, true), entry(u"b"_s, 0)}, 1500000};
+        [](const QString &folder, bool, std::stop_token) {
+            FolderSizeEntry::Scan scan(folder);
+            scan.add("b", false, 0);
+            scan.add("a", true, 1500000);
+            scan.sort();
+            return scan;
         },
         queue.runner());
     model.startScan(QStringLiteral("/home/me/Photos"), true);
@@ -149,9 +143,10 @@ void TestAnalysisPanelModels::headerAndRowMenu()
     QCOMPARE(model.statusText(), QStringLiteral("1.5 MB total, 2 items"));
     QCOMPARE(model.barScale(), 1500000);
     using Action = FolderSizePanelModel::EntryAction;
-    QCOMPARE(FolderSizePanelModel::entryActions(model.results().at(0)),
+    QCOMPARE(model.results().entry(0).url, QUrl(u"file:///home/me/Photos/a"_s));
+    QCOMPARE(FolderSizePanelModel::entryActions(model.results().entry(0)),
              (QList<Action>{Action::AnalyzeFolder, Action::Reveal, Action::CopyPath}));
-    QCOMPARE(FolderSizePanelModel::entryActions(model.results().at(1)),
+    QCOMPARE(FolderSizePanelModel::entryActions(model.results().entry(1)),
              (QList<Action>{Action::Reveal, Action::CopyPath}));
 
     FolderSizePanelModel empty(

@@ -7,7 +7,7 @@
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -58,11 +58,11 @@ void TestUiFolderSizePanel::drillsIntoAFolder()
     PanelServices panels;
     panels.scanFolder = [&](const QString &at, bool, std::stop_token) {
         scanned.append(at);
-        FolderSizeEntry photos{
-            at + QStringLiteral("/Photos"), {}, QStringLiteral("Photos"), true, 900};
-        FolderSizeEntry notes{
-            at + QStringLiteral("/notes.txt"), {}, QStringLiteral("notes.txt"), false, 10};
-        return FolderSizeEntry::Scan{{photos, notes}, 910};
+        FolderSizeEntry::Scan scan(at);
+        scan.add("notes.txt", false, 10);
+        scan.add("Photos", true, 900);
+        scan.sort();
+        return scan;
     };
     panels.runInBackground = queue.runner();
     QWidget window;
@@ -70,17 +70,20 @@ void TestUiFolderSizePanel::drillsIntoAFolder()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     queue.finishAll();
-    auto *list = panel->findChild<QListWidget *>(QStringLiteral("folderSizeList"));
+    auto *list = panel->findChild<QListView *>(QStringLiteral("folderSizeList"));
     QVERIFY(list);
-    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(list->model()->index(1, 0).data().toString(), u"notes.txt"_s);
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
+    QCOMPARE(view.selection().ids(), QSet<QString>{u"/data/notes.txt"_s});
     QVERIFY(panel->findChild<QToolButton *>(QStringLiteral("rescanButton"))->isEnabled());
 
-    Q_EMIT list->itemActivated(list->item(0));
+    Q_EMIT list->activated(list->model()->index(0, 0));
     QCOMPARE(folder, QStringLiteral("/data/Photos"));
     QVERIFY(!panel->findChild<QToolButton *>(QStringLiteral("rescanButton"))->isEnabled());
     queue.finishAll();
     QCOMPARE(scanned, (QStringList{u"/data"_s, u"/data/Photos"_s}));
-    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->model()->rowCount(), 2);
 }
 
 VEL_TEST_MAIN(TestUiFolderSizePanel)

@@ -32,7 +32,7 @@ struct LinkedFile
 };
 
 // Sizes by owner: the regular files below each root, plus files met with several
-// links, which count once, for the lowest owner that holds one of their links.
+// links, which count once, for the first owner (by `isBefore`) that holds one of them.
 class SizeTally
 {
 public:
@@ -49,15 +49,16 @@ public:
     }
 
     // Once every walk is done.
-    std::vector<qint64> totals()
+    template <typename Before> std::vector<qint64> totals(Before isBefore)
     {
         std::vector<qint64> sizes;
+        sizes.reserve(m_sizes.size());
         for (const auto &size : m_sizes)
             sizes.push_back(size.load(std::memory_order_relaxed));
         QHash<QPair<dev_t, ino_t>, const LinkedFile *> first;
         for (const LinkedFile &file : m_linked) {
             const LinkedFile *&seen = first[{file.device, file.inode}];
-            if (!seen || file.owner < seen->owner)
+            if (!seen || isBefore(file.owner, seen->owner))
                 seen = &file;
         }
         for (const LinkedFile *file : first)
@@ -91,63 +92,152 @@ void walkInto(SizeTally &tally, const QStringList &roots, const QList<int> &owne
     });
 }
 
-bool isHidden(const QByteArray &name)
+bool isHidden(QByteArrayView name)
 {
     return name.startsWith('.');
 }
 
+// How often a long listing looks whether it should stop.
+constexpr qsizetype stopCheckInterval = 4096;
+
+// The names directly inside `folder` (hidden ones only with `showHidden`), with the
+// kind of each as the listing gave it.
+bool listInto(FolderSizeScan &scan, Platform::FileSystem &fileSystem,
+              const Platform::Directory &directory, bool showHidden,
+              std::vector<Platform::EntryType> &types)
+{
+    const int error = fileSystem.readDirectoryEntries(
+        directory, [&](QByteArrayView name, Platform::EntryType type) {
+            if (!showHidden && isHidden(name))
+                return;
+            scan.add(name, type == Platform::EntryType::Folder);
+            types.push_back(type);
+        });
+    return error == 0;
+}
+
+// Reads the kind and size of the item at `index`, which the listing did not say is a
+// folder: a regular file counts through the tally (it may have other links), anything
+// else with its own size. An item that cannot be read counts as nothing.
+void measureItem(FolderSizeScan &scan, SizeTally &tally, const Platform::Directory &directory,
+                 qsizetype index)
+{
+    struct stat status;
+    if (Platform::entryStatusAt(directory.fd(), scan.rawName(index).data(), status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode))
+        scan.setDirectory(index);
+    else if (S_ISREG(status.st_mode))
+        tally.add(int(index), status);
+    else
+        scan.addSize(index, status.st_size);
+}
+
 } // namespace
 
-FolderSizeEntry::Scan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, const QString &folder,
-                                            bool showHidden, int threads, std::stop_token stop)
+void FolderSizeScan::add(QByteArrayView name, bool isDirectory, qint64 size)
+{
+    Item item;
+    item.size = size;
+    item.nameStart = quint64(m_names.size());
+    item.nameLength = quint64(name.size());
+    item.isDirectory = isDirectory ? 1 : 0;
+    m_items.push_back(item);
+    // Each name ends with a NUL, so that it can be handed to the system as it lies.
+    m_names.append(name.data(), name.size()).append('\0');
+}
+
+bool FolderSizeScan::isBefore(const Item &a, const Item &b) const
+{
+    if (a.size != b.size)
+        return a.size > b.size;
+    return QByteArrayView(m_names.constData() + a.nameStart, qsizetype(a.nameLength)) <
+           QByteArrayView(m_names.constData() + b.nameStart, qsizetype(b.nameLength));
+}
+
+void FolderSizeScan::sort()
+{
+    std::sort(m_items.begin(), m_items.end(),
+              [this](const Item &a, const Item &b) { return isBefore(a, b); });
+    m_total = 0;
+    for (const Item &item : m_items)
+        m_total += item.size;
+}
+
+QByteArrayView FolderSizeScan::rawName(qsizetype row) const
+{
+    const Item &item = m_items[size_t(row)];
+    return {m_names.constData() + item.nameStart, qsizetype(item.nameLength)};
+}
+
+QString FolderSizeScan::name(qsizetype row) const
+{
+    return Platform::PathCodec::decode(rawName(row));
+}
+
+QString FolderSizeScan::path(qsizetype row) const
+{
+    return UrlPath::childPath(m_folder, name(row));
+}
+
+FolderSizeEntry FolderSizeScan::entry(qsizetype row) const
+{
+    FolderSizeEntry entry;
+    entry.id = path(row);
+    entry.url = Platform::PathCodec::fileUrl(entry.id);
+    entry.name = name(row);
+    entry.isDirectory = isDirectory(row);
+    entry.size = sizeAt(row);
+    return entry;
+}
+
+QList<FolderSizeEntry> FolderSizeScan::entries() const
+{
+    QList<FolderSizeEntry> rows;
+    rows.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        rows.append(entry(row));
+    return rows;
+}
+
+bool FolderSizeScan::operator==(const FolderSizeScan &other) const
+{
+    return m_total == other.m_total && entries() == other.entries();
+}
+
+FolderSizeScan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, const QString &folder,
+                                     bool showHidden, int threads, std::stop_token stop)
 {
     Platform::Directory directory;
-    Platform::DirectoryNames names;
+    FolderSizeScan result(folder);
+    std::vector<Platform::EntryType> types;
     if (fileSystem.openDirectory(folder, directory) != 0 ||
-        fileSystem.readDirectory(directory, names) != 0)
+        !listInto(result, fileSystem, directory, showHidden, types))
         return {};
-    QList<QByteArray> listed = names.toList();
-    std::sort(listed.begin(), listed.end());
-    listed.removeIf([&](const QByteArray &entry) { return !showHidden && isHidden(entry); });
 
-    Scan result;
+    SizeTally tally(result.size());
     QStringList roots;
     QList<int> owners;
-    SizeTally tally(listed.size());
-    for (const QByteArray &name : listed) {
-        if (stop.stop_requested())
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (i % stopCheckInterval == 0 && stop.stop_requested())
             return {};
-        FolderSizeEntry entry;
-        entry.id = UrlPath::childPath(folder, Platform::PathCodec::decode(name));
-        entry.url = Platform::PathCodec::fileUrl(entry.id);
-        entry.name = Platform::PathCodec::decode(name);
-        Platform::EntryStatus status;
-        if (fileSystem.statusAt(directory, name, Platform::Links::DontFollow, status) == 0) {
-            entry.isDirectory = status.isDirectory();
-            // The link count decides whether the file counts here or in another entry.
-            struct stat linked;
-            if (status.isRegularFile() &&
-                Platform::entryStatusAt(directory.fd(), name.constData(), linked) == 0 &&
-                S_ISREG(linked.st_mode))
-                tally.add(int(result.entries.size()), linked);
-            else if (!entry.isDirectory)
-                entry.size = status.isRegularFile() ? 0 : status.size;
+        // A folder adds only what lies below it, so only other items need a look.
+        if (types[size_t(i)] != Platform::EntryType::Folder)
+            measureItem(result, tally, directory, i);
+        if (result.isDirectory(i)) {
+            roots.append(result.path(i));
+            owners.append(int(i));
         }
-        if (entry.isDirectory) {
-            roots.append(entry.id);
-            owners.append(int(result.entries.size()));
-        }
-        result.entries.append(entry);
     }
-    walkInto(tally, roots, owners, folder, showHidden, threads, std::move(stop));
-    const std::vector<qint64> sizes = tally.totals();
-    for (qsizetype i = 0; i < result.entries.size(); ++i) {
-        result.entries[i].size += sizes[size_t(i)];
-        result.total += result.entries[i].size;
-    }
-    std::stable_sort(
-        result.entries.begin(), result.entries.end(),
-        [](const FolderSizeEntry &a, const FolderSizeEntry &b) { return a.size > b.size; });
+    types = {};
+    walkInto(tally, roots, owners, folder, showHidden, threads, stop);
+    if (stop.stop_requested())
+        return {};
+    const std::vector<qint64> sizes =
+        tally.totals([&](int a, int b) { return result.rawName(a) < result.rawName(b); });
+    for (qsizetype i = 0; i < result.size(); ++i)
+        result.addSize(i, sizes[size_t(i)]);
+    result.sort();
     return result;
 }
 
@@ -155,7 +245,7 @@ qint64 folderSize(const QString &folder, bool showHidden, int threads, std::stop
 {
     SizeTally tally(1);
     walkInto(tally, {folder}, {0}, folder, showHidden, threads, std::move(stop));
-    return tally.totals().front();
+    return tally.totals([](int a, int b) { return a < b; }).front();
 }
 
 } // namespace Core

@@ -2,12 +2,14 @@
 
 #include "platform/fake_file_system.h"
 #include "platform/mount_table.h"
+#include "platform/path_codec.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -23,8 +25,8 @@ using Sizes = QList<QPair<QString, qint64>>;
 Sizes sizesOf(const FolderSizeEntry::Scan &scan)
 {
     Sizes sizes;
-    for (const FolderSizeEntry &entry : scan.entries)
-        sizes.append({entry.name, entry.size});
+    for (qsizetype row = 0; row < scan.size(); ++row)
+        sizes.append({scan.name(row), scan.sizeAt(row)});
     return sizes;
 }
 
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void measuresEachItemLargestFirst_data();
     void measuresEachItemLargestFirst();
     void hardLinksCountOnce();
+    void rowsAreMadeFromTheNamesOnDisk();
+    void aStoppedScanGivesNothing();
     void unreadableFolderGivesNothing();
     void mountTableNamesPseudoAndDistantFileSystems();
 };
@@ -87,11 +91,11 @@ void TestFolderSize::measuresEachItemLargestFirst()
     qint64 sum = 0;
     for (const auto &[name, size] : sizes)
         sum += size;
-    QCOMPARE(scan.total, sum);
-    const FolderSizeEntry &big = scan.entries.first();
+    QCOMPARE(scan.total(), sum);
+    const FolderSizeEntry big = scan.entry(0);
     QCOMPARE(big.id, tree.path(QStringLiteral("big")));
     QVERIFY(big.isDirectory);
-    QVERIFY(!scan.entries.at(sizes.size() - 3).isDirectory); // the link
+    QVERIFY(!scan.isDirectory(sizes.size() - 3)); // the link
     QCOMPARE(folderSize(tree.path(QStringLiteral("big")), showHidden, threads),
              sizes.first().second);
 }
@@ -109,9 +113,51 @@ void TestFolderSize::hardLinksCountOnce()
         const FolderSizeEntry::Scan scan =
             FolderSizeEntry::scan(fileSystem, tree.root(), false, threads);
         QCOMPARE(sizesOf(scan), (Sizes{{u"a"_s, 700}, {u"b"_s, 0}, {u"top"_s, 0}}));
-        QCOMPARE(scan.total, 700);
+        QCOMPARE(scan.total(), 700);
         QCOMPARE(folderSize(tree.root(), false, threads), 700);
     }
+}
+
+// A row's path, URL and name come from the bytes the folder holds, so that a name that is
+// not UTF-8 still leads to its own item, and a URL keeps characters that mean something
+// in URLs as they are in the name.
+void TestFolderSize::rowsAreMadeFromTheNamesOnDisk()
+{
+    TempTree tree;
+    const QByteArray latin1 = QFile::encodeName(tree.root()) + "/caf\xe9.txt";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "12345", 5), 5);
+    ::close(fd);
+    tree.file(u"日本/語"_s, QByteArray(9, 'x'));
+    tree.file(u"a b%20c"_s, QByteArray(2, 'x'));
+    Platform::FakeFileSystem fileSystem;
+    const FolderSizeEntry::Scan scan = FolderSizeEntry::scan(fileSystem, tree.root(), false, 1);
+    QCOMPARE(scan.size(), 3);
+    const QList<FolderSizeEntry> rows = scan.entries();
+    QCOMPARE(rows.at(0).name, u"日本"_s);
+    QVERIFY(rows.at(0).isDirectory);
+    QCOMPARE(rows.at(1).size, 5);
+    QCOMPARE(Platform::PathCodec::encode(rows.at(1).id), latin1);
+    QCOMPARE(rows.at(2).id, tree.path(u"a b%20c"_s));
+    for (const FolderSizeEntry &row : rows) {
+        QCOMPARE(row.id, tree.root() + u'/' + row.name);
+        QCOMPARE(row.url, Platform::PathCodec::fileUrl(row.id));
+        QCOMPARE(Platform::PathCodec::pathOfUrl(row.url), row.id);
+    }
+    QCOMPARE(scan.total(), 16);
+}
+
+void TestFolderSize::aStoppedScanGivesNothing()
+{
+    TempTree tree;
+    tree.file(u"a/b"_s, "b");
+    tree.file(u"c"_s, "c");
+    std::stop_source stop;
+    stop.request_stop();
+    Platform::FakeFileSystem fileSystem;
+    QCOMPARE(FolderSizeEntry::scan(fileSystem, tree.root(), false, 1, stop.get_token()),
+             FolderSizeEntry::Scan{});
 }
 
 void TestFolderSize::unreadableFolderGivesNothing()

@@ -44,8 +44,8 @@ public:
     const QString &folder() const { return m_folder; }
     bool showHidden() const { return m_showHidden; }
     bool hasScanned() const { return m_generation > 0; }
-    const QList<Core::FolderSizeEntry> &results() const { return m_results; }
-    qint64 total() const { return m_total; }
+    const Core::FolderSizeScan &results() const { return m_results; }
+    qint64 total() const { return m_results.total(); }
     bool isScanning() const { return m_isScanning; }
 
     // The header: "Size of “<folder name>”", and either "Calculating…" or the total
@@ -76,8 +76,7 @@ private:
     bool m_showHidden = false;
     quint64 m_generation = 0;
     std::stop_source m_stop;
-    QList<Core::FolderSizeEntry> m_results;
-    qint64 m_total = 0;
+    Core::FolderSizeScan m_results;
     bool m_isScanning = false;
 };
 

@@ -6,6 +6,7 @@
 #include "core/byte_count.h"
 #include "core/localized_text.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -13,7 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,7 +49,7 @@ public:
         const qsizetype row = index.row();
         if (row < 0 || row >= m_model.results().size())
             return;
-        const Core::FolderSizeEntry &entry = m_model.results().at(row);
+        const Core::FolderSizeScan &scan = m_model.results();
         QStyleOptionViewItem look = option;
         initStyleOption(&look, index);
         look.text.clear();
@@ -60,7 +61,7 @@ public:
         painter->save();
         const QRect area = option.rect.adjusted(spacing, 2, -spacing, -2);
         const QRect iconRect(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
-        iconFor(entry).paint(painter, iconRect);
+        iconFor(scan, row).paint(painter, iconRect);
         const QRect sizeRect(area.right() - sizeColumnWidth + 1, area.top(), sizeColumnWidth,
                              area.height());
         const QRect barRect(sizeRect.left() - spacing - barWidth, area.center().y() - barHeight / 2,
@@ -69,20 +70,20 @@ public:
         const QPalette &palette = option.palette;
         const QColor secondary = selected ? palette.color(QPalette::HighlightedText)
                                           : palette.color(QPalette::PlaceholderText);
-        paintBar(painter, barRect, entry.size, secondary, palette.color(QPalette::Highlight),
+        paintBar(painter, barRect, scan.sizeAt(row), secondary, palette.color(QPalette::Highlight),
                  selected ? palette.color(QPalette::HighlightedText)
                           : palette.color(QPalette::Highlight));
 
         painter->setPen(secondary);
         painter->drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter,
-                          Core::formatByteCount(entry.size));
+                          Core::formatByteCount(scan.sizeAt(row)));
         const QRect nameRect(iconRect.right() + 1 + spacing, area.top(),
                              barRect.left() - spacing - iconRect.right() - 1 - spacing,
                              area.height());
         painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(
             nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-            option.fontMetrics.elidedText(entry.name, Qt::ElideMiddle, nameRect.width()));
+            option.fontMetrics.elidedText(scan.name(row), Qt::ElideMiddle, nameRect.width()));
         painter->restore();
     }
 
@@ -111,14 +112,15 @@ private:
             QRectF(bar.left(), bar.top(), qMin(filled, bar.width()), bar.height()), radius, radius);
     }
 
-    QIcon iconFor(const Core::FolderSizeEntry &entry) const
+    QIcon iconFor(const Core::FolderSizeScan &scan, qsizetype row) const
     {
-        auto found = m_icons.constFind(entry.id);
+        const QString path = scan.path(row);
+        auto found = m_icons.constFind(path);
         if (found != m_icons.constEnd())
             return *found;
-        const QIcon icon = entry.isDirectory ? m_provider.icon(QFileIconProvider::Folder)
-                                             : m_provider.icon(QFileInfo(entry.id));
-        m_icons.insert(entry.id, icon);
+        const QIcon icon = scan.isDirectory(row) ? m_provider.icon(QFileIconProvider::Folder)
+                                                 : m_provider.icon(QFileInfo(path));
+        m_icons.insert(path, icon);
         return icon;
     }
 
@@ -139,6 +141,39 @@ Core::FileItem itemOf(const Core::FolderSizeEntry &entry)
 
 } // namespace
 
+// The list's rows: one per measured item, with nothing kept per row, since a folder may
+// hold millions of items; the delegate paints each from the scan.
+class FolderSizeRows : public QAbstractListModel
+{
+public:
+    FolderSizeRows(const FolderSizePanelModel &model, QObject *parent)
+        : QAbstractListModel(parent), m_model(model)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_model.results().size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount({}))
+            return {};
+        return m_model.results().name(index.row());
+    }
+
+    // The scan was replaced: every row may differ.
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const FolderSizePanelModel &m_model;
+};
+
 FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServices &services,
                                  QWidget *parent)
     : QWidget(parent), m_view(view), m_services(services),
@@ -150,7 +185,9 @@ FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServ
     layout->setSpacing(0);
     layout->addWidget(header());
     layout->addWidget(panelDivider());
-    m_list = new QListWidget;
+    m_rows = new FolderSizeRows(*m_model, this);
+    m_list = new QListView;
+    m_list->setModel(m_rows);
     m_list->setObjectName(QStringLiteral("folderSizeList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -167,13 +204,13 @@ FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServ
 
     connect(m_model, &FolderSizePanelModel::changed, this, &FolderSizePanel::refresh);
     connect(m_header.rescan, &QToolButton::clicked, m_model, &FolderSizePanelModel::rescan);
-    connect(m_list, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { activate(m_list->row(item)); });
+    connect(m_list, &QListView::activated, this,
+            [this](const QModelIndex &index) { activate(index.row()); });
     connect(m_list, &QWidget::customContextMenuRequested, this, &FolderSizePanel::showRowMenu);
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         QSet<QString> ids;
-        for (const QListWidgetItem *item : m_list->selectedItems())
-            ids.insert(m_model->results().value(m_list->row(item)).id);
+        for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
+            ids.insert(m_model->results().path(index.row()));
         m_view.selection().set(ids);
     });
     connect(&m_view, &Browser::FileBrowserView::currentFolderChanged, this,
@@ -224,13 +261,7 @@ void FolderSizePanel::refresh()
 {
     m_header.title->setText(m_model->title());
     m_header.showScan(m_model->isScanning(), m_model->statusText());
-    const qsizetype count = m_model->results().size();
-    if (m_list->count() != count) {
-        m_list->clear();
-        for (qsizetype i = 0; i < count; ++i)
-            m_list->addItem(QString());
-    }
-    m_list->viewport()->update();
+    m_rows->reset();
     m_list->setVisible(!m_model->showsNothingToShow());
     m_nothing->setVisible(m_model->showsNothingToShow());
 }
@@ -240,15 +271,15 @@ void FolderSizePanel::activate(int row)
     if (row < 0 || row >= m_model->results().size())
         return;
     const bool newTab = QApplication::keyboardModifiers() & Qt::ControlModifier;
-    m_view.commands().open(itemOf(m_model->results().at(row)), newTab);
+    m_view.commands().open(itemOf(m_model->results().entry(row)), newTab);
 }
 
 void FolderSizePanel::showRowMenu(const QPoint &position)
 {
-    const int row = m_list->row(m_list->itemAt(position));
+    const int row = m_list->indexAt(position).row();
     if (row < 0 || row >= m_model->results().size())
         return;
-    const Core::FolderSizeEntry entry = m_model->results().at(row);
+    const Core::FolderSizeEntry entry = m_model->results().entry(row);
     QMenu menu(this);
     for (const FolderSizePanelModel::EntryAction action :
          FolderSizePanelModel::entryActions(entry)) {

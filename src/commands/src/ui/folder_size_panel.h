@@ -6,13 +6,15 @@
 #include <QWidget>
 
 class QLabel;
-class QListWidget;
+class QListView;
 
 namespace Browser {
 class FileBrowserView;
 }
 
 namespace Commands::Ui {
+
+class FolderSizeRows;
 
 // The storage analysis shown in place of a tab's listing: a header with the folder's
 // name, the progress or the total and a Rescan button, and a list of the folder's items
@@ -44,7 +46,8 @@ private:
     PanelServices m_services;
     FolderSizePanelModel *m_model;
     PanelHeader m_header;
-    QListWidget *m_list = nullptr;
+    FolderSizeRows *m_rows = nullptr;
+    QListView *m_list = nullptr;
     QLabel *m_nothing = nullptr;
 };
 
