@@ -5,7 +5,9 @@
 // otherwise reach for. Both read the same files, in the page cache, in alternating
 // rounds; each round's ratio is Velmora's time over jdupes'. First both run on one
 // processor; then Velmora runs on every processor, beside jdupes, which has one thread
-// of work whatever it is given. Checks that both find the same groups.
+// of work whatever it is given. Each ratio is printed beside its goal, with the
+// processors pinned and the machine's load before and after the rounds. Checks that both
+// find the same groups.
 //
 // Usage: bench_duplicates [files] [pairs]   (default 20,000 files, 5 pairs)
 
@@ -30,6 +32,8 @@ constexpr int defaultFiles = 20000;
 constexpr int defaultPairs = 5;
 constexpr int groupCount = 577;
 constexpr qint64 targetBytes = 1980LL * 1000 * 1000;
+// At most as slow as jdupes, at every size of set.
+constexpr double goal = 1.0;
 
 quint64 next(quint64 &state)
 {
@@ -128,11 +132,32 @@ Round timed(const QString &program, const QStringList &arguments)
     return {run.wallMs, groupsOf(run.output)};
 }
 
-void report(const char *what, const Bench::Pairs &pairs)
+// Rounds of one setting, with the machine's load around them.
+struct Rounds
 {
-    std::printf("%-22s velmora %7.0f ms   jdupes -r %7.0f ms   ratio (min / median / max) %s\n",
-                what, Bench::spreadOf(pairs.a).median, Bench::spreadOf(pairs.b).median,
-                Bench::spreadText(pairs.ratio()).constData());
+    Bench::Pairs pairs;
+    QByteArray loadBefore;
+    QByteArray loadAfter;
+};
+
+template <typename Ours, typename Theirs> Rounds alternate(int pairs, Ours ours, Theirs theirs)
+{
+    Rounds rounds;
+    rounds.loadBefore = Bench::loadAverage();
+    rounds.pairs = Bench::alternate(pairs, ours, theirs);
+    rounds.loadAfter = Bench::loadAverage();
+    return rounds;
+}
+
+void report(const char *what, const Rounds &rounds)
+{
+    std::printf("%-22s velmora %7.0f ms   jdupes -r %7.0f ms   ratio (min / median / max) %s   "
+                "(goal: at most %.2f)\n",
+                what, Bench::spreadOf(rounds.pairs.a).median,
+                Bench::spreadOf(rounds.pairs.b).median,
+                Bench::spreadText(rounds.pairs.ratio()).constData(), goal);
+    std::printf("%-22s load average before %s, after %s\n", "", rounds.loadBefore.constData(),
+                rounds.loadAfter.constData());
 }
 
 } // namespace
@@ -168,14 +193,14 @@ int main(int argc, char **argv)
         theirs = std::move(round.groups);
         return round.ms;
     };
-    Bench::pinProcessors(1);
-    const Bench::Pairs oneCore = Bench::alternate(pairs, velmora("1"), peer);
+    const int pinned = Bench::pinProcessors(1);
+    const Rounds oneCore = alternate(pairs, velmora("1"), peer);
     const int processors = Bench::unpinProcessors();
-    const Bench::Pairs allCores = Bench::alternate(pairs, velmora("0"), peer);
-    std::printf("Groups: velmora %lld, jdupes %lld, %s; load average %s\n",
-                static_cast<long long>(ours.size()), static_cast<long long>(theirs.size()),
-                ours == theirs ? "the same" : "DIFFERENT", Bench::loadAverage().constData());
-    report("one core", oneCore);
+    const Rounds allCores = alternate(pairs, velmora("0"), peer);
+    std::printf("Groups: velmora %lld, jdupes %lld, %s\n", static_cast<long long>(ours.size()),
+                static_cast<long long>(theirs.size()), ours == theirs ? "the same" : "DIFFERENT");
+    const QByteArray pinnedLabel = QByteArray::number(pinned) + " processor pinned";
+    report(pinnedLabel.constData(), oneCore);
     const QByteArray label = QByteArray::number(processors) + " processors (jdupes: 1)";
     report(label.constData(), allCores);
     return 0;
