@@ -32,8 +32,12 @@ Core::Result<QByteArray> runGitProcess(const QString &program, const QStringList
     git.setStandardInputFile(QProcess::nullDevice());
     Platform::startInNewProcessGroup(git);
     git.start(program, arguments);
-    if (!git.waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1))))
-        return Core::fail(QStringLiteral("git could not be started"));
+    if (!git.waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+        // Git need not be installed: a program that is not there is told apart from one
+        // that was slow to start.
+        const bool missing = git.error() == QProcess::FailedToStart;
+        return Core::fail(QStringLiteral("git could not be started"), missing ? gitNotStarted : 0);
+    }
     if (!git.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
         killGroup(git);
         return Core::fail(QStringLiteral("git ran past its time limit"), ETIMEDOUT);

@@ -5,6 +5,8 @@
 #include "core/localized_text.h"
 #include "platform/path_codec.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -263,19 +265,32 @@ std::optional<QStringList> safetySettingsFor(const GitRunner &run, const QString
 
 } // namespace
 
-std::optional<GitRepoStatus> fetchGitStatus(const GitRunner &run, const QString &folder)
+bool looksInsideWorkingTree(const QString &folder)
+{
+    QDir dir(QDir::cleanPath(folder));
+    do {
+        if (QFileInfo::exists(dir.filePath(QStringLiteral(".git"))))
+            return true;
+    } while (dir.cdUp());
+    return false;
+}
+
+GitAnswer fetchGitStatus(const GitRunner &run, const QString &folder)
 {
     // Arguments travel as UTF-8 text: a folder whose name is not UTF-8 cannot be named.
     if (Platform::PathCodec::hasUndecodableBytes(folder))
-        return std::nullopt;
-    const auto top = queryBytes(
-        run, folder, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")}, {});
-    const auto root = top ? GitParse::topLevel(*top) : std::nullopt;
+        return {};
+    const auto top =
+        run(gitArguments(folder, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")},
+                         GitCall::Automatic));
+    if (!top)
+        return {std::nullopt, top.error().code == gitNotStarted && looksInsideWorkingTree(folder)};
+    const auto root = GitParse::topLevel(*top);
     if (!root)
-        return std::nullopt;
+        return {};
     const std::optional<QStringList> settings = safetySettingsFor(run, folder);
     if (!settings)
-        return std::nullopt;
+        return {};
     GitRepoStatus status;
     status.root = *root;
     status.branch =
@@ -290,7 +305,7 @@ std::optional<GitRepoStatus> fetchGitStatus(const GitRunner &run, const QString 
          QStringLiteral("--untracked-files=normal"), QStringLiteral("--ignore-submodules=dirty")},
         *settings);
     if (!porcelain)
-        return std::nullopt;
+        return {};
     GitChanges changes = GitParse::porcelainStatus(*porcelain, status.root);
     status.fileBadges = std::move(changes.fileBadges);
     status.stagedPaths = std::move(changes.stagedPaths);
@@ -307,7 +322,7 @@ std::optional<GitRepoStatus> fetchGitStatus(const GitRunner &run, const QString 
         query(run, folder, {QStringLiteral("branch"), QStringLiteral("--format=%(refname:short)")},
               *settings)
             .value_or(QString()));
-    return status;
+    return {std::move(status)};
 }
 
 } // namespace Browser

@@ -40,12 +40,12 @@ void GitStatusModel::refresh(const QString &folder, bool force)
     const QString key = standardized(folder);
     m_lastFolder = key;
     if (const auto *known = m_services.cache->find(key)) {
-        publish(known->status);
+        publish(known->answer);
         if (!force && m_services.clock() - known->fetchedAt < answerLifetime)
             return;
     }
     const quint64 generation = ++m_generation;
-    auto result = std::make_shared<std::optional<GitRepoStatus>>();
+    auto result = std::make_shared<GitAnswer>();
     m_services.runInBackground(
         this, [run = m_services.run, key, result] { *result = fetchGitStatus(run, key); },
         [this, key, generation, result] {
@@ -56,46 +56,47 @@ void GitStatusModel::refresh(const QString &folder, bool force)
         });
 }
 
-void GitStatusModel::publish(const std::optional<GitRepoStatus> &status)
+void GitStatusModel::publish(const GitAnswer &answer)
 {
-    if (status == m_status)
+    if (answer == m_answer)
         return;
-    m_status = status;
+    m_answer = answer;
     Q_EMIT statusChanged();
 }
 
 std::optional<QString> GitStatusModel::currentBranch() const
 {
-    if (!m_status || m_status->branch.isEmpty())
+    if (!m_answer.status || m_answer.status->branch.isEmpty())
         return std::nullopt;
-    return m_status->branch;
+    return m_answer.status->branch;
 }
 
 QStringList GitStatusModel::otherLocalBranches() const
 {
-    if (!m_status)
+    if (!m_answer.status)
         return {};
-    QStringList others = m_status->localBranches;
-    others.removeAll(m_status->branch);
+    QStringList others = m_answer.status->localBranches;
+    others.removeAll(m_answer.status->branch);
     return others;
 }
 
 std::optional<GitBadge> GitStatusModel::badge(const QString &path) const
 {
-    if (!m_status)
+    if (!m_answer.status)
         return std::nullopt;
-    const auto found = m_status->fileBadges.constFind(standardized(path));
-    return found == m_status->fileBadges.cend() ? std::nullopt : std::optional(found.value());
+    const auto found = m_answer.status->fileBadges.constFind(standardized(path));
+    return found == m_answer.status->fileBadges.cend() ? std::nullopt
+                                                       : std::optional(found.value());
 }
 
 bool GitStatusModel::isStaged(const QString &path) const
 {
-    return m_status && m_status->stagedPaths.contains(standardized(path));
+    return m_answer.status && m_answer.status->stagedPaths.contains(standardized(path));
 }
 
 bool GitStatusModel::isDirtyDirectory(const QString &path) const
 {
-    return m_status && m_status->dirtyDirs.contains(standardized(path));
+    return m_answer.status && m_answer.status->dirtyDirs.contains(standardized(path));
 }
 
 void GitStatusModel::clearLastError()
@@ -115,7 +116,7 @@ void GitStatusModel::switchBranch(const QString &branch, std::function<void(bool
 {
     // Outside a working tree, or before Git first answered, nothing runs and nothing is
     // reported.
-    if (!m_status) {
+    if (!m_answer.status) {
         if (done)
             done(false);
         return;
@@ -135,8 +136,8 @@ void GitStatusModel::switchBranch(const QString &branch, std::function<void(bool
             done(false);
         return;
     }
-    runAction(m_status->root, {QStringLiteral("switch"), QStringLiteral("--"), branch}, failure,
-              std::move(done));
+    runAction(m_answer.status->root, {QStringLiteral("switch"), QStringLiteral("--"), branch},
+              failure, std::move(done));
 }
 
 void GitStatusModel::discardChanges(const QString &path, std::function<void(bool)> done)
@@ -166,7 +167,7 @@ void GitStatusModel::unstageFile(const QString &path, std::function<void(bool)> 
 void GitStatusModel::runOnFile(QStringList command, const QString &path, const QString &failure,
                                std::function<void(bool)> done)
 {
-    if (!m_status) {
+    if (!m_answer.status) {
         if (done)
             done(false);
         return;
@@ -182,7 +183,7 @@ void GitStatusModel::runOnFile(QStringList command, const QString &path, const Q
     // A path is a pattern to Git ("*.txt" would take every text file); the literal
     // form names this one file.
     command << QStringLiteral("--") << QStringLiteral(":(literal)") + path;
-    runAction(m_status->root, command, failure, std::move(done));
+    runAction(m_answer.status->root, command, failure, std::move(done));
 }
 
 void GitStatusModel::runAction(const QString &folder, const QStringList &command,

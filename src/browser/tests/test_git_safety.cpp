@@ -154,7 +154,7 @@ private Q_SLOTS:
             repo.makeStale(QStringLiteral("a.txt"));
         }
 
-        const auto status = fetchGitStatus(processGitRunner(), repo.top);
+        const auto status = fetchGitStatus(processGitRunner(), repo.top).status;
         QVERIFY2(!QFileInfo::exists(repo.marker), "a program of the repository ran");
         QCOMPARE(status.has_value(), answers);
         if (answers)
@@ -170,7 +170,7 @@ private Q_SLOTS:
         const QString fifo = repo.dir.path() + QStringLiteral("/fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         repo.configure({{QStringLiteral("include.path"), fifo}});
-        QVERIFY(!fetchGitStatus(processGitRunner({300ms, 300ms}), repo.top));
+        QVERIFY(!fetchGitStatus(processGitRunner({300ms, 300ms}), repo.top).status);
     }
 
     // An action may run the repository's filters, but within its limit; a filter that
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(fd >= 0);
         ::close(fd);
 
-        const auto status = fetchGitStatus(processGitRunner(), repo.top);
+        const auto status = fetchGitStatus(processGitRunner(), repo.top).status;
         QVERIFY(status);
         QCOMPARE(status->fileBadges.size(), 14);
         for (const QString &name : std::as_const(changed))

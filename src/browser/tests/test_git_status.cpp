@@ -257,7 +257,7 @@ private Q_SLOTS:
         git.answers.insert(QStringLiteral("rev-parse --show-toplevel"), "/r\n");
         git.answers.insert(configQuery, zeroEnded({"filter.x.clean"}));
         git.answers.insert(statusQuery, "");
-        (void)fetchGitStatus(git.runner(), QStringLiteral("/r/sub"));
+        (void)fetchGitStatus(git.runner(), QStringLiteral("/r/sub")).status;
         QCOMPARE(git.calls.size(), 6);
         const QStringList base{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
                                QStringLiteral("-c"), QStringLiteral("protocol.allow=never")};
@@ -278,10 +278,10 @@ private Q_SLOTS:
         ScriptedGit git;
         git.answers.insert(QStringLiteral("rev-parse --show-toplevel"), "/r\n");
         git.answers.insert(statusQuery, QByteArray(" M a\0", 5));
-        QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/r")));
+        QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/r")).status);
         QCOMPARE(git.calls.size(), 2);
         git.missingCode = 1;
-        QVERIFY(fetchGitStatus(git.runner(), QStringLiteral("/r")));
+        QVERIFY(fetchGitStatus(git.runner(), QStringLiteral("/r")).status);
     }
 
     void fetchKeepsBadgesWhenBranchQueriesFail()
@@ -290,7 +290,7 @@ private Q_SLOTS:
         git.answers.insert(QStringLiteral("rev-parse --show-toplevel"), "/w/repo \n");
         git.answers.insert(configQuery, "");
         git.answers.insert(statusQuery, QByteArray("?? n.txt\0", 9));
-        const auto status = fetchGitStatus(git.runner(), QStringLiteral("/w/repo "));
+        const auto status = fetchGitStatus(git.runner(), QStringLiteral("/w/repo ")).status;
         QVERIFY(status);
         QCOMPARE(status->root, QStringLiteral("/w/repo "));
         QCOMPARE(status->branch, QString());
@@ -302,13 +302,35 @@ private Q_SLOTS:
     void fetchStopsOutsideAWorkingTree()
     {
         ScriptedGit git;
-        QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/tmp")));
+        QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/tmp")).status);
         QCOMPARE(git.calls.size(), 1);
         git.answers.insert(QStringLiteral("rev-parse --show-toplevel"), "/r\n");
         git.answers.insert(configQuery, "");
         git.calls.clear();
-        QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/r")));
+        QVERIFY(!fetchGitStatus(git.runner(), QStringLiteral("/r")).status);
         QCOMPARE(git.calls.size(), 4);
+    }
+
+    // Git that cannot be started is an answer of its own, given only for a folder of a
+    // working tree (a ".git" folder, or a linked tree's ".git" file, in it or above it).
+    void gitThatCannotStartIsMissingOnlyInAWorkingTree()
+    {
+        QTemporaryDir dir;
+        const QString top = dir.path() + QStringLiteral("/repo");
+        QVERIFY(QDir().mkpath(top + QStringLiteral("/.git")));
+        QVERIFY(QDir().mkpath(top + QStringLiteral("/a/b")));
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/linked/sub")));
+        writeFile(dir.path() + QStringLiteral("/linked/.git"), "gitdir: /elsewhere\n");
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/plain")));
+        const GitRunner missing = processGitRunner({}, dir.path() + QStringLiteral("/no-git"));
+        QCOMPARE(missing({}).error().code, gitNotStarted);
+        for (const QString &folder : QStringList{top, top + QStringLiteral("/a/b"),
+                                                 dir.path() + QStringLiteral("/linked/sub")})
+            QCOMPARE(fetchGitStatus(missing, folder), (GitAnswer{std::nullopt, true}));
+        QCOMPARE(fetchGitStatus(missing, dir.path() + QStringLiteral("/plain")), GitAnswer{});
+        // Git that starts and says "not a repository" is no missing Git.
+        ScriptedGit git;
+        QCOMPARE(fetchGitStatus(git.runner(), top), GitAnswer{});
     }
 
     void realRepository()
@@ -334,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
         writeFile(top + QStringLiteral("/sub/new.txt"), "two\n");
 
-        const auto status = fetchGitStatus(run, top + QStringLiteral("/sub"));
+        const auto status = fetchGitStatus(run, top + QStringLiteral("/sub")).status;
         QVERIFY(status);
         QCOMPARE(status->root, QDir(top).canonicalPath());
         QCOMPARE(status->branch, QStringLiteral("main"));
@@ -346,7 +368,7 @@ private Q_SLOTS:
                          {root + QStringLiteral("/sub"), GitBadge::Untracked}}));
         QCOMPARE(status->stagedPaths, Paths{root + QStringLiteral("/b.txt")});
         QVERIFY(!status->ahead.has_value());
-        QVERIFY(!fetchGitStatus(run, dir.path()));
+        QVERIFY(!fetchGitStatus(run, dir.path()).status);
     }
 
 private:

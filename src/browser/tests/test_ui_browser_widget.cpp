@@ -1,5 +1,6 @@
 // The browser on screen: its bars follow their settings, the follow button follows
-// the terminal, and the sheets of later parts open and close with their fields.
+// the terminal, the Git control says when Git is missing, and the sheets of later parts
+// open and close with their fields.
 
 #include "app/app_settings.h"
 #include "browser/browser_services.h"
@@ -13,9 +14,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <utility>
@@ -228,6 +231,32 @@ private Q_SLOTS:
         QCOMPARE(goTo.first().toUrl(), QUrl::fromLocalFile(u"/t/x y"_s));
         s.f.tabs.setActiveTerminalPath(u"/a"_s);
         QVERIFY(!s.shows(u"followTerminal"_s));
+    }
+
+    // Without Git, a folder of a working tree says so where the branch would show; other
+    // folders say nothing.
+    void missingGitShowsInAWorkingTreeOnly()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.path() + u"/repo/.git"_s));
+        QVERIFY(QDir().mkpath(dir.path() + u"/plain"_s));
+        Shown s;
+        s.f.git = Browser::processGitRunner({}, dir.path() + u"/no-git"_s);
+        s.show();
+        BrowserPaintCount paints;
+        s.widget->installEventFilter(&paints);
+        QTRY_VERIFY(paints.count > 0);
+        s.view().setCurrentFolder(dir.path() + u"/plain"_s);
+        s.f.queue.finishAll();
+        QVERIFY(!s.shows(u"gitMissing"_s));
+        s.view().setCurrentFolder(dir.path() + u"/repo"_s);
+        s.f.queue.finishAll();
+        QVERIFY(s.shows(u"gitMissing"_s));
+        QCOMPARE(s.widget->findChild<QLabel *>(u"gitMissing"_s)->text(), u"Git is not installed"_s);
+        QVERIFY(!s.shows(u"gitBranchButton"_s));
+        s.view().setCurrentFolder(dir.path() + u"/plain"_s);
+        s.f.queue.finishAll();
+        QVERIFY(!s.shows(u"gitMissing"_s));
     }
 
     // Closing the sheet clears its field; clearing the field closes the sheet.

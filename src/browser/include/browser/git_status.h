@@ -72,6 +72,10 @@ using GitRunner = std::function<Core::Result<QByteArray>(const QStringList &argu
 
 inline const QString gitProgram = QStringLiteral("/usr/bin/git");
 
+// The error code of a runner whose Git could not be started at all (it is not installed,
+// or not a program). No exit status is negative, so it never stands for Git's own answer.
+inline constexpr int gitNotStarted = -1;
+
 // The full argument list of a Git command run in `folder`. A repository's own
 // configuration can name a file-system monitor program, which Git would start; it is
 // turned off for every call. Automatic calls also forbid every transport (a partial
@@ -116,9 +120,24 @@ std::optional<QString> text(const QByteArray &output);
 
 } // namespace GitParse
 
-// Asks Git, through `run`, about the working tree holding `folder`: none when the folder
-// lies outside one or the status query fails. Blocks; runs off the main thread.
-std::optional<GitRepoStatus> fetchGitStatus(const GitRunner &run, const QString &folder);
+// What asking Git about a folder gave.
+struct GitAnswer
+{
+    // None when the folder lies outside a working tree or the status query fails.
+    std::optional<GitRepoStatus> status;
+    // Git could not be started while the folder lies inside a working tree (a ".git"
+    // entry in it or in a folder above it): the user is told why nothing shows.
+    bool gitMissing = false;
+
+    bool operator==(const GitAnswer &) const = default;
+};
+
+// Asks Git, through `run`, about the working tree holding `folder`. Blocks; runs off the
+// main thread.
+GitAnswer fetchGitStatus(const GitRunner &run, const QString &folder);
+
+// Whether `folder` or a folder above it holds a ".git" entry, looked at without Git.
+bool looksInsideWorkingTree(const QString &folder);
 
 // The runner that starts `program` as a child process and waits for it within the
 // time limit of its kind of call; past it, the child and everything it started are

@@ -29,7 +29,7 @@ class GitStatusCache
 public:
     struct Known
     {
-        std::optional<GitRepoStatus> status;
+        GitAnswer answer;
         std::chrono::steady_clock::time_point fetchedAt;
     };
 
@@ -58,7 +58,10 @@ public:
 
     explicit GitStatusModel(Services services, QObject *parent = nullptr);
 
-    const std::optional<GitRepoStatus> &status() const { return m_status; }
+    const std::optional<GitRepoStatus> &status() const { return m_answer.status; }
+    // Git could not be started for a folder inside a working tree: the path bar says so
+    // where the branch would show.
+    bool isGitMissing() const { return m_answer.gitMissing; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     void clearLastError();
 
@@ -102,14 +105,14 @@ Q_SIGNALS:
     void lastErrorChanged();
 
 private:
-    void publish(const std::optional<GitRepoStatus> &status);
+    void publish(const GitAnswer &answer);
     void setLastError(std::optional<QString> error);
     // Runs the command on one file, named literally from the repository's root.
     void runOnFile(QStringList command, const QString &path, const QString &failure,
                    std::function<void(bool)> done);
 
     Services m_services;
-    std::optional<GitRepoStatus> m_status;
+    GitAnswer m_answer;
     std::optional<QString> m_lastError;
     quint64 m_generation = 0;
     std::optional<QString> m_lastFolder;

@@ -138,7 +138,8 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     : QWidget(parent), m_view(view), m_segments(new PathSegmentRow(PathSegmentRow::Style::PathBar)),
       m_branch(new QToolButton),
       m_ahead(counter(QStringLiteral("gitAhead"), QColor(0xff, 0x95, 0x00))),
-      m_behind(counter(QStringLiteral("gitBehind"), QColor(0x32, 0xad, 0xe6)))
+      m_behind(counter(QStringLiteral("gitBehind"), QColor(0x32, 0xad, 0xe6))),
+      m_gitMissing(new QLabel)
 {
     setObjectName(QStringLiteral("pathBar"));
     auto *layout = new QHBoxLayout(this);
@@ -157,6 +158,9 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     layout->addWidget(m_branch);
     layout->addWidget(m_ahead);
     layout->addWidget(m_behind);
+    m_gitMissing->setObjectName(QStringLiteral("gitMissing"));
+    m_gitMissing->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_gitMissing);
 
     connect(m_segments, &PathSegmentRow::activated, this,
             [this](const QString &path) { m_view.location().activatePathSegment(path); });
@@ -174,6 +178,7 @@ void PathBar::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         m_segments->setSegments({}, QString());
         refreshSegments();
+        refreshGit();
     }
     QWidget::changeEvent(event);
 }
@@ -185,6 +190,12 @@ void PathBar::refreshSegments()
 
 void PathBar::refreshGit()
 {
+    const bool gitMissing = m_view.gitStatus().isGitMissing();
+    m_gitMissing->setVisible(gitMissing);
+    if (gitMissing)
+        m_gitMissing->setText(
+            Core::localizedText(QStringLiteral("Git がインストールされていません"),
+                                QStringLiteral("Git is not installed")));
     const auto control = m_view.gitStatus().branchControl();
     m_branch->setVisible(control.has_value());
     m_ahead->setVisible(control && control->ahead);

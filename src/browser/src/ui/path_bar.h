@@ -58,7 +58,8 @@ public:
 };
 
 // The path bar at the bottom of the browser: the path of the selected item (or the
-// folder) from "/" down, then the Git branch control with its menu and counters.
+// folder) from "/" down, then the Git branch control with its menu and counters, or, in
+// a working tree when Git cannot be started, a line saying that Git is not installed.
 class PathBar : public QWidget
 {
     Q_OBJECT
@@ -78,6 +79,7 @@ private:
     QToolButton *m_branch;
     QLabel *m_ahead;
     QLabel *m_behind;
+    QLabel *m_gitMissing;
 };
 
 } // namespace Browser::Ui
