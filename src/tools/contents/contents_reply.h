@@ -4,9 +4,10 @@
 // packet on the helper's standard input, carrying the file open (the helper never looks
 // a name up itself). The reply, on its standard output, is the four bytes "VRC1", the
 // length of the text in UTF-8 bytes as four bytes (the most significant first), then the
-// text. The reader takes anything else for no text: a reply cut short, a length that does
-// not match, a text longer than the reader keeps or not UTF-8 all come from a helper
-// that a hostile file crashed or fooled.
+// text; "VRN1" instead of "VRC1" says that the file held a picture to recognise and the
+// recognition's language data is not installed (the text is what was read without it). The reader
+// takes anything else for no text: a reply cut short, a length that does not match, a text longer
+// than the reader keeps or not UTF-8 all come from a helper that a hostile file crashed or fooled.
 
 #include "tools/content_text_reader.h"
 
@@ -21,6 +22,7 @@
 namespace Tools::ContentsReply {
 
 inline constexpr char tag[] = "VRC1";
+inline constexpr char withoutRecognitionTag[] = "VRN1";
 inline constexpr qsizetype headerSize = 8;
 // A UTF-16 unit takes at most three bytes in UTF-8 (a character of four takes two units).
 inline constexpr qsizetype longestTextBytes = 3 * ContentsTextReader::longestText;
@@ -39,11 +41,11 @@ inline QString beginning(QString text)
     return text;
 }
 
-inline QByteArray encode(const QString &text)
+inline QByteArray encode(const QString &text, bool recognitionMissing = false)
 {
     const QByteArray utf8 = beginning(text).toUtf8();
     QByteArray reply(headerSize, '\0');
-    std::copy_n(tag, 4, reply.data());
+    std::copy_n(recognitionMissing ? withoutRecognitionTag : tag, 4, reply.data());
     qToBigEndian<quint32>(quint32(utf8.size()), reply.data() + 4);
     return reply + utf8;
 }
@@ -54,16 +56,17 @@ inline qsizetype length(const QByteArray &received)
 {
     if (received.size() < headerSize)
         return -1;
-    if (!received.startsWith(tag))
+    if (!received.startsWith(tag) && !received.startsWith(withoutRecognitionTag))
         return headerSize;
     return headerSize +
            qsizetype(std::min<quint32>(qFromBigEndian<quint32>(received.constData() + 4),
                                        quint32(longestTextBytes + 1)));
 }
 
-inline std::optional<QString> decode(const QByteArray &reply)
+inline std::optional<ContentsTextReader::Reading> decode(const QByteArray &reply)
 {
-    if (reply.size() < headerSize || !reply.startsWith(tag))
+    const bool recognitionMissing = reply.startsWith(withoutRecognitionTag);
+    if (reply.size() < headerSize || (!reply.startsWith(tag) && !recognitionMissing))
         return std::nullopt;
     const quint32 length = qFromBigEndian<quint32>(reply.constData() + 4);
     if (length > longestTextBytes || qsizetype(length) != reply.size() - headerSize)
@@ -73,7 +76,7 @@ inline std::optional<QString> decode(const QByteArray &reply)
     QString text = decoder.decode(QByteArrayView(reply).sliced(headerSize));
     if (decoder.hasError() || text.size() > ContentsTextReader::longestText)
         return std::nullopt;
-    return text;
+    return ContentsTextReader::Reading{std::move(text), recognitionMissing};
 }
 
 } // namespace Tools::ContentsReply

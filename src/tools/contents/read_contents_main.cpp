@@ -60,7 +60,7 @@ int main()
     while (Platform::nextHelperRequest(message, descriptor)) {
         Platform::allowHelperProcessorTime(processorTime);
         const QString text = textOf(descriptor, QString::fromLatin1(message), *recognizer);
-        const QByteArray reply = Tools::ContentsReply::encode(text);
+        const QByteArray reply = Tools::ContentsReply::encode(text, recognizer->takeMissingData());
         if (output.write(reply) != reply.size() || !output.flush())
             return 1;
         // A page's recognition frees a few hundred megabytes; the next file should not

@@ -8,6 +8,7 @@
 #include "platform/native_library.h"
 
 #include <memory>
+#include <utility>
 
 namespace Tools::Contents {
 namespace {
@@ -38,9 +39,13 @@ class TesseractRecognizer final : public TextRecognizer
 public:
     QList<RecognizedLine> recognize(const QImage &image) override
     {
-        tesseract::TessBaseAPI *engine = loadedEngine();
-        if (!engine || image.isNull())
+        if (image.isNull())
             return {};
+        tesseract::TessBaseAPI *engine = loadedEngine();
+        if (!engine) {
+            m_missedData = true;
+            return {};
+        }
         const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
         engine->SetImage(gray.constBits(), gray.width(), gray.height(), 1,
                          int(gray.bytesPerLine()));
@@ -51,6 +56,8 @@ public:
         engine->Clear();
         return lines;
     }
+
+    bool takeMissingData() override { return std::exchange(m_missedData, false); }
 
 private:
     static QList<RecognizedLine> collectLines(tesseract::TessBaseAPI &engine)
@@ -92,6 +99,7 @@ private:
     }
 
     bool m_loaded = false;
+    bool m_missedData = false;
     std::unique_ptr<tesseract::TessBaseAPI> m_engine;
 };
 

@@ -26,6 +26,9 @@ public:
     virtual ~TextRecognizer() = default;
     // The lines found, in any order; none when recognition fails or finds nothing.
     virtual QList<RecognizedLine> recognize(const QImage &image) = 0;
+    // Whether an image went unrecognised since the last call because the language data is
+    // not installed (the user is told so); asking clears it.
+    virtual bool takeMissingData() { return false; }
 };
 
 // The tesseract engine with its Japanese and English data ("jpn+eng"), loaded when it

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 namespace Tools {
@@ -213,6 +214,12 @@ int ContentRenameModel::movedCount() const
     for (const RenameProposal &proposal : actionableProposals())
         moved += proposal.destination.isEmpty() ? 0 : 1;
     return moved;
+}
+
+bool ContentRenameModel::isRecognitionMissing() const
+{
+    return std::any_of(m_proposals.cbegin(), m_proposals.cend(),
+                       [](const RenameProposal &proposal) { return proposal.recognitionMissing; });
 }
 
 bool ContentRenameModel::canApply() const

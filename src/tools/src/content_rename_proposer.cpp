@@ -27,17 +27,22 @@ std::optional<QDateTime> fileDate(Platform::FileSystem &fileSystem, const QStrin
 RenameProposal makeContentProposal(const QString &path, const QList<FolderCandidate> &candidates,
                                    const ProposalContext &context)
 {
-    const QString text = context.reader.text(path, context.stop);
+    const ContentsTextReader::Reading reading = context.reader.read(path, context.stop);
+    const QString &text = reading.text;
     const std::optional<QDateTime> contentDate =
         firstPlausibleDate(text, context.now, context.zone);
     const std::optional<QDateTime> date =
         contentDate ? contentDate : fileDate(context.fileSystem, path);
     const std::optional<QString> title = extractTitle(text, titleLines);
-    if (!date || !title)
-        return RenameProposal::needingAttention(path);
+    if (!date || !title) {
+        RenameProposal proposal = RenameProposal::needingAttention(path);
+        proposal.recognitionMissing = reading.recognitionMissing;
+        return proposal;
+    }
 
     RenameProposal proposal;
     proposal.path = path;
+    proposal.recognitionMissing = reading.recognitionMissing;
     proposal.newName = formatDate(*date, context.zone) + QLatin1Char('_') + *title;
     const QString name = proposal.currentName();
     if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0 && dot + 1 < name.size())

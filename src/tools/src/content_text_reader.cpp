@@ -128,25 +128,29 @@ QString ContentsTextReader::helperProgram()
     return found;
 }
 
-QString ContentsTextReader::text(const QString &path, std::stop_token stop) const
+ContentsTextReader::Reading ContentsTextReader::read(const QString &path,
+                                                     std::stop_token stop) const
 {
     const ReadingDeadline deadline(readingTimeLimit, m_clock);
     const auto timeIsUp = [&] { return deadline.hasPassed(); };
     const QString extension = QFileInfo(path).suffix().toLower();
-    QString text;
+    Reading reading;
     if (extension == QStringLiteral("pdf") || imageExtensions().contains(extension))
-        text = helperText(path, extension, timeIsUp, stop);
+        reading = helperText(path, extension, timeIsUp, stop);
     else if (textExtensions().contains(extension))
-        text = textFileText(m_fileSystem, path);
+        reading.text = textFileText(m_fileSystem, path);
     // Whatever a file gave by the time it passed its limit, it is taken for unreadable:
     // text cut off in the middle of the page would make a name from half a document.
-    return timeIsUp() || stop.stop_requested() ? QString()
-                                               : ContentsReply::beginning(std::move(text));
+    if (timeIsUp() || stop.stop_requested())
+        return {};
+    reading.text = ContentsReply::beginning(std::move(reading.text));
+    return reading;
 }
 
-QString ContentsTextReader::helperText(const QString &path, const QString &extension,
-                                       const std::function<bool()> &timeIsUp,
-                                       std::stop_token stop) const
+ContentsTextReader::Reading ContentsTextReader::helperText(const QString &path,
+                                                           const QString &extension,
+                                                           const std::function<bool()> &timeIsUp,
+                                                           std::stop_token stop) const
 {
     const QString &helper = m_helper.isEmpty() ? helperProgram() : m_helper;
     if (helper.isEmpty())
@@ -161,11 +165,11 @@ QString ContentsTextReader::helperText(const QString &path, const QString &exten
                      {&ContentsReply::length, ContentsReply::longestReply, timeIsUp, stop},
                      answer) != Platform::HelperAnswer::Answered)
         return {};
-    std::optional<QString> text = ContentsReply::decode(answer);
+    std::optional<Reading> reading = ContentsReply::decode(answer);
     // A helper that talks nonsense is not asked again.
-    if (!text)
+    if (!reading)
         threadHelper.process.reset();
-    return text.value_or(QString());
+    return reading.value_or(Reading());
 }
 
 } // namespace Tools

@@ -12,7 +12,9 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -95,6 +97,37 @@ private Q_SLOTS:
         QVERIFY2(text.contains(u"Invoice for March"_s), qPrintable(text));
         QVERIFY2(text.contains(u"2024"_s), qPrintable(text));
         QVERIFY2(text.indexOf(u"2024"_s) < text.indexOf(u"Invoice"_s), qPrintable(text));
+    }
+
+    // Without the recognition's language data a picture gives no text and says why; a
+    // PDF's text layer is still read.
+    void missingRecognitionDataIsTold()
+    {
+        TestSupport::TempTree tree;
+        const QString picture = tree.path(u"page.png"_s);
+        QVERIFY(ContentFixture::printedText({u"Invoice for March"_s}).save(picture));
+        const QString pdf = tree.path(u"text.pdf"_s);
+        ContentFixture::writeTextPdf(pdf, {u"Invoice for March\nof the long document"_s});
+        const QString noData = tree.path(u"no-data"_s);
+        QVERIFY(QDir().mkpath(noData));
+        // A helper of its own (under another name), started looking for the data in an
+        // empty folder.
+        const QString helper = tree.path(u"velmora-read-contents"_s);
+        QVERIFY(QFile::link(QStringLiteral(VELMORA_READ_CONTENTS), helper));
+        const QByteArray before = qgetenv("TESSDATA_PREFIX");
+        const auto restore = qScopeGuard([&] {
+            if (before.isNull())
+                qunsetenv("TESSDATA_PREFIX");
+            else
+                qputenv("TESSDATA_PREFIX", before);
+        });
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(noData + u'/'));
+        auto fileSystem = Platform::makeLocalFileSystem();
+        const ContentsTextReader reader({*fileSystem, helper});
+        QCOMPARE(reader.read(picture), (ContentsTextReader::Reading{QString(), true}));
+        const ContentsTextReader::Reading layer = reader.read(pdf);
+        QVERIFY2(layer.text.contains(u"Invoice for March"_s), qPrintable(layer.text));
+        QVERIFY(!layer.recognitionMissing);
     }
 
     // The helper is used only where the program's parts are found, and only when it is an

@@ -4,6 +4,7 @@
 #include "../src/ui/content_rename_row.h"
 #include "../src/ui/content_rename_sheet.h"
 
+#include "content_helper_scripts.h"
 #include "tools/content_text_reader.h"
 #include "tools/destination_mounts.h"
 
@@ -90,6 +91,33 @@ private Q_SLOTS:
         QVERIFY(!unreadable->findChild<QComboBox *>(u"destination"_s)->isEnabled());
         QTRY_VERIFY(unreadable->findChild<QLabel *>(u"badge"_s)->isVisible());
         QVERIFY(sheet->findChild<QPushButton *>(u"rename"_s)->isEnabled());
+        delete sheet;
+    }
+
+    // A picture left unread because text recognition is not installed makes the sheet say
+    // so; with recognition there, nothing is said.
+    void missingRecognitionIsSaid_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("not installed") << "printf 'VRN1\\000\\000\\000\\000'\n"_ba << true;
+        QTest::newRow("installed") << "printf 'VRC1\\000\\000\\000\\000'\n"_ba << false;
+    }
+    void missingRecognitionIsSaid()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, said);
+        SheetFixture f;
+        const QString picture = f.tree.file(u"Inbox/scan.png"_s, "picture");
+        const QString text = f.tree.file(u"Inbox/a.txt"_s, "Quarterly report\n2024/3/31");
+        f.reader = std::make_shared<Tools::ContentsTextReader>(Tools::ContentsTextReader::Services{
+            *f.fileSystem, ContentHelperScripts::write(f.tree, answer)});
+        QPointer<ContentRenameSheet> sheet = f.sheet({picture, text});
+        sheet->show();
+        auto *note = sheet->findChild<QLabel *>(u"recognitionMissing"_s);
+        QCOMPARE(note->isVisible(), said);
+        QCOMPARE(note->text(),
+                 u"Text recognition is not installed, so pictures and scans were not read."_s);
         delete sheet;
     }
 

@@ -81,6 +81,9 @@ public:
     QList<RenameProposal> actionableProposals() const;
     int movedCount() const;
     bool canApply() const;
+    // Some file held a picture or scan that went unread because text recognition is not
+    // installed: the sheet says so, since those files otherwise just need attention.
+    bool isRecognitionMissing() const;
 
     // Reads the targets; once.
     void start();

@@ -64,11 +64,25 @@ public:
     // The helper of the running program, looked for once.
     static QString helperProgram();
 
+    // What reading a file gave: its text, and whether it held a picture or scan that went
+    // unread because text recognition is not installed.
+    struct Reading
+    {
+        QString text;
+        bool recognitionMissing = false;
+
+        bool operator==(const Reading &) const = default;
+    };
+
     // The text of the file; the empty text also when `stop` is requested meanwhile.
-    QString text(const QString &path, std::stop_token stop = {}) const;
+    Reading read(const QString &path, std::stop_token stop = {}) const;
+    QString text(const QString &path, std::stop_token stop = {}) const
+    {
+        return read(path, std::move(stop)).text;
+    }
 
 private:
-    QString helperText(const QString &path, const QString &extension,
+    Reading helperText(const QString &path, const QString &extension,
                        const std::function<bool()> &timeIsUp, std::stop_token stop) const;
 
     Platform::FileSystem &m_fileSystem;

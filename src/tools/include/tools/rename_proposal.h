@@ -17,6 +17,8 @@ struct RenameProposal
     bool enabled = false;
     bool dateFromContent = false; // false: the date is the file's creation date
     bool needsAttention = false;  // no usable date or title: the file keeps its name
+    // The file held a picture or scan that went unread: text recognition is not installed.
+    bool recognitionMissing = false;
 
     // The proposal's identity: its file's path.
     const QString &id() const { return path; }

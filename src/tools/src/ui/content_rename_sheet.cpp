@@ -207,6 +207,17 @@ QWidget *ContentRenameSheet::makeReview()
     auto *bottomColumn = new QVBoxLayout(bottom);
     bottomColumn->setContentsMargins(16, 12, 16, 12);
     bottomColumn->setSpacing(8);
+    m_recognitionMissing = textLabel(
+        Core::localizedText(
+            QStringLiteral(
+                u"文字認識がインストールされていないため、画像とスキャンは読めませんでした。"),
+            QStringLiteral(
+                "Text recognition is not installed, so pictures and scans were not read.")),
+        9, bottom, true);
+    m_recognitionMissing->setObjectName(QStringLiteral("recognitionMissing"));
+    m_recognitionMissing->setWordWrap(true);
+    m_recognitionMissing->hide();
+    bottomColumn->addWidget(m_recognitionMissing);
     m_findings = new QWidget(bottom);
     m_findings->setObjectName(QStringLiteral("findings"));
     auto *findingLines = new QVBoxLayout(m_findings);
@@ -273,6 +284,7 @@ void ContentRenameSheet::showProgress()
 
 void ContentRenameSheet::showProposals()
 {
+    m_recognitionMissing->setVisible(m_model->isRecognitionMissing());
     showRoot();
     showIssues();
     showSummary();

@@ -60,6 +60,7 @@ private:
     QLabel *m_candidateCount = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<RenameProposalRow *> m_rowWidgets;
+    QLabel *m_recognitionMissing = nullptr;
     QWidget *m_findings = nullptr;
     QLabel *m_summary = nullptr;
     QPushButton *m_renameButton = nullptr;
