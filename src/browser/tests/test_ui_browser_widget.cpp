@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
+#include "browser/git_status_model.h"
 #include "browser_fixture.h"
 #include "core/locale_settings.h"
 #include "core/notification_names.h"
@@ -243,9 +244,10 @@ private Q_SLOTS:
         Shown s;
         s.f.git = Browser::processGitRunner({}, dir.path() + u"/no-git"_s);
         s.show();
-        BrowserPaintCount paints;
-        s.widget->installEventFilter(&paints);
-        QTRY_VERIFY(paints.count > 0);
+        // The first showing asks Git once it has painted and listed its folder.
+        s.f.queue.finishAll();
+        QTRY_VERIFY(s.view().gitStatus().generation() > 0);
+        s.f.queue.finishAll();
         s.view().setCurrentFolder(dir.path() + u"/plain"_s);
         s.f.queue.finishAll();
         QVERIFY(!s.shows(u"gitMissing"_s));
