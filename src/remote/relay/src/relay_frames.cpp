@@ -11,6 +11,17 @@ namespace {
 constexpr QByteArrayView clientKey("{\"c\":");
 constexpr QByteArrayView textKey(",\"d\":\"");
 constexpr QByteArrayView frameEnd("\"}");
+// The quotes of a host frame's plain form around its key names and its text.
+constexpr qsizetype hostFrameQuotes = 6;
+
+// Whether the text stands in a JSON string as it is: what the scan found of it (whose
+// quotes beyond `ownQuotes` are the text's), or else a look at the text itself.
+bool isPlain(QByteArrayView text, const WebSocket::TextScan &scan, qsizetype ownQuotes)
+{
+    if (scan.known)
+        return !scan.escapes && scan.quotes == ownQuotes;
+    return Relay::isPlainJsonText(text);
+}
 
 } // namespace
 
@@ -22,9 +33,10 @@ QByteArray TextPieces::joined() const
     return whole;
 }
 
-TextPieces hostFramePieces(qint64 client, QByteArrayView text, QByteArray &storage)
+TextPieces hostFramePieces(qint64 client, QByteArrayView text, QByteArray &storage,
+                           const WebSocket::TextScan &scan)
 {
-    if (!Relay::isPlainJsonText(text)) {
+    if (!isPlain(text, scan, 0)) {
         storage = Relay::hostFrame(client, QString::fromUtf8(text)).toUtf8();
         return storage;
     }
@@ -38,7 +50,7 @@ QByteArray hostFrameBytes(qint64 client, QByteArrayView text)
     return Relay::hostFrameUtf8(client, text);
 }
 
-std::optional<HostPayload> readHostPayload(QByteArrayView frame)
+std::optional<HostPayload> readHostPayload(QByteArrayView frame, const WebSocket::TextScan &scan)
 {
     if (frame.startsWith(clientKey) && frame.endsWith(frameEnd)) {
         const QByteArrayView rest = frame.sliced(clientKey.size());
@@ -49,7 +61,7 @@ std::optional<HostPayload> readHostPayload(QByteArrayView frame)
         if (plainNumber && rest.sliced(digits).startsWith(textKey)) {
             const qsizetype start = clientKey.size() + digits + textKey.size();
             const qsizetype end = frame.size() - frameEnd.size();
-            if (start <= end && Relay::isPlainJsonText(frame.sliced(start, end - start)))
+            if (start <= end && isPlain(frame.sliced(start, end - start), scan, hostFrameQuotes))
                 return HostPayload{
                     rest.first(digits).toLongLong(), {}, frame.sliced(start, end - start)};
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "websocket_codec.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -33,8 +35,10 @@ struct TextPieces
 };
 
 // The frame that carries a client's text to the host, as pieces around the text itself
-// where it needs no escaping (sealed texts never do); `storage` holds the rest.
-TextPieces hostFramePieces(qint64 client, QByteArrayView text, QByteArray &storage);
+// where it needs no escaping (sealed texts never do); `storage` holds the rest. `scan`
+// tells what is known of the text already.
+TextPieces hostFramePieces(qint64 client, QByteArrayView text, QByteArray &storage,
+                           const WebSocket::TextScan &scan = {});
 // The same frame in one piece.
 QByteArray hostFrameBytes(qint64 client, QByteArrayView text);
 
@@ -47,7 +51,8 @@ struct HostPayload
 
 // A host frame {"c":n,"d":"text"}, in any JSON form and of any length the caller let in:
 // the client and the text to deliver. Nothing for events and anything that is not a host
-// frame.
-std::optional<HostPayload> readHostPayload(QByteArrayView frame);
+// frame. `scan` tells what is known of the frame already.
+std::optional<HostPayload> readHostPayload(QByteArrayView frame,
+                                           const WebSocket::TextScan &scan = {});
 
 } // namespace Remote::Relay

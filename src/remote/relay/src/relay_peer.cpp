@@ -186,11 +186,17 @@ RelayPeer::Step RelayPeer::frame(char *data, qsizetype size, qsizetype &used, Li
         return Step::NeedMore;
     }
     char *payload = data + header.size;
-    applyMask(payload, length, header.mask);
+    // A message's frames are unmasked and scanned in one pass, so that the checks of its
+    // text need not read it again.
+    TextScan scan;
+    if (header.isControl())
+        applyMask(payload, length, header.mask);
+    else
+        scan = unmaskAndScan(payload, length, header.mask);
     used = header.size + length;
     const QByteArrayView bytes(payload, length);
     return header.isControl() ? control(header, bytes, outcome)
-                              : this->data(header, bytes, listener, outcome);
+                              : this->data(header, bytes, scan, listener, outcome);
 }
 
 RelayPeer::Step RelayPeer::control(const FrameHeader &header, QByteArrayView payload,
@@ -213,7 +219,7 @@ RelayPeer::Step RelayPeer::control(const FrameHeader &header, QByteArrayView pay
     }
 }
 
-RelayPeer::Step RelayPeer::data(const FrameHeader &header, QByteArrayView payload,
+RelayPeer::Step RelayPeer::data(const FrameHeader &header, QByteArrayView payload, TextScan scan,
                                 Listener &listener, ReadOutcome &outcome)
 {
     if (m_state != State::Open)
@@ -229,18 +235,20 @@ RelayPeer::Step RelayPeer::data(const FrameHeader &header, QByteArrayView payloa
         // The usual case: one frame, read in place.
     } else {
         m_message.append(payload);
+        m_messageScan = continuation ? m_messageScan.followedBy(scan) : scan;
         m_inMessage = !header.final;
         if (m_inMessage)
             return Step::Continue;
         whole = std::exchange(m_message, QByteArray());
         payload = whole;
+        scan = m_messageScan;
     }
     if (m_messageOpcode != Opcode::Text)
         return Step::Continue; // the protocol has no binary messages
-    if (!payload.isValidUtf8())
+    if (!(scan.known && scan.ascii) && !payload.isValidUtf8())
         return fail(CloseCode::InvalidText, QStringLiteral("it sent a text that is not UTF-8"),
                     outcome);
-    listener.textReceived(*this, payload);
+    listener.textReceived(*this, payload, scan);
     return Step::Continue;
 }
 

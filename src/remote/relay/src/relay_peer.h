@@ -31,7 +31,9 @@ public:
     {
     public:
         virtual void upgraded(RelayPeer &peer, const WebSocket::Handshake &handshake) = 0;
-        virtual void textReceived(RelayPeer &peer, QByteArrayView text) = 0;
+        // `scan` tells what is known of the text already (see TextScan).
+        virtual void textReceived(RelayPeer &peer, QByteArrayView text,
+                                  const WebSocket::TextScan &scan) = 0;
 
     protected:
         ~Listener() = default;
@@ -88,8 +90,8 @@ private:
                ReadOutcome &outcome);
     Step control(const WebSocket::FrameHeader &header, QByteArrayView payload,
                  ReadOutcome &outcome);
-    Step data(const WebSocket::FrameHeader &header, QByteArrayView payload, Listener &listener,
-              ReadOutcome &outcome);
+    Step data(const WebSocket::FrameHeader &header, QByteArrayView payload,
+              WebSocket::TextScan scan, Listener &listener, ReadOutcome &outcome);
     Step fail(WebSocket::CloseCode code, const QString &why, ReadOutcome &outcome);
     bool write(std::initializer_list<QByteArrayView> pieces);
     void enqueue(std::initializer_list<QByteArrayView> pieces, qsizetype skip);
@@ -100,11 +102,12 @@ private:
     bool m_inMessage = false;
     WebSocket::Opcode m_messageOpcode = WebSocket::Opcode::Text;
     qint64 m_maxMessage = 1024 * 1024;
-    QByteArray m_in;            // bytes of a frame (or the handshake) not yet whole
-    qsizetype m_frameBytes = 0; // the whole size of the frame begun in m_in, once known
-    QByteArray m_message;       // the frames so far of a message in several frames
-    QList<QByteArray> m_out;    // empty, and unallocated, while the kernel keeps up
-    qsizetype m_outOffset = 0;  // of the first queued piece, already written
+    QByteArray m_in;                   // bytes of a frame (or the handshake) not yet whole
+    qsizetype m_frameBytes = 0;        // the whole size of the frame begun in m_in, once known
+    QByteArray m_message;              // the frames so far of a message in several frames
+    WebSocket::TextScan m_messageScan; // what the scans of those frames found
+    QList<QByteArray> m_out;           // empty, and unallocated, while the kernel keeps up
+    qsizetype m_outOffset = 0;         // of the first queued piece, already written
     qint64 m_queued = 0;
 };
 

@@ -153,7 +153,7 @@ RelayRooms::Refusal RelayRooms::addClient(PeerId peer, const QString &name, Cloc
     return Refusal::None;
 }
 
-void RelayRooms::receive(PeerId peer, QByteArrayView text)
+void RelayRooms::receive(PeerId peer, QByteArrayView text, const WebSocket::TextScan &scan)
 {
     const auto p = m_peers.constFind(peer);
     if (p == m_peers.constEnd())
@@ -163,10 +163,10 @@ void RelayRooms::receive(PeerId peer, QByteArrayView text)
         return;
     if (!p->isHost) {
         QByteArray storage;
-        m_send(r->host, hostFramePieces(p->number, text, storage));
+        m_send(r->host, hostFramePieces(p->number, text, storage, scan));
         return;
     }
-    const auto frame = readHostPayload(text);
+    const auto frame = readHostPayload(text, scan);
     if (!frame) {
         m_close(peer, QStringLiteral("it sent a text that is not a host frame"));
         return;

@@ -67,8 +67,9 @@ public:
 
     // One text from a peer: a client's text goes to the host in a frame; a host frame's
     // text goes bare to its client, or nowhere when that client has gone. A host text that
-    // is no host frame closes the host's connection.
-    void receive(PeerId peer, QByteArrayView text);
+    // is no host frame closes the host's connection. `scan` tells what is known of the
+    // text already.
+    void receive(PeerId peer, QByteArrayView text, const WebSocket::TextScan &scan = {});
 
     // The peer's connection ended (nothing for a peer that is not known).
     void remove(PeerId peer, Clock::time_point now);

@@ -251,11 +251,11 @@ void RelayServer::refuse(Connection &connection, const QString &what, const QStr
     connection.deadline = m_clock.elapsed() + m_config.handshakeTimeout.count();
 }
 
-void RelayServer::textReceived(RelayPeer &, QByteArrayView text)
+void RelayServer::textReceived(RelayPeer &, QByteArrayView text, const WebSocket::TextScan &scan)
 {
     const auto found = m_connections.constFind(m_reading);
     if (found != m_connections.constEnd() && (*found)->admitted)
-        m_rooms.receive(m_reading, text);
+        m_rooms.receive(m_reading, text, scan);
 }
 
 void RelayServer::send(PeerId id, const TextPieces &text)

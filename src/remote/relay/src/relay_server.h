@@ -60,7 +60,8 @@ private:
     void acceptDescriptor(qintptr descriptor);
     void ready(PeerId id, bool readable, bool writable);
     void upgraded(RelayPeer &peer, const WebSocket::Handshake &handshake) override;
-    void textReceived(RelayPeer &peer, QByteArrayView text) override;
+    void textReceived(RelayPeer &peer, QByteArrayView text,
+                      const WebSocket::TextScan &scan) override;
     void admit(PeerId id, Connection &connection, const RelayRequest &request);
     bool admits(Connection &connection);
     void refuse(Connection &connection, const QString &what, const QString &why);

@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Remote::Relay::WebSocket {
 
 namespace {
@@ -114,6 +118,60 @@ void applyMask(char *data, qsizetype size, const std::array<quint8, 4> &mask, qu
     }
     for (; i < size; ++i)
         data[i] = char(quint8(data[i]) ^ wide[size_t(i % 8)]);
+}
+
+TextScan unmaskAndScan(char *data, qsizetype size, const std::array<quint8, 4> &mask)
+{
+    TextScan scan;
+    scan.known = true;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    std::array<quint8, 16> wide{};
+    for (size_t k = 0; k < wide.size(); ++k)
+        wide[k] = mask[k % 4];
+    const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i *>(wide.data()));
+    const __m128i controlMax = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    __m128i seen = _mm_setzero_si128();
+    __m128i special = _mm_setzero_si128();
+    while (i + 16 <= size) {
+        // Quotes are counted per byte lane, which holds at most 255 before it is added up.
+        __m128i quotes = _mm_setzero_si128();
+        const qsizetype end = i + 16 * qMin<qsizetype>(255, (size - i) / 16);
+        for (; i < end; i += 16) {
+            auto *at = reinterpret_cast<__m128i *>(data + i);
+            const __m128i chunk = _mm_xor_si128(_mm_loadu_si128(at), key);
+            _mm_storeu_si128(at, chunk);
+            seen = _mm_or_si128(seen, chunk);
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, controlMax), controlMax);
+            special =
+                _mm_or_si128(special, _mm_or_si128(control, _mm_cmpeq_epi8(chunk, backslash)));
+            quotes = _mm_sub_epi8(quotes, _mm_cmpeq_epi8(chunk, quote));
+        }
+        const __m128i sums = _mm_sad_epu8(quotes, _mm_setzero_si128());
+        scan.quotes += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+    // The high bit of every byte seen, and whether any special byte was met.
+    scan.ascii = _mm_movemask_epi8(seen) == 0;
+    scan.escapes = _mm_movemask_epi8(special) != 0;
+#else
+    scan.ascii = true;
+#endif
+    for (; i < size; ++i) {
+        const auto byte = quint8(quint8(data[i]) ^ mask[size_t(i % 4)]);
+        data[i] = char(byte);
+        scan.ascii = scan.ascii && byte < 0x80;
+        scan.escapes = scan.escapes || byte < 0x20 || byte == '\\';
+        scan.quotes += byte == '"' ? 1 : 0;
+    }
+    return scan;
+}
+
+TextScan TextScan::followedBy(const TextScan &next) const
+{
+    return {known && next.known, ascii && next.ascii, escapes || next.escapes,
+            quotes + next.quotes};
 }
 
 QByteArray closePayload(CloseCode code, QByteArrayView reason)

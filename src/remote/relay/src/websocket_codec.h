@@ -67,6 +67,23 @@ qsizetype writeFrameHeader(char *out, Opcode opcode, quint64 length, bool final 
 // Applies (or removes) the mask to bytes that start `offset` bytes into the payload.
 void applyMask(char *data, qsizetype size, const std::array<quint8, 4> &mask, quint64 offset = 0);
 
+// What one pass over a text found, so that the checks a relayed text needs (valid UTF-8,
+// a JSON string without escapes) need not read it again. Sealed texts are base64: ASCII,
+// no escapes, no quotes.
+struct TextScan
+{
+    bool known = false;   // false: nothing was found out, the checks read the text
+    bool ascii = false;   // no byte above 0x7F, so valid UTF-8
+    bool escapes = false; // a backslash or a control character (below 0x20)
+    qsizetype quotes = 0;
+
+    // What is known of this text with the next one after it: a message in frames.
+    TextScan followedBy(const TextScan &next) const;
+};
+
+// Removes the mask from a whole payload and scans the text it holds, in one pass.
+TextScan unmaskAndScan(char *data, qsizetype size, const std::array<quint8, 4> &mask);
+
 // The payload of a close frame: the code and a reason cut to the 123 bytes that fit.
 QByteArray closePayload(CloseCode code, QByteArrayView reason);
 

@@ -9,6 +9,19 @@
 using namespace Remote::Relay;
 namespace Wire = Remote::Protocol::RemoteRelay;
 
+namespace {
+
+// The frame as the relay holds it after reading it off the wire: unmasked, with what the
+// scan found.
+WebSocket::TextScan scanned(QByteArray &frame)
+{
+    const std::array<quint8, 4> mask{0x37, 0xfa, 0x21, 0x3d};
+    WebSocket::applyMask(frame.data(), frame.size(), mask);
+    return WebSocket::unmaskAndScan(frame.data(), frame.size(), mask);
+}
+
+} // namespace
+
 class TestRelayFrames : public QObject
 {
     Q_OBJECT
@@ -50,12 +63,17 @@ void TestRelayFrames::hostFramesReadAsTheJsonReaderReadsThem()
 {
     QFETCH(QByteArray, frame);
     const auto expected = Wire::HostEvent::fromText(QString::fromUtf8(frame));
-    const auto payload = readHostPayload(frame);
     const bool isPayload = expected && expected->kind == Wire::HostEvent::Kind::Payload;
-    QCOMPARE(payload.has_value(), isPayload);
-    if (isPayload) {
-        QCOMPARE(payload->client, expected->client);
-        QCOMPARE(QString::fromUtf8(payload->text), expected->sealed);
+    // Read alone, and with what the scan that unmasked it found.
+    QByteArray unmasked = frame;
+    const WebSocket::TextScan scan = scanned(unmasked);
+    QCOMPARE(unmasked, frame);
+    for (const auto &payload : {readHostPayload(frame), readHostPayload(unmasked, scan)}) {
+        QCOMPARE(payload.has_value(), isPayload);
+        if (isPayload) {
+            QCOMPARE(payload->client, expected->client);
+            QCOMPARE(QString::fromUtf8(payload->text), expected->sealed);
+        }
     }
 }
 
@@ -75,11 +93,21 @@ void TestRelayFrames::clientTextsSurviveTheFrame()
             const auto back = readHostPayload(Wire::hostFrame(42, event->sealed).toUtf8());
             QVERIFY(back);
             QCOMPARE(back->text.toByteArray(), text);
+            // The same, with what the scan that unmasked the text found.
+            QByteArray unmasked = text;
+            const WebSocket::TextScan scan = scanned(unmasked);
+            QByteArray storage;
+            QCOMPARE(hostFramePieces(42, unmasked, storage, scan).joined(),
+                     hostFrameBytes(42, text));
         }
     }
     // Plain base64 and UTF-8 texts take the direct form, as the desktop writes it.
     const QByteArray plain = "c2VhbGVk+/= caf\xc3\xa9";
     QCOMPARE(hostFrameBytes(3, plain), Wire::hostFrame(3, QString::fromUtf8(plain)).toUtf8());
+    QByteArray unmasked = plain;
+    const WebSocket::TextScan scan = scanned(unmasked);
+    QByteArray storage;
+    QCOMPARE(hostFramePieces(3, unmasked, storage, scan).joined(), hostFrameBytes(3, plain));
 }
 
 void TestRelayFrames::largeHostFramesAreReadInEitherForm_data()

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Remote::Relay;
@@ -55,6 +56,7 @@ struct Pair : RelayPeer::Listener
     int client = -1;
     std::unique_ptr<RelayPeer> peer;
     QList<QByteArray> texts;
+    QList<TextScan> scans;
     QByteArray target;
     RelayPeer::ReadOutcome outcome;
 
@@ -72,9 +74,10 @@ struct Pair : RelayPeer::Listener
     }
     ~Pair() { ::close(client); }
     void upgraded(RelayPeer &, const Handshake &handshake) override { target = handshake.target; }
-    void textReceived(RelayPeer &, QByteArrayView text) override
+    void textReceived(RelayPeer &, QByteArrayView text, const TextScan &scan) override
     {
         texts.append(text.toByteArray());
+        scans.append(scan);
     }
     // Writes the bytes in pieces and lets the peer read after each.
     void feed(QByteArrayView bytes, qsizetype piece)
@@ -121,6 +124,7 @@ private Q_SLOTS:
     void frameHeaders();
     void headerLengthsRoundTrip();
     void maskingFromAnyOffset();
+    void scanFindsWhatTheChecksWouldFind();
     void handshakes_data();
     void handshakes();
     void messagesSplitAtEveryOffset();
@@ -202,6 +206,33 @@ void TestRelayWebSocket::maskingFromAnyOffset()
     }
 }
 
+void TestRelayWebSocket::scanFindsWhatTheChecksWouldFind()
+{
+    // Each kind of byte at every place of texts that end within, at and after the
+    // sixteen bytes the scan reads at once.
+    const std::array<quint8, 4> mask{0x12, 0x9c, 0x40, 0xe1};
+    const QByteArray kinds("\"\\\n\x1f\x7f \xc3\xa9", 8);
+    for (qsizetype size = 0; size <= 40; ++size) {
+        for (qsizetype at = 0; at <= size; ++at) {
+            for (const char kind : kinds) {
+                QByteArray plain(size, 'Q');
+                if (at < size)
+                    plain[at] = kind;
+                QByteArray bytes = plain;
+                applyMask(bytes.data(), bytes.size(), mask);
+                const TextScan scan = unmaskAndScan(bytes.data(), bytes.size(), mask);
+                QCOMPARE(bytes, plain);
+                QVERIFY(scan.known);
+                QCOMPARE(scan.ascii, std::all_of(plain.cbegin(), plain.cend(),
+                                                 [](char c) { return quint8(c) < 0x80; }));
+                QCOMPARE(scan.escapes,
+                         plain.contains('\\') || plain.contains('\n') || plain.contains('\x1f'));
+                QCOMPARE(scan.quotes, plain.count('"'));
+            }
+        }
+    }
+}
+
 void TestRelayWebSocket::handshakes_data()
 {
     QTest::addColumn<QByteArray>("request");
@@ -239,20 +270,27 @@ void TestRelayWebSocket::handshakes()
 
 void TestRelayWebSocket::messagesSplitAtEveryOffset()
 {
-    // A ping between the frames of one message, and a character of three bytes split
-    // across two frames.
+    // A ping between the frames of one message, a character of three bytes split across
+    // two frames, and quotes and an escape in the frames of another.
     const QByteArray text = "sealed text \xe3\x81\x82 end";
     const QByteArray stream =
         upgradeRequest + clientFrame(Opcode::Text, "first") +
         clientFrame(Opcode::Text, text.first(13), false) + clientFrame(Opcode::Ping, "p") +
-        clientFrame(Opcode::Continuation, text.sliced(13)) + clientFrame(Opcode::Text, "");
+        clientFrame(Opcode::Continuation, text.sliced(13)) + clientFrame(Opcode::Text, "") +
+        clientFrame(Opcode::Text, "a\"", false) + clientFrame(Opcode::Continuation, "\\b\"");
     for (qsizetype split = 1; split < stream.size(); ++split) {
         Pair pair;
         pair.feed(stream.first(split), split);
         pair.feed(stream.sliced(split), stream.size());
         QVERIFY2(!pair.outcome.over, qPrintable(pair.outcome.why));
         QCOMPARE(pair.target, QByteArray("/v1/room/abc/join"));
-        QCOMPARE(pair.texts, (QList<QByteArray>{"first", text, ""}));
+        QCOMPARE(pair.texts, (QList<QByteArray>{"first", text, "", "a\"\\b\""}));
+        // What the scans found holds for each whole message, whichever frames it came in.
+        QCOMPARE(pair.scans.size(), 4);
+        QVERIFY(pair.scans[0].known && pair.scans[0].ascii && !pair.scans[0].escapes);
+        QVERIFY(pair.scans[1].known && !pair.scans[1].ascii && pair.scans[1].quotes == 0);
+        QVERIFY(pair.scans[3].known && pair.scans[3].ascii && pair.scans[3].escapes);
+        QCOMPARE(pair.scans[3].quotes, 2);
         const QByteArray answer = pair.answer();
         QVERIFY(answer.startsWith("HTTP/1.1 101 "));
         QVERIFY(answer.endsWith(QByteArray(QByteArray::fromHex("8a01") + "p"))); // the pong
@@ -297,6 +335,9 @@ void TestRelayWebSocket::faultsCloseTheConnection_data()
         << clientMessage(QByteArray(4097, 'a'), 1024) << int(CloseCode::TooBig);
     QTest::newRow("text that is not UTF-8")
         << clientFrame(Opcode::Text, "\xc3\x28") << int(CloseCode::InvalidText);
+    QTest::newRow("text that is not UTF-8 in the last frame of its message")
+        << clientFrame(Opcode::Text, "ok", false) + clientFrame(Opcode::Continuation, "\xc3\x28")
+        << int(CloseCode::InvalidText);
     QTest::newRow("UTF-8 cut at the end of the message")
         << clientFrame(Opcode::Text, "ok \xe3\x81") << int(CloseCode::InvalidText);
     QTest::newRow("continuation with nothing to continue")
