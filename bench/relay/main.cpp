@@ -14,6 +14,9 @@
 // VELMORA_BENCH_WS, else velmora-relay-bench-node/node_modules/ws in the temporary
 // folder), with ws's native masking (the `bufferutil` module beside it) where installed,
 // as ws advises for production; otherwise only velmora-relay's own figures are printed.
+// Both relays run pinned to the first processor this process was given, the host and
+// the clients to the second. Each job prints its goal beside its ratio (where it has
+// one) and the machine's load before and after it.
 
 #include "../support/bench_measure.h"
 #include "../support/bench_rounds.h"
@@ -32,6 +35,7 @@
 #include <QTextStream>
 #include <QWebSocket>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -59,6 +63,8 @@ constexpr qsizetype singleSizes[] = {64 * 1024, 1024 * 1024};
 constexpr int idleRooms = 20;
 constexpr int roundPairs = 5;
 constexpr int loadMs = 2000;
+// The most velmora-relay's time per 64 KiB message may be, over node's (the median).
+constexpr double largeMessageGoal = 0.8;
 
 // The node relay: rooms with one host and numbered clients, the frames of the protocol.
 constexpr char nodeRelay[] = R"JS(
@@ -345,9 +351,10 @@ struct Round
 // Rounds of one job on both relays, alternating, after one unmeasured round on each;
 // prints each side's median figures and the per-round ratios. Without the peer,
 // velmora-relay's rounds alone.
-void compare(Relays &relays, const QString &job, const QString &unit,
+void compare(Relays &relays, const QString &job, const QString &unit, double goal,
              const std::function<Round(RelayProcess &)> &round)
 {
+    const QByteArray loadBefore = Bench::loadAverage();
     (void)round(relays.ours);
     if (relays.theirs)
         (void)round(*relays.theirs);
@@ -361,29 +368,40 @@ void compare(Relays &relays, const QString &job, const QString &unit,
     if (!relays.theirs) {
         for (int i = 0; i < roundPairs; ++i)
             time.a.push_back(measured(relays.ours, cpu.a));
-        out << QStringLiteral("  %1: velmora-relay %2 %3; its processor time %4 us per message\n")
+        out << QStringLiteral("  %1: velmora-relay %2 %3; its processor time %4 us per message; "
+                              "load average before %5, after %6\n")
                    .arg(job)
                    .arg(Bench::spreadOf(time.a).median, 0, 'f', 3)
                    .arg(unit)
-                   .arg(Bench::spreadOf(cpu.a).median, 0, 'f', 1);
+                   .arg(Bench::spreadOf(cpu.a).median, 0, 'f', 1)
+                   .arg(QString::fromLatin1(loadBefore), QString::fromLatin1(Bench::loadAverage()));
         out.flush();
         return;
     }
     time = Bench::alternate(
         roundPairs, [&] { return measured(relays.ours, cpu.a); },
         [&] { return measured(*relays.theirs, cpu.b); });
+    const Bench::Spread ratio = time.ratio();
+    const QString goalText =
+        goal > 0 ? QStringLiteral("goal at most %1: %2")
+                       .arg(goal, 0, 'f', 2)
+                       .arg(ratio.median <= goal ? QStringLiteral("met") : QStringLiteral("missed"))
+                 : QStringLiteral("no goal");
     out << QStringLiteral("  %1: velmora-relay %2 %3, node ws %4 %3; velmora/node time per round "
-                          "min / median / max %5\n"
+                          "min / median / max %5 (%9)\n"
                           "      relay processor time per message: velmora-relay %6 us, node ws "
-                          "%7 us; ratio %8\n")
+                          "%7 us; ratio %8\n"
+                          "      load average before %10, after %11\n")
                .arg(job)
                .arg(Bench::spreadOf(time.a).median, 0, 'f', 3)
                .arg(unit)
                .arg(Bench::spreadOf(time.b).median, 0, 'f', 3)
-               .arg(QString::fromLatin1(Bench::spreadText(time.ratio())))
+               .arg(QString::fromLatin1(Bench::spreadText(ratio)))
                .arg(Bench::spreadOf(cpu.a).median, 0, 'f', 1)
                .arg(Bench::spreadOf(cpu.b).median, 0, 'f', 1)
-               .arg(QString::fromLatin1(Bench::spreadText(cpu.ratio())));
+               .arg(QString::fromLatin1(Bench::spreadText(cpu.ratio())))
+               .arg(goalText)
+               .arg(QString::fromLatin1(loadBefore), QString::fromLatin1(Bench::loadAverage()));
     out.flush();
 }
 
@@ -397,6 +415,22 @@ void memory(RelayProcess &relay, qint64 startRss, qint64 busyRss, double idleKiB
                .arg(joined)
                .arg(idleRooms)
                .arg(idleKiB, 0, 'f', 1);
+}
+
+// Moves this process from the first of the two processors it was pinned to onto the
+// second.
+void pinToSecondProcessor()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &set))
+        ++first;
+    Bench::pinProcessors(2);
+    sched_getaffinity(0, sizeof set, &set);
+    CPU_CLR(first, &set);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
 std::optional<QString> wsModule()
@@ -416,6 +450,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     raiseDescriptorLimit();
+    // The relays start on the first processor and keep it; this process then moves to
+    // the second, so that both relays meet the same clients on the same terms.
+    if (Bench::pinProcessors(2) < 2)
+        qFatal("the benchmark needs two processors");
+    const QByteArray loadAtStart = Bench::loadAverage();
+    Bench::pinProcessors(1);
 
     Relays relays;
     relays.ours.name = QStringLiteral("velmora-relay");
@@ -453,6 +493,11 @@ int main(int argc, char **argv)
                    .arg(QDir::tempPath());
     }
 
+    pinToSecondProcessor();
+    out << QStringLiteral("pinned: each relay to 1 processor, the host and clients (this "
+                          "process) to 1 other; load average at the start %1\n")
+               .arg(QString::fromLatin1(loadAtStart));
+
     // Idle clients first, while each relay's heap holds nothing from other work.
     std::vector<RelayProcess *> each{&relays.ours};
     if (relays.theirs)
@@ -477,14 +522,15 @@ int main(int argc, char **argv)
                .arg(loadMs / 1000.0);
     for (const qsizetype size : messageSizes) {
         compare(relays, QStringLiteral("%1-byte messages").arg(size),
-                QStringLiteral("us per message relayed"), [&](RelayProcess &relay) {
+                QStringLiteral("us per message relayed"), size == 64 * 1024 ? largeMessageGoal : 0,
+                [&](RelayProcess &relay) {
                     const Figures f = exchange(relay.base, relay.pid(), size);
                     return Round{1e6 / qMax(1.0, f.rate), f.cpuMicrosPerMessage};
                 });
     }
     for (const qsizetype size : singleSizes) {
         compare(relays, QStringLiteral("one %1-byte message there and back").arg(size),
-                QStringLiteral("ms"), [&](RelayProcess &relay) {
+                QStringLiteral("ms"), 0, [&](RelayProcess &relay) {
                     const Figures f = exchange(relay.base, relay.pid(), size, 1);
                     return Round{f.singleP50, f.cpuMicrosPerMessage};
                 });
