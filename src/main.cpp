@@ -5,6 +5,7 @@
 #include "platform/path_codec.h"
 #include "platform/services.h"
 #include "window/application.h"
+#include "window/painted_rows_report.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     Platform::ignoreFileSizeSignal();
     Window::Application::prepareProcess();
     QApplication app(argc, argv);
+    Window::reportPaintedRowsWhenAsked(app);
 
     // The toolkit took its own options out of argv.
     const QStringList arguments = Platform::PathCodec::decodeArguments(argc, argv);
