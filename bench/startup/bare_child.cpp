@@ -16,7 +16,9 @@ int main(int argc, char **argv)
                                          [&](QObject *receiver) { return receiver == shown; });
     QMainWindow window;
     window.resize(1200, 760);
-    window.menuBar()->addMenu(QStringLiteral("ファイル"))->addAction(QStringLiteral("開く"));
+    // Latin text, which the default font draws: a title in another script would load a
+    // fallback font that the program's English start does not.
+    window.menuBar()->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Open"));
     window.setCentralWidget(new QLabel(QStringLiteral("Velmora")));
     shown = &window;
     window.show();

@@ -1,16 +1,23 @@
-// Start-up as a user meets it: from the exec of the program to the rows of the shown
-// folder painted complete (every row on screen with its name, size, date, kind and
-// icon), with ten saved tabs and a folder of 10,000 files in the active one, beside a
-// bare Qt window (a menu bar and a label, linking nothing but Qt Widgets) from its exec
-// to its first paint. Each start is a fresh process with the same settings folder; the
-// two take turns round by round, on one processor, on two, then on all this process
-// was given (both sides pinned alike). Prints wall time, processor time and peak memory
-// up to that paint, with the spread of the per-round ratios, the goals beside them and
-// the machine's load.
-// Usage: bench_startup [pairs] [files]   (uses $DISPLAY when set, else offscreen)
+// Start-up as a user meets it: from the exec of the program as shipped (its real main,
+// with the hand-over check to a running instance on a session bus of the benchmark's
+// own) to the rows of the shown folder painted complete, with ten saved tabs and a
+// folder of 10,000 files in the active one, beside a bare Qt window (a menu bar and a
+// label in Latin text, linking nothing but Qt Widgets) from its exec to its first
+// paint. "Complete" is judged from the pixels the program put in its window once a
+// paint is over (VELMORA_REPORT_PAINTED_ROWS): every row wholly on screen has drawn
+// something in each shown column's cell, and in the name column both where its picture
+// goes and after it; that a picture, not the name, stands in the picture's place is
+// asked of the model (pixels cannot tell). The shown columns are those of the default
+// layout (name, date modified, size; Created and Kind are hidden by default and so not
+// looked at); what is drawn is not read back as text. Each start is a fresh process with the same
+// settings folder; the two take turns round by round, on one processor, on two, then on all this
+// process was given (both sides pinned alike). Prints wall time, processor time and peak memory up
+// to that paint, with the spread of the per-round ratios, the goals beside them, the processors
+// pinned and the machine's load before and after. Usage: bench_startup [pairs] [files]   (uses
+// $DISPLAY when set, else offscreen)
 //        bench_startup --keep FOLDER [files]: makes the same settings and folders in
-//        FOLDER and prints the environment to start bench_startup_app in, for profiling
-//        one start by hand.
+//        FOLDER and prints the environment to start velmora in, for profiling one start
+//        by hand.
 
 #include "../support/bench_folder.h"
 #include "../support/bench_paint_report.h"
@@ -19,6 +26,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -66,12 +75,45 @@ QList<QPair<QByteArray, QString>> prepareHome(const QDir &home, int files)
     const QString config = home.filePath(QStringLiteral("config"));
     saveTabs(config + QStringLiteral("/Velmora/settings.json"),
              home.filePath(QStringLiteral("folders")), files);
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return {{"HOME", home.path()},
             {"XDG_CONFIG_HOME", config},
             {"XDG_DATA_HOME", home.filePath(QStringLiteral("data"))},
             {"XDG_CACHE_HOME", home.filePath(QStringLiteral("cache"))},
-            {"BENCH_STARTUP_ROWS", QString::number(files)}};
+            {"XDG_RUNTIME_DIR", runtime},
+            {"VELMORA_REPORT_PAINTED_ROWS", QString::number(files)}};
 }
+
+// A private session bus for the starts, ended with the benchmark.
+class SessionBus
+{
+public:
+    bool start()
+    {
+        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
+        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address=1")});
+        m_daemon.start();
+        if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000))
+            return false;
+        const QByteArray address = m_daemon.readLine().trimmed();
+        if (address.isEmpty())
+            return false;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        return true;
+    }
+    bool isRunning() const { return m_daemon.state() == QProcess::Running; }
+    ~SessionBus()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_daemon;
+};
 
 // The processors a round of starts runs on: the first one or two this process was
 // given, or all of them (0).
@@ -170,14 +212,20 @@ int main(int argc, char **argv)
     if (!display)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString velmora = dir + QStringLiteral("/bench_startup_app");
-    const QString bare = dir + QStringLiteral("/bench_startup_bare");
+    // The hand-over check asks the session bus whether Velmora runs already: a bus of
+    // the benchmark's own, so that it finds none, as on a user's first start.
+    SessionBus bus;
+    if (!bus.start())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QString velmora = QStringLiteral(VELMORA_EXECUTABLE);
+    const QString bare =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_bare");
     std::printf("start-up from exec to complete rows painted (velmora) and to the first paint "
                 "(bare Qt window): %d saved tabs, %d files shown, %d alternating pairs per "
-                "setting (%s)\n",
+                "setting (%s, %s)\n",
                 savedTabs, files, std::max(pairs, Bench::minimumPairs),
-                display ? "display" : "offscreen");
+                display ? "display" : "offscreen",
+                bus.isRunning() ? "a session bus of its own" : "no session bus");
     const Processors settings[] = {
         {"one processor", 1}, {"two processors", 2}, {"all processors", 0}};
     for (const Processors &setting : settings) {
@@ -187,7 +235,7 @@ int main(int argc, char **argv)
             continue;
         const QByteArray loadBefore = Bench::loadAverage();
         const Figures figures = runPairs(velmora, bare, pairs);
-        std::printf("%s (%d), load average before %s, after %s\n", setting.name, given,
+        std::printf("%s (%d pinned), load average before %s, after %s\n", setting.name, given,
                     loadBefore.constData(), Bench::loadAverage().constData());
         printFigures(figures);
     }

@@ -11,10 +11,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
-#include <QIcon>
-#include <QPixmap>
-#include <QTableView>
-#include <QTreeView>
 
 #include <cstdio>
 #include <ctime>
@@ -70,44 +66,6 @@ inline bool isListShowing(QObject *receiver, int rows)
     auto *view = qobject_cast<QAbstractItemView *>(receiver ? receiver->parent() : nullptr);
     return view && view->viewport() == receiver && view->model() &&
            view->model()->rowCount() >= rows;
-}
-
-// Whether `receiver` is the viewport of a file list showing at least `rows` rows, each row
-// on screen complete: a text in every shown column (name, date, size, kind) and a
-// picture beside its name. A listing that shows its names before its sizes and dates
-// are read does not count until they are.
-inline bool isListComplete(QObject *receiver, int rows)
-{
-    if (!isListShowing(receiver, rows))
-        return false;
-    auto *view = static_cast<QAbstractItemView *>(receiver->parent());
-    const QAbstractItemModel *model = view->model();
-    const auto columnShown = [view](int column) {
-        if (auto *table = qobject_cast<QTableView *>(view))
-            return !table->isColumnHidden(column);
-        if (auto *tree = qobject_cast<QTreeView *>(view))
-            return !tree->isColumnHidden(column);
-        return column == 0;
-    };
-    const int height = view->viewport()->height();
-    QModelIndex row = view->indexAt(QPoint(1, 1));
-    if (!row.isValid())
-        return false;
-    for (; row.isValid() && view->visualRect(row).top() < height;
-         row = row.siblingAtRow(row.row() + 1)) {
-        const QVariant picture = model->data(row.siblingAtColumn(0), Qt::DecorationRole);
-        const bool hasPicture =
-            (picture.canConvert<QIcon>() && !picture.value<QIcon>().isNull()) ||
-            (picture.canConvert<QPixmap>() && !picture.value<QPixmap>().isNull());
-        if (!hasPicture)
-            return false;
-        for (int column = 0; column < model->columnCount(); ++column) {
-            if (columnShown(column) &&
-                model->data(row.siblingAtColumn(column), Qt::DisplayRole).toString().isEmpty())
-                return false;
-        }
-    }
-    return true;
 }
 
 // What a child printed when its painting was done, measured from its exec.
