@@ -1,7 +1,8 @@
 #pragma once
 
-// What the terminal benchmarks print through a terminal: three kinds of output built
-// from repeated lines, and the memory a scroll-back line of 70 characters takes.
+// What the terminal benchmarks print through a terminal: three kinds of output in which
+// no line repeats (a terminal or a font cache that keeps what it saw gains nothing from
+// a loop), and the memory a scroll-back line of 70 characters takes.
 
 #include "terminal/emulator.h"
 
@@ -17,16 +18,13 @@ namespace Bench {
 
 using LineGenerator = std::function<QByteArray(int line)>;
 
-// About `total` bytes: the first million bytes of lines, repeated.
+// About `total` bytes of lines, each generated for its own number.
 inline QByteArray fillOutput(qsizetype total, const LineGenerator &line)
 {
-    QByteArray unit;
-    for (int index = 0; unit.size() < 1000 * 1000; ++index)
-        unit += line(index);
     QByteArray all;
-    all.reserve(total + unit.size());
-    while (all.size() < total)
-        all += unit;
+    all.reserve(total + 1024);
+    for (int index = 0; all.size() < total; ++index)
+        all += line(index);
     return all;
 }
 
@@ -52,7 +50,7 @@ inline QByteArray mixedLine(int line)
 // A colour change every few characters, as syntax highlighting and colour tests print.
 inline QByteArray colourLine(int line)
 {
-    QByteArray text;
+    QByteArray text = QByteArray::number(line) + ' ';
     for (int word = 0; word < 10; ++word) {
         const int colour = (line * 7 + word * 13) % 256;
         text += "\x1b[38;5;" + QByteArray::number(colour) + ";48;2;" + QByteArray::number(colour) +
@@ -61,10 +59,15 @@ inline QByteArray colourLine(int line)
     return text + "\x1b[0m\r\n";
 }
 
+// Japanese prose, each line starting at another character of the text.
 inline QByteArray japaneseLine(int line)
 {
-    return "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。" +
-           QByteArray::number(line % 1000) + "\r\n";
+    static const QString text = QStringLiteral(
+        "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い"
+        "じめじめした所でニャーニャー泣いていた事だけは記憶している。");
+    const qsizetype from = line % text.size();
+    const QString rotated = text.mid(from) + text.left(from);
+    return rotated.left(34).toUtf8() + QByteArray::number(line) + "\r\n";
 }
 
 inline std::vector<std::pair<QString, LineGenerator>> terminalOutputs()

@@ -1,4 +1,5 @@
-// The program every terminal of the painted-output benchmark runs: it says it is
+// The program every terminal of the painted-output benchmark runs: it writes the grid
+// its terminal has (COLUMNS ROWS) to the file "grid" of the handshake folder, says it is
 // ready, waits for the word to go, writes the output file to its standard output (the
 // terminal) as cat does, and then waits without printing until it is ended, so the
 // terminal keeps showing the last screen.
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -33,8 +35,23 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
+void writeGrid(const std::string &folder)
+{
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+        return;
+    const int file =
+        ::open((folder + "/grid").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    const std::string text = std::to_string(size.ws_col) + ' ' + std::to_string(size.ws_row) + '\n';
+    (void)writeAll(file, text.data(), text.size());
+    ::close(file);
+}
+
 bool handshake(const std::string &folder)
 {
+    writeGrid(folder);
     const int ready = ::open((folder + "/ready").c_str(), O_WRONLY | O_CLOEXEC);
     if (ready < 0)
         return false;

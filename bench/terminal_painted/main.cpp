@@ -1,11 +1,18 @@
-// Terminal output as a user sees it: the whole application with its terminal pane on an
-// X server, and beside it the terminals a user would otherwise use, xterm and st, and
-// tmux attached inside st. Each side runs the same program on its real pseudo-terminal,
-// which waits until the side has started and settled, then writes the same output file
-// (50 MB of mixed, colour-dense or Japanese text) as cat does. The file ends with a
+// Terminal output as a user sees it: the program as shipped (its own main, in a session
+// bus of its own) with its terminal pane on an X server, and beside it the terminals a
+// user would otherwise use, xterm and st, and tmux attached inside st. Each side runs
+// the same program on its real pseudo-terminal, which writes the grid it got, waits until
+// the side has started and settled, then writes the same output file (50 MB of mixed,
+// colour-dense or Japanese text, no line repeated) as cat does. The file ends with a
 // marker: the screen erased in a green no output uses. A round ends when that green
 // shows across the middle of the side's terminal on the X server's screen, which this
-// program reads every few milliseconds for every side alike.
+// program reads every few milliseconds for every side alike. Velmora's pane is the right
+// part of its window, clicked once so that it has the keyboard focus, as when the user
+// clicks into it to type the command; its round ends when the middle row of the window
+// holds an unbroken stretch of the green at least a third as wide as the grid.
+//
+// Every side and the X server are pinned to the same first one, two, then four
+// processors of those this program was given, in turn (--processors 1,2,4).
 //
 // Per round and side: the wall time from the first byte offered to the marker on screen;
 // the processor time of every process of the side over that time (the terminal, the
@@ -14,11 +21,13 @@
 // draws what xterm, st and tmux send it. The sides take turns (Velmora, xterm, st, tmux,
 // then again), on the same X server with the same grid of cells, font and size.
 // For Velmora also the longest time its main thread went without running a 5 ms timer
-// while the output streamed: a key typed meanwhile waits that long to echo. First, the
-// memory one scroll-back line of 70 characters takes. Prints figures and per-round
-// ratios; no pass or fail.
+// while the output streamed (the program's VELMORA_STALL_LOG switch): a key typed
+// meanwhile waits that long to echo. First, the memory one scroll-back line of 70
+// characters takes. Prints figures, per-round ratios and, against st, the goals beside
+// them; no pass or fail.
 //
-// Usage: bench_terminal_painted [--megabytes N] [--rounds N] [--display :N]
+// Usage: bench_terminal_painted [--megabytes N] [--rounds N] [--processors 1,2,4]
+//        [--display :N]
 //        Without --display it starts an X server of its own (Xvfb) and skips the whole
 //        benchmark, with a line saying so, when there is none. A peer that is not
 //        installed is skipped with a line saying so. --only NAME keeps Velmora and the
@@ -39,6 +48,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +80,11 @@ constexpr int screenWidth = 1600;
 constexpr int screenHeight = 1000;
 // Velmora's pane width, wide enough for about a hundred columns at the font above.
 constexpr int paneWidth = 1080;
+// What Velmora has to meet against st, per byte of the same output: wall time, the
+// processor time of the side, and the main thread's longest gap while streaming.
+constexpr double wallGoal = 1.0;
+constexpr double cpuGoal = 1.3;
+constexpr double gapGoalMs = 33;
 // Palette entry 46 is a bright green in every 256-colour terminal.
 const QByteArray marker = "\x1b[0m\x1b[48;5;46m\x1b[2J\x1b[H";
 // After the side's program has started: time for the side to finish starting.
@@ -207,6 +222,30 @@ pid_t spawn(const QStringList &command, const QStringList &environment)
     return error == 0 ? pid : -1;
 }
 
+// Every thread of a process onto the processors this process is pinned to now.
+void pinLikeSelf(pid_t pid)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (pid <= 0 || ::sched_getaffinity(0, sizeof set, &set) != 0)
+        return;
+    for (const QString &task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        ::sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
+}
+
+// The side's processes start on the first `processors` processors; the X server is put
+// on the same ones. This program itself (which reads the screen) stays on all.
+pid_t spawnPinned(const QStringList &command, const QStringList &environment, int processors,
+                  pid_t xServer)
+{
+    Bench::pinProcessors(processors);
+    pinLikeSelf(xServer);
+    const pid_t pid = spawn(command, environment);
+    Bench::unpinProcessors();
+    return pid;
+}
+
 // ---------------------------------------------------------------------------------------
 // The X server
 
@@ -311,6 +350,32 @@ std::optional<Area> newWindowArea(Display *display, const std::set<Window> &befo
     return std::nullopt;
 }
 
+bool isMarkerGreen(unsigned long pixel)
+{
+    const int red = int((pixel >> 16) & 0xff);
+    const int green = int((pixel >> 8) & 0xff);
+    const int blue = int(pixel & 0xff);
+    return green >= 200 && red <= 120 && blue <= 120;
+}
+
+// Whether the middle row of the area holds an unbroken stretch of the marker's green at
+// least `wanted` pixels wide, wherever it stands.
+bool showsMarkerStretch(Display *display, const Area &area, int wanted)
+{
+    const int left = std::clamp(area.x, 0, screenWidth - 1);
+    const int right = std::clamp(area.x + area.width, left + 1, screenWidth);
+    const int y = std::clamp(area.y + area.height / 2, 0, screenHeight - 1);
+    XImage *image = XGetImage(display, DefaultRootWindow(display), left, y, unsigned(right - left),
+                              1, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    int stretch = 0;
+    for (int x = 0; x < right - left && stretch < wanted; ++x)
+        stretch = isMarkerGreen(XGetPixel(image, x, 0)) ? stretch + 1 : 0;
+    XDestroyImage(image);
+    return stretch >= wanted;
+}
+
 // Whether the middle of the area's middle row is one unbroken stretch of the marker's
 // green: glyphs drawn in that green never fill a stretch as wide.
 bool showsMarker(Display *display, const Area &area)
@@ -327,10 +392,7 @@ bool showsMarker(Display *display, const Area &area)
     for (int x = 1; x < right - left && same; ++x)
         same = XGetPixel(image, x, 0) == first;
     XDestroyImage(image);
-    const int red = int((first >> 16) & 0xff);
-    const int green = int((first >> 8) & 0xff);
-    const int blue = int(first & 0xff);
-    return same && green >= 200 && red <= 120 && blue <= 120;
+    return same && isMarkerGreen(first);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -346,7 +408,7 @@ struct Folders
 {
     QString base;
     QString feeder;
-    QString app;
+    QString velmora;
     QString home;
     QString tmuxConfig;
 };
@@ -403,7 +465,7 @@ QStringList velmoraEnvironment(const Folders &folders, const QString &file,
             QStringLiteral("SHELL=") + folders.feeder,
             QStringLiteral("BENCH_FEED_FILE=") + file,
             QStringLiteral("BENCH_FEED_FOLDER=") + handshake,
-            QStringLiteral("BENCH_REPORT=") + report,
+            QStringLiteral("VELMORA_STALL_LOG=") + report,
             QStringLiteral("QT_QPA_PLATFORM=xcb")};
 }
 
@@ -419,36 +481,53 @@ QStringList withOverrides(QStringList environment, const QStringList &overrides)
     return environment;
 }
 
-// The view's place and grid from the last "view" line of Velmora's report, and the
-// longest gap that ended between `from` and `to`.
-struct VelmoraReport
+// The longest gap of Velmora's stall log that overlaps the time from `from` to `to`.
+double longestGap(const QString &path, qint64 from, qint64 to)
 {
-    std::optional<Area> view;
-    Grid grid;
-    double longestGapMs = 0;
-};
-
-VelmoraReport readReport(const QString &path, qint64 from, qint64 to)
-{
-    VelmoraReport report;
+    double longest = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return report;
+        return longest;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.value(0) == "view" && fields.size() == 7) {
-            report.view =
-                Area{fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt()};
-            report.grid = {fields[5].toInt(), fields[6].toInt()};
-        } else if (fields.value(0) == "gap" && fields.size() == 3) {
+        if (fields.value(0) == "gap" && fields.size() == 3) {
             const qint64 end = fields[1].toLongLong();
             const qint64 start = end - fields[2].toLongLong();
-            // A gap that overlaps the streaming at all counts.
             if (end >= from && start <= to)
-                report.longestGapMs = std::max(report.longestGapMs, fields[2].toDouble() / 1e6);
+                longest = std::max(longest, fields[2].toDouble() / 1e6);
         }
     }
-    return report;
+    return longest;
+}
+
+// The grid the side's terminal gave the program writing, as it wrote it.
+Grid readGrid(const QString &handshake)
+{
+    QFile file(handshake + QStringLiteral("/grid"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    return fields.size() == 2 ? Grid{fields[0].toInt(), fields[1].toInt()} : Grid{};
+}
+
+// A point inside Velmora's terminal pane, which takes the right part of its window.
+Area paneMiddle(const Area &window)
+{
+    return Area{window.x + window.width * 3 / 4, window.y + window.height / 2, 0, 0};
+}
+
+// A click at the point, as the user gives the pane the keyboard focus.
+void clickInto(const XServer &x, const Area &area)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        return;
+    const pid_t pid = spawn({xdotool, QStringLiteral("mousemove"), QString::number(area.x),
+                             QString::number(area.y), QStringLiteral("click"), QStringLiteral("1")},
+                            {QStringLiteral("DISPLAY=") + x.display});
+    int status = 0;
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
 }
 
 bool waitReadable(int fd, qint64 timeoutMs)
@@ -458,7 +537,7 @@ bool waitReadable(int fd, qint64 timeoutMs)
 }
 
 RoundFigures runRound(const Side &side, const QString &file, const Folders &folders,
-                      const XServer &x, Display *display, Grid grid)
+                      const XServer &x, Display *display, Grid grid, int processors)
 {
     RoundFigures figures;
     static int roundNumber = 0;
@@ -478,7 +557,8 @@ RoundFigures runRound(const Side &side, const QString &file, const Folders &fold
         environment =
             withOverrides(environment, velmoraEnvironment(folders, file, handshake, report));
     }
-    const pid_t pid = spawn(side.command(file, handshake, grid), environment);
+    const pid_t pid =
+        spawnPinned(side.command(file, handshake, grid), environment, processors, x.pid);
     const auto cleanUp = [&] {
         endSide(x.pid);
         ::close(ready);
@@ -488,14 +568,11 @@ RoundFigures runRound(const Side &side, const QString &file, const Folders &fold
         return figures;
     }
     ::usleep(settleMs * 1000);
-    std::optional<Area> area;
-    if (side.isVelmora) {
-        const VelmoraReport seen = readReport(report, 0, 0);
-        area = seen.view;
-        figures.grid = seen.grid;
-    } else {
-        area = newWindowArea(display, before);
-        figures.grid = grid;
+    std::optional<Area> area = newWindowArea(display, before);
+    figures.grid = readGrid(handshake);
+    if (area && side.isVelmora) {
+        clickInto(x, paneMiddle(*area));
+        ::usleep(settleMs * 1000 / 3);
     }
     if (!area) {
         cleanUp();
@@ -512,7 +589,10 @@ RoundFigures runRound(const Side &side, const QString &file, const Folders &fold
     qint64 end = start;
     while (told && !shown && end - start < roundTimeoutNs) {
         ::usleep(pollIntervalUs);
-        shown = showsMarker(display, *area);
+        // A cell is about 8 pixels wide at the font above.
+        shown = side.isVelmora
+                    ? showsMarkerStretch(display, *area, std::max(figures.grid.columns, 30) * 8 / 3)
+                    : showsMarker(display, *area);
         end = Bench::monotonicNanoseconds();
     }
     if (shown) {
@@ -520,7 +600,7 @@ RoundFigures runRound(const Side &side, const QString &file, const Folders &fold
         figures.xServerMs = processCpuMs(x.pid) - xBefore;
         figures.wallMs = double(end - start) / 1e6;
         if (side.isVelmora)
-            figures.longestGapMs = readReport(report, start, end).longestGapMs;
+            figures.longestGapMs = longestGap(report, start, end);
         figures.ok = true;
     }
     cleanUp();
@@ -562,6 +642,7 @@ void printFigures(const QString &output, const std::vector<Side> &sides,
     for (size_t s = 1; s < sides.size(); ++s) {
         Bench::Pairs wall;
         Bench::Pairs cpu;
+        Bench::Pairs xCpu;
         Bench::Pairs both;
         for (size_t r = 0; r < rounds[0].size() && r < rounds[s].size(); ++r) {
             const RoundFigures &a = rounds[0][r];
@@ -572,15 +653,25 @@ void printFigures(const QString &output, const std::vector<Side> &sides,
             wall.b.push_back(b.wallMs);
             cpu.a.push_back(a.cpuMs);
             cpu.b.push_back(b.cpuMs);
+            xCpu.a.push_back(a.xServerMs);
+            xCpu.b.push_back(b.xServerMs);
             both.a.push_back(a.cpuMs + a.xServerMs);
             both.b.push_back(b.cpuMs + b.xServerMs);
         }
         if (wall.a.empty())
             continue;
-        std::printf("  Velmora / %-12s wall %s; cpu %s; cpu+X %s (min / median / max)%s\n",
+        // The same bytes on both sides: the processor-time ratio is the ratio per byte.
+        const bool st = sides[s].name == QLatin1String("st");
+        const QByteArray wallGoalText =
+            st ? " (goal <= " + QByteArray::number(wallGoal, 'f', 2) + ")" : QByteArray();
+        const QByteArray cpuGoalText =
+            st ? " (goal <= " + QByteArray::number(cpuGoal, 'f', 2) + ")" : QByteArray();
+        std::printf("  Velmora / %-12s wall %s%s; cpu %s%s; X %s; cpu+X %s%s "
+                    "(min / median / max)%s\n",
                     qPrintable(sides[s].name), Bench::spreadText(wall.ratio()).constData(),
-                    Bench::spreadText(cpu.ratio()).constData(),
-                    Bench::spreadText(both.ratio()).constData(),
+                    wallGoalText.constData(), Bench::spreadText(cpu.ratio()).constData(),
+                    cpuGoalText.constData(), Bench::spreadText(xCpu.ratio()).constData(),
+                    Bench::spreadText(both.ratio()).constData(), cpuGoalText.constData(),
                     s == fastest ? "  <- fastest peer" : "");
     }
     std::vector<double> gaps;
@@ -590,8 +681,8 @@ void printFigures(const QString &output, const std::vector<Side> &sides,
     }
     const Bench::Spread gap = Bench::spreadOf(gaps);
     std::printf("  Velmora's main thread, longest gap between 5 ms ticks while streaming: "
-                "median %.1f ms, worst %.1f ms\n",
-                gap.median, gap.max);
+                "median %.1f ms, worst %.1f ms (goal < %.0f ms)\n",
+                gap.median, gap.max, gapGoalMs);
 }
 
 int option(const QStringList &arguments, const QString &name, int fallback)
@@ -604,8 +695,10 @@ std::vector<Side> chooseSides(const Folders &folders)
 {
     std::vector<Side> sides;
     sides.push_back(
-        {QStringLiteral("Velmora"), true,
-         [folders](const QString &, const QString &, Grid) { return QStringList{folders.app}; }});
+        {QStringLiteral("Velmora"), true, [folders](const QString &, const QString &, Grid) {
+             return QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"),
+                                folders.velmora};
+         }});
     const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
     const QString st = QStandardPaths::findExecutable(QStringLiteral("st"));
     const QString tmux = QStandardPaths::findExecutable(QStringLiteral("tmux"));
@@ -668,6 +761,19 @@ std::vector<Side> chooseSides(const Folders &folders)
     return sides;
 }
 
+// The processor counts of --processors (a list such as 1,2,4), each at least one.
+QList<int> processorList(const QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--processors"));
+    const QString text = at >= 0 ? arguments.value(at + 1) : QStringLiteral("1,2,4");
+    QList<int> counts;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        counts.append(std::max(part.toInt(), 1));
+    if (counts.isEmpty())
+        counts.append(1);
+    return counts;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -717,7 +823,7 @@ int main(int argc, char *argv[])
     folders.base = temporary.path();
     const QString dir = QCoreApplication::applicationDirPath();
     folders.feeder = dir + QStringLiteral("/bench_terminal_feeder");
-    folders.app = dir + QStringLiteral("/bench_terminal_painted_app");
+    folders.velmora = QStringLiteral(VELMORA_PROGRAM);
     folders.home = folders.base + QStringLiteral("/home");
     folders.tmuxConfig = folders.base + QStringLiteral("/tmux.conf");
     QDir().mkpath(folders.home);
@@ -748,7 +854,9 @@ int main(int argc, char *argv[])
     }
 
     // A first Velmora round learns the grid the pane shows; the peers get the same one.
-    const RoundFigures first = runRound(sides[0], files[0].second, folders, x, display, {});
+    const QList<int> processorCounts = processorList(arguments);
+    const RoundFigures first =
+        runRound(sides[0], files[0].second, folders, x, display, {}, processorCounts.back());
     if (!first.ok) {
         std::printf("painted output: Velmora did not show the output; nothing measured\n");
         endSide(x.ownServer ? -1 : x.pid);
@@ -768,13 +876,22 @@ int main(int argc, char *argv[])
                 scrollbackLines);
     std::printf("load average at the start: %s\n", Bench::loadAverage().constData());
 
-    for (const auto &[name, file] : files) {
-        std::vector<std::vector<RoundFigures>> figures(sides.size());
-        for (int round = 0; round < std::max(rounds, 1); ++round) {
-            for (size_t s = 0; s < sides.size(); ++s)
-                figures[s].push_back(runRound(sides[s], file, folders, x, display, grid));
+    for (const int processors : processorCounts) {
+        const int pinned = Bench::pinProcessors(processors);
+        Bench::unpinProcessors();
+        std::printf("\n=== every side and the X server pinned to %d processor%s; load average "
+                    "before: %s\n",
+                    pinned, pinned == 1 ? "" : "s", Bench::loadAverage().constData());
+        for (const auto &[name, file] : files) {
+            std::vector<std::vector<RoundFigures>> figures(sides.size());
+            for (int round = 0; round < std::max(rounds, 1); ++round) {
+                for (size_t s = 0; s < sides.size(); ++s)
+                    figures[s].push_back(
+                        runRound(sides[s], file, folders, x, display, grid, processors));
+            }
+            printFigures(name + QStringLiteral(", %1 processors").arg(pinned), sides, figures);
         }
-        printFigures(name, sides, figures);
+        std::printf("load average after: %s\n", Bench::loadAverage().constData());
     }
     std::printf("\nload average at the end: %s\n", Bench::loadAverage().constData());
     XCloseDisplay(display);
