@@ -889,7 +889,8 @@ int main(int argc, char *argv[])
                     figures[s].push_back(
                         runRound(sides[s], file, folders, x, display, grid, processors));
             }
-            printFigures(name + QStringLiteral(", %1 processors").arg(pinned), sides, figures);
+            printFigures(name + QStringLiteral(", pinned to %1 of the processors").arg(pinned),
+                         sides, figures);
         }
         std::printf("load average after: %s\n", Bench::loadAverage().constData());
     }
