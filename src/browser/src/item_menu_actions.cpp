@@ -35,8 +35,9 @@ bool isExistingFolder(Platform::FileSystem *fileSystem, const QString &path)
 {
     if (!fileSystem)
         return QFileInfo(path).isDir();
-    Platform::EntryStatus status;
-    return fileSystem->status(path, Platform::Links::Follow, status) == 0 && status.isDirectory();
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem->status(path, Platform::Links::Follow);
+    return status && status->isDirectory();
 }
 
 } // namespace

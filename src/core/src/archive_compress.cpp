@@ -61,9 +61,11 @@ public:
              const QByteArray &entryName)
     {
         const QString path = UrlPath::childPath(folderPath, Platform::PathCodec::decode(name));
-        EntryStatus status;
-        if (const int error = m_fileSystem.statusAt(folder, name, Links::DontFollow, status))
-            return failed(error, path);
+        const Platform::Result<EntryStatus> read =
+            m_fileSystem.statusAt(folder, name, Links::DontFollow);
+        if (!read)
+            return failed(read.error().code, path);
+        const EntryStatus &status = *read;
         // The archive being written may lie inside a folder being compressed.
         if (status.isSameEntry(m_output))
             return true;
@@ -109,18 +111,19 @@ private:
     bool addFolder(const Directory &parent, const QString &path, const QByteArray &name,
                    const EntryStatus &status, const QByteArray &entryName)
     {
-        Directory folder;
-        if (const int error = m_fileSystem.openDirectoryAt(parent, name, folder))
-            return failed(error, path);
-        Platform::DirectoryNames names;
-        if (const int error = m_fileSystem.readDirectory(folder, names))
-            return failed(error, path);
+        const Platform::Result<Directory> folder = m_fileSystem.openDirectoryAt(parent, name);
+        if (!folder)
+            return failed(folder.error().code, path);
+        const Platform::Result<Platform::DirectoryNames> names =
+            m_fileSystem.readDirectory(*folder);
+        if (!names)
+            return failed(names.error().code, path);
         EntryPointer entry = entryFor(entryName + '/', status, AE_IFDIR);
         if (!writeHeader(entry.get(), path))
             return false;
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QByteArray child = names.at(i);
-            if (!add(folder, path, child, entryName + '/' + child))
+        for (qsizetype i = 0; i < names->size(); ++i) {
+            const QByteArray child = names->at(i);
+            if (!add(*folder, path, child, entryName + '/' + child))
                 return false;
         }
         return true;
@@ -128,9 +131,10 @@ private:
 
     bool addFile(const QString &path, const EntryStatus &status, const QByteArray &entryName)
     {
-        const int fd = m_fileSystem.openRegularFile(path);
-        if (fd < 0)
-            return failed(-fd, path);
+        const Platform::Result<int> opened = m_fileSystem.openRegularFile(path);
+        if (!opened)
+            return failed(opened.error().code, path);
+        const int fd = *opened;
         const bool written = writeFile(fd, path, status, entryName);
         Platform::closeFile(fd);
         return written;
@@ -173,9 +177,10 @@ private:
     bool addLink(const Directory &parent, const QString &path, const QByteArray &name,
                  const EntryStatus &status, const QByteArray &entryName)
     {
-        QByteArray target;
-        if (const int error = m_fileSystem.readLinkAt(parent, name, target))
-            return failed(error, path);
+        const Platform::Result<QByteArray> link = m_fileSystem.readLinkAt(parent, name);
+        if (!link)
+            return failed(link.error().code, path);
+        const QByteArray &target = *link;
         EntryPointer entry = entryFor(entryName, status, AE_IFLNK);
         library().archive_entry_set_perm(entry.get(), 0777);
         library().archive_entry_copy_symlink(entry.get(), target.constData());
@@ -239,10 +244,11 @@ Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &ite
     for (qsizetype i = 0; i < standardized.size(); ++i) {
         const QString &item = standardized.at(i);
         const QString folderPath = UrlPath::parentFolder(item).value_or(QStringLiteral("/"));
-        Directory folder;
-        if (const int error = fileSystem.openDirectory(folderPath, folder))
-            return failFromErrno(QStringLiteral("Could not open the folder of an item"), error);
-        if (!walk.add(folder, folderPath, Platform::PathCodec::encode(nameOf(item)),
+        const Platform::Result<Directory> folder = fileSystem.openDirectory(folderPath);
+        if (!folder)
+            return failFromErrno(QStringLiteral("Could not open the folder of an item"),
+                                 folder.error().code);
+        if (!walk.add(*folder, folderPath, Platform::PathCodec::encode(nameOf(item)),
                       Platform::PathCodec::encode(names.at(i))))
             return failFromErrno(QStringLiteral("Could not read an item"), walk.failure().error);
     }

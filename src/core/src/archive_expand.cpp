@@ -216,10 +216,11 @@ ExpansionOutcome extractZipArchive(Platform::FileSystem &fileSystem, const QStri
                       QStringLiteral("Archives cannot be read on this computer"), ENOSYS);
     const QString path = UrlPath::standardized(archivePath);
     const QString folder = UrlPath::parentFolder(path).value_or(QStringLiteral("/"));
-    const int fd = fileSystem.openRegularFile(path);
-    if (fd < 0)
+    const Platform::Result<int> opened = fileSystem.openRegularFile(path);
+    if (!opened)
         return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not open the archive"),
-                      -fd);
+                      opened.error().code);
+    const int fd = *opened;
     struct Closer
     {
         int fd;

@@ -256,10 +256,12 @@ bool Expander::removeWritten(const QByteArray &name)
 {
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? m_into : m_into + '/' + name.first(slash);
-    Platform::Directory directory;
-    int error = m_fileSystem.openDirectory(Platform::PathCodec::decode(folder), directory);
-    if (error == 0)
-        error = m_fileSystem.removeAt(directory, name.mid(slash + 1), Platform::EntryKind::File);
+    const Platform::Result<Platform::Directory> directory =
+        m_fileSystem.openDirectory(Platform::PathCodec::decode(folder));
+    int error = errorCode(directory);
+    if (directory)
+        error = errorCode(
+            m_fileSystem.removeAt(*directory, name.mid(slash + 1), Platform::EntryKind::File));
     if (error == 0)
         return true;
     return fail(failureOfDiskError(error), QStringLiteral("Could not replace a file"), error);
@@ -326,10 +328,8 @@ bool Expander::makeLinks()
     // A link whose place a file or folder took (a later member written through it, or
     // one of its name) cannot be made.
     for (const QByteArray &path : m_links.paths()) {
-        Platform::EntryStatus status;
         const QString onDisk = Platform::PathCodec::decode(QByteArray(m_into + '/' + path));
-        if (m_links.contains(path) &&
-            m_fileSystem.status(onDisk, Platform::Links::DontFollow, status) == 0) {
+        if (m_links.contains(path) && m_fileSystem.status(onDisk, Platform::Links::DontFollow)) {
             m_links.remove(path);
             leaveOut(LeftOut::LinkTaken, m_linkNames.value(path));
         }

@@ -123,17 +123,17 @@ FileOps::MoveOutcome FileOps::moveOne(const QString &item, const QString &destin
 FileOps::MoveOutcome FileOps::moveToFreeName(const QString &item, const QString &folder,
                                              const QString &name, MoveTrace &trace)
 {
-    int error = EEXIST;
-    for (int attempt = 0; attempt < freeNameAttempts && error == EEXIST; ++attempt) {
+    Result<void> moved = Platform::failFromErrno(QStringLiteral("rename ") + item, EEXIST);
+    for (int attempt = 0; attempt < freeNameAttempts && errorCode(moved) == EEXIST; ++attempt) {
         const QString target = uniquePath(name, folder);
-        error = m_fileSystem.renameNoReplace(item, target);
-        if (error == 0)
+        moved = m_fileSystem.renameNoReplace(item, target);
+        if (moved)
             return std::optional(target);
-        if (error == EXDEV)
+        if (moved.error().code == EXDEV)
             return moveAcrossDevices(item, folder, name, trace);
     }
-    qCInfo(lcFiles) << "move failed, errno" << error;
-    return ItemFailure::of(item, error);
+    qCInfo(lcFiles) << "move failed:" << moved.error().message;
+    return ItemFailure{item, moved.error(), {}};
 }
 
 BatchOutcome<QString> FileOps::relocateItems(const QList<QPair<QString, QString>> &relocations,
@@ -209,22 +209,22 @@ FileOps::MoveOutcome FileOps::removeMovedSource(const QString &item, const QStri
     // Only what was copied and is unchanged since goes: a file saved into the folder
     // during the copy stays, and the move is reported as not complete.
     if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copied)) {
-        qCInfo(lcFiles) << "a moved source was kept in part, errno" << left.error;
+        qCInfo(lcFiles) << "a moved source was kept in part:" << left.error.message;
         trace.movedInPart = true;
-        return ItemFailure::of(item, left.error, left.path);
+        return ItemFailure{item, left.error, left.path};
     }
     return std::optional(copy);
 }
 
-int FileOps::renameToFreeName(const QString &item, const QString &folder, const QString &name,
-                              QString &renamed)
+Result<void> FileOps::renameToFreeName(const QString &item, const QString &folder,
+                                       const QString &name, QString &renamed)
 {
-    int error = EEXIST;
-    for (int attempt = 0; attempt < freeNameAttempts && error == EEXIST; ++attempt) {
+    Result<void> moved = Platform::failFromErrno(QStringLiteral("rename ") + item, EEXIST);
+    for (int attempt = 0; attempt < freeNameAttempts && errorCode(moved) == EEXIST; ++attempt) {
         renamed = uniquePath(name, folder);
-        error = m_fileSystem.renameNoReplace(item, renamed);
+        moved = m_fileSystem.renameNoReplace(item, renamed);
     }
-    return error;
+    return moved;
 }
 
 BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> &renames)
@@ -242,12 +242,13 @@ BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> 
         }
         const std::optional<QString> parent = UrlPath::parentFolder(item);
         QString renamed;
-        const int error = parent ? renameToFreeName(item, *parent, name, renamed) : EINVAL;
-        if (error == 0) {
+        const Result<void> moved = parent ? renameToFreeName(item, *parent, name, renamed)
+                                          : Platform::failFromErrno(item, EINVAL);
+        if (moved) {
             outcome.done.append(renamed);
             moves.append({item, UrlPath::standardized(renamed)});
         } else {
-            outcome.failures.append(ItemFailure::of(path, error));
+            outcome.failures.append(ItemFailure{path, moved.error(), {}});
         }
     }
     if (!outcome.done.isEmpty())
@@ -265,11 +266,10 @@ Result<QString> FileOps::renameItem(const QString &path, const QString &newName)
     const QString target = UrlPath::standardized(*parent + QLatin1Char('/') + name);
     if (target == item)
         return path;
-    const int error = FileTree::exists(m_fileSystem, target)
-                          ? EEXIST
-                          : m_fileSystem.renameNoReplace(item, target);
-    if (error != 0)
-        return failFromErrno(QStringLiteral("rename"), error);
+    if (FileTree::exists(m_fileSystem, target))
+        return failFromErrno(QStringLiteral("rename"), EEXIST);
+    if (Result<void> moved = m_fileSystem.renameNoReplace(item, target); !moved)
+        return Platform::Unexpected{moved.error()};
     announceChange({{item, target}});
     return target;
 }
@@ -278,16 +278,16 @@ Result<QString> FileOps::newFolder(const QString &folder, const QString &name)
 {
     if (!isValidFileName(name))
         return fail(QStringLiteral("not a valid name"), EINVAL);
-    int error = EEXIST;
-    for (int attempt = 0; attempt < freeNameAttempts && error == EEXIST; ++attempt) {
+    Result<void> made = failFromErrno(QStringLiteral("new folder"), EEXIST);
+    for (int attempt = 0; attempt < freeNameAttempts && errorCode(made) == EEXIST; ++attempt) {
         const QString target = uniquePath(name.trimmed(), UrlPath::standardized(folder));
-        error = m_fileSystem.makeDirectory(target, 0777);
-        if (error == 0) {
+        made = m_fileSystem.makeDirectory(target, 0777);
+        if (made) {
             announceChange();
             return target;
         }
     }
-    return failFromErrno(QStringLiteral("new folder"), error);
+    return Platform::Unexpected{made.error()};
 }
 
 } // namespace Core

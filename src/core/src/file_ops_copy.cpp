@@ -88,9 +88,8 @@ std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const 
         partial->made();
     // The hidden name is no entry of the user's to report.
     if (copy->failure)
-        return ItemFailure::of(source, copy->failure.error,
-                               copy->failure.path == partial->path() ? QString()
-                                                                     : copy->failure.path);
+        return ItemFailure{source, copy->failure.error,
+                           copy->failure.path == partial->path() ? QString() : copy->failure.path};
     const qint64 bytes = bytesOf(copy->copied);
     group.add(std::move(*partial), bytes, std::move(target),
               [source, copy, named](Result<QString> path) {
@@ -131,11 +130,13 @@ BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString
         items, progress,
         [&](const QString &source, PublishGroup &group,
             const CopyNamed &named) -> std::optional<ItemFailure> {
-            Platform::EntryStatus status;
-            if (m_fileSystem.status(source, Platform::Links::DontFollow, status) != 0)
+            const Platform::Result<Platform::EntryStatus> status =
+                m_fileSystem.status(source, Platform::Links::DontFollow);
+            if (!status)
                 return ItemFailure::of(source, ENOENT);
             // A folder pasted into itself would copy its own copy without end.
-            if (status.isDirectory() && FileTree::isSameOrInside(m_fileSystem, destination, source))
+            if (status->isDirectory() &&
+                FileTree::isSameOrInside(m_fileSystem, destination, source))
                 return ItemFailure::of(source, EINVAL);
             return copyToFreeName(source, destination, NameRule::FreeName, progress, group, named);
         });
@@ -152,7 +153,7 @@ BatchOutcome<QString> FileOps::deleteItemsPermanently(const QStringList &items,
         const QString item = UrlPath::standardized(path);
         const FileTree::WalkError error = FileTree::removeTree(m_fileSystem, item);
         if (error)
-            outcome.failures.append(ItemFailure::of(path, error.error, error.path));
+            outcome.failures.append(ItemFailure{path, error.error, error.path});
         else
             outcome.done.append(item);
     });

@@ -16,6 +16,8 @@ using Platform::EntryKind;
 using Platform::EntryStatus;
 using Platform::FileSystem;
 using Platform::Links;
+using Platform::Result;
+using Platform::Unexpected;
 namespace PathCodec = Platform::PathCodec;
 
 // The open parent folder of a path and the entry's name in it. Not to be moved: `folder`
@@ -32,32 +34,42 @@ struct Place
 };
 
 // With `folders`, the parent folder is taken from there.
-int openPlace(FileSystem &fileSystem, const QString &path, Place &place,
-              OpenFolders *folders = nullptr)
+Result<void> openPlace(FileSystem &fileSystem, const QString &path, Place &place,
+                       OpenFolders *folders = nullptr)
 {
     const QString clean = UrlPath::standardized(path);
     const std::optional<QString> parent = UrlPath::parentFolder(clean);
     if (!parent)
-        return EINVAL;
+        return Platform::failFromErrno(QStringLiteral("open the folder of ") + path, EINVAL);
     place.name = PathCodec::encode(clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1));
-    if (!folders)
-        return fileSystem.openDirectory(*parent, place.owned);
-    int error = 0;
-    place.folder = folders->open(*parent, error);
-    return error;
+    if (folders) {
+        const Result<const Directory *> kept = folders->open(*parent);
+        if (!kept)
+            return Unexpected{kept.error()};
+        place.folder = *kept;
+        return {};
+    }
+    Result<Directory> folder = fileSystem.openDirectory(*parent);
+    if (!folder)
+        return Unexpected{folder.error()};
+    place.owned = std::move(*folder);
+    return {};
 }
 
 // Opens a folder found by an earlier status, and checks that it is still that folder:
 // one swapped in between is not walked.
-int openSameFolder(FileSystem &fileSystem, const Directory &parent, const QByteArray &name,
-                   const EntryStatus &expected, Directory &folder)
+Result<Directory> openSameFolder(FileSystem &fileSystem, const Directory &parent,
+                                 const QByteArray &name, const EntryStatus &expected)
 {
-    if (const int error = fileSystem.openDirectoryAt(parent, name, folder))
-        return error;
-    EntryStatus opened;
-    if (const int error = fileSystem.statusAt(folder, {}, Links::DontFollow, opened))
-        return error;
-    return opened.isSameEntry(expected) ? 0 : EBUSY;
+    Result<Directory> folder = fileSystem.openDirectoryAt(parent, name);
+    if (!folder)
+        return folder;
+    const Result<EntryStatus> opened = fileSystem.statusAt(*folder, {}, Links::DontFollow);
+    if (!opened)
+        return Unexpected{opened.error()};
+    if (!opened->isSameEntry(expected))
+        return Platform::failFromErrno(PathCodec::decode(name), EBUSY);
+    return folder;
 }
 
 class Copier
@@ -74,21 +86,22 @@ public:
         CopyOutcome outcome;
         outcome.copied.name = fromName;
         if (m_progress && m_progress->isCancelled())
-            return failed(outcome, ECANCELED, path);
-        EntryStatus &status = outcome.copied.status;
-        if (const int error = m_fileSystem.statusAt(from, fromName, Links::DontFollow, status))
-            return failed(outcome, error, path);
+            return failed(outcome, Platform::failFromErrno(path, ECANCELED).error, path);
+        const Result<EntryStatus> read = m_fileSystem.statusAt(from, fromName, Links::DontFollow);
+        if (!read)
+            return failed(outcome, read.error(), path);
+        const EntryStatus &status = outcome.copied.status = *read;
         if (status.isDirectory())
             return copyFolder(std::move(outcome), from, to, toName, path);
-        int error = EOPNOTSUPP;
+        Result<void> made = Platform::failFromErrno(path, EOPNOTSUPP);
         if (status.isRegularFile())
-            error = m_fileSystem.copyFileAt(from, fromName, to, toName, counter(), m_pending);
+            made = m_fileSystem.copyFileAt(from, fromName, to, toName, counter(), m_pending);
         else if (status.isSymbolicLink())
-            error = copyLink(from, fromName, to, toName);
+            made = copyLink(from, fromName, to, toName);
         else if (status.isFifo())
-            error = m_fileSystem.makeFifoAt(to, toName, status.mode & 0777);
-        outcome.createdTarget = error == 0;
-        return error == 0 ? outcome : failed(outcome, error, path);
+            made = m_fileSystem.makeFifoAt(to, toName, status.mode & 0777);
+        outcome.createdTarget = made.has_value();
+        return made ? outcome : failed(outcome, made.error(), path);
     }
 
 private:
@@ -102,54 +115,55 @@ private:
         };
     }
 
-    static CopyOutcome failed(CopyOutcome &outcome, int error, const QString &path)
+    static CopyOutcome failed(CopyOutcome &outcome, const Platform::Error &error,
+                              const QString &path)
     {
         outcome.failure = {error, path};
         return outcome;
     }
 
-    int copyLink(const Directory &from, const QByteArray &fromName, const Directory &to,
-                 const QByteArray &toName)
+    Result<void> copyLink(const Directory &from, const QByteArray &fromName, const Directory &to,
+                          const QByteArray &toName)
     {
-        QByteArray target;
-        if (const int error = m_fileSystem.readLinkAt(from, fromName, target))
-            return error;
-        return m_fileSystem.makeSymbolicLinkAt(target, to, toName);
+        const Result<QByteArray> target = m_fileSystem.readLinkAt(from, fromName);
+        if (!target)
+            return Unexpected{target.error()};
+        return m_fileSystem.makeSymbolicLinkAt(*target, to, toName);
     }
 
     CopyOutcome copyFolder(CopyOutcome outcome, const Directory &from, const Directory &to,
                            const QByteArray &toName, const QString &path)
     {
         // Owner access while filling the folder; its own permissions come last.
-        if (const int error = m_fileSystem.makeDirectoryAt(to, toName, 0700))
-            return failed(outcome, error, path);
+        if (const Result<void> made = m_fileSystem.makeDirectoryAt(to, toName, 0700); !made)
+            return failed(outcome, made.error(), path);
         outcome.createdTarget = true;
-        Directory source;
-        Directory target;
-        DirectoryNames names;
-        int error =
-            openSameFolder(m_fileSystem, from, outcome.copied.name, outcome.copied.status, source);
-        if (error == 0)
-            error = m_fileSystem.openDirectoryAt(to, toName, target);
-        if (error == 0)
-            error = m_fileSystem.readDirectory(source, names);
-        if (error != 0)
-            return failed(outcome, error, path);
-        for (const QByteArray &name : names) {
-            CopyOutcome inner =
-                copy(source, name, target, name, UrlPath::childPath(path, PathCodec::decode(name)));
+        Result<Directory> source =
+            openSameFolder(m_fileSystem, from, outcome.copied.name, outcome.copied.status);
+        if (!source)
+            return failed(outcome, source.error(), path);
+        Result<Directory> target = m_fileSystem.openDirectoryAt(to, toName);
+        if (!target)
+            return failed(outcome, target.error(), path);
+        const Result<DirectoryNames> names = m_fileSystem.readDirectory(*source);
+        if (!names)
+            return failed(outcome, names.error(), path);
+        for (const QByteArray &name : *names) {
+            CopyOutcome inner = copy(*source, name, *target, name,
+                                     UrlPath::childPath(path, PathCodec::decode(name)));
             if (inner.failure) {
                 outcome.failure = inner.failure;
                 return outcome;
             }
             outcome.copied.children.push_back(std::move(inner.copied));
         }
-        (void)m_fileSystem.copyUserAttributes(source, target);
-        if (const int modeError =
-                m_fileSystem.changeMode(target, outcome.copied.status.mode & 01777))
-            return failed(outcome, modeError, path);
+        (void)m_fileSystem.copyUserAttributes(*source, *target);
+        if (const Result<void> moded =
+                m_fileSystem.changeMode(*target, outcome.copied.status.mode & 01777);
+            !moded)
+            return failed(outcome, moded.error(), path);
         if (m_pending)
-            m_pending->addFolder(target.release());
+            m_pending->addFolder(target->release());
         return outcome;
     }
 
@@ -166,22 +180,25 @@ public:
     // Everything below and the entry itself, on the tree's own file system.
     WalkError removeAll(const Directory &parent, const QByteArray &name, const QString &path)
     {
-        EntryStatus status;
-        if (const int error = m_fileSystem.statusAt(parent, name, Links::DontFollow, status))
-            return {error, path};
-        if (status.device != m_device)
-            return {EXDEV, path};
-        if (!status.isDirectory())
+        const Result<EntryStatus> status = m_fileSystem.statusAt(parent, name, Links::DontFollow);
+        if (!status)
+            return {status.error(), path};
+        if (status->device != m_device)
+            return {Platform::failFromErrno(path, EXDEV).error, path};
+        if (!status->isDirectory())
             return removeEntry(parent, name, EntryKind::File, path);
-        Directory folder;
-        DirectoryNames names;
-        int error = openSameFolder(m_fileSystem, parent, name, status, folder);
-        if (error == 0)
-            error = m_fileSystem.readDirectory(folder, names);
-        WalkError first = error ? WalkError{error, path} : WalkError{};
-        for (const QByteArray &inner : names) {
+        const Result<Directory> folder = openSameFolder(m_fileSystem, parent, name, *status);
+        Result<DirectoryNames> names = DirectoryNames();
+        if (folder)
+            names = m_fileSystem.readDirectory(*folder);
+        WalkError first;
+        if (!folder)
+            first = {folder.error(), path};
+        else if (!names)
+            first = {names.error(), path};
+        for (const QByteArray &inner : names.value_or({})) {
             const WalkError innerError =
-                removeAll(folder, inner, UrlPath::childPath(path, PathCodec::decode(inner)));
+                removeAll(*folder, inner, UrlPath::childPath(path, PathCodec::decode(inner)));
             if (!first)
                 first = innerError;
         }
@@ -192,22 +209,23 @@ public:
     // Only the copied entries that are unchanged since they were copied.
     WalkError removeCopied(const Directory &parent, const CopiedEntry &copied, const QString &path)
     {
-        EntryStatus now;
-        if (const int error = m_fileSystem.statusAt(parent, copied.name, Links::DontFollow, now))
-            return {error, path};
+        const Result<EntryStatus> now =
+            m_fileSystem.statusAt(parent, copied.name, Links::DontFollow);
+        if (!now)
+            return {now.error(), path};
         if (!copied.status.isDirectory()) {
-            if (!now.isUnchangedSince(copied.status))
-                return {EBUSY, path};
+            if (!now->isUnchangedSince(copied.status))
+                return {Platform::failFromErrno(path, EBUSY).error, path};
             return removeEntry(parent, copied.name, EntryKind::File, path);
         }
-        Directory folder;
-        if (const int error =
-                openSameFolder(m_fileSystem, parent, copied.name, copied.status, folder))
-            return {error, path};
+        const Result<Directory> folder =
+            openSameFolder(m_fileSystem, parent, copied.name, copied.status);
+        if (!folder)
+            return {folder.error(), path};
         WalkError first;
         for (const CopiedEntry &child : copied.children) {
             const WalkError innerError = removeCopied(
-                folder, child, UrlPath::childPath(path, PathCodec::decode(child.name)));
+                *folder, child, UrlPath::childPath(path, PathCodec::decode(child.name)));
             if (!first)
                 first = innerError;
         }
@@ -219,8 +237,8 @@ private:
     WalkError removeEntry(const Directory &parent, const QByteArray &name, EntryKind kind,
                           const QString &path)
     {
-        const int error = m_fileSystem.removeAt(parent, name, kind);
-        return error ? WalkError{error, path} : WalkError{};
+        const Result<void> removed = m_fileSystem.removeAt(parent, name, kind);
+        return removed ? WalkError{} : WalkError{removed.error(), path};
     }
 
     FileSystem &m_fileSystem;
@@ -231,14 +249,13 @@ private:
 
 bool exists(FileSystem &fileSystem, const QString &path)
 {
-    EntryStatus status;
-    return fileSystem.status(path, Links::DontFollow, status) == 0;
+    return fileSystem.status(path, Links::DontFollow).has_value();
 }
 
 bool isFolder(FileSystem &fileSystem, const QString &path)
 {
-    EntryStatus status;
-    return fileSystem.status(path, Links::DontFollow, status) == 0 && status.isDirectory();
+    const Result<EntryStatus> status = fileSystem.status(path, Links::DontFollow);
+    return status && status->isDirectory();
 }
 
 bool isSameOrInside(FileSystem &fileSystem, const QString &path, const QString &folder)
@@ -252,31 +269,29 @@ bool isSameOrInside(FileSystem &fileSystem, const QString &path, const QString &
     return UrlPath::isDescendant(*realTarget, *realFolder);
 }
 
-const Directory *OpenFolders::open(const QString &path, int &error)
+Result<const Directory *> OpenFolders::open(const QString &path)
 {
-    error = 0;
     if (const auto kept = m_folders.find(path); kept != m_folders.end())
         return &kept->second;
-    Directory folder;
-    error = m_fileSystem.openDirectory(path, folder);
-    if (error)
-        return nullptr;
+    Result<Directory> folder = m_fileSystem.openDirectory(path);
+    if (!folder)
+        return Unexpected{folder.error()};
     if (m_folders.size() >= maxKept)
         m_folders.clear();
-    return &m_folders.emplace(path, std::move(folder)).first->second;
+    return &m_folders.emplace(path, std::move(*folder)).first->second;
 }
 
 CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QString &target,
                      OperationProgress *progress, Platform::PendingWrites *pending,
                      OpenFolders *sourceFolders)
 {
+    CopyOutcome outcome;
     Place from;
     Place to;
-    CopyOutcome outcome;
-    if (const int error = openPlace(fileSystem, source, from, sourceFolders))
-        outcome.failure = {error, source};
-    else if (const int targetError = openPlace(fileSystem, target, to))
-        outcome.failure = {targetError, target};
+    if (const Result<void> opened = openPlace(fileSystem, source, from, sourceFolders); !opened)
+        outcome.failure = {opened.error(), source};
+    else if (const Result<void> targetOpened = openPlace(fileSystem, target, to); !targetOpened)
+        outcome.failure = {targetOpened.error(), target};
     else
         outcome =
             Copier(fileSystem, progress, pending)
@@ -288,19 +303,20 @@ namespace {
 
 qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArray &name)
 {
-    EntryStatus status;
-    if (fileSystem.statusAt(parent, name, Links::DontFollow, status) != 0)
+    const Result<EntryStatus> status = fileSystem.statusAt(parent, name, Links::DontFollow);
+    if (!status)
         return 0;
-    if (!status.isDirectory())
-        return status.isRegularFile() ? status.size : 0;
-    Directory folder;
-    DirectoryNames names;
-    if (openSameFolder(fileSystem, parent, name, status, folder) != 0 ||
-        fileSystem.readDirectory(folder, names) != 0)
+    if (!status->isDirectory())
+        return status->isRegularFile() ? status->size : 0;
+    const Result<Directory> folder = openSameFolder(fileSystem, parent, name, *status);
+    if (!folder)
+        return 0;
+    const Result<DirectoryNames> names = fileSystem.readDirectory(*folder);
+    if (!names)
         return 0;
     qint64 total = 0;
-    for (const QByteArray &inner : names)
-        total += sizeBelow(fileSystem, folder, inner);
+    for (const QByteArray &inner : *names)
+        total += sizeBelow(fileSystem, *folder, inner);
     return total;
 }
 
@@ -309,7 +325,7 @@ qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArr
 qint64 treeSize(FileSystem &fileSystem, const QString &path, OpenFolders *folders)
 {
     Place place;
-    if (openPlace(fileSystem, path, place, folders) != 0)
+    if (!openPlace(fileSystem, path, place, folders))
         return 0;
     return sizeBelow(fileSystem, *place.folder, place.name);
 }
@@ -317,29 +333,29 @@ qint64 treeSize(FileSystem &fileSystem, const QString &path, OpenFolders *folder
 WalkError removeTree(FileSystem &fileSystem, const QString &path)
 {
     Place place;
-    EntryStatus status;
-    int error = openPlace(fileSystem, path, place);
-    if (error == 0)
-        error = fileSystem.statusAt(*place.folder, place.name, Links::DontFollow, status);
-    if (error != 0)
-        return {error, path};
-    return Remover(fileSystem, status.device)
+    if (const Result<void> opened = openPlace(fileSystem, path, place); !opened)
+        return {opened.error(), path};
+    const Result<EntryStatus> status =
+        fileSystem.statusAt(*place.folder, place.name, Links::DontFollow);
+    if (!status)
+        return {status.error(), path};
+    return Remover(fileSystem, status->device)
         .removeAll(*place.folder, place.name, UrlPath::standardized(path));
 }
 
 int syncFolder(FileSystem &fileSystem, const QString &path)
 {
-    Directory folder;
-    if (const int error = fileSystem.openDirectory(path, folder))
-        return error;
-    return Platform::syncFile(folder.fd());
+    const Result<Directory> folder = fileSystem.openDirectory(path);
+    if (!folder)
+        return folder.error().code;
+    return Platform::syncFile(folder->fd());
 }
 
 WalkError removeCopied(FileSystem &fileSystem, const QString &path, const CopiedEntry &copied)
 {
     Place place;
-    if (const int error = openPlace(fileSystem, path, place))
-        return {error, path};
+    if (const Result<void> opened = openPlace(fileSystem, path, place); !opened)
+        return {opened.error(), path};
     Remover remover(fileSystem, copied.status.device);
     return remover.removeCopied(*place.folder, copied, UrlPath::standardized(path));
 }

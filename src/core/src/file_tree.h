@@ -38,8 +38,8 @@ class OpenFolders
 public:
     explicit OpenFolders(Platform::FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
 
-    // The open folder at `path` (links on the way followed), or null with `error` set.
-    const Platform::Directory *open(const QString &path, int &error);
+    // The open folder at `path` (links on the way followed).
+    Platform::Result<const Platform::Directory *> open(const QString &path);
 
 private:
     static constexpr size_t maxKept = 16;
@@ -48,13 +48,14 @@ private:
     std::map<QString, Platform::Directory> m_folders;
 };
 
-// Where a walk stopped: 0 or the errno value, and the path of the entry that failed.
+// Where a walk stopped: why (no errno value when it did not), and the path of the entry
+// that failed.
 struct WalkError
 {
-    int error = 0;
+    Platform::Error error;
     QString path;
 
-    explicit operator bool() const { return error != 0; }
+    explicit operator bool() const { return error.code != 0; }
 };
 
 struct CopyOutcome

@@ -432,14 +432,14 @@ const QString *FileItem::kindOfName(QStringView fileName, bool isDirectory)
 
 template <typename Status> bool FileItemReader::readStatus(Status status, FileItem::Record &record)
 {
-    Platform::EntryStatus info;
-    if (status(Links::DontFollow, info) != 0)
+    const Platform::Result<Platform::EntryStatus> own = status(Links::DontFollow);
+    if (!own)
         return false;
+    Platform::EntryStatus info = *own;
     if (info.isSymbolicLink()) {
         record.flags |= FileItem::IsSymbolicLink;
-        Platform::EntryStatus resolved;
-        if (status(Links::Follow, resolved) == 0)
-            info = resolved;
+        if (const Platform::Result<Platform::EntryStatus> resolved = status(Links::Follow))
+            info = *resolved;
     }
     if (info.isDirectory())
         record.flags |= FileItem::IsDirectory;
@@ -461,9 +461,7 @@ FileItem FileItemReader::read(const QString &path)
     names.name = PathCodec::displayText(names.fileName);
     const FileItem named(std::move(names));
     FileItem::Record record = *named.r;
-    readStatus([&](Links links,
-                   Platform::EntryStatus &info) { return m_fileSystem.status(path, links, info); },
-               record);
+    readStatus([&](Links links) { return m_fileSystem.status(path, links); }, record);
     std::optional<FileItem::Extra> extra;
     if (const FileItem::Extra *kept = named.extra())
         extra = *kept;
@@ -525,11 +523,8 @@ bool FileItemReader::readEntry(const Platform::Directory &folder, FileItem::Reco
         bytes[tail.size()] = '\0';
         name = QByteArray::fromRawData(bytes, tail.size());
     }
-    return readStatus(
-        [&](Links links, Platform::EntryStatus &info) {
-            return m_fileSystem.statusAt(folder, name, links, info);
-        },
-        record);
+    return readStatus([&](Links links) { return m_fileSystem.statusAt(folder, name, links); },
+                      record);
 }
 
 QList<FileItem> FileItemReader::readEntries(Platform::FileSystem &fileSystem,
@@ -647,10 +642,11 @@ QList<FileItem> FileItem::listEntries(const Services &services, const QString &f
     // The first entry of a name wins when several folders make up one listing.
     const bool merging = sources.size() > 1;
     for (const QString &source : sources) {
-        Platform::Directory directory;
-        if (services.fileSystem.openDirectory(source, directory) != 0)
+        const Platform::Result<Platform::Directory> directory =
+            services.fileSystem.openDirectory(source);
+        if (!directory)
             continue;
-        QList<FileItem> items = FileItemReader::readEntries(services.fileSystem, directory,
+        QList<FileItem> items = FileItemReader::readEntries(services.fileSystem, *directory,
                                                             entryPrefix(source), showHidden, stop);
         if (stop.stop_requested())
             return {};
@@ -675,15 +671,15 @@ QList<FileItem> FileItem::listNames(Platform::FileSystem &fileSystem, const QStr
                                     bool showHidden, const FileSortOrder &order,
                                     qsizetype statusRows)
 {
-    Platform::Directory directory;
-    if (fileSystem.openDirectory(folder, directory) != 0)
+    const Platform::Result<Platform::Directory> directory = fileSystem.openDirectory(folder);
+    if (!directory)
         return {};
     QList<FileItem> items =
-        FileItemReader::readNames(fileSystem, directory, entryPrefix(folder), showHidden);
+        FileItemReader::readNames(fileSystem, *directory, entryPrefix(folder), showHidden);
     sortFileItems(items, FileSortComparator{});
     if (!order.isEmpty() && order.first() != FileSortComparator{})
         sortFileItems(items, order);
-    FileItemReader::readFirstStatuses(fileSystem, directory, items, statusRows);
+    FileItemReader::readFirstStatuses(fileSystem, *directory, items, statusRows);
     return items;
 }
 

@@ -106,14 +106,14 @@ bool listInto(FolderSizeScan &scan, Platform::FileSystem &fileSystem,
               const Platform::Directory &directory, bool showHidden,
               std::vector<Platform::EntryType> &types)
 {
-    const int error = fileSystem.readDirectoryEntries(
+    const Platform::Result<void> read = fileSystem.readDirectoryEntries(
         directory, [&](QByteArrayView name, Platform::EntryType type) {
             if (!showHidden && isHidden(name))
                 return;
             scan.add(name, type == Platform::EntryType::Folder);
             types.push_back(type);
         });
-    return error == 0;
+    return read.has_value();
 }
 
 // Reads the kind and size of the item at `index`, which the listing did not say is a
@@ -208,11 +208,13 @@ bool FolderSizeScan::operator==(const FolderSizeScan &other) const
 FolderSizeScan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, const QString &folder,
                                      bool showHidden, int threads, std::stop_token stop)
 {
-    Platform::Directory directory;
+    const Platform::Result<Platform::Directory> opened = fileSystem.openDirectory(folder);
+    if (!opened)
+        return {};
+    const Platform::Directory &directory = *opened;
     FolderSizeScan result(folder);
     std::vector<Platform::EntryType> types;
-    if (fileSystem.openDirectory(folder, directory) != 0 ||
-        !listInto(result, fileSystem, directory, showHidden, types))
+    if (!listInto(result, fileSystem, directory, showHidden, types))
         return {};
 
     SizeTally tally(result.size());

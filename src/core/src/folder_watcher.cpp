@@ -59,10 +59,12 @@ Result<void> DirectoryWatcher::watch(const QString &folder)
         return Unexpected{subscription.error()};
     m_subscription = *subscription;
     m_path = path;
-    Platform::EntryStatus status;
-    if (m_fileSystem && m_fileSystem->status(path, Platform::Links::DontFollow, status) == 0 &&
-        status.isDirectory())
-        m_identity = std::pair<quint64, quint64>(status.device, status.inode);
+    if (!m_fileSystem)
+        return {};
+    const Platform::Result<Platform::EntryStatus> status =
+        m_fileSystem->status(path, Platform::Links::DontFollow);
+    if (status && status->isDirectory())
+        m_identity = std::pair<quint64, quint64>(status->device, status->inode);
     return {};
 }
 
@@ -109,23 +111,24 @@ std::optional<QString> DirectoryWatcher::renamedPath() const
 {
     if (!m_fileSystem || !m_identity)
         return std::nullopt;
-    Platform::EntryStatus status;
-    const auto isWatched = [&] {
-        return status.isDirectory() &&
-               std::pair<quint64, quint64>(status.device, status.inode) == *m_identity;
+    const auto isWatched = [&](const Platform::Result<Platform::EntryStatus> &status) {
+        return status && status->isDirectory() &&
+               std::pair<quint64, quint64>(status->device, status->inode) == *m_identity;
     };
-    if (m_fileSystem->status(m_path, Platform::Links::DontFollow, status) == 0 && isWatched())
+    if (isWatched(m_fileSystem->status(m_path, Platform::Links::DontFollow)))
         return std::nullopt;
     const std::optional<QString> parent = UrlPath::parentFolder(m_path);
-    Platform::Directory folder;
-    Platform::DirectoryNames names;
-    if (!parent || m_fileSystem->openDirectory(*parent, folder) != 0 ||
-        m_fileSystem->readDirectory(folder, names) != 0 || names.size() > largestParentSearched)
+    if (!parent)
         return std::nullopt;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QByteArray name = names.shared(i);
-        if (m_fileSystem->statusAt(folder, name, Platform::Links::DontFollow, status) == 0 &&
-            isWatched()) {
+    const Platform::Result<Platform::Directory> folder = m_fileSystem->openDirectory(*parent);
+    if (!folder)
+        return std::nullopt;
+    const Platform::Result<Platform::DirectoryNames> names = m_fileSystem->readDirectory(*folder);
+    if (!names || names->size() > largestParentSearched)
+        return std::nullopt;
+    for (qsizetype i = 0; i < names->size(); ++i) {
+        const QByteArray name = names->shared(i);
+        if (isWatched(m_fileSystem->statusAt(*folder, name, Platform::Links::DontFollow))) {
             const QString base = *parent == QLatin1String("/") ? QString() : *parent;
             return base + QLatin1Char('/') + Platform::PathCodec::decode(name);
         }

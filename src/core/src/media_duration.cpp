@@ -18,9 +18,10 @@ std::optional<double> mediaDuration(Platform::FileSystem &fileSystem, const QStr
         "velmora-media.so", VELMORA_MEDIA_MODULE, Detail::probeMediaDurationSymbol));
     if (!probe)
         return std::nullopt;
-    const int fd = fileSystem.openRegularFile(path);
-    if (fd < 0)
+    const Platform::Result<int> opened = fileSystem.openRegularFile(path);
+    if (!opened)
         return std::nullopt;
+    const int fd = *opened;
     // The name only helps the format guess; the data comes from the open descriptor.
     const QByteArray name =
         Platform::PathCodec::encode(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));

@@ -27,7 +27,7 @@ int makeEntry(Platform::FileSystem &fileSystem, const QString &path,
     if (!kind)
         return 0; // the caller makes it, exclusively
     if (*kind == PartialItem::Kind::Folder)
-        return fileSystem.makeDirectory(path, 0777);
+        return errorCode(fileSystem.makeDirectory(path, 0777));
     fd = Platform::createNewFile(Platform::PathCodec::encode(path).constData(), 0666);
     return fd < 0 ? -fd : 0;
 }
@@ -81,11 +81,10 @@ Result<PartialFolder> PartialFolder::open(Platform::FileSystem &fileSystem, cons
     if (!resolved)
         return failFromErrno(QStringLiteral("Could not reach the folder"), resolved.error().code);
     const QString &real = *resolved;
-    Platform::EntryStatus folderStatus;
+    const Result<Platform::EntryStatus> folderStatus =
+        fileSystem.status(real, Platform::Links::Follow);
     const std::optional<dev_t> device =
-        fileSystem.status(real, Platform::Links::Follow, folderStatus) == 0
-            ? std::optional<dev_t>(folderStatus.device)
-            : std::nullopt;
+        folderStatus ? std::optional<dev_t>(folderStatus->device) : std::nullopt;
     const PartialRecords records(PartialRecords::standardFolder());
     records.removeStale(fileSystem, real);
     // On record before any partial exists, so that no moment leaves one unrecorded.
@@ -168,22 +167,23 @@ int PartialItem::flush() const
 {
     if (m_fd >= 0)
         return Platform::syncFile(m_fd);
-    Platform::EntryStatus status;
-    if (const int error = m_fileSystem->status(m_path, Platform::Links::DontFollow, status))
-        return error;
-    if (status.isDirectory()) {
-        Platform::Directory folder;
-        if (const int error = m_fileSystem->openDirectory(m_path, folder))
-            return error;
-        return Platform::syncFileSystemOf(folder.fd());
+    const Result<Platform::EntryStatus> status =
+        m_fileSystem->status(m_path, Platform::Links::DontFollow);
+    if (!status)
+        return status.error().code;
+    if (status->isDirectory()) {
+        const Result<Platform::Directory> folder = m_fileSystem->openDirectory(m_path);
+        if (!folder)
+            return folder.error().code;
+        return Platform::syncFileSystemOf(folder->fd());
     }
-    if (!status.isRegularFile())
+    if (!status->isRegularFile())
         return 0; // a link or a FIFO holds no data
-    const int fd = m_fileSystem->openRegularFile(m_path);
-    if (fd < 0)
-        return -fd;
-    const int error = Platform::syncFile(fd);
-    (void)Platform::closeFile(fd);
+    const Result<int> fd = m_fileSystem->openRegularFile(m_path);
+    if (!fd)
+        return fd.error().code;
+    const int error = Platform::syncFile(*fd);
+    (void)Platform::closeFile(*fd);
     return error;
 }
 
@@ -197,11 +197,11 @@ Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing)
                              flushed ? flushed : closed);
     for (int attempt = 0; attempt < publishAttempts; ++attempt) {
         const QString target = choose ? choose() : uniquePath(*m_fileSystem, m_name, m_folder);
-        const int error = m_fileSystem->renameNoReplace(m_path, target);
-        if (error == EEXIST)
+        const Result<void> named = m_fileSystem->renameNoReplace(m_path, target);
+        if (errorCode(named) == EEXIST)
             continue;
-        if (error)
-            return failFromErrno(QStringLiteral("Could not name the new item"), error);
+        if (!named)
+            return Unexpected{named.error()};
         m_path.clear();
         m_record.reset();
         return target;

@@ -109,13 +109,14 @@ bool isOlderThan(qint64 secondsSinceEpoch, std::chrono::seconds age)
 // The names in a folder, read through the file system so that any name is kept exactly.
 QStringList entriesOf(Platform::FileSystem &fileSystem, const QString &folder)
 {
-    Platform::Directory directory;
-    Platform::DirectoryNames names;
-    if (fileSystem.openDirectory(folder, directory) != 0 ||
-        fileSystem.readDirectory(directory, names) != 0)
+    const Platform::Result<Platform::Directory> directory = fileSystem.openDirectory(folder);
+    if (!directory)
+        return {};
+    const Platform::Result<Platform::DirectoryNames> names = fileSystem.readDirectory(*directory);
+    if (!names)
         return {};
     QStringList entries;
-    for (const QByteArray &name : names)
+    for (const QByteArray &name : *names)
         entries.append(Platform::PathCodec::decode(name));
     return entries;
 }
@@ -240,9 +241,9 @@ bool PartialRecords::removePartial(Platform::FileSystem &fileSystem, const QStri
     if (!folder)
         return true;
     const bool keep = !isOlderThan(record.madeAt(), unreachableKeep);
-    Platform::EntryStatus status;
-    if (fileSystem.status(*folder, Platform::Links::DontFollow, status) != 0 ||
-        !status.isDirectory())
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(*folder, Platform::Links::DontFollow);
+    if (!status || !status->isDirectory())
         return !keep;
     bool found = false;
     bool left = false;
@@ -252,7 +253,7 @@ bool PartialRecords::removePartial(Platform::FileSystem &fileSystem, const QStri
         found = true;
         left = bool(FileTree::removeTree(fileSystem, UrlPath::childPath(*folder, entry))) || left;
     }
-    const bool sameFileSystem = madeOn && *madeOn == status.device;
+    const bool sameFileSystem = madeOn && *madeOn == status->device;
     return (!left && (found || sameFileSystem)) || !keep;
 }
 

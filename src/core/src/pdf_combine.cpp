@@ -41,10 +41,10 @@ std::optional<QString> combinePDFs(Platform::FileSystem &fileSystem, const QStri
     std::vector<int> sources;
     std::vector<QByteArray> names;
     for (const QString &path : documents) {
-        const int fd = fileSystem.openRegularFile(path);
-        if (fd < 0)
+        const Platform::Result<int> fd = fileSystem.openRegularFile(path);
+        if (!fd)
             continue;
-        sources.push_back(fd);
+        sources.push_back(*fd);
         names.push_back(Platform::PathCodec::encode(path));
     }
     std::vector<const char *> nameTexts;

@@ -139,10 +139,11 @@ std::unique_ptr<QFile> freshEntry(Platform::FileSystem &fileSystem, const QStrin
 
 std::optional<SharedVersion> versionOf(Platform::FileSystem &fileSystem, const QString &path)
 {
-    Platform::EntryStatus status;
-    if (fileSystem.status(path, Platform::Links::Follow, status) != 0 || !status.isRegularFile())
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(path, Platform::Links::Follow);
+    if (!status || !status->isRegularFile())
         return std::nullopt;
-    return SharedVersion::of(status);
+    return SharedVersion::of(*status);
 }
 
 // Shared thumbnails are small; this only guards against a damaged one.
@@ -263,9 +264,9 @@ bool mayShareThumbnail(Platform::FileSystem &fileSystem, const SharedThumbnailPl
             return false;
         if (*folder == home || UrlPath::isDescendant(home, *folder))
             continue;
-        Platform::EntryStatus status;
-        if (fileSystem.status(*folder, Platform::Links::Follow, status) != 0 ||
-            (status.mode & 077) == 0)
+        const Platform::Result<Platform::EntryStatus> status =
+            fileSystem.status(*folder, Platform::Links::Follow);
+        if (!status || (status->mode & 077) == 0)
             return false;
     }
     return true;

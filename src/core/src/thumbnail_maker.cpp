@@ -107,13 +107,13 @@ Result<QImage> makeThumbnail(Platform::FileSystem &fileSystem, const QString &pa
         return makeFromFile(fileSystem, path, edge, options).image;
     if (auto shared = readSharedThumbnail(fileSystem, cache, path, edge))
         return shared;
-    Platform::EntryStatus status;
-    const bool files = fileSystem.status(path, Platform::Links::Follow, status) == 0 &&
-                       status.isRegularFile() &&
-                       mayShareThumbnail(fileSystem, options.shared, path);
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(path, Platform::Links::Follow);
+    const bool files =
+        status && status->isRegularFile() && mayShareThumbnail(fileSystem, options.shared, path);
     if (!files)
         return makeFromFile(fileSystem, path, edge, options).image;
-    const SharedVersion version = SharedVersion::of(status);
+    const SharedVersion version = SharedVersion::of(*status);
     if (hasSharedFailure(fileSystem, cache, path, version))
         return fail(QStringLiteral("no thumbnail could be made of this version of the file"));
     const std::optional<SharedSize> size = sharedSizeFor(edge);

@@ -269,8 +269,10 @@ void TestPartialItems::partialInAFolderThatIsAwayWaitsForIt()
     auto &[tree, fileSystem, trash, ops, source, small, dest] = f;
     QVERIFY(otherProcessCopy(source, dest)->isWriting());
     const QString folder = *fileSystem.realPath(dest);
-    Platform::EntryStatus disk;
-    QCOMPARE(fileSystem.status(folder, Platform::Links::Follow, disk), 0);
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(folder, Platform::Links::Follow);
+    QVERIFY(status);
+    const Platform::EntryStatus &disk = *status;
     QVERIFY(QDir(tree.root()).rename(QStringLiteral("dest"), QStringLiteral("away")));
     if (mountPointStays) {
         QVERIFY(QDir(tree.root()).mkdir(QStringLiteral("dest")));

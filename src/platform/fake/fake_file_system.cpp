@@ -35,25 +35,31 @@ int FakeFileSystem::intercept(FileSystemCall call, const QString &path)
     return m_failures.value({int(call), path}, 0);
 }
 
-int FakeFileSystem::withDevice(const QString &path, EntryStatus &status, int error) const
+Unexpected FakeFileSystem::injected(const char *call, const QString &path, int error)
 {
-    if (error != 0 || m_devices.isEmpty())
-        return error;
+    return failFromErrno(QLatin1String(call) + QLatin1Char(' ') + path, error);
+}
+
+Result<EntryStatus> FakeFileSystem::withDevice(const QString &path,
+                                               Result<EntryStatus> status) const
+{
+    if (!status || m_devices.isEmpty())
+        return status;
     // The nearest mount point at or above the entry decides its device.
     for (QString at = path; !at.isEmpty(); at.truncate(at.lastIndexOf(QLatin1Char('/')))) {
         if (const auto found = m_devices.constFind(at); found != m_devices.cend()) {
-            status.device = *found;
+            status->device = *found;
             break;
         }
     }
-    return error;
+    return status;
 }
 
-int FakeFileSystem::status(const QString &path, Links links, EntryStatus &status)
+Result<EntryStatus> FakeFileSystem::status(const QString &path, Links links)
 {
     if (const int error = intercept(FileSystemCall::Status, path))
-        return error;
-    return withDevice(path, status, m_real->status(path, links, status));
+        return injected("stat", path, error);
+    return withDevice(path, m_real->status(path, links));
 }
 
 Result<QString> FakeFileSystem::realPath(const QString &path)
@@ -63,40 +69,40 @@ Result<QString> FakeFileSystem::realPath(const QString &path)
     return m_real->realPath(path);
 }
 
-int FakeFileSystem::renameNoReplace(const QString &from, const QString &to)
+Result<void> FakeFileSystem::renameNoReplace(const QString &from, const QString &to)
 {
     ++m_renameCount;
     if (m_beforeRename)
         m_beforeRename(from, to);
     if (const int error = intercept(FileSystemCall::Rename, from))
-        return error;
+        return injected("rename", from, error);
     const auto folderOf = [](const QString &path) { return path.left(path.lastIndexOf(u'/')); };
     if (m_renameError != 0 && folderOf(from) != folderOf(to))
-        return m_renameError;
+        return injected("rename", from, m_renameError);
     return m_real->renameNoReplace(from, to);
 }
 
-int FakeFileSystem::makeDirectory(const QString &path, mode_t mode)
+Result<void> FakeFileSystem::makeDirectory(const QString &path, mode_t mode)
 {
     if (const int error = intercept(FileSystemCall::MakeDirectory, path))
-        return error;
+        return injected("mkdir", path, error);
     return m_real->makeDirectory(path, mode);
 }
 
-int FakeFileSystem::openDirectory(const QString &path, Directory &directory)
+Result<Directory> FakeFileSystem::openDirectory(const QString &path)
 {
     if (const int error = intercept(FileSystemCall::OpenDirectory, path))
-        return error;
-    const int error = m_real->openDirectory(path, directory);
-    if (error == 0)
-        remember(directory, path);
-    return error;
+        return injected("open", path, error);
+    Result<Directory> directory = m_real->openDirectory(path);
+    if (directory)
+        remember(*directory, path);
+    return directory;
 }
 
-int FakeFileSystem::openRegularFile(const QString &path)
+Result<int> FakeFileSystem::openRegularFile(const QString &path)
 {
     if (const int error = intercept(FileSystemCall::OpenFile, path))
-        return -error;
+        return injected("open", path, error);
     return m_real->openRegularFile(path);
 }
 
@@ -109,51 +115,52 @@ Result<qint64> FakeFileSystem::freeSpace(const QString &path)
     return *m_freeSpace;
 }
 
-int FakeFileSystem::statusAt(const Directory &folder, const QByteArray &name, Links links,
-                             EntryStatus &status)
+Result<EntryStatus> FakeFileSystem::statusAt(const Directory &folder, const QByteArray &name,
+                                             Links links)
 {
     const QString path = pathOf(folder, name);
     if (const int error = intercept(FileSystemCall::Status, path))
-        return error;
-    return withDevice(path, status, m_real->statusAt(folder, name, links, status));
+        return injected("stat", path, error);
+    return withDevice(path, m_real->statusAt(folder, name, links));
 }
 
-int FakeFileSystem::openDirectoryAt(const Directory &folder, const QByteArray &name,
-                                    Directory &directory)
+Result<Directory> FakeFileSystem::openDirectoryAt(const Directory &folder, const QByteArray &name)
 {
     const QString path = pathOf(folder, name);
     if (const int error = intercept(FileSystemCall::OpenDirectory, path))
-        return error;
-    const int error = m_real->openDirectoryAt(folder, name, directory);
-    if (error == 0)
-        remember(directory, path);
-    return error;
+        return injected("open", path, error);
+    Result<Directory> directory = m_real->openDirectoryAt(folder, name);
+    if (directory)
+        remember(*directory, path);
+    return directory;
 }
 
-int FakeFileSystem::readDirectory(const Directory &folder, DirectoryNames &names)
+Result<DirectoryNames> FakeFileSystem::readDirectory(const Directory &folder)
 {
-    if (const int error = intercept(FileSystemCall::ReadDirectory, pathOf(folder, {})))
-        return error;
-    const int error = m_real->readDirectory(folder, names);
-    if (error == 0 && m_afterReadDirectory)
-        m_afterReadDirectory(names);
-    return error;
+    const QString path = pathOf(folder, {});
+    if (const int error = intercept(FileSystemCall::ReadDirectory, path))
+        return injected("read folder", path, error);
+    Result<DirectoryNames> names = m_real->readDirectory(folder);
+    if (names && m_afterReadDirectory)
+        m_afterReadDirectory(*names);
+    return names;
 }
 
-int FakeFileSystem::readLinkAt(const Directory &folder, const QByteArray &name, QByteArray &target)
+Result<QByteArray> FakeFileSystem::readLinkAt(const Directory &folder, const QByteArray &name)
 {
-    if (const int error = intercept(FileSystemCall::ReadLink, pathOf(folder, name)))
-        return error;
-    return m_real->readLinkAt(folder, name, target);
+    const QString path = pathOf(folder, name);
+    if (const int error = intercept(FileSystemCall::ReadLink, path))
+        return injected("readlink", path, error);
+    return m_real->readLinkAt(folder, name);
 }
 
-int FakeFileSystem::copyFileAt(const Directory &from, const QByteArray &fromName,
-                               const Directory &to, const QByteArray &toName,
-                               const CopyProgress &progress, PendingWrites *pending)
+Result<void> FakeFileSystem::copyFileAt(const Directory &from, const QByteArray &fromName,
+                                        const Directory &to, const QByteArray &toName,
+                                        const CopyProgress &progress, PendingWrites *pending)
 {
     const QString source = pathOf(from, fromName);
     if (const int error = intercept(FileSystemCall::CopyFile, source))
-        return error;
+        return injected("copy", source, error);
     // Each piece written is a call of its own, so that a test can act, or make the copy
     // fail, half-way through a file.
     int failedPiece = 0;
@@ -161,50 +168,61 @@ int FakeFileSystem::copyFileAt(const Directory &from, const QByteArray &fromName
         failedPiece = intercept(FileSystemCall::CopyData, source);
         return failedPiece == 0 && (!progress || progress(bytes));
     };
-    const int error = m_real->copyFileAt(from, fromName, to, toName, piece, pending);
-    return failedPiece != 0 ? failedPiece : error;
+    Result<void> copied = m_real->copyFileAt(from, fromName, to, toName, piece, pending);
+    if (failedPiece != 0)
+        return injected("copy", source, failedPiece);
+    return copied;
 }
 
-int FakeFileSystem::makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode)
+Result<void> FakeFileSystem::makeDirectoryAt(const Directory &folder, const QByteArray &name,
+                                             mode_t mode)
 {
-    if (const int error = intercept(FileSystemCall::MakeDirectory, pathOf(folder, name)))
-        return error;
+    const QString path = pathOf(folder, name);
+    if (const int error = intercept(FileSystemCall::MakeDirectory, path))
+        return injected("mkdir", path, error);
     return m_real->makeDirectoryAt(folder, name, mode);
 }
 
-int FakeFileSystem::makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
-                                       const QByteArray &name)
+Result<void> FakeFileSystem::makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
+                                                const QByteArray &name)
 {
-    if (const int error = intercept(FileSystemCall::MakeSymbolicLink, pathOf(folder, name)))
-        return error;
+    const QString path = pathOf(folder, name);
+    if (const int error = intercept(FileSystemCall::MakeSymbolicLink, path))
+        return injected("symlink", path, error);
     return m_real->makeSymbolicLinkAt(target, folder, name);
 }
 
-int FakeFileSystem::makeFifoAt(const Directory &folder, const QByteArray &name, mode_t mode)
+Result<void> FakeFileSystem::makeFifoAt(const Directory &folder, const QByteArray &name,
+                                        mode_t mode)
 {
-    if (const int error = intercept(FileSystemCall::MakeFifo, pathOf(folder, name)))
-        return error;
+    const QString path = pathOf(folder, name);
+    if (const int error = intercept(FileSystemCall::MakeFifo, path))
+        return injected("mkfifo", path, error);
     return m_real->makeFifoAt(folder, name, mode);
 }
 
-int FakeFileSystem::removeAt(const Directory &folder, const QByteArray &name, EntryKind kind)
+Result<void> FakeFileSystem::removeAt(const Directory &folder, const QByteArray &name,
+                                      EntryKind kind)
 {
-    if (const int error = intercept(FileSystemCall::Remove, pathOf(folder, name)))
-        return error;
+    const QString path = pathOf(folder, name);
+    if (const int error = intercept(FileSystemCall::Remove, path))
+        return injected(kind == EntryKind::Folder ? "rmdir" : "unlink", path, error);
     return m_real->removeAt(folder, name, kind);
 }
 
-int FakeFileSystem::copyUserAttributes(const Directory &from, const Directory &to)
+Result<void> FakeFileSystem::copyUserAttributes(const Directory &from, const Directory &to)
 {
-    if (const int error = intercept(FileSystemCall::CopyAttributes, pathOf(from, {})))
-        return error;
+    const QString path = pathOf(from, {});
+    if (const int error = intercept(FileSystemCall::CopyAttributes, path))
+        return injected("copy attributes of", path, error);
     return m_real->copyUserAttributes(from, to);
 }
 
-int FakeFileSystem::changeMode(const Directory &folder, mode_t mode)
+Result<void> FakeFileSystem::changeMode(const Directory &folder, mode_t mode)
 {
-    if (const int error = intercept(FileSystemCall::ChangeMode, pathOf(folder, {})))
-        return error;
+    const QString path = pathOf(folder, {});
+    if (const int error = intercept(FileSystemCall::ChangeMode, path))
+        return injected("chmod", path, error);
     return m_real->changeMode(folder, mode);
 }
 

@@ -13,11 +13,11 @@ TrashOutcome FakeTrash::moveToTrash(const QString &path)
     if (const auto failing = m_failing.constFind(path); failing != m_failing.cend())
         return failFromErrno(QStringLiteral("trash"), *failing);
     const QString slot = folder() + QLatin1Char('/') + QString::number(m_next++);
-    if (const int error = m_fileSystem->makeDirectory(slot, 0700))
-        return failFromErrno(QStringLiteral("trash"), error);
+    if (Result<void> made = m_fileSystem->makeDirectory(slot, 0700); !made)
+        return Unexpected{made.error()};
     const QString location = slot + path.mid(path.lastIndexOf(QLatin1Char('/')));
-    if (const int error = m_fileSystem->renameNoReplace(path, location))
-        return failFromErrno(QStringLiteral("trash"), error);
+    if (Result<void> moved = m_fileSystem->renameNoReplace(path, location); !moved)
+        return Unexpected{moved.error()};
     m_former.insert(location, path);
     return m_reportsLocations ? std::optional<QString>(location) : std::nullopt;
 }
@@ -26,8 +26,8 @@ Result<void> FakeTrash::putBack(const QString &trashedPath, const QString &forme
 {
     if (m_former.value(trashedPath) != formerPath)
         return failFromErrno(QStringLiteral("put back"), ENOENT);
-    if (const int error = m_fileSystem->renameNoReplace(trashedPath, formerPath))
-        return failFromErrno(QStringLiteral("put back"), error);
+    if (Result<void> moved = m_fileSystem->renameNoReplace(trashedPath, formerPath); !moved)
+        return Unexpected{moved.error()};
     m_former.remove(trashedPath);
     return {};
 }

@@ -44,6 +44,28 @@ private:
     int m_fd;
 };
 
+// The failure of `call` on `path` with the errno value `error`: the call, the path and the
+// system's text. An empty path is the open folder itself.
+Unexpected failedCall(int error, const char *call, const QString &path)
+{
+    const QString what = QLatin1String(call);
+    return failFromErrno(path.isEmpty() ? what : what + QLatin1Char(' ') + path, error);
+}
+
+// The same for a call on the entry `name` of an open folder.
+Unexpected failedCall(int error, const char *call, const QByteArray &name)
+{
+    return failedCall(error, call, PathCodec::decode(name));
+}
+
+// Nothing when `error` is 0, else the failure of `call`.
+template <typename Path> Result<void> outcome(int error, const char *call, const Path &path)
+{
+    if (error == 0)
+        return {};
+    return failedCall(error, call, path);
+}
+
 // A chunk small enough that progress shows and a stop is heard within a moment.
 constexpr size_t copyChunk = 8 << 20;
 
@@ -144,14 +166,15 @@ EntryType entryType(unsigned char type)
     }
 }
 
-int statusOf(int folder, const char *name, int flags, EntryStatus &status)
+Result<EntryStatus> statusOf(int folder, const char *name, int flags, const QString &path)
 {
     constexpr unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
     struct statx info
     {
     };
     if (::statx(folder, name, flags | AT_NO_AUTOMOUNT, mask, &info) != 0)
-        return errno;
+        return failedCall(errno, "stat", path);
+    EntryStatus status;
     status.mode = info.stx_mode;
     status.owner = info.stx_uid;
     status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
@@ -161,7 +184,7 @@ int statusOf(int folder, const char *name, int flags, EntryStatus &status)
     status.changed = nanoseconds(info.stx_ctime);
     status.created =
         (info.stx_mask & STATX_BTIME) ? std::optional(nanoseconds(info.stx_btime)) : std::nullopt;
-    return 0;
+    return status;
 }
 
 int result(int returned)
@@ -220,10 +243,10 @@ int readyRegularFile(int fd)
 class LocalFileSystem final : public FileSystem
 {
 public:
-    int status(const QString &path, Links links, EntryStatus &status) override
+    Result<EntryStatus> status(const QString &path, Links links) override
     {
         const int flags = links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
-        return statusOf(AT_FDCWD, PathCodec::encode(path).constData(), flags, status);
+        return statusOf(AT_FDCWD, PathCodec::encode(path).constData(), flags, path);
     }
 
     Result<QString> realPath(const QString &path) override
@@ -236,43 +259,42 @@ public:
         return resolved;
     }
 
-    int renameNoReplace(const QString &from, const QString &to) override
+    Result<void> renameNoReplace(const QString &from, const QString &to) override
     {
         const QByteArray source = PathCodec::encode(from);
         const QByteArray target = PathCodec::encode(to);
         if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
                         RENAME_NOREPLACE) == 0)
-            return 0;
+            return {};
         if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-        return renameWithoutNoReplace(source, target);
+            return failedCall(errno, "rename", from);
+        return outcome(renameWithoutNoReplace(source, target), "rename", from);
     }
 
-    int makeDirectory(const QString &path, mode_t mode) override
+    Result<void> makeDirectory(const QString &path, mode_t mode) override
     {
-        return result(::mkdir(PathCodec::encode(path).constData(), mode));
+        return outcome(result(::mkdir(PathCodec::encode(path).constData(), mode)), "mkdir", path);
     }
 
-    int openDirectory(const QString &path, Directory &directory) override
+    Result<Directory> openDirectory(const QString &path) override
     {
         const int fd =
             ::open(PathCodec::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
-            return errno;
-        directory = Directory(fd);
-        return 0;
+            return failedCall(errno, "open", path);
+        return Directory(fd);
     }
 
-    int openRegularFile(const QString &path) override
+    Result<int> openRegularFile(const QString &path) override
     {
         // O_NONBLOCK keeps the open itself from waiting on a FIFO; fstat then refuses it.
         const int fd = ::open(PathCodec::encode(path).constData(),
                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
-            return -errno;
+            return failedCall(errno, "open", path);
         if (const int error = readyRegularFile(fd)) {
             ::close(fd);
-            return -error;
+            return failedCall(error, "open", path);
         }
         return fd;
     }
@@ -287,43 +309,45 @@ public:
         return qint64(qMin<unsigned long long>(available, std::numeric_limits<qint64>::max()));
     }
 
-    int statusAt(const Directory &folder, const QByteArray &name, Links links,
-                 EntryStatus &status) override
+    Result<EntryStatus> statusAt(const Directory &folder, const QByteArray &name,
+                                 Links links) override
     {
         int flags = links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
         if (name.isEmpty())
             flags |= AT_EMPTY_PATH;
-        return statusOf(folder.fd(), name.constData(), flags, status);
+        return statusOf(folder.fd(), name.constData(), flags, PathCodec::decode(name));
     }
 
-    int openDirectoryAt(const Directory &folder, const QByteArray &name,
-                        Directory &directory) override
+    Result<Directory> openDirectoryAt(const Directory &folder, const QByteArray &name) override
     {
         const int fd = ::openat(folder.fd(), name.constData(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            return errno;
-        directory = Directory(fd);
-        return 0;
+            return failedCall(errno, "open", name);
+        return Directory(fd);
     }
 
-    int readDirectory(const Directory &folder, DirectoryNames &names) override
+    Result<DirectoryNames> readDirectory(const Directory &folder) override
     {
-        return readDirectoryEntries(
+        DirectoryNames names;
+        Result<void> read = readDirectoryEntries(
             folder, [&](QByteArrayView name, EntryType type) { names.append(name, type); });
+        if (!read)
+            return Unexpected{read.error()};
+        return names;
     }
 
-    int readDirectoryEntries(const Directory &folder, const TakeEntry &take) override
+    Result<void> readDirectoryEntries(const Directory &folder, const TakeEntry &take) override
     {
         // The stream takes its own descriptor, so the folder stays open for the caller.
         const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
-            return errno;
+            return failedCall(errno, "read folder", QString());
         DIR *dir = ::fdopendir(fd);
         if (!dir) {
             const int error = errno;
             ::close(fd);
-            return error;
+            return failedCall(error, "read folder", QString());
         }
         ::rewinddir(dir);
         int error = 0;
@@ -340,24 +364,67 @@ public:
             take(QByteArrayView(name, qsizetype(std::strlen(name))), entryType(entry->d_type));
         }
         ::closedir(dir);
-        return error;
+        return outcome(error, "read folder", QString());
     }
 
-    int readLinkAt(const Directory &folder, const QByteArray &name, QByteArray &target) override
+    Result<QByteArray> readLinkAt(const Directory &folder, const QByteArray &name) override
     {
         QByteArray link(PATH_MAX, '\0');
         const ssize_t length =
             ::readlinkat(folder.fd(), name.constData(), link.data(), size_t(link.size()));
         if (length < 0)
-            return errno;
+            return failedCall(errno, "readlink", name);
         link.truncate(length);
-        target = link;
-        return 0;
+        return link;
     }
 
-    int copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
-                   const QByteArray &toName, const CopyProgress &progress = {},
-                   PendingWrites *pending = nullptr) override
+    Result<void> copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
+                            const QByteArray &toName, const CopyProgress &progress = {},
+                            PendingWrites *pending = nullptr) override
+    {
+        return outcome(copyFile(from, fromName, to, toName, progress, pending), "copy", fromName);
+    }
+
+    Result<void> makeDirectoryAt(const Directory &folder, const QByteArray &name,
+                                 mode_t mode) override
+    {
+        return outcome(result(::mkdirat(folder.fd(), name.constData(), mode)), "mkdir", name);
+    }
+
+    Result<void> makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
+                                    const QByteArray &name) override
+    {
+        return outcome(result(::symlinkat(target.constData(), folder.fd(), name.constData())),
+                       "symlink", name);
+    }
+
+    Result<void> makeFifoAt(const Directory &folder, const QByteArray &name, mode_t mode) override
+    {
+        return outcome(result(::mkfifoat(folder.fd(), name.constData(), mode)), "mkfifo", name);
+    }
+
+    Result<void> removeAt(const Directory &folder, const QByteArray &name, EntryKind kind) override
+    {
+        const int flags = kind == EntryKind::Folder ? AT_REMOVEDIR : 0;
+        return outcome(result(::unlinkat(folder.fd(), name.constData(), flags)),
+                       kind == EntryKind::Folder ? "rmdir" : "unlink", name);
+    }
+
+    Result<void> copyUserAttributes(const Directory &from, const Directory &to) override
+    {
+        copyAttributes(from.fd(), to.fd());
+        return {};
+    }
+
+    Result<void> changeMode(const Directory &folder, mode_t mode) override
+    {
+        return outcome(result(::fchmod(folder.fd(), mode)), "chmod", QByteArray());
+    }
+
+private:
+    static int copyFile(const Directory &from, const QByteArray &fromName, const Directory &to,
+                        const QByteArray &toName, const CopyProgress &progress,
+                        PendingWrites *pending)
     {
         // O_NONBLOCK keeps a FIFO from blocking the open; fstat then refuses it.
         FileDescriptor in(::openat(from.fd(), fromName.constData(),
@@ -389,39 +456,6 @@ public:
             pending->addFile(out.release());
         return error;
     }
-
-    int makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode) override
-    {
-        return result(::mkdirat(folder.fd(), name.constData(), mode));
-    }
-
-    int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
-                           const QByteArray &name) override
-    {
-        return result(::symlinkat(target.constData(), folder.fd(), name.constData()));
-    }
-
-    int makeFifoAt(const Directory &folder, const QByteArray &name, mode_t mode) override
-    {
-        return result(::mkfifoat(folder.fd(), name.constData(), mode));
-    }
-
-    int removeAt(const Directory &folder, const QByteArray &name, EntryKind kind) override
-    {
-        const int flags = kind == EntryKind::Folder ? AT_REMOVEDIR : 0;
-        return result(::unlinkat(folder.fd(), name.constData(), flags));
-    }
-
-    int copyUserAttributes(const Directory &from, const Directory &to) override
-    {
-        copyAttributes(from.fd(), to.fd());
-        return 0;
-    }
-
-    int changeMode(const Directory &folder, mode_t mode) override
-    {
-        return result(::fchmod(folder.fd(), mode));
-    }
 };
 
 } // namespace
@@ -449,11 +483,12 @@ int Directory::release()
 
 std::unique_ptr<QFile> openRegularQFile(FileSystem &fileSystem, const QString &path)
 {
-    const int fd = fileSystem.openRegularFile(path);
-    if (fd < 0) {
-        errno = -fd;
+    const Result<int> opened = fileSystem.openRegularFile(path);
+    if (!opened) {
+        errno = opened.error().code;
         return nullptr;
     }
+    const int fd = *opened;
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         // The file did not take the descriptor over.

@@ -28,14 +28,14 @@ QString folderOf(const QString &path)
 
 QString volumeTop(FileSystem &fileSystem, const QString &path)
 {
-    EntryStatus item;
-    if (fileSystem.status(path, Links::DontFollow, item) != 0)
+    const Result<EntryStatus> item = fileSystem.status(path, Links::DontFollow);
+    if (!item)
         return QStringLiteral("/");
     QString top = folderOf(path);
     while (top != QStringLiteral("/")) {
         const QString parent = folderOf(top);
-        EntryStatus above;
-        if (fileSystem.status(parent, Links::Follow, above) != 0 || above.device != item.device)
+        const Result<EntryStatus> above = fileSystem.status(parent, Links::Follow);
+        if (!above || above->device != item->device)
             break;
         top = parent;
     }
@@ -107,8 +107,8 @@ public:
         if (originalPath(trashedPath) != QDir::cleanPath(formerPath))
             return failFromErrno(QStringLiteral("put back: the entry is no longer the item"),
                                  ENOENT);
-        if (const int error = m_fileSystem.renameNoReplace(trashedPath, formerPath))
-            return failFromErrno(QStringLiteral("put back"), error);
+        if (Result<void> moved = m_fileSystem.renameNoReplace(trashedPath, formerPath); !moved)
+            return Unexpected{moved.error()};
         ::unlink(PathCodec::encode(infoPathOf(trashedPath)).constData());
         return {};
     }

@@ -25,7 +25,7 @@ constexpr int entryAttempts = 10'000;
 
 int makeFolder(FileSystem &fileSystem, const QString &path)
 {
-    const int error = fileSystem.makeDirectory(path, 0700);
+    const int error = errorCode(fileSystem.makeDirectory(path, 0700));
     return error == EEXIST ? 0 : error;
 }
 
@@ -44,10 +44,10 @@ int makeFolders(FileSystem &fileSystem, const QString &path)
 // A folder of our own to keep trashed items in: a real folder, not a link, owned by us.
 int checkOwnFolder(FileSystem &fileSystem, const QString &path)
 {
-    EntryStatus info;
-    if (const int error = fileSystem.status(path, Links::DontFollow, info))
-        return error;
-    if (!info.isDirectory() || info.owner != ::getuid())
+    const Result<EntryStatus> info = fileSystem.status(path, Links::DontFollow);
+    if (!info)
+        return info.error().code;
+    if (!info->isDirectory() || info->owner != ::getuid())
         return EPERM;
     return 0;
 }
@@ -79,9 +79,9 @@ std::variant<TrashFolder, int> volumeTrash(FileSystem &fileSystem, const QString
 {
     const QString base = top == QStringLiteral("/") ? QString() : top;
     const QString uid = QString::number(::getuid());
-    EntryStatus shared;
-    if (fileSystem.status(base + QStringLiteral("/.Trash"), Links::DontFollow, shared) == 0 &&
-        shared.isDirectory() && (shared.mode & S_ISVTX)) {
+    const Result<EntryStatus> shared =
+        fileSystem.status(base + QStringLiteral("/.Trash"), Links::DontFollow);
+    if (shared && shared->isDirectory() && (shared->mode & S_ISVTX)) {
         const QString trash = base + QStringLiteral("/.Trash/") + uid;
         if (prepareTrash(fileSystem, trash) == 0)
             return TrashFolder{trash, top};
@@ -97,13 +97,13 @@ std::variant<TrashFolder, int> trashFor(FileSystem &fileSystem, const EntryStatu
                                         const QString &path)
 {
     const QString home = homeTrash();
-    EntryStatus homeData;
-    if (makeFolders(fileSystem, folderOf(home)) == 0 &&
-        fileSystem.status(folderOf(home), Links::Follow, homeData) == 0 &&
-        homeData.device == item.device) {
-        if (const int error = prepareTrash(fileSystem, home))
-            return error;
-        return TrashFolder{home, {}};
+    if (makeFolders(fileSystem, folderOf(home)) == 0) {
+        const Result<EntryStatus> homeData = fileSystem.status(folderOf(home), Links::Follow);
+        if (homeData && homeData->device == item.device) {
+            if (const int error = prepareTrash(fileSystem, home))
+                return error;
+            return TrashFolder{home, {}};
+        }
     }
     return volumeTrash(fileSystem, volumeTop(fileSystem, path));
 }
@@ -153,9 +153,10 @@ int claimRecord(const QString &info, const QByteArray &record)
 
 TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path)
 {
-    EntryStatus item;
-    if (const int error = fileSystem.status(path, Links::DontFollow, item))
-        return failFromErrno(QStringLiteral("trash: reading the item"), error);
+    const Result<EntryStatus> status = fileSystem.status(path, Links::DontFollow);
+    if (!status)
+        return Unexpected{status.error()};
+    const EntryStatus &item = *status;
     // Without a Trash folder that is safely the user's (one that cannot be made, or that
     // another user or a link holds) the disk has no Trash to offer: ENOTSUP, as GIO says
     // of a mount without one, so that the user can be offered to delete instead.
@@ -172,22 +173,21 @@ TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path)
         const QString entry = FileNames::numbered(name, n, entryNameLimit);
         const QString location = trash.path + QStringLiteral("/files/") + entry;
         const QString info = trash.path + QStringLiteral("/info/") + entry + infoSuffix;
-        EntryStatus taken;
-        if (fileSystem.status(location, Links::DontFollow, taken) == 0)
+        if (fileSystem.status(location, Links::DontFollow))
             continue;
         if (const int error = claimRecord(info, record)) {
             if (error == EEXIST)
                 continue;
             return failFromErrno(QStringLiteral("trash: writing the record"), error);
         }
-        const int error = fileSystem.renameNoReplace(path, location);
-        if (error != 0)
+        const Result<void> moved = fileSystem.renameNoReplace(path, location);
+        if (!moved)
             ::unlink(PathCodec::encode(info).constData());
         // An entry without a record took the name in between: try the next.
-        if (error == EEXIST)
+        if (errorCode(moved) == EEXIST)
             continue;
-        if (error != 0)
-            return failFromErrno(QStringLiteral("trash: moving the item"), error);
+        if (!moved)
+            return Unexpected{moved.error()};
         return std::optional<QString>(location);
     }
     return failFromErrno(QStringLiteral("trash: no free entry name"), EEXIST);

@@ -32,13 +32,14 @@ QList<QByteArray> DirectoryNames::toList() const
     return names;
 }
 
-int FileSystem::readDirectoryEntries(const Directory &folder, const TakeEntry &take)
+Result<void> FileSystem::readDirectoryEntries(const Directory &folder, const TakeEntry &take)
 {
-    DirectoryNames names;
-    const int error = readDirectory(folder, names);
-    for (qsizetype i = 0; i < names.size(); ++i)
-        take(names.shared(i), names.type(i));
-    return error;
+    Result<DirectoryNames> names = readDirectory(folder);
+    if (!names)
+        return Unexpected{names.error()};
+    for (qsizetype i = 0; i < names->size(); ++i)
+        take(names->shared(i), names->type(i));
+    return {};
 }
 
 } // namespace Platform

@@ -50,17 +50,16 @@ void TestChildSignals::copyPastTheFileSizeLimitFailsWithEfbig()
     tree.file(u"big"_s, QByteArray(256 * 1024, 'x'));
     tree.folder(u"to"_s);
     const std::unique_ptr<FileSystem> fileSystem = makeLocalFileSystem();
-    Directory from;
-    Directory to;
-    QCOMPARE(fileSystem->openDirectory(tree.root(), from), 0);
-    QCOMPARE(fileSystem->openDirectory(tree.path(u"to"_s), to), 0);
+    const Result<Directory> from = fileSystem->openDirectory(tree.root());
+    const Result<Directory> to = fileSystem->openDirectory(tree.path(u"to"_s));
+    QVERIFY(from && to);
 
     rlimit before{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
     rlimit limited = before;
     limited.rlim_cur = 64 * 1024;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int copied = fileSystem->copyFileAt(from, "big", to, "big");
+    const int copied = errorCode(fileSystem->copyFileAt(*from, "big", *to, "big"));
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
 
     QCOMPARE(copied, EFBIG);

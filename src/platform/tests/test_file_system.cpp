@@ -32,9 +32,13 @@ void TestFileSystem::renameNeverReplaces()
     TestSupport::TempTree tree;
     const QString a = tree.file(QStringLiteral("a"), "a");
     const QString b = tree.file(QStringLiteral("b"), "b");
-    QCOMPARE(fileSystem->renameNoReplace(a, b), EEXIST);
+    const Result<void> refused = fileSystem->renameNoReplace(a, b);
+    QCOMPARE(errorCode(refused), EEXIST);
+    // The message names the call and the path, with the system's text.
+    QCOMPARE(refused.error().message,
+             QStringLiteral("rename ") + a + QStringLiteral(": ") + systemErrorText(EEXIST));
     QCOMPARE(tree.read(QStringLiteral("b")), QByteArray("b"));
-    QCOMPARE(fileSystem->renameNoReplace(a, tree.path(QStringLiteral("c"))), 0);
+    QVERIFY(fileSystem->renameNoReplace(a, tree.path(QStringLiteral("c"))));
     QCOMPARE(tree.read(QStringLiteral("c")), QByteArray("a"));
 }
 
@@ -42,15 +46,16 @@ void TestFileSystem::copyIsExclusiveAndKeepsMode()
 {
     const auto fileSystem = makeLocalFileSystem();
     TestSupport::TempTree tree;
-    Directory folder;
-    QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
+    const Result<Directory> opened = fileSystem->openDirectory(tree.root());
+    QVERIFY(opened);
+    const Directory &folder = *opened;
     const QString script = tree.file(QStringLiteral("script"), "#!/bin/sh\n");
     QVERIFY(::chmod(QFile::encodeName(script).constData(), 0750) == 0);
     const QString taken = tree.file(QStringLiteral("taken"), "keep");
-    QCOMPARE(fileSystem->copyFileAt(folder, "script", folder, "taken"), EEXIST);
+    QCOMPARE(errorCode(fileSystem->copyFileAt(folder, "script", folder, "taken")), EEXIST);
     QCOMPARE(tree.read(QStringLiteral("taken")), QByteArray("keep"));
     const QString copy = tree.path(QStringLiteral("copy"));
-    QCOMPARE(fileSystem->copyFileAt(folder, "script", folder, "copy"), 0);
+    QVERIFY(fileSystem->copyFileAt(folder, "script", folder, "copy"));
     QCOMPARE(tree.read(QStringLiteral("copy")), QByteArray("#!/bin/sh\n"));
     struct stat info
     {
@@ -63,14 +68,15 @@ void TestFileSystem::copyRefusesFifosAndLinksWithoutBlocking()
 {
     const auto fileSystem = makeLocalFileSystem();
     TestSupport::TempTree tree;
-    Directory folder;
-    QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
+    const Result<Directory> opened = fileSystem->openDirectory(tree.root());
+    QVERIFY(opened);
+    const Directory &folder = *opened;
     const QString fifo = tree.path(QStringLiteral("fifo"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-    QVERIFY(fileSystem->copyFileAt(folder, "fifo", folder, "out") != 0);
+    QVERIFY(!fileSystem->copyFileAt(folder, "fifo", folder, "out"));
     const QString link =
         tree.symlink(QStringLiteral("link"), tree.file(QStringLiteral("target"), "t"));
-    QVERIFY(fileSystem->copyFileAt(folder, "link", folder, "out") != 0);
+    QVERIFY(!fileSystem->copyFileAt(folder, "link", folder, "out"));
     QVERIFY(!tree.exists(QStringLiteral("out")));
 }
 
@@ -81,23 +87,22 @@ void TestFileSystem::walkingRefusesLinksAndTheWrongKind()
     TestSupport::TempTree tree;
     tree.file(QStringLiteral("real/inner"), "x");
     tree.symlink(QStringLiteral("link"), tree.path(QStringLiteral("real")));
-    Directory folder;
-    QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
-    Directory opened;
-    QVERIFY(fileSystem->openDirectoryAt(folder, "link", opened) != 0);
-    QVERIFY(!opened.isOpen());
-    QCOMPARE(fileSystem->openDirectoryAt(folder, "real", opened), 0);
-    DirectoryNames names;
-    QCOMPARE(fileSystem->readDirectory(opened, names), 0);
-    QCOMPARE(names.toList(), QList<QByteArray>{"inner"});
-    QCOMPARE(fileSystem->removeAt(folder, "real", EntryKind::File), EISDIR);
-    QCOMPARE(fileSystem->removeAt(folder, "real", EntryKind::Folder), ENOTEMPTY);
-    QCOMPARE(fileSystem->removeAt(folder, "link", EntryKind::Folder), ENOTDIR);
-    EntryStatus status;
-    QCOMPARE(fileSystem->statusAt(folder, "link", Links::DontFollow, status), 0);
-    QVERIFY(status.isSymbolicLink());
-    QCOMPARE(fileSystem->statusAt(folder, "link", Links::Follow, status), 0);
-    QVERIFY(status.isDirectory());
+    const Result<Directory> root = fileSystem->openDirectory(tree.root());
+    QVERIFY(root);
+    const Directory &folder = *root;
+    QVERIFY(!fileSystem->openDirectoryAt(folder, "link"));
+    const Result<Directory> opened = fileSystem->openDirectoryAt(folder, "real");
+    QVERIFY(opened);
+    const Result<DirectoryNames> names = fileSystem->readDirectory(*opened);
+    QVERIFY(names);
+    QCOMPARE(names->toList(), QList<QByteArray>{"inner"});
+    QCOMPARE(errorCode(fileSystem->removeAt(folder, "real", EntryKind::File)), EISDIR);
+    QCOMPARE(errorCode(fileSystem->removeAt(folder, "real", EntryKind::Folder)), ENOTEMPTY);
+    QCOMPARE(errorCode(fileSystem->removeAt(folder, "link", EntryKind::Folder)), ENOTDIR);
+    const Result<EntryStatus> own = fileSystem->statusAt(folder, "link", Links::DontFollow);
+    QVERIFY(own && own->isSymbolicLink());
+    const Result<EntryStatus> followed = fileSystem->statusAt(folder, "link", Links::Follow);
+    QVERIFY(followed && followed->isDirectory());
 }
 
 void TestFileSystem::onlyRegularFilesOpenForReading_data()
@@ -120,12 +125,13 @@ void TestFileSystem::onlyRegularFilesOpenForReading()
     tree.symlink(QStringLiteral("link"), tree.file(QStringLiteral("file"), "contents"));
     tree.folder(QStringLiteral("folder"));
     QVERIFY(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("fifo"))).constData(), 0600) == 0);
-    const int fd = fileSystem->openRegularFile(tree.path(name));
+    const Result<int> opened = fileSystem->openRegularFile(tree.path(name));
     if (error != 0) {
-        QCOMPARE(fd, -error);
+        QCOMPARE(errorCode(opened), error);
         return;
     }
-    QVERIFY(fd >= 0);
+    QVERIFY(opened);
+    const int fd = *opened;
     // Reading only, and reads wait for the disk again.
     const int flags = ::fcntl(fd, F_GETFL);
     QCOMPARE(flags & O_ACCMODE, O_RDONLY);
@@ -154,10 +160,11 @@ void TestFileSystem::readingAFolderGivesEachEntrysType()
     FakeFileSystem fake;
     for (FileSystem *fileSystem :
          {static_cast<FileSystem *>(local.get()), static_cast<FileSystem *>(&fake)}) {
-        Directory folder;
-        QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
-        DirectoryNames names;
-        QCOMPARE(fileSystem->readDirectory(folder, names), 0);
+        const Result<Directory> folder = fileSystem->openDirectory(tree.root());
+        QVERIFY(folder);
+        Result<DirectoryNames> read = fileSystem->readDirectory(*folder);
+        QVERIFY(read);
+        DirectoryNames &names = *read;
         names.keepIf([](QByteArrayView name) { return !name.startsWith('.'); });
         QMap<QByteArray, EntryType> found;
         for (qsizetype i = 0; i < names.size(); ++i)

@@ -93,9 +93,10 @@ void TestTrash::trashesAndPutsBackANameThatIsNotUtf8()
     TestSupport::TempTree tree;
     const QString item = tree.root() + QLatin1Char('/') + PathCodec::decode("bad\xff.txt");
     tree.file(QStringLiteral("bad\uFFFD.txt"), "twin");
-    Directory folder;
-    QCOMPARE(fileSystem->openDirectory(tree.root(), folder), 0);
-    QCOMPARE(fileSystem->makeDirectoryAt(folder, "bad\xff.txt", 0700), 0);
+    const Result<Directory> opened = fileSystem->openDirectory(tree.root());
+    QVERIFY(opened);
+    const Directory &folder = *opened;
+    QVERIFY(fileSystem->makeDirectoryAt(folder, "bad\xff.txt", 0700));
 
     const TrashOutcome outcome = trash->moveToTrash(item);
     if (!outcome)
@@ -105,11 +106,10 @@ void TestTrash::trashesAndPutsBackANameThatIsNotUtf8()
     QCOMPARE(tree.read(QStringLiteral("bad\uFFFD.txt")), QByteArray("twin"));
     QCOMPARE(trash->originalPath(*outcome.value()), std::optional(item));
     QVERIFY(trash->putBack(*outcome.value(), item));
-    EntryStatus status;
-    QCOMPARE(fileSystem->status(item, Links::DontFollow, status), 0);
-    QVERIFY(status.isDirectory());
+    const Result<EntryStatus> status = fileSystem->status(item, Links::DontFollow);
+    QVERIFY(status && status->isDirectory());
     // Qt's temporary folder cannot name it to remove it.
-    QCOMPARE(fileSystem->removeAt(folder, "bad\xff.txt", EntryKind::Folder), 0);
+    QVERIFY(fileSystem->removeAt(folder, "bad\xff.txt", EntryKind::Folder));
 }
 
 // Names whose info record would pass the longest name a folder takes get a shortened,
@@ -295,9 +295,9 @@ void TestTrash::trashesIntoTheTopOfTheItemsVolume()
     QFETCH(QString, expected);
     TestSupport::TempTree tree;
     FakeFileSystem fileSystem;
-    EntryStatus home;
-    QCOMPARE(fileSystem.status(tree.root(), Links::DontFollow, home), 0);
-    fileSystem.setDevice(tree.root(), home.device + 1);
+    const Result<EntryStatus> home = fileSystem.status(tree.root(), Links::DontFollow);
+    QVERIFY(home);
+    fileSystem.setDevice(tree.root(), home->device + 1);
     const auto trash = makeDesktopTrash(fileSystem);
     const QString sticky =
         tree.folder(shared == SharedTrash::LinkToSticky ? QStringLiteral("elsewhere")
@@ -384,9 +384,9 @@ void TestTrash::aTrashFolderNotSafelyOursIsRefused()
     QFETCH(QString, planted);
     TestSupport::TempTree tree;
     FakeFileSystem fileSystem;
-    EntryStatus home;
-    QCOMPARE(fileSystem.status(tree.root(), Links::DontFollow, home), 0);
-    fileSystem.setDevice(tree.root(), home.device + 1);
+    const Result<EntryStatus> home = fileSystem.status(tree.root(), Links::DontFollow);
+    QVERIFY(home);
+    fileSystem.setDevice(tree.root(), home->device + 1);
     const QString own = QStringLiteral(".Trash-") + QString::number(::getuid());
     if (planted == QStringLiteral("link")) {
         tree.folder(QStringLiteral("elsewhere/files"));

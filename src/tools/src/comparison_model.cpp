@@ -16,8 +16,9 @@ namespace {
 
 bool isFolder(Platform::FileSystem &fileSystem, const QString &path)
 {
-    Platform::EntryStatus status;
-    return fileSystem.status(path, Platform::Links::Follow, status) == 0 && status.isDirectory();
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(path, Platform::Links::Follow);
+    return status && status->isDirectory();
 }
 
 bool hasChanges(const QList<DiffLine> &lines)

@@ -186,12 +186,15 @@ QSet<QString> ContentRenameModel::existingNames() const
     QSet<QString> names;
     if (m_targets.isEmpty())
         return names;
-    Platform::Directory folder;
-    Platform::DirectoryNames entries;
-    if (m_services.fileSystem.openDirectory(parentOf(m_targets.first()), folder) != 0 ||
-        m_services.fileSystem.readDirectory(folder, entries) != 0)
+    const Platform::Result<Platform::Directory> folder =
+        m_services.fileSystem.openDirectory(parentOf(m_targets.first()));
+    if (!folder)
         return names;
-    for (const QByteArray &entry : entries)
+    const Platform::Result<Platform::DirectoryNames> entries =
+        m_services.fileSystem.readDirectory(*folder);
+    if (!entries)
+        return names;
+    for (const QByteArray &entry : *entries)
         names.insert(Platform::PathCodec::decode(entry));
     return names;
 }

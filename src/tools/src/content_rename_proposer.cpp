@@ -15,10 +15,11 @@ namespace {
 // it was last written (many Linux file systems keep no creation time).
 std::optional<QDateTime> fileDate(Platform::FileSystem &fileSystem, const QString &path)
 {
-    Platform::EntryStatus status;
-    if (fileSystem.status(path, Platform::Links::Follow, status) != 0)
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(path, Platform::Links::Follow);
+    if (!status)
         return std::nullopt;
-    const qint64 nanoseconds = status.created.value_or(status.modified);
+    const qint64 nanoseconds = status->created.value_or(status->modified);
     return QDateTime::fromMSecsSinceEpoch(nanoseconds / 1'000'000, QTimeZone::utc());
 }
 

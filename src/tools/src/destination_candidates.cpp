@@ -83,25 +83,25 @@ struct Walk
     {
         if (depth > maxDepth)
             return;
-        Platform::DirectoryNames names;
-        if (fileSystem.readDirectory(folder, names) != 0)
+        const Platform::Result<Platform::DirectoryNames> names = fileSystem.readDirectory(folder);
+        if (!names)
             return;
-        for (const QByteArray &name : names) {
+        for (const QByteArray &name : *names) {
             if (name.startsWith('.'))
                 continue;
-            Platform::EntryStatus status;
             // Links are never folders here: the walk does not follow them.
-            if (fileSystem.statusAt(folder, name, Platform::Links::DontFollow, status) != 0 ||
-                !status.isDirectory() || skipped.contains(status.device))
+            const Platform::Result<Platform::EntryStatus> status =
+                fileSystem.statusAt(folder, name, Platform::Links::DontFollow);
+            if (!status || !status->isDirectory() || skipped.contains(status->device))
                 continue;
             const QStringList path = components + QStringList{Platform::PathCodec::decode(name)};
             found.append(
                 FolderCandidate{path.join(QLatin1Char('/')), FolderCandidate::pathTerms(path)});
             if (depth == maxDepth)
                 continue;
-            Platform::Directory child;
-            if (fileSystem.openDirectoryAt(folder, name, child) == 0)
-                collect(child, depth + 1, path);
+            if (const Platform::Result<Platform::Directory> child =
+                    fileSystem.openDirectoryAt(folder, name))
+                collect(*child, depth + 1, path);
         }
     }
 };
@@ -124,13 +124,15 @@ QList<FolderCandidate> FolderCandidate::collect(const QString &root, int maxDept
                                                 const DestinationMounts &mounts)
 {
     QList<FolderCandidate> found;
-    Platform::Directory folder;
-    Platform::EntryStatus status;
-    if (fileSystem.openDirectory(root, folder) != 0 ||
-        fileSystem.statusAt(folder, {}, Platform::Links::Follow, status) != 0)
+    const Platform::Result<Platform::Directory> folder = fileSystem.openDirectory(root);
+    if (!folder)
         return found;
-    Walk walk{fileSystem, mounts.skippedDevices(status.device), maxDepth, found};
-    walk.collect(folder, 1, {});
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.statusAt(*folder, {}, Platform::Links::Follow);
+    if (!status)
+        return found;
+    Walk walk{fileSystem, mounts.skippedDevices(status->device), maxDepth, found};
+    walk.collect(*folder, 1, {});
     return found;
 }
 

@@ -15,8 +15,7 @@ const QString namingRulePattern = QStringLiteral("^[0-9]{8}_.+\\.[A-Za-z0-9]+$")
 
 bool exists(Platform::FileSystem &fileSystem, const QString &path)
 {
-    Platform::EntryStatus status;
-    return fileSystem.status(path, Platform::Links::DontFollow, status) == 0;
+    return fileSystem.status(path, Platform::Links::DontFollow).has_value();
 }
 
 bool changesSomething(const RenameProposal &proposal)

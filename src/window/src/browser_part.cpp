@@ -113,8 +113,7 @@ Browser::BrowserPanels analysisPanels(const AppServices &s)
     };
     // Through the file system: a report's path may name a file whose name is not UTF-8.
     panels.exists = [fileSystem = s.fileSystem](const QString &path) {
-        Platform::EntryStatus status;
-        return fileSystem && fileSystem->status(path, Platform::Links::DontFollow, status) == 0;
+        return fileSystem && fileSystem->status(path, Platform::Links::DontFollow).has_value();
     };
     panels.runInBackground = &Browser::runOnWorker;
     panels.reveal = [workspace = s.workspace](const QStringList &paths) {

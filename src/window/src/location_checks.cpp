@@ -37,10 +37,11 @@ App::ShowKind showKind(Platform::ShowRequest::Kind kind)
 
 App::EntryKind entryKind(Platform::FileSystem &fileSystem, const QString &path)
 {
-    Platform::EntryStatus status;
-    if (fileSystem.status(path, Platform::Links::Follow, status) != 0)
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(path, Platform::Links::Follow);
+    if (!status)
         return App::EntryKind::Missing;
-    return status.isDirectory() ? App::EntryKind::Folder : App::EntryKind::Other;
+    return status->isDirectory() ? App::EntryKind::Folder : App::EntryKind::Other;
 }
 
 } // namespace

@@ -203,8 +203,8 @@ private:
                                               OperationProgress *progress, PublishGroup &group,
                                               const CopyNamed &named);
     void recordDestination(const QString &destination) const;
-    int renameToFreeName(const QString &item, const QString &folder, const QString &name,
-                         QString &renamed);
+    Result<void> renameToFreeName(const QString &item, const QString &folder, const QString &name,
+                                  QString &renamed);
     // Posts tessalineFilesChanged, after tessalineItemsMoved when items moved.
     void announceChange(const ItemMoves &moves = {}) const;
 

@@ -71,29 +71,29 @@ public:
 
     int renameCount() const { return m_renameCount; }
 
-    int status(const QString &path, Links links, EntryStatus &status) override;
+    Result<EntryStatus> status(const QString &path, Links links) override;
     Result<QString> realPath(const QString &path) override;
-    int renameNoReplace(const QString &from, const QString &to) override;
-    int makeDirectory(const QString &path, mode_t mode) override;
-    int openDirectory(const QString &path, Directory &directory) override;
-    int openRegularFile(const QString &path) override;
+    Result<void> renameNoReplace(const QString &from, const QString &to) override;
+    Result<void> makeDirectory(const QString &path, mode_t mode) override;
+    Result<Directory> openDirectory(const QString &path) override;
+    Result<int> openRegularFile(const QString &path) override;
     Result<qint64> freeSpace(const QString &path) override;
-    int statusAt(const Directory &folder, const QByteArray &name, Links links,
-                 EntryStatus &status) override;
-    int openDirectoryAt(const Directory &folder, const QByteArray &name,
-                        Directory &directory) override;
-    int readDirectory(const Directory &folder, DirectoryNames &names) override;
-    int readLinkAt(const Directory &folder, const QByteArray &name, QByteArray &target) override;
-    int copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
-                   const QByteArray &toName, const CopyProgress &progress = {},
-                   PendingWrites *pending = nullptr) override;
-    int makeDirectoryAt(const Directory &folder, const QByteArray &name, mode_t mode) override;
-    int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
-                           const QByteArray &name) override;
-    int makeFifoAt(const Directory &folder, const QByteArray &name, mode_t mode) override;
-    int removeAt(const Directory &folder, const QByteArray &name, EntryKind kind) override;
-    int copyUserAttributes(const Directory &from, const Directory &to) override;
-    int changeMode(const Directory &folder, mode_t mode) override;
+    Result<EntryStatus> statusAt(const Directory &folder, const QByteArray &name,
+                                 Links links) override;
+    Result<Directory> openDirectoryAt(const Directory &folder, const QByteArray &name) override;
+    Result<DirectoryNames> readDirectory(const Directory &folder) override;
+    Result<QByteArray> readLinkAt(const Directory &folder, const QByteArray &name) override;
+    Result<void> copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
+                            const QByteArray &toName, const CopyProgress &progress = {},
+                            PendingWrites *pending = nullptr) override;
+    Result<void> makeDirectoryAt(const Directory &folder, const QByteArray &name,
+                                 mode_t mode) override;
+    Result<void> makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
+                                    const QByteArray &name) override;
+    Result<void> makeFifoAt(const Directory &folder, const QByteArray &name, mode_t mode) override;
+    Result<void> removeAt(const Directory &folder, const QByteArray &name, EntryKind kind) override;
+    Result<void> copyUserAttributes(const Directory &from, const Directory &to) override;
+    Result<void> changeMode(const Directory &folder, mode_t mode) override;
 
 private:
     // The path of an entry of an open folder (the folder's own for an empty name).
@@ -101,7 +101,9 @@ private:
     void remember(const Directory &directory, const QString &path);
     // Runs the hook and answers the injected failure for this call, or 0.
     int intercept(FileSystemCall call, const QString &path);
-    int withDevice(const QString &path, EntryStatus &status, int error) const;
+    // The failure a test asked for, worded as the machine's file system words its own.
+    static Unexpected injected(const char *call, const QString &path, int error);
+    Result<EntryStatus> withDevice(const QString &path, Result<EntryStatus> status) const;
 
     std::unique_ptr<FileSystem> m_real;
     QHash<QPair<int, QString>, int> m_failures;

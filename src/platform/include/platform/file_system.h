@@ -172,48 +172,47 @@ private:
 // The file system as the file model and the file operations use it. Paths are text
 // decoded with PathCodec; names inside a folder are the raw bytes readDirectory
 // gave. Nothing follows a symbolic link unless told to. Behind an interface so that a
-// test can make any call fail or run a hook first. The calls that answer with a value
-// return a result whose error code is the errno value; the others return 0 or the errno
-// value, but openRegularFile, which returns the descriptor or the negated errno value.
+// test can make any call fail or run a hook first. A failed call's error holds the errno
+// value as its code and, as its message, the call, the path or name it acted on and the
+// system's text.
 class FileSystem
 {
 public:
     virtual ~FileSystem() = default;
 
-    [[nodiscard]] virtual int status(const QString &path, Links links, EntryStatus &status) = 0;
+    virtual Result<EntryStatus> status(const QString &path, Links links) = 0;
     // The path with every symbolic link and "." or ".." resolved.
     virtual Result<QString> realPath(const QString &path) = 0;
     // Renames without ever replacing an existing entry: EEXIST when `to` is taken,
     // EXDEV when the two paths lie on different file systems.
-    [[nodiscard]] virtual int renameNoReplace(const QString &from, const QString &to) = 0;
-    [[nodiscard]] virtual int makeDirectory(const QString &path, mode_t mode) = 0;
+    virtual Result<void> renameNoReplace(const QString &from, const QString &to) = 0;
+    virtual Result<void> makeDirectory(const QString &path, mode_t mode) = 0;
     // Opens the folder at `path` (links on the way are followed).
-    [[nodiscard]] virtual int openDirectory(const QString &path, Directory &directory) = 0;
+    virtual Result<Directory> openDirectory(const QString &path) = 0;
     // Opens the file at `path` (links followed) for reading only when it is a regular
     // file, checked on the open descriptor so that the path cannot be swapped for a FIFO
-    // or a device in between; EINVAL for anything else. Never waits on a FIFO. The
-    // caller closes the descriptor.
-    [[nodiscard]] virtual int openRegularFile(const QString &path) = 0;
+    // or a device in between; EINVAL for anything else. Never waits on a FIFO. Gives the
+    // descriptor, which the caller closes.
+    virtual Result<int> openRegularFile(const QString &path) = 0;
     // The bytes an unprivileged user may still write on the file system that holds `path`.
     virtual Result<qint64> freeSpace(const QString &path) = 0;
 
     // The entry `name` of an open folder; an empty name is the folder itself.
-    [[nodiscard]] virtual int statusAt(const Directory &folder, const QByteArray &name, Links links,
-                                       EntryStatus &status) = 0;
+    virtual Result<EntryStatus> statusAt(const Directory &folder, const QByteArray &name,
+                                         Links links) = 0;
     // Opens the folder `name` inside `folder`; refuses a symbolic link.
-    [[nodiscard]] virtual int openDirectoryAt(const Directory &folder, const QByteArray &name,
-                                              Directory &directory) = 0;
+    virtual Result<Directory> openDirectoryAt(const Directory &folder, const QByteArray &name) = 0;
     // The names of every entry but "." and "..", read whole.
-    [[nodiscard]] virtual int readDirectory(const Directory &folder, DirectoryNames &names) = 0;
+    virtual Result<DirectoryNames> readDirectory(const Directory &folder) = 0;
     // Hands each entry's name (every entry but "." and "..") and type to `take` as the
     // folder read gives them, keeping none: a reader that stores the names its own way
     // reads a folder of a million entries without a second copy of them. A folder that
     // fails part way hands over what could be read and returns the error. By default
-    // through readDirectory.
+    // through readDirectory, which hands over nothing from a folder that fails.
     using TakeEntry = std::function<void(QByteArrayView name, EntryType type)>;
-    [[nodiscard]] virtual int readDirectoryEntries(const Directory &folder, const TakeEntry &take);
-    [[nodiscard]] virtual int readLinkAt(const Directory &folder, const QByteArray &name,
-                                         QByteArray &target) = 0;
+    virtual Result<void> readDirectoryEntries(const Directory &folder, const TakeEntry &take);
+    // The target of the symbolic link `name`.
+    virtual Result<QByteArray> readLinkAt(const Directory &folder, const QByteArray &name) = 0;
     // Told how many more bytes a copy wrote; answers false to stop it.
     using CopyProgress = std::function<bool(qint64 bytes)>;
     // Copies the regular file `fromName` to the new file `toName`, which must not exist
@@ -221,22 +220,22 @@ public:
     // Refuses anything but a regular file, without opening it for long. A failed or
     // stopped copy (ECANCELED) leaves nothing at `toName`. With `pending`, the new file's
     // write-out starts and `pending` waits for it with the rest of its batch.
-    [[nodiscard]] virtual int copyFileAt(const Directory &from, const QByteArray &fromName,
-                                         const Directory &to, const QByteArray &toName,
-                                         const CopyProgress &progress = {},
-                                         PendingWrites *pending = nullptr) = 0;
-    [[nodiscard]] virtual int makeDirectoryAt(const Directory &folder, const QByteArray &name,
-                                              mode_t mode) = 0;
-    [[nodiscard]] virtual int makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
-                                                 const QByteArray &name) = 0;
-    [[nodiscard]] virtual int makeFifoAt(const Directory &folder, const QByteArray &name,
+    virtual Result<void> copyFileAt(const Directory &from, const QByteArray &fromName,
+                                    const Directory &to, const QByteArray &toName,
+                                    const CopyProgress &progress = {},
+                                    PendingWrites *pending = nullptr) = 0;
+    virtual Result<void> makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                          mode_t mode) = 0;
+    virtual Result<void> makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
+                                            const QByteArray &name) = 0;
+    virtual Result<void> makeFifoAt(const Directory &folder, const QByteArray &name,
+                                    mode_t mode) = 0;
     // Removes a file-like entry or an empty folder, as told: never the other kind.
-    [[nodiscard]] virtual int removeAt(const Directory &folder, const QByteArray &name,
-                                       EntryKind kind) = 0;
+    virtual Result<void> removeAt(const Directory &folder, const QByteArray &name,
+                                  EntryKind kind) = 0;
     // Copies the "user." attributes of one open folder to another.
-    [[nodiscard]] virtual int copyUserAttributes(const Directory &from, const Directory &to) = 0;
-    [[nodiscard]] virtual int changeMode(const Directory &folder, mode_t mode) = 0;
+    virtual Result<void> copyUserAttributes(const Directory &from, const Directory &to) = 0;
+    virtual Result<void> changeMode(const Directory &folder, mode_t mode) = 0;
 };
 
 // The machine's file system.

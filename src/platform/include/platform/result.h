@@ -72,6 +72,13 @@ private:
     std::optional<Error> m_error;
 };
 
+// The errno value of a failed result, 0 for a success: for callers that tell failures
+// apart by their kind only.
+template <typename T> int errorCode(const Result<T> &result)
+{
+    return result ? 0 : result.error().code;
+}
+
 // The system's own text for an errno value ("No space left on device").
 QString systemErrorText(int errorNumber);
 

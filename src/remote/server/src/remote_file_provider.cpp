@@ -107,19 +107,20 @@ RemoteThumbnailer RemoteFileProvider::browserThumbnailer(Platform::FileSystem &f
 
 bool RemoteFileProvider::isFolder(const QString &path) const
 {
-    Platform::EntryStatus status;
-    return m_files.fileSystem.status(path, Platform::Links::Follow, status) == 0 &&
-           status.isDirectory();
+    const Platform::Result<Platform::EntryStatus> status =
+        m_files.fileSystem.status(path, Platform::Links::Follow);
+    return status && status->isDirectory();
 }
 
 QList<RemoteShelfItem> RemoteFileProvider::existingItems(const QStringList &paths) const
 {
     QList<RemoteShelfItem> items;
     for (const QString &path : paths) {
-        Platform::EntryStatus status;
-        if (m_files.fileSystem.status(path, Platform::Links::Follow, status) != 0)
+        const Platform::Result<Platform::EntryStatus> status =
+            m_files.fileSystem.status(path, Platform::Links::Follow);
+        if (!status)
             continue;
-        items.append({path, lastComponent(path), status.isDirectory(), {}});
+        items.append({path, lastComponent(path), status->isDirectory(), {}});
     }
     return items;
 }
@@ -173,8 +174,7 @@ std::optional<QList<RemoteEntry>> RemoteFileProvider::entries(const QString &fol
 {
     // The listing itself reports an unreadable folder as empty, so readability is
     // checked first.
-    Platform::Directory directory;
-    if (!isFolder(folder) || m_files.fileSystem.openDirectory(folder, directory) != 0)
+    if (!isFolder(folder) || !m_files.fileSystem.openDirectory(folder))
         return std::nullopt;
     // Listed in name order already; the stable partition keeps it within each group.
     QList<Core::FileItem> items = Core::FileItem::list(m_files, folder, false);

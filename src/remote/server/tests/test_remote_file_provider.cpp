@@ -248,8 +248,7 @@ void TestRemoteFileProvider::listingOfAnythingButAFolderIsNothing()
     QCOMPARE(f.provider.list(f.tree.folder(QStringLiteral("empty"))),
              std::optional(QList<RemoteEntry>()));
     ::chmod(QFile::encodeName(locked).constData(), 0);
-    Platform::Directory probe;
-    const bool readable = f.fileSystem->openDirectory(locked, probe) == 0;
+    const bool readable = f.fileSystem->openDirectory(locked).has_value();
     const auto listed = f.provider.list(locked);
     ::chmod(QFile::encodeName(locked).constData(), 0700);
     if (readable)

@@ -59,9 +59,9 @@ void TabContentStack::checkFolder(const QString &folder)
     Core::runInBackground(
         this,
         [&fileSystem, folder, missing] {
-            Platform::EntryStatus status;
-            *missing = fileSystem.status(folder, Platform::Links::Follow, status) != 0 ||
-                       !status.isDirectory();
+            const Platform::Result<Platform::EntryStatus> status =
+                fileSystem.status(folder, Platform::Links::Follow);
+            *missing = !status || !status->isDirectory();
         },
         [this, folder, missing] {
             m_checking.reset();
