@@ -29,8 +29,28 @@ enum class FailingOperation
     Rename,
     Trash,
     PutBackChanged,
-    Delete
+    Delete,
+    MoveAcrossDisks
 };
+
+// The file system's call that the operation's failure is injected into, or nothing where
+// the Trash fails instead.
+QString failingCall(FailingOperation operation)
+{
+    switch (operation) {
+    case FailingOperation::Copy:
+    case FailingOperation::MoveAcrossDisks:
+        return u"copy"_s;
+    case FailingOperation::Rename:
+        return u"rename"_s;
+    case FailingOperation::Delete:
+        return u"unlink"_s;
+    case FailingOperation::Trash:
+    case FailingOperation::PutBackChanged:
+        break;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -68,6 +88,8 @@ void TestFailureText::failureReachesTheUsersText_data()
     QTest::newRow("delete an item in use or changed")
         << FailingOperation::Delete << EBUSY
         << u"Could not delete “a.txt”: it is in use or changed meanwhile."_s;
+    QTest::newRow("move to a full disk") << FailingOperation::MoveAcrossDisks << ENOSPC
+                                         << u"Could not move “a.txt”: the disk is full."_s;
     // Anything else says the system's own words.
     QTest::newRow("other errors in the system's words")
         << FailingOperation::Copy << EIO << u"Could not copy “a.txt”: Input/output error."_s;
@@ -115,10 +137,20 @@ void TestFailureText::failureReachesTheUsersText()
         f.fileSystem.failCall(FileSystemCall::Remove, item, error);
         failures = f.ops.deleteItemsPermanently({item}).failures;
         break;
+    case FailingOperation::MoveAcrossDisks:
+        act = FailedAct::Move;
+        f.fileSystem.setRenameBetweenFoldersError(EXDEV);
+        f.fileSystem.failCall(FileSystemCall::CopyFile, item, error);
+        failures = f.ops.moveItems({item}, destination).failures;
+        break;
     }
     QCOMPARE(failures.size(), 1);
-    // The system's text goes along with the errno.
+    // The system's text goes along with the errno; where the file system failed, its own
+    // message, naming the call and the path.
     QVERIFY(!failures[0].error.message.isEmpty());
+    if (const QString call = failingCall(operation); !call.isEmpty())
+        QCOMPARE(failures[0].error.message,
+                 call + u' ' + item + u": "_s + Platform::systemErrorText(error));
     const FailureReport report = failureReport(act, failures);
     QCOMPARE(report.summary, expected);
 }
