@@ -133,7 +133,7 @@ BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString
             const Platform::Result<Platform::EntryStatus> status =
                 m_fileSystem.status(source, Platform::Links::DontFollow);
             if (!status)
-                return ItemFailure::of(source, ENOENT);
+                return ItemFailure{source, status.error(), {}};
             // A folder pasted into itself would copy its own copy without end.
             if (status->isDirectory() &&
                 FileTree::isSameOrInside(m_fileSystem, destination, source))

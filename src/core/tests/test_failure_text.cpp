@@ -18,6 +18,7 @@ private Q_SLOTS:
     void failureReachesTheUsersText_data();
     void failureReachesTheUsersText();
     void severalFailuresAreCountedAndListed();
+    void aSourceThatCannotBeLookedAtSaysWhy();
     void queueKeepsWhatTheLastBatchFailed();
 };
 
@@ -170,6 +171,21 @@ void TestFailureText::severalFailuresAreCountedAndListed()
     const FailureReport report = failureReport(FailedAct::Copy, outcome.failures);
     QCOMPARE(report.summary, u"Could not copy 2 items."_s);
     QCOMPARE(report.details, u"“a.txt”: the disk is full\n“c.txt”: you do not have permission"_s);
+}
+
+// A source the user may not look at is not "gone": the copy says what the system said.
+void TestFailureText::aSourceThatCannotBeLookedAtSaysWhy()
+{
+    FileOpsFixture f;
+    const QString a = f.tree.file(u"locked/a.txt"_s, "a");
+    const QString destination = f.tree.folder(u"to"_s);
+    f.fileSystem.failCall(FileSystemCall::Status, a, EACCES);
+
+    const BatchOutcome<QString> outcome = f.ops.copyItems({a}, destination);
+    QCOMPARE(outcome.failures.size(), 1);
+    QCOMPARE(outcome.failures.first().error.code, EACCES);
+    QCOMPARE(failureReport(FailedAct::Copy, outcome.failures).summary,
+             u"Could not copy “a.txt”: you do not have permission."_s);
 }
 
 void TestFailureText::queueKeepsWhatTheLastBatchFailed()
