@@ -1,6 +1,7 @@
 #include "browser/item_menu.h"
 
 #include "core/file_tags.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/number_text.h"
 #include "core/url_path.h"
@@ -84,7 +85,8 @@ QList<ItemMenuEntry> compareMenu(const Build &b)
     if (b.inSelection && b.selectedDisplayed.size() == 2 &&
         b.in.presentations.contains(Presentation::Comparison))
         entries.append(action(text(u"“{0}”と“{1}”を比較", "Compare “{0}” and “{1}”",
-                                   b.selectedDisplayed[0].name(), b.selectedDisplayed[1].name()),
+                                   Core::shownName(b.selectedDisplayed[0].name()),
+                                   Core::shownName(b.selectedDisplayed[1].name())),
                               ItemCommand::Compare, itemPaths(b.selectedDisplayed)));
     if (!b.in.item.isDirectory() && b.in.gitBadge == GitBadge::Modified &&
         b.in.canCompareWithHead && b.in.presentations.contains(Presentation::Comparison))
@@ -206,7 +208,7 @@ QList<ItemMenuEntry> archiveMenu(const Build &b)
     if (b.in.canCompress) {
         const QString title =
             b.targets.size() < 2
-                ? text(u"“{0}”を圧縮", "Compress “{0}”", b.in.item.name())
+                ? text(u"“{0}”を圧縮", "Compress “{0}”", Core::shownName(b.in.item.name()))
                 : Core::localizedCount(QStringLiteral("{0}項目を圧縮"),
                                        QStringLiteral("Compress {0} Item"),
                                        QStringLiteral("Compress {0} Items"), b.targets.size());

@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace BrowserTest;
+using namespace Qt::StringLiterals;
 using Browser::Ui::FileListTable;
 using Browser::Ui::FileTableModel;
 using Browser::Ui::TableColumnLayout;
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void undecodableLayoutGivesTheDefault();
     void layoutRoundTrip();
     void cellsOfUnreadStatusAreBlank();
+    void namesThatHideTheirEndShowWhatTheyHold();
 };
 
 void TestUiTableColumns::startsWithNameModifiedAndSize()
@@ -243,6 +245,30 @@ void TestUiTableColumns::cellsOfUnreadStatusAreBlank()
     QCOMPARE(thumbnails.pending(), 0);
     (void)pictures.picture(view->listing().items().at(2), 32, 1);
     QCOMPARE(thumbnails.pending(), 1);
+}
+
+// A name whose override would show "photo\u202Egpj.exe" as "photoexe.jpg", or whose line
+// break would hide its end, shows each such character as a mark in the list and the
+// icons; renaming starts from the name as it is on the disk.
+void TestUiTableColumns::namesThatHideTheirEndShowWhatTheyHold()
+{
+    Fixture f;
+    f.disk[fsPath("/r")] = {item(fsPath("/r/photo\u202Egpj.exe")), item(fsPath("/r/a\nb.txt"))};
+    auto view = f.browser(fsPath("/r"), fsPath("/r"));
+    view->reload(false);
+    f.queue.finishAll();
+    FileTableModel table(*view);
+    Core::Thumbnailer thumbnails{[](const QString &, int) { return std::optional<QImage>(); }, 1};
+    Browser::Ui::ItemPicturesModel icons(*view, &thumbnails, nullptr);
+    QStringList shown;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const QModelIndex name = table.index(row, FileTableModel::Name);
+        shown << name.data().toString();
+        QCOMPARE(icons.index(row).data().toString(), name.data().toString());
+        QCOMPARE(name.data(Qt::EditRole).toString(), view->listing().items().at(row).name());
+    }
+    shown.sort();
+    QCOMPARE(shown, (QStringList{u"a\uFFFDb.txt"_s, u"photo\uFFFDgpj.exe"_s}));
 }
 
 VEL_TEST_MAIN(TestUiTableColumns)

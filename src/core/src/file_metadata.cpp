@@ -131,8 +131,9 @@ QString DisplayNames::name(const QString &path)
 QString displayName(const QString &path)
 {
     const QString clean = UrlPath::standardized(path);
-    return clean == QStringLiteral("/") ? clean
-                                        : clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+    return clean == QStringLiteral("/")
+               ? clean
+               : shownName(clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 } // namespace Core

@@ -6,6 +6,8 @@
 #include <QStringTokenizer>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace Core {
 namespace {
 
@@ -61,7 +63,34 @@ bool controlsDirection(QChar c)
     return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
+bool hidesName(QChar c)
+{
+    const char16_t u = c.unicode();
+    return TerminalText::isControlCharacter(c) || controlsDirection(c) || u == 0x2028 ||
+           u == 0x2029;
+}
+
+// Text this file isolated before: wrapped, and holding no direction controls but the
+// isolates it puts in itself. A name that only looks wrapped is shown like any other.
+bool isolatedHere(const QString &text)
+{
+    return isIsolated(text) && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+               const char16_t u = c.unicode();
+               return hidesName(c) && u != leftToRightIsolate && u != firstStrongIsolate &&
+                      u != popDirectionalIsolate;
+           });
+}
+
 } // namespace
+
+QString shownName(const QString &name)
+{
+    if (std::none_of(name.cbegin(), name.cend(), hidesName))
+        return name;
+    QString shown = name;
+    std::replace_if(shown.begin(), shown.end(), hidesName, QChar::ReplacementCharacter);
+    return shown;
+}
 
 bool hasRightToLeftText(QStringView text)
 {
@@ -93,7 +122,10 @@ QString isolatedText(const QString &text)
 
 QString isolatedText(const QString &text, Qt::LayoutDirection surrounding)
 {
-    return needsIsolating(text, surrounding) ? wrapped(firstStrongIsolate, text) : text;
+    if (isolatedHere(text))
+        return text;
+    const QString shown = shownName(text);
+    return needsIsolating(shown, surrounding) ? wrapped(firstStrongIsolate, shown) : shown;
 }
 
 QString isolatedPath(const QString &path)
@@ -101,8 +133,11 @@ QString isolatedPath(const QString &path)
     return isolatedPath(path, interfaceDirection());
 }
 
-QString isolatedPath(const QString &path, Qt::LayoutDirection surrounding)
+QString isolatedPath(const QString &given, Qt::LayoutDirection surrounding)
 {
+    if (isolatedHere(given))
+        return given;
+    const QString path = shownName(given);
     if (!needsIsolating(path, surrounding))
         return path;
     // Between two right-to-left folder names a slash would join them into one

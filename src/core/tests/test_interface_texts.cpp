@@ -4,6 +4,7 @@
 
 #include "core/byte_count.h"
 #include "core/file_item.h"
+#include "core/file_metadata.h"
 #include "core/isolated_text.h"
 #include "core/locale_settings.h"
 #include "core/mime_comment.h"
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void rightToLeftAndMarkupInOutsideText();
     void outsideTextStaysOnItsLine_data();
     void outsideTextStaysOnItsLine();
+    void namesShowWhatTheyHold_data();
+    void namesShowWhatTheyHold();
     void sizesTakeTheLanguagesUnitsAndStayWhole_data();
     void sizesTakeTheLanguagesUnitsAndStayWhole();
     void numbersTakeTheLanguagesDigits();
@@ -185,6 +188,39 @@ void TestInterfaceTexts::outsideTextStaysOnItsLine()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(singleLineText(text), shown);
+}
+
+// A name from the disk cannot hide its own end: an override that would show
+// "photo\u202Egpj.exe" as "photoexe.jpg", or a line break that hides the rest, shows as
+// the sign of a character that cannot be shown, wherever names are shown or quoted.
+void TestInterfaceTexts::namesShowWhatTheyHold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a plain name stays") << u"Report 2024.pdf"_s << u"Report 2024.pdf"_s;
+    QTest::newRow("hebrew with a mark stays") << u"שלום\u200F.txt"_s << u"שלום\u200F.txt"_s;
+    QTest::newRow("an override") << u"photo\u202Egpj.exe"_s << u"photo\uFFFDgpj.exe"_s;
+    QTest::newRow("a right-to-left isolate")
+        << u"a\u2067txt.exe\u2069"_s << u"a\uFFFDtxt.exe\uFFFD"_s;
+    QTest::newRow("a name that looks isolated already")
+        << u"\u2068x\u202Etxt.exe\u2069"_s << u"\uFFFDx\uFFFDtxt.exe\uFFFD"_s;
+    QTest::newRow("a line break, a tab, an escape")
+        << u"new\nline\t\x1b[2J.txt"_s << u"new\uFFFDline\uFFFD\uFFFD[2J.txt"_s;
+    QTest::newRow("separators and C1 controls") << u"a\u2028b\u0085c"_s << u"a\uFFFDb\uFFFDc"_s;
+}
+
+void TestInterfaceTexts::namesShowWhatTheyHold()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(shownName(name), shown);
+    QCOMPARE(displayName(u"/home/a/"_s + name), shown);
+    // Quoted in a sentence, in either direction, the name keeps what it shows.
+    for (const Qt::LayoutDirection surrounding : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QCOMPARE(withoutIsolates(isolatedText(name, surrounding)), withoutIsolates(shown));
+        QCOMPARE(withoutIsolates(isolatedPath(u"/w/"_s + name, surrounding)),
+                 withoutIsolates(u"/w/"_s + shown));
+    }
 }
 
 void TestInterfaceTexts::sizesTakeTheLanguagesUnitsAndStayWhole_data()

@@ -207,7 +207,7 @@ QVariant OutlineModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return found->name();
+        return Core::shownName(found->name());
     case Qt::ToolTipRole:
         return Core::plainToolTip(Core::isolatedPath(found->path));
     case PathExistsRole:

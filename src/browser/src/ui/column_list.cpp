@@ -132,11 +132,11 @@ QVariant ColumnModel::data(const QModelIndex &index, int role) const
     const Core::FileItem &file = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return file.name();
+        return Core::shownName(file.name());
     case Qt::DecorationRole:
         return m_pictures.picture(file, ColumnList::pictureSize, qApp->devicePixelRatio());
     case Qt::ToolTipRole:
-        return plainToolTip(file.path());
+        return plainToolTip(Core::shownName(file.path()));
     case HighlightedRole:
         return m_view.selection().contains(file.id()) || m_highlighted == file.path();
     case PlainFolderRole:

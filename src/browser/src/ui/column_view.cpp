@@ -77,7 +77,7 @@ QWidget *makePreview(FileBrowserView &view, ItemPicturesModel &pictures, const C
                              showPreviewPicture(icon, pictures, item);
                      });
     layout->addWidget(icon);
-    auto *name = plainLabel(item.name());
+    auto *name = plainLabel(Core::shownName(item.name()));
     name->setObjectName(QStringLiteral("columnPreviewName"));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);

@@ -82,7 +82,7 @@ QString cellText(const Core::FileItem &item, int column)
         // A list of files from several folders names each by its path from the folder
         // searched.
         return item.name().contains(QLatin1Char('/')) ? Core::isolatedPath(item.name())
-                                                      : item.name();
+                                                      : Core::shownName(item.name());
     case FileTableModel::Modified:
         return item.modifiedText();
     case FileTableModel::Created:

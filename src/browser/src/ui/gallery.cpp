@@ -1,6 +1,7 @@
 #include "ui/gallery.h"
 
 #include "browser/file_browser_view.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "ui/icon_grid_items_view.h"
 #include "ui/icon_grid_model.h"
@@ -114,9 +115,9 @@ void GalleryPreview::paintEvent(QPaintEvent *)
         const QFont font = galleryNameFont(this->font());
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(
-            name, Qt::AlignHCenter | Qt::AlignVCenter,
-            QFontMetrics(font).elidedText(m_item->name(), Qt::ElideRight, name.width()));
+        painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter,
+                         QFontMetrics(font).elidedText(Core::shownName(m_item->name()),
+                                                       Qt::ElideRight, name.width()));
     }
     const QFont caption = captionFont(this->font());
     painter.setFont(caption);

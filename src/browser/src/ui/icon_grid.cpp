@@ -2,6 +2,7 @@
 
 #include "browser/file_browser_view.h"
 #include "browser/view_mode_rules.h"
+#include "core/isolated_text.h"
 #include "ui/icon_grid_model.h"
 #include "ui/rename_field.h"
 
@@ -128,7 +129,7 @@ void IconGrid::paintCell(QPainter &painter, const QRect &cell, const Core::FileI
     if (browser().sheets().isRenaming(item))
         return; // the rename field shows the name
     const int textWidth = cell.width() - 8;
-    const QStringList lines = nameLines(item.name(), font, textWidth);
+    const QStringList lines = nameLines(Core::shownName(item.name()), font, textWidth);
     int widest = 0;
     for (const QString &line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));

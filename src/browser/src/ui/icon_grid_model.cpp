@@ -59,9 +59,9 @@ QVariant ItemPicturesModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.count())
         return {};
     if (role == Qt::DisplayRole)
-        return m_rows.at(index.row()).name();
+        return Core::shownName(m_rows.at(index.row()).name());
     if (role == Qt::ToolTipRole)
-        return plainToolTip(m_rows.at(index.row()).name());
+        return plainToolTip(Core::shownName(m_rows.at(index.row()).name()));
     return {};
 }
 

@@ -183,7 +183,7 @@ QWidget *InfoPanel::header()
     layout->addWidget(icon);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *name = plainLabel(m_model->item().name());
+    QLabel *name = plainLabel(Core::shownName(m_model->item().name()));
     name->setObjectName(QStringLiteral("infoName"));
     name->setWordWrap(true);
     QFont bold = name->font();

@@ -23,7 +23,7 @@ namespace {
 QString segmentName(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
+    return Core::shownName(name.isEmpty() ? path : name);
 }
 
 QLabel *chevron()

@@ -1,6 +1,7 @@
 #include "ui/quick_look_window.h"
 
 #include "core/byte_count.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/monospaced_font.h"
 #include "core/window_placement.h"
@@ -187,7 +188,7 @@ void QuickLookWindow::reloadData()
     const quint64 generation = ++m_generation;
     if (!item)
         return;
-    setWindowTitle(item->title);
+    setWindowTitle(Core::shownName(item->title));
     if (!m_setup.fileSystem || !m_setup.runInBackground) {
         PreviewContent card;
         card.name = item->title;

@@ -75,7 +75,8 @@ private:
     QHash<QString, QString> m_names;
 };
 
-// The name the interface shows for a path: its last component ("/" for the root).
+// The name the interface shows for a path: its last component ("/" for the root), as
+// shownName() shows it.
 QString displayName(const QString &path);
 
 } // namespace Core

@@ -15,7 +15,8 @@ namespace Core {
 // as a path or a name afterwards.
 
 // A name, a size, a number with its unit: its direction taken from its first letter.
-// Without a direction, the text stands in the interface language's direction.
+// Without a direction, the text stands in the interface language's direction. Both
+// show a name as shownName() does.
 QString isolatedText(const QString &text);
 QString isolatedText(const QString &text, Qt::LayoutDirection surrounding);
 
@@ -35,6 +36,14 @@ QString withoutIsolates(QString text);
 // isolates). It can then neither start a line of its own nor turn the text after it
 // around, and isolating it holds. For showing only: never use it as a name or a command.
 QString singleLineText(const QString &text);
+
+// A name from the disk (or a path) as the interface shows it. A name may hold
+// characters that change how the text around them is drawn: a right-to-left override
+// makes "photo\u202Egpj.exe" read "photoexe.jpg", and a line break hides what follows it.
+// Each control character and each direction control is shown as U+FFFD, as a byte that
+// is not UTF-8 is, so that what the user reads is what the name holds, in order. A name
+// without such characters comes back as it is, without a copy. For showing only.
+QString shownName(const QString &name);
 
 // A tooltip that shows `text` literally. Names and paths come from outside, and Qt reads
 // a tooltip as markup when it looks like markup: a name such as "<h1>a" would be drawn
