@@ -36,13 +36,19 @@ QThreadPool &backgroundPool()
 
 void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done)
 {
+    runInPool(backgroundPool(), context, std::move(work), std::move(done));
+}
+
+void runInPool(QThreadPool &pool, QObject *context, std::function<void()> work,
+               std::function<void()> done)
+{
     auto *watcher = new QFutureWatcher<void>(context);
     QObject::connect(watcher, &QFutureWatcher<void>::finished, context,
                      [watcher, done = std::move(done)] {
                          watcher->deleteLater();
                          done();
                      });
-    watcher->setFuture(QtConcurrent::run(&backgroundPool(), std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&pool, std::move(work)));
 }
 
 } // namespace Core

@@ -2,6 +2,7 @@
 
 #include "core/isolated_text.h"
 #include "core/uuid_text.h"
+#include "sidebar/path_presence.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -58,8 +59,8 @@ std::optional<Location> locate(const QList<SidebarCategory> &categories, const Q
 
 } // namespace
 
-OutlineModel::OutlineModel(DirectoryStore &store, QObject *parent)
-    : QAbstractItemModel(parent), m_store(store)
+OutlineModel::OutlineModel(DirectoryStore &store, PathPresence *presence, QObject *parent)
+    : QAbstractItemModel(parent), m_store(store), m_presence(presence)
 {
     connect(&m_store, &DirectoryStore::categoriesAboutToChange, this,
             &OutlineModel::beginResetModel);
@@ -211,7 +212,7 @@ QVariant OutlineModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return Core::plainToolTip(Core::isolatedPath(found->path));
     case PathExistsRole:
-        return QFileInfo(found->path).isDir();
+        return m_presence ? m_presence->mayBeFolder(found->path) : QFileInfo(found->path).isDir();
     default:
         return {};
     }

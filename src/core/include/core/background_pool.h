@@ -21,6 +21,9 @@ QThreadPool &backgroundPool();
 // `context` is gone by then. The two share their result through what they capture;
 // `work` touches nothing else.
 void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done);
+// The same on a pool of the caller's.
+void runInPool(QThreadPool &pool, QObject *context, std::function<void()> work,
+               std::function<void()> done);
 
 // Lets go of `held` on a worker of the background pool: dropping the last hold on a list
 // of a million records takes tens of milliseconds, too long for the main thread. The

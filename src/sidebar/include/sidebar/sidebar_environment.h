@@ -61,6 +61,9 @@ struct SidebarEnvironment
     // by `runInBackground` off the main thread.
     Core::FileDropPlanner::Plan dropPlan;
     Core::FileDropPlanner::Runner runInBackground;
+    // Where the rows ask the disk whether their paths are there: threads that a mount
+    // that hangs may hold without holding up listings. Without it, `runInBackground`.
+    Core::FileDropPlanner::Runner askDisk;
     SidebarClock clock;
     // Several folders at once; empty when the user cancels.
     std::function<QStringList(QWidget *parent, const FolderRequest &request)> chooseFolders;

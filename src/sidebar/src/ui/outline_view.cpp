@@ -45,9 +45,10 @@ QIcon symbolMenuIcon(const QString &symbol, const QColor &color)
 
 } // namespace
 
-OutlineView::OutlineView(SidebarEnvironment environment, OutlineCommandHost host, QWidget *parent)
+OutlineView::OutlineView(SidebarEnvironment environment, OutlineCommandHost host,
+                         PathPresence *presence, QWidget *parent)
     : QTreeView(parent), m_env(std::move(environment)), m_host(std::move(host)),
-      m_model(new OutlineModel(*m_env.directories, this)),
+      m_model(new OutlineModel(*m_env.directories, presence, this)),
       m_drops(new OutlineDrops(*m_env.directories, *m_env.tabs, m_env.mover, m_env.clock,
                                m_env.dropPlan, m_env.runInBackground, {}, this)),
       m_expansion(*m_env.defaults)

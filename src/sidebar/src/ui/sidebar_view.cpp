@@ -12,6 +12,7 @@
 #include "sidebar/folder_presence.h"
 #include "sidebar/obsidian_vaults.h"
 #include "sidebar/outline_drops.h"
+#include "sidebar/path_presence.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_list_rules.h"
 #include "sidebar/sidebar_settings.h"
@@ -21,7 +22,6 @@
 
 #include <QClipboard>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -53,6 +53,10 @@ SidebarView::SidebarView(SidebarEnvironment environment, QWidget *parent)
     setAcceptDrops(true);
     m_presence = new FolderPresence(m_env.makeFolderWatcher, this);
     connect(m_presence, &FolderPresence::folderChanged, this, &SidebarView::folderPresenceChanged);
+    m_paths = new PathPresence(m_env.askDisk ? m_env.askDisk : m_env.runInBackground, {}, this);
+    // Queued: an answer may come while a row is drawn or a list is being rebuilt.
+    connect(m_paths, &PathPresence::changed, this, &SidebarView::pathPresenceChanged,
+            Qt::QueuedConnection);
     buildLayout();
     observeStores();
     refreshAll();
@@ -74,7 +78,7 @@ void SidebarView::buildLayout()
     host.reveal = m_env.reveal;
     host.openInSiblingApp = m_env.openInSiblingApp;
     host.copyText = [](const QString &path) { QGuiApplication::clipboard()->setText(path); };
-    m_outline = new OutlineView(m_env, std::move(host));
+    m_outline = new OutlineView(m_env, std::move(host), m_paths);
 
     m_pinned = new ListSection(QStringLiteral("pinnedSection"));
     m_shelf = new ListSection(QStringLiteral("shelfSection"));
@@ -205,13 +209,27 @@ void SidebarView::watchShownFolders()
     m_presence->watch(folders);
 }
 
-// Every change inside a watched folder is reported too, so the recent rows are rebuilt
-// only when a folder they show is gone; the outline rows merely ask again.
+// Every change inside a watched folder is reported too: the folder is asked about
+// again, and the rows change only when the answer does.
 void SidebarView::folderPresenceChanged(const QString &path)
 {
+    m_paths->recheck(path);
+}
+
+void SidebarView::pathPresenceChanged(const QString &path)
+{
     m_outline->outlineModel().folderPresenceChanged(path);
-    if (m_shownRecentFolders.contains(path) && !QFileInfo(path).isDir())
+    const auto holds = [&path](const Core::PathListStore *store) {
+        return store && store->paths().contains(path);
+    };
+    if (holds(m_env.recentDirectories))
         refreshRecentFolders();
+    if (holds(m_env.recentFiles))
+        refreshRecentFiles();
+    if (holds(m_env.pinned))
+        refreshPinned();
+    if (holds(m_env.shelf))
+        refreshShelf();
 }
 
 void SidebarView::refreshParts()
@@ -404,15 +422,17 @@ void SidebarView::paintEvent(QPaintEvent *)
 
 void SidebarView::openSidebarPath(const QString &path)
 {
-    if (QFileInfo(path).isDir()) {
-        if (m_env.openDirectory)
-            m_env.openDirectory(path);
-        return;
-    }
-    if (m_env.recentFiles)
-        m_env.recentFiles->add(path);
-    if (m_env.openFile)
-        m_env.openFile(path);
+    m_paths->ask(path, [this, path](PathPresence::Kind kind) {
+        if (kind == PathPresence::Kind::Folder) {
+            if (m_env.openDirectory)
+                m_env.openDirectory(path);
+            return;
+        }
+        if (m_env.recentFiles)
+            m_env.recentFiles->add(path);
+        if (m_env.openFile)
+            m_env.openFile(path);
+    });
 }
 
 } // namespace Sidebar::Ui

@@ -13,6 +13,7 @@
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "sidebar/obsidian_vaults.h"
+#include "sidebar/path_presence.h"
 #include "sidebar/section_lists.h"
 #include "sidebar/sidebar_settings.h"
 #include "ui/list_section.h"
@@ -35,16 +36,6 @@ QString collapseHelp()
     return text(u"クリックで折りたたむ", "Click to collapse");
 }
 
-bool exists(const QString &path)
-{
-    return QFileInfo::exists(path);
-}
-
-bool isFolder(const QString &path)
-{
-    return QFileInfo(path).isDir();
-}
-
 // A foldable header bound to a stored setting.
 void makeFoldable(ListSection &section, Core::UserDefaults &defaults,
                   const Core::Setting<bool> &setting, const QString &title,
@@ -62,10 +53,21 @@ void makeFoldable(ListSection &section, Core::UserDefaults &defaults,
 
 } // namespace
 
+// Rows hide a path once the disk has said it is gone, not before.
+PathTest SidebarView::mayExist() const
+{
+    return [paths = m_paths](const QString &path) { return paths->mayExist(path); };
+}
+
+PathTest SidebarView::mayBeFolder() const
+{
+    return [paths = m_paths](const QString &path) { return paths->mayBeFolder(path); };
+}
+
 void SidebarView::refreshPinned()
 {
     const QStringList shown =
-        m_env.pinned ? shownPaths(m_env.pinned->paths(), exists) : QStringList();
+        m_env.pinned ? shownPaths(m_env.pinned->paths(), mayExist()) : QStringList();
     m_pinned->setVisible(!shown.isEmpty());
     m_pinned->header().setTitle(text(u"ピン留め", "Pinned"));
     QList<SectionRow *> rows;
@@ -90,7 +92,7 @@ void SidebarView::refreshPinned()
 void SidebarView::refreshShelf()
 {
     const QStringList shown =
-        m_env.shelf ? shownPaths(m_env.shelf->paths(), exists) : QStringList();
+        m_env.shelf ? shownPaths(m_env.shelf->paths(), mayExist()) : QStringList();
     SectionHeader &header = m_shelf->header();
     header.setTitle(text(u"シェルフ", "Shelf"),
                     shown.isEmpty() ? QString() : Core::numberText(shown.size()));
@@ -230,9 +232,9 @@ void SidebarView::refreshRecentFolders()
         });
     });
     const int limit = recentRowLimit(App::Settings::recentFilesLimit.read(*m_env.defaults), false);
-    const QStringList shown = m_env.recentDirectories
-                                  ? shownPaths(m_env.recentDirectories->paths(), isFolder, limit)
-                                  : QStringList();
+    const QStringList shown =
+        m_env.recentDirectories ? shownPaths(m_env.recentDirectories->paths(), mayBeFolder(), limit)
+                                : QStringList();
     QList<SectionRow *> rows;
     for (const QString &path : shown) {
         auto *row =
@@ -286,8 +288,9 @@ void SidebarView::refreshRecentFiles()
     m_recentFiles->setRowsShown(!state.collapsed);
     const int limit =
         recentRowLimit(App::Settings::recentFilesLimit.read(*m_env.defaults), expanded);
-    const QStringList shown =
-        m_env.recentFiles ? shownPaths(m_env.recentFiles->paths(), exists, limit) : QStringList();
+    const QStringList shown = m_env.recentFiles
+                                  ? shownPaths(m_env.recentFiles->paths(), mayExist(), limit)
+                                  : QStringList();
     QList<SectionRow *> rows;
     for (const QString &path : shown) {
         auto *row =

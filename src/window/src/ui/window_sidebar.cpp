@@ -1,6 +1,7 @@
 #include "ui/window_sidebar.h"
 
 #include "browser/browser_services.h"
+#include "core/background_pool.h"
 #include "core/file_ops.h"
 #include "core/folder_watcher.h"
 #include "core/opening.h"
@@ -15,6 +16,7 @@
 #include "ui/sidebar_column.h"
 #include "ui/volumes_section.h"
 #include "window/folder_chooser.h"
+#include "window/location_checks.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -47,6 +49,11 @@ WindowSidebar::WindowSidebar(const AppServices &services, App::BrowserTabsModel 
     // never replace an existing item; what goes is worked out off the main thread.
     env.dropPlan = m_hooks.dropPlan;
     env.runInBackground = &Browser::runOnWorker;
+    // The rows' paths may lie on a mount that hangs: asked on the threads that the
+    // window's location checks use, which a stuck status call may hold.
+    env.askDisk = [](QObject *context, std::function<void()> work, std::function<void()> done) {
+        Core::runInPool(LocationChecks::pool(), context, std::move(work), std::move(done));
+    };
     // The items move as one batch of the window; a failure beeps when it is done.
     env.mover.move = [move = m_hooks.moveItems](const QStringList &items, const QString &folder) {
         return move(items, folder, Qt::MoveAction);

@@ -13,6 +13,10 @@
 
 class QMenu;
 
+namespace Sidebar {
+class PathPresence;
+}
+
 namespace Sidebar::Ui {
 
 // The outline of categories and registered folders. It draws the model and forwards:
@@ -26,7 +30,9 @@ class OutlineView : public QTreeView
 public:
     // The environment is the sidebar column's own; the host gives back the steps that
     // ask the user.
-    OutlineView(SidebarEnvironment environment, OutlineCommandHost host, QWidget *parent = nullptr);
+    // `presence` (the sidebar's) answers whether each folder is there.
+    OutlineView(SidebarEnvironment environment, OutlineCommandHost host,
+                PathPresence *presence = nullptr, QWidget *parent = nullptr);
     ~OutlineView() override;
 
     OutlineModel &outlineModel() { return *m_model; }

@@ -2,6 +2,7 @@
 
 #include "core/registered_directory.h"
 #include "sidebar/cloud_status.h"
+#include "sidebar/section_lists.h"
 #include "sidebar/sidebar_environment.h"
 
 #include <QIcon>
@@ -21,6 +22,7 @@ class QVBoxLayout;
 namespace Sidebar {
 
 class FolderPresence;
+class PathPresence;
 
 namespace Ui {
 
@@ -86,7 +88,10 @@ private:
     void refreshRecentFiles();
     void watchShownFolders();
     void folderPresenceChanged(const QString &path);
+    void pathPresenceChanged(const QString &path);
     void openSidebarPath(const QString &path);
+    PathTest mayExist() const;
+    PathTest mayBeFolder() const;
     void fillAddMenu();
 
     SidebarEnvironment m_env;
@@ -108,6 +113,7 @@ private:
     bool m_recentFilesExpanded = false;
     std::unique_ptr<PathDropArea> m_dropArea;
     FolderPresence *m_presence = nullptr;
+    PathPresence *m_paths = nullptr;
     QStringList m_shownRecentFolders;
 };
 

@@ -1,0 +1,102 @@
+#include "sidebar/path_presence.h"
+
+#include <QFileInfo>
+
+#include <memory>
+#include <utility>
+
+namespace Sidebar {
+
+PathPresence::PathPresence(Runner run, Probe probe, QObject *parent)
+    : QObject(parent), m_run(std::move(run)), m_probe(probe ? std::move(probe) : &probeDisk)
+{
+}
+
+PathPresence::Kind PathPresence::probeDisk(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Kind::Missing;
+    return info.isDir() ? Kind::Folder : Kind::Other;
+}
+
+PathPresence::Kind PathPresence::kind(const QString &path)
+{
+    const auto found = m_known.constFind(path);
+    if (found != m_known.cend())
+        return *found;
+    if (!m_run || path.isEmpty())
+        return Kind::Unknown;
+    m_known.insert(path, Kind::Unknown);
+    m_queued.append(path);
+    startBatch();
+    return m_known.value(path, Kind::Unknown);
+}
+
+bool PathPresence::mayBeFolder(const QString &path)
+{
+    const Kind known = kind(path);
+    return known == Kind::Unknown || known == Kind::Folder;
+}
+
+void PathPresence::recheck(const QString &path)
+{
+    if (!m_run || path.isEmpty() || m_queued.contains(path))
+        return;
+    if (!m_known.contains(path))
+        m_known.insert(path, Kind::Unknown);
+    m_queued.append(path);
+    startBatch();
+}
+
+void PathPresence::startBatch()
+{
+    if (m_batchUnderWay || m_queued.isEmpty())
+        return;
+    m_batchUnderWay = true;
+    auto paths = std::make_shared<const QStringList>(std::exchange(m_queued, {}));
+    auto kinds = std::make_shared<QList<Kind>>();
+    m_run(
+        this,
+        [paths, kinds, probe = m_probe] {
+            kinds->reserve(paths->size());
+            for (const QString &path : *paths)
+                kinds->append(probe(path));
+        },
+        [this, paths, kinds] {
+            m_batchUnderWay = false;
+            for (qsizetype i = 0; i < paths->size() && i < kinds->size(); ++i)
+                learn(paths->at(i), kinds->at(i));
+            startBatch();
+        });
+}
+
+void PathPresence::ask(const QString &path, std::function<void(Kind)> then)
+{
+    const Kind known = m_known.value(path, Kind::Unknown);
+    if (known != Kind::Unknown || !m_run)
+        return then(known == Kind::Unknown ? m_probe(path) : known);
+    auto &waiting = m_asked[path];
+    waiting.append(std::move(then));
+    if (waiting.size() > 1)
+        return; // already being asked
+    auto answer = std::make_shared<Kind>(Kind::Unknown);
+    m_run(
+        this, [path, answer, probe = m_probe] { *answer = probe(path); },
+        [this, path, answer] { learn(path, *answer); });
+}
+
+void PathPresence::learn(const QString &path, Kind kind)
+{
+    const Kind before = m_known.value(path, Kind::Unknown);
+    m_known.insert(path, kind);
+    for (const auto &then : m_asked.take(path))
+        then(kind);
+    // Unknown counts as a folder that is there: learning that it is one changes no row.
+    const auto present = [](Kind k) { return k != Kind::Missing; };
+    const auto folder = [](Kind k) { return k == Kind::Unknown || k == Kind::Folder; };
+    if (present(kind) != present(before) || folder(kind) != folder(before))
+        Q_EMIT changed(path, kind);
+}
+
+} // namespace Sidebar

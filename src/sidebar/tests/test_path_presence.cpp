@@ -1,0 +1,141 @@
+#include "sidebar/outline_model.h"
+#include "sidebar/path_presence.h"
+
+#include "sidebar_fixture.h"
+#include "testsupport/test_main.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+using Sidebar::OutlineModel;
+using Sidebar::PathPresence;
+using Answer = PathPresence::Kind;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Work handed to the runner waits until the test lets it run, as a status call on a
+// mount that hangs waits.
+struct HeldRunner
+{
+    struct Job
+    {
+        std::function<void()> work;
+        std::function<void()> done;
+    };
+    QList<Job> jobs;
+    QHash<QString, Answer> disk; // what the probe finds; absent paths are missing
+    int probes = 0;
+
+    PathPresence::Runner runner()
+    {
+        return [this](QObject *, std::function<void()> work, std::function<void()> done) {
+            jobs.append({std::move(work), std::move(done)});
+        };
+    }
+    PathPresence::Probe probe()
+    {
+        return [this](const QString &path) {
+            ++probes;
+            return disk.value(path, Answer::Missing);
+        };
+    }
+    void runNext()
+    {
+        QVERIFY(!jobs.isEmpty());
+        const Job job = jobs.takeFirst();
+        job.work();
+        job.done();
+    }
+};
+
+} // namespace
+
+class TestPathPresence : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void nothingIsReadOnTheMainThreadAndUnansweredPathsCountAsThere();
+    void aClickIsAnsweredBesideAStuckBatch();
+    void theOutlineDimsAFolderOnlyOnceTheDiskHasSaidItIsGone();
+};
+
+// Paths are asked in one batch at a time; until it answers they count as there (and a
+// folder), and only answers that change what a row shows are announced.
+void TestPathPresence::nothingIsReadOnTheMainThreadAndUnansweredPathsCountAsThere()
+{
+    HeldRunner held;
+    held.disk = {{u"/a"_s, Answer::Folder}, {u"/f"_s, Answer::Other}};
+    PathPresence presence(held.runner(), held.probe());
+    QSignalSpy changed(&presence, &PathPresence::changed);
+    for (const char *path : {"/a", "/f", "/gone"}) {
+        QCOMPARE(presence.kind(QString::fromLatin1(path)), Answer::Unknown);
+        QVERIFY(presence.mayExist(QString::fromLatin1(path)));
+        QVERIFY(presence.mayBeFolder(QString::fromLatin1(path)));
+    }
+    QCOMPARE(held.probes, 0);
+    QCOMPARE(held.jobs.size(), 1); // "/a" alone; the rest wait for it
+    held.runNext();
+    QCOMPARE(presence.kind(u"/a"_s), Answer::Folder);
+    QCOMPARE(changed.size(), 0); // a folder that is there shows as it did
+    QCOMPARE(held.jobs.size(), 1);
+    held.runNext(); // "/f" and "/gone" together
+    QCOMPARE(held.probes, 3);
+    QVERIFY(!presence.mayBeFolder(u"/f"_s));
+    QVERIFY(!presence.mayExist(u"/gone"_s));
+    QCOMPARE(changed.size(), 2);
+
+    // A watcher's report asks again; a folder that came back is announced.
+    held.disk.insert(u"/gone"_s, Answer::Folder);
+    presence.recheck(u"/gone"_s);
+    presence.recheck(u"/gone"_s);
+    QCOMPARE(held.jobs.size(), 1);
+    held.runNext();
+    QVERIFY(presence.mayExist(u"/gone"_s));
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(changed.last().at(0).toString(), u"/gone"_s);
+}
+
+void TestPathPresence::aClickIsAnsweredBesideAStuckBatch()
+{
+    HeldRunner held;
+    held.disk = {{u"/local"_s, Answer::Other}};
+    PathPresence presence(held.runner(), held.probe());
+    (void)presence.kind(u"/hung"_s); // its batch never answers
+    QList<Answer> answers;
+    presence.ask(u"/local"_s, [&](Answer kind) { answers.append(kind); });
+    presence.ask(u"/local"_s, [&](Answer kind) { answers.append(kind); });
+    QCOMPARE(held.jobs.size(), 2); // the stuck batch and one question
+    const auto question = held.jobs.takeLast();
+    question.work();
+    question.done();
+    QCOMPARE(answers, (QList<Answer>{Answer::Other, Answer::Other}));
+    // Known now: the next click is answered at once.
+    presence.ask(u"/local"_s, [&](Answer kind) { answers.append(kind); });
+    QCOMPARE(answers.size(), 3);
+}
+
+void TestPathPresence::theOutlineDimsAFolderOnlyOnceTheDiskHasSaidItIsGone()
+{
+    SidebarFixture f;
+    HeldRunner held;
+    PathPresence presence(held.runner(), &PathPresence::probeDisk);
+    OutlineModel model(*f.store, &presence);
+    connect(&presence, &PathPresence::changed, &model,
+            [&model](const QString &path) { model.folderPresenceChanged(path); });
+    const QModelIndex two = model.indexOf({f.id("two"), false});
+    QVERIFY(two.data(OutlineModel::PathExistsRole).toBool());
+    held.runNext();
+    QVERIFY(QDir(f.path("two")).removeRecursively());
+    // Drawn again before the disk is asked again: no status call on the main thread.
+    QVERIFY(two.data(OutlineModel::PathExistsRole).toBool());
+    QSignalSpy dimmed(&model, &QAbstractItemModel::dataChanged);
+    presence.recheck(f.path("two"));
+    held.runNext();
+    QVERIFY(!two.data(OutlineModel::PathExistsRole).toBool());
+    QCOMPARE(dimmed.size(), 1);
+    QCOMPARE(dimmed.first().at(0).toModelIndex(), two);
+}
+
+VEL_TEST_MAIN(TestPathPresence)
+#include "test_path_presence.moc"
