@@ -115,6 +115,11 @@ QString failureReason(FailedAct act, const Platform::Error &error)
     case ESTALE:
         return localizedText(QStringLiteral("使用中か、途中で変更されました"),
                              QStringLiteral("it is in use or changed meanwhile"));
+    case EINVAL:
+        if (error.message == ItemFailure::intoItselfMessage())
+            return localizedText(QStringLiteral("フォルダをそれ自身の中にはコピーできません"),
+                                 QStringLiteral("a folder cannot be copied into itself"));
+        break;
     case ENOTSUP:
         if (act == FailedAct::Trash)
             return localizedText(QStringLiteral("このディスクには使えるゴミ箱がありません"),

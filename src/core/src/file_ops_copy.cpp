@@ -137,7 +137,7 @@ BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString
             // A folder pasted into itself would copy its own copy without end.
             if (status->isDirectory() &&
                 FileTree::isSameOrInside(m_fileSystem, destination, source))
-                return ItemFailure::of(source, EINVAL);
+                return ItemFailure::intoItself(source);
             return copyToFreeName(source, destination, NameRule::FreeName, progress, group, named);
         });
     if (!outcome.done.isEmpty())

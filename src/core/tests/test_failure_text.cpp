@@ -174,6 +174,7 @@ void TestFailureText::severalFailuresAreCountedAndListed()
 }
 
 // A source the user may not look at is not "gone": the copy says what the system said.
+// A copy the program refuses says why in the user's words.
 void TestFailureText::aSourceThatCannotBeLookedAtSaysWhy()
 {
     FileOpsFixture f;
@@ -186,6 +187,19 @@ void TestFailureText::aSourceThatCannotBeLookedAtSaysWhy()
     QCOMPARE(outcome.failures.first().error.code, EACCES);
     QCOMPARE(failureReport(FailedAct::Copy, outcome.failures).summary,
              u"Could not copy “a.txt”: you do not have permission."_s);
+
+    // A folder pasted into itself, or into a folder of its own, says so; a name the disk
+    // refuses keeps the system's words.
+    const QString folder = f.tree.folder(u"f/inner"_s);
+    for (const QString &into : {f.tree.path(u"f"_s), folder}) {
+        const BatchOutcome<QString> pasted = f.ops.copyItems({f.tree.path(u"f"_s)}, into);
+        QCOMPARE(failureReport(FailedAct::Copy, pasted.failures).summary,
+                 u"Could not copy “f”: a folder cannot be copied into itself."_s);
+    }
+    const QString b = f.tree.file(u"b.txt"_s, "b");
+    f.fileSystem.failCall(FileSystemCall::CopyFile, b, EINVAL);
+    QCOMPARE(failureReport(FailedAct::Copy, f.ops.copyItems({b}, destination).failures).summary,
+             u"Could not copy “b.txt”: Invalid argument."_s);
 }
 
 void TestFailureText::queueKeepsWhatTheLastBatchFailed()

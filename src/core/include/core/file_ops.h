@@ -53,6 +53,14 @@ struct ItemFailure
         return {std::move(path), {Platform::systemErrorText(code), code}, std::move(entry)};
     }
 
+    // A folder copied into itself, or into a folder inside it: the system has no errno of
+    // its own for that, and "Invalid argument" would tell the user nothing.
+    static ItemFailure intoItself(QString path)
+    {
+        return {std::move(path), {intoItselfMessage(), EINVAL}, {}};
+    }
+    static QString intoItselfMessage() { return QStringLiteral("copy a folder into itself"); }
+
     bool operator==(const ItemFailure &) const = default;
 };
 
