@@ -309,7 +309,14 @@ QString ItemFileActions::renameFailureNotice(const QString &newName, const Platf
     if (error.code == EEXIST)
         return Core::localizedText(QStringLiteral("「{0}」という名前はすでに使われています。"),
                                    QStringLiteral("The name “{0}” is already taken."), name);
-    // A name refused before it reached the disk is its own reason.
+    // A name refused before it reached the disk: a slash or a colon is the one refusal
+    // that is not plain from the name itself (a date such as 2024/05/01, say).
+    if (error.code == EINVAL && (name.contains(u'/') || name.contains(u':')))
+        return Core::localizedText(
+            QStringLiteral("「{0}」に名前を変更できませんでした: {1}。"),
+            QStringLiteral("Could not rename to “{0}”: {1}."), name,
+            Core::localizedText(QStringLiteral("名前に「/」や「:」は使えません"),
+                                QStringLiteral("a name cannot contain “/” or “:”")));
     if (error.code == EINVAL)
         return Core::localizedText(QStringLiteral("「{0}」に名前を変更できませんでした。"),
                                    QStringLiteral("Could not rename to “{0}”."), name);

@@ -388,7 +388,10 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(a));
         view.actions().files().rename(item(a), u"a/b"_s);
         QCOMPARE(act.f.beeps, 2);
-        QCOMPARE(view.location().notice(), u"Could not rename to “a/b”."_s);
+        QCOMPARE(view.location().notice(),
+                 u"Could not rename to “a/b”: a name cannot contain “/” or “:”."_s);
+        view.actions().files().rename(item(a), u".."_s);
+        QCOMPARE(view.location().notice(), u"Could not rename to “..”."_s);
     }
 
     // The error sound may be silent and the item stays where it was, so a refused Trash
