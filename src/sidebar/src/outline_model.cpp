@@ -1,8 +1,8 @@
 #include "sidebar/outline_model.h"
 
 #include "core/isolated_text.h"
+#include "core/path_presence.h"
 #include "core/uuid_text.h"
-#include "sidebar/path_presence.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -59,7 +59,7 @@ std::optional<Location> locate(const QList<SidebarCategory> &categories, const Q
 
 } // namespace
 
-OutlineModel::OutlineModel(DirectoryStore &store, PathPresence *presence, QObject *parent)
+OutlineModel::OutlineModel(DirectoryStore &store, Core::PathPresence *presence, QObject *parent)
     : QAbstractItemModel(parent), m_store(store), m_presence(presence)
 {
     connect(&m_store, &DirectoryStore::categoriesAboutToChange, this,

@@ -1,5 +1,5 @@
+#include "core/path_presence.h"
 #include "sidebar/outline_model.h"
-#include "sidebar/path_presence.h"
 
 #include "sidebar_fixture.h"
 #include "testsupport/test_main.h"
@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QSignalSpy>
 
+using Core::PathPresence;
 using Sidebar::OutlineModel;
-using Sidebar::PathPresence;
 using Answer = PathPresence::Kind;
 using namespace Qt::StringLiterals;
 
@@ -27,13 +27,13 @@ struct HeldRunner
     QHash<QString, Answer> disk; // what the probe finds; absent paths are missing
     int probes = 0;
 
-    PathPresence::Runner runner()
+    Core::PathPresence::Runner runner()
     {
         return [this](QObject *, std::function<void()> work, std::function<void()> done) {
             jobs.append({std::move(work), std::move(done)});
         };
     }
-    PathPresence::Probe probe()
+    Core::PathPresence::Probe probe()
     {
         return [this](const QString &path) {
             ++probes;
@@ -66,8 +66,8 @@ void TestPathPresence::nothingIsReadOnTheMainThreadAndUnansweredPathsCountAsTher
 {
     HeldRunner held;
     held.disk = {{u"/a"_s, Answer::Folder}, {u"/f"_s, Answer::Other}};
-    PathPresence presence(held.runner(), held.probe());
-    QSignalSpy changed(&presence, &PathPresence::changed);
+    Core::PathPresence presence(held.runner(), held.probe());
+    QSignalSpy changed(&presence, &Core::PathPresence::changed);
     for (const char *path : {"/a", "/f", "/gone"}) {
         QCOMPARE(presence.kind(QString::fromLatin1(path)), Answer::Unknown);
         QVERIFY(presence.mayExist(QString::fromLatin1(path)));
@@ -100,7 +100,7 @@ void TestPathPresence::aClickIsAnsweredBesideAStuckBatch()
 {
     HeldRunner held;
     held.disk = {{u"/local"_s, Answer::Other}};
-    PathPresence presence(held.runner(), held.probe());
+    Core::PathPresence presence(held.runner(), held.probe());
     (void)presence.kind(u"/hung"_s); // its batch never answers
     QList<Answer> answers;
     presence.ask(u"/local"_s, [&](Answer kind) { answers.append(kind); });
@@ -119,9 +119,9 @@ void TestPathPresence::theOutlineDimsAFolderOnlyOnceTheDiskHasSaidItIsGone()
 {
     SidebarFixture f;
     HeldRunner held;
-    PathPresence presence(held.runner(), &PathPresence::probeDisk);
+    Core::PathPresence presence(held.runner(), &Core::PathPresence::probeDisk);
     OutlineModel model(*f.store, &presence);
-    connect(&presence, &PathPresence::changed, &model,
+    connect(&presence, &Core::PathPresence::changed, &model,
             [&model](const QString &path) { model.folderPresenceChanged(path); });
     const QModelIndex two = model.indexOf({f.id("two"), false});
     QVERIFY(two.data(OutlineModel::PathExistsRole).toBool());

@@ -1,6 +1,7 @@
 #include "window/location_checks.h"
 
 #include "browser/browser_services.h"
+#include "core/background_pool.h"
 #include "platform/file_system.h"
 
 #include <QFutureWatcher>
@@ -70,6 +71,14 @@ LocationChecks::LocationChecks(Platform::FileSystem &fileSystem, std::chrono::mi
                                std::stop_token quitting, QObject *parent)
     : QObject(parent), m_fileSystem(fileSystem), m_limit(limit), m_quitting(std::move(quitting))
 {
+}
+
+std::function<void(QObject *, std::function<void()>, std::function<void()>)>
+LocationChecks::diskQuestions()
+{
+    return [](QObject *context, std::function<void()> work, std::function<void()> done) {
+        Core::runInPool(pool(), context, std::move(work), std::move(done));
+    };
 }
 
 QThreadPool &LocationChecks::pool()

@@ -1,6 +1,5 @@
 #include "../src/ui/folder_launcher.h"
 
-#include "platform/fake_workspace.h"
 #include "sidebar/directory_store.h"
 #include "testsupport/test_main.h"
 
@@ -22,11 +21,10 @@ private Q_SLOTS:
         Sidebar::DirectoryStore store(home.filePath(QStringLiteral("sidebar")));
         const auto category = store.addCategory(QStringLiteral("Work"));
         QVERIFY(category);
-        Platform::FakeWorkspace workspace;
         QStackedWidget pages;
         auto *folder = new QWidget;
         pages.addWidget(folder);
-        auto *launcher = new Window::Ui::FolderLauncher(store, workspace);
+        auto *launcher = new Window::Ui::FolderLauncher(store, {});
         pages.addWidget(launcher);
         pages.setCurrentWidget(folder);
         pages.show();

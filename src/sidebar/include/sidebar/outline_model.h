@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 
-namespace Sidebar {
-
+namespace Core {
 class PathPresence;
+}
+
+namespace Sidebar {
 
 // One row of the outline: a category or a registered folder, named by its id.
 struct SidebarNode
@@ -45,7 +47,7 @@ public:
 
     // With `presence`, whether a folder is there is what it has learnt (a folder not
     // answered yet counts as there); without, the disk is read as the row is drawn.
-    explicit OutlineModel(DirectoryStore &store, PathPresence *presence = nullptr,
+    explicit OutlineModel(DirectoryStore &store, Core::PathPresence *presence = nullptr,
                           QObject *parent = nullptr);
 
     DirectoryStore &store() const { return m_store; }
@@ -77,7 +79,7 @@ private:
     std::optional<int> categoryRow(const QUuid &id) const;
 
     DirectoryStore &m_store;
-    PathPresence *m_presence = nullptr;
+    Core::PathPresence *m_presence = nullptr;
     // One node a row, kept for the model's lifetime, so an index's pointer stays valid
     // across resets.
     mutable QHash<QString, std::shared_ptr<SidebarNode>> m_nodes;

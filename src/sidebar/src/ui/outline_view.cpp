@@ -46,7 +46,7 @@ QIcon symbolMenuIcon(const QString &symbol, const QColor &color)
 } // namespace
 
 OutlineView::OutlineView(SidebarEnvironment environment, OutlineCommandHost host,
-                         PathPresence *presence, QWidget *parent)
+                         Core::PathPresence *presence, QWidget *parent)
     : QTreeView(parent), m_env(std::move(environment)), m_host(std::move(host)),
       m_model(new OutlineModel(*m_env.directories, presence, this)),
       m_drops(new OutlineDrops(*m_env.directories, *m_env.tabs, m_env.mover, m_env.clock,

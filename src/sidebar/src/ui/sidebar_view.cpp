@@ -6,13 +6,13 @@
 #include "core/localized_text.h"
 #include "core/opening.h"
 #include "core/path_list_store.h"
+#include "core/path_presence.h"
 #include "core/smart_folders_store.h"
 #include "core/user_defaults.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/folder_presence.h"
 #include "sidebar/obsidian_vaults.h"
 #include "sidebar/outline_drops.h"
-#include "sidebar/path_presence.h"
 #include "sidebar/sidebar_dialogs.h"
 #include "sidebar/sidebar_list_rules.h"
 #include "sidebar/sidebar_settings.h"
@@ -53,9 +53,10 @@ SidebarView::SidebarView(SidebarEnvironment environment, QWidget *parent)
     setAcceptDrops(true);
     m_presence = new FolderPresence(m_env.makeFolderWatcher, this);
     connect(m_presence, &FolderPresence::folderChanged, this, &SidebarView::folderPresenceChanged);
-    m_paths = new PathPresence(m_env.askDisk ? m_env.askDisk : m_env.runInBackground, {}, this);
+    m_paths =
+        new Core::PathPresence(m_env.askDisk ? m_env.askDisk : m_env.runInBackground, {}, this);
     // Queued: an answer may come while a row is drawn or a list is being rebuilt.
-    connect(m_paths, &PathPresence::changed, this, &SidebarView::pathPresenceChanged,
+    connect(m_paths, &Core::PathPresence::changed, this, &SidebarView::pathPresenceChanged,
             Qt::QueuedConnection);
     buildLayout();
     observeStores();
@@ -422,8 +423,8 @@ void SidebarView::paintEvent(QPaintEvent *)
 
 void SidebarView::openSidebarPath(const QString &path)
 {
-    m_paths->ask(path, [this, path](PathPresence::Kind kind) {
-        if (kind == PathPresence::Kind::Folder) {
+    m_paths->ask(path, [this, path](Core::PathPresence::Kind kind) {
+        if (kind == Core::PathPresence::Kind::Folder) {
             if (m_env.openDirectory)
                 m_env.openDirectory(path);
             return;

@@ -48,6 +48,11 @@ public:
     // The threads that ask the disk for the checks. A few: requests come one at a time,
     // and each thread that a hung mount holds is one fewer until the mount answers.
     static QThreadPool &pool();
+    // Runs other questions to the disk on those threads (whether a folder shown in the
+    // sidebar is there, say), then their answer on the main thread.
+    static std::function<void(QObject *context, std::function<void()> work,
+                              std::function<void()> done)>
+    diskQuestions();
 
 private:
     struct Check;

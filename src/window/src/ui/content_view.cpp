@@ -32,6 +32,7 @@
 #include "ui/window_terminal.h"
 #include "ui/window_toolbar.h"
 #include "window/folder_chooser.h"
+#include "window/location_checks.h"
 #include "window/window_tabs.h"
 
 #include <QApplication>
@@ -287,7 +288,7 @@ QWidget *ContentView::buildBrowserColumn()
     m_tabDivider->setFrameShadow(QFrame::Plain);
     m_tabDivider->setForegroundRole(QPalette::Mid);
     layout->addWidget(m_tabDivider);
-    m_launcher = new FolderLauncher(*m_services.directories, *m_services.workspace);
+    m_launcher = new FolderLauncher(*m_services.directories, LocationChecks::diskQuestions());
     m_tabContent->addLauncher(m_launcher);
     layout->addWidget(m_tabContent, 1);
     layout->addWidget(new OperationRow(*m_operations, m_services.windowClock()));

@@ -3,11 +3,10 @@
 #include "app/command_table.h"
 #include "core/isolated_text.h"
 #include "core/localized_text.h"
-#include "platform/workspace.h"
 #include "sidebar/directory_store.h"
 
 #include <QEvent>
-#include <QFileInfo>
+#include <QFileIconProvider>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -29,18 +28,6 @@ constexpr int minimumTileWidth = 108;
 constexpr int tileSpacing = 8;
 constexpr int tileHeight = 96;
 constexpr int tileIconSize = 44;
-
-// Icons are asked of the desktop once per path for the whole run.
-QIcon folderIcon(Platform::Workspace &workspace, const QString &path)
-{
-    static QHash<QString, QIcon> cache;
-    auto it = cache.constFind(path);
-    if (it != cache.cend())
-        return *it;
-    if (cache.size() >= 4000)
-        cache.clear();
-    return *cache.insert(path, workspace.iconForPath(path));
-}
 
 // The name in at most two lines, the second cut with an ellipsis.
 QStringList twoLines(const QString &text, const QFont &font, int width)
@@ -69,9 +56,9 @@ QStringList twoLines(const QString &text, const QFont &font, int width)
 
 } // namespace
 
-LauncherTile::LauncherTile(const Core::RegisteredDirectory &folder, Platform::Workspace &workspace,
-                           QWidget *parent)
-    : QAbstractButton(parent), m_folder(folder), m_workspace(workspace)
+LauncherTile::LauncherTile(const Core::RegisteredDirectory &folder, QIcon icon,
+                           Core::PathPresence &presence, QWidget *parent)
+    : QAbstractButton(parent), m_folder(folder), m_icon(std::move(icon)), m_presence(presence)
 {
     setToolTip(Core::plainToolTip(Core::isolatedPath(folder.path)));
     setCursor(Qt::PointingHandCursor);
@@ -88,7 +75,7 @@ void LauncherTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // A folder that is gone stays clickable; it is only drawn faintly.
-    painter.setOpacity(QFileInfo(m_folder.path).isDir() ? 1.0 : 0.4);
+    painter.setOpacity(m_presence.mayBeFolder(m_folder.path) ? 1.0 : 0.4);
     QColor fill = palette().color(QPalette::Text);
     fill.setAlphaF(isDown() ? 0.12f : underMouse() ? 0.09f : 0.06f);
     painter.setPen(Qt::NoPen);
@@ -98,12 +85,11 @@ void LauncherTile::paintEvent(QPaintEvent *)
     const QRect inner = rect().adjusted(6, 0, -6, 0);
     QFont font = this->font();
     font.setPixelSize(12);
-    const QStringList lines = twoLines(m_folder.name(), font, inner.width());
+    const QStringList lines = twoLines(Core::shownName(m_folder.name()), font, inner.width());
     const int lineHeight = QFontMetrics(font).height();
     const int contentHeight = tileIconSize + 8 + int(lines.size()) * lineHeight;
     int y = (height() - contentHeight) / 2;
-    folderIcon(m_workspace, m_folder.path)
-        .paint(&painter, QRect((width() - tileIconSize) / 2, y, tileIconSize, tileIconSize));
+    m_icon.paint(&painter, QRect((width() - tileIconSize) / 2, y, tileIconSize, tileIconSize));
     y += tileIconSize + 8;
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::Text));
@@ -160,10 +146,15 @@ void LauncherGrid::resizeEvent(QResizeEvent *)
     }
 }
 
-FolderLauncher::FolderLauncher(Sidebar::DirectoryStore &store, Platform::Workspace &workspace,
+FolderLauncher::FolderLauncher(Sidebar::DirectoryStore &store, Core::PathPresence::Runner askDisk,
                                QWidget *parent)
-    : QWidget(parent), m_store(store), m_workspace(workspace), m_pages(new QStackedLayout(this))
+    : QWidget(parent), m_store(store),
+      m_presence(new Core::PathPresence(std::move(askDisk), {}, this)),
+      m_pages(new QStackedLayout(this))
 {
+    // Queued: an answer may come while a tile is drawn.
+    connect(
+        m_presence, &Core::PathPresence::changed, this, [this] { update(); }, Qt::QueuedConnection);
     setObjectName(QStringLiteral("folderLauncher"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
@@ -221,10 +212,14 @@ QWidget *FolderLauncher::makeGridPage()
     auto *sections = new QVBoxLayout(content);
     sections->setContentsMargins(28, 28, 28, 28);
     sections->setSpacing(28);
+    // Every tile is a registered folder: the desktop's folder icon, without asking the
+    // disk what each path is.
+    const QIcon folderIcon = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
     for (const auto &category : m_store.categories()) {
         if (category.directories.isEmpty())
             continue;
         auto *header = new QLabel(category.name.toUpper());
+        header->setTextFormat(Qt::PlainText);
         QFont font = header->font();
         font.setPixelSize(11);
         font.setWeight(QFont::DemiBold);
@@ -232,7 +227,7 @@ QWidget *FolderLauncher::makeGridPage()
         header->setForegroundRole(QPalette::PlaceholderText);
         auto *grid = new LauncherGrid;
         for (const Core::RegisteredDirectory &folder : category.directories) {
-            auto *tile = new LauncherTile(folder, m_workspace);
+            auto *tile = new LauncherTile(folder, folderIcon, *m_presence);
             connect(tile, &QAbstractButton::clicked, this,
                     [this, folder] { Q_EMIT folderChosen(folder); });
             grid->addTile(tile);

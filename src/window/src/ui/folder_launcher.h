@@ -1,18 +1,16 @@
 #pragma once
 
+#include "core/path_presence.h"
 #include "core/registered_directory.h"
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QList>
 #include <QUuid>
 #include <QWidget>
 
 class QStackedLayout;
 class QVBoxLayout;
-
-namespace Platform {
-class Workspace;
-}
 
 namespace Sidebar {
 class DirectoryStore;
@@ -22,13 +20,13 @@ class QLabel;
 
 namespace Window::Ui {
 
-// One registered folder as a large tile: its icon and name, dimmed when the folder is
-// gone (and still clickable).
+// One registered folder as a large tile: its icon and name, dimmed once `presence` has
+// learnt that the folder is gone (and still clickable).
 class LauncherTile : public QAbstractButton
 {
     Q_OBJECT
 public:
-    LauncherTile(const Core::RegisteredDirectory &folder, Platform::Workspace &workspace,
+    LauncherTile(const Core::RegisteredDirectory &folder, QIcon icon, Core::PathPresence &presence,
                  QWidget *parent = nullptr);
 
     const Core::RegisteredDirectory &folder() const { return m_folder; }
@@ -39,7 +37,8 @@ protected:
 
 private:
     Core::RegisteredDirectory m_folder;
-    Platform::Workspace &m_workspace;
+    QIcon m_icon;
+    Core::PathPresence &m_presence;
 };
 
 // The tiles of one category, in as many columns of at least 108 points as fit.
@@ -73,7 +72,8 @@ class FolderLauncher : public QWidget
 {
     Q_OBJECT
 public:
-    FolderLauncher(Sidebar::DirectoryStore &store, Platform::Workspace &workspace,
+    // `askDisk` runs the questions whether the folders are there.
+    FolderLauncher(Sidebar::DirectoryStore &store, Core::PathPresence::Runner askDisk,
                    QWidget *parent = nullptr);
 
     void rebuild();
@@ -94,7 +94,7 @@ private:
     QLabel *makeTerminalHint();
 
     Sidebar::DirectoryStore &m_store;
-    Platform::Workspace &m_workspace;
+    Core::PathPresence *m_presence;
     QStackedLayout *m_pages;
     bool m_stale = true;
 };

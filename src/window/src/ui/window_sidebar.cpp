@@ -1,7 +1,6 @@
 #include "ui/window_sidebar.h"
 
 #include "browser/browser_services.h"
-#include "core/background_pool.h"
 #include "core/file_ops.h"
 #include "core/folder_watcher.h"
 #include "core/opening.h"
@@ -51,9 +50,7 @@ WindowSidebar::WindowSidebar(const AppServices &services, App::BrowserTabsModel 
     env.runInBackground = &Browser::runOnWorker;
     // The rows' paths may lie on a mount that hangs: asked on the threads that the
     // window's location checks use, which a stuck status call may hold.
-    env.askDisk = [](QObject *context, std::function<void()> work, std::function<void()> done) {
-        Core::runInPool(LocationChecks::pool(), context, std::move(work), std::move(done));
-    };
+    env.askDisk = LocationChecks::diskQuestions();
     // The items move as one batch of the window; a failure beeps when it is done.
     env.mover.move = [move = m_hooks.moveItems](const QStringList &items, const QString &folder) {
         return move(items, folder, Qt::MoveAction);

@@ -13,7 +13,7 @@
 
 class QMenu;
 
-namespace Sidebar {
+namespace Core {
 class PathPresence;
 }
 
@@ -32,7 +32,7 @@ public:
     // ask the user.
     // `presence` (the sidebar's) answers whether each folder is there.
     OutlineView(SidebarEnvironment environment, OutlineCommandHost host,
-                PathPresence *presence = nullptr, QWidget *parent = nullptr);
+                Core::PathPresence *presence = nullptr, QWidget *parent = nullptr);
     ~OutlineView() override;
 
     OutlineModel &outlineModel() { return *m_model; }

@@ -19,10 +19,13 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+namespace Core {
+class PathPresence;
+}
+
 namespace Sidebar {
 
 class FolderPresence;
-class PathPresence;
 
 namespace Ui {
 
@@ -113,7 +116,7 @@ private:
     bool m_recentFilesExpanded = false;
     std::unique_ptr<PathDropArea> m_dropArea;
     FolderPresence *m_presence = nullptr;
-    PathPresence *m_paths = nullptr;
+    Core::PathPresence *m_paths = nullptr;
     QStringList m_shownRecentFolders;
 };
 

@@ -1,11 +1,11 @@
-#include "sidebar/path_presence.h"
+#include "core/path_presence.h"
 
 #include <QFileInfo>
 
 #include <memory>
 #include <utility>
 
-namespace Sidebar {
+namespace Core {
 
 PathPresence::PathPresence(Runner run, Probe probe, QObject *parent)
     : QObject(parent), m_run(std::move(run)), m_probe(probe ? std::move(probe) : &probeDisk)
@@ -99,4 +99,4 @@ void PathPresence::learn(const QString &path, Kind kind)
         Q_EMIT changed(path, kind);
 }
 
-} // namespace Sidebar
+} // namespace Core

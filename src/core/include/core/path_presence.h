@@ -7,16 +7,15 @@
 
 #include <functional>
 
-namespace Sidebar {
+namespace Core {
 
-// Whether the paths the sidebar shows are there, and whether they are folders, learnt
-// off the main thread. The sidebar asks on every repaint and every rebuild of its
-// lists; asked on the main thread, a path on a network mount that has stopped answering
-// would freeze the window. A path not answered yet counts as there, so no row is greyed
-// or hidden on a guess; an answer that changes whether a path is there or a folder is
-// announced. Checks run
-// one batch at a time, so a mount that hangs holds one thread, not one per row. Main
-// thread.
+// Whether the paths a view shows are there, and whether they are folders, learnt off
+// the main thread. The sidebar and the folder launcher ask as they draw; asked on the
+// main thread, a path on a network mount that has stopped answering would freeze the
+// window. A path not answered yet counts as there, so nothing is greyed or hidden on a
+// guess; an answer that changes whether a path is there or a folder is announced.
+// Checks run one batch at a time, so a mount that hangs holds one thread, not one per
+// row. Main thread.
 class PathPresence : public QObject
 {
     Q_OBJECT
@@ -53,7 +52,7 @@ public:
     static Kind probeDisk(const QString &path);
 
 Q_SIGNALS:
-    void changed(const QString &path, Sidebar::PathPresence::Kind kind);
+    void changed(const QString &path, Core::PathPresence::Kind kind);
 
 private:
     void startBatch();
@@ -67,4 +66,4 @@ private:
     QHash<QString, QList<std::function<void(Kind)>>> m_asked;
 };
 
-} // namespace Sidebar
+} // namespace Core
