@@ -1,23 +1,47 @@
 #include "app/saved_tabs.h"
 
+#include "core/background_pool.h"
 #include "core/user_defaults.h"
 #include "core/uuid_text.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
 #include <cmath>
 
 namespace App {
 
 namespace {
 
-bool isFolder(const QString &path)
+// How long the start waits for the disk to say whether the saved tabs' folders are
+// there. A saved folder on a mount that no longer answers must not hold the window up:
+// its tab is kept, and shows that its folder is loading until the mount answers.
+constexpr std::chrono::seconds savedFolderLimit{2};
+
+// Whether each saved path is a folder, as far as the disk answered in time.
+class SavedFolders
 {
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
+public:
+    explicit SavedFolders(const SavedTabsState &state)
+    {
+        QStringList paths;
+        for (const SavedTab &tab : state.tabs)
+            for (const auto *path : {&tab.rootPath, &tab.currentPath, &tab.terminalPath})
+                if (*path)
+                    paths.append(**path);
+        m_answers = Core::foldersAmong(paths, savedFolderLimit);
+    }
+
+    bool isFolder(const QString &path) const
+    {
+        return !path.isEmpty() && m_answers.value(path, true);
+    }
+
+private:
+    QHash<QString, bool> m_answers;
+};
 
 // Reads one optional text member; `ok` turns false for a value of another type.
 std::optional<QString> optionalText(const QJsonObject &object, const char *key, bool &ok)
@@ -52,9 +76,10 @@ std::optional<SavedTab> decodeTab(const QJsonValue &value)
     return tab;
 }
 
-std::optional<BrowserTab> rebuildTab(const SavedTab &saved)
+std::optional<BrowserTab> rebuildTab(const SavedTab &saved, const SavedFolders &folders)
 {
     BrowserTab tab;
+    const auto isFolder = [&folders](const QString &path) { return folders.isFolder(path); };
     const std::optional<QString> current =
         saved.currentPath && isFolder(*saved.currentPath) ? saved.currentPath : std::nullopt;
     if (saved.rootId) {
@@ -228,8 +253,9 @@ std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state)
     RestoredTabs restored;
     restored.activeIndex = state.activeIndex;
     restored.window = state.window;
+    const SavedFolders folders(state);
     for (const auto &saved : state.tabs) {
-        if (auto tab = rebuildTab(saved))
+        if (auto tab = rebuildTab(saved, folders))
             restored.tabs.append(*tab);
     }
     if (restored.tabs.isEmpty())

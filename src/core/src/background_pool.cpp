@@ -3,9 +3,15 @@
 #include "platform/kept_threads.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 namespace Core {
 
@@ -32,6 +38,49 @@ QThreadPool &backgroundPool()
         return made;
     }();
     return *pool;
+}
+
+QThreadPool &diskQuestionPool()
+{
+    static QThreadPool *const threads = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(4);
+        return made;
+    }();
+    return *threads;
+}
+
+QHash<QString, bool> foldersAmong(const QStringList &paths, std::chrono::milliseconds limit,
+                                  std::function<bool(const QString &)> isFolder)
+{
+    if (!isFolder)
+        isFolder = [](const QString &path) { return QFileInfo(path).isDir(); };
+    struct Answers
+    {
+        QMutex mutex;
+        QWaitCondition answered;
+        QHash<QString, bool> folders;
+    };
+    // Shared with the questions: one stuck on a hung mount outlives this call.
+    auto answers = std::make_shared<Answers>();
+    QStringList asked;
+    for (const QString &path : paths) {
+        if (path.isEmpty() || asked.contains(path))
+            continue;
+        asked.append(path);
+        diskQuestionPool().start([answers, path, isFolder] {
+            const bool folder = isFolder(path);
+            const QMutexLocker lock(&answers->mutex);
+            answers->folders.insert(path, folder);
+            answers->answered.wakeAll();
+        });
+    }
+    QDeadlineTimer deadline(limit);
+    QMutexLocker lock(&answers->mutex);
+    while (answers->folders.size() < asked.size())
+        if (!answers->answered.wait(&answers->mutex, deadline))
+            break;
+    return answers->folders;
 }
 
 void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done)

@@ -83,14 +83,7 @@ LocationChecks::diskQuestions()
 
 QThreadPool &LocationChecks::pool()
 {
-    // Never destroyed, and never waited for as the process ends: a thread stuck on a
-    // mount that hangs would hold the end up.
-    static QThreadPool *const threads = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(4);
-        return made;
-    }();
-    return *threads;
+    return Core::diskQuestionPool();
 }
 
 void LocationChecks::plan(const Platform::ShowRequest &request, Planned planned)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QStringList>
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +19,19 @@ namespace Core {
 // pool, a paint would wait for the listing. As many threads as the global pool; made on
 // first use, from any thread.
 QThreadPool &backgroundPool();
+
+// The few threads that ask the disk about paths the user may have on a mount that no
+// longer answers (saved tabs, the sidebar's rows, requests to show locations): a status
+// call stuck there keeps its thread, and the listings' threads stay free. Never
+// destroyed, and never waited for as the process ends.
+QThreadPool &diskQuestionPool();
+
+// Whether each of `paths` is a folder, asked on the disk question threads and waited
+// for at most `limit`, so that a path on a mount that hangs holds up its caller that
+// long at most. A path whose answer has not come by then is left out of the answer.
+// `isFolder` reads the disk (QFileInfo when not given); it runs off the caller's thread.
+QHash<QString, bool> foldersAmong(const QStringList &paths, std::chrono::milliseconds limit,
+                                  std::function<bool(const QString &)> isFolder = {});
 
 // Runs `work` on a thread of the background pool, then `done` on the main thread unless
 // `context` is gone by then. The two share their result through what they capture;
