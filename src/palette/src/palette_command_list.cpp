@@ -5,7 +5,6 @@
 #include "core/url_path.h"
 #include "core/view_mode.h"
 
-#include <QFileInfo>
 
 namespace Palette {
 namespace {
@@ -212,13 +211,6 @@ void appendFiles(PaletteCommands &list, const PaletteInputs &in, const PaletteAc
 }
 
 } // namespace
-
-PaletteFileFacts PaletteFileFacts::fromDisk()
-{
-    return {[](const QString &path) { return QFileInfo::exists(path); },
-            [](const QString &path) { return QFileInfo(path).isDir(); },
-            [](const QString &path) { return Core::displayName(path); }};
-}
 
 PaletteCommands staticPaletteCommands(const PaletteInputs &inputs, const PaletteActions &actions,
                                       const PaletteFileFacts &facts)

@@ -32,7 +32,9 @@ QString takeText(char *text)
     return result;
 }
 
-MountRecord recordOf(const GioFunctions &g, GMount *mount)
+// `fuseRootIsFolder`: whether the desktop's FUSE bridge is there, for roots inside it.
+MountRecord recordOf(const GioFunctions &g, GMount *mount, const QString &fuseRoot,
+                     bool fuseRootIsFolder)
 {
     MountRecord record;
     record.name = takeText(g.g_mount_get_name(mount));
@@ -48,7 +50,11 @@ MountRecord recordOf(const GioFunctions &g, GMount *mount)
             record.rootPath = QFile::decodeName(path);
         g_free(path);
     }
-    record.rootIsFolder = !record.rootPath.isEmpty() && QFileInfo(record.rootPath).isDir();
+    // The root of a mount is a folder; asking the disk would wait on it, and a network
+    // share that stopped answering would freeze the window each time the list is read.
+    // A root inside the FUSE bridge is there while the bridge is.
+    const bool bridged = !fuseRoot.isEmpty() && record.rootPath.startsWith(fuseRoot + u'/');
+    record.rootIsFolder = !record.rootPath.isEmpty() && (!bridged || fuseRootIsFolder);
     GObjectPtr<GDrive> drive(g.g_mount_get_drive(mount));
     record.canEject =
         g.g_mount_can_eject(mount) || (drive && (g.g_drive_is_removable(drive.get()) ||
@@ -116,10 +122,13 @@ public:
             return result;
         const GioFunctions &g = *gio();
         const QString fuseRoot = gvfsFuseRoot();
+        // The bridge's own root is answered by the bridge itself, without the network.
+        const bool fuseRootIsFolder = !fuseRoot.isEmpty() && QFileInfo(fuseRoot).isDir();
         GList *mounts = g.g_volume_monitor_get_mounts(volumeMonitor);
         for (GList *item = mounts; item; item = item->next) {
             auto *mount = static_cast<GMount *>(item->data);
-            if (auto volume = volumeFromMount(recordOf(g, mount), fuseRoot))
+            if (auto volume =
+                    volumeFromMount(recordOf(g, mount, fuseRoot, fuseRootIsFolder), fuseRoot))
                 result.append(*volume);
         }
         g_list_free_full(mounts, g.g_object_unref);

@@ -61,9 +61,6 @@ struct PaletteFileFacts
     std::function<bool(const QString &path)> exists;
     std::function<bool(const QString &path)> isFolder;
     std::function<QString(const QString &path)> displayName;
-
-    // Answers from the file system.
-    static PaletteFileFacts fromDisk();
 };
 
 // At most this many recent files are looked at, and at most this many found folders

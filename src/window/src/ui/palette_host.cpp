@@ -4,6 +4,7 @@
 #include "app/browser_tabs_model.h"
 #include "app/main_window_state.h"
 #include "core/app_theme.h"
+#include "core/file_metadata.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/path_list_store.h"
@@ -22,6 +23,7 @@
 #include "sidebar/cloud_status.h"
 #include "sidebar/directory_store.h"
 #include "tools/custom_actions_store.h"
+#include "window/location_checks.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -33,13 +35,20 @@ namespace Names = Core::Names;
 PaletteHost::PaletteHost(const AppServices &services, App::BrowserTabsModel &tabs,
                          App::MainWindowState &state, Hooks hooks, QWidget *host)
     : QObject(host), m_services(services), m_tabs(tabs), m_state(state), m_hooks(std::move(hooks)),
-      m_host(host)
+      m_host(host), m_paths(new Core::PathPresence(LocationChecks::diskQuestions(), {}, this))
 {
     Q_ASSERT(m_services.selection && m_services.paletteUsage && m_services.folderSearcher &&
              m_hooks.openDirectory && m_hooks.moveItems && m_hooks.focusTerminal);
 }
 
 PaletteHost::~PaletteHost() = default;
+
+Palette::PaletteFileFacts PaletteHost::fileFacts() const
+{
+    return {[paths = m_paths](const QString &path) { return paths->mayExist(path); },
+            [paths = m_paths](const QString &path) { return paths->mayBeFolder(path); },
+            [](const QString &path) { return Core::displayName(path); }};
+}
 
 Palette::PaletteActions PaletteHost::actions()
 {
@@ -120,8 +129,8 @@ void PaletteHost::show()
         return std::optional(Palette::askAICommand(query, actions));
     };
     auto model = std::make_unique<Palette::PaletteModel>(
-        Palette::staticPaletteCommands(in, actions, Palette::PaletteFileFacts::fromDisk()),
-        std::move(folders), std::move(fallback), usage);
+        Palette::staticPaletteCommands(in, actions, fileFacts()), std::move(folders),
+        std::move(fallback), usage);
     model->onBeginMove = [selection = m_services.selection] { return selection->urls(); };
     model->onMove = [this](const QList<QUrl> &files, const QUrl &folder) {
         QStringList paths;

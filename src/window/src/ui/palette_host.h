@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/path_presence.h"
+#include "palette/palette_command_list.h"
 #include "window/app_services.h"
 
 #include <QObject>
@@ -53,6 +55,7 @@ public:
 
 private:
     Palette::PaletteActions actions();
+    Palette::PaletteFileFacts fileFacts() const;
     void typeIntoTerminal(const QString &text);
 
     AppServices m_services;
@@ -61,6 +64,9 @@ private:
     Hooks m_hooks;
     QWidget *m_host;
     QPointer<Palette::Ui::PaletteOverlay> m_palette;
+    // Whether the pinned and recent files are there, learnt off the main thread: a
+    // file on a mount that hangs must not hold up the palette's opening.
+    Core::PathPresence *m_paths;
 };
 
 } // namespace Window::Ui
