@@ -1,10 +1,10 @@
 #include "core/background_pool.h"
 
+#include "platform/file_system.h"
 #include "platform/kept_threads.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMutex>
 #include <QThreadPool>
@@ -54,7 +54,9 @@ QHash<QString, bool> foldersAmong(const QStringList &paths, std::chrono::millise
                                   std::function<bool(const QString &)> isFolder)
 {
     if (!isFolder)
-        isFolder = [](const QString &path) { return QFileInfo(path).isDir(); };
+        isFolder = [](const QString &path) {
+            return Platform::pathKindOnDisk(path) == Platform::PathKind::Folder;
+        };
     struct Answers
     {
         QMutex mutex;

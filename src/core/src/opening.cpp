@@ -28,18 +28,19 @@ bool openInObsidian(Platform::Workspace &workspace, const QString &path)
     return url && workspace.openUrl(*url);
 }
 
-QIcon FileIconCache::icon(const QString &path)
+QIcon FileIconCache::icon(const QString &path, bool isFolder)
 {
-    if (const QIcon *cached = m_icons.object(path))
+    const QString key = (isFolder ? u'd' : u'f') + path;
+    if (const QIcon *cached = m_icons.object(key))
         return *cached;
-    QIcon fetched = m_workspace.iconForPath(path);
-    m_icons.insert(path, new QIcon(fetched));
+    QIcon fetched = m_workspace.iconFor(path, isFolder);
+    m_icons.insert(key, new QIcon(fetched));
     return fetched;
 }
 
-QPixmap FileIconCache::pixmap(const QString &path, qreal devicePixelRatio)
+QPixmap FileIconCache::pixmap(const QString &path, bool isFolder, qreal devicePixelRatio)
 {
-    QPixmap pixmap = icon(path).pixmap(QSize(16, 16), devicePixelRatio);
+    QPixmap pixmap = icon(path, isFolder).pixmap(QSize(16, 16), devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }

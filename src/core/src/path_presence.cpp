@@ -1,6 +1,6 @@
 #include "core/path_presence.h"
 
-#include <QFileInfo>
+#include "platform/file_system.h"
 
 #include <memory>
 #include <utility>
@@ -14,10 +14,15 @@ PathPresence::PathPresence(Runner run, Probe probe, QObject *parent)
 
 PathPresence::Kind PathPresence::probeDisk(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    switch (Platform::pathKindOnDisk(path)) {
+    case Platform::PathKind::Missing:
         return Kind::Missing;
-    return info.isDir() ? Kind::Folder : Kind::Other;
+    case Platform::PathKind::Folder:
+        return Kind::Folder;
+    case Platform::PathKind::Other:
+        break;
+    }
+    return Kind::Other;
 }
 
 PathPresence::Kind PathPresence::kind(const QString &path)

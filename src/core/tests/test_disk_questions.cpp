@@ -1,6 +1,11 @@
 #include "core/background_pool.h"
 
+#include "core/path_presence.h"
+#include "platform/path_codec.h"
+#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
+
+#include <sys/stat.h>
 
 #include <QTest>
 
@@ -15,6 +20,7 @@ class TestDiskQuestions : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void aPathOnAMountThatHangsIsLeftOutInTime();
+    void theDiskIsAskedByTheNamesOwnBytes();
 };
 
 // The start asks whether its saved folders are there: a status call that never returns
@@ -52,6 +58,22 @@ void TestDiskQuestions::aPathOnAMountThatHangsIsLeftOutInTime()
     QCOMPARE(all,
              (QHash<QString, bool>{
                  {u"/home/folder"_s, true}, {u"/net/folder"_s, true}, {u"/home/file"_s, false}}));
+}
+
+// A folder whose name is not UTF-8 is there, and a file is no folder.
+void TestDiskQuestions::theDiskIsAskedByTheNamesOwnBytes()
+{
+    TestSupport::TempTree tree;
+    const QString odd = tree.root() + u'/' + Platform::PathCodec::decode("caf\xe9");
+    QCOMPARE(::mkdir(Platform::PathCodec::encode(odd).constData(), 0700), 0);
+    const QString file = tree.file(u"a.txt"_s, "a");
+    const QString gone = tree.path(u"gone"_s);
+    QCOMPARE(Core::foldersAmong({odd, file, gone}, 60s),
+             (QHash<QString, bool>{{odd, true}, {file, false}, {gone, false}}));
+    using Kind = Core::PathPresence::Kind;
+    QCOMPARE(Core::PathPresence::probeDisk(odd), Kind::Folder);
+    QCOMPARE(Core::PathPresence::probeDisk(file), Kind::Other);
+    QCOMPARE(Core::PathPresence::probeDisk(gone), Kind::Missing);
 }
 
 VEL_TEST_MAIN(TestDiskQuestions)

@@ -105,17 +105,21 @@ void TestOpening::fileIconsAreFetchedOncePerPath()
 {
     Platform::FakeWorkspace workspace;
     FileIconCache icons(workspace);
-    const QPixmap first = icons.pixmap(QStringLiteral("/no/such/file.txt"));
-    const QPixmap second = icons.pixmap(QStringLiteral("/no/such/file.txt"));
+    const QPixmap first = icons.pixmap(QStringLiteral("/no/such/file.txt"), false);
+    const QPixmap second = icons.pixmap(QStringLiteral("/no/such/file.txt"), false);
     QCOMPARE(workspace.iconRequests(), 1);
     QCOMPARE(first.size(), QSize(16, 16));
     QCOMPARE(second.size(), QSize(16, 16));
-    icons.pixmap(QStringLiteral("/other"));
+    icons.pixmap(QStringLiteral("/other"), false);
     QCOMPARE(workspace.iconRequests(), 2);
+    // A path that was a file and is a folder now gets the folder's icon.
+    QVERIFY(icons.pixmap(QStringLiteral("/other"), true).toImage() !=
+            icons.pixmap(QStringLiteral("/other"), false).toImage());
 }
 
-// The desktop's icon lookup gives a FIFO, a socket or a name that is not UTF-8 the
-// generic icon, never an empty picture.
+// The desktop's icon goes by the name alone: a FIFO, a socket, a device or a name that
+// is not UTF-8 gets an icon, never an empty picture, and nothing is opened (a FIFO
+// opened for reading would wait for a writer).
 void TestOpening::specialFilesGetTheGenericIcon()
 {
     TestSupport::TempTree tree;
@@ -132,8 +136,12 @@ void TestOpening::specialFilesGetTheGenericIcon()
     const QString notUtf8 = tree.root() + QLatin1Char('/') + Platform::PathCodec::decode("caf\xe9");
     const std::unique_ptr<Platform::Workspace> workspace = Platform::makeDesktopWorkspace();
     FileIconCache icons(*workspace);
-    for (const QString &path : {fifo, socketPath, QStringLiteral("/dev/null"), notUtf8})
-        QCOMPARE(icons.pixmap(path, 2.0).size(), QSize(32, 32));
+    const QString namedLikeText = tree.path(QStringLiteral("notes.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(namedLikeText).constData(), 0600), 0);
+    for (const QString &path :
+         {fifo, socketPath, QStringLiteral("/dev/null"), notUtf8, namedLikeText})
+        QCOMPARE(icons.pixmap(path, false, 2.0).size(), QSize(32, 32));
+    QCOMPARE(icons.pixmap(tree.root(), true, 2.0).size(), QSize(32, 32));
     ::close(socketFd);
 }
 

@@ -503,4 +503,14 @@ std::unique_ptr<FileSystem> makeLocalFileSystem()
     return std::make_unique<LocalFileSystem>();
 }
 
+PathKind pathKindOnDisk(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::stat(PathCodec::encode(path).constData(), &info) != 0)
+        return PathKind::Missing;
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
 } // namespace Platform

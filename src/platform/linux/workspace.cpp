@@ -7,10 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileIconProvider>
-#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QSet>
-
-#include <sys/stat.h>
 
 namespace Platform {
 namespace {
@@ -81,9 +79,15 @@ public:
                          });
     }
 
-    QIcon iconForPath(const QString &path) override
+    QIcon iconFor(const QString &path, bool isFolder) override
     {
-        const QIcon icon = lookUp(path);
+        if (isFolder)
+            return m_provider.icon(QAbstractFileIconProvider::Folder);
+        // By the name alone: the provider's own lookup of a file reads its first bytes.
+        const QMimeType type = m_types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+        QIcon icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull())
+            icon = QIcon::fromTheme(type.genericIconName());
         return icon.isNull() ? m_provider.icon(QAbstractFileIconProvider::File) : icon;
     }
 
@@ -99,23 +103,8 @@ private:
             openPath(folder);
     }
 
-    QIcon lookUp(const QString &path)
-    {
-        struct stat info
-        {
-        };
-        if (::stat(PathCodec::encode(path).constData(), &info) != 0)
-            return m_provider.icon(QAbstractFileIconProvider::File);
-        if (S_ISDIR(info.st_mode))
-            return m_provider.icon(QAbstractFileIconProvider::Folder);
-        // The provider looks at the file itself, so it gets only regular files whose
-        // names Qt reads as they are; FIFOs, sockets and devices take the generic icon.
-        if (!S_ISREG(info.st_mode) || PathCodec::hasUndecodableBytes(path))
-            return m_provider.icon(QAbstractFileIconProvider::File);
-        return m_provider.icon(QFileInfo(path));
-    }
-
     QFileIconProvider m_provider;
+    QMimeDatabase m_types;
 };
 
 } // namespace

@@ -106,7 +106,8 @@ QPixmap ItemPicturesModel::squarePicture(const Core::FileItem &item, int size,
 
 QPixmap ItemPicturesModel::icon(const Core::FileItem &item, int size, qreal devicePixelRatio)
 {
-    const QIcon icon = m_icons ? m_icons->icon(item.path()) : standardItemIcon(item);
+    const QIcon icon =
+        m_icons ? m_icons->icon(item.path(), item.isDirectory()) : standardItemIcon(item);
     return icon.pixmap(QSize(size, size), devicePixelRatio);
 }
 

@@ -178,7 +178,8 @@ QWidget *InfoPanel::header()
     layout->setSpacing(12);
     auto *icon = new QLabel;
     if (m_hooks.fileIcon)
-        icon->setPixmap(m_hooks.fileIcon(m_model->item().path()).pixmap(56, 56));
+        icon->setPixmap(
+            m_hooks.fileIcon(m_model->item().path(), m_model->item().isDirectory()).pixmap(56, 56));
     icon->setFixedSize(56, 56);
     layout->addWidget(icon);
     auto *names = new QVBoxLayout;
@@ -333,7 +334,9 @@ Presenter informationPresenter(const BrowserServices &given)
         services.fileSystem, services.items.applications, services.runInBackground, {}};
     InfoPanel::Hooks hooks;
     if (Core::FileIconCache *icons = services.fileIcons)
-        hooks.fileIcon = [icons](const QString &path) { return icons->icon(path); };
+        hooks.fileIcon = [icons](const QString &path, bool isFolder) {
+            return icons->icon(path, isFolder);
+        };
     if (Platform::Applications *apps = services.items.applications)
         hooks.applicationIcon = [apps](const QString &id) { return apps->icon(id); };
     hooks.reveal = services.items.reveal;

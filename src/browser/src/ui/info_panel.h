@@ -26,7 +26,7 @@ public:
 
     struct Hooks
     {
-        std::function<QIcon(const QString &path)> fileIcon;
+        std::function<QIcon(const QString &path, bool isFolder)> fileIcon;
         std::function<QIcon(const QString &applicationId)> applicationIcon;
         std::function<void(const QString &path)> reveal;
         std::function<void()> beep;

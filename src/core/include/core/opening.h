@@ -28,7 +28,8 @@ std::optional<QUrl> obsidianURL(const QString &path);
 // application took it.
 bool openInObsidian(Platform::Workspace &workspace, const QString &path);
 
-// The desktop's icons of files, cached by path (at most 4000; any may leave early).
+// The desktop's icons of files and folders, cached by path (at most 4000; any may leave
+// early). The caller says whether the item is a folder: nothing is read from the disk.
 // Made once by the window and shared by its views.
 class FileIconCache
 {
@@ -39,10 +40,9 @@ public:
     {
     }
 
-    QIcon icon(const QString &path);
-    // The icon at 16 x 16 points; never an empty picture (special files and missing
-    // paths get the generic file icon).
-    QPixmap pixmap(const QString &path, qreal devicePixelRatio = 1.0);
+    QIcon icon(const QString &path, bool isFolder);
+    // The icon at 16 x 16 points; never an empty picture.
+    QPixmap pixmap(const QString &path, bool isFolder, qreal devicePixelRatio = 1.0);
     int count() const { return int(m_icons.count()); }
 
 private:

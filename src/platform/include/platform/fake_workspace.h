@@ -24,11 +24,11 @@ public:
         return true;
     }
     void reveal(const QStringList &paths) override { m_revealed.append(paths); }
-    QIcon iconForPath(const QString &) override
+    QIcon iconFor(const QString &, bool isFolder) override
     {
         ++m_iconRequests;
         QPixmap square(32, 32);
-        square.fill(QColor(40, 120, 200));
+        square.fill(isFolder ? QColor(40, 120, 200) : QColor(200, 200, 200));
         return QIcon(square);
     }
 

@@ -241,6 +241,18 @@ public:
 // The machine's file system.
 std::unique_ptr<FileSystem> makeLocalFileSystem();
 
+// Whether something is at `path` on the machine's file system (links followed), and
+// whether it is a folder: one status call, for the questions a view asks beside its
+// work (is this saved folder still there?) where no file system object is at hand. A
+// path whose names are not UTF-8 is asked for by its own bytes.
+enum class PathKind
+{
+    Missing,
+    Folder,
+    Other
+};
+PathKind pathKindOnDisk(const QString &path);
+
 // The regular file at `path` open for reading as a QFile that owns its descriptor, or
 // null when openRegularFile refuses it (errno then holds why).
 std::unique_ptr<QFile> openRegularQFile(FileSystem &fileSystem, const QString &path);

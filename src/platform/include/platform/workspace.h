@@ -24,9 +24,11 @@ public:
     virtual bool openPath(const QString &path) = 0;
     // Shows the items selected in the desktop's file manager, or opens their folder.
     virtual void reveal(const QStringList &paths) = 0;
-    // The icon of the file at `path`: a generic file icon when the path does not exist
-    // or is no file or folder (a FIFO, a socket, a device); never a null icon.
-    virtual QIcon iconForPath(const QString &path) = 0;
+    // The icon the desktop gives a folder, or a file of the type its name says; never a
+    // null icon. It reads nothing from the disk (the caller knows what the item is):
+    // icons are asked for as rows are drawn, and a file on a mount that hangs, or a
+    // FIFO, must not hold the window up.
+    virtual QIcon iconFor(const QString &path, bool isFolder) = 0;
 };
 
 std::unique_ptr<Workspace> makeDesktopWorkspace();

@@ -42,7 +42,9 @@ QIcon drawn(const RowIcon &icon, const QPalette &palette, Core::FileIconCache *f
         return QIcon(QPixmap::fromImage(
             IconFolder::readIcon(image->path, customIconEdge).value_or(QImage())));
     if (const auto *file = std::get_if<FileIcon>(&icon))
-        return fileIcons ? QIcon(fileIcons->pixmap(file->path, qApp->devicePixelRatio())) : QIcon();
+        // The outline's rows are registered folders.
+        return fileIcons ? QIcon(fileIcons->pixmap(file->path, true, qApp->devicePixelRatio()))
+                         : QIcon();
     if (const auto *symbol = std::get_if<SymbolIcon>(&icon)) {
         const auto image = Core::tintedSymbolImage(symbol->name, inkColor(*symbol, palette),
                                                    symbol->semibold ? Core::SymbolWeight::Semibold

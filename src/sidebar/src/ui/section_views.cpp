@@ -218,9 +218,9 @@ QLabel *makeEmptyNote(const QString &note)
     return label;
 }
 
-QIcon fileRowIcon(Core::FileIconCache *fileIcons, const QString &path)
+QIcon fileRowIcon(Core::FileIconCache *fileIcons, const QString &path, bool isFolder)
 {
-    return fileIcons ? QIcon(fileIcons->pixmap(path, qApp->devicePixelRatio())) : QIcon();
+    return fileIcons ? QIcon(fileIcons->pixmap(path, isFolder, qApp->devicePixelRatio())) : QIcon();
 }
 
 QIcon symbolRowIcon(const QString &symbol, const QColor &color)

@@ -96,7 +96,7 @@ private:
 QLabel *makeEmptyNote(const QString &text);
 
 // Icons of rows.
-QIcon fileRowIcon(Core::FileIconCache *fileIcons, const QString &path);
+QIcon fileRowIcon(Core::FileIconCache *fileIcons, const QString &path, bool isFolder);
 QIcon symbolRowIcon(const QString &symbol, const QColor &color);
 
 // "Reveal in File Manager" and "Copy Path" for a row that stands for a location; the

@@ -72,8 +72,8 @@ void SidebarView::refreshPinned()
     m_pinned->header().setTitle(text(u"ピン留め", "Pinned"));
     QList<SectionRow *> rows;
     for (const QString &path : shown) {
-        auto *row =
-            new SectionRow(fileRowIcon(m_env.fileIcons, path), Core::displayName(path), path);
+        auto *row = new SectionRow(fileRowIcon(m_env.fileIcons, path, m_paths->mayBeFolder(path)),
+                                   Core::displayName(path), path);
         connect(row, &SectionRow::clicked, this, [this, path] { openSidebarPath(path); });
         row->setMenu([this, path](QMenu &menu) {
             addPathMenuItems(
@@ -115,8 +115,8 @@ void SidebarView::refreshShelf()
     }
     QList<SectionRow *> rows;
     for (const QString &path : shown) {
-        auto *row =
-            new SectionRow(fileRowIcon(m_env.fileIcons, path), Core::displayName(path), path);
+        auto *row = new SectionRow(fileRowIcon(m_env.fileIcons, path, m_paths->mayBeFolder(path)),
+                                   Core::displayName(path), path);
         row->setDragPath(path);
         connect(row, &SectionRow::clicked, this, [this, path] { openSidebarPath(path); });
         row->setMenu([this, path](QMenu &menu) {
@@ -238,7 +238,7 @@ void SidebarView::refreshRecentFolders()
     QList<SectionRow *> rows;
     for (const QString &path : shown) {
         auto *row =
-            new SectionRow(fileRowIcon(m_env.fileIcons, path), Core::displayName(path), path);
+            new SectionRow(fileRowIcon(m_env.fileIcons, path, true), Core::displayName(path), path);
         connect(row, &SectionRow::clicked, this, [this, path] { m_env.tabs->openTab(path); });
         row->setMenu([this, path](QMenu &menu) {
             addPathMenuItems(
@@ -293,8 +293,8 @@ void SidebarView::refreshRecentFiles()
                                   : QStringList();
     QList<SectionRow *> rows;
     for (const QString &path : shown) {
-        auto *row =
-            new SectionRow(fileRowIcon(m_env.fileIcons, path), Core::displayName(path), path);
+        auto *row = new SectionRow(fileRowIcon(m_env.fileIcons, path, false),
+                                   Core::displayName(path), path);
         connect(row, &SectionRow::clicked, this, [this, path] {
             m_env.recentFiles->add(path);
             if (m_env.openFile)
