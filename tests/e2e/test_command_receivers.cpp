@@ -17,6 +17,17 @@
 
 using TestSupport::WindowFixture;
 
+namespace {
+
+// Every path counts as a file that is there: the commands are what is looked at.
+Palette::PaletteFileFacts diskFacts()
+{
+    return {[](const QString &) { return true; }, [](const QString &) { return false; },
+            [](const QString &path) { return path; }};
+}
+
+} // namespace
+
 class TestCommandReceivers : public QObject
 {
     Q_OBJECT
@@ -72,7 +83,7 @@ void TestCommandReceivers::everyCommandThePalettePostsHasAReceiver()
     Palette::PaletteInputs inputs;
     inputs.activeFolder = fixture.tree.root();
     for (const Palette::PaletteCommand &command :
-         Palette::staticPaletteCommands(inputs, actions, Palette::PaletteFileFacts::fromDisk()))
+         Palette::staticPaletteCommands(inputs, actions, diskFacts()))
         if (command.id.startsWith(u"act."))
             command.action();
     QVERIFY(!posted.isEmpty());

@@ -238,6 +238,15 @@ void BrowserTabsModel::showFolders(const QStringList &folders)
     QList<BrowserTab> tabs = m_tabs;
     const auto active = activeIndex();
     qsizetype at = (active ? *active : m_tabs.size() - 1) + 1;
+    // The active tab may show nothing yet (the launcher of a first start, a new tab):
+    // the first folder asked for goes there rather than into a tab beside it.
+    std::optional<qsizetype> blank;
+    if (active) {
+        const BrowserTab &shownNow = m_tabs.at(*active);
+        if (!shownNow.hasRoot() && !shownNow.currentPath && !shownNow.duplicateScope &&
+            !shownNow.folderSizeScope)
+            blank = active;
+    }
     QUuid last;
     for (const QString &folder : folders) {
         const QString key = Core::standardizedPath(folder);
@@ -245,12 +254,18 @@ void BrowserTabsModel::showFolders(const QStringList &folders)
             last = *found;
             continue;
         }
-        const BrowserTab tab = folderTab(folder);
+        BrowserTab tab = folderTab(folder);
+        if (blank) {
+            tab.id = tabs.at(*blank).id;
+            tabs[*blank] = tab;
+            blank.reset();
+        } else {
+            tabs.insert(at++, tab);
+        }
         shown.insert(key, tab.id);
-        tabs.insert(at++, tab);
         last = tab.id;
     }
-    if (tabs.size() == m_tabs.size())
+    if (tabs == m_tabs)
         assignActiveTabId(last);
     else
         assignTabs(std::move(tabs), last);

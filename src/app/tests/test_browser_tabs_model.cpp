@@ -252,6 +252,17 @@ void TestBrowserTabsModel::aFolderShownAlreadyIsSelectedNotOpenedAgain()
     QCOMPARE(f.model->activeTabId(), std::optional<QUuid>(a));
     QCOMPARE(seen.tabsSignals, 0);
     QCOMPARE(seen.saves, 1);
+
+    // A first start shows its one empty tab: the first folder asked for goes there.
+    Fixture first;
+    const QUuid empty = first.model->activeTab()->id;
+    first.model->showFolders({QStringLiteral("/e"), QStringLiteral("/f")});
+    const QList<BrowserTab> &opened = first.model->tabs();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.at(0).id, empty);
+    QCOMPARE(opened.at(0).currentPath, std::optional<QString>(QStringLiteral("/e")));
+    QCOMPARE(opened.at(1).currentPath, std::optional<QString>(QStringLiteral("/f")));
+    QCOMPARE(first.model->activeTabId(), std::optional<QUuid>(opened.at(1).id));
 }
 
 void TestBrowserTabsModel::terminalFolderStaysWhileBusy()

@@ -515,10 +515,11 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     auto *instance = static_cast<Platform::FakeAppInstance *>(services.instance.get());
     start({QStringLiteral("velmora"), a}, std::move(services));
     QVERIFY(instance->isServing());
-    // The command line's file shows once the disk has said what it is.
+    // The command line's file shows once the disk has said what it is, in the empty tab
+    // of a first start.
     App::BrowserTabsModel &tabs = TestSupport::WindowFixture::tabsOf(m_app->windows().first());
-    QTRY_COMPARE(tabs.tabs().size(), 2);
-    QCOMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
+    QTRY_COMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
+    QCOMPARE(tabs.tabs().size(), 1);
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
 
     // The folder's tab shows the next item asked for in it, in the browser it has, and
@@ -530,7 +531,7 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
         {Request::Kind::ShowItems, {uri(b), uri(m_fixture->tree.path(QStringLiteral("gone")))}});
     QTRY_VERIFY(shown->has_value());
     QVERIFY(!(*shown)->refusal);
-    QCOMPARE(tabs.tabs().size(), 2);
+    QCOMPARE(tabs.tabs().size(), 1);
     QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(b)});
     QCOMPARE(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("browser")),
              browser.data());
@@ -540,7 +541,7 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     const auto other =
         instance->ask({Request::Kind::ShowFolders, {uri(docs + QStringLiteral("/.."))}});
     QTRY_VERIFY(other->has_value());
-    QCOMPARE(tabs.tabs().size(), 3);
+    QCOMPARE(tabs.tabs().size(), 2);
 
     // A location that is not a local file refuses the whole request.
     const auto refused =
@@ -548,7 +549,7 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     QTRY_VERIFY(refused->has_value());
     QVERIFY((*refused)->refusal);
     QCOMPARE((*refused)->refusal->reason, Platform::ShowRefusal::Reason::NotLocal);
-    QCOMPARE(tabs.tabs().size(), 3);
+    QCOMPARE(tabs.tabs().size(), 2);
 
     const auto info = instance->ask({Request::Kind::ShowItemProperties, {uri(a)}});
     QTRY_VERIFY(info->has_value());
