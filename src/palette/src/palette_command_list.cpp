@@ -5,7 +5,6 @@
 #include "core/url_path.h"
 #include "core/view_mode.h"
 
-
 namespace Palette {
 namespace {
 
