@@ -112,7 +112,7 @@ void ComparisonModel::apply(quint64 generation, ComparisonResult result)
     } else if (auto *rows = std::get_if<QList<FolderDiffEntry>>(&result)) {
         m_folderDiff = std::move(*rows);
     } else {
-        m_message = messageText(std::get<ComparisonMessage>(result));
+        m_message = std::get<ComparisonMessage>(result);
     }
     m_loading = false;
     Q_EMIT changed();
@@ -129,6 +129,11 @@ ComparisonModel::Content ComparisonModel::content() const
     if (!m_folderDiff.isEmpty())
         return Content::Folder;
     return Content::NoDifferences;
+}
+
+std::optional<QString> ComparisonModel::message() const
+{
+    return m_message ? std::optional(messageText(*m_message)) : std::nullopt;
 }
 
 QString ComparisonModel::title() const

@@ -1,11 +1,13 @@
 // The comparison and commit sheets draw their state: the page for each content, the
 // lines in order with their markers and only as far as they show, the "Show unchanged"
-// box, the Commit button that waits for a message, and Esc closing.
+// box, the Commit button that waits for a message, Esc closing, and a new interface
+// language reaching a sheet that is open.
 
 #include "tools/commit_presenter.h"
 #include "tools/comparison_model.h"
 #include "tools/comparison_presenter.h"
 
+#include "testsupport/interface_language.h"
 #include "testsupport/test_main.h"
 
 #include <QAbstractScrollArea>
@@ -237,6 +239,37 @@ private Q_SLOTS:
         QCOMPARE(requested[0].first, QStringLiteral("\nFix the thing\n"));
         QCOMPARE(requested[0].second, false);
         QTRY_VERIFY(!sheet);
+    }
+
+    // A sheet left open while the user picks another language shows the new one, the
+    // model's texts (message, states of rows) as well as its own.
+    void openSheetsFollowANewLanguage()
+    {
+        TestSupport::InterfaceLanguage language;
+        Sheet message;
+        message.apply(ComparisonMessage::BinaryDifferent);
+        Sheet folders;
+        folders.apply(QList<FolderDiffEntry>{{QStringLiteral("a"), FolderDiffStatus::OnlyLeft}});
+        QWidget host;
+        QPointer<QDialog> commit = makeCommitSheet(&host, [](const QString &, bool) {});
+        commit->show();
+        QCOMPARE(commit->findChild<QPushButton *>(QStringLiteral("commitButton"))->text(),
+                 QStringLiteral("Commit"));
+
+        language.apply(Core::AppLanguage::Ja);
+        QCOMPARE(message.find<QLabel>("comparisonMessage")->text(),
+                 ComparisonModel::messageText(ComparisonMessage::BinaryDifferent));
+        QVERIFY(message.find<QLabel>("comparisonMessage")->text().startsWith(u"バイナリ"));
+        QCOMPARE(message.find<QPushButton>("closeComparison")->text(), QStringLiteral("閉じる"));
+        QCOMPARE(folders.find<QCheckBox>("showUnchanged")->text(), QStringLiteral("同一も表示"));
+        QCOMPARE(folders.find<QTreeView>("folderRows")->model()->index(0, 1).data().toString(),
+                 QStringLiteral("左だけ"));
+        QCOMPARE(commit->windowTitle(), QStringLiteral("変更をコミット"));
+        QCOMPARE(commit->findChild<QPushButton *>(QStringLiteral("commitButton"))->text(),
+                 QStringLiteral("コミット"));
+        QCOMPARE(commit->findChild<QCheckBox *>(QStringLiteral("stageAll"))->text(),
+                 QStringLiteral("すべての変更をステージしてからコミットする"));
+        commit->close();
     }
 };
 

@@ -1,5 +1,6 @@
 // The rename-and-file sheet's wiring: progress while reading, then the rows, the
-// findings and the buttons following the model.
+// findings and the buttons following the model, and a new interface language reaching
+// the open sheet.
 
 #include "../src/ui/content_rename_row.h"
 #include "../src/ui/content_rename_sheet.h"
@@ -11,6 +12,7 @@
 #include "core/file_ops.h"
 #include "platform/fake_trash.h"
 #include "platform/file_system.h"
+#include "testsupport/interface_language.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -149,6 +151,26 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
         QVERIFY(f.tree.exists(u"Inbox/a.txt"_s));
         QTRY_VERIFY(!sheet);
+    }
+
+    void aNewLanguageReachesTheOpenSheet()
+    {
+        TestSupport::InterfaceLanguage language;
+        SheetFixture f;
+        const QString a = f.tree.file(u"Inbox/a.txt"_s, "Quarterly report\n2024/3/31");
+        QPointer<ContentRenameSheet> sheet = f.sheet({a});
+        sheet->show();
+        auto *summary = sheet->findChild<QLabel *>(u"summary"_s);
+        QVERIFY(summary->text().startsWith(u"Applying"_s));
+
+        language.apply(Core::AppLanguage::Ja);
+        QCOMPARE(sheet->windowTitle(), u"中身から名前を付け直して振り分ける"_s);
+        QCOMPARE(sheet->findChild<QPushButton *>(u"selectAll"_s)->text(), u"すべて選ぶ"_s);
+        QCOMPARE(sheet->findChild<QPushButton *>(u"changeRoot"_s)->text(), u"変更…"_s);
+        QVERIFY(summary->text().contains(u"件を実行します"_s));
+        auto *destination = sheet->findChild<QComboBox *>(u"destination"_s);
+        QCOMPARE(destination->itemText(0), u"移動しない（その場に残す）"_s);
+        sheet->close();
     }
 
     // Return applies, and the sheet closes once the files moved.

@@ -67,7 +67,8 @@ public:
 
     const Browser::DiffPair &pair() const { return m_pair; }
     bool isLoading() const { return m_loading; }
-    const std::optional<QString> &message() const { return m_message; }
+    // The message in the language of the moment.
+    std::optional<QString> message() const;
     // The lines of a diff with at least one change; empty otherwise.
     const QList<DiffLine> &textDiff() const { return m_textDiff.lines(); }
     const DiffRows &textRows() const { return m_textDiff; }
@@ -79,7 +80,7 @@ public:
     // no earlier one, is applied.
     ComparisonRun begin();
     // Stores the result of the run of `generation`, dropping it when a later run began
-    // or the run was cancelled since; the texts are looked up now, on the main thread.
+    // or the run was cancelled since.
     void apply(quint64 generation, ComparisonResult result);
     // Tells the running comparison to stop and drops whatever it still gives.
     void cancel();
@@ -104,7 +105,7 @@ private:
     Browser::DiffPair m_pair;
     DiffRows m_textDiff;
     QList<FolderDiffEntry> m_folderDiff;
-    std::optional<QString> m_message;
+    std::optional<ComparisonMessage> m_message;
     bool m_loading = true;
     bool m_showIdentical = false;
     quint64 m_generation = 0;

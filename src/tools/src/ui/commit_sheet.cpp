@@ -5,6 +5,7 @@
 #include "tools/git_actions.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -38,31 +39,25 @@ CommitSheet::CommitSheet(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("commitSheet"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
-    const QString title =
-        Core::localizedText(QStringLiteral("変更をコミット"), QStringLiteral("Commit Changes"));
-    setWindowTitle(title);
     setFixedWidth(460);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
-    auto *heading = plainLabel(title);
-    QFont bold = heading->font();
+    m_heading = plainLabel(QString());
+    QFont bold = m_heading->font();
     bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
-    auto *label = plainLabel(Core::localizedText(QStringLiteral("コミットメッセージ"),
-                                                 QStringLiteral("Commit Message")));
-    setSecondary(label);
-    layout->addWidget(label);
+    m_heading->setFont(bold);
+    layout->addWidget(m_heading);
+    m_messageLabel = plainLabel(QString());
+    setSecondary(m_messageLabel);
+    layout->addWidget(m_messageLabel);
     m_message = new QPlainTextEdit;
     m_message->setObjectName(QStringLiteral("commitMessage"));
     m_message->setFont(Core::monospacedFont());
     m_message->setFixedHeight(120);
     m_message->setTabChangesFocus(true);
     layout->addWidget(m_message);
-    m_stageAll = new QCheckBox(
-        Core::localizedText(QStringLiteral("すべての変更をステージしてからコミットする"),
-                            QStringLiteral("Stage all changes before committing")));
+    m_stageAll = new QCheckBox;
     m_stageAll->setObjectName(QStringLiteral("stageAll"));
     m_stageAll->setChecked(true);
     layout->addWidget(m_stageAll);
@@ -73,14 +68,12 @@ CommitSheet::CommitSheet(QWidget *parent) : QDialog(parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = new QPushButton(
-        Core::localizedText(QStringLiteral("キャンセル"), QStringLiteral("Cancel")));
-    cancel->setObjectName(QStringLiteral("cancelCommit"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    m_commit =
-        new QPushButton(Core::localizedText(QStringLiteral("コミット"), QStringLiteral("Commit")));
+    m_cancel = new QPushButton;
+    m_cancel->setObjectName(QStringLiteral("cancelCommit"));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_cancel);
+    m_commit = new QPushButton;
     m_commit->setObjectName(QStringLiteral("commitButton"));
     m_commit->setDefault(true);
     connect(m_commit, &QPushButton::clicked, this, [this] {
@@ -97,8 +90,30 @@ CommitSheet::CommitSheet(QWidget *parent) : QDialog(parent)
 
     connect(m_message, &QPlainTextEdit::textChanged, this, &CommitSheet::refresh);
     connect(m_stageAll, &QCheckBox::toggled, this, &CommitSheet::refresh);
-    refresh();
+    retranslate();
     m_message->setFocus();
+}
+
+void CommitSheet::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+void CommitSheet::retranslate()
+{
+    using Core::localizedText;
+    setWindowTitle(
+        localizedText(QStringLiteral("変更をコミット"), QStringLiteral("Commit Changes")));
+    m_heading->setText(windowTitle());
+    m_messageLabel->setText(
+        localizedText(QStringLiteral("コミットメッセージ"), QStringLiteral("Commit Message")));
+    m_stageAll->setText(localizedText(QStringLiteral("すべての変更をステージしてからコミットする"),
+                                      QStringLiteral("Stage all changes before committing")));
+    m_cancel->setText(localizedText(QStringLiteral("キャンセル"), QStringLiteral("Cancel")));
+    m_commit->setText(localizedText(QStringLiteral("コミット"), QStringLiteral("Commit")));
+    refresh();
 }
 
 void CommitSheet::refresh()

@@ -20,12 +20,20 @@ public:
 Q_SIGNALS:
     void commitRequested(const QString &message, bool stageAll);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The texts made in the language of the moment, made again for a new one.
+    void retranslate();
     void refresh();
 
+    QLabel *m_heading;
+    QLabel *m_messageLabel;
     QPlainTextEdit *m_message;
     QCheckBox *m_stageAll;
     QLabel *m_explanation;
+    QPushButton *m_cancel;
     QPushButton *m_commit;
 };
 

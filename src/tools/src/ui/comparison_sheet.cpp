@@ -7,6 +7,7 @@
 #include "ui/diff_lines_view.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -130,10 +131,8 @@ ComparisonSheet::ComparisonSheet(ComparisonModel *model, QWidget *parent)
     bar->setRange(0, 0);
     bar->setMaximumWidth(200);
     progressLayout->addWidget(bar, 0, Qt::AlignHCenter);
-    progressLayout->addWidget(secondaryLabel(Core::localizedText(QStringLiteral("比較しています…"),
-                                                                 QStringLiteral("Comparing…")),
-                                             13),
-                              0, Qt::AlignHCenter);
+    m_comparing = secondaryLabel(QString(), 13);
+    progressLayout->addWidget(m_comparing, 0, Qt::AlignHCenter);
     m_pages->insertWidget(LoadingPage, centred(progress));
     m_pages->insertWidget(MessagePage, makeMessagePage());
     m_lines = new DiffLinesView;
@@ -144,15 +143,35 @@ ComparisonSheet::ComparisonSheet(ComparisonModel *model, QWidget *parent)
     m_lines->setFont(mono);
     m_pages->insertWidget(LinesPage, m_lines);
     m_pages->insertWidget(FolderPage, makeFolderPage());
-    m_pages->insertWidget(
-        NoDifferencesPage,
-        centred(secondaryLabel(
-            Core::localizedText(QStringLiteral("差分はありません（内容は同一です）"),
-                                QStringLiteral("No differences (the contents are identical)")),
-            13)));
+    m_identical = secondaryLabel(QString(), 13);
+    m_pages->insertWidget(NoDifferencesPage, centred(m_identical));
     layout->addWidget(m_pages, 1);
     connect(model, &ComparisonModel::changed, this, &ComparisonSheet::modelChanged);
     connect(this, &QDialog::finished, model, &ComparisonModel::cancel);
+    retranslate();
+}
+
+void ComparisonSheet::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+void ComparisonSheet::retranslate()
+{
+    using Core::localizedText;
+    m_comparing->setText(
+        localizedText(QStringLiteral("比較しています…"), QStringLiteral("Comparing…")));
+    m_identical->setText(
+        localizedText(QStringLiteral("差分はありません（内容は同一です）"),
+                      QStringLiteral("No differences (the contents are identical)")));
+    m_showIdentical->setText(
+        localizedText(QStringLiteral("同一も表示"), QStringLiteral("Show unchanged")));
+    m_close->setText(localizedText(QStringLiteral("閉じる"), QStringLiteral("Close")));
+    m_noRows->setText(
+        localizedText(QStringLiteral("差分はありません"), QStringLiteral("No differences")));
+    // The count line, the message and the rows' states are the model's texts.
     modelChanged();
 }
 
@@ -176,18 +195,16 @@ QWidget *ComparisonSheet::makeHeader()
     titles->addWidget(m_summary);
     row->addLayout(titles, 1);
     row->addSpacing(8);
-    m_showIdentical = new QCheckBox(
-        Core::localizedText(QStringLiteral("同一も表示"), QStringLiteral("Show unchanged")));
+    m_showIdentical = new QCheckBox;
     m_showIdentical->setObjectName(QStringLiteral("showUnchanged"));
     setPointSize(m_showIdentical, 11);
     connect(m_showIdentical, &QCheckBox::toggled, m_model, &ComparisonModel::setShowIdentical);
     row->addWidget(m_showIdentical);
-    auto *close =
-        new QPushButton(Core::localizedText(QStringLiteral("閉じる"), QStringLiteral("Close")));
-    close->setObjectName(QStringLiteral("closeComparison"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    row->addWidget(close);
+    m_close = new QPushButton;
+    m_close->setObjectName(QStringLiteral("closeComparison"));
+    m_close->setAutoDefault(false);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(m_close);
     return header;
 }
 
@@ -225,9 +242,7 @@ QWidget *ComparisonSheet::makeFolderPage()
     mono.setPointSizeF(12);
     m_rows->setFont(mono);
     stack->addWidget(m_rows);
-    m_noRows = secondaryLabel(
-        Core::localizedText(QStringLiteral("差分はありません"), QStringLiteral("No differences")),
-        13);
+    m_noRows = secondaryLabel(QString(), 13);
     m_noRows->setObjectName(QStringLiteral("noFolderDifferences"));
     m_noRows->setAlignment(Qt::AlignCenter);
     stack->addWidget(m_noRows);

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QTreeView;
 
@@ -24,7 +25,12 @@ class ComparisonSheet : public QDialog
 public:
     ComparisonSheet(ComparisonModel *model, QWidget *parent);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The texts made in the language of the moment, made again for a new one.
+    void retranslate();
     QWidget *makeHeader();
     QWidget *makeMessagePage();
     QWidget *makeFolderPage();
@@ -33,6 +39,9 @@ private:
     ComparisonModel *m_model;
     QLabel *m_summary = nullptr;
     QCheckBox *m_showIdentical = nullptr;
+    QPushButton *m_close = nullptr;
+    QLabel *m_comparing = nullptr;
+    QLabel *m_identical = nullptr;
     QStackedWidget *m_pages = nullptr;
     QLabel *m_message = nullptr;
     DiffLinesView *m_lines = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -108,6 +109,13 @@ RenameProposalRow::RenameProposalRow(ContentRenameModel &model, int index, QWidg
         m_model.setDestination(m_index, m_destination->itemData(item).toString());
     });
     refreshDestinations();
+}
+
+void RenameProposalRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        refreshDestinations();
+    QFrame::changeEvent(event);
 }
 
 void RenameProposalRow::refreshDestinations()

@@ -26,6 +26,9 @@ public:
     // Offers the model's current candidates as destinations.
     void refreshDestinations();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     ContentRenameModel &m_model;
     int m_index;

@@ -6,6 +6,7 @@
 #include "core/localized_text.h"
 #include "core/opening.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -77,8 +78,8 @@ ContentRenameSheet::ContentRenameSheet(QStringList targets, ContentRenameModel::
     setObjectName(QStringLiteral("contentRenameSheet"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(Core::localizedText(QStringLiteral(u"中身から名前を付け直して振り分ける"),
-                                       QStringLiteral("Rename and File from Contents")));
+    translate([this](const QString &text) { setWindowTitle(text); },
+              {u"中身から名前を付け直して振り分ける", u"Rename and File from Contents"});
     setFixedSize(sheetSize);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +109,31 @@ ContentRenameSheet::ContentRenameSheet(QStringList targets, ContentRenameModel::
     showProgress();
 }
 
+void ContentRenameSheet::translate(std::function<void(const QString &)> set, Core::TextPair text)
+{
+    set(text.text());
+    m_retranslations.append([set = std::move(set), text] { set(text.text()); });
+}
+
+void ContentRenameSheet::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+void ContentRenameSheet::retranslate()
+{
+    for (const auto &set : std::as_const(m_retranslations))
+        set();
+    showProgress();
+    if (m_pages->currentIndex() == 1) {
+        showRoot();
+        showIssues();
+        showSummary();
+    }
+}
+
 QWidget *ContentRenameSheet::makeHeader()
 {
     auto *header = new QWidget(this);
@@ -121,18 +147,19 @@ QWidget *ContentRenameSheet::makeHeader()
     row->addWidget(symbol);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    QLabel *title = textLabel(windowTitle(), 12, header);
+    QLabel *title = textLabel(QString(), 12, header);
+    translate([title](const QString &text) { title->setText(text); },
+              {u"中身から名前を付け直して振り分ける", u"Rename and File from Contents"});
     QFont bold = title->font();
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
     lines->addWidget(title);
-    QLabel *explanation = textLabel(
-        Core::localizedText(
-            QStringLiteral(u"日付は文書の中の日付、無ければファイルの作成日を使います。置き場所は"
-                           u"既存のフォルダから選びます。"),
-            QStringLiteral("Uses the date found in the document, or the file's creation date if "
-                           "there is none. Destinations are chosen from your existing folders.")),
-        9, header, true);
+    QLabel *explanation = textLabel(QString(), 9, header, true);
+    translate([explanation](const QString &text) { explanation->setText(text); },
+              {u"日付は文書の中の日付、無ければファイルの作成日を使います。置き場所は"
+               u"既存のフォルダから選びます。",
+               u"Uses the date found in the document, or the file's creation date if there is "
+               u"none. Destinations are chosen from your existing folders."});
     explanation->setWordWrap(true);
     lines->addWidget(explanation);
     row->addLayout(lines, 1);
@@ -162,9 +189,10 @@ QWidget *ContentRenameSheet::makeRootRow()
     auto *row = new QHBoxLayout(rootRow);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
-    row->addWidget(textLabel(
-        Core::localizedText(QStringLiteral(u"移動先の基準"), QStringLiteral("Destination root")), 9,
-        rootRow, true));
+    QLabel *rootTitle = textLabel(QString(), 9, rootRow, true);
+    translate([rootTitle](const QString &text) { rootTitle->setText(text); },
+              {u"移動先の基準", u"Destination root"});
+    row->addWidget(rootTitle);
     m_rootPath = textLabel({}, 9, rootRow);
     m_rootPath->setObjectName(QStringLiteral("rootPath"));
     m_rootPath->setMinimumWidth(1);
@@ -172,8 +200,8 @@ QWidget *ContentRenameSheet::makeRootRow()
     row->addWidget(m_rootPath, 1);
     m_candidateCount = textLabel({}, 8, rootRow, true);
     row->addWidget(m_candidateCount);
-    auto *change = new QPushButton(
-        Core::localizedText(QStringLiteral(u"変更…"), QStringLiteral("Change…")), rootRow);
+    auto *change = new QPushButton(rootRow);
+    translate([change](const QString &text) { change->setText(text); }, {u"変更…", u"Change…"});
     change->setObjectName(QStringLiteral("changeRoot"));
     change->setAutoDefault(false);
     connect(change, &QPushButton::clicked, this, &ContentRenameSheet::chooseRoot);
@@ -207,13 +235,10 @@ QWidget *ContentRenameSheet::makeReview()
     auto *bottomColumn = new QVBoxLayout(bottom);
     bottomColumn->setContentsMargins(16, 12, 16, 12);
     bottomColumn->setSpacing(8);
-    m_recognitionMissing = textLabel(
-        Core::localizedText(
-            QStringLiteral(
-                u"文字認識がインストールされていないため、画像とスキャンは読めませんでした。"),
-            QStringLiteral(
-                "Text recognition is not installed, so pictures and scans were not read.")),
-        9, bottom, true);
+    m_recognitionMissing = textLabel(QString(), 9, bottom, true);
+    translate([label = m_recognitionMissing](const QString &text) { label->setText(text); },
+              {u"文字認識がインストールされていないため、画像とスキャンは読めませんでした。",
+               u"Text recognition is not installed, so pictures and scans were not read."});
     m_recognitionMissing->setObjectName(QStringLiteral("recognitionMissing"));
     m_recognitionMissing->setWordWrap(true);
     m_recognitionMissing->hide();
@@ -239,7 +264,8 @@ QWidget *ContentRenameSheet::makeFooter()
     row->addWidget(m_summary);
     row->addStretch(1);
     const auto addButton = [&](const QString &name, const Core::TextPair &label) {
-        auto *button = new QPushButton(label.text(), footer);
+        auto *button = new QPushButton(footer);
+        translate([button](const QString &text) { button->setText(text); }, label);
         button->setObjectName(name);
         button->setAutoDefault(false);
         row->addWidget(button);

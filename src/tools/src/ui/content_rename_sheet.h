@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localized_text.h"
 #include "tools/content_rename_model.h"
 
 #include <QDialog>
@@ -35,8 +36,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Sets a text in the language of the moment, and again in each new one.
+    void translate(std::function<void(const QString &)> set, Core::TextPair text);
+    void retranslate();
     QWidget *makeHeader();
     QWidget *makeProgress();
     QWidget *makeReview();
@@ -64,6 +69,7 @@ private:
     QWidget *m_findings = nullptr;
     QLabel *m_summary = nullptr;
     QPushButton *m_renameButton = nullptr;
+    QList<std::function<void()>> m_retranslations;
 };
 
 } // namespace Tools::Ui
