@@ -120,6 +120,11 @@ Browser::BrowserPanels analysisPanels(const AppServices &s)
         if (workspace)
             workspace->reveal(paths);
     };
+    if (s.workspace) {
+        panels.kindIcon = [workspace = s.workspace](const QString &fileName, bool isDirectory) {
+            return workspace->iconFor(fileName, isDirectory);
+        };
+    }
     return Commands::browserPanels(panels);
 }
 

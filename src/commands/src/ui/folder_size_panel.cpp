@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -38,8 +36,10 @@ constexpr int iconSize = 16;
 class SizeRowDelegate : public QStyledItemDelegate
 {
 public:
-    SizeRowDelegate(const FolderSizePanelModel &model, QObject *parent)
-        : QStyledItemDelegate(parent), m_model(model)
+    using KindIcon = std::function<QIcon(const QString &fileName, bool isDirectory)>;
+
+    SizeRowDelegate(const FolderSizePanelModel &model, KindIcon kindIcon, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_kindIcon(std::move(kindIcon))
     {
     }
 
@@ -112,20 +112,26 @@ private:
             QRectF(bar.left(), bar.top(), qMin(filled, bar.width()), bar.height()), radius, radius);
     }
 
+    // By the name, never the path: the name's ending tells the kind, and a name that is
+    // not text keeps its ending in the decoded name.
     QIcon iconFor(const Core::FolderSizeScan &scan, qsizetype row) const
     {
+        const bool isDirectory = scan.isDirectory(row);
+        if (!m_kindIcon) {
+            return QApplication::style()->standardIcon(isDirectory ? QStyle::SP_DirIcon
+                                                                   : QStyle::SP_FileIcon);
+        }
         const QString path = scan.path(row);
         auto found = m_icons.constFind(path);
         if (found != m_icons.constEnd())
             return *found;
-        const QIcon icon = scan.isDirectory(row) ? m_provider.icon(QFileIconProvider::Folder)
-                                                 : m_provider.icon(QFileInfo(path));
+        const QIcon icon = m_kindIcon(scan.name(row), isDirectory);
         m_icons.insert(path, icon);
         return icon;
     }
 
     const FolderSizePanelModel &m_model;
-    QFileIconProvider m_provider;
+    KindIcon m_kindIcon;
     mutable QHash<QString, QIcon> m_icons;
 };
 
@@ -191,7 +197,7 @@ FolderSizePanel::FolderSizePanel(Browser::FileBrowserView &view, const PanelServ
     m_list->setObjectName(QStringLiteral("folderSizeList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setItemDelegate(new SizeRowDelegate(*m_model, m_list));
+    m_list->setItemDelegate(new SizeRowDelegate(*m_model, services.kindIcon, m_list));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setUniformItemSizes(true);
     layout->addWidget(m_list, 1);

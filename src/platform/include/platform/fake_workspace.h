@@ -8,8 +8,8 @@
 
 namespace Platform {
 
-// Records what would have been opened or revealed and answers icon requests with a
-// plain square, counting them.
+// Records what would have been opened or revealed and answers icon requests with plain
+// squares (blue for folders, grey for files), counting them.
 class FakeWorkspace final : public Workspace
 {
 public:
