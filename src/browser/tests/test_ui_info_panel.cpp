@@ -1,10 +1,12 @@
 // The Get Info sheet on screen: names shown as plain text, the open-with button naming
-// the default or its absence, and the sheet closing through its field.
+// the default or its absence, the sheet closing through its field, and rows as tall as
+// their wrapped text in every language.
 
 #include "browser/browser_widget.h"
 #include "browser_fixture.h"
 #include "platform/fake_applications.h"
 
+#include "testsupport/interface_language.h"
 #include "testsupport/test_main.h"
 
 #include <QDialog>
@@ -15,6 +17,25 @@
 using namespace BrowserTest;
 using namespace Qt::StringLiterals;
 using Browser::Presentation;
+
+namespace {
+
+// The text of a shown label that wraps and is less tall than its text, if any, once the
+// row of `shown` is on screen.
+QString squeezedLabel(const QWidget *sheet, const QString &shown)
+{
+    bool found = false;
+    for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+        if (!label->isVisible())
+            continue;
+        found = found || label->text().contains(shown);
+        if (label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+            return label->text();
+    }
+    return found ? QString() : QStringLiteral("(not shown yet)");
+}
+
+} // namespace
 
 class TestUiInfoPanel : public QObject
 {
@@ -55,6 +76,49 @@ private Q_SLOTS:
 
         qobject_cast<QDialog *>(sheet)->reject();
         QCOMPARE(closed, 1);
+    }
+
+    void wrappedRowsAreShownWhole_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("German") << int(Core::AppLanguage::De);
+        QTest::newRow("Arabic") << int(Core::AppLanguage::Ar);
+        QTest::newRow("Japanese") << int(Core::AppLanguage::Ja);
+    }
+
+    // A long location wraps over several lines; its row, and every other one, is as tall
+    // as its text, whether the sheet opens in the language or is open when it changes.
+    void wrappedRowsAreShownWhole()
+    {
+        QFETCH(int, chosen);
+        const auto language = Core::AppLanguage(chosen);
+        TestSupport::InterfaceLanguage interface(language);
+        Fixture f;
+        Platform::FakeApplications apps;
+        const QString folder = u"/srv/Projekte/Abteilung Entwicklung/Kundenaufträge 2026/"
+                               u"Quartalsberichte und Auswertungen/Entwürfe zur Durchsicht"_s;
+        const QString path = folder + u"/Zusammenfassung.txt"_s;
+        apps.types.insert(path, u"text/plain"_s);
+        Browser::BrowserServices services = f.services();
+        services.items.applications = &apps;
+        const Browser::Presenter present = Browser::Ui::informationPresenter(services);
+        f.presenters.insert(Presentation::Information, present);
+        auto view = f.browser(folder, folder);
+        view->sheets().setInfoItem(item(path));
+        QWidget host;
+        for (const bool changeWhileOpen : {false, true}) {
+            if (changeWhileOpen)
+                interface.apply(Core::AppLanguage::En);
+            QWidget *sheet = present(*view, &host, [] {});
+            QVERIFY(sheet);
+            sheet->show();
+            QVERIFY(QTest::qWaitForWindowExposed(sheet));
+            if (changeWhileOpen)
+                interface.apply(language);
+            // The rows are made again for the new language and shown on a later turn.
+            QTRY_COMPARE(squeezedLabel(sheet, u"Projekte"_s), QString());
+            sheet->close();
+        }
     }
 };
 

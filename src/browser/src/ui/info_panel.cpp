@@ -157,6 +157,25 @@ void InfoPanel::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
 }
 
+// A window's layout keeps the window above its minimum size, which leaves out the
+// height of rows that wrap (a long location, a note): the sheet takes the height its
+// content needs whenever its layout changes, in whatever language, so that no row is
+// squeezed below its text.
+bool InfoPanel::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+void InfoPanel::fitHeight()
+{
+    const int needed = m_layout->totalHeightForWidth(width());
+    if (needed > 0 && needed != height())
+        resize(width(), needed);
+}
+
 void InfoPanel::retranslate()
 {
     setWindowTitle(text(u"情報を見る", "Get Info"));
@@ -203,7 +222,6 @@ void InfoPanel::refreshFacts()
     fillGrid(m_facts, m_model->facts());
     fillGrid(m_exifGrid, m_model->exifRows());
     m_exif->setVisible(!m_model->exifRows().isEmpty());
-    adjustSize();
 }
 
 QWidget *InfoPanel::openWithSection()

@@ -52,10 +52,13 @@ protected:
     // Every text of the panel follows a change of the interface language made while
     // it is open.
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QWidget *header();
     void retranslate();
+    // The sheet is as tall as its content needs at its width.
+    void fitHeight();
     void refreshFacts();
     void refreshApplications();
     QWidget *openWithSection();
