@@ -224,7 +224,8 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
     const QString three = m_fixture->tree.folder(QStringLiteral("three"));
     m_fixture->post(Core::Names::tessalineActivateTerminalSession,
                     QVariant::fromValue(Core::TerminalSessionRef{three}));
-    QCOMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), three);
+    // The folder opens once the disk, asked off the main thread, has answered.
+    QTRY_COMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), three);
     QCOMPARE(WindowFixture::tabsOf(second.get()).activeTab()->terminalFolder(), two);
 }
 

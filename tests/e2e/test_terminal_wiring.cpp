@@ -104,8 +104,9 @@ void TestTerminalWiring::activatingASessionGoesToTheWindowHoldingIt()
     m_fixture->post(Core::Names::tessalineActivateTerminalSession,
                     QVariant::fromValue(Core::TerminalSessionRef{elsewhere}));
     App::BrowserTabsModel &firstTabs = WindowFixture::tabsOf(first.get());
+    // The folder opens once the disk, asked off the main thread, has answered.
+    QTRY_COMPARE(*firstTabs.activeTab()->terminalFolder(), elsewhere);
     QCOMPARE(firstTabs.tabs().size(), 1);
-    QCOMPARE(*firstTabs.activeTab()->terminalFolder(), elsewhere);
     QCOMPARE(*secondTabs.activeTab()->terminalFolder(), secondFolder);
 }
 

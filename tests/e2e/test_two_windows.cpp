@@ -116,8 +116,9 @@ void TestTwoWindows::aMenuChoiceActsInTheWindowOfThatMenu()
     auto *home = w->first->findChild<QAction *>(QStringLiteral("go.home"));
     QVERIFY(home);
     home->trigger();
-    QCOMPARE(w->first->tabs()->model().activeTab()->currentPath,
-             std::optional(QDir::cleanPath(QDir::homePath())));
+    // The disk is asked off the main thread; the folder shows when it has answered.
+    QTRY_COMPARE(w->first->tabs()->model().activeTab()->currentPath,
+                 std::optional(QDir::cleanPath(QDir::homePath())));
     QCOMPARE(w->second->tabs()->model().activeTab()->currentPath, before);
 }
 

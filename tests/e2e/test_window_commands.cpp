@@ -81,8 +81,9 @@ void TestWindowCommands::goToFolderExpandsTheTildeAndOpensTheFolder()
     QVERIFY(dialog && dialog->isVisible());
     dialog->findChild<QLineEdit *>()->setText(QStringLiteral("~/Projects \n"));
     dialog->accept();
-    const App::BrowserTab *active = m_window->tabs()->model().activeTab();
-    QVERIFY(active && active->temporaryRoot);
+    // The disk is asked off the main thread; the folder shows when it has answered.
+    const App::BrowserTab *active = nullptr;
+    QTRY_VERIFY((active = m_window->tabs()->model().activeTab()) && active->temporaryRoot);
     QCOMPARE(active->temporaryRoot->path, folder);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Projects"));
 }
@@ -99,7 +100,7 @@ void TestWindowCommands::goToAMissingFolderSaysSoAndKeepsTheEntry()
     QVERIFY(problem && !problem->isVisibleTo(dialog));
     dialog->findChild<QLineEdit *>()->setText(QStringLiteral("/no/such/folder"));
     dialog->accept();
-    QCOMPARE(sound.count(), beeps + 1);
+    QTRY_COMPARE(sound.count(), beeps + 1);
 
     QDialog *again = nullptr;
     QTRY_VERIFY((again = m_window->findChild<QDialog *>(QStringLiteral("goToFolderDialog"))) &&

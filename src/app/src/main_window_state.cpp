@@ -22,16 +22,15 @@ MainWindowState::MainWindowState(BrowserTabsModel &tabs, const RegisteredFolders
 {
 }
 
-bool MainWindowState::openDirectory(const QString &path)
+void MainWindowState::showFolder(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
-        return false;
+    if (path.isEmpty())
+        return;
     const QString standardized = Core::standardizedPath(QFileInfo(path).absoluteFilePath());
     if (const auto registered = m_folders.directoryForPath(standardized))
         m_tabs.showRegisteredFolder(*registered);
     else
         m_tabs.showUnregisteredFolder(standardized);
-    return true;
 }
 
 QString MainWindowState::activeFolder() const
@@ -68,12 +67,12 @@ QString MainWindowState::expandTilde(const QString &path)
     return path;
 }
 
-MainWindowState::GoTo MainWindowState::goToEnteredPath(const QString &entered)
+std::optional<QString> MainWindowState::enteredFolder(const QString &entered)
 {
     const QString path = expandTilde(entered).trimmed();
     if (path.isEmpty())
-        return GoTo::Nothing;
-    return openDirectory(QFileInfo(path).absoluteFilePath()) ? GoTo::Opened : GoTo::NotAFolder;
+        return std::nullopt;
+    return QFileInfo(path).absoluteFilePath();
 }
 
 std::optional<Core::RegisteredDirectory> MainWindowState::rootOf(const BrowserTab &tab) const

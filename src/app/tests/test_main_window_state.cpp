@@ -133,50 +133,37 @@ void TestMainWindowState::openingFolders()
 {
     WindowStateFixture f;
     f.registerWork();
-    QVERIFY(f.state.openDirectory(f.docs + QStringLiteral("/")));
+    f.state.showFolder(f.docs + QStringLiteral("/"));
     QCOMPARE(f.active().rootId, std::optional(f.folders.folders.first().children.first().id));
     QCOMPARE(f.active().currentPath, std::optional(f.docs));
 
-    QVERIFY(f.state.openDirectory(f.deep)); // deeper than a direct child: not found
+    f.state.showFolder(f.deep); // deeper than a direct child: not found
     QVERIFY(!f.active().rootId);
     QCOMPARE(f.active().temporaryRoot->path, f.deep);
     QCOMPARE(f.state.activeFolder(), f.deep);
 
-    const QString file = f.tree.file(QStringLiteral("note.txt"), "x");
-    QVERIFY(!f.state.openDirectory(file));
-    QVERIFY(!f.state.openDirectory(f.tree.path(QStringLiteral("missing"))));
+    f.state.showFolder(QString());
     QCOMPARE(f.state.activeFolder(), f.deep);
 }
 
 void TestMainWindowState::goToFolderEntries_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("outcome");
-    QTest::addColumn<QString>("shown"); // below home, or empty for unchanged
-    const int nothing = int(MainWindowState::GoTo::Nothing);
-    const int opened = int(MainWindowState::GoTo::Opened);
-    const int notAFolder = int(MainWindowState::GoTo::NotAFolder);
+    QTest::addColumn<QString>("folder"); // below home; "-" for none
     QTest::newRow("tilde path with a trailing space")
-        << QStringLiteral("~/Music ") << opened << QStringLiteral("Music");
-    QTest::newRow("tilde alone") << QStringLiteral("~") << opened << QString(QLatin1Char('.'));
+        << QStringLiteral("~/Music ") << QDir::home().filePath(QStringLiteral("Music"));
+    QTest::newRow("tilde alone") << QStringLiteral("~") << QDir::homePath();
     QTest::newRow("leading space stops the tilde")
-        << QStringLiteral(" ~/Music") << notAFolder << QString();
-    QTest::newRow("blanks only") << QStringLiteral("  \n") << nothing << QString();
-    QTest::newRow("missing folder") << QStringLiteral("~/nowhere") << notAFolder << QString();
+        << QStringLiteral(" ~/Music") << QDir::current().filePath(QStringLiteral("~/Music"));
+    QTest::newRow("blanks only") << QStringLiteral("  \n") << QStringLiteral("-");
 }
 
 void TestMainWindowState::goToFolderEntries()
 {
     QFETCH(QString, entry);
-    QFETCH(int, outcome);
-    QFETCH(QString, shown);
-    WindowStateFixture f;
-    QDir::home().mkpath(QStringLiteral("Music"));
-    const QString before = f.state.activeFolder();
-    QCOMPARE(int(f.state.goToEnteredPath(entry)), outcome);
-    const QString expected =
-        shown.isEmpty() ? before : QDir::cleanPath(QDir::home().filePath(shown));
-    QCOMPARE(f.state.activeFolder(), expected);
+    QFETCH(QString, folder);
+    QCOMPARE(MainWindowState::enteredFolder(entry),
+             folder == QLatin1String("-") ? std::nullopt : std::optional(folder));
 }
 
 void TestMainWindowState::tabTitlesAndFolders()
@@ -189,7 +176,7 @@ void TestMainWindowState::tabTitlesAndFolders()
     QCOMPARE(f.state.terminalKey(empty), std::nullopt);
     QCOMPARE(f.state.dropFolder(empty), std::nullopt);
 
-    f.state.openDirectory(f.work);
+    f.state.showFolder(f.work);
     QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("仕事")));
     QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("仕事")));
     f.tabs.setCurrentPath(f.deep, f.active().id);
@@ -226,7 +213,7 @@ void TestMainWindowState::toolbarActsOnlyOnAShownFolder_data()
     // Back, forward, up, reveal.
     QTest::newRow("empty tab") << Setup([](WindowStateFixture &) {}) << App::ToolbarState{};
     QTest::newRow("no active tab") << Setup([](WindowStateFixture &f) {
-        f.state.openDirectory(f.work);
+        f.state.showFolder(f.work);
         f.tabs.setActiveTabId(std::nullopt);
     }) << App::ToolbarState{};
     QTest::newRow("restored tab whose root is unknown") << Setup([](WindowStateFixture &f) {
@@ -240,12 +227,12 @@ void TestMainWindowState::toolbarActsOnlyOnAShownFolder_data()
         f.tabs.setActiveLocation(f.folders.folders.first().id, std::nullopt);
     }) << App::ToolbarState{false, false, true, true};
     QTest::newRow("registered root after a visit") << Setup([](WindowStateFixture &f) {
-        f.state.openDirectory(f.work);
+        f.state.showFolder(f.work);
         f.tabs.recordVisit(f.work, f.deep, f.active().id);
         f.tabs.setCurrentPath(f.deep, f.active().id);
     }) << App::ToolbarState{true, false, true, true};
     QTest::newRow("temporary root at the file system root")
-        << Setup([](WindowStateFixture &f) { f.state.openDirectory(QStringLiteral("/")); })
+        << Setup([](WindowStateFixture &f) { f.state.showFolder(QStringLiteral("/")); })
         << App::ToolbarState{false, false, false, true};
 }
 
@@ -284,7 +271,7 @@ void TestMainWindowState::removedRootsEmptyTabs()
 {
     WindowStateFixture f;
     f.registerWork();
-    f.state.openDirectory(f.work);
+    f.state.showFolder(f.work);
     f.folders.folders.clear();
     f.state.registeredFoldersChanged();
     QVERIFY(!f.active().hasRoot());

@@ -124,10 +124,11 @@ void TestUiWindowTabs::goToOpensOnlyAFileUrl()
     const QString path = f.tree.path(name);
     f.post(Core::Names::tessalineGoTo,
            asText ? QVariant(path) : QVariant(QUrl::fromLocalFile(path)));
-    const App::BrowserTab *active = WindowFixture::tabsOf(window).activeTab();
-    QCOMPARE(active->currentPath.value_or(QString()),
-             expected.isEmpty() ? QString() : f.tree.path(expected));
-    QCOMPARE(sound.count(), beeps);
+    // The disk is asked off the main thread; the answer comes on a later turn.
+    QTRY_COMPARE(sound.count(), beeps);
+    const App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window);
+    QTRY_COMPARE(tabs.activeTab()->currentPath.value_or(QString()),
+                 expected.isEmpty() ? QString() : f.tree.path(expected));
 }
 
 VEL_TEST_MAIN(TestUiWindowTabs)

@@ -40,9 +40,10 @@ public:
     BrowserTabsModel &tabs() const { return m_tabs; }
 
     // Shows a folder in the active tab: the registered folder (top-level or a direct
-    // child) with that path, else the folder under a new temporary root. False when
-    // the path is not an existing folder; the window then sounds the alert.
-    bool openDirectory(const QString &path);
+    // child) with that path, else the folder under a new temporary root. The disk is
+    // not asked: the window asks it off the main thread whether the path is a folder
+    // before it calls this, since a network mount may hang. Nothing for an empty path.
+    void showFolder(const QString &path);
 
     // The active tab's folder, else the home folder.
     QString activeFolder() const;
@@ -52,16 +53,11 @@ public:
     // the first registered folder.
     void selectFirstRegisteredFolderIfNeeded();
 
-    enum class GoTo
-    {
-        Nothing,
-        Opened,
-        NotAFolder
-    };
-    // The prompt's entry: a leading "~" is expanded first, then blanks are trimmed, so
-    // a tilde after leading spaces stays as it is. A relative path is taken from the
-    // working folder.
-    GoTo goToEnteredPath(const QString &entered);
+    // The folder the "Go to Folder" prompt's entry names, as an absolute path: a leading
+    // "~" is expanded first, then blanks are trimmed, so a tilde after leading spaces
+    // stays as it is. A relative path is taken from the working folder. Nothing for an
+    // entry of blanks only.
+    static std::optional<QString> enteredFolder(const QString &entered);
     static QString expandTilde(const QString &path);
 
     // The root of a tab: its registered folder, else its temporary root.

@@ -2,10 +2,12 @@
 
 #include "app/browser_tabs_model.h"
 #include "app/main_window_state.h"
+#include "core/notification_center.h"
 #include "window/app_services.h"
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -15,6 +17,8 @@ namespace Window {
 class WindowController;
 
 namespace Ui {
+
+class FolderOpener;
 
 // The tabs of one main window: its tabs model (which restores the saved tabs in the
 // first window), the window's decisions, and the receivers of the tab commands. Tab
@@ -30,6 +34,9 @@ public:
 
     App::BrowserTabsModel &model() { return *m_model; }
     App::MainWindowState &state() { return *m_state; }
+    // Shows a folder the user named once the disk, asked off the main thread, says it
+    // is one; `answered` hears whether it was.
+    void openFolder(const QString &path, std::function<void(bool isFolder)> answered = {});
 
     // The steps of the window's first showing; the window's content supplies those of
     // its parts.
@@ -58,6 +65,7 @@ private:
     WindowController &m_controller;
     std::unique_ptr<App::BrowserTabsModel> m_model;
     std::unique_ptr<App::MainWindowState> m_state;
+    FolderOpener *m_folders;
     bool m_shown = false;
 };
 

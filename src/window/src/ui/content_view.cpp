@@ -72,11 +72,13 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     : QWidget(parent), m_services(services),
       m_operations(new Core::FileOperationQueue(Core::FileOperationQueue::threadRunner(),
                                                 services.windowClock(), this)),
-      m_tabs(&windowTabs.model()), m_state(&windowTabs.state()),
+      m_windowTabs(windowTabs), m_tabs(&windowTabs.model()), m_state(&windowTabs.state()),
       m_terminal(std::make_unique<WindowTerminal>(
           services, windowTabs.model(), windowTabs.state(),
           WindowTerminal::Hooks{[this] { showTerminal(); },
-                                [this](const QString &path) { openDirectory(path); }},
+                                [this](const QString &path, std::function<void(bool)> answered) {
+                                    openDirectory(path, std::move(answered));
+                                }},
           this))
 {
     Q_ASSERT(services.defaults && services.directories && services.selection &&
@@ -453,10 +455,15 @@ void ContentView::refreshToolbarAndTitle()
     m_toolbar->setState(m_state->toolbarState());
 }
 
-void ContentView::openDirectory(const QString &path)
+void ContentView::openDirectory(const QString &path, std::function<void(bool isFolder)> answered)
 {
-    if (!m_state->openDirectory(path))
-        m_services.sound->beep();
+    m_windowTabs.openFolder(
+        path, [sound = m_services.sound, answered = std::move(answered)](bool isFolder) {
+            if (!isFolder)
+                sound->beep();
+            if (answered)
+                answered(isFolder);
+        });
 }
 
 // The model keeps its last tab; closing it closes this window, never another one.

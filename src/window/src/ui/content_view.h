@@ -74,8 +74,9 @@ public:
     // The window's terminals: its sessions, its pane and what the commands do with them.
     WindowTerminal &terminal() { return *m_terminal; }
 
-    // Shows a folder in the active tab; beeps for a path that is not a folder.
-    void openDirectory(const QString &path);
+    // Shows a folder in the active tab once the disk, asked off the main thread, says it
+    // is one; beeps for a path that is not a folder. `answered` hears which it was.
+    void openDirectory(const QString &path, std::function<void(bool isFolder)> answered = {});
     // Shows each folder in a tab, the one that shows it already or a new one after the
     // active tab, the last one active; each selects its items once they are listed, the
     // first opens their Get Info sheet when `showInfo` is set, and the last one's status
@@ -137,6 +138,7 @@ private:
 
     AppServices m_services;
     Core::FileOperationQueue *m_operations;
+    WindowTabs &m_windowTabs;
     App::BrowserTabsModel *m_tabs;
     App::MainWindowState *m_state;
     std::unique_ptr<WindowTerminal> m_terminal;

@@ -91,12 +91,15 @@ void WindowCommands::observeCommands()
 
 // The search itself belongs to the browser: every browser observes tessalineApplySearch
 // and the one showing the scope folder puts the query into its search field. It is
-// posted on the next turn, once the active tab shows the scope folder.
+// posted on the next turn after the active tab shows the scope folder.
 void WindowCommands::runSmartFolder(const Core::SmartFolder &folder)
 {
-    m_view.openDirectory(folder.scopePath);
-    QTimer::singleShot(0, this, [this, folder] {
-        m_services.center->post(Names::tessalineApplySearch, QVariant::fromValue(folder));
+    m_view.openDirectory(folder.scopePath, [self = QPointer(this), folder](bool isFolder) {
+        if (!isFolder || !self)
+            return;
+        QTimer::singleShot(0, self, [self, folder] {
+            self->m_services.center->post(Names::tessalineApplySearch, QVariant::fromValue(folder));
+        });
     });
 }
 
@@ -108,11 +111,15 @@ void WindowCommands::promptGoToFolder(const std::optional<QString> &missing)
         dialog->showMissingFolder(*missing);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const QString entered = dialog->enteredPath();
-        if (m_view.state().goToEnteredPath(entered) != App::MainWindowState::GoTo::NotAFolder)
+        const std::optional<QString> folder = App::MainWindowState::enteredFolder(entered);
+        if (!folder)
             return;
-        m_services.sound->beep();
-        // On the next turn: the prompt that was answered is still closing.
-        QTimer::singleShot(0, this, [this, entered] { promptGoToFolder(entered); });
+        // The answer comes from the disk, off the main thread; a path that is no folder
+        // beeps and brings the prompt back with it.
+        m_view.openDirectory(*folder, [self = QPointer(this), entered](bool isFolder) {
+            if (!isFolder && self)
+                self->promptGoToFolder(entered);
+        });
     });
     dialog->open();
 }

@@ -7,6 +7,7 @@
 #include "key_window.h"
 #include "platform/sound.h"
 #include "sidebar/directory_store.h"
+#include "ui/folder_opener.h"
 #include "window/window_controller.h"
 
 #include <QUrl>
@@ -45,7 +46,8 @@ WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowContr
       m_model(services.savedWindows
                   ? std::make_unique<App::BrowserTabsModel>(*services.savedWindows, restore)
                   : std::make_unique<App::BrowserTabsModel>(*services.defaults, restore)),
-      m_state(std::make_unique<App::MainWindowState>(*m_model, foldersOf(services)))
+      m_state(std::make_unique<App::MainWindowState>(*m_model, foldersOf(services))),
+      m_folders(new FolderOpener(services.fileSystem, *m_state, this))
 {
     trackFrontWindow();
     connect(m_model.get(), &App::BrowserTabsModel::tabsChanged, this, &WindowTabs::changed);
@@ -118,8 +120,15 @@ void WindowTabs::goTo(const Core::Notification &notification)
     const auto url = Core::notificationObject<QUrl>(notification.object);
     if (!url || !url->isLocalFile())
         return;
-    if (!m_state->openDirectory(Core::UrlPath::fromUrl(*url)))
-        m_services.sound->beep();
+    openFolder(Core::UrlPath::fromUrl(*url), [sound = m_services.sound](bool isFolder) {
+        if (!isFolder)
+            sound->beep();
+    });
+}
+
+void WindowTabs::openFolder(const QString &path, std::function<void(bool isFolder)> answered)
+{
+    m_folders->open(path, std::move(answered));
 }
 
 // An analysis opens a tab of its own beside the active one, on the folder it scans.

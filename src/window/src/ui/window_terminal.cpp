@@ -78,9 +78,9 @@ void WindowTerminal::activateSession(const QString &path)
         return;
     }
     // No tab shows that session: the active tab opens its folder and its terminal is
-    // pinned there in any case.
-    m_hooks.openDirectory(path);
-    m_tabs.setActiveTerminalPath(path);
+    // pinned there in any case, once the folder is shown (showing it moves the terminal).
+    m_hooks.openDirectory(path,
+                          [tabs = &m_tabs, path](bool) { tabs->setActiveTerminalPath(path); });
 }
 
 // Resumed work shows in the pane: the tab whose terminal shows the folder becomes

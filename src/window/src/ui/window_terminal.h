@@ -31,8 +31,10 @@ public:
     {
         // Opens the pane, for the commands that need it while the terminal is off.
         std::function<void()> showTerminal;
-        // Shows a folder in the active tab; beeps for a path that is not a folder.
-        std::function<void(const QString &path)> openDirectory;
+        // Shows a folder in the active tab once the disk says it is one; beeps for a
+        // path that is not a folder. `answered` runs after, with which it was.
+        std::function<void(const QString &path, std::function<void(bool isFolder)> answered)>
+            openDirectory;
     };
 
     WindowTerminal(const AppServices &services, App::BrowserTabsModel &tabs,

@@ -1,0 +1,43 @@
+#include "ui/folder_opener.h"
+
+#include "app/main_window_state.h"
+#include "core/background_pool.h"
+#include "platform/file_system.h"
+
+#include <memory>
+
+namespace Window::Ui {
+
+FolderOpener::FolderOpener(Platform::FileSystem *fileSystem, App::MainWindowState &state,
+                           QObject *parent)
+    : QObject(parent), m_fileSystem(fileSystem), m_state(state)
+{
+}
+
+void FolderOpener::open(const QString &path, Answered answered)
+{
+    const quint64 generation = ++m_generation;
+    if (path.isEmpty() || !m_fileSystem) {
+        if (answered)
+            answered(false);
+        return;
+    }
+    auto isFolder = std::make_shared<bool>(false);
+    Core::runInBackground(
+        this,
+        [fileSystem = m_fileSystem, path, isFolder] {
+            const Platform::Result<Platform::EntryStatus> status =
+                fileSystem->status(path, Platform::Links::Follow);
+            *isFolder = status && status->isDirectory();
+        },
+        [this, generation, path, isFolder, answered = std::move(answered)] {
+            if (generation != m_generation)
+                return;
+            if (*isFolder)
+                m_state.showFolder(path);
+            if (answered)
+                answered(*isFolder);
+        });
+}
+
+} // namespace Window::Ui
