@@ -41,6 +41,8 @@ void TestRestart::tabsActiveTabAndPaneWidthComeBack()
     {
         auto owned = fixture.makeWindow();
         MainWindow &window = *owned;
+        // Wide enough for the browser and the chosen width, whatever the screen.
+        window.resize(1200, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The empty first tab shows the first registered folder once shown.

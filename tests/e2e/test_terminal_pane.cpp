@@ -71,6 +71,7 @@ private Q_SLOTS:
     void mouseFollowLogsEachStep();
     void ctrlGraveClosesTheTerminalFromInsideIt();
     void aNarrowWindowKeepsTheListAndThePaneWhole();
+    void theFirstWindowMakesRoomForTheSavedPaneWidth();
 
 private:
     QWidget *pane() const { return m_window->findChild<QWidget *>(QStringLiteral("terminalPane")); }
@@ -241,6 +242,28 @@ void TestTerminalPane::aNarrowWindowKeepsTheListAndThePaneWhole()
                                 .arg(list->viewport()->width())));
     const QRect listFrame(list->mapTo(m_window.get(), QPoint(0, 0)), list->size());
     QVERIFY(listFrame.right() < paneFrame.left());
+}
+
+// A window opened without a saved frame is as wide as the screen lets it be for the
+// browser and the pane's saved width. Where that width does not fit beside the browser's
+// minimum, the pane takes what is left, and the saved width is kept for a wider window.
+void TestTerminalPane::theFirstWindowMakesRoomForTheSavedPaneWidth()
+{
+    m_fixture->defaults->setValue(QStringLiteral("terminalEnabled"), true);
+    m_fixture->defaults->setValue(QStringLiteral("terminalPaneWidth"), 1080.0);
+    m_window = m_fixture->makeWindow(App::BrowserTabsModel::Restore::Nothing);
+    WindowFixture::tabsOf(m_window.get())
+        .showUnregisteredFolder(m_fixture->tree.folder(QStringLiteral("work")));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(pane() && pane()->isVisible());
+    const QSize available = m_window->screen()->availableSize();
+    QCOMPARE(m_window->width(),
+             std::max(std::min(available.width(), 1200 + 1080 + 1), m_window->minimumWidth()));
+    QVERIFY(browserColumn()->width() >= App::minimumBrowserWidth);
+    QVERIFY(pane()->width() >= App::minimumTerminalPaneWidth);
+    QVERIFY(pane()->width() < 1080);
+    QCOMPARE(m_fixture->defaults->value(QStringLiteral("terminalPaneWidth")).toDouble(), 1080.0);
 }
 
 VEL_TEST_MAIN(TestTerminalPane)

@@ -1,18 +1,24 @@
 #include "window/ui/main_window.h"
 
 #include "app/app_info.h"
+#include "app/window_geometry.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/user_defaults.h"
 #include "menu_bar.h"
 #include "ui/content_view.h"
+#include "ui/first_window_size.h"
 #include "ui/terminal_pane_controller.h"
 #include "ui/window_layout_keeper.h"
+#include "ui/window_settings.h"
 #include "window/window_controller.h"
 #include "window/window_tabs.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QUndoStack>
@@ -23,7 +29,20 @@ namespace {
 // The window cannot be made smaller than the sidebar, a usable file list and the
 // toolbar need.
 constexpr QSize minimumWindowSize{720, 440};
-constexpr QSize initialWindowSize{1200, 760};
+
+// Without a saved frame the window opens at the browser's usual width, widened by the
+// terminal pane's when the pane shows, as far as the screen allows.
+QSize firstSize(const QWidget &window, Core::UserDefaults &defaults)
+{
+    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableSize() : plainFirstWindowSize;
+    std::optional<int> pane;
+    if (Settings::terminalEnabled.read(defaults)) {
+        pane = App::effectiveTerminalPaneWidth(
+            defaults.value(QLatin1String(Settings::terminalPaneWidthKey)));
+    }
+    return firstWindowSize(available, pane);
+}
 
 } // namespace
 
@@ -34,7 +53,7 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWindowSize);
-    resize(initialWindowSize);
+    resize(firstSize(*this, *services.defaults));
     m_tabs = new WindowTabs(*this, m_services, controller, restore);
     // The content first: it starts reading the shown folder, which goes on while the
     // menus are made.

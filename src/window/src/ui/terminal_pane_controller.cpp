@@ -2,10 +2,12 @@
 
 #include "app/window_geometry.h"
 #include "core/user_defaults.h"
+#include "ui/first_window_size.h"
 #include "ui/window_settings.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 
@@ -102,10 +104,14 @@ void TerminalPaneController::applyLayout()
     m_focus.splitChanged(split);
 }
 
+// The pane takes its width when the browser keeps its minimum beside it, else what the
+// browser leaves. Laying it out is no choice of the user's: a width cut to fit is not
+// stored, and the chosen one applies again in a wider window.
 void TerminalPaneController::setPaneWidth()
 {
-    const int width = preferredWidth();
     const int total = m_detail.width();
+    const int width = fittedPaneWidth(preferredWidth(), total, m_detail.handleWidth());
+    const QScopedValueRollback layingOut(m_layingOut, true);
     m_detail.setSizes({std::max(App::minimumBrowserWidth, total - width), width});
 }
 
@@ -113,7 +119,7 @@ void TerminalPaneController::setPaneWidth()
 // and the first layout are not such a choice.
 void TerminalPaneController::storePaneWidthIfAllowed()
 {
-    if (!m_windowShown || !m_sides.terminalPane->isVisible())
+    if (!m_windowShown || m_layingOut || !m_sides.terminalPane->isVisible())
         return;
     const int width = m_sides.terminalPane->width();
     if (paneWidthHold().mayStoreWidth(width, m_clock()))

@@ -65,6 +65,7 @@ private:
     Hooks m_hooks;
     PaneFocus m_focus;
     bool m_windowShown = false;
+    bool m_layingOut = false; // the pane's width is being set, not chosen
     std::optional<int> m_firstWidth;
 };
 
