@@ -258,8 +258,10 @@ void TestTerminalPane::theFirstWindowMakesRoomForTheSavedPaneWidth()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_VERIFY(pane() && pane()->isVisible());
     const QSize available = m_window->screen()->availableSize();
+    // The screen's free area less the room kept for the window manager's frame.
+    const int room = available.width() - 16;
     QCOMPARE(m_window->width(),
-             std::max(std::min(available.width(), 1200 + 1080 + 1), m_window->minimumWidth()));
+             std::max(std::min(room, 1200 + 1080 + 1), m_window->minimumWidth()));
     QVERIFY(browserColumn()->width() >= App::minimumBrowserWidth);
     QVERIFY(pane()->width() >= App::minimumTerminalPaneWidth);
     QVERIFY(pane()->width() < 1080);

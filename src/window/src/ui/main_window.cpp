@@ -30,12 +30,17 @@ namespace {
 // toolbar need.
 constexpr QSize minimumWindowSize{720, 440};
 
+// The window manager's title bar and borders, which are not known before the window
+// shows: room for a usual one.
+constexpr QSize windowFrameAllowance{16, 48};
+
 // Without a saved frame the window opens at the browser's usual width, widened by the
 // terminal pane's when the pane shows, as far as the screen allows.
 QSize firstSize(const QWidget &window, Core::UserDefaults &defaults)
 {
     const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    const QSize available = screen ? screen->availableSize() : plainFirstWindowSize;
+    const QSize available =
+        screen ? screen->availableSize() - windowFrameAllowance : plainFirstWindowSize;
     std::optional<int> pane;
     if (Settings::terminalEnabled.read(defaults)) {
         pane = App::effectiveTerminalPaneWidth(
