@@ -1,22 +1,25 @@
 // velmora-relay under load on loopback, next to a small relay of the same protocol
 // written for node with the `ws` module (the usual way to stand up such a relay), both as
 // processes of their own, timed in alternating rounds (velmora, node, velmora, node, ...)
-// with the same clients on the same machine: one host and 50 clients exchanging messages
-// of 256 bytes, 4 KiB and 64 KiB (each client message is echoed by the host), single
-// 64 KiB and 1 MiB messages one at a time, and 1,000 idle clients held in 20 rooms whose
-// hosts are present (measured first, on fresh processes), with each relay's resident
-// memory. Ratios are velmora's time over node's, round by round: below 1 is faster.
-// Each job first runs once on each relay unmeasured, so that node's compiler has warmed
-// to it. Beside the time per message, which includes the clients' work in this process
-// (the same for both), each relay's own processor time per message is printed, read
-// from the system. Both relays are one process with one thread of work. The node peer
-// runs when `node` and the `ws` module are found (the module's folder in
-// VELMORA_BENCH_WS, else velmora-relay-bench-node/node_modules/ws in the temporary
-// folder), with ws's native masking (the `bufferutil` module beside it) where installed,
-// as ws advises for production; otherwise only velmora-relay's own figures are printed.
-// Both relays run pinned to the first processor this process was given, the host and
-// the clients to the second. Each job prints its goal beside its ratio (where it has
-// one) and the machine's load before and after it.
+// with the same clients on the same machine: 50 clients in a few rooms, each room with
+// its host, exchanging messages of 256 bytes, 4 KiB, 64 KiB and 1 MiB (each client
+// message is echoed by its host), single 64 KiB and 1 MiB messages one at a time, and
+// 1,000 idle clients held in 20 rooms whose hosts are present (measured first, on fresh
+// processes), with each relay's resident memory. Ratios are velmora's time over node's,
+// round by round: below 1 is faster. Each job first runs once on each relay unmeasured,
+// so that node's compiler has warmed to it. Both relays are one process with one thread
+// of work. The hosts and clients are this process, one room per thread and one thread
+// per processor they are given, so that they keep up with either relay: beside the time
+// per message, each relay's own processor time per message (read from the system), its
+// busy share of the round, and the busiest host-and-clients thread's share are printed,
+// which tell which side set the pace. The node peer runs when `node` and the `ws` module
+// are found (the module's folder in VELMORA_BENCH_WS, else
+// velmora-relay-bench-node/node_modules/ws in the temporary folder), with ws's native
+// masking (the `bufferutil` module beside it) where installed, as ws advises for
+// production; otherwise only velmora-relay's own figures are printed. Both relays run
+// pinned to the first processor this process was given, the hosts and clients to up to
+// three others. Each job prints its goal beside its ratio (where it has one), the
+// processors pinned and the machine's load before and after it.
 
 #include "../support/bench_measure.h"
 #include "../support/bench_rounds.h"
@@ -33,6 +36,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <sched.h>
@@ -40,9 +45,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace Remote::Protocol;
@@ -56,9 +64,11 @@ using Bench::waitFor;
 QTextStream out(stdout);
 
 constexpr int clientCount = 50;
-constexpr int window = 8; // messages in flight per client
+constexpr int window = 8; // messages in flight per client, up to 64 KiB each
+// At most this many bytes in flight per client: one 1 MiB message rather than eight.
+constexpr qsizetype bytesInFlight = window * 64 * 1024;
 constexpr int idleClients = 1000;
-constexpr qsizetype messageSizes[] = {256, 4096, 64 * 1024};
+constexpr qsizetype messageSizes[] = {256, 4096, 64 * 1024, 1024 * 1024};
 constexpr qsizetype singleSizes[] = {64 * 1024, 1024 * 1024};
 constexpr int idleRooms = 20;
 constexpr int roundPairs = 5;
@@ -173,9 +183,10 @@ struct RelayProcess
 struct EchoHost
 {
     QWebSocket socket;
-    int opened = 0;
+    std::atomic<int> &opened;
 
-    EchoHost(const QString &base, const QString &room)
+    EchoHost(const QString &base, const QString &room, std::atomic<int> &openedCount)
+        : opened(openedCount)
     {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
             const auto event = RemoteRelay::HostEvent::fromText(text);
@@ -202,91 +213,234 @@ struct Figures
     double rate = 0; // messages relayed per second
     double p50 = 0, p99 = 0;
     double singleP50 = 0;
-    double cpuMicrosPerMessage = 0; // the relay's own CPU time per message relayed
+    double cpuMicrosPerMessage = 0;  // the relay's own CPU time per message relayed
+    double sideMicrosPerMessage = 0; // the host's and clients' CPU time per message relayed
+    double relayBusy = 0;            // the relay's CPU time over the wall time of the load
+    double busiestThread = 0;        // the same for the busiest thread of hosts and clients
 };
 
-// 50 clients join the room and each keeps `window` messages of the size in flight; the
-// host echoes every one. Then one client sends one message at a time.
+// How many threads carry the hosts and clients (one room each); set from the
+// processors the benchmark was given.
+int sideThreads = 1;
+
+// The steps of one exchange, which the main thread sets and the threads of the hosts
+// and clients follow.
+enum class Phase
+{
+    Join,
+    Load,
+    Drain,
+    Single,
+    Close
+};
+
+// What the main thread and the threads of one exchange share.
+struct Exchange
+{
+    QString base;
+    qsizetype messageBytes = 0;
+    int window = 1; // messages in flight per client
+    std::atomic<Phase> phase{Phase::Join};
+    std::atomic<int> hostsUp{0};
+    std::atomic<int> opened{0};      // clients the hosts were told of
+    std::atomic<int> online{0};      // clients told that their host is there
+    std::atomic<qint64> returned{0}; // messages back at their senders while loaded
+    QElapsedTimer clock;
+};
+
+// One thread's room: a host and its clients, each client keeping `window` messages in
+// flight while the exchange is loaded; the first room's first client then sends one
+// message at a time.
+struct Room
+{
+    int clients = 0;
+    bool first = false;
+    std::vector<qint64> loaded; // round trips while loaded, in nanoseconds
+    std::vector<qint64> single; // round trips one at a time
+    qint64 loadCpu = 0;         // this thread's processor time while loaded
+
+    void run(Exchange &x)
+    {
+        QEventLoop loop;
+        const QString room = RemoteSealer::makeRoom();
+        EchoHost host(x.base, room, x.opened);
+        QObject::connect(&host.socket, &QWebSocket::connected, [&] { ++x.hostsUp; });
+        std::vector<Client> peers(static_cast<size_t>(clients));
+        loaded.reserve(200000);
+        const QString padding(x.messageBytes - 16, QLatin1Char('A'));
+        const auto sendNext = [&](Client &client) {
+            const qsizetype seq = qsizetype(client.sentAt.size());
+            client.sentAt.push_back(x.clock.nsecsElapsed());
+            client.socket->sendTextMessage(
+                QStringLiteral("%1:").arg(seq, 15, 10, QLatin1Char('0')) + padding);
+        };
+        bool joining = false;
+        const auto join = [&] {
+            for (Client &client : peers) {
+                Client *c = &client;
+                QObject::connect(
+                    c->socket.get(), &QWebSocket::textMessageReceived, [&, c](const QString &text) {
+                        if (RemoteRelay::clientEvent(text)) {
+                            ++x.online;
+                            return;
+                        }
+                        if (text.size() != x.messageBytes)
+                            qFatal("a message came back changed");
+                        const qsizetype seq = QStringView(text).first(15).toLongLong();
+                        const qint64 took = x.clock.nsecsElapsed() - c->sentAt[size_t(seq)];
+                        const Phase now = x.phase.load();
+                        if (now == Phase::Single) {
+                            single.push_back(took);
+                            sendNext(*c);
+                            return;
+                        }
+                        loaded.push_back(took);
+                        if (now == Phase::Load) {
+                            ++x.returned;
+                            sendNext(*c);
+                        }
+                    });
+                c->socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
+                c->socket->open(*RemoteRelay::joinURL(x.base, room));
+            }
+        };
+        // Follows the main thread's steps; a timer rather than a wake-up, as cheap.
+        Phase seen = Phase::Join;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!joining && x.hostsUp.load() == sideThreads) {
+                joining = true; // every host is up: the rooms are made
+                join();
+            }
+            const Phase now = x.phase.load();
+            if (now == seen)
+                return;
+            seen = now;
+            switch (now) {
+            case Phase::Join:
+                break;
+            case Phase::Load:
+                loadCpu = Bench::threadCpuNanoseconds();
+                for (Client &client : peers)
+                    for (int i = 0; i < x.window; ++i)
+                        sendNext(client);
+                break;
+            case Phase::Drain:
+                loadCpu = Bench::threadCpuNanoseconds() - loadCpu;
+                break;
+            case Phase::Single:
+                if (first)
+                    sendNext(peers.front());
+                break;
+            case Phase::Close:
+                for (Client &client : peers)
+                    client.socket->close();
+                host.socket.close();
+                QTimer::singleShot(300, &loop, &QEventLoop::quit);
+                break;
+            }
+        });
+        poll.start();
+        loop.exec();
+    }
+};
+
+// Processor time of this process (the hosts and clients), in milliseconds.
+double sideCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
+{
+    for (int waited = 0; !condition(); waited += 1) {
+        if (waited > timeoutMs)
+            return false;
+        sleepMs(1);
+    }
+    return true;
+}
+
+// `clients` clients keep `window` messages of the size in flight each, spread over
+// `sideThreads` rooms of one host each (one room per thread), and every host echoes
+// what its clients send. Then the first room's first client sends one message at a
+// time. The main thread only sets the steps and reads the clocks.
 Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int clients = clientCount)
 {
-    const QString room = RemoteSealer::makeRoom();
-    EchoHost host(base, room);
-    if (!waitFor([&] { return host.socket.state() == QAbstractSocket::ConnectedState; }))
-        qFatal("the host could not connect");
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<Client> peers(static_cast<size_t>(clients));
-    std::vector<qint64> latencies;
-    latencies.reserve(400000);
-    bool measuring = true;
-    int online = 0;
-    const QString padding(messageBytes - 16, QLatin1Char('A'));
-    const auto sendNext = [&](Client &client) {
-        const qsizetype seq = qsizetype(client.sentAt.size());
-        client.sentAt.push_back(clock.nsecsElapsed());
-        client.socket->sendTextMessage(QStringLiteral("%1:").arg(seq, 15, 10, QLatin1Char('0')) +
-                                       padding);
-    };
-    for (Client &client : peers) {
-        Client *c = &client;
-        QObject::connect(c->socket.get(), &QWebSocket::textMessageReceived,
-                         [&, c](const QString &text) {
-                             if (RemoteRelay::clientEvent(text)) {
-                                 ++online;
-                                 return;
-                             }
-                             if (text.size() != messageBytes)
-                                 qFatal("a message came back changed");
-                             const qsizetype seq = QStringView(text).first(15).toLongLong();
-                             latencies.push_back(clock.nsecsElapsed() - c->sentAt[size_t(seq)]);
-                             if (measuring)
-                                 sendNext(*c);
-                         });
-        c->socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
-        c->socket->open(*RemoteRelay::joinURL(base, room));
+    Exchange x;
+    x.base = base;
+    x.messageBytes = messageBytes;
+    x.window = int(std::clamp<qsizetype>(bytesInFlight / messageBytes, 1, window));
+    x.clock.start();
+    std::vector<Room> rooms(static_cast<size_t>(sideThreads));
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        // The clients shared out as evenly as they go; every room has at least one.
+        rooms[r].clients =
+            std::max(1, clients / sideThreads + (int(r) < clients % sideThreads ? 1 : 0));
+        rooms[r].first = r == 0;
     }
-    if (!waitFor([&] { return host.opened == clients && online == clients; }))
+    int total = 0;
+    for (const Room &room : rooms)
+        total += room.clients;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (Room &room : rooms) {
+        threads.emplace_back(QThread::create([&x, &room] { room.run(x); }));
+        threads.back()->start();
+    }
+    if (!waitUntil([&] { return x.opened.load() == total && x.online.load() == total; }))
         qFatal("the clients could not join");
 
     Figures figures;
-    if (clients > 1) {
+    const bool loaded = clients > 1;
+    if (loaded) {
         QElapsedTimer run;
         run.start();
         const double cpuBefore = cpuMs(pid);
-        for (Client &client : peers) {
-            for (int i = 0; i < window; ++i)
-                sendNext(client);
-        }
-        waitFor([&] { return run.elapsed() >= loadMs; }, loadMs + 1000);
-        measuring = false;
+        const double sideBefore = sideCpuMs();
+        x.phase = Phase::Load;
+        sleepMs(loadMs);
+        x.phase = Phase::Drain;
         const double seconds = double(run.nsecsElapsed()) / 1e9;
-        figures.rate = 2.0 * double(latencies.size()) / seconds;
-        figures.cpuMicrosPerMessage =
-            (cpuMs(pid) - cpuBefore) * 1000.0 / qMax(1.0, 2.0 * double(latencies.size()));
-        pause(300); // let the last messages drain
-        figures.p50 = percentile(latencies, 0.5);
-        figures.p99 = percentile(latencies, 0.99);
+        const double messages = qMax(1.0, 2.0 * double(x.returned.load()));
+        const double relayMs = cpuMs(pid) - cpuBefore;
+        figures.rate = messages / seconds;
+        figures.cpuMicrosPerMessage = relayMs * 1000.0 / messages;
+        figures.sideMicrosPerMessage = (sideCpuMs() - sideBefore) * 1000.0 / messages;
+        figures.relayBusy = relayMs / 1000.0 / seconds;
+        sleepMs(300); // let the last messages drain
+        for (const Room &room : rooms)
+            figures.busiestThread =
+                std::max(figures.busiestThread, double(room.loadCpu) / 1e9 / seconds);
     }
 
     // The relay's own delay: one message at a time, nothing else in flight.
-    latencies.clear();
-    measuring = true;
-    QElapsedTimer run;
-    run.start();
     const double singleCpuBefore = cpuMs(pid);
-    sendNext(peers.front());
-    waitFor([&] { return run.elapsed() >= 1000; }, 2000);
-    measuring = false;
-    pause(100);
-    if (clients == 1)
-        figures.cpuMicrosPerMessage =
-            (cpuMs(pid) - singleCpuBefore) * 1000.0 / qMax(1.0, 2.0 * double(latencies.size()));
-    figures.singleP50 = percentile(latencies, 0.5);
-
-    for (Client &client : peers)
-        client.socket->close();
-    host.socket.close();
-    pause(300);
+    x.phase = Phase::Single;
+    sleepMs(1000);
+    x.phase = Phase::Close;
+    for (auto &thread : threads)
+        thread->wait();
+    Room &firstRoom = rooms.front();
+    if (!loaded)
+        figures.cpuMicrosPerMessage = (cpuMs(pid) - singleCpuBefore) * 1000.0 /
+                                      qMax(1.0, 2.0 * double(firstRoom.single.size()));
+    figures.singleP50 = percentile(firstRoom.single, 0.5);
+    std::vector<qint64> latencies;
+    for (const Room &room : rooms)
+        latencies.insert(latencies.end(), room.loaded.begin(), room.loaded.end());
+    figures.p50 = percentile(latencies, 0.5);
+    figures.p99 = percentile(latencies, 0.99);
     return figures;
 }
 
@@ -346,6 +500,15 @@ struct Round
 {
     double time = 0;
     double cpuMicros = 0;
+    double sideMicros = 0;    // the hosts' and clients' processor time per message
+    double relayBusy = 0;     // the relay's processor time over the wall time
+    double busiestThread = 0; // the same for the busiest thread of hosts and clients
+};
+
+// The busy shares of one side's rounds, as the median per cent.
+struct Load
+{
+    std::vector<double> side, relay, thread;
 };
 
 // Rounds of one job on both relays, alternating, after one unmeasured round on each;
@@ -360,21 +523,39 @@ void compare(Relays &relays, const QString &job, const QString &unit, double goa
         (void)round(*relays.theirs);
     Bench::Pairs time;
     Bench::Pairs cpu;
+    Load loadOf[2];
     const auto measured = [&](RelayProcess &relay, std::vector<double> &cpuOf) {
         const Round r = round(relay);
         cpuOf.push_back(r.cpuMicros);
+        Load &load = loadOf[&relay == &relays.ours ? 0 : 1];
+        load.side.push_back(r.sideMicros);
+        load.relay.push_back(r.relayBusy * 100);
+        load.thread.push_back(r.busiestThread * 100);
         return r.time;
+    };
+    // Which side sets the pace: the relay near 100 % busy while the busiest thread of
+    // the hosts and clients is well below it means the relay is measured.
+    const auto busy = [&](int side) {
+        const Load &load = loadOf[side];
+        if (load.relay.empty() || Bench::spreadOf(load.relay).median <= 0)
+            return QString();
+        return QStringLiteral("; busy: relay %1 %, busiest host-and-clients thread %2 %; hosts' "
+                              "and clients' processor time %3 us per message")
+            .arg(Bench::spreadOf(load.relay).median, 0, 'f', 0)
+            .arg(Bench::spreadOf(load.thread).median, 0, 'f', 0)
+            .arg(Bench::spreadOf(load.side).median, 0, 'f', 1);
     };
     if (!relays.theirs) {
         for (int i = 0; i < roundPairs; ++i)
             time.a.push_back(measured(relays.ours, cpu.a));
-        out << QStringLiteral("  %1: velmora-relay %2 %3; its processor time %4 us per message; "
-                              "load average before %5, after %6\n")
+        out << QStringLiteral("  %1: velmora-relay %2 %3; its processor time %4 us per message%7\n"
+                              "      load average before %5, after %6\n")
                    .arg(job)
                    .arg(Bench::spreadOf(time.a).median, 0, 'f', 3)
                    .arg(unit)
                    .arg(Bench::spreadOf(cpu.a).median, 0, 'f', 1)
-                   .arg(QString::fromLatin1(loadBefore), QString::fromLatin1(Bench::loadAverage()));
+                   .arg(QString::fromLatin1(loadBefore), QString::fromLatin1(Bench::loadAverage()))
+                   .arg(busy(0));
         out.flush();
         return;
     }
@@ -391,6 +572,8 @@ void compare(Relays &relays, const QString &job, const QString &unit, double goa
                           "min / median / max %5 (%9)\n"
                           "      relay processor time per message: velmora-relay %6 us, node ws "
                           "%7 us; ratio %8\n"
+                          "      velmora-relay rounds%12\n"
+                          "      node ws rounds%13\n"
                           "      load average before %10, after %11\n")
                .arg(job)
                .arg(Bench::spreadOf(time.a).median, 0, 'f', 3)
@@ -401,7 +584,8 @@ void compare(Relays &relays, const QString &job, const QString &unit, double goa
                .arg(Bench::spreadOf(cpu.b).median, 0, 'f', 1)
                .arg(QString::fromLatin1(Bench::spreadText(cpu.ratio())))
                .arg(goalText)
-               .arg(QString::fromLatin1(loadBefore), QString::fromLatin1(Bench::loadAverage()));
+               .arg(QString::fromLatin1(loadBefore), QString::fromLatin1(Bench::loadAverage()))
+               .arg(busy(0), busy(1));
     out.flush();
 }
 
@@ -417,9 +601,9 @@ void memory(RelayProcess &relay, qint64 startRss, qint64 busyRss, double idleKiB
                .arg(idleKiB, 0, 'f', 1);
 }
 
-// Moves this process from the first of the two processors it was pinned to onto the
-// second.
-void pinToSecondProcessor()
+// Moves this process off the first of the processors it was pinned to, which the
+// relays keep; returns how many it has left.
+int leaveFirstProcessor(int pinned)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -427,10 +611,11 @@ void pinToSecondProcessor()
     int first = 0;
     while (first < CPU_SETSIZE && !CPU_ISSET(first, &set))
         ++first;
-    Bench::pinProcessors(2);
+    Bench::pinProcessors(pinned);
     sched_getaffinity(0, sizeof set, &set);
     CPU_CLR(first, &set);
     sched_setaffinity(0, sizeof set, &set);
+    return CPU_COUNT(&set);
 }
 
 std::optional<QString> wsModule()
@@ -451,8 +636,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     raiseDescriptorLimit();
     // The relays start on the first processor and keep it; this process then moves to
-    // the second, so that both relays meet the same clients on the same terms.
-    if (Bench::pinProcessors(2) < 2)
+    // the others (up to three), so that both relays meet the same clients on the same
+    // terms, and the hosts and clients, spread over a thread per processor, keep up with
+    // either relay.
+    const int pinned = Bench::pinProcessors(4);
+    if (pinned < 2)
         qFatal("the benchmark needs two processors");
     const QByteArray loadAtStart = Bench::loadAverage();
     Bench::pinProcessors(1);
@@ -493,10 +681,12 @@ int main(int argc, char **argv)
                    .arg(QDir::tempPath());
     }
 
-    pinToSecondProcessor();
-    out << QStringLiteral("pinned: each relay to 1 processor, the host and clients (this "
-                          "process) to 1 other; load average at the start %1\n")
-               .arg(QString::fromLatin1(loadAtStart));
+    sideThreads = leaveFirstProcessor(pinned);
+    out << QStringLiteral("pinned: each relay to 1 processor, the hosts and clients (this "
+                          "process, %2 threads of work) to %2 others; load average at the start "
+                          "%1\n")
+               .arg(QString::fromLatin1(loadAtStart))
+               .arg(sideThreads);
 
     // Idle clients first, while each relay's heap holds nothing from other work.
     std::vector<RelayProcess *> each{&relays.ours};
@@ -510,29 +700,32 @@ int main(int argc, char **argv)
         idleKiB.push_back(idleMemoryPerClient(each[i]->base, each[i]->pid(), joined[i]));
     }
 
-    out << QStringLiteral("Both relays are one process with one thread of work; the host and "
-                          "the clients are this process (one thread), the same for both, so each "
-                          "time per message includes their work; the relay's own processor time "
-                          "per message is beside it. Each job runs once on each relay before it "
-                          "is measured.\n");
-    out << QStringLiteral("1 host and %1 clients, %2 messages in flight per client, %3 s per "
-                          "round; a message relayed is one way\n")
+    out << QStringLiteral("Both relays are one process with one thread of work; the hosts and "
+                          "clients are this process, one room (a host and its clients) per "
+                          "thread, the same for both relays. Each time per message is set by "
+                          "the busier side: the relay's busy share and the busiest thread of the "
+                          "hosts and clients are printed beside it. Each job runs once on each "
+                          "relay before it is measured.\n");
+    out << QStringLiteral("%1 clients in %4 rooms, %2 messages in flight per client (one for "
+                          "1 MiB), %3 s per round; a message relayed is one way\n")
                .arg(clientCount)
                .arg(window)
-               .arg(loadMs / 1000.0);
+               .arg(loadMs / 1000.0)
+               .arg(sideThreads);
     for (const qsizetype size : messageSizes) {
         compare(relays, QStringLiteral("%1-byte messages").arg(size),
                 QStringLiteral("us per message relayed"), size == 64 * 1024 ? largeMessageGoal : 0,
                 [&](RelayProcess &relay) {
                     const Figures f = exchange(relay.base, relay.pid(), size);
-                    return Round{1e6 / qMax(1.0, f.rate), f.cpuMicrosPerMessage};
+                    return Round{1e6 / qMax(1.0, f.rate), f.cpuMicrosPerMessage,
+                                 f.sideMicrosPerMessage, f.relayBusy, f.busiestThread};
                 });
     }
     for (const qsizetype size : singleSizes) {
         compare(relays, QStringLiteral("one %1-byte message there and back").arg(size),
                 QStringLiteral("ms"), 0, [&](RelayProcess &relay) {
                     const Figures f = exchange(relay.base, relay.pid(), size, 1);
-                    return Round{f.singleP50, f.cpuMicrosPerMessage};
+                    return Round{f.singleP50, f.cpuMicrosPerMessage, 0, 0, 0};
                 });
     }
     for (size_t i = 0; i < each.size(); ++i)
