@@ -32,7 +32,10 @@ namespace Core {
 namespace {
 
 // The first block of every file that shares its size with another: files of one size
-// mostly differ early (headers, dates), so most are never read further.
+// mostly differ early (headers, dates), so most are never read further. Files of a size
+// that at most `batchSize` files share are compared by this block side by side, in the
+// same opening that reads them to the end; more of one size are first sorted by a hash
+// of it, so that only those alike are read side by side.
 constexpr qint64 headSize = 4096;
 // The files that agree in their first block are read side by side in chunks this big,
 // at most `batchSize` of them at a time.
@@ -269,13 +272,16 @@ public:
         all.digest.reset(crypto().EVP_MD_CTX_new());
         crypto().EVP_DigestInit_ex(all.digest.get(), crypto().EVP_sha256(), nullptr);
         m_sets.push_back(std::move(all));
-        for (qint64 at = 0; at < m_size && !m_sets.empty(); at += chunkSize) {
+        // The first block on its own: files that differ there are read no further.
+        for (qint64 at = 0, length = headSize; at < m_size && !m_sets.empty();
+             at += length, length = chunkSize) {
             if (m_stop.stop_requested()) {
                 for (Set &set : m_sets)
                     closeAll(set);
                 return;
             }
-            step(std::min(chunkSize, m_size - at));
+            length = std::min(length, m_size - at);
+            step(length);
         }
         for (Set &set : m_sets)
             finish(set, found);
@@ -533,9 +539,16 @@ QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReade
     const auto sameSize = [&](size_t a, size_t b) {
         return candidates[a].size == candidates[b].size;
     };
+    // Few files of one size are read side by side at once, their first blocks compared
+    // there; the first blocks of many are hashed first, to sort them into sets alike.
+    std::vector<std::vector<size_t>> alike;
     std::vector<size_t> sized;
-    for (const auto &run : runsOf(std::move(all), bySize, sameSize, stop))
-        sized.insert(sized.end(), run.begin(), run.end());
+    for (auto &run : runsOf(std::move(all), bySize, sameSize, stop)) {
+        if (run.size() <= batchSize)
+            alike.push_back(std::move(run));
+        else
+            sized.insert(sized.end(), run.begin(), run.end());
+    }
 
     forEachOnPool(sized.size(), threads, stop, [&](size_t i, std::vector<char> &buffer) {
         readHead(reader, paths, candidates[sized[i]], buffer);
@@ -549,7 +562,8 @@ QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReade
     const auto sameHead = [&](size_t a, size_t b) {
         return candidates[a].size == candidates[b].size && candidates[a].head == candidates[b].head;
     };
-    const std::vector<std::vector<size_t>> alike = runsOf(std::move(sized), byHead, sameHead, stop);
+    for (auto &run : runsOf(std::move(sized), byHead, sameHead, stop))
+        alike.push_back(std::move(run));
 
     std::vector<std::vector<Match>> found(alike.size());
     forEachOnPool(alike.size(), threads, stop, [&](size_t i, std::vector<char> &buffer) {

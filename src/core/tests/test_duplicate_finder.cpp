@@ -124,6 +124,8 @@ class TestDuplicateFinder : public QObject
 private Q_SLOTS:
     void groupsIdenticalContentsOnly();
     void manyFilesOfOneSize();
+    void filesThatDifferInTheFirstBlockAreReadNoFurther_data();
+    void filesThatDifferInTheFirstBlockAreReadNoFurther();
     void groupsComeLargestWasteFirst();
     void hiddenFilesAndTheLimit();
     void aReadThatFailsLeavesTheFileOut_data();
@@ -220,6 +222,44 @@ void TestDuplicateFinder::manyFilesOfOneSize()
     }
 }
 
+void TestDuplicateFinder::filesThatDifferInTheFirstBlockAreReadNoFurther_data()
+{
+    // A few files of one size are compared side by side from their first block on; many
+    // have their first blocks hashed first.
+    QTest::addColumn<int>("files");
+    QTest::newRow("a few of one size") << 3;
+    QTest::newRow("many of one size") << 20;
+}
+
+// Files of one size that differ in their first 4 KiB are read no further, whichever way
+// they are compared; the two copies among them are read whole.
+void TestDuplicateFinder::filesThatDifferInTheFirstBlockAreReadNoFurther()
+{
+    QFETCH(int, files);
+    TempTree tree;
+    const qint64 size = 300 * 1024;
+    for (int i = 0; i < files; ++i) {
+        QByteArray bytes = pattern(size, 2);
+        bytes[100] = char(i);
+        tree.file(QStringLiteral("f%1").arg(i), bytes);
+    }
+    tree.file(QStringLiteral("copy"), tree.read(QStringLiteral("f0")));
+    FailingReader reader;
+    QMutex mutex;
+    QHash<QString, qint64> readOf;
+    reader.afterRead = [&](const QString &path, qint64 soFar) {
+        QMutexLocker lock(&mutex);
+        readOf[path.section(QLatin1Char('/'), -1)] =
+            std::max(readOf.value(path.section(QLatin1Char('/'), -1)), soFar);
+    };
+    QCOMPARE(pathsOf(findDuplicates(searchOf(tree), reader), tree),
+             (QList<QStringList>{{u"copy"_s, u"f0"_s}}));
+    for (int i = 1; i < files; ++i)
+        QCOMPARE(readOf.value(QStringLiteral("f%1").arg(i)), qint64(4096));
+    QCOMPARE(readOf.value(QStringLiteral("copy")), size);
+    QCOMPARE(reader.openFiles(), 0);
+}
+
 // Three 10-byte copies waste 20 bytes, two 15-byte copies 15; equal waste goes by the
 // name of the first file, digits by their value.
 void TestDuplicateFinder::groupsComeLargestWasteFirst()
@@ -311,21 +351,26 @@ void TestDuplicateFinder::aFileThatChangesDuringTheScanIsLeftOut()
 
 void TestDuplicateFinder::aStopEndsTheScanWhereItIs_data()
 {
-    // Twenty copies of 512 KiB: a first block each, then four chunks each, read side by
-    // side sixteen files at a time.
+    // Copies of 512 KiB. Twenty: a first block each hashed, then the first block and
+    // four chunks each, read side by side sixteen files at a time. Eight: read side by
+    // side from the start.
+    QTest::addColumn<int>("copies");
     QTest::addColumn<int>("stopAtRead");
-    QTest::newRow("among the first blocks") << 5;
-    QTest::newRow("while reading contents side by side") << 20 + 16 + 3;
+    QTest::newRow("among the first blocks") << 20 << 5;
+    QTest::newRow("while reading contents side by side") << 20 << 20 + 16 + 3;
+    QTest::newRow("a few copies, in the first block") << 8 << 3;
+    QTest::newRow("a few copies, after the first block") << 8 << 8 + 8 + 3;
 }
 
 // Quitting during a long scan: the scan reads on only as far as the files of one step
 // side by side, leaves no file open and finds nothing.
 void TestDuplicateFinder::aStopEndsTheScanWhereItIs()
 {
+    QFETCH(int, copies);
     QFETCH(int, stopAtRead);
     TempTree tree;
     const QByteArray contents = pattern(512 * 1024, 9);
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < copies; ++i)
         tree.file(QStringLiteral("copy-%1").arg(i), contents);
     std::stop_source stop;
     std::atomic<int> reads = 0;
@@ -342,7 +387,7 @@ void TestDuplicateFinder::aStopEndsTheScanWhereItIs()
     FailingReader whole;
     whole.afterRead = [&](const QString &, qint64) { ++reads; };
     QCOMPARE(findDuplicates(searchOf(tree, 1), whole).size(), 1);
-    QVERIFY(reads > 20 * 4);
+    QVERIFY(reads > copies * 4);
 }
 
 VEL_TEST_MAIN_CORE(TestDuplicateFinder)
