@@ -30,10 +30,10 @@ QString fallbackCategoryName()
 
 } // namespace
 
-DirectoryStore::DirectoryStore(const QString &baseDir, DefaultCategoryName defaultCategoryName,
-                               QObject *parent)
+DirectoryStore::DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir,
+                               DefaultCategoryName defaultCategoryName, QObject *parent)
     : QObject(parent), m_baseDir(baseDir), m_file(baseDir, this),
-      m_icons(QDir(baseDir).filePath(QStringLiteral("Icons"))),
+      m_icons(fileSystem, QDir(baseDir).filePath(QStringLiteral("Icons"))),
       m_defaultCategoryName(defaultCategoryName ? std::move(defaultCategoryName)
                                                 : DefaultCategoryName(fallbackCategoryName))
 {

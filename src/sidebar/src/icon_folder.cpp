@@ -1,7 +1,6 @@
 #include "sidebar/icon_folder.h"
 
 #include "core/logging.h"
-#include "core/picture_reader.h"
 #include "core/uuid_text.h"
 #include "platform/file_system.h"
 #include "sidebar/directories_file.h"
@@ -24,19 +23,19 @@ constexpr int chosenPictureEdge = 4 * iconMaxDimension;
 constexpr qint64 chosenPictureBudget = qint64(64) << 20;
 constexpr qint64 iconBudget = qint64(1) << 20;
 
+} // namespace
+
 // The picture in the regular file at `path`; anything else there is refused without
 // being waited on.
-std::optional<QImage> readPictureFile(const QString &path, const Core::PictureBudget &budget)
+std::optional<QImage> IconFolder::readPicture(const QString &path,
+                                              const Core::PictureBudget &budget) const
 {
-    static const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
-    const std::unique_ptr<QFile> file = Platform::openRegularQFile(*fileSystem, path);
+    const std::unique_ptr<QFile> file = Platform::openRegularQFile(*m_fileSystem, path);
     if (!file)
         return std::nullopt;
     Core::Result<QImage> image = Core::readPicture(*file, budget);
     return image ? std::optional(std::move(*image)) : std::nullopt;
 }
-
-} // namespace
 
 QString IconFolder::filePath(const std::optional<QString> &iconFile) const
 {
@@ -48,7 +47,7 @@ QString IconFolder::filePath(const std::optional<QString> &iconFile) const
 std::optional<QString> IconFolder::write(const QString &imagePath, const QUuid &ownerId,
                                          Owner owner) const
 {
-    const std::optional<QImage> image = readPictureFile(
+    const std::optional<QImage> image = readPicture(
         imagePath, {chosenPictureEdge, std::numeric_limits<qint64>::max(), chosenPictureBudget});
     if (!image)
         return std::nullopt;
@@ -69,9 +68,9 @@ std::optional<QString> IconFolder::write(const QString &imagePath, const QUuid &
     return name;
 }
 
-std::optional<QImage> IconFolder::readIcon(const QString &path, int edge)
+std::optional<QImage> IconFolder::readIcon(const QString &path, int edge) const
 {
-    return readPictureFile(path, {edge, std::numeric_limits<qint64>::max(), iconBudget});
+    return readPicture(path, {edge, std::numeric_limits<qint64>::max(), iconBudget});
 }
 
 void IconFolder::remove(const std::optional<QString> &iconFile) const

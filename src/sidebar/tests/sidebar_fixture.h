@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser_tabs_model.h"
+#include "platform/file_system.h"
 #include "sidebar/directory_store.h"
 #include "testsupport/temp_settings.h"
 
@@ -12,6 +13,7 @@
 // folders "loose" and "loose2" exist but are not registered; "file.txt" is a file.
 struct SidebarFixture : TestSupport::TempSettings
 {
+    std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
     std::unique_ptr<Sidebar::DirectoryStore> store;
     App::BrowserTabsModel tabs{defaults};
 
@@ -21,7 +23,8 @@ struct SidebarFixture : TestSupport::TempSettings
             tree.folder(QString::fromLatin1(folder));
         tree.file(QStringLiteral("file.txt"), "x");
         tree.file(QStringLiteral("base/directories.json"), "[]");
-        store = std::make_unique<Sidebar::DirectoryStore>(tree.path(QStringLiteral("base")));
+        store = std::make_unique<Sidebar::DirectoryStore>(*fileSystem,
+                                                          tree.path(QStringLiteral("base")));
         const QUuid a = store->addCategory(QStringLiteral("A"))->id;
         const QUuid b = store->addCategory(QStringLiteral("B"))->id;
         store->addDirectory(path("one"), a);

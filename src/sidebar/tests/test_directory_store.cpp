@@ -1,6 +1,8 @@
 #include "sidebar/directory_store.h"
 
 #include "core/uuid_text.h"
+#include "platform/fake_file_system.h"
+#include "platform/file_system.h"
 #include "sidebar/directories_file.h"
 #include "sidebar/icon_folder.h"
 #include "testsupport/picture_bombs.h"
@@ -18,6 +20,17 @@ using Core::RegisteredDirectory;
 using Sidebar::DirectoryStore;
 using Sidebar::SidebarCategory;
 using TestSupport::TempTree;
+
+namespace {
+
+// The machine's file system, which the stores read their icons through.
+Platform::FileSystem &disk()
+{
+    static const std::unique_ptr<Platform::FileSystem> local = Platform::makeLocalFileSystem();
+    return *local;
+}
+
+} // namespace
 
 namespace {
 
@@ -101,7 +114,7 @@ struct Fixture
             tree.folder(QString::fromLatin1(folder));
         tree.file(QStringLiteral("file.txt"), "x");
         tree.file(fileName, "[]");
-        store = std::make_unique<DirectoryStore>(tree.path(QStringLiteral("base")));
+        store = std::make_unique<DirectoryStore>(disk(), tree.path(QStringLiteral("base")));
         for (const char *folder : {"one", "two", "three"})
             store->addDirectory(path(folder));
         store->updateDirectory(id("one"), [&](RegisteredDirectory &d) {
@@ -169,6 +182,7 @@ private Q_SLOTS:
     void removingAnnouncesOnceAndSavesTheTree();
     void appearanceKeepsOneIconFile();
     void iconPicturesAreReadWithinABudget();
+    void iconsAreReadThroughTheHandedFileSystem();
     void appearanceOperations_data();
     void appearanceOperations();
     void replacedIconsGoOnlyAfterTheSave_data();
@@ -180,7 +194,8 @@ private Q_SLOTS:
 void TestDirectoryStore::missingFileGivesGeneralAndWritesNothing()
 {
     TempTree tree;
-    DirectoryStore store(tree.path(QStringLiteral("base")), [] { return QStringLiteral("基本"); });
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")),
+                         [] { return QStringLiteral("基本"); });
     QCOMPARE(names(store), QStringList{QStringLiteral("基本")});
     QVERIFY(!tree.exists(fileName));
     QVERIFY(QFileInfo(store.iconsDir()).isDir());
@@ -193,7 +208,7 @@ void TestDirectoryStore::unwrittenGeneralFollowsTheLanguage()
     TempTree tree;
     tree.folder(QStringLiteral("f"));
     QString language = QStringLiteral("General");
-    DirectoryStore store(tree.path(QStringLiteral("base")), [&] { return language; });
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")), [&] { return language; });
     QSignalSpy changed(&store, &DirectoryStore::categoriesChanged);
 
     language = QStringLiteral("Allgemein");
@@ -209,7 +224,7 @@ void TestDirectoryStore::unwrittenGeneralFollowsTheLanguage()
     store.followLanguage();
     QCOMPARE(names(store), QStringList{QStringLiteral("Allgemein")});
     QVERIFY(settle(store));
-    QCOMPARE(names(DirectoryStore(tree.path(QStringLiteral("base")))),
+    QCOMPARE(names(DirectoryStore(disk(), tree.path(QStringLiteral("base")))),
              QStringList{QStringLiteral("Allgemein")});
 }
 
@@ -218,14 +233,14 @@ void TestDirectoryStore::emptyListStaysEmptyUntilAFolderIsRegistered()
     TempTree tree;
     tree.file(fileName, "[]");
     tree.folder(QStringLiteral("f"));
-    DirectoryStore store(tree.path(QStringLiteral("base")));
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")));
     QVERIFY(store.categories().isEmpty());
     QCOMPARE(tree.read(fileName), QByteArray("[]"));
 
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QVERIFY(settle(store));
-    DirectoryStore reopened(tree.path(QStringLiteral("base")));
+    DirectoryStore reopened(disk(), tree.path(QStringLiteral("base")));
     QCOMPARE(reopened.categories(), store.categories());
 }
 
@@ -235,7 +250,7 @@ void TestDirectoryStore::olderFlatListIsConvertedAtOnce()
     tree.file(fileName,
               R"([{"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","path":"/a","symbolName":"globe",
         "children":[{"id":"6F9619FF-8B86-D011-B42D-00CF4FC96400","path":"/a/b"}]}])");
-    DirectoryStore store(tree.path(QStringLiteral("base")));
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")));
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QCOMPARE(store.firstDirectory()->children.at(0).path, QStringLiteral("/a/b"));
     QCOMPARE(store.firstDirectory()->symbolName, std::optional<QString>(QStringLiteral("globe")));
@@ -243,7 +258,7 @@ void TestDirectoryStore::olderFlatListIsConvertedAtOnce()
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
 
     // The next reading migrates the symbol, and writes again.
-    DirectoryStore reread(tree.path(QStringLiteral("base")));
+    DirectoryStore reread(disk(), tree.path(QStringLiteral("base")));
     QCOMPARE(reread.firstDirectory()->symbolName,
              std::optional<QString>(QStringLiteral("globe.americas.fill")));
     QVERIFY(settle(reread));
@@ -260,13 +275,13 @@ void TestDirectoryStore::oldSymbolNamesAreRewrittenAtOnce()
     const QByteArray current = Sidebar::encodeCategories({category});
     tree.file(fileName, current);
     {
-        DirectoryStore untouched(tree.path(QStringLiteral("base")));
+        DirectoryStore untouched(disk(), tree.path(QStringLiteral("base")));
     }
     QCOMPARE(tree.read(fileName), current);
 
     category.directories[0].symbolName = QStringLiteral("star");
     tree.file(fileName, Sidebar::encodeCategories({category}));
-    DirectoryStore migrated(tree.path(QStringLiteral("base")));
+    DirectoryStore migrated(disk(), tree.path(QStringLiteral("base")));
     QVERIFY(settle(migrated));
     QCOMPARE(tree.read(fileName), current);
 }
@@ -289,7 +304,7 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
     // Readable by others, as an older version or a copy by hand may have left it.
     QVERIFY(QFile::setPermissions(tree.path(fileName), QFileDevice::Permissions(0x6644)));
     tree.folder(QStringLiteral("f"));
-    DirectoryStore store(tree.path(QStringLiteral("base")));
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")));
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QCOMPARE(tree.read(fileName), content); // reading never writes
 
@@ -312,7 +327,7 @@ void TestDirectoryStore::aFifoInPlaceOfTheFileIsNotWaitedOn()
     tree.folder(QStringLiteral("base"));
     tree.folder(QStringLiteral("f"));
     QCOMPARE(::mkfifo(QFile::encodeName(tree.path(fileName)).constData(), 0600), 0);
-    DirectoryStore store(tree.path(QStringLiteral("base")));
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")));
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QVERIFY(QFileInfo(tree.path(fileName + QStringLiteral(".broken"))).exists());
@@ -342,7 +357,7 @@ void TestDirectoryStore::fileIsPrivateFromTheStart()
     }
     // The most permissive umask: nothing may depend on it.
     const mode_t oldMask = ::umask(0);
-    DirectoryStore store(base);
+    DirectoryStore store(disk(), base);
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QVERIFY(settle(store));
     ::umask(oldMask);
@@ -358,7 +373,7 @@ void TestDirectoryStore::fileIsPrivateFromTheStart()
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &fileStat), 0);
     QCOMPARE(folderStat.st_mode & 07777, mode_t(0700));
     QCOMPARE(fileStat.st_mode & 07777, mode_t(0600));
-    QCOMPARE(DirectoryStore(base).categories(), store.categories());
+    QCOMPARE(DirectoryStore(disk(), base).categories(), store.categories());
 }
 
 // Ids repeated by a hand-edited file: the first keeps its id, the later ones get fresh
@@ -376,7 +391,7 @@ void TestDirectoryStore::repeatedIdsAreRenewedInMemoryOnly()
     TempTree tree;
     tree.folder(QStringLiteral("f"));
     tree.file(fileName, file);
-    DirectoryStore store(tree.path(QStringLiteral("base")));
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")));
 
     const auto &categories = store.categories();
     QCOMPARE(categories.size(), 2);
@@ -392,7 +407,7 @@ void TestDirectoryStore::repeatedIdsAreRenewedInMemoryOnly()
 
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QVERIFY(settle(store));
-    QCOMPARE(DirectoryStore(tree.path(QStringLiteral("base"))).categories(), categories);
+    QCOMPARE(DirectoryStore(disk(), tree.path(QStringLiteral("base"))).categories(), categories);
 }
 
 void TestDirectoryStore::registeringRefusesNonFoldersAndDuplicates()
@@ -430,7 +445,7 @@ void TestDirectoryStore::categoriesMoveByGap()
     QFETCH(QStringList, expected);
     TempTree tree;
     tree.file(fileName, "[]");
-    DirectoryStore store(tree.path(QStringLiteral("base")));
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")));
     QHash<QString, QUuid> ids;
     for (const char *name : {"A", "B", "C"})
         ids[QString::fromLatin1(name)] = store.addCategory(QString::fromLatin1(name))->id;
@@ -564,7 +579,7 @@ void TestDirectoryStore::registeredFoldersFollowMovedFolders()
     QCOMPARE(f.store->directory(deep)->path, moved + QStringLiteral("/x/deep"));
     QCOMPARE(f.store->directory(two)->path, f.path("two"));
     QVERIFY(settle(*f.store));
-    QCOMPARE(DirectoryStore(f.tree.path(QStringLiteral("base"))).categories(),
+    QCOMPARE(DirectoryStore(disk(), f.tree.path(QStringLiteral("base"))).categories(),
              f.store->categories());
 
     f.store->followMoves({{f.path("other"), f.path("else")}});
@@ -629,7 +644,7 @@ void TestDirectoryStore::everyEditIsAnnounced()
     QCOMPARE(seen.trees.size(), 5);
     QCOMPARE(seen.trees.last(), f.store->categories());
     QVERIFY(settle(*f.store));
-    DirectoryStore reopened(f.tree.path(QStringLiteral("base")));
+    DirectoryStore reopened(disk(), f.tree.path(QStringLiteral("base")));
     QCOMPARE(reopened.categories(), f.store->categories());
 }
 
@@ -669,7 +684,7 @@ void TestDirectoryStore::movesAnnounceOnceWithTheWholeTree()
     const auto parentId = f.store->parentId(f.id("two"));
     QCOMPARE(parentId, parent.isEmpty() ? std::nullopt : std::optional(f.id(qPrintable(parent))));
     QVERIFY(settle(*f.store));
-    DirectoryStore reopened(f.tree.path(QStringLiteral("base")));
+    DirectoryStore reopened(disk(), f.tree.path(QStringLiteral("base")));
     QCOMPARE(reopened.categories(), seen.trees.first());
 }
 
@@ -684,6 +699,22 @@ void TestDirectoryStore::removingAnnouncesOnceAndSavesTheTree()
     QCOMPARE(seen.trees.size(), 1);
     QCOMPARE(Sidebar::decodeCategories(f.tree.read(fileName)), std::optional(seen.trees.first()));
     QCOMPARE(allIds(seen.trees.first()), (QSet<QUuid>{f.id("two"), f.id("three")}));
+}
+
+// The rows' icons are read through the application's file system, not one the store
+// makes: a picture the file system refuses to open shows no icon.
+void TestDirectoryStore::iconsAreReadThroughTheHandedFileSystem()
+{
+    TempTree tree;
+    Platform::FakeFileSystem fileSystem;
+    const DirectoryStore store(fileSystem, tree.path(QStringLiteral("base")));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString icon = tree.path(QStringLiteral("base/Icons/one.png"));
+    QVERIFY(picture.save(icon));
+    QVERIFY(store.icons().readIcon(icon, 16));
+    fileSystem.failCall(Platform::FileSystemCall::OpenFile, icon, EACCES);
+    QVERIFY(!store.icons().readIcon(icon, 16));
 }
 
 // The icon folder is shared with another program, and the user may choose any file: a
@@ -704,9 +735,9 @@ void TestDirectoryStore::iconPicturesAreReadWithinABudget()
     const QString fifo = f.tree.path(QStringLiteral("pipe.png"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
-    QCOMPARE(Sidebar::IconFolder::readIcon(good, 32).value_or(QImage()).size(), QSize(32, 16));
-    QVERIFY(!Sidebar::IconFolder::readIcon(planted, 32));
-    QVERIFY(!Sidebar::IconFolder::readIcon(fifo, 32));
+    QCOMPARE(f.store->icons().readIcon(good, 32).value_or(QImage()).size(), QSize(32, 16));
+    QVERIFY(!f.store->icons().readIcon(planted, 32));
+    QVERIFY(!f.store->icons().readIcon(fifo, 32));
     const auto setIcon = [&](const QString &path) {
         return iconSet(*f.store,
                        [&](auto done) { return f.store->setCustomIcon(path, two, done); });

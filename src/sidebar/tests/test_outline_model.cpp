@@ -65,13 +65,14 @@ void TestOutlineModel::rowsFollowTheTree()
 void TestOutlineModel::repeatedIdsGiveAFiniteOutline()
 {
     TestSupport::TempTree tree;
+    const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
     tree.file(QStringLiteral("base/directories.json"), R"([
         {"id":"6F9619FF-8B86-D011-B42D-00CF4FC964C1","name":"A","directories":[
             {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/a","children":[
                 {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/a/self","children":[
                     {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/a/self/self"}]}]},
             {"id":"6F9619FF-8B86-D011-B42D-00CF4FC96401","path":"/b"}]}])");
-    Sidebar::DirectoryStore store(tree.path(QStringLiteral("base")));
+    Sidebar::DirectoryStore store(*fileSystem, tree.path(QStringLiteral("base")));
     OutlineModel model(store);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList shown;

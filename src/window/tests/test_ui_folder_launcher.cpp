@@ -1,5 +1,6 @@
 #include "../src/ui/folder_launcher.h"
 
+#include "platform/fake_file_system.h"
 #include "sidebar/directory_store.h"
 #include "testsupport/test_main.h"
 
@@ -18,7 +19,8 @@ private Q_SLOTS:
     void showsTheStoreAsItIsWhenShown()
     {
         QTemporaryDir home;
-        Sidebar::DirectoryStore store(home.filePath(QStringLiteral("sidebar")));
+        Platform::FakeFileSystem fileSystem;
+        Sidebar::DirectoryStore store(fileSystem, home.filePath(QStringLiteral("sidebar")));
         const auto category = store.addCategory(QStringLiteral("Work"));
         QVERIFY(category);
         QStackedWidget pages;

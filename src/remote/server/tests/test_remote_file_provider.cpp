@@ -58,7 +58,7 @@ struct ProviderFixture
         std::make_unique<Platform::FakeFileSystem>();
     std::unique_ptr<Platform::ExtendedAttributes> attributes =
         Platform::makeLinuxExtendedAttributes();
-    Sidebar::DirectoryStore directories{tree.path(QStringLiteral(".sidebar")),
+    Sidebar::DirectoryStore directories{*fileSystem, tree.path(QStringLiteral(".sidebar")),
                                         [] { return QStringLiteral("Places"); }};
     std::unique_ptr<Core::PathListStore> shelf{Core::PathListStore::makeShelf(settings.defaults)};
     std::unique_ptr<Core::PathListStore> pinned{

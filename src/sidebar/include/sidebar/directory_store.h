@@ -33,8 +33,9 @@ public:
     // Creates the base folder and its Icons folder when missing, then loads the file.
     // defaultCategoryName gives the name of the category made when there is none; it is
     // asked each time, so that it follows the interface language.
-    explicit DirectoryStore(const QString &baseDir, DefaultCategoryName defaultCategoryName = {},
-                            QObject *parent = nullptr);
+    // The icons are read through `fileSystem`, which outlives the store.
+    DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir,
+                   DefaultCategoryName defaultCategoryName = {}, QObject *parent = nullptr);
     // Waits for the last write (within a bound) and takes the steps that follow it, so
     // that icons replaced just before quitting go too.
     ~DirectoryStore() override;
@@ -43,6 +44,8 @@ public:
     static QString defaultBaseDir();
 
     const QList<SidebarCategory> &categories() const { return m_tree.categories(); }
+    // The folder of the custom icons, which the sidebar's rows read their pictures from.
+    const IconFolder &icons() const { return m_icons; }
     QString filePath() const { return m_file.path(); }
     QString iconsDir() const { return m_icons.path(); }
 

@@ -18,11 +18,6 @@ constexpr int folderPointSize = 13;
 
 constexpr int customIconEdge = 32;
 
-bool imageLoads(const QString &path)
-{
-    return IconFolder::readIcon(path, customIconEdge).has_value();
-}
-
 QColor inkColor(const SymbolIcon &symbol, const QPalette &palette)
 {
     switch (symbol.ink) {
@@ -36,11 +31,12 @@ QColor inkColor(const SymbolIcon &symbol, const QPalette &palette)
     return {};
 }
 
-QIcon drawn(const RowIcon &icon, const QPalette &palette, Core::FileIconCache *fileIcons)
+QIcon drawn(const RowIcon &icon, const QPalette &palette, const IconFolder &icons,
+            Core::FileIconCache *fileIcons)
 {
     if (const auto *image = std::get_if<CustomImageIcon>(&icon))
-        return QIcon(QPixmap::fromImage(
-            IconFolder::readIcon(image->path, customIconEdge).value_or(QImage())));
+        return QIcon(
+            QPixmap::fromImage(icons.readIcon(image->path, customIconEdge).value_or(QImage())));
     if (const auto *file = std::get_if<FileIcon>(&icon))
         // The outline's rows are registered folders.
         return fileIcons ? QIcon(fileIcons->pixmap(file->path, true, qApp->devicePixelRatio()))
@@ -68,19 +64,23 @@ QIcon OutlineDelegate::iconFor(const QModelIndex &index, const QPalette &palette
     if (!node)
         return {};
     const DirectoryStore &store = m_model.store();
+    const IconFolder &icons = store.icons();
+    const auto imageLoads = [&icons](const QString &path) {
+        return icons.readIcon(path, customIconEdge).has_value();
+    };
     if (node->isCategory) {
         const auto category = m_model.category(node->id);
         return category
                    ? drawn(categoryIcon(*category, store.iconFilePath(category->customIconFile),
                                         imageLoads),
-                           palette, m_fileIcons)
+                           palette, icons, m_fileIcons)
                    : QIcon();
     }
     const auto directory = store.directory(node->id);
     return directory
                ? drawn(directoryIcon(*directory, store.iconFilePath(directory->customIconFile),
                                      imageLoads),
-                       palette, m_fileIcons)
+                       palette, icons, m_fileIcons)
                : QIcon();
 }
 

@@ -118,7 +118,8 @@ struct WindowFixture
     void start()
     {
         defaults = std::make_unique<Core::UserDefaults>(tree.path(QStringLiteral("settings.json")));
-        store = std::make_unique<Sidebar::DirectoryStore>(tree.path(QStringLiteral("store")));
+        store = std::make_unique<Sidebar::DirectoryStore>(*fakeServices.fileSystem,
+                                                          tree.path(QStringLiteral("store")));
         theme = std::make_unique<Core::AppTheme>(*defaults);
         services.defaults = defaults.get();
         services.directories = store.get();
