@@ -83,6 +83,11 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
         AppWindows::Context{m_services, *m_platform.processStarter, m_quitStop,
                             [this](Ui::SettingsWindow &settings) { addSettingsPages(settings); }},
         this);
+    m_locations = new LocationRequests(
+        {*m_platform.fileSystem, m_platform.instance.get(),
+         [windows = m_windows.get()]() -> Ui::MainWindow & { return windows->requestWindow(); },
+         m_quitStop.get_token()},
+        this);
 }
 
 Application::~Application()
@@ -172,70 +177,12 @@ void Application::start(const QStringList &arguments)
     sweepStalePartialsOnceSettled(*m_windows->openMainWindow());
     while (m_savedWindows->hasWindowToRestore())
         m_windows->openMainWindow();
-    serveLocationRequests(arguments);
+    m_locations->serve(arguments);
 }
 
 bool Application::handOverToRunningInstance(const QStringList &arguments)
 {
-    if (!m_platform.instance)
-        return false;
-    m_instanceClaim = m_platform.instance->claim();
-    if (m_instanceClaim != Platform::AppInstance::Claim::HeldElsewhere)
-        return false;
-    // The running instance checks the locations and says what it could not show: this
-    // start asks no disk, which may not answer.
-    const std::optional<QStringList> unshown = m_platform.instance->handOver(
-        {Platform::ShowRequest::Kind::Open, App::commandLineUris(arguments, QDir::currentPath())});
-    if (!unshown)
-        return false;
-    reportUnshown(*unshown);
-    return true;
-}
-
-// The command line's locations open in the first window once the disk has said what
-// they are; from then on this instance serves later starts and the desktop's
-// file-manager interface.
-void Application::serveLocationRequests(const QStringList &arguments)
-{
-    m_locationChecks = new LocationChecks(*m_platform.fileSystem, locationCheckLimit,
-                                          m_quitStop.get_token(), this);
-    const QStringList uris = App::commandLineUris(arguments, QDir::currentPath());
-    if (!uris.isEmpty())
-        m_locationChecks->plan({Platform::ShowRequest::Kind::Open, uris},
-                               [this](const App::ShowPlan &plan) {
-                                   reportUnshown(App::unshownLines(plan));
-                                   if (!plan.tabs.isEmpty())
-                                       showInWindow(m_windows->requestWindow(), plan);
-                               });
-    if (!m_platform.instance)
-        return;
-    if (!m_instanceClaim)
-        m_instanceClaim = m_platform.instance->claim();
-    if (m_instanceClaim == Platform::AppInstance::Claim::Claimed)
-        m_platform.instance->serve(
-            [this](const Platform::ShowRequest &request, Platform::AppInstance::Reply reply) {
-                showRequested(request, std::move(reply));
-            });
-}
-
-// A request is answered once the disk has said what its locations are, or the time to
-// say it is up; meanwhile the window and the requests after it are served. A later
-// start is told what could not be shown, to print it.
-void Application::showRequested(const Platform::ShowRequest &request,
-                                Platform::AppInstance::Reply reply)
-{
-    m_locationChecks->plan(
-        request, [this, request, reply = std::move(reply)](const App::ShowPlan &plan) {
-            if (auto refusal = refusalOf(request, plan)) {
-                reply({refusal, {}});
-                return;
-            }
-            // A later start that names nothing brings the window forward.
-            showInWindow(m_windows->requestWindow(), plan);
-            reply({std::nullopt, request.kind == Platform::ShowRequest::Kind::Open
-                                     ? App::unshownLines(plan)
-                                     : QStringList()});
-        });
+    return m_locations->handOver(arguments);
 }
 
 void Application::makeStores()

@@ -1,8 +1,11 @@
 #include "location_requests.h"
 
+#include "app/command_line.h"
 #include "ui/content_view.h"
+#include "window/location_checks.h"
 #include "window/ui/main_window.h"
 
+#include <QDir>
 #include <QTextStream>
 
 namespace Window {
@@ -60,6 +63,72 @@ void showInWindow(Ui::MainWindow &window, const App::ShowPlan &plan)
         window.showNormal();
     window.raise();
     window.activateWindow();
+}
+
+LocationRequests::LocationRequests(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
+{
+}
+
+bool LocationRequests::handOver(const QStringList &arguments)
+{
+    Platform::AppInstance *instance = m_services.instance;
+    if (!instance)
+        return false;
+    m_claim = instance->claim();
+    if (m_claim != Platform::AppInstance::Claim::HeldElsewhere)
+        return false;
+    // The running instance checks the locations and says what it could not show: this
+    // start asks no disk, which may not answer.
+    const std::optional<QStringList> unshown = instance->handOver(
+        {Platform::ShowRequest::Kind::Open, App::commandLineUris(arguments, QDir::currentPath())});
+    if (!unshown)
+        return false;
+    reportUnshown(*unshown);
+    return true;
+}
+
+void LocationRequests::serve(const QStringList &arguments)
+{
+    m_checks =
+        new LocationChecks(m_services.fileSystem, locationCheckLimit, m_services.quitting, this);
+    const QStringList uris = App::commandLineUris(arguments, QDir::currentPath());
+    if (!uris.isEmpty())
+        m_checks->plan({Platform::ShowRequest::Kind::Open, uris},
+                       [this](const App::ShowPlan &plan) {
+                           reportUnshown(App::unshownLines(plan));
+                           if (!plan.tabs.isEmpty())
+                               showInWindow(m_services.requestWindow(), plan);
+                       });
+    Platform::AppInstance *instance = m_services.instance;
+    if (!instance)
+        return;
+    if (!m_claim)
+        m_claim = instance->claim();
+    if (m_claim == Platform::AppInstance::Claim::Claimed)
+        instance->serve(
+            [this](const Platform::ShowRequest &request, Platform::AppInstance::Reply reply) {
+                showRequested(request, std::move(reply));
+            });
+}
+
+// A request is answered once the disk has said what its locations are, or the time to
+// say it is up; meanwhile the window and the requests after it are served. A later
+// start is told what could not be shown, to print it.
+void LocationRequests::showRequested(const Platform::ShowRequest &request,
+                                     Platform::AppInstance::Reply reply)
+{
+    m_checks->plan(request, [this, request, reply = std::move(reply)](const App::ShowPlan &plan) {
+        if (auto refusal = refusalOf(request, plan)) {
+            reply({refusal, {}});
+            return;
+        }
+        // A later start that names nothing brings the window forward.
+        showInWindow(m_services.requestWindow(), plan);
+        reply({std::nullopt, request.kind == Platform::ShowRequest::Kind::Open
+                                 ? App::unshownLines(plan)
+                                 : QStringList()});
+    });
 }
 
 } // namespace Window

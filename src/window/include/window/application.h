@@ -29,7 +29,7 @@ namespace Window {
 
 class AppWindows;
 class InterfaceLook;
-class LocationChecks;
+class LocationRequests;
 
 namespace Ui {
 class MainWindow;
@@ -37,9 +37,9 @@ class SettingsWindow;
 } // namespace Ui
 
 // The composition root: makes the process-wide services and stores once, in the start-up
-// order, hands them to the windows it opens (AppWindows keeps and controls those) and to
-// the interface's look (InterfaceLook), and serves the locations that the command line
-// and other programs ask to be shown.
+// order, and hands them to the windows it opens (AppWindows keeps and controls those), to
+// the interface's look (InterfaceLook) and to what serves the locations that the command
+// line and other programs ask to be shown (LocationRequests).
 class Application : public QObject
 {
     Q_OBJECT
@@ -86,8 +86,6 @@ private:
     void makeRemoteAccess();
     void addSettingsPages(Ui::SettingsWindow &settings);
     void sweepStalePartialsOnceSettled(Ui::MainWindow &first);
-    void serveLocationRequests(const QStringList &arguments);
-    void showRequested(const Platform::ShowRequest &request, Platform::AppInstance::Reply reply);
 
     Platform::Services m_platform;
     // Made before and gone after everything that posts or observes.
@@ -106,8 +104,7 @@ private:
     std::unique_ptr<QObject> m_keyMonitor;
     std::unique_ptr<App::SavedWindows> m_savedWindows;
     AppServices m_services;
-    std::optional<Platform::AppInstance::Claim> m_instanceClaim;
-    LocationChecks *m_locationChecks = nullptr;
+    LocationRequests *m_locations = nullptr;
     // Asked for as the application quits; handed to every window as AppServices::quitting.
     std::stop_source m_quitStop;
     // Declared last: the windows go first, while every service they were made with lives.
