@@ -18,6 +18,7 @@
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
+#include "browser/git_status_model.h"
 #include "core/background_pool.h"
 #include "core/file_list_cache.h"
 #include "core/file_tags.h"
@@ -93,6 +94,21 @@ private:
     QEventLoop &m_loop;
 };
 
+// The browser's services over the machine's disk, as the application hands them.
+Browser::BrowserServices overTheDisk(Platform::FileSystem &fileSystem,
+                                     Platform::ExtendedAttributes &attributes)
+{
+    Browser::BrowserServices services;
+    services.fileSystem = &fileSystem;
+    services.attributes = &attributes;
+    Browser::setDiskReaders(services, fileSystem, attributes, {});
+    services.clock = &std::chrono::steady_clock::now;
+    services.runInBackground = &Browser::runOnWorker;
+    services.git = Browser::processGitRunner();
+    services.gitCache = std::make_shared<Browser::GitStatusCache>();
+    return services;
+}
+
 Opening openOnce(TimedApplication &app, const QString &folder, int rows,
                  const QString &settingsFile)
 {
@@ -102,9 +118,7 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     Core::UserDefaults defaults(settingsFile);
     Core::FileListCache cache;
     Core::FileSelectionStore selection; // as the application's browsers publish to
-    Browser::BrowserServices services;
-    services.fileSystem = fileSystem.get();
-    services.attributes = attributes.get();
+    Browser::BrowserServices services = overTheDisk(*fileSystem, *attributes);
     services.center = &center;
     services.defaults = &defaults;
     services.cache = &cache;
@@ -184,9 +198,7 @@ int openAsChild(int argc, char **argv)
     Core::NotificationCenter center;
     Core::UserDefaults defaults(settings.filePath(QStringLiteral("settings.json")));
     Core::FileListCache cache;
-    Browser::BrowserServices services;
-    services.fileSystem = fileSystem.get();
-    services.attributes = attributes.get();
+    Browser::BrowserServices services = overTheDisk(*fileSystem, *attributes);
     services.center = &center;
     services.defaults = &defaults;
     services.cache = &cache;

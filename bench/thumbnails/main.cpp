@@ -6,7 +6,9 @@
 // grid also lists, paints and uses several threads; convert starts a process per
 // photo), so no ratio is printed.
 
+#include "browser/browser_services.h"
 #include "browser/browser_widget.h"
+#include "browser/git_status_model.h"
 #include "core/file_list_cache.h"
 #include "core/notification_center.h"
 #include "core/thumbnail_maker.h"
@@ -163,6 +165,10 @@ int main(int argc, char **argv)
     services.git = [](const QStringList &) -> Core::Result<QByteArray> {
         return Core::fail(QStringLiteral("not a repository"), 128);
     };
+    services.gitCache = std::make_shared<Browser::GitStatusCache>();
+    services.clock = &std::chrono::steady_clock::now;
+    services.runInBackground = &Browser::runOnWorker;
+    Browser::setDiskReaders(services, *fileSystem, attributes, {});
     Browser::BrowserContext context;
     context.root.path = folder.path();
     context.currentFolder = [&] { return folder.path(); };

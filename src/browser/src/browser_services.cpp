@@ -1,6 +1,5 @@
 #include "browser/browser_services.h"
 
-#include "browser/git_status_model.h"
 #include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/file_tags.h"
@@ -60,63 +59,43 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
     Core::runInBackground(context, std::move(work), std::move(done));
 }
 
-BrowserServices browserServicesWithDefaults(BrowserServices services)
+void setDiskReaders(BrowserServices &services, Platform::FileSystem &fileSystem,
+                    Platform::ExtendedAttributes &attributes, std::stop_token quitting)
 {
-    if (!services.clock)
-        services.clock = &std::chrono::steady_clock::now;
-    if (!services.lister && !services.listEntries) {
-        Q_ASSERT(services.fileSystem && services.attributes);
-        services.listEntries = [fs = services.fileSystem, xattr = services.attributes,
-                                quitting = services.quitting](
-                                   const QString &folder, bool showHidden,
-                                   const QList<Core::FileItem> &previous, qsizetype &unread) {
-            QList<Core::FileItem> items =
-                Core::FileItem::listEntries({*fs, *xattr}, folder, showHidden, quitting);
-            unread = Core::FileTags::lendTagsInto(items, previous);
-            return items;
-        };
-        services.readTags = [xattr = services.attributes](QList<Core::FileItem> &items,
-                                                          const QList<Core::FileItem> &previous) {
-            Core::FileTags::readTagsInto(items, *xattr, previous);
-        };
-        if (!services.listNames)
-            services.listNames = [fs = services.fileSystem](const QString &folder, bool showHidden,
-                                                            const Core::FileSortOrder &order,
-                                                            qsizetype statusRows) {
-                return Core::FileItem::listNames(*fs, folder, showHidden, order, statusRows);
-            };
-    }
-    if (!services.lister) {
-        Q_ASSERT(services.fileSystem && services.attributes);
-        services.lister = [fs = services.fileSystem, xattr = services.attributes,
-                           quitting = services.quitting](const QString &folder, bool showHidden,
-                                                         const QList<Core::FileItem> &previous) {
-            return Core::FileItem::list({*fs, *xattr}, folder, showHidden, previous, quitting);
-        };
-    }
-    if (!services.searchItems) {
-        Q_ASSERT(services.fileSystem && services.attributes);
-        services.searchItems = [fs = services.fileSystem, xattr = services.attributes](
-                                   const Core::FileSearchQuery &query, std::stop_token stop) {
-            const Core::FileSearchResult found = Core::searchFiles(query, stop);
-            FoundItems result{{}, found.limitReached, found.cancelled};
-            for (const QString &path : found.paths) {
-                if (stop.stop_requested())
-                    return FoundItems{{}, false, true};
-                result.items.append(Core::FileItem::fromPath({*fs, *xattr}, path));
-            }
-            return result;
-        };
-    }
-    if (!services.freeSpace)
-        services.freeSpace = &volumeFreeSpace;
-    if (!services.runInBackground)
-        services.runInBackground = &runOnWorker;
-    if (!services.git)
-        services.git = processGitRunner();
-    if (!services.gitCache)
-        services.gitCache = std::make_shared<GitStatusCache>();
-    return services;
+    services.lister = [fs = &fileSystem, xattr = &attributes,
+                       quitting](const QString &folder, bool showHidden,
+                                 const QList<Core::FileItem> &previous) {
+        return Core::FileItem::list({*fs, *xattr}, folder, showHidden, previous, quitting);
+    };
+    services.listEntries = [fs = &fileSystem, xattr = &attributes,
+                            quitting](const QString &folder, bool showHidden,
+                                      const QList<Core::FileItem> &previous, qsizetype &unread) {
+        QList<Core::FileItem> items =
+            Core::FileItem::listEntries({*fs, *xattr}, folder, showHidden, quitting);
+        unread = Core::FileTags::lendTagsInto(items, previous);
+        return items;
+    };
+    services.readTags = [xattr = &attributes](QList<Core::FileItem> &items,
+                                              const QList<Core::FileItem> &previous) {
+        Core::FileTags::readTagsInto(items, *xattr, previous);
+    };
+    services.listNames = [fs = &fileSystem](const QString &folder, bool showHidden,
+                                            const Core::FileSortOrder &order,
+                                            qsizetype statusRows) {
+        return Core::FileItem::listNames(*fs, folder, showHidden, order, statusRows);
+    };
+    services.searchItems = [fs = &fileSystem, xattr = &attributes](
+                               const Core::FileSearchQuery &query, std::stop_token stop) {
+        const Core::FileSearchResult found = Core::searchFiles(query, stop);
+        FoundItems result{{}, found.limitReached, found.cancelled};
+        for (const QString &path : found.paths) {
+            if (stop.stop_requested())
+                return FoundItems{{}, false, true};
+            result.items.append(Core::FileItem::fromPath({*fs, *xattr}, path));
+        }
+        return result;
+    };
+    services.freeSpace = &volumeFreeSpace;
 }
 
 } // namespace Browser

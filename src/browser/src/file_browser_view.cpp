@@ -26,8 +26,7 @@
 namespace Browser {
 
 FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices services, QObject *parent)
-    : QObject(parent), m_context(std::move(context)),
-      m_services(browserServicesWithDefaults(std::move(services))),
+    : QObject(parent), m_context(std::move(context)), m_services(std::move(services)),
       m_git(new GitStatusModel(
           {m_services.git, m_services.runInBackground, m_services.clock, m_services.gitCache.get()},
           this)),
@@ -45,7 +44,8 @@ FileBrowserView::FileBrowserView(BrowserContext context, BrowserServices service
            [this](const QList<Core::FileItem> &before) { return addsNothingTo(before); }},
           m_services.selectionStore, m_services.clock, m_services.runInBackground, this))
 {
-    Q_ASSERT(m_services.defaults && m_services.cache && m_services.center);
+    Q_ASSERT(m_services.defaults && m_services.cache && m_services.center && m_services.clock &&
+             m_services.lister && m_services.freeSpace);
     m_modes = new BrowserModes(*this, *m_outline, *m_search, m_services);
     connect(m_modes, &BrowserModes::outlineModeChanged, this, &FileBrowserView::itemsChanged);
     connect(m_modes, &BrowserModes::viewModeChosen, this, &FileBrowserView::focusFileListRequested);

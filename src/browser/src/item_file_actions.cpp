@@ -103,14 +103,8 @@ void ItemFileActions::paste(const QMimeData *pasteboard, const QString &folder)
 
 Core::FileOperationQueue &ItemFileActions::operations()
 {
-    if (m_host.services->operationQueueOf)
-        if (Core::FileOperationQueue *queue = m_host.services->operationQueueOf(m_host.window()))
-            return *queue;
-    if (!m_ownOperations)
-        m_ownOperations = new Core::FileOperationQueue(
-            m_host.services->runInBackground, [] { return std::chrono::steady_clock::now(); },
-            this);
-    return *m_ownOperations;
+    Q_ASSERT(m_host.context->operations);
+    return *m_host.context->operations;
 }
 
 void ItemFileActions::runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work,

@@ -5,7 +5,9 @@
 
 #include "app/browser_tabs_model.h"
 #include "browser/file_browser_view.h"
+#include "browser/git_status_model.h"
 #include "core/file_list_cache.h"
+#include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/notification_center.h"
 #include "core/search_folding.h"
@@ -99,6 +101,12 @@ struct Fixture
     Platform::FakeFileSystem fileSystem;
     Platform::FakeTrash trash;
     Core::FileOps fileOps{{fileSystem, trash}};
+    // The window's file operations, which the browsers' batches join; they run in "queue".
+    Core::FileOperationQueue operations{
+        [this](QObject *context, std::function<void()> work, std::function<void()> done) {
+            queue.jobs.append({context, std::move(work), std::move(done)});
+        },
+        &std::chrono::steady_clock::now};
 
     Browser::BrowserServices services()
     {
@@ -109,6 +117,8 @@ struct Fixture
         s.cache = &cache;
         s.smartFolders = smartFolders;
         s.beep = [this] { ++beeps; };
+        s.clock = &std::chrono::steady_clock::now;
+        s.gitCache = std::make_shared<Browser::GitStatusCache>();
         s.openPath = [](const QString &) { return true; };
         s.lister = [this](const QString &folder, bool showHidden, const QList<Core::FileItem> &) {
             ++listings;
@@ -168,6 +178,7 @@ struct Fixture
         const QUuid id = *tabs.activeTabId();
         Browser::BrowserContext context;
         context.tabs = &tabs;
+        context.operations = &operations;
         context.root = rootFolder;
         context.tabId = id;
         context.currentFolder = [this, id, root] {

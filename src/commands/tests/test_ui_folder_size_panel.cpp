@@ -1,4 +1,5 @@
 #include "browser/file_browser_view.h"
+#include "browser/git_status_model.h"
 #include "commands/browser_panels.h"
 #include "core/file_list_cache.h"
 #include "core/notification_center.h"
@@ -55,6 +56,8 @@ struct PanelFixture
             return Core::fail(QStringLiteral("not a repository"), 128);
         };
         services.runInBackground = queue.runner();
+        services.clock = &std::chrono::steady_clock::now;
+        services.gitCache = std::make_shared<Browser::GitStatusCache>();
         view = std::make_unique<Browser::FileBrowserView>(context, services);
         panels.scanFolder = [this](const QString &at, bool, std::stop_token) {
             scanned.append(at);

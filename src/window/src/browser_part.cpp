@@ -229,12 +229,11 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
         auto *main = qobject_cast<Ui::MainWindow *>(window);
         return main ? main->undoStack() : nullptr;
     };
-    b.operationQueueOf = [](QObject *window) -> Core::FileOperationQueue * {
-        auto *main = qobject_cast<Ui::MainWindow *>(window);
-        return main ? main->fileOperations() : nullptr;
-    };
     b.clock = s.windowClock();
     b.quitting = s.quitting;
+    Browser::setDiskReaders(b, *s.fileSystem, *s.extendedAttributes, s.quitting);
+    b.runInBackground = &Browser::runOnWorker;
+    b.git = Browser::processGitRunner();
     b.panels = analysisPanels(s);
     // The sheets of the tools.
     b.presenters.insert(Browser::Presentation::Comparison,

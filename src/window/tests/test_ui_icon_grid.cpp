@@ -4,8 +4,10 @@
 #include "app/browser_tabs_model.h"
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
+#include "browser/git_status_model.h"
 #include "core/background_pool.h"
 #include "core/file_list_cache.h"
+#include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/notification_center.h"
 #include "core/selection_store.h"
@@ -35,6 +37,7 @@ struct GridFixture
     Platform::FakeExtendedAttributes attributes;
     Platform::FakeTrash trash;
     Core::FileOps ops{{*fileSystem, trash}};
+    Core::FileOperationQueue operations{&Browser::runOnWorker, &std::chrono::steady_clock::now};
     Core::NotificationCenter center;
     Core::FileListCache cache;
     Core::FileSelectionStore selection;
@@ -77,8 +80,13 @@ struct GridFixture
         s.git = [](const QStringList &) -> Core::Result<QByteArray> {
             return Core::fail(u"not a repository"_s, 128);
         };
+        s.gitCache = std::make_shared<Browser::GitStatusCache>();
+        s.clock = &std::chrono::steady_clock::now;
+        s.runInBackground = &Browser::runOnWorker;
+        Browser::setDiskReaders(s, *fileSystem, attributes, {});
         Browser::BrowserContext context;
         context.tabs = &tabs;
+        context.operations = &operations;
         context.root.path = folder;
         context.tabId = QUuid::createUuid();
         context.currentFolder = [this] { return folder; };

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace Core {
+class FileOperationQueue;
+}
+
 namespace App {
 
 class BrowserTabsModel;
@@ -20,6 +24,9 @@ class BrowserTabsModel;
 struct BrowserContext
 {
     BrowserTabsModel *tabs = nullptr;
+    // The window's file operations, run one batch at a time: the browser's copies, moves
+    // and trashes join them. Set by the window; needed once the browser runs a batch.
+    Core::FileOperationQueue *operations = nullptr;
     Core::RegisteredDirectory root;
     QUuid tabId;
     // Reading gives the tab's folder, or the root's folder when it has none; writing

@@ -88,10 +88,10 @@ using ItemSearcher =
 using BackgroundRunner =
     std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
 
-// The services and stores a browser uses, made once by the application and handed to
-// every browser. The defaults, cache and centre must be set; the file services and
-// stores are needed by the commands that use them. The functions have working
-// defaults where noted (browserServicesWithDefaults fills them).
+// The services and stores a browser uses, made by the application and handed to every
+// browser. The defaults, cache and centre, the clock, the background runner, the lister,
+// the search, the free space and Git with its cache must be set (setDiskReaders sets the
+// disk's); the file services and stores are needed by the commands that use them.
 struct BrowserServices
 {
     Platform::FileSystem *fileSystem = nullptr;
@@ -117,23 +117,15 @@ struct BrowserServices
     std::function<void()> beep;
     // The undo stack of the window that shows a browser (may be null).
     std::function<QUndoStack *(QObject *window)> undoStackOf;
-    // The file operations of the window that shows a browser, run one batch at a time
-    // (may be null: the browser then runs its batches through runInBackground itself).
-    std::function<Core::FileOperationQueue *(QObject *window)> operationQueueOf;
     // The time the folder watcher measures its bursts in.
     std::function<std::chrono::steady_clock::time_point()> clock;
-    // Asked for once the application quits: the default listings end at their next entry.
+    // Asked for once the application quits: long work ends at its next entry.
     std::stop_token quitting;
-    // Defaults: the steady clock, FileItem::list over the file system, the volume's free bytes,
-    // Core::searchFiles with every path read as a FileItem, and a worker thread of the global
-    // pool.
     Lister lister;
     // Both or neither: without them the shown folder is listed by `lister` in one pass.
-    // The defaults read the file system when `lister` is the default too.
     EntryLister listEntries;
     TagReader readTags;
-    // None: a folder shows once its entries are read. The default reads the file system
-    // when `listEntries` is the default too.
+    // None: a folder shows once its entries are read.
     NameLister listNames;
     ItemSearcher searchItems;
     FreeSpaceReader freeSpace;
@@ -142,7 +134,6 @@ struct BrowserServices
     // tags) after them; empty: at once.
     std::function<void(QObject *context, std::function<void()> step)> afterPendingPaints;
     // Git, and its recent answers shared by every browser the services are given to.
-    // Defaults: the Git program, and a cache of the browser's own.
     GitRunner git;
     std::shared_ptr<GitStatusCache> gitCache;
     // The sheets of later parts, by the field that opens them; a field whose sheet is
@@ -160,8 +151,12 @@ struct BrowserServices
     QuickLookPort quickLook;
 };
 
-// Fills the functions left empty with the application's own.
-BrowserServices browserServicesWithDefaults(BrowserServices services);
+// Lists, searches and measures the machine's disk for the browsers given `services`:
+// sets the listers (in one pass, in two, and names first), the tag reader, the search and
+// the volume's free bytes. Listings end at their next entry once `quitting` is asked for;
+// `fileSystem` and `attributes` outlive every browser.
+void setDiskReaders(BrowserServices &services, Platform::FileSystem &fileSystem,
+                    Platform::ExtendedAttributes &attributes, std::stop_token quitting);
 
 // The application's background runner: a worker thread of Core::backgroundPool().
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);

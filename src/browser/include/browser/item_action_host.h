@@ -35,8 +35,8 @@ struct ItemActionHost
     // The folder shown, and showing another one in the tab.
     std::function<QString()> currentFolder;
     std::function<void(const QString &folder)> showFolder;
-    // The window the browser is in (none before it is shown), whose operation queue and
-    // undo stack the file operations use.
+    // The window the browser is in (none before it is shown), whose undo stack the file
+    // operations use.
     std::function<QObject *()> window;
     // The items the browser displays, in display order.
     std::function<const QList<Core::FileItem> &()> displayed;

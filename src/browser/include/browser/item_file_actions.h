@@ -91,7 +91,6 @@ private:
     QUndoStack *undoStack() const;
 
     ItemActionHost m_host;
-    Core::FileOperationQueue *m_ownOperations = nullptr;
 };
 
 } // namespace Browser

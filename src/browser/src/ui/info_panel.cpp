@@ -345,9 +345,8 @@ QWidget *InfoPanel::buttonRow()
 
 namespace Browser::Ui {
 
-Presenter informationPresenter(const BrowserServices &given)
+Presenter informationPresenter(const BrowserServices &services)
 {
-    const BrowserServices services = browserServicesWithDefaults(given);
     InfoPanelModel::Services model{
         services.fileSystem, services.items.applications, services.runInBackground, {}};
     InfoPanel::Hooks hooks;

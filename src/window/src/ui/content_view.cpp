@@ -89,7 +89,7 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     });
     // The shown folder's browser comes first, so that its folder is read while the rest
     // of the window is made; it is placed in the window with the tab content below.
-    m_tabContent = new TabContentStack(m_services, *m_tabs, *m_state);
+    m_tabContent = new TabContentStack(m_services, *m_tabs, *m_state, *m_operations);
     connect(m_tabContent, &TabContentStack::pageSettled, this, &ContentView::afterPageSettled);
     buildLayout();
     makePaneController();

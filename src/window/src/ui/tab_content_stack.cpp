@@ -14,8 +14,8 @@
 namespace Window::Ui {
 
 TabContentStack::TabContentStack(const AppServices &services, App::BrowserTabsModel &tabs,
-                                 App::MainWindowState &state)
-    : m_services(services), m_tabs(tabs), m_state(state)
+                                 App::MainWindowState &state, Core::FileOperationQueue &operations)
+    : m_services(services), m_tabs(tabs), m_state(state), m_operations(operations)
 {
     Q_ASSERT(m_services.parts.makeBrowserView);
     // The browser made ahead is the first page, so that the launcher behind it is never
@@ -160,6 +160,7 @@ App::BrowserContext TabContentStack::browserContext(const App::BrowserTab &tab,
         Q_EMIT self->pageSettled();
     };
     context.tabs = &m_tabs;
+    context.operations = &m_operations;
     context.root = root;
     context.tabId = tab.id;
     const QUuid id = tab.id;

@@ -18,8 +18,9 @@ struct ShowTab;
 } // namespace App
 
 namespace Core {
+class FileOperationQueue;
 struct RegisteredDirectory;
-}
+} // namespace Core
 
 namespace Window::Ui {
 
@@ -35,9 +36,10 @@ class TabContentStack : public QStackedWidget
     Q_OBJECT
 public:
     // The active tab's browser is made at once, as the first page, so that its folder is
-    // read while the rest of the window is made.
+    // read while the rest of the window is made. Every browser runs its file operations
+    // on `operations`, the window's.
     TabContentStack(const AppServices &services, App::BrowserTabsModel &tabs,
-                    App::MainWindowState &state);
+                    App::MainWindowState &state, Core::FileOperationQueue &operations);
 
     // The page shown while the active tab has no folder; placed behind the browser.
     void addLauncher(FolderLauncher *launcher);
@@ -69,6 +71,7 @@ private:
     AppServices m_services;
     App::BrowserTabsModel &m_tabs;
     App::MainWindowState &m_state;
+    Core::FileOperationQueue &m_operations;
     FolderLauncher *m_launcher = nullptr;
     // Made when a tab's folder is first found missing.
     MissingFolderPage *m_missingFolder = nullptr;
