@@ -160,7 +160,7 @@ void TestBrowser::trashIsUndoneByTheWindowsUndo()
 void TestBrowser::inlineRenameCommitsExactlyOnce()
 {
     WindowFixture f;
-    auto &sound = static_cast<Platform::FakeSound &>(*f.services.sound);
+    auto &sound = static_cast<Platform::FakeSound &>(f.services.sound);
     f.tree.file(QStringLiteral("docs/notes.txt"), "n");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
     QVERIFY(WindowFixture::activate(b.window.get()));
@@ -200,7 +200,7 @@ void TestBrowser::dropOnAFolderRowMoves()
 void TestBrowser::pathWithAControlCharacterIsNotTyped()
 {
     WindowFixture f;
-    auto &sound = static_cast<Platform::FakeSound &>(*f.services.sound);
+    auto &sound = static_cast<Platform::FakeSound &>(f.services.sound);
     f.tree.file(QStringLiteral("docs/x\nrm -rf ~"), "x");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
     QTRY_COMPARE(b.names().size(), 1);

@@ -136,7 +136,7 @@ void TestPalette::typedTextGoesToThePromptOnlyWithoutControls()
 
     // A line end would run what comes before it: refused whole, with a beep.
     shell->clearWritten();
-    auto *sound = static_cast<Platform::FakeSound *>(m_fixture->services.sound);
+    auto *sound = static_cast<Platform::FakeSound *>(&m_fixture->services.sound);
     const int beeps = sound->count();
     m_fixture->post(Core::Names::tessalineSendTextToTerminal, u"ls\nrm -rf ~"_s);
     m_fixture->post(Core::Names::tessalineSendTextToTerminal, u"a\x1b[201~b"_s);
@@ -150,7 +150,7 @@ void TestPalette::selectedFilesMoveIntoAFolderFoundByName()
     const QString b = m_fixture->tree.file(u"inbox/b.txt"_s, "b");
     const QString receipts = m_home->path() + u"/Archive/Receipts 2026"_s;
     QVERIFY(QDir().mkpath(receipts));
-    m_fixture->services.selection->setPaths({a, b});
+    m_fixture->services.selection.setPaths({a, b});
 
     PaletteOverlay *overlay = openPalette();
     QVERIFY(overlay);

@@ -4,23 +4,27 @@
 
 namespace Window {
 
-AppServices appServicesOver(const Platform::Services &platform, SharedBrowsing &shared)
+AppServices appServicesOver(const Platform::Services &platform, SharedBrowsing &shared,
+                            Core::NotificationCenter &center, Core::UserDefaults &defaults)
 {
-    AppServices services;
+    Q_ASSERT(platform.fileSystem && platform.trash && platform.workspace &&
+             platform.extendedAttributes && platform.sound);
+    AppServices services{.center = center,
+                         .defaults = defaults,
+                         .fileSystem = *platform.fileSystem,
+                         .trash = *platform.trash,
+                         .workspace = *platform.workspace,
+                         .extendedAttributes = *platform.extendedAttributes,
+                         .sound = *platform.sound,
+                         .fileListCache = shared.listings,
+                         .selection = shared.selection};
     services.appearance = platform.appearance.get();
     services.notifications = platform.notifications.get();
     services.launcherBadge = platform.launcherBadge.get();
     services.inputSources = platform.inputSources.get();
-    services.fileSystem = platform.fileSystem.get();
-    services.trash = platform.trash.get();
-    services.workspace = platform.workspace.get();
     services.applications = platform.applications.get();
-    services.extendedAttributes = platform.extendedAttributes.get();
     services.keyboardState = platform.keyboardState.get();
-    services.sound = platform.sound.get();
     services.volumes = platform.volumes.get();
-    services.fileListCache = &shared.listings;
-    services.selection = &shared.selection;
     services.thumbnailPlaces = Core::SharedThumbnailPlaces::standard();
     return services;
 }

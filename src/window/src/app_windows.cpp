@@ -140,7 +140,7 @@ void AppWindows::windowShown()
 {
     // Linux asks no permission for notifications; the request checks that a
     // notification server answers, which the settings window shows as readiness.
-    if (!App::Settings::terminalNotifyEnabled.read(*m_context.services.defaults))
+    if (!App::Settings::terminalNotifyEnabled.read(m_context.services.defaults))
         return;
     m_context.services.notifications->requestAuthorization([](bool) {});
 }
@@ -214,7 +214,7 @@ bool AppWindows::confirmQuit(QWidget *over)
         if (auto *content = qobject_cast<Ui::ContentView *>(window->content()))
             programs.append(content->runningPrograms());
     }
-    Core::UserDefaults &defaults = *m_context.services.defaults;
+    Core::UserDefaults &defaults = m_context.services.defaults;
     const std::optional<App::QuitQuestion> question = App::QuitQuestion::about(programs, defaults);
     return !question || Ui::askToQuit(over, *question, defaults);
 }
@@ -235,7 +235,7 @@ void AppWindows::restart(QWidget *from)
     if (!m_quitting && !confirmQuit(from ? from : Ui::frontWindow()))
         return;
     if (!App::startRelaunch(m_context.processStarter)) {
-        m_context.services.sound->beep();
+        m_context.services.sound.beep();
         return;
     }
     quitNow();

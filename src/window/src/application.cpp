@@ -73,10 +73,8 @@ constexpr auto workEndBound = std::chrono::milliseconds(500);
 
 Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_platform(std::move(platform)), m_defaults(defaults),
-      m_services(appServicesOver(m_platform, m_browsing))
+      m_services(appServicesOver(m_platform, m_browsing, m_center, m_defaults))
 {
-    m_services.center = &m_center;
-    m_services.defaults = &m_defaults;
     m_services.folderChooser = &m_folderChooser;
     m_services.quitting = m_quitStop.get_token();
     m_windows = std::make_unique<AppWindows>(
@@ -213,11 +211,7 @@ void Application::makeStores()
     m_services.customActions = new Tools::CustomActionsStore(m_defaults, this);
     m_services.customActionRunner = new Tools::CustomActionRunner(
         {[] { return Platform::chooseLoginShell({}, Platform::accountShell()); },
-         [sound = m_services.sound] {
-             if (sound)
-                 sound->beep();
-         },
-         &m_center},
+         [sound = &m_services.sound] { sound->beep(); }, &m_center},
         this);
     m_moveDestinations = std::make_unique<Core::MoveDestinationStore>(m_defaults);
     m_services.moveDestinations = m_moveDestinations.get();
@@ -249,7 +243,7 @@ void Application::makeRemoteAccess()
         Remote::Server::loadRemoteAccessModule, Platform::makeSystemHostName);
     m_services.remoteServer = m_remoteServer.get();
     m_remoteFiles = std::make_unique<Remote::Server::RemoteFileProvider>(
-        Core::FileItem::Services{*m_services.fileSystem, *m_services.extendedAttributes},
+        Core::FileItem::Services{m_services.fileSystem, m_services.extendedAttributes},
         Remote::Server::RemoteFileProvider::Stores{
             *m_directories, *m_services.shelf, *m_services.pinnedFiles,
             *m_services.recentDirectories, *m_services.recentFiles, m_services.vaults},

@@ -47,11 +47,11 @@ struct SharedFileServices
     Core::FileUndoCoordinator undo;
 
     explicit SharedFileServices(const AppServices &s)
-        : ops({*s.fileSystem, *s.trash, s.moveDestinations, s.center}),
-          undo(ops, [sound = s.sound](Core::FailedAct act, const QList<Core::ItemFailure> &failures,
-                                      QUndoStack *stack) {
-              if (sound)
-                  sound->beep();
+        : ops({s.fileSystem, s.trash, s.moveDestinations, &s.center}),
+          undo(ops, [sound = &s.sound](Core::FailedAct act,
+                                       const QList<Core::ItemFailure> &failures,
+                                       QUndoStack *stack) {
+              sound->beep();
               // The step's window says why, in the row of its file operations.
               auto *window = stack ? qobject_cast<Ui::MainWindow *>(stack->parent()) : nullptr;
               if (Core::FileOperationQueue *queue = window ? window->fileOperations() : nullptr)
@@ -73,15 +73,13 @@ struct SharedPictures
         Core::ThumbnailOptions options;
         options.shared = s.thumbnailPlaces;
         options.stop = s.quitting;
-        if (s.fileSystem)
-            thumbnailer = std::make_unique<Core::Thumbnailer>(
-                [fileSystem = s.fileSystem, options](const QString &path,
-                                                     int edge) -> std::optional<QImage> {
-                    auto made = Core::makeThumbnail(*fileSystem, path, edge, options);
-                    return made ? std::optional(std::move(*made)) : std::nullopt;
-                });
-        if (s.workspace)
-            icons = std::make_unique<Core::FileIconCache>(*s.workspace);
+        thumbnailer = std::make_unique<Core::Thumbnailer>(
+            [fileSystem = &s.fileSystem, options](const QString &path,
+                                                  int edge) -> std::optional<QImage> {
+                auto made = Core::makeThumbnail(*fileSystem, path, edge, options);
+                return made ? std::optional(std::move(*made)) : std::nullopt;
+            });
+        icons = std::make_unique<Core::FileIconCache>(s.workspace);
     }
 };
 
@@ -90,12 +88,10 @@ struct SharedPictures
 Browser::BrowserPanels analysisPanels(const AppServices &s)
 {
     Commands::PanelServices panels;
-    panels.scanFolder = [fileSystem = s.fileSystem, quitting = s.quitting](
+    panels.scanFolder = [fileSystem = &s.fileSystem, quitting = s.quitting](
                             const QString &folder, bool showHidden, std::stop_token stop) {
         const Core::JointStop joint(stop, quitting);
-        return fileSystem
-                   ? Core::FolderSizeEntry::scan(*fileSystem, folder, showHidden, 0, joint.token())
-                   : Core::FolderSizeEntry::Scan{};
+        return Core::FolderSizeEntry::scan(*fileSystem, folder, showHidden, 0, joint.token());
     };
     panels.findDuplicates = [quitting = s.quitting](const QString &root, bool showHidden,
                                                     std::stop_token stop) {
@@ -106,25 +102,21 @@ Browser::BrowserPanels analysisPanels(const AppServices &s)
         const Core::JointStop joint(stop, quitting);
         return Core::findDuplicates(search, *reader, joint.token());
     };
-    panels.readItem = [fileSystem = s.fileSystem,
-                       attributes = s.extendedAttributes](const QString &path) {
-        return fileSystem && attributes ? Core::FileItem::fromPath({*fileSystem, *attributes}, path)
-                                        : Core::FileItem();
+    panels.readItem = [fileSystem = &s.fileSystem,
+                       attributes = &s.extendedAttributes](const QString &path) {
+        return Core::FileItem::fromPath({*fileSystem, *attributes}, path);
     };
     // Through the file system: a report's path may name a file whose name is not UTF-8.
-    panels.exists = [fileSystem = s.fileSystem](const QString &path) {
-        return fileSystem && fileSystem->status(path, Platform::Links::DontFollow).has_value();
+    panels.exists = [fileSystem = &s.fileSystem](const QString &path) {
+        return fileSystem->status(path, Platform::Links::DontFollow).has_value();
     };
     panels.runInBackground = &Browser::runOnWorker;
-    panels.reveal = [workspace = s.workspace](const QStringList &paths) {
-        if (workspace)
-            workspace->reveal(paths);
+    panels.reveal = [workspace = &s.workspace](const QStringList &paths) {
+        workspace->reveal(paths);
     };
-    if (s.workspace) {
-        panels.kindIcon = [workspace = s.workspace](const QString &fileName, bool isDirectory) {
-            return workspace->iconFor(fileName, isDirectory);
-        };
-    }
+    panels.kindIcon = [workspace = &s.workspace](const QString &fileName, bool isDirectory) {
+        return workspace->iconFor(fileName, isDirectory);
+    };
     return Commands::browserPanels(panels);
 }
 
@@ -143,10 +135,7 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
     items.pinnedFiles = s.pinnedFiles;
     items.moveDestinations = s.moveDestinations;
     items.applications = s.applications;
-    if (s.workspace)
-        items.reveal = [workspace = s.workspace](const QString &path) {
-            workspace->reveal({path});
-        };
+    items.reveal = [workspace = &s.workspace](const QString &path) { workspace->reveal({path}); };
     if (Sidebar::DirectoryStore *store = s.directories) {
         items.registeredFolderPaths = [store] {
             QStringList paths;
@@ -165,13 +154,11 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
     }
     if (Tools::CustomActionsStore *actions = s.customActions)
         items.customActions = [actions] { return actions->actions(); };
-    if (Platform::FileSystem *files = s.fileSystem) {
-        Core::NotificationCenter *center = s.center;
-        Platform::Sound *sound = s.sound;
-        const Core::ArchiveJobServices archives{files, center, [sound] {
-                                                    if (sound)
-                                                        sound->beep();
-                                                }};
+    {
+        Platform::FileSystem *files = &s.fileSystem;
+        Core::NotificationCenter *center = &s.center;
+        const Core::ArchiveJobServices archives{files, center,
+                                                [sound = &s.sound] { sound->beep(); }};
         items.compressItems = [archives](const QStringList &paths) {
             Core::compressItems(paths, archives);
         };
@@ -206,47 +193,43 @@ Browser::ItemActionServices itemActionServices(const AppServices &s)
 Browser::BrowserServices browserServices(const AppServices &s, SharedFileServices &shared)
 {
     Browser::BrowserServices b;
-    b.fileSystem = s.fileSystem;
-    b.attributes = s.extendedAttributes;
+    b.fileSystem = &s.fileSystem;
+    b.attributes = &s.extendedAttributes;
     b.fileOps = &shared.ops;
     b.undoCoordinator = &shared.undo;
     b.watchHub = s.folderWatchHub;
-    b.center = s.center;
-    b.defaults = s.defaults;
-    b.cache = s.fileListCache;
-    b.selectionStore = s.selection;
+    b.center = &s.center;
+    b.defaults = &s.defaults;
+    b.cache = &s.fileListCache;
+    b.selectionStore = &s.selection;
     b.recentFiles = s.recentFiles;
     b.recentDirectories = s.recentDirectories;
     b.smartFolders = s.smartFolders;
-    b.openPath = [workspace = s.workspace](const QString &path) {
-        return workspace && workspace->openPath(path);
+    b.openPath = [workspace = &s.workspace](const QString &path) {
+        return workspace->openPath(path);
     };
-    b.beep = [sound = s.sound] {
-        if (sound)
-            sound->beep();
-    };
+    b.beep = [sound = &s.sound] { sound->beep(); };
     b.undoStackOf = [](QObject *window) -> QUndoStack * {
         auto *main = qobject_cast<Ui::MainWindow *>(window);
         return main ? main->undoStack() : nullptr;
     };
     b.clock = s.windowClock();
     b.quitting = s.quitting;
-    Browser::setDiskReaders(b, *s.fileSystem, *s.extendedAttributes, s.quitting);
+    Browser::setDiskReaders(b, s.fileSystem, s.extendedAttributes, s.quitting);
     b.runInBackground = &Browser::runOnWorker;
     b.git = Browser::processGitRunner();
     b.panels = analysisPanels(s);
     // The sheets of the tools.
     b.presenters.insert(Browser::Presentation::Comparison,
-                        Tools::comparisonPresenter(*s.fileSystem, &Browser::runOnWorker));
+                        Tools::comparisonPresenter(s.fileSystem, &Browser::runOnWorker));
     b.presenters.insert(Browser::Presentation::Commit,
                         Tools::commitPresenter({Browser::processGitRunner(), &Browser::runOnWorker,
                                                 Tools::CommittedCopies::atDefaultFolder()}));
     b.presenters.insert(Browser::Presentation::BatchRename,
                         Tools::batchRenamePresenter({&shared.ops, b.beep}));
-    if (s.fileSystem)
-        b.presenters.insert(
-            Browser::Presentation::ContentRename,
-            Tools::contentRenamePresenter({s.fileSystem, &shared.ops, b.beep, s.quitting}));
+    b.presenters.insert(
+        Browser::Presentation::ContentRename,
+        Tools::contentRenamePresenter({&s.fileSystem, &shared.ops, b.beep, s.quitting}));
     if (Tools::CustomActionRunner *runner = s.customActionRunner)
         b.runCustomAction = [runner](const Core::CustomAction &action, const QStringList &files,
                                      const QString &folder) {

@@ -46,10 +46,10 @@ public:
 
 void plugInPalette(AppServices &services, QObject *owner)
 {
-    auto *palette = new PaletteServices(*services.defaults, services.quitting, owner);
+    auto *palette = new PaletteServices(services.defaults, services.quitting, owner);
     services.paletteUsage = &palette->usage;
     services.folderSearcher = palette->searcher;
-    Core::NotificationCenter &center = *services.center;
+    Core::NotificationCenter &center = services.center;
     for (const QString &name :
          {Core::Names::tessalineWatchedFolderChanged, Core::Names::tessalineFilesChanged,
           Core::Names::tessalineItemsMoved})

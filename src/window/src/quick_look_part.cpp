@@ -43,11 +43,10 @@ private:
 void plugInQuickLook(WindowParts &parts, const AppServices &services)
 {
     Commands::QuickLookSetup setup;
-    setup.fileSystem = services.fileSystem;
+    setup.fileSystem = &services.fileSystem;
     setup.runInBackground = &Browser::runOnWorker;
-    setup.openLink = [workspace = services.workspace](const QUrl &url) {
-        if (workspace)
-            workspace->openUrl(url);
+    setup.openLink = [workspace = &services.workspace](const QUrl &url) {
+        workspace->openUrl(url);
     };
     parts.preview = std::make_shared<QuickLookPreview>(std::move(setup));
 }

@@ -67,9 +67,9 @@ struct SharedTerminalServices
 
     SharedTerminalServices(const AppServices &services,
                            Terminal::TerminalSessionStore::SessionFactory factory)
-        : makeSession(std::move(factory)), font(*services.defaults, *services.center),
-          themes(*services.defaults, *services.center), resumeWork(*services.defaults),
-          center(services.center)
+        : makeSession(std::move(factory)), font(services.defaults, services.center),
+          themes(services.defaults, services.center), resumeWork(services.defaults),
+          center(&services.center)
     {
         // Saved before the shells are ended at quitting: this connection is made before
         // any store's.
@@ -82,12 +82,12 @@ struct SharedTerminalServices
                          [this] { resumeWork.applicationQuitting(); });
         if (services.notifications) {
             notifier = std::make_unique<Terminal::TerminalNotifier>(*services.notifications,
-                                                                    *services.defaults);
+                                                                    services.defaults);
             // A click brings the session forward in the window that holds it; a folder no
             // window holds opens in the window that was in front last.
             QObject::connect(
                 notifier.get(), &Terminal::TerminalNotifier::sessionActivated,
-                [center = services.center](const QString &path) {
+                [center = &services.center](const QString &path) {
                     center->postIn(Ui::frontWindow(), Core::Names::tessalineActivateTerminalSession,
                                    QVariant::fromValue(Core::TerminalSessionRef{path}));
                 });
@@ -352,14 +352,14 @@ void plugInTerminals(
     WindowParts &parts, const AppServices &services,
     std::function<std::unique_ptr<Terminal::ShellSession>(const QString &)> makeSession)
 {
-    Q_ASSERT(services.center && services.defaults && services.sound && makeSession);
+    Q_ASSERT(makeSession);
     auto shared = std::make_shared<SharedTerminalServices>(services, std::move(makeSession));
-    shared->keyboard = {services.inputSources, services.defaults};
-    parts.makeTerminalSessions = [shared, defaults = services.defaults,
+    shared->keyboard = {services.inputSources, &services.defaults};
+    parts.makeTerminalSessions = [shared, defaults = &services.defaults,
                                   server = services.remoteServer] {
         return makeSessions(shared, defaults, server);
     };
-    parts.makeTerminalPane = [shared, defaults = services.defaults, sound = services.sound](
+    parts.makeTerminalPane = [shared, defaults = &services.defaults, sound = &services.sound](
                                  QWidget *parent, App::TerminalActivitySource &sessions,
                                  std::function<void()> onSync) {
         return makePane(shared, defaults, sound, parent, sessions, std::move(onSync));

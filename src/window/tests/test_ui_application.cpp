@@ -138,7 +138,7 @@ void TestUiApplication::init()
 {
     m_fixture = std::make_unique<TestSupport::WindowFixture>();
     Core::setTranslationFolders({m_fixture->tree.folder(QStringLiteral("tables"))});
-    m_defaults = m_fixture->defaults.get();
+    m_defaults = &*m_fixture->defaults;
 }
 
 void TestUiApplication::cleanup()
@@ -301,7 +301,7 @@ void TestUiApplication::menuCommandsPostAndToggle()
     QStringList posted;
     QObject receiver;
     for (const QString &name : {Core::Names::tessalineCopy, Core::Names::tessalineGoTo}) {
-        m_app->services().center->observe(name, &receiver, [&](const Core::Notification &n) {
+        m_app->services().center.observe(name, &receiver, [&](const Core::Notification &n) {
             posted.append(n.name + QLatin1Char(' ') + n.object.toUrl().toLocalFile());
         });
     }
@@ -510,7 +510,7 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     const QString a = m_fixture->tree.file(QStringLiteral("docs/a.txt"), "a");
     const QString b = m_fixture->tree.file(QStringLiteral("docs/b.txt"), "b");
     const auto uri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
-    const auto selected = [this] { return m_app->services().selection->urls(); };
+    const auto selected = [this] { return m_app->services().selection.urls(); };
     Platform::Services services = Platform::makeFakeServices();
     auto *instance = static_cast<Platform::FakeAppInstance *>(services.instance.get());
     start({QStringLiteral("velmora"), a}, std::move(services));

@@ -68,8 +68,8 @@ void TestUiMovedFolders::tabsAndRegisteredFoldersFollowARename()
     tabs.newTab(registered, newB);
     WindowFixture::tabsOf(second).showUnregisteredFolder(newB);
 
-    Core::FileOps ops({*f.app->services().fileSystem, *f.app->services().trash, nullptr,
-                       f.app->services().center});
+    Core::FileOps ops({f.app->services().fileSystem, f.app->services().trash, nullptr,
+                       &f.app->services().center});
     QVERIFY(ops.renameItem(newB, QStringLiteral("renamed")));
     QCoreApplication::processEvents();
 

@@ -9,8 +9,8 @@
 #include "core/translation_tables.h"
 #include "platform/fake_desktop_notifications.h"
 #include "platform/fake_sound.h"
-#include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
+#include "testsupport/window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,25 +49,26 @@ private:
         return qobject_cast<Ui::SettingsForm *>(m_window->page(tab));
     }
 
-    std::unique_ptr<TestSupport::TempSettings> m_settings;
+    Core::UserDefaults &defaults() const { return *m_root->defaults; }
+    Platform::FakeSound &fakeSound() const
+    {
+        return static_cast<Platform::FakeSound &>(m_root->services.sound);
+    }
+
+    std::unique_ptr<TestSupport::AppServicesFixture> m_root;
     std::unique_ptr<Core::LocaleSettings> m_locale;
     Platform::FakeDesktopNotifications m_notifications;
-    Platform::FakeSound m_sound;
-    Core::NotificationCenter m_center;
     std::unique_ptr<Ui::SettingsWindow> m_window;
 };
 
 void TestUiSettingsWindow::init()
 {
-    m_settings = std::make_unique<TestSupport::TempSettings>();
-    m_locale = std::make_unique<Core::LocaleSettings>(m_settings->defaults);
+    m_root = std::make_unique<TestSupport::AppServicesFixture>();
+    m_locale = std::make_unique<Core::LocaleSettings>(defaults());
     m_locale->apply(Core::AppLanguage::En);
-    AppServices services;
-    services.center = &m_center;
-    services.defaults = &m_settings->defaults;
+    AppServices services = m_root->services;
     services.locale = m_locale.get();
     services.notifications = &m_notifications;
-    services.sound = &m_sound;
     m_window = std::make_unique<Ui::SettingsWindow>(services);
     // As the application does: every window re-translates itself on this event.
     connect(m_locale.get(), &Core::LocaleSettings::applied, m_window.get(), [this] {
@@ -82,7 +83,7 @@ void TestUiSettingsWindow::cleanup()
     m_window.reset();
     m_locale->apply(Core::AppLanguage::En);
     m_locale.reset();
-    m_settings.reset();
+    m_root.reset();
 }
 
 void TestUiSettingsWindow::opensOnGeneralAndBindsAtOnce()
@@ -98,16 +99,16 @@ void TestUiSettingsWindow::opensOnGeneralAndBindsAtOnce()
     QCOMPARE(hidden->text(), QStringLiteral("Show Hidden Files"));
     QVERIFY(!hidden->isChecked());
     hidden->click();
-    QCOMPARE(m_settings->defaults.value(QStringLiteral("showHiddenFiles")), QVariant(true));
+    QCOMPARE(defaults().value(QStringLiteral("showHiddenFiles")), QVariant(true));
     // A change made elsewhere (the View menu) shows at once.
-    m_settings->defaults.setValue(QStringLiteral("showHiddenFiles"), false);
+    defaults().setValue(QStringLiteral("showHiddenFiles"), false);
     QVERIFY(!hidden->isChecked());
     // The recent-items count dims when both lists are off, and keeps its value.
     auto *limit = qobject_cast<QComboBox *>(form(0)->control(10));
     QVERIFY(limit && limit->isEnabled());
     QCOMPARE(limit->currentText(), QStringLiteral("10 items"));
-    m_settings->defaults.setValue(QStringLiteral("showRecentFiles"), false);
-    m_settings->defaults.setValue(QStringLiteral("showRecentDirectories"), false);
+    defaults().setValue(QStringLiteral("showRecentFiles"), false);
+    defaults().setValue(QStringLiteral("showRecentDirectories"), false);
     QVERIFY(!limit->isEnabled());
     QCOMPARE(limit->currentText(), QStringLiteral("10 items"));
 }
@@ -121,12 +122,12 @@ void TestUiSettingsWindow::inputTabFollowsTheTerminalWhileOpen()
     QVERIFY(sendKey && hint);
     QVERIFY(!sendKey->isEnabled());
     QVERIFY(hint->isVisible());
-    m_settings->defaults.setValue(QStringLiteral("terminalEnabled"), true);
+    defaults().setValue(QStringLiteral("terminalEnabled"), true);
     QVERIFY(sendKey->isEnabled());
     QVERIFY(!hint->isVisible());
     sendKey->setCurrentIndex(1);
     Q_EMIT sendKey->activated(1);
-    QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalSendKey")),
+    QCOMPARE(defaults().value(QStringLiteral("terminalSendKey")),
              QVariant(QStringLiteral("shiftEnterSends")));
 }
 
@@ -153,7 +154,7 @@ void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
     // Nobody has asked the desktop yet: the warning and its button show.
     auto *open = tab->findChild<QPushButton *>();
     QVERIFY(open && open->isVisible());
-    m_settings->defaults.setValue(QStringLiteral("terminalEnabled"), true);
+    defaults().setValue(QStringLiteral("terminalEnabled"), true);
     auto *notify = qobject_cast<QCheckBox *>(tab->form()->control(0));
     QVERIFY(notify->isChecked());
     notify->click(); // off: nothing asked
@@ -176,11 +177,11 @@ void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
     QCOMPARE(sound->currentData(), QVariant(QStringLiteral("default")));
     QCOMPARE(sound->currentText(), QStringLiteral("Default"));
     choose(QStringLiteral("none"));
-    QCOMPARE(m_sound.count(), 0);
-    QVERIFY(m_sound.played().isEmpty());
+    QCOMPARE(fakeSound().count(), 0);
+    QVERIFY(fakeSound().played().isEmpty());
     choose(QStringLiteral("default"));
-    QCOMPARE(m_sound.count(), 1);
-    QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalNotifySound")),
+    QCOMPARE(fakeSound().count(), 1);
+    QCOMPARE(defaults().value(QStringLiteral("terminalNotifySound")),
              QVariant(QStringLiteral("default")));
 }
 
@@ -206,21 +207,21 @@ void TestUiSettingsWindow::appearanceChoicesAndPreview()
     // the font comes first).
     choose(terminal->control(1), 24.0);
     choose(terminal->control(2), 2.0);
-    QCOMPARE(m_settings->defaults.value(QStringLiteral("terminalFontSize")).toDouble(), 24.0);
+    QCOMPARE(defaults().value(QStringLiteral("terminalFontSize")).toDouble(), 24.0);
     QCOMPARE(qobject_cast<QComboBox *>(terminal->control(2))->currentText(), QStringLiteral("2×"));
     QCOMPARE(tab->preview()->lineHeight(), 64.8);
     choose(terminal->control(3), QStringLiteral("__system__"));
     QCOMPARE(tab->preview()->background(), tab->preview()->palette().color(QPalette::Base));
     // The cursor toggle announces each change once.
     int announced = 0;
-    const int observer = m_center.observe(Core::Names::tessalineTerminalCursorChanged, this,
-                                          [&](const auto &...) { ++announced; });
+    const int observer = m_root->center.observe(Core::Names::tessalineTerminalCursorChanged, this,
+                                                [&](const auto &...) { ++announced; });
     auto *blink = qobject_cast<QCheckBox *>(tab->optionsForm()->control(4));
     QVERIFY(blink);
     QCOMPARE(blink->text(), QStringLiteral("Blink the terminal cursor"));
     blink->click();
     blink->click();
-    m_center.removeObserver(observer);
+    m_root->center.removeObserver(observer);
     QCOMPARE(announced, 2);
 }
 
@@ -251,8 +252,7 @@ void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
     german.close();
     Core::setTranslationFolders({tables.path()});
     const auto restore = qScopeGuard([] { Core::setTranslationFolders({}); });
-    AppServices services;
-    services.defaults = &m_settings->defaults;
+    AppServices services = m_root->services;
     services.locale = m_locale.get();
     m_window = std::make_unique<Ui::SettingsWindow>(services);
     auto *language = qobject_cast<QComboBox *>(form(0)->control(0));

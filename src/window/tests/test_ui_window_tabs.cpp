@@ -118,7 +118,7 @@ void TestUiWindowTabs::goToOpensOnlyAFileUrl()
     f.tree.folder(QStringLiteral("docs"));
     f.tree.file(QStringLiteral("notes.txt"));
     f.startApplication();
-    const auto &sound = static_cast<const Platform::FakeSound &>(*f.app->services().sound);
+    const auto &sound = static_cast<const Platform::FakeSound &>(f.app->services().sound);
     MainWindow *window = f.app->windows().at(0);
     QVERIFY(WindowFixture::activate(window));
     const QString path = f.tree.path(name);

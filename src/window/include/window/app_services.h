@@ -69,16 +69,35 @@ using WindowClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The process-wide services and stores, made once at start-up by Application and
 // handed to every window. Nothing here is owned by a window; a window keeps its own
-// models (tabs, terminal sessions, undo stack) for as long as it lives.
+// models (tabs, terminal sessions, undo stack) for as long as it lives. What every
+// window always needs is a reference, made by the composition root (appServicesOver)
+// before any window; the pointers are what a window, or a test's window, can do
+// without, each with a line on what its absence means.
 struct AppServices
 {
     // The one command bus: every menu, toolbar, palette and key posts here, and every
     // window, browser and pane observes here.
-    Core::NotificationCenter *center = nullptr;
-    Core::UserDefaults *defaults = nullptr;
+    Core::NotificationCenter &center;
+    Core::UserDefaults &defaults;
+    // The file system and the desktop's file services, for the file operations, the
+    // listings and the icons.
+    Platform::FileSystem &fileSystem;
+    Platform::Trash &trash;
+    Platform::Workspace &workspace;
+    Platform::ExtendedAttributes &extendedAttributes;
+    // The error sound: widgets beep where an action fails without a dialog.
+    Platform::Sound &sound;
+    // The listings every browser lends the next one of the same folder, and the items
+    // last selected in any browser (the palette moves them).
+    Core::FileListCache &fileListCache;
+    Core::FileSelectionStore &selection;
+
     // The saved tabs of every window; without it (a window made on its own, in tests) a
     // window's tabs are saved as the only window's.
     App::SavedWindows *savedWindows = nullptr;
+    // The stores: made by the start-up once the stored language is applied, after these
+    // services are put together, so set afterwards. Every window of the application gets
+    // them; a test sets those its windows use.
     Core::LocaleSettings *locale = nullptr;
     Core::AppTheme *theme = nullptr;
     Sidebar::DirectoryStore *directories = nullptr;
@@ -94,28 +113,18 @@ struct AppServices
     Sidebar::ObsidianVaultsStore *vaults = nullptr;
     // The sidebar's questions; absent, each window asks with the toolkit's dialogs.
     Sidebar::SidebarDialogs *sidebarDialogs = nullptr;
+    // The desktop's other services: always there in the application (appServicesOver);
+    // pointers so that a test can put its own in (a keyboard, input sources).
     Platform::Appearance *appearance = nullptr;
     Platform::DesktopNotifications *notifications = nullptr;
     Platform::LauncherBadge *launcherBadge = nullptr;
     Platform::InputSources *inputSources = nullptr;
-    // The file system and the desktop's file services, for the file operations, the
-    // listings and the icons.
-    Platform::FileSystem *fileSystem = nullptr;
-    Platform::Trash *trash = nullptr;
-    Platform::Workspace *workspace = nullptr;
     // The desktop's applications: which open a file, and the default of each type.
     Platform::Applications *applications = nullptr;
-    Platform::ExtendedAttributes *extendedAttributes = nullptr;
     Platform::KeyboardState *keyboardState = nullptr;
-    // The error sound: widgets beep where an action fails without a dialog.
-    Platform::Sound *sound = nullptr;
     // The mounted volumes the sidebar lists.
     Platform::Volumes *volumes = nullptr;
-    // The listings every browser lends the next one of the same folder, the items last
-    // selected in any browser (the palette moves them), and where the desktop keeps the
-    // thumbnails it shares between programs.
-    Core::FileListCache *fileListCache = nullptr;
-    Core::FileSelectionStore *selection = nullptr;
+    // Where the desktop keeps the thumbnails it shares between programs.
     Core::SharedThumbnailPlaces thumbnailPlaces;
     // The process's one queue of folder events, shared by every browser's watcher.
     // Absent, browsers do not watch their folders.
@@ -153,10 +162,13 @@ struct SharedBrowsing
     Core::FileSelectionStore selection;
 };
 
-// The services every window reads from the platform, with the shared listings and
-// selection and the thumbnail places: the one place they are put together, for the
-// application and for the tests' windows alike. The stores, the command centre and the
-// parts are the caller's to add; `platform` and `shared` outlive what is returned.
-AppServices appServicesOver(const Platform::Services &platform, SharedBrowsing &shared);
+// The services every window reads from the platform, with the command centre, the
+// settings, the shared listings and selection and the thumbnail places: the one place
+// they are put together, for the application and for the tests' windows alike. The
+// platform's file system, trash, workspace, extended attributes and sound must be there.
+// The stores and the parts are the caller's to add; everything handed in outlives what
+// is returned.
+AppServices appServicesOver(const Platform::Services &platform, SharedBrowsing &shared,
+                            Core::NotificationCenter &center, Core::UserDefaults &defaults);
 
 } // namespace Window

@@ -90,8 +90,8 @@ QString lineSpacingLabel(double factor)
 
 AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
     : QWidget(parent),
-      m_font(std::make_unique<Terminal::TerminalFont>(*services.defaults, *services.center)),
-      m_themes(std::make_unique<Terminal::TerminalThemeStore>(*services.defaults, *services.center))
+      m_font(std::make_unique<Terminal::TerminalFont>(services.defaults, services.center)),
+      m_themes(std::make_unique<Terminal::TerminalThemeStore>(services.defaults, services.center))
 {
     Core::AppTheme *theme = services.theme;
     Terminal::TerminalFont *font = m_font.get();
@@ -174,14 +174,14 @@ AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
     optionRows.append(SettingsRow{});
     optionRows.append(toggle(
         {u"ターミナルを GPU（OpenGL）で描画する", u"Draw the terminal with the GPU (OpenGL)"},
-        QStringLiteral("terminalUseMetal"), true, services.center,
+        QStringLiteral("terminalUseMetal"), true, &services.center,
         Core::Names::tessalineTerminalRenderChanged));
     optionRows.append(
         App::paragraphRow(SettingsRowKind::Help,
                           {u"この環境では効果がありません。ターミナルは常に CPU で描画します。",
                            u"Has no effect here: the terminal is always drawn on the CPU."}));
     optionRows.append(toggle({u"ターミナルのカーソルを点滅させる", u"Blink the terminal cursor"},
-                             QStringLiteral("terminalCursorBlink"), false, services.center,
+                             QStringLiteral("terminalCursorBlink"), false, &services.center,
                              Core::Names::tessalineTerminalCursorChanged));
     optionRows.append(App::paragraphRow(
         SettingsRowKind::Help,
@@ -201,16 +201,16 @@ AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
          u"keystrokes go. Ctrl+Alt+` also switches between them (and keeps working when this "
          u"is off)."}));
 
-    m_terminalForm = new SettingsForm(std::move(terminalRows), *services.defaults, this);
+    m_terminalForm = new SettingsForm(std::move(terminalRows), services.defaults, this);
     m_preview = new TerminalPreview(*m_font, *m_themes, this);
-    m_optionsForm = new SettingsForm(std::move(optionRows), *services.defaults, this);
+    m_optionsForm = new SettingsForm(std::move(optionRows), services.defaults, this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_terminalForm);
     layout->addWidget(m_preview);
     layout->addWidget(m_optionsForm);
     layout->addStretch(1);
     // The preview follows every stored change, from here or from elsewhere.
-    connect(services.defaults, &Core::UserDefaults::valueChanged, this, [this] {
+    connect(&services.defaults, &Core::UserDefaults::valueChanged, this, [this] {
         m_font->reload();
         m_themes->reload();
         m_preview->updateGeometry();

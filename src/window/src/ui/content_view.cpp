@@ -81,8 +81,8 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
                                 }},
           this))
 {
-    Q_ASSERT(services.defaults && services.directories && services.selection &&
-             services.parts.makeTerminalPane && services.parts.makeBrowserView);
+    Q_ASSERT(services.directories && services.parts.makeTerminalPane &&
+             services.parts.makeBrowserView);
     setObjectName(QStringLiteral("contentView"));
     m_tabs->setFolderBusyPredicate([sessions = &m_terminal->sessions()](const QString &folder) {
         return sessions->isFolderBusy(folder);
@@ -97,7 +97,7 @@ ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QW
     makePaletteHost();
     connectModels();
     m_commands = new WindowCommands(m_services, *this);
-    new EditCommands(*this, *m_services.center, this);
+    new EditCommands(*this, m_services.center, this);
     refreshTabs();
     refreshTabContent();
     refreshToolbarAndTitle();
@@ -183,7 +183,7 @@ void ContentView::makePaneController()
     hooks.refreshPane = [this] { m_terminal->refreshPane(); };
     m_pane = new TerminalPaneController(
         PaneSides{this, m_browserColumn, m_tabContent, m_terminal->pane()}, *m_detail,
-        *m_services.defaults, m_services.windowClock(), std::move(hooks), this);
+        m_services.defaults, m_services.windowClock(), std::move(hooks), this);
 }
 
 void ContentView::makePaletteHost()
@@ -210,7 +210,7 @@ int ContentView::moveInBatch(const QStringList &paths, const QString &destinatio
     // copy leaves out what a move would leave out: items already there, and folders
     // asked into themselves.
     auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
-        *m_services.fileSystem, *m_services.trash, m_services.moveDestinations, m_services.center});
+        m_services.fileSystem, m_services.trash, m_services.moveDestinations, &m_services.center});
     const QStringList movable = ops->movableItems(paths, destination);
     if (movable.isEmpty())
         return 0;
@@ -222,8 +222,8 @@ int ContentView::moveInBatch(const QStringList &paths, const QString &destinatio
             return copies ? ops->copyItems(movable, destination, &progress)
                           : ops->moveItems(movable, destination, &progress);
         },
-        [sound = m_services.sound](const Core::BatchOutcome<QString> &outcome) {
-            if (outcome.hasFailures() && sound)
+        [sound = &m_services.sound](const Core::BatchOutcome<QString> &outcome) {
+            if (outcome.hasFailures())
                 sound->beep();
         });
     return int(movable.size());
@@ -244,7 +244,7 @@ void ContentView::makeTabDrops()
 Core::FileDropPlanner::Plan ContentView::folderDropPlan() const
 {
     auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
-        *m_services.fileSystem, *m_services.trash, m_services.moveDestinations, m_services.center});
+        m_services.fileSystem, m_services.trash, m_services.moveDestinations, &m_services.center});
     return [ops](const Core::DraggedFiles &files, const QString &folder, Qt::DropActions allowed,
                  std::stop_token stop) {
         return Core::planFolderDrop(*ops, files, folder, allowed, stop);
@@ -258,7 +258,7 @@ void ContentView::carryOutDrop(const Core::FolderDrop &drop, const QString &fold
     if (drop.isRefused())
         return;
     auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
-        *m_services.fileSystem, *m_services.trash, m_services.moveDestinations, m_services.center});
+        m_services.fileSystem, m_services.trash, m_services.moveDestinations, &m_services.center});
     const bool copies = drop.perform == Qt::CopyAction;
     Core::enqueueBatch<QString>(
         *m_operations,
@@ -267,8 +267,8 @@ void ContentView::carryOutDrop(const Core::FolderDrop &drop, const QString &fold
             return copies ? ops->copyItems(items, folder, &progress)
                           : ops->moveItems(items, folder, &progress);
         },
-        [sound = m_services.sound](const Core::BatchOutcome<QString> &outcome) {
-            if (outcome.hasFailures() && sound)
+        [sound = &m_services.sound](const Core::BatchOutcome<QString> &outcome) {
+            if (outcome.hasFailures())
                 sound->beep();
         });
 }
@@ -280,7 +280,7 @@ QWidget *ContentView::buildBrowserColumn()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_toolbar = new WindowToolbar(*m_services.defaults, *m_services.center);
+    m_toolbar = new WindowToolbar(m_services.defaults, m_services.center);
     layout->addWidget(m_toolbar);
     m_tabStrip = new TabStrip;
     m_tabStrip->setObjectName(QStringLiteral("tabStrip"));
@@ -325,12 +325,11 @@ void ContentView::connectModels()
                 &ContentView::applyThemeColors);
     applyThemeColors();
 
-    m_services.defaults->observe(Settings::terminalEnabled.name(), this,
-                                 [this] { m_pane->applyLayout(); });
-    m_tabStrip->setPulseUnreadIcon(Settings::terminalPulseUnreadIcon.read(*m_services.defaults));
-    m_services.defaults->observe(Settings::terminalPulseUnreadIcon.name(), this, [this] {
-        m_tabStrip->setPulseUnreadIcon(
-            Settings::terminalPulseUnreadIcon.read(*m_services.defaults));
+    m_services.defaults.observe(Settings::terminalEnabled.name(), this,
+                                [this] { m_pane->applyLayout(); });
+    m_tabStrip->setPulseUnreadIcon(Settings::terminalPulseUnreadIcon.read(m_services.defaults));
+    m_services.defaults.observe(Settings::terminalPulseUnreadIcon.name(), this, [this] {
+        m_tabStrip->setPulseUnreadIcon(Settings::terminalPulseUnreadIcon.read(m_services.defaults));
     });
 
     connect(m_tabStrip, &TabStrip::tabSelected, this,
@@ -358,7 +357,7 @@ void ContentView::connectModels()
     connect(m_toolbar, &WindowToolbar::revealRequested, this, [this] {
         const App::BrowserTab *active = m_tabs->activeTab();
         if (const auto folder = active ? m_state->shownFolder(*active) : std::nullopt)
-            m_services.workspace->reveal({*folder});
+            m_services.workspace.reveal({*folder});
     });
 }
 
@@ -458,7 +457,7 @@ void ContentView::refreshToolbarAndTitle()
 void ContentView::openDirectory(const QString &path, std::function<void(bool isFolder)> answered)
 {
     m_windowTabs.openFolder(
-        path, [sound = m_services.sound, answered = std::move(answered)](bool isFolder) {
+        path, [sound = &m_services.sound, answered = std::move(answered)](bool isFolder) {
             if (!isFolder)
                 sound->beep();
             if (answered)

@@ -91,7 +91,7 @@ void post(const QString &name, QWidget *mainWindow)
 {
     static_cast<MainWindow *>(mainWindow)
         ->services()
-        .center->postIn(mainWindow, name, {}, App::focusInfo(focusOfWindow(mainWindow)));
+        .center.postIn(mainWindow, name, {}, App::focusInfo(focusOfWindow(mainWindow)));
 }
 
 } // namespace

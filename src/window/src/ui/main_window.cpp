@@ -58,7 +58,7 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimumWindowSize);
-    resize(firstSize(*this, *services.defaults));
+    resize(firstSize(*this, services.defaults));
     m_tabs = new WindowTabs(*this, m_services, controller, restore);
     // The content first: it starts reading the shown folder, which goes on while the
     // menus are made.
@@ -85,16 +85,16 @@ MainWindow::~MainWindow() = default;
 // Undo and Redo given in this window (its menu, its keys) step this window's stack only.
 void MainWindow::observeUndo()
 {
-    m_services.center->observe(Core::Names::tessalineUndo, this,
-                               [this](const Core::Notification &notification) {
-                                   if (notification.isFor(this))
-                                       m_undoStack->undo();
-                               });
-    m_services.center->observe(Core::Names::tessalineRedo, this,
-                               [this](const Core::Notification &notification) {
-                                   if (notification.isFor(this))
-                                       m_undoStack->redo();
-                               });
+    m_services.center.observe(Core::Names::tessalineUndo, this,
+                              [this](const Core::Notification &notification) {
+                                  if (notification.isFor(this))
+                                      m_undoStack->undo();
+                              });
+    m_services.center.observe(Core::Names::tessalineRedo, this,
+                              [this](const Core::Notification &notification) {
+                                  if (notification.isFor(this))
+                                      m_undoStack->redo();
+                              });
 }
 
 void MainWindow::setContent(QWidget *content)

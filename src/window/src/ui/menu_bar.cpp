@@ -35,7 +35,7 @@ MenuBar::MenuBar(QMainWindow &window, const AppServices &services, WindowControl
     : QObject(&window), m_window(window), m_services(services), m_controller(controller),
       m_undoStack(undoStack)
 {
-    connect(m_services.defaults, &Core::UserDefaults::valueChanged, this,
+    connect(&m_services.defaults, &Core::UserDefaults::valueChanged, this,
             [this](const QString &key) {
                 if (affectsMenus(key))
                     refresh();
@@ -88,7 +88,7 @@ QAction *MenuBar::addCommand(QMenu *menu, const App::Command &command)
     action->setObjectName(command.id);
     action->setShortcuts(command.shortcuts);
     const bool checkable =
-        App::commandChecked(command, *m_services.defaults, *m_services.theme).has_value();
+        App::commandChecked(command, m_services.defaults, *m_services.theme).has_value();
     action->setCheckable(checkable);
     connect(action, &QAction::triggered, this, [this, command] { trigger(command); });
     m_actions.emplace_back(action, command);
@@ -98,9 +98,9 @@ QAction *MenuBar::addCommand(QMenu *menu, const App::Command &command)
 void MenuBar::refresh()
 {
     for (const auto &[action, command] : m_actions) {
-        action->setText(App::commandTitle(command, *m_services.defaults));
+        action->setText(App::commandTitle(command, m_services.defaults));
         if (const auto checked =
-                App::commandChecked(command, *m_services.defaults, *m_services.theme))
+                App::commandChecked(command, m_services.defaults, *m_services.theme))
             action->setChecked(*checked);
         if (command.notification == Core::Names::tessalineUndo)
             action->setEnabled(m_undoStack.canUndo());
@@ -125,7 +125,7 @@ void MenuBar::trigger(const App::Command &command)
     case App::CommandKind::GoToPlace:
         // Each window has its own menu bar, so the command is given in this window, with
         // the focus it has.
-        App::postCommand(*m_services.center, command, &m_window, focusOfWindow(&m_window));
+        App::postCommand(m_services.center, command, &m_window, focusOfWindow(&m_window));
         break;
     case App::CommandKind::Direct:
         switch (command.action) {
@@ -147,7 +147,7 @@ void MenuBar::trigger(const App::Command &command)
         }
         break;
     default:
-        App::applySettingCommand(command, *m_services.defaults, *m_services.theme);
+        App::applySettingCommand(command, m_services.defaults, *m_services.theme);
         // A checkable entry chosen again unchecks itself; put the state back.
         refresh();
         break;

@@ -28,7 +28,7 @@ NotificationsTab::NotificationsTab(const AppServices &services, QWidget *parent)
     // as that sound: the finished sound's default, "Glass", plays the theme's "complete"
     // and would otherwise leave its picker blank.
     for (App::SettingsRow *row : {&rows[4], &rows[5]}) {
-        row->read = [defaults = services.defaults, key = row->key,
+        row->read = [defaults = &services.defaults, key = row->key,
                      byDefault = row->defaultValue.toString(), sounds] {
             const QVariant stored = defaults->value(key);
             const QString name = stored.isValid() ? stored.toString() : byDefault;
@@ -48,7 +48,7 @@ NotificationsTab::NotificationsTab(const AppServices &services, QWidget *parent)
     const auto previewing = [this](const QVariant &sound) { preview(sound.toString()); };
     rows[4].afterStore = previewing;
     rows[5].afterStore = previewing;
-    m_form = new SettingsForm(std::move(rows), *services.defaults, this);
+    m_form = new SettingsForm(std::move(rows), services.defaults, this);
 
     m_warning = new QWidget(this);
     auto *icon = new QLabel(m_warning);
@@ -85,11 +85,11 @@ NotificationsTab::NotificationsTab(const AppServices &services, QWidget *parent)
 
 void NotificationsTab::preview(const QString &sound)
 {
-    if (!m_sound || sound == QLatin1String("none"))
+    if (sound == QLatin1String("none"))
         return;
     if (sound == QLatin1String("default"))
-        return m_sound->beep();
-    m_sound->play(Terminal::notificationSoundName(sound));
+        return m_sound.beep();
+    m_sound.play(Terminal::notificationSoundName(sound));
 }
 
 void NotificationsTab::showEvent(QShowEvent *event)

@@ -33,7 +33,7 @@ private:
     void showReadiness();
 
     Platform::DesktopNotifications *m_notifications = nullptr;
-    Platform::Sound *m_sound = nullptr;
+    Platform::Sound &m_sound;
     SettingsForm *m_form = nullptr;
     QWidget *m_warning = nullptr;
     QLabel *m_message = nullptr;

@@ -37,8 +37,8 @@ PaletteHost::PaletteHost(const AppServices &services, App::BrowserTabsModel &tab
     : QObject(host), m_services(services), m_tabs(tabs), m_state(state), m_hooks(std::move(hooks)),
       m_host(host), m_paths(new Core::PathPresence(LocationChecks::diskQuestions(), {}, this))
 {
-    Q_ASSERT(m_services.selection && m_services.paletteUsage && m_services.folderSearcher &&
-             m_hooks.openDirectory && m_hooks.moveItems && m_hooks.focusTerminal);
+    Q_ASSERT(m_services.paletteUsage && m_services.folderSearcher && m_hooks.openDirectory &&
+             m_hooks.moveItems && m_hooks.focusTerminal);
 }
 
 PaletteHost::~PaletteHost() = default;
@@ -53,10 +53,10 @@ Palette::PaletteFileFacts PaletteHost::fileFacts() const
 Palette::PaletteActions PaletteHost::actions()
 {
     Palette::PaletteActions a;
-    a.post = [this](const QString &name) { m_services.center->postIn(m_host->window(), name); };
+    a.post = [this](const QString &name) { m_services.center.postIn(m_host->window(), name); };
     a.runCustomAction = [this](const Core::CustomAction &action) {
-        m_services.center->postIn(m_host->window(), Names::tessalineRunCustomAction, {},
-                                  {{Core::customActionKey, QVariant::fromValue(action)}});
+        m_services.center.postIn(m_host->window(), Names::tessalineRunCustomAction, {},
+                                 {{Core::customActionKey, QVariant::fromValue(action)}});
     };
     a.newTab = [this] { m_tabs.newTab(); };
     a.analyzeFolder = [this](std::optional<QUuid> root, const QString &folder) {
@@ -66,7 +66,7 @@ Palette::PaletteActions PaletteHost::actions()
         m_tabs.newTab(root, folder, folder, std::nullopt);
     };
     a.setViewMode = [this](const QString &mode) {
-        App::Settings::viewMode.write(*m_services.defaults, mode);
+        App::Settings::viewMode.write(m_services.defaults, mode);
     };
     a.openFolder = m_hooks.openDirectory;
     // A registered folder opens as itself; any other folder under a root of its own.
@@ -76,12 +76,12 @@ Palette::PaletteActions PaletteHost::actions()
         else
             m_tabs.openTab(folder);
     };
-    a.showInFileManager = [this](const QString &folder) { m_services.workspace->reveal({folder}); };
+    a.showInFileManager = [this](const QString &folder) { m_services.workspace.reveal({folder}); };
     a.openFile = [this](const QString &file) {
         if (m_services.recentFiles)
             m_services.recentFiles->add(file);
-        if (!m_services.workspace->openUrl(Core::UrlPath::toUrl(file)))
-            m_services.sound->beep();
+        if (!m_services.workspace.openUrl(Core::UrlPath::toUrl(file)))
+            m_services.sound.beep();
     };
     a.typeIntoTerminal = [this](const QString &text) { typeIntoTerminal(text); };
     return a;
@@ -89,7 +89,7 @@ Palette::PaletteActions PaletteHost::actions()
 
 void PaletteHost::typeIntoTerminal(const QString &text)
 {
-    m_services.center->postIn(m_host->window(), Names::tessalineSendTextToTerminal, text);
+    m_services.center.postIn(m_host->window(), Names::tessalineSendTextToTerminal, text);
     m_hooks.focusTerminal();
 }
 
@@ -106,7 +106,7 @@ void PaletteHost::show()
     Palette::PaletteInputs in;
     in.activeFolder = m_state.activeFolder();
     in.activeRootId = m_state.activeRootId();
-    in.selection = m_services.selection->urls();
+    in.selection = m_services.selection.urls();
     if (m_services.customActions)
         in.customActions = m_services.customActions->actions();
     in.categories = m_services.directories->categories();
@@ -131,13 +131,13 @@ void PaletteHost::show()
     auto model = std::make_unique<Palette::PaletteModel>(
         Palette::staticPaletteCommands(in, actions, fileFacts()), std::move(folders),
         std::move(fallback), usage);
-    model->onBeginMove = [selection = m_services.selection] { return selection->urls(); };
+    model->onBeginMove = [selection = &m_services.selection] { return selection->urls(); };
     model->onMove = [this](const QList<QUrl> &files, const QUrl &folder) {
         QStringList paths;
         for (const QUrl &url : files)
             paths.append(Core::UrlPath::fromUrl(url));
         if (m_hooks.moveItems(paths, Core::UrlPath::fromUrl(folder)) == 0)
-            m_services.sound->beep();
+            m_services.sound.beep();
     };
     m_palette = new Palette::Ui::PaletteOverlay(std::move(model), m_host);
     const auto preset = m_services.theme ? m_services.theme->preset() : std::nullopt;

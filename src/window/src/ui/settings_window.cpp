@@ -36,7 +36,7 @@ SettingsForm *makeGeneralTab(const AppServices &services, QWidget *parent)
     auto counts = std::make_shared<std::optional<App::LanguageTableCounts>>();
     auto *general =
         new SettingsForm(App::generalTabRows(*services.locale, [counts] { return *counts; }),
-                         *services.defaults, parent);
+                         services.defaults, parent);
     Core::backgroundPool().start([form = QPointer<SettingsForm>(general), counts] {
         App::LanguageTableCounts read = App::readLanguageTableCounts();
         QMetaObject::invokeMethod(
@@ -69,7 +69,7 @@ SettingsWindow::SettingsWindow(const AppServices &services, QWidget *parent)
     addPage([services](QWidget *holder) { return new AppearanceTab(services, holder); },
             {u"外観", u"Appearance"});
     addPage(
-        [defaults = services.defaults](QWidget *holder) {
+        [defaults = &services.defaults](QWidget *holder) {
             return new SettingsForm(App::inputTabRows(), *defaults, holder);
         },
         {u"入力", u"Input"});

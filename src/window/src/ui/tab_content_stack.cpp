@@ -55,7 +55,7 @@ void TabContentStack::checkFolder(const QString &folder)
     }
     m_checking = folder;
     auto missing = std::make_shared<bool>(false);
-    Platform::FileSystem &fileSystem = *m_services.fileSystem;
+    Platform::FileSystem &fileSystem = m_services.fileSystem;
     Core::runInBackground(
         this,
         [&fileSystem, folder, missing] {

@@ -31,11 +31,11 @@ WindowCommands::WindowCommands(const AppServices &services, ContentView &view)
 void WindowCommands::observeCommand(const QString &name,
                                     std::function<void(const Core::Notification &)> act)
 {
-    m_services.center->observe(
-        name, this, [this, act = std::move(act)](const Core::Notification &notification) {
-            if (notification.isFor(m_view.window()))
-                act(notification);
-        });
+    m_services.center.observe(name, this,
+                              [this, act = std::move(act)](const Core::Notification &notification) {
+                                  if (notification.isFor(m_view.window()))
+                                      act(notification);
+                              });
 }
 
 void WindowCommands::observeCommands()
@@ -59,7 +59,7 @@ void WindowCommands::observeCommands()
     });
     // A session is brought forward in the window that holds it; a folder no window has
     // a terminal for opens in the front window.
-    m_services.center->observe(
+    m_services.center.observe(
         Names::tessalineActivateTerminalSession, this, [this](const Core::Notification &n) {
             const auto ref = Core::notificationObject<Core::TerminalSessionRef>(n.object);
             if (ref && m_view.terminal().isSessionWindow(ref->path, n.givenIn()))
@@ -67,13 +67,13 @@ void WindowCommands::observeCommands()
         });
     // Every window's tabs follow folders moved or renamed on disk, and a tab whose
     // folder went away says so.
-    m_services.center->observe(
+    m_services.center.observe(
         Names::tessalineItemsMoved, this, [this](const Core::Notification &n) {
             if (const auto moves = Core::notificationObject<Core::ItemMoves>(n.object))
                 m_view.tabs().followMoves(*moves);
         });
     for (const QString &name : {Names::tessalineFilesChanged, Names::tessalineWatchedFolderChanged})
-        m_services.center->observe(
+        m_services.center.observe(
             name, this, [this](const Core::Notification &) { m_view.refreshTabContent(); });
     observeCommand(Names::tessalineSendTextToTerminal,
                    [this](const Core::Notification &n) { m_view.terminal().sendText(n.object); });
@@ -98,7 +98,7 @@ void WindowCommands::runSmartFolder(const Core::SmartFolder &folder)
         if (!isFolder || !self)
             return;
         QTimer::singleShot(0, self, [self, folder] {
-            self->m_services.center->post(Names::tessalineApplySearch, QVariant::fromValue(folder));
+            self->m_services.center.post(Names::tessalineApplySearch, QVariant::fromValue(folder));
         });
     });
 }
@@ -128,8 +128,8 @@ void WindowCommands::reloadFolder()
 {
     const App::BrowserTab *active = m_view.tabs().activeTab();
     if (const auto folder = active ? m_view.state().shownFolder(*active) : std::nullopt)
-        m_services.center->post(Names::tessalineWatchedFolderChanged,
-                                Core::standardizedPath(*folder));
+        m_services.center.post(Names::tessalineWatchedFolderChanged,
+                               Core::standardizedPath(*folder));
 }
 
 } // namespace Window::Ui

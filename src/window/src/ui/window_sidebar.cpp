@@ -33,15 +33,15 @@ WindowSidebar::WindowSidebar(const AppServices &services, App::BrowserTabsModel 
     Sidebar::SidebarEnvironment env;
     env.directories = m_services.directories;
     env.tabs = &tabs;
-    env.defaults = m_services.defaults;
+    env.defaults = &m_services.defaults;
     env.pinned = m_services.pinnedFiles;
     env.shelf = m_services.shelf;
     env.recentFiles = m_services.recentFiles;
     env.recentDirectories = m_services.recentDirectories;
     env.smartFolders = m_services.smartFolders;
-    env.center = m_services.center;
+    env.center = &m_services.center;
     env.vaults = m_services.vaults;
-    m_fileIcons = std::make_unique<Core::FileIconCache>(*m_services.workspace);
+    m_fileIcons = std::make_unique<Core::FileIconCache>(m_services.workspace);
     env.fileIcons = m_fileIcons.get();
     env.dialogs = m_services.sidebarDialogs ? m_services.sidebarDialogs : m_ownDialogs.get();
     // Files dropped on a folder row move with the application's file operations, which
@@ -65,14 +65,14 @@ WindowSidebar::WindowSidebar(const AppServices &services, App::BrowserTabsModel 
             parentWidget, {request.message, request.prompt, request.startFolder, true});
     };
     env.openDirectory = m_hooks.openDirectory;
-    env.openFile = [workspace = m_services.workspace](const QString &path) {
+    env.openFile = [workspace = &m_services.workspace](const QString &path) {
         workspace->openUrl(QUrl::fromLocalFile(path));
     };
-    env.reveal = [workspace = m_services.workspace](const QString &path) {
+    env.reveal = [workspace = &m_services.workspace](const QString &path) {
         workspace->reveal({path});
     };
-    env.openInObsidian = [workspace = m_services.workspace,
-                          sound = m_services.sound](const QString &path) {
+    env.openInObsidian = [workspace = &m_services.workspace,
+                          sound = &m_services.sound](const QString &path) {
         if (!Core::openInObsidian(*workspace, path))
             sound->beep();
     };
@@ -81,14 +81,15 @@ WindowSidebar::WindowSidebar(const AppServices &services, App::BrowserTabsModel 
     env.openInSiblingApp = &Core::SiblingApp::openFolder;
     if (m_services.folderWatchHub)
         env.makeFolderWatcher = [services = m_services] {
-            return std::make_unique<Core::DirectoryWatcher>(
-                *services.folderWatchHub, *services.center, services.windowClock(),
-                services.fileSystem);
+            return std::make_unique<Core::DirectoryWatcher>(*services.folderWatchHub,
+                                                            services.center, services.windowClock(),
+                                                            &services.fileSystem);
         };
     m_view = new Sidebar::Ui::SidebarView(std::move(env));
-    m_volumes = new VolumesSection(*m_services.volumes, *m_services.defaults, *m_services.sound);
-    connect(m_volumes, &VolumesSection::revealRequested, this,
-            [workspace = m_services.workspace](const QString &root) { workspace->reveal({root}); });
+    m_volumes = new VolumesSection(*m_services.volumes, m_services.defaults, m_services.sound);
+    connect(
+        m_volumes, &VolumesSection::revealRequested, this,
+        [workspace = &m_services.workspace](const QString &root) { workspace->reveal({root}); });
     connect(m_volumes, &VolumesSection::openRequested, this,
             [open = m_hooks.openDirectory](const QString &root) { open(root); });
     m_view->setVolumesSection(m_volumes);

@@ -45,9 +45,9 @@ WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowContr
     : QObject(&window), m_window(window), m_services(services), m_controller(controller),
       m_model(services.savedWindows
                   ? std::make_unique<App::BrowserTabsModel>(*services.savedWindows, restore)
-                  : std::make_unique<App::BrowserTabsModel>(*services.defaults, restore)),
+                  : std::make_unique<App::BrowserTabsModel>(services.defaults, restore)),
       m_state(std::make_unique<App::MainWindowState>(*m_model, foldersOf(services))),
-      m_folders(new FolderOpener(services.fileSystem, *m_state, this))
+      m_folders(new FolderOpener(&services.fileSystem, *m_state, this))
 {
     trackFrontWindow();
     connect(m_model.get(), &App::BrowserTabsModel::tabsChanged, this, &WindowTabs::changed);
@@ -74,7 +74,7 @@ WindowTabs::~WindowTabs() = default;
 void WindowTabs::observe(const QString &name,
                          void (WindowTabs::*handler)(const Core::Notification &))
 {
-    m_services.center->observe(name, this, [this, handler](const Core::Notification &notification) {
+    m_services.center.observe(name, this, [this, handler](const Core::Notification &notification) {
         if (aimedHere(notification))
             (this->*handler)(notification);
     });
@@ -120,7 +120,7 @@ void WindowTabs::goTo(const Core::Notification &notification)
     const auto url = Core::notificationObject<QUrl>(notification.object);
     if (!url || !url->isLocalFile())
         return;
-    openFolder(Core::UrlPath::fromUrl(*url), [sound = m_services.sound](bool isFolder) {
+    openFolder(Core::UrlPath::fromUrl(*url), [sound = &m_services.sound](bool isFolder) {
         if (!isFolder)
             sound->beep();
     });

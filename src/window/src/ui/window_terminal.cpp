@@ -71,7 +71,7 @@ void WindowTerminal::activateSession(const QString &path)
     // A click on a notification comes from outside: the window comes to the front.
     m_host->window()->raise();
     m_host->window()->activateWindow();
-    if (!Settings::terminalEnabled.read(*m_services.defaults))
+    if (!Settings::terminalEnabled.read(m_services.defaults))
         m_hooks.showTerminal();
     if (const App::BrowserTab *tab = m_tabs.tabForTerminalFolder(path)) {
         m_tabs.setActiveTabId(tab->id);
@@ -87,7 +87,7 @@ void WindowTerminal::activateSession(const QString &path)
 // active, else the active tab's terminal is pinned there while its browser stays.
 void WindowTerminal::bringResumedFolderOnScreen(const QString &path)
 {
-    if (!Settings::terminalEnabled.read(*m_services.defaults))
+    if (!Settings::terminalEnabled.read(m_services.defaults))
         m_hooks.showTerminal();
     if (const App::BrowserTab *tab = m_tabs.tabForTerminalFolder(path))
         m_tabs.setActiveTabId(tab->id);
@@ -132,15 +132,15 @@ void WindowTerminal::sendText(const QVariant &object)
 {
     if (object.metaType() != QMetaType::fromType<QString>() || !m_tabs.activeTab())
         return;
-    if (!Settings::terminalEnabled.read(*m_services.defaults))
+    if (!Settings::terminalEnabled.read(m_services.defaults))
         m_hooks.showTerminal();
     if (!m_pane->sendText(paneState(), object.toString()))
-        m_services.sound->beep();
+        m_services.sound.beep();
 }
 
 void WindowTerminal::clear()
 {
-    if (!Settings::terminalEnabled.read(*m_services.defaults) || !m_tabs.activeTab())
+    if (!Settings::terminalEnabled.read(m_services.defaults) || !m_tabs.activeTab())
         return;
     m_pane->clear(paneState());
 }

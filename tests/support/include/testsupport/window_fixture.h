@@ -33,6 +33,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace TestSupport {
 
@@ -74,21 +75,30 @@ inline std::unique_ptr<Terminal::ShellSession> fakeShell(const QString &folder)
     return session;
 }
 
-struct WindowFixture
+// What every window is always handed, as the application puts it together, over the
+// platform's fakes and a settings file in a private folder: what a test of one window,
+// tab or dialog builds on, adding the stores it needs.
+struct AppServicesFixture
 {
     TempTree tree;
+    Platform::Services fakeServices = Platform::makeFakeServices();
+    Core::NotificationCenter center;
+    // Made again in the same place when a test "restarts", so that `services` reaches
+    // the new settings.
+    std::optional<Core::UserDefaults> defaults{std::in_place,
+                                               tree.path(QStringLiteral("settings.json"))};
+    Window::SharedBrowsing browsing;
+    Window::AppServices services =
+        Window::appServicesOver(fakeServices, browsing, center, *defaults);
+};
+
+struct WindowFixture : AppServicesFixture
+{
     FakeClock clock;
     FakeFolderChooser folderChooser;
     Platform::FakeKeyboardState keyboard;
-    Platform::Services fakeServices = Platform::makeFakeServices();
-    Core::NotificationCenter center;
-    std::unique_ptr<Core::UserDefaults> defaults;
     std::unique_ptr<Sidebar::DirectoryStore> store;
     std::unique_ptr<Core::AppTheme> theme;
-    Window::SharedBrowsing browsing;
-    // The platform's fakes as the application puts them together, with the keyboard the
-    // test controls.
-    Window::AppServices services = Window::appServicesOver(fakeServices, browsing);
     ClosingController controller;
     // Keeps the palette's usage counts and folder index, made afresh with the settings.
     std::unique_ptr<QObject> paletteOwner;
@@ -97,10 +107,11 @@ struct WindowFixture
     // The whole application instead, for tests of what it adds to its windows.
     std::unique_ptr<Window::Application> app;
 
+    // The platform's fakes as the application puts them together, with the keyboard the
+    // test controls.
     WindowFixture()
     {
         services.keyboardState = &keyboard;
-        services.center = &center;
         services.folderChooser = &folderChooser;
         services.clock = [this] { return clock.now(); };
         start();
@@ -117,11 +128,9 @@ struct WindowFixture
     // the same files.
     void start()
     {
-        defaults = std::make_unique<Core::UserDefaults>(tree.path(QStringLiteral("settings.json")));
         store = std::make_unique<Sidebar::DirectoryStore>(*fakeServices.fileSystem,
                                                           tree.path(QStringLiteral("store")));
         theme = std::make_unique<Core::AppTheme>(*defaults);
-        services.defaults = defaults.get();
         services.directories = store.get();
         services.theme = theme.get();
         Window::plugInTerminals(services.parts, services, &fakeShell);
@@ -135,6 +144,7 @@ struct WindowFixture
         theme.reset();
         store.reset();
         defaults.reset();
+        defaults.emplace(tree.path(QStringLiteral("settings.json")));
         start();
     }
 
@@ -188,7 +198,7 @@ struct WindowFixture
     }
 
     // The centre the windows post and observe on: the application's once it runs.
-    Core::NotificationCenter &commandCenter() { return app ? *app->services().center : center; }
+    Core::NotificationCenter &commandCenter() { return app ? app->services().center : center; }
 
     // Posts an application-wide command as the key window's menu gives it, and lets the
     // windows carry it out.
