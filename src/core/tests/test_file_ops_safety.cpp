@@ -35,6 +35,7 @@ private Q_SLOTS:
     void folderIsNeverPastedIntoItself_data();
     void folderIsNeverPastedIntoItself();
     void copiesKeepColourTags();
+    void copyTakesAFileAsItWasWhenOpened();
 };
 
 void TestFileOpsSafety::nameTakenBeforeTheRenameIsNotOverwritten()
@@ -380,6 +381,29 @@ void TestFileOpsSafety::copiesKeepColourTags()
     const QStringList pasted = f.ops.copyItems({file}, f.tree.folder(QStringLiteral("dest"))).done;
     QCOMPARE(pasted.size(), 1);
     QCOMPARE(tags.tags(pasted[0]), QStringList{QStringLiteral("Red\n6")});
+}
+
+// A file written to while it is copied is copied as it was when it was opened, whole,
+// matching the size the copy recorded; the copy never runs on after what it was sized at.
+void TestFileOpsSafety::copyTakesAFileAsItWasWhenOpened()
+{
+    FileOpsFixture f;
+    const QByteArray original(4096, 'o');
+    const QString file = f.tree.file(QStringLiteral("growing.log"), original);
+    const QString dest = f.tree.folder(QStringLiteral("dest"));
+    bool grown = false;
+    f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
+        if (call != FileSystemCall::CopyData || path != file || grown)
+            return;
+        QFile source(file);
+        QVERIFY(source.open(QIODevice::Append));
+        source.write(QByteArray(1 << 20, 'g'));
+        grown = true;
+    });
+    const BatchOutcome<QString> pasted = f.ops.copyItems({file}, dest);
+    QVERIFY(grown);
+    QVERIFY(!pasted.hasFailures());
+    QCOMPARE(f.tree.read(QStringLiteral("dest/growing.log")), original);
 }
 
 VEL_TEST_MAIN_CORE(TestFileOpsSafety)

@@ -71,9 +71,14 @@ constexpr size_t copyChunk = 8 << 20;
 
 // With `writeOut`, each whole chunk starts going to the disk as soon as it is copied, so
 // that a large file is mostly there when its copy ends rather than only starting then.
-int copyContents(int from, int to, const FileSystem::CopyProgress &progress, bool writeOut)
+// The copy ends at the end of the file, or once `size` bytes (the size the file had when
+// it was opened, above 0) are copied: a small file then takes one call, with no second one
+// only to find its end, and a file that grows meanwhile is copied as it was.
+int copyContents(int from, int to, const FileSystem::CopyProgress &progress, bool writeOut,
+                 off_t size)
 {
     const auto goOn = [&](qint64 bytes) { return !progress || progress(bytes); };
+    const auto whole = [&](off_t done) { return size > 0 && done >= size; };
     off_t done = 0;
     // copy_file_range shares extents where the file system can; plain reads and writes
     // are the fallback for file systems and kernels that refuse it.
@@ -87,6 +92,8 @@ int copyContents(int from, int to, const FileSystem::CopyProgress &progress, boo
             done += copied;
             if (!goOn(copied))
                 return ECANCELED;
+            if (whole(done))
+                return 0;
             continue;
         }
         if (errno == EINTR)
@@ -114,8 +121,11 @@ int copyContents(int from, int to, const FileSystem::CopyProgress &progress, boo
             }
             written += put;
         }
+        done += got;
         if (!goOn(got))
             return ECANCELED;
+        if (whole(done))
+            return 0;
     }
 }
 
@@ -442,7 +452,7 @@ private:
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0)
             return errno;
-        int error = copyContents(in.get(), out.get(), progress, pending != nullptr);
+        int error = copyContents(in.get(), out.get(), progress, pending != nullptr, info.st_size);
         if (error == 0) {
             copyAttributes(in.get(), out.get());
             if (::fchmod(out.get(), info.st_mode & 0777) != 0)
