@@ -195,7 +195,8 @@ FileOps::MoveOutcome FileOps::moveAcrossDevices(const QString &item, const QStri
         trace.finish(item, removeMovedSource(item, path, copied, trace));
     };
     const auto target = [this, name, folder] { return uniquePath(name, folder); };
-    if (auto failure = copyAndPublish(item, folder, target, trace.progress, trace.group, named)) {
+    if (auto failure =
+            copyAndPublish(item, folder, target, trace.progress, trace.group, named, {})) {
         qCInfo(lcFiles) << "copy across file systems failed:" << failure->error.message;
         return std::move(*failure);
     }

@@ -11,19 +11,29 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Core {
 namespace {
 
-// The bytes a batch of copies will write, for its progress.
+// The bytes a batch of copies will write, for its progress. With `statuses`, the status
+// of each source read on the way goes there, in their order (none for one that could not
+// be read), so that the copy need not read it again.
 void countBytes(Platform::FileSystem &fileSystem, const QStringList &sources,
-                OperationProgress *progress)
+                OperationProgress *progress,
+                std::vector<std::optional<Platform::EntryStatus>> *statuses = nullptr)
 {
     if (!progress)
         return;
     FileTree::OpenFolders folders(fileSystem);
-    for (const QString &source : sources)
-        progress->addBytesTotal(FileTree::treeSize(fileSystem, source, &folders));
+    std::optional<Platform::EntryStatus> status;
+    for (const QString &source : sources) {
+        progress->addBytesTotal(
+            FileTree::treeSize(fileSystem, source, &folders, statuses ? &status : nullptr));
+        if (statuses)
+            statuses->push_back(status);
+    }
 }
 
 // The file contents a copy wrote.
@@ -62,12 +72,17 @@ BatchOutcome<QString> FileOps::copyEach(
 
 std::optional<ItemFailure> FileOps::copyToFreeName(const QString &source, const QString &folder,
                                                    NameRule rule, OperationProgress *progress,
-                                                   PublishGroup &group, const CopyNamed &named)
+                                                   PublishGroup &group, const CopyNamed &named,
+                                                   const Platform::EntryStatus *sourceStatus)
 {
-    const auto target = [this, name = lastComponent(source), folder, rule] {
+    const QString name = lastComponent(source);
+    const auto target = [this, name, folder, rule] {
         return rule == NameRule::FreeName ? uniquePath(name, folder) : duplicatePath(name, folder);
     };
-    return copyAndPublish(source, folder, target, progress, group, named);
+    const QString firstChoice =
+        rule == NameRule::FreeName ? UrlPath::childPath(folder, name) : QString();
+    return copyAndPublish(source, folder, target, progress, group, named,
+                          {firstChoice, sourceStatus});
 }
 
 // The copy is made under a hidden name beside its place and gets its name only once it
@@ -76,14 +91,15 @@ std::optional<ItemFailure> FileOps::copyToFreeName(const QString &source, const 
 std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const QString &folder,
                                                    std::function<QString()> target,
                                                    OperationProgress *progress, PublishGroup &group,
-                                                   const CopyNamed &named)
+                                                   const CopyNamed &named, const CopyHints &hints)
 {
     Result<PartialItem> partial = group.reserve(folder, lastComponent(source));
     if (!partial)
         return ItemFailure{source, partial.error(), {}};
     auto copy = std::make_shared<FileTree::CopyOutcome>(
-        FileTree::copyTree(m_fileSystem, source, partial->path(), progress, &group.pendingWrites(),
-                           &group.sourceFolders()));
+        FileTree::copyTree(m_fileSystem, source, partial->path(), progress,
+                           {&group.pendingWrites(), &group.sourceFolders(), &group.targetFolders(),
+                            hints.sourceStatus}));
     if (copy->createdTarget)
         partial->made();
     // The hidden name is no entry of the user's to report.
@@ -91,13 +107,15 @@ std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const 
         return ItemFailure{source, copy->failure.error,
                            copy->failure.path == partial->path() ? QString() : copy->failure.path};
     const qint64 bytes = bytesOf(copy->copied);
-    group.add(std::move(*partial), bytes, std::move(target),
-              [source, copy, named](Result<QString> path) {
-                  if (path)
-                      named(*path, copy->copied);
-                  else
-                      named(ItemFailure{source, path.error(), {}}, copy->copied);
-              });
+    group.add(
+        std::move(*partial), bytes, std::move(target),
+        [source, copy, named](Result<QString> path) {
+            if (path)
+                named(*path, copy->copied);
+            else
+                named(ItemFailure{source, path.error(), {}}, copy->copied);
+        },
+        hints.firstChoice);
     return std::nullopt;
 }
 
@@ -125,21 +143,28 @@ BatchOutcome<QString> FileOps::copyItems(const QStringList &items, const QString
                                          OperationProgress *progress)
 {
     const QString destination = UrlPath::standardized(folder);
-    countBytes(m_fileSystem, items, progress);
-    const BatchOutcome<QString> outcome = copyEach(
-        items, progress,
-        [&](const QString &source, PublishGroup &group,
-            const CopyNamed &named) -> std::optional<ItemFailure> {
-            const Platform::Result<Platform::EntryStatus> status =
-                m_fileSystem.status(source, Platform::Links::DontFollow);
-            if (!status)
-                return ItemFailure{source, status.error(), {}};
-            // A folder pasted into itself would copy its own copy without end.
-            if (status->isDirectory() &&
-                FileTree::isSameOrInside(m_fileSystem, destination, source))
-                return ItemFailure::intoItself(source);
-            return copyToFreeName(source, destination, NameRule::FreeName, progress, group, named);
-        });
+    // Each source's status is read once, while the bytes are counted when they are.
+    std::vector<std::optional<Platform::EntryStatus>> counted;
+    countBytes(m_fileSystem, items, progress, &counted);
+    size_t index = 0;
+    const BatchOutcome<QString> outcome =
+        copyEach(items, progress,
+                 [&](const QString &source, PublishGroup &group,
+                     const CopyNamed &named) -> std::optional<ItemFailure> {
+                     const size_t item = index++;
+                     Platform::Result<Platform::EntryStatus> status =
+                         item < counted.size() && counted[item]
+                             ? Platform::Result<Platform::EntryStatus>(*counted[item])
+                             : m_fileSystem.status(source, Platform::Links::DontFollow);
+                     if (!status)
+                         return ItemFailure{source, status.error(), {}};
+                     // A folder pasted into itself would copy its own copy without end.
+                     if (status->isDirectory() &&
+                         FileTree::isSameOrInside(m_fileSystem, destination, source))
+                         return ItemFailure::intoItself(source);
+                     return copyToFreeName(source, destination, NameRule::FreeName, progress, group,
+                                           named, &*status);
+                 });
     if (!outcome.done.isEmpty())
         announceChange();
     return outcome;

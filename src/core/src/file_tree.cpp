@@ -80,17 +80,25 @@ public:
     {
     }
 
+    // With `known`, the source's status is not read again.
     CopyOutcome copy(const Directory &from, const QByteArray &fromName, const Directory &to,
-                     const QByteArray &toName, const QString &path)
+                     const QByteArray &toName, const QString &path,
+                     const EntryStatus *known = nullptr)
     {
         CopyOutcome outcome;
         outcome.copied.name = fromName;
         if (m_progress && m_progress->isCancelled())
             return failed(outcome, Platform::failFromErrno(path, ECANCELED).error, path);
-        const Result<EntryStatus> read = m_fileSystem.statusAt(from, fromName, Links::DontFollow);
-        if (!read)
-            return failed(outcome, read.error(), path);
-        const EntryStatus &status = outcome.copied.status = *read;
+        if (known) {
+            outcome.copied.status = *known;
+        } else {
+            const Result<EntryStatus> read =
+                m_fileSystem.statusAt(from, fromName, Links::DontFollow);
+            if (!read)
+                return failed(outcome, read.error(), path);
+            outcome.copied.status = *read;
+        }
+        const EntryStatus &status = outcome.copied.status;
         if (status.isDirectory())
             return copyFolder(std::move(outcome), from, to, toName, path);
         Result<void> made = Platform::failFromErrno(path, EOPNOTSUPP);
@@ -282,28 +290,33 @@ Result<const Directory *> OpenFolders::open(const QString &path)
 }
 
 CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QString &target,
-                     OperationProgress *progress, Platform::PendingWrites *pending,
-                     OpenFolders *sourceFolders)
+                     OperationProgress *progress, const CopyPlaces &places)
 {
     CopyOutcome outcome;
     Place from;
     Place to;
-    if (const Result<void> opened = openPlace(fileSystem, source, from, sourceFolders); !opened)
+    if (const Result<void> opened = openPlace(fileSystem, source, from, places.sourceFolders);
+        !opened)
         outcome.failure = {opened.error(), source};
-    else if (const Result<void> targetOpened = openPlace(fileSystem, target, to); !targetOpened)
+    else if (const Result<void> targetOpened =
+                 openPlace(fileSystem, target, to, places.targetFolders);
+             !targetOpened)
         outcome.failure = {targetOpened.error(), target};
     else
-        outcome =
-            Copier(fileSystem, progress, pending)
-                .copy(*from.folder, from.name, *to.folder, to.name, UrlPath::standardized(source));
+        outcome = Copier(fileSystem, progress, places.pending)
+                      .copy(*from.folder, from.name, *to.folder, to.name,
+                            UrlPath::standardized(source), places.sourceStatus);
     return outcome;
 }
 
 namespace {
 
-qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArray &name)
+qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArray &name,
+                 std::optional<EntryStatus> *own = nullptr)
 {
     const Result<EntryStatus> status = fileSystem.statusAt(parent, name, Links::DontFollow);
+    if (own && status)
+        *own = *status;
     if (!status)
         return 0;
     if (!status->isDirectory())
@@ -322,12 +335,15 @@ qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArr
 
 } // namespace
 
-qint64 treeSize(FileSystem &fileSystem, const QString &path, OpenFolders *folders)
+qint64 treeSize(FileSystem &fileSystem, const QString &path, OpenFolders *folders,
+                std::optional<EntryStatus> *status)
 {
+    if (status)
+        status->reset();
     Place place;
     if (!openPlace(fileSystem, path, place, folders))
         return 0;
-    return sizeBelow(fileSystem, *place.folder, place.name);
+    return sizeBelow(fileSystem, *place.folder, place.name, status);
 }
 
 WalkError removeTree(FileSystem &fileSystem, const QString &path)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace Core::FileTree {
@@ -40,6 +41,8 @@ public:
 
     // The open folder at `path` (links on the way followed).
     Platform::Result<const Platform::Directory *> open(const QString &path);
+    // Closes them all.
+    void clear() { m_folders.clear(); }
 
 private:
     static constexpr size_t maxKept = 16;
@@ -71,18 +74,29 @@ struct CopyOutcome
 // never follows a link, whatever is renamed during it. A folder's entries are read
 // before any is copied.
 // With `progress`, the bytes copied are counted there, and a cancel stops the copy with
-// ECANCELED (the caller removes what it made). With `pending`, the files and folders it
-// made are handed there, to be waited for until they are on the disk. With
-// `sourceFolders`, the source's folder is taken from there.
+// ECANCELED (the caller removes what it made).
+struct CopyPlaces
+{
+    // Where the files and folders the copy made are handed, to be waited for until they
+    // are on the disk.
+    Platform::PendingWrites *pending = nullptr;
+    // Where the source's folder and the target's folder are taken from.
+    OpenFolders *sourceFolders = nullptr;
+    OpenFolders *targetFolders = nullptr;
+    // The source's own status, when the caller has just read it: it is not read again.
+    // The copy still checks it against what it opens (the kind of a file on the open
+    // file, a folder's identity), so an entry swapped in between is refused, not copied.
+    const Platform::EntryStatus *sourceStatus = nullptr;
+};
 CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, const QString &target,
-                     OperationProgress *progress = nullptr,
-                     Platform::PendingWrites *pending = nullptr,
-                     OpenFolders *sourceFolders = nullptr);
+                     OperationProgress *progress = nullptr, const CopyPlaces &places = {});
 
 // The bytes of the regular files in an entry and below it, links not followed; what
-// cannot be read counts nothing. With `folders`, the entry's folder is taken from there.
+// cannot be read counts nothing. With `folders`, the entry's folder is taken from there;
+// with `status`, the entry's own status goes there (none when it could not be read).
 qint64 treeSize(Platform::FileSystem &fileSystem, const QString &path,
-                OpenFolders *folders = nullptr);
+                OpenFolders *folders = nullptr,
+                std::optional<Platform::EntryStatus> *status = nullptr);
 
 // Removes an entry with everything below it, never following links and never leaving
 // the file system the entry is on: what is mounted below stays and counts as a

@@ -187,7 +187,8 @@ int PartialItem::flush() const
     return error;
 }
 
-Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing)
+Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing,
+                                     const QString &firstChoice)
 {
     const int flushed = flushing == Flush::Now ? flush() : 0;
     const int closed = m_fd >= 0 ? Platform::closeFile(m_fd) : 0;
@@ -196,7 +197,9 @@ Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing)
         return failFromErrno(QStringLiteral("Could not write the new item"),
                              flushed ? flushed : closed);
     for (int attempt = 0; attempt < publishAttempts; ++attempt) {
-        const QString target = choose ? choose() : uniquePath(*m_fileSystem, m_name, m_folder);
+        const QString target = attempt == 0 && !firstChoice.isEmpty() ? firstChoice
+                               : choose                               ? choose()
+                                        : uniquePath(*m_fileSystem, m_name, m_folder);
         const Result<void> named = m_fileSystem->renameNoReplace(m_path, target);
         if (errorCode(named) == EEXIST)
             continue;

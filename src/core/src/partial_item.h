@@ -64,8 +64,10 @@ public:
     // Something is at the reserved path now, to be removed unless published.
     void made() { m_made = true; }
     // Renames it to the free form of its name in its folder, or to what `choose` gives;
-    // returns the new path.
-    Result<QString> publish(const NameChooser &choose = {}, Flush flushing = Flush::Now);
+    // returns the new path. With `firstChoice`, that path is tried first, as it is: the
+    // rename itself tells whether it is free, with no look beforehand.
+    Result<QString> publish(const NameChooser &choose = {}, Flush flushing = Flush::Now,
+                            const QString &firstChoice = {});
 
 private:
     friend class PartialFolder;

@@ -19,9 +19,10 @@ Result<PartialItem> PublishGroup::reserve(const QString &folder, const QString &
 }
 
 void PublishGroup::add(PartialItem partial, qint64 bytes, PartialItem::NameChooser target,
-                       Named named)
+                       Named named, QString firstChoice)
 {
-    m_waiting.push_back({std::move(partial), std::move(target), std::move(named)});
+    m_waiting.push_back(
+        {std::move(partial), std::move(target), std::move(named), std::move(firstChoice)});
     m_bytes += bytes;
     if (qsizetype(m_waiting.size()) >= maxItems || m_bytes >= maxBytes)
         nameAll();
@@ -31,6 +32,7 @@ void PublishGroup::nameAll()
 {
     std::vector<Waiting> waiting = std::exchange(m_waiting, {});
     m_bytes = 0;
+    m_targetFolders.clear();
     // A copy that failed half-way handed over what it wrote as well; it is waited for
     // here, with no harm done.
     const int written = m_writes.waitAll();
@@ -39,7 +41,8 @@ void PublishGroup::nameAll()
         if (written)
             names.push_back(failFromErrno(QStringLiteral("Could not write the new item"), written));
         else
-            names.push_back(copy.partial.publish(copy.target, PartialItem::Flush::AlreadyDone));
+            names.push_back(copy.partial.publish(copy.target, PartialItem::Flush::AlreadyDone,
+                                                 copy.firstChoice));
     }
     // The new names on the disk as well, before anybody relies on them: a move removes
     // its source next.

@@ -34,7 +34,7 @@ public:
     static constexpr qint64 maxBytes = 64 * 1024 * 1024;
 
     explicit PublishGroup(Platform::FileSystem &fileSystem)
-        : m_fileSystem(fileSystem), m_sourceFolders(fileSystem)
+        : m_fileSystem(fileSystem), m_sourceFolders(fileSystem), m_targetFolders(fileSystem)
     {
     }
     PublishGroup(const PublishGroup &) = delete;
@@ -47,9 +47,14 @@ public:
     Platform::PendingWrites &pendingWrites() { return m_writes; }
     // The folders the copies are made from, open for the whole batch.
     FileTree::OpenFolders &sourceFolders() { return m_sourceFolders; }
+    // The folders the copies are made in, open until the waiting copies are named: a
+    // folder renamed meanwhile gets the next group's copies at its new place no later.
+    FileTree::OpenFolders &targetFolders() { return m_targetFolders; }
     bool isEmpty() const { return m_waiting.empty(); }
-    // `bytes`: the data of the copy, which its flush has to write.
-    void add(PartialItem partial, qint64 bytes, PartialItem::NameChooser target, Named named);
+    // `bytes`: the data of the copy, which its flush has to write. `firstChoice`, when
+    // given, is the path tried first (see PartialItem::publish).
+    void add(PartialItem partial, qint64 bytes, PartialItem::NameChooser target, Named named,
+             QString firstChoice = {});
     void nameAll();
 
 private:
@@ -58,11 +63,13 @@ private:
         PartialItem partial;
         PartialItem::NameChooser target;
         Named named;
+        QString firstChoice;
     };
 
     Platform::FileSystem &m_fileSystem;
     std::map<QString, PartialFolder> m_folders;
     FileTree::OpenFolders m_sourceFolders;
+    FileTree::OpenFolders m_targetFolders;
     Platform::PendingWrites m_writes;
     std::vector<Waiting> m_waiting;
     qint64 m_bytes = 0;

@@ -1,5 +1,6 @@
 #include "core/archives.h"
 #include "core/file_ops.h"
+#include "core/operation_progress.h"
 #include "core/stale_partials.h"
 #include "core/url_path.h"
 
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void partialInAFolderThatIsAwayWaitsForIt();
     void itemsWithTheLongestNamesAreCopied();
     void batchesLongerThanAGroupKeepTheirOrder();
+    void pasteLooksAtEachSourceOnceAndOpensItsFolderPerGroup();
     void killedPasteLeavesOnlyWhatTheNextStartRemoves_data();
     void killedPasteLeavesOnlyWhatTheNextStartRemoves();
     void itemsOfOneNameInOneBatchEachGetAPartial();
@@ -338,6 +340,41 @@ void TestPartialItems::batchesLongerThanAGroupKeepTheirOrder()
     }
     QCOMPARE(entries(tree.path(QStringLiteral("src"))).size(), renamed);
     QCOMPARE(records(), QStringList());
+}
+
+// A paste's bookkeeping per item is what makes many small files slow: each source's status
+// is read once (while the bytes are counted, or before the copy without a progress), the
+// free name is found by the rename itself, and the destination folder is opened once for
+// the copies of a group, not once an item.
+void TestPartialItems::pasteLooksAtEachSourceOnceAndOpensItsFolderPerGroup()
+{
+    constexpr int count = 40;
+    CopyFixture f;
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+        items.append(f.tree.file(QStringLiteral("src/f%1.txt").arg(i), "x"));
+    f.tree.file(QStringLiteral("dest/f7.txt"), "taken");
+    for (const bool counted : {true, false}) {
+        const QString dest = f.tree.folder(counted ? QStringLiteral("dest") : QStringLiteral("d2"));
+        QHash<FileSystemCall, int> onSources;
+        int destinationOpens = 0;
+        f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
+            if (path.contains(QStringLiteral("/src/")))
+                ++onSources[call];
+            if (call == FileSystemCall::OpenDirectory && path == dest)
+                ++destinationOpens;
+        });
+        OperationProgress progress;
+        const BatchOutcome<QString> pasted =
+            f.ops.copyItems(items, dest, counted ? &progress : nullptr);
+        f.fileSystem.setBeforeCall({});
+        QVERIFY(!pasted.hasFailures());
+        QCOMPARE(pasted.done.size(), count);
+        QCOMPARE(onSources.value(FileSystemCall::Status), count);
+        QVERIFY2(destinationOpens <= 2, qPrintable(QString::number(destinationOpens)));
+    }
+    QCOMPARE(f.tree.read(QStringLiteral("dest/f7.txt")), "taken");
+    QCOMPARE(f.tree.read(QStringLiteral("dest/f7 2.txt")), "x");
 }
 
 void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves_data()

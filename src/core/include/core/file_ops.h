@@ -15,6 +15,7 @@
 #include <variant>
 
 namespace Platform {
+struct EntryStatus;
 class FileSystem;
 class Trash;
 } // namespace Platform
@@ -200,16 +201,25 @@ private:
         const QStringList &items, OperationProgress *progress,
         const std::function<std::optional<ItemFailure>(const QString &item, PublishGroup &group,
                                                        const CopyNamed &named)> &copyOne);
+    // With `sourceStatus`, the source's status just read (see FileTree::CopyPlaces).
     std::optional<ItemFailure> copyToFreeName(const QString &source, const QString &folder,
                                               NameRule rule, OperationProgress *progress,
-                                              PublishGroup &group, const CopyNamed &named);
+                                              PublishGroup &group, const CopyNamed &named,
+                                              const Platform::EntryStatus *sourceStatus = nullptr);
+    // What a copy may take as known: the path to try first for its name (see
+    // PartialItem::publish) and the source's status just read.
+    struct CopyHints
+    {
+        QString firstChoice;
+        const Platform::EntryStatus *sourceStatus = nullptr;
+    };
     // Copies `source` into `folder` under a hidden name; the whole copy waits in `group`
     // for the name `target` gives, and `named` hears how that came out. A copy that
     // failed is answered at once, and `named` is not called.
     std::optional<ItemFailure> copyAndPublish(const QString &source, const QString &folder,
                                               std::function<QString()> target,
                                               OperationProgress *progress, PublishGroup &group,
-                                              const CopyNamed &named);
+                                              const CopyNamed &named, const CopyHints &hints);
     void recordDestination(const QString &destination) const;
     Result<void> renameToFreeName(const QString &item, const QString &folder, const QString &name,
                                   QString &renamed);
