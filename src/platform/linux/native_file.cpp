@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace Platform {
@@ -137,8 +141,99 @@ bool writesMetadataInOrder(long fileSystemType)
            fileSystemType == tmpfs;
 }
 
+namespace {
+
+// Starts writing the file's data out without waiting for it: 0, or the errno value.
+int startWriteOut(int fd)
+{
+    return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
+}
+
+bool hasSeveralProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
+
+} // namespace
+
+// Starts the write-out of each file handed to it, on a thread of its own: queuing a small
+// file's writes costs the system about as much as copying it, and a second processor does
+// it meanwhile. The files stay open (their owner closes them only after drain).
+class PendingWrites::Starter
+{
+public:
+    Starter() : m_thread([this] { run(); }) {}
+    ~Starter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    Starter(const Starter &) = delete;
+    Starter &operator=(const Starter &) = delete;
+
+    void add(int fd)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_queued.push_back(fd);
+            ++m_busy;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits until every file handed over has been started: 0, or the errno value of the
+    // first start that failed since the last call.
+    int drain()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_busy == 0; });
+        return std::exchange(m_error, 0);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stop || !m_queued.empty(); });
+            if (m_queued.empty())
+                return;
+            const std::vector<int> batch = std::exchange(m_queued, {});
+            lock.unlock();
+            int failed = 0;
+            for (const int fd : batch)
+                if (const int error = startWriteOut(fd); error && !failed)
+                    failed = error;
+            lock.lock();
+            if (failed && !m_error)
+                m_error = failed;
+            m_busy -= batch.size();
+            if (m_busy == 0)
+                m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_queued;
+    std::size_t m_busy = 0; // queued or being started
+    int m_error = 0;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts with everything above made
+};
+
+PendingWrites::PendingWrites() : m_startElsewhere(hasSeveralProcessors()) {}
+
 PendingWrites::~PendingWrites()
 {
+    // The thread is done with the files before they are closed.
+    m_starter.reset();
     for (const int fd : m_files)
         ::close(fd);
     for (const int fd : m_folders)
@@ -148,10 +243,15 @@ PendingWrites::~PendingWrites()
 void PendingWrites::addFile(int fd)
 {
     makeRoom();
-    // Only started here: the copy goes on while the disk writes.
-    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && !m_error)
-        m_error = errno;
     m_files.push_back(fd);
+    // Only started here: the copy goes on while the disk writes.
+    if (m_startElsewhere) {
+        if (!m_starter)
+            m_starter = std::make_unique<Starter>();
+        m_starter->add(fd);
+    } else if (const int error = startWriteOut(fd); error && !m_error) {
+        m_error = error;
+    }
 }
 
 void PendingWrites::addFolder(int fd)
@@ -175,6 +275,8 @@ int PendingWrites::waitAll()
         if (failed && !error)
             error = failed;
     };
+    if (m_starter)
+        keep(m_starter->drain());
     // The files' data first, with the sizes and places the file system gives it as it
     // writes; then one flush per folder, which puts that metadata on the disk as well and
     // empties the disk's own cache. The folders go last first: the flush of the newest

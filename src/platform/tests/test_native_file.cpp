@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,9 @@ private Q_SLOTS:
     void folderNamesEachEntryByItsOwnKind();
     void pendingWritesAreWaitedForTogether();
     void onlyJournallingFileSystemsSkipEachFilesFlush();
+
+private:
+    void waitForPendingWrites();
 };
 
 void TestNativeFile::onlyRegularFilesOpen_data()
@@ -122,8 +126,30 @@ void TestNativeFile::folderNamesEachEntryByItsOwnKind()
 }
 
 // A batch's files are waited for together, with a bounded number of them open at a time;
-// a write-out that failed is reported by the next wait, once.
+// a write-out that failed is reported by the next wait, once. The same on one processor
+// (write-outs started inline) as on several (started on a thread of their own).
 void TestNativeFile::pendingWritesAreWaitedForTogether()
+{
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    QCOMPARE(::sched_getaffinity(0, sizeof given, &given), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &given)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    for (const cpu_set_t *processors : {&given, &one}) {
+        QCOMPARE(::sched_setaffinity(0, sizeof *processors, processors), 0);
+        waitForPendingWrites();
+        QCOMPARE(::sched_setaffinity(0, sizeof given, &given), 0);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestNativeFile::waitForPendingWrites()
 {
     TestSupport::TempTree tree;
     const qsizetype before = openDescriptors();

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
@@ -92,13 +93,15 @@ int closeFile(int fd);
 // before a name given afterwards can be. On any other file system (FAT or exFAT on a
 // memory stick, NTFS, a network share) a file's size and place are on the disk only once
 // the file itself is flushed: there each file is flushed whole. At most `maxOpen`
-// descriptors are held: one more first waits for those. One thread at a time.
+// descriptors are held: one more first waits for those. Where the process may run on more
+// than one processor, the write-outs are started on a thread of its own, so that the copy
+// goes on while the system queues the writes. One thread at a time calls it.
 class PendingWrites
 {
 public:
     static constexpr std::size_t maxOpen = 256;
 
-    PendingWrites() = default;
+    PendingWrites();
     ~PendingWrites();
     PendingWrites(const PendingWrites &) = delete;
     PendingWrites &operator=(const PendingWrites &) = delete;
@@ -113,11 +116,15 @@ public:
     [[nodiscard]] int waitAll();
 
 private:
+    class Starter;
+
     void makeRoom();
 
     std::vector<int> m_files;
     std::vector<int> m_folders;
     int m_error = 0;
+    bool m_startElsewhere = false;
+    std::unique_ptr<Starter> m_starter; // made with the first file
 };
 
 // Whether a file system of this type (statfs's f_type) writes its metadata in order
