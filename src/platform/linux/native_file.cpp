@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -245,9 +246,15 @@ void PendingWrites::addFile(int fd)
     makeRoom();
     m_files.push_back(fd);
     // Only started here: the copy goes on while the disk writes.
-    if (m_startElsewhere) {
-        if (!m_starter)
+    if (m_startElsewhere && !m_starter) {
+        // Without another thread the write-outs are started inline.
+        try {
             m_starter = std::make_unique<Starter>();
+        } catch (const std::system_error &) {
+            m_startElsewhere = false;
+        }
+    }
+    if (m_starter) {
         m_starter->add(fd);
     } else if (const int error = startWriteOut(fd); error && !m_error) {
         m_error = error;
