@@ -101,13 +101,13 @@ public:
         const EntryStatus &status = outcome.copied.status;
         if (status.isDirectory())
             return copyFolder(std::move(outcome), from, to, toName, path);
-        Result<void> made = Platform::failFromErrno(path, EOPNOTSUPP);
-        if (status.isRegularFile())
-            made = m_fileSystem.copyFileAt(from, fromName, to, toName, counter(), m_pending);
-        else if (status.isSymbolicLink())
-            made = copyLink(from, fromName, to, toName);
-        else if (status.isFifo())
-            made = m_fileSystem.makeFifoAt(to, toName, status.mode & 0777);
+        // The failure's text is made only for a kind that cannot be copied.
+        const Result<void> made =
+            status.isRegularFile()
+                ? m_fileSystem.copyFileAt(from, fromName, to, toName, counter(), m_pending)
+            : status.isSymbolicLink() ? copyLink(from, fromName, to, toName)
+            : status.isFifo()         ? m_fileSystem.makeFifoAt(to, toName, status.mode & 0777)
+                                      : Platform::failFromErrno(path, EOPNOTSUPP);
         outcome.createdTarget = made.has_value();
         return made ? outcome : failed(outcome, made.error(), path);
     }
