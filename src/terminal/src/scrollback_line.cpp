@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Run
     std::uint32_t background;
 };
 constexpr std::size_t runSize = 12;
+// Runs are copied into the packed form as they lie in memory.
+static_assert(sizeof(Run) == runSize && offsetof(Run, styles) == 2 &&
+              offsetof(Run, foreground) == 4 && offsetof(Run, background) == 8);
 
 enum Marker : std::uint8_t
 {
@@ -97,74 +101,82 @@ ScrollbackLine::ScrollbackLine(const ScreenLine &line)
 {
     const int length = std::min(line.keptLength(), 0xFFFF);
     // Every line that leaves the screen is packed: the runs and text are gathered in
-    // buffers kept for the next line, so a line costs one allocation, its own.
-    thread_local std::vector<Run> runs;
-    thread_local std::vector<std::uint8_t> text;
-    runs.clear();
-    // A cell takes at most a marker and four bytes; marks grow the buffer as they come.
-    text.resize(static_cast<std::size_t>(length) * 5 + 4);
-    std::size_t used = 0;
-    const auto put = [&](std::uint8_t byte) { text[used++] = byte; };
+    // buffers kept for the next line, so a line costs one allocation, its own. The loop
+    // writes through plain pointers into buffers sized before it starts (at most one run
+    // and five bytes per cell), so it neither checks room nor reloads the buffers' ends
+    // after each byte; only combining marks, which are rare, make room as they come.
+    thread_local std::vector<Run> runBuffer;
+    thread_local std::vector<std::uint8_t> textBuffer;
+    const auto cellCount = static_cast<std::size_t>(length);
+    if (runBuffer.size() < cellCount)
+        runBuffer.resize(cellCount);
+    if (textBuffer.size() < cellCount * 5)
+        textBuffer.resize(cellCount * 5);
+    Run *const runsStart = runBuffer.data();
+    Run *runsEnd = runsStart;
+    std::uint8_t *text = textBuffer.data();
+    std::uint8_t *out = text;
     const Cell *cells = line.cells().data();
     CellAttributes runAttributes;
     bool afterWide = false;
     for (int column = 0; column < length; ++column) {
         const Cell &cell = cells[column];
-        if (runs.empty() || cell.attributes != runAttributes) {
-            runs.push_back(toRun(column, cell.attributes));
+        if (runsEnd == runsStart || cell.attributes != runAttributes) {
+            *runsEnd++ = toRun(column, cell.attributes);
             runAttributes = cell.attributes;
         }
         // Plain ASCII, the bulk of most lines, is its own byte.
         if (cell.code >= 0x20 && cell.code < 0x80 && !cell.hasMarks) {
-            put(static_cast<std::uint8_t>(cell.code));
+            *out++ = static_cast<std::uint8_t>(cell.code);
             afterWide = false;
             continue;
         }
         if (cell.isContinuation()) {
             if (!afterWide)
-                put(LoneContinuation);
+                *out++ = LoneContinuation;
             afterWide = false;
             continue;
         }
         afterWide = cell.width == 2;
         if (cell.isEmpty()) {
-            put(EmptyCell);
+            *out++ = EmptyCell;
         } else {
             if (afterWide)
-                put(WideCharacter);
+                *out++ = WideCharacter;
             else if (cell.code < 0x20)
-                put(ControlCharacter);
-            used = appendUtf8(text.data() + used, cell.code) - text.data();
+                *out++ = ControlCharacter;
+            out = appendUtf8(out, cell.code);
         }
         if (cell.hasMarks) {
             const QList<uint> codes = line.characterText(column).toUcs4();
-            text.resize(text.size() + 2 + static_cast<std::size_t>(codes.size()) * 4);
-            put(MarksStart);
+            // Room for the marks and for the cells still to come, at five bytes each.
+            const auto used = static_cast<std::size_t>(out - text);
+            textBuffer.resize(used + 2 + static_cast<std::size_t>(codes.size()) * 4 +
+                              (cellCount - static_cast<std::size_t>(column)) * 5);
+            text = textBuffer.data();
+            out = text + used;
+            *out++ = MarksStart;
             for (qsizetype index = 1; index < codes.size(); ++index)
-                used = appendUtf8(text.data() + used, codes.at(index)) - text.data();
-            put(MarksEnd);
+                out = appendUtf8(out, codes.at(index));
+            *out++ = MarksEnd;
         }
     }
-    text.resize(used);
-    const Header header{static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(runs.size()),
+    const auto runCount = static_cast<std::size_t>(runsEnd - runsStart);
+    const auto textSize = static_cast<std::size_t>(out - text);
+    const Header header{static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(runCount),
                         static_cast<std::uint8_t>(line.isWrapped() ? 1 : 0)};
-    m_size = static_cast<std::uint32_t>(headerSize + runs.size() * runSize + text.size());
+    m_size = static_cast<std::uint32_t>(headerSize + runCount * runSize + textSize);
     m_data = std::make_unique_for_overwrite<std::uint8_t[]>(m_size);
-    std::uint8_t *out = m_data.get();
-    std::memcpy(out, &header.cells, 2);
-    std::memcpy(out + 2, &header.runs, 2);
-    out[4] = header.wrapped;
-    out[5] = 0;
-    out += headerSize;
-    for (const Run &run : runs) {
-        std::memcpy(out, &run.column, 2);
-        std::memcpy(out + 2, &run.styles, 2);
-        std::memcpy(out + 4, &run.foreground, 4);
-        std::memcpy(out + 8, &run.background, 4);
-        out += runSize;
-    }
-    if (!text.empty())
-        std::memcpy(out, text.data(), text.size());
+    std::uint8_t *packed = m_data.get();
+    std::memcpy(packed, &header.cells, 2);
+    std::memcpy(packed + 2, &header.runs, 2);
+    packed[4] = header.wrapped;
+    packed[5] = 0;
+    packed += headerSize;
+    if (runCount > 0)
+        std::memcpy(packed, runsStart, runCount * runSize);
+    if (textSize > 0)
+        std::memcpy(packed + runCount * runSize, text, textSize);
 }
 
 int ScrollbackLine::length() const

@@ -1,0 +1,142 @@
+#include "terminal/scrollback_line.h"
+
+#include "testsupport/test_main.h"
+
+#include <bit>
+#include <functional>
+
+using namespace Terminal;
+
+namespace {
+
+using LineMaker = std::function<ScreenLine()>;
+
+CellAttributes colours(int foreground, int background, CellStyle style = CellStyle::None)
+{
+    CellAttributes attributes;
+    attributes.foreground = Color::indexed(foreground);
+    attributes.background = Color::rgb(background, 20, 40);
+    attributes.styles = static_cast<std::uint16_t>(style);
+    return attributes;
+}
+
+void put(ScreenLine &line, int column, std::u32string_view codes, int width = 1,
+         const CellAttributes &attributes = {})
+{
+    line.put(column, codes.data(), static_cast<int>(codes.size()), width, attributes);
+}
+
+// Every cell (code, width, marks, attributes) and the wrap, one cell per line.
+QString cellsOf(const ScreenLine &line)
+{
+    QString dump = QStringLiteral("wrapped %1\n").arg(line.isWrapped());
+    for (int column = 0; column < line.size(); ++column) {
+        const Cell &cell = line.cell(column);
+        dump += QStringLiteral("%1 %2 %3 %4 [%5] %6/%7/%8\n")
+                    .arg(column)
+                    .arg(uint(cell.code), 0, 16)
+                    .arg(cell.width)
+                    .arg(cell.hasMarks)
+                    .arg(line.characterText(column))
+                    .arg(std::bit_cast<std::uint32_t>(cell.attributes.foreground), 0, 16)
+                    .arg(std::bit_cast<std::uint32_t>(cell.attributes.background), 0, 16)
+                    .arg(cell.attributes.styles);
+    }
+    return dump;
+}
+
+// The line as packing should give it back: its cells up to the last one that holds
+// something.
+ScreenLine kept(ScreenLine line)
+{
+    line.resize(line.keptLength());
+    return line;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LineMaker)
+
+class TestScrollbackLine : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void packedLinesComeBackCellForCell_data();
+    void packedLinesComeBackCellForCell();
+};
+
+// Lines packed one after the other, as output scrolls them away: each must come back
+// as it was, whatever the line packed before it left behind.
+void TestScrollbackLine::packedLinesComeBackCellForCell_data()
+{
+    QTest::addColumn<LineMaker>("make");
+
+    QTest::newRow("plain text with empty cells at the end") << LineMaker([] {
+        ScreenLine line(20);
+        put(line, 0, U"h");
+        put(line, 1, U"i");
+        put(line, 3, U"!");
+        return line;
+    });
+    QTest::newRow("a long line, then shorter ones reuse what it left") << LineMaker([] {
+        ScreenLine line(300);
+        for (int column = 0; column < 300; ++column)
+            put(line, column, std::u32string(1, char32_t(U'a' + column % 26)), 1,
+                colours(column % 7, column % 3));
+        line.setWrapped(true);
+        return line;
+    });
+    QTest::newRow("two-cell characters and runs of colour") << LineMaker([] {
+        ScreenLine line(12);
+        put(line, 0, U"日", 2, colours(1, 2));
+        put(line, 2, U"本", 2, colours(1, 2));
+        put(line, 4, U"x", 1, colours(3, 4, CellStyle::Bold));
+        put(line, 5, U"語", 2, colours(5, 6, CellStyle::Underline));
+        return line;
+    });
+    QTest::newRow("a two-cell character whose halves differ in colour") << LineMaker([] {
+        ScreenLine line(6);
+        put(line, 0, U"漢", 2, colours(1, 2));
+        line.setAttributes(1, colours(9, 9));
+        put(line, 2, U"z");
+        return line;
+    });
+    QTest::newRow("a right half without its left") << LineMaker([] {
+        ScreenLine line(6);
+        put(line, 0, U"a");
+        line.setContinuation(2, colours(4, 4));
+        put(line, 3, U"b");
+        return line;
+    });
+    QTest::newRow("combining marks, control characters and beyond U+FFFF") << LineMaker([] {
+        ScreenLine line(10);
+        put(line, 0, U"e\u0301\u0302");
+        put(line, 1, U"\x01");
+        put(line, 2, U"\U0001F600", 2, colours(1, 1));
+        put(line, 4, U"a\u0308");
+        put(line, 5, U"é");
+        return line;
+    });
+    QTest::newRow("marks on a line long enough to outgrow the room kept") << LineMaker([] {
+        ScreenLine line(200);
+        for (int column = 0; column < 200; ++column)
+            put(line, column, U"o\u0301\u0302\u0303\u0304\u0305");
+        return line;
+    });
+    QTest::newRow("blank cells that keep a background") << LineMaker([] {
+        ScreenLine line(8, colours(0, 7));
+        put(line, 1, U"q");
+        return line;
+    });
+    QTest::newRow("nothing at all") << LineMaker([] { return ScreenLine(40); });
+}
+
+void TestScrollbackLine::packedLinesComeBackCellForCell()
+{
+    QFETCH(LineMaker, make);
+    const ScreenLine line = make();
+    QCOMPARE(cellsOf(ScrollbackLine(line).unpacked()), cellsOf(kept(line)));
+}
+
+VEL_TEST_MAIN_CORE(TestScrollbackLine)
+#include "test_scrollback_line.moc"
