@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QSet>
 
 using namespace Terminal;
 using namespace Terminal::Ui;
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void boxLinesMeetFromCellToCell();
     void blocksFillTheirPartOfTheCell_data();
     void blocksFillTheirPartOfTheCell();
+    void eachRunDrawsOnlyItsOwnGlyphs();
 };
 
 void TestUiRowPainter::narrowCharactersStayInTheirCells_data()
@@ -248,6 +250,55 @@ void TestUiRowPainter::blocksFillTheirPartOfTheCell()
     for (const QPoint at : {QPoint(2, 5), QPoint(7, 5), QPoint(2, 15), QPoint(7, 15)})
         inked += isInk(cell, at.x(), at.y()) ? u'1' : u'0';
     QCOMPARE(inked, quarters);
+}
+
+// Runs and rows follow each other through the same painter: each draws its own
+// characters in its own colour, nothing of the run or row before it.
+void TestUiRowPainter::eachRunDrawsOnlyItsOwnGlyphs()
+{
+    CellMetrics metrics =
+        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
+    metrics.cellWidth = cellWidth;
+    metrics.cellHeight = cellHeight;
+    metrics.ascent = 15;
+    const TerminalColors colors = TerminalColors::defaults();
+    const auto in = [](int colour) {
+        CellAttributes attributes;
+        attributes.foreground = Color::indexed(colour);
+        return attributes;
+    };
+    const char32_t w = U'W';
+    const int columns = 6;
+    ScreenLine first(columns);
+    first.put(0, &w, 1, 1, in(1));
+    first.put(3, &w, 1, 1, in(2));
+    ScreenLine second(columns);
+    second.put(4, &w, 1, 1, in(4));
+    QImage image(columns * cellWidth, 2 * cellHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        paintRow(painter, first, columns, 0, metrics, colors, false, {});
+        paintRow(painter, second, columns, cellHeight, metrics, colors, false, {});
+    }
+    // The colours found in a cell, other than its background.
+    const auto inkIn = [&](int column, int row) {
+        QSet<QRgb> found;
+        for (int y = row * cellHeight; y < (row + 1) * cellHeight; ++y) {
+            for (int x = column * cellWidth; x < (column + 1) * cellWidth; ++x) {
+                if (image.pixel(x, y) != colors.background.rgb())
+                    found.insert(image.pixel(x, y));
+            }
+        }
+        return found;
+    };
+    const QRgb red = colors.palette[1].rgb();
+    const QRgb green = colors.palette[2].rgb();
+    QVERIFY(inkIn(0, 0).contains(red) && !inkIn(0, 0).contains(green));
+    QVERIFY(inkIn(3, 0).contains(green) && !inkIn(3, 0).contains(red));
+    QVERIFY(inkIn(4, 1).contains(colors.palette[4].rgb()));
+    for (const int column : {0, 3})
+        QVERIFY2(inkIn(column, 1).isEmpty(), qPrintable(QStringLiteral("column %1").arg(column)));
 }
 
 VEL_TEST_MAIN(TestUiRowPainter)

@@ -83,18 +83,25 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
         painter.setPen(run.colors.foreground);
         const QFont &font = metrics.fontFor(run.attributes);
         const int style = CellMetrics::styleOf(run.attributes);
-        QList<quint32> indexes;
-        QList<QPointF> positions;
+        // Kept from run to run: a run hands them to its glyph run and takes them back
+        // unshared, so painting a row allocates nothing for them once they are large
+        // enough.
+        thread_local QList<quint32> indexes;
+        thread_local QList<QPointF> positions;
+        indexes.clear();
+        positions.clear();
         // Held by value: finding the next glyph may move the cache's entries.
         QRawFont runFont;
         const auto drawGathered = [&] {
             if (indexes.isEmpty())
                 return;
-            QGlyphRun glyphs;
-            glyphs.setRawFont(runFont);
-            glyphs.setGlyphIndexes(indexes);
-            glyphs.setPositions(positions);
-            painter.drawGlyphRun(QPointF(0, top + metrics.ascent), glyphs);
+            {
+                QGlyphRun glyphs;
+                glyphs.setRawFont(runFont);
+                glyphs.setGlyphIndexes(indexes);
+                glyphs.setPositions(positions);
+                painter.drawGlyphRun(QPointF(0, top + metrics.ascent), glyphs);
+            }
             indexes.clear();
             positions.clear();
         };
