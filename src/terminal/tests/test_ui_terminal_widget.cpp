@@ -7,10 +7,36 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QPaintEvent>
 #include <QScopeGuard>
 
 using namespace Terminal;
 using Terminal::Ui::TerminalWidget;
+
+namespace {
+
+// Gathers the regions a widget is asked to paint.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget &widget, QRegion &painted) : m_painted(painted)
+    {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion &m_painted;
+};
+
+} // namespace
 
 class TestUiTerminalWidget : public QObject
 {
@@ -27,6 +53,7 @@ private Q_SLOTS:
     void committedInputMethodTextIsSent();
     void cellsArePaintedInTheirColours();
     void rowsRunLeftToRightInsideTheMargin();
+    void outputRepaintsOnlyTheRowsItChanged();
 };
 
 void TestUiTerminalWidget::sizeFollowsTheWidget()
@@ -232,6 +259,27 @@ void TestUiTerminalWidget::rowsRunLeftToRightInsideTheMargin()
     QCOMPARE(image.pixelColor(firstCell.x(), 1), fixture.emulator.colors().background);
     const QPoint lastCell = fixture.cellCentre(39, 0);
     QCOMPARE(image.pixelColor(lastCell), fixture.emulator.colors().background);
+}
+
+// Output repaints the rows it wrote and those the cursor left and reached, and no more:
+// the rows in between and below keep what was painted.
+void TestUiTerminalWidget::outputRepaintsOnlyTheRowsItChanged()
+{
+    WidgetFixture fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.widget));
+    QRegion painted;
+    PaintWatch watch(fixture.widget, painted);
+    QCoreApplication::processEvents();
+    painted = QRegion();
+
+    // Rows 0 and 1 side by side, then row 3, where the cursor stays.
+    fixture.terminal.pushOutput("ab\r\ncd\x1b[4;1Hef");
+    const auto rowPainted = [&](int row) { return painted.contains(fixture.cellCentre(5, row)); };
+    QTRY_VERIFY(rowPainted(3));
+    for (const int row : {0, 1})
+        QVERIFY2(rowPainted(row), qPrintable(QStringLiteral("row %1").arg(row)));
+    for (const int row : {2, 4, 5})
+        QVERIFY2(!rowPainted(row), qPrintable(QStringLiteral("row %1").arg(row)));
 }
 
 VEL_TEST_MAIN(TestUiTerminalWidget)

@@ -295,18 +295,26 @@ void TerminalWidget::contentsChanged()
     if (!m_viewport.isFollowingOutput() || isComposing()) {
         m_changedRegion = rect();
     } else {
-        const auto addRow = [&](int row) {
-            if (row >= 0)
-                m_changedRegion += QRectF(0, textMargin + row * m_metrics->cellHeight, width(),
-                                          m_metrics->cellHeight)
+        const auto addRows = [&](int first, int end) {
+            if (first >= 0 && end > first)
+                m_changedRegion += QRectF(0, textMargin + first * m_metrics->cellHeight, width(),
+                                          (end - first) * m_metrics->cellHeight)
                                        .toAlignedRect();
         };
-        for (int row = 0; row < static_cast<int>(damage.rows.size()); ++row) {
-            if (damage.rows[row])
-                addRow(row);
+        // Rows changed side by side (all of them, while output scrolls) join into one
+        // rectangle: the region grows by a few rectangles per block of output, not by
+        // one per row.
+        const int damaged = static_cast<int>(damage.rows.size());
+        for (int row = 0; row < damaged; ++row) {
+            if (!damage.rows[row])
+                continue;
+            const int first = row;
+            while (row < damaged && damage.rows[row])
+                ++row;
+            addRows(first, row);
         }
-        addRow(m_paintedCursorRow);
-        addRow(m_emulator.cursorRow());
+        addRows(m_paintedCursorRow, m_paintedCursorRow + 1);
+        addRows(m_emulator.cursorRow(), m_emulator.cursorRow() + 1);
     }
     if (m_repaintTimer.isActive())
         return;
