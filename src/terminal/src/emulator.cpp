@@ -29,7 +29,12 @@ public:
     void putGlyph(int row, int column, const char32_t *codes, int count, int width) override
     {
         noteWrap(row, column, width);
-        if (codes[0] == SequenceScanner::wideStandIn || codes[0] == SequenceScanner::narrowStandIn)
+        // Both stand-ins lie above every character most output holds: one comparison
+        // lets the rest through.
+        static_assert(SequenceScanner::narrowStandIn >= SequenceScanner::wideStandIn);
+        if (codes[0] >= SequenceScanner::wideStandIn &&
+            (codes[0] == SequenceScanner::wideStandIn ||
+             codes[0] == SequenceScanner::narrowStandIn))
             return putStandIn(row, column, codes, count, width);
         screen().putGlyph(row, column, codes, count, width);
         m_emulator.m_changed = true;

@@ -18,7 +18,7 @@ bool Damage::isEmpty() const
 Screen::Screen(int rows, int columns)
     : m_rows(std::max(rows, 1)), m_columns(std::max(columns, 1)),
       m_primaryRows(m_rows, ScreenLine(m_columns)), m_alternateRows(m_rows, ScreenLine(m_columns)),
-      m_dirty(m_rows, true)
+      m_dirty(m_rows, 1)
 {
 }
 
@@ -210,7 +210,7 @@ void Screen::scrollLines(const CellRect &area, int downward)
     }
     // The lines that moved up kept their numbers; only the new ones at the bottom, and
     // rows below a scrolling region (whose numbers now point at other text), changed.
-    std::fill(m_dirty.begin(), m_dirty.end(), true);
+    std::fill(m_dirty.begin(), m_dirty.end(), 1);
     for (int row = uncoveredStart; row < m_rows; ++row)
         touchNumber(m_firstRowNumber + row);
 }
@@ -242,7 +242,7 @@ CursorShift Screen::resize(int rows, int columns, bool cursorAfterLastColumn)
         m_rows = rows;
         setCursor(m_cursorRow + shift.rows, m_cursorColumn);
     }
-    m_dirty.assign(m_rows, false);
+    m_dirty.assign(m_rows, 0);
     touchRows(0, m_rows);
     return shift;
 }
@@ -289,14 +289,14 @@ void Screen::resizeRows(std::vector<ScreenLine> &rows, int newRows, bool keepsSc
 
 Damage Screen::takeDamage()
 {
-    Damage damage{std::move(m_dirty)};
-    m_dirty.assign(m_rows, false);
+    Damage damage{std::vector<bool>(m_dirty.begin(), m_dirty.end())};
+    std::fill(m_dirty.begin(), m_dirty.end(), 0);
     return damage;
 }
 
 void Screen::invalidate()
 {
-    std::fill(m_dirty.begin(), m_dirty.end(), true);
+    std::fill(m_dirty.begin(), m_dirty.end(), 1);
 }
 
 void Screen::watch(qint64 firstNumber, qint64 lastNumber)

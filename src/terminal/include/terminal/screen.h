@@ -3,6 +3,7 @@
 #include "terminal/scrollback_line.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -150,7 +151,8 @@ private:
     int m_cursorRow = 0;
     int m_cursorColumn = 0;
     CellAttributes m_pen;
-    std::vector<bool> m_dirty;
+    // A byte per row rather than a bit: every character put marks its row.
+    std::vector<std::uint8_t> m_dirty;
     qint64 m_watchFirst = 0;
     qint64 m_watchLast = -1;
     bool m_watchHit = false;
@@ -169,7 +171,7 @@ inline void Screen::putGlyph(int row, int column, const char32_t *codes, int cou
 
 inline void Screen::touchRow(int row)
 {
-    m_dirty[row] = true;
+    m_dirty[row] = 1;
     touchNumber(m_firstRowNumber + row);
 }
 
