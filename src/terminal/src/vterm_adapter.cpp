@@ -11,7 +11,7 @@
 #include <cwchar>
 #include <locale.h>
 #include <optional>
-#include <unordered_map>
+#include <string>
 
 namespace Terminal {
 
@@ -316,10 +316,11 @@ void VtermAdapter::setColors(const QColor &foreground, const QColor &background,
 namespace {
 
 // The widths the library gives, as it reports them while putting each character.
+using MeasuredWidths = std::vector<std::pair<char32_t, int>>;
+
 int recordWidth(VTermGlyphInfo *info, VTermPos, void *user)
 {
-    auto &widths = *static_cast<std::unordered_map<char32_t, int> *>(user);
-    widths.emplace(info->chars[0], info->width);
+    static_cast<MeasuredWidths *>(user)->emplace_back(info->chars[0], info->width);
     return 1;
 }
 
@@ -342,9 +343,12 @@ std::vector<std::pair<char32_t, int>> systemWidths()
     return widths;
 }
 
-std::unordered_map<char32_t, int> libraryWidths(const std::vector<char32_t> &codes)
+// The widths the library puts the characters with, sorted by code; a character put
+// more than once keeps its first width.
+MeasuredWidths libraryWidths(const std::vector<char32_t> &codes)
 {
-    std::unordered_map<char32_t, int> widths;
+    MeasuredWidths widths;
+    widths.reserve(codes.size());
     const VtermFunctions *lib = vtermLibrary();
     if (!lib)
         return widths;
@@ -367,13 +371,26 @@ std::unordered_map<char32_t, int> libraryWidths(const std::vector<char32_t> &cod
     lib->vterm_state_set_callbacks(state, &callbacks, &widths);
     lib->vterm_state_reset(state, 1);
     lib->vterm_set_utf8(vt, 1);
-    // A new line for each character keeps them apart, whatever the library joins.
-    QString text;
-    for (const char32_t code : codes)
-        text += QString::fromUcs4(&code, 1) + QLatin1String("\r\n");
-    const QByteArray bytes = text.toUtf8();
+    // Some hundred thousand characters are measured while the first terminal opens, so
+    // the measuring is kept cheap: the characters are turned into UTF-8 in one go, and
+    // each is put at the start of the same row, after a carriage return. The library
+    // joins a character to the one before only where the cursor still stands right after
+    // that one, so none is joined, and the row never scrolls.
+    std::u32string text;
+    text.reserve(codes.size() * 2);
+    for (const char32_t code : codes) {
+        text += code;
+        text += U'\r';
+    }
+    const QByteArray bytes =
+        QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
     lib->vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
     lib->vterm_free(vt);
+    std::stable_sort(widths.begin(), widths.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    widths.erase(std::unique(widths.begin(), widths.end(),
+                             [](const auto &a, const auto &b) { return a.first == b.first; }),
+                 widths.end());
     return widths;
 }
 
@@ -383,10 +400,12 @@ std::vector<WidthCorrection> measureCorrections()
     std::vector<char32_t> codes{SequenceScanner::wideStandIn, SequenceScanner::narrowStandIn};
     for (const auto &[code, width] : system)
         codes.push_back(code);
-    const std::unordered_map<char32_t, int> library = libraryWidths(codes);
+    const MeasuredWidths library = libraryWidths(codes);
     const auto widthOf = [&library](char32_t code) {
-        const auto found = library.find(code);
-        return found == library.end() ? 0 : found->second;
+        const auto found = std::lower_bound(
+            library.begin(), library.end(), code,
+            [](const auto &entry, char32_t wanted) { return entry.first < wanted; });
+        return found == library.end() || found->first != code ? 0 : found->second;
     };
     std::vector<WidthCorrection> corrections;
     if (widthOf(SequenceScanner::wideStandIn) != 2 || widthOf(SequenceScanner::narrowStandIn) != 1)
