@@ -16,14 +16,21 @@ namespace {
 constexpr int cellWidth = 10;
 constexpr int cellHeight = 20;
 
-// One row of the same narrow character in every column, painted with whole-pixel cells.
-QImage paintRepeated(char32_t code, int columns)
+// The system's monospaced font in cells of whole pixels.
+CellMetrics wholePixelMetrics()
 {
     CellMetrics metrics =
         CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
     metrics.cellWidth = cellWidth;
     metrics.cellHeight = cellHeight;
     metrics.ascent = 15;
+    return metrics;
+}
+
+// One row of the same narrow character in every column, painted with whole-pixel cells.
+QImage paintRepeated(char32_t code, int columns)
+{
+    const CellMetrics metrics = wholePixelMetrics();
     ScreenLine line(columns);
     for (int column = 0; column < columns; ++column)
         line.put(column, &code, 1, 1, CellAttributes{});
@@ -37,11 +44,7 @@ QImage paintRepeated(char32_t code, int columns)
 // Rows of text, one character a cell, painted under each other with whole-pixel cells.
 QImage paintRows(const QStringList &rows)
 {
-    CellMetrics metrics =
-        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
-    metrics.cellWidth = cellWidth;
-    metrics.cellHeight = cellHeight;
-    metrics.ascent = 15;
+    const CellMetrics metrics = wholePixelMetrics();
     int columns = 0;
     for (const QString &row : rows)
         columns = std::max(columns, int(row.toUcs4().size()));
@@ -151,11 +154,7 @@ void TestUiRowPainter::glyphsAreShapedOnceInTheFontThatHasThem()
 
 void TestUiRowPainter::overlineRunsAlongTheTopOfItsCells()
 {
-    CellMetrics metrics =
-        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
-    metrics.cellWidth = cellWidth;
-    metrics.cellHeight = cellHeight;
-    metrics.ascent = 15;
+    const CellMetrics metrics = wholePixelMetrics();
     CellAttributes overlined;
     overlined.set(CellStyle::Overline, true);
     ScreenLine line(4);
@@ -256,11 +255,7 @@ void TestUiRowPainter::blocksFillTheirPartOfTheCell()
 // characters in its own colour, nothing of the run or row before it.
 void TestUiRowPainter::eachRunDrawsOnlyItsOwnGlyphs()
 {
-    CellMetrics metrics =
-        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
-    metrics.cellWidth = cellWidth;
-    metrics.cellHeight = cellHeight;
-    metrics.ascent = 15;
+    const CellMetrics metrics = wholePixelMetrics();
     const TerminalColors colors = TerminalColors::defaults();
     const auto in = [](int colour) {
         CellAttributes attributes;
