@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <bit>
+
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
@@ -140,6 +142,7 @@ private Q_SLOTS:
     void wideCharacterCells();
     void linesScrollIntoScrollback();
     void scrollbackIsCapped();
+    void scrolledLinesKeepEveryCellAtEveryWriteSplit();
     void eraseSavedLinesClearsScrollbackAtEveryWriteSplit();
     void resizeKeepsTextAndScrollback();
     void narrowingRewrapsAndWideningJoins();
@@ -512,6 +515,46 @@ void TestEmulator::scrollbackIsCapped()
     QCOMPARE(scrollbackText(emulator), QStringLiteral("6\n7\n8"));
     emulator.setScrollbackLimit(1);
     QCOMPARE(scrollbackText(emulator), QStringLiteral("8"));
+}
+
+// Lines keep every cell when they scroll into the scroll-back: colours, two-cell
+// characters (one pushed to the next row by the right margin), combining marks and the
+// wrap, whatever pieces the output came in.
+void TestEmulator::scrolledLinesKeepEveryCellAtEveryWriteSplit()
+{
+    const QByteArray lines = "\x1b[31mab\x1b[42m日本\x1b[0me\xcc\x81 \x1b[1;4mz\x1b[0m\r\n"
+                             "123456789日x\r\n"
+                             "\x1b[38;2;1;2;3mé\x1b[0m\x01q";
+    const auto dump = [](const ScreenLine &line) {
+        QString text = QStringLiteral("wrapped %1:").arg(line.isWrapped());
+        for (int column = 0; column < 10; ++column) {
+            const Cell &cell = line.cell(column);
+            text += QStringLiteral(" %1/%2/%3/%4/%5/%6")
+                        .arg(uint(cell.code))
+                        .arg(cell.width)
+                        .arg(line.characterText(column))
+                        .arg(std::bit_cast<std::uint32_t>(cell.attributes.foreground))
+                        .arg(std::bit_cast<std::uint32_t>(cell.attributes.background))
+                        .arg(cell.attributes.styles);
+        }
+        return text;
+    };
+    // On a screen tall enough, nothing scrolls: the rows as they were written.
+    Emulator tall(10, 8);
+    tall.feed(lines);
+    QStringList expected;
+    for (int row = 0; row < 4; ++row)
+        expected.append(dump(tall.screen().line(row)));
+
+    const QByteArray output = lines + "\r\n\r\n\r\n\r\n";
+    for (qsizetype split = 0; split <= output.size(); ++split) {
+        Emulator emulator(10, 2);
+        feedSplit(emulator, output, split);
+        QCOMPARE(emulator.scrollbackCount(), 6);
+        for (int index = 0; index < 4; ++index)
+            QVERIFY2(dump(emulator.scrollbackLine(index)) == expected.at(index),
+                     qPrintable(QStringLiteral("line %1, split at %2").arg(index).arg(split)));
+    }
 }
 
 void TestEmulator::eraseSavedLinesClearsScrollbackAtEveryWriteSplit()
