@@ -94,6 +94,7 @@ class TestUiFolderSizePanel : public QObject
 private Q_SLOTS:
     void drillsIntoAFolder();
     void iconsComeFromTheNames();
+    void aNameCannotHideItsEnd();
 };
 
 void TestUiFolderSizePanel::drillsIntoAFolder()
@@ -145,6 +146,22 @@ void TestUiFolderSizePanel::iconsComeFromTheNames()
     QCOMPARE(asked.size(), 3);
     for (const QString &name : std::as_const(asked))
         QVERIFY2(!name.contains(QLatin1Char('/')), qPrintable(name));
+}
+
+// A name whose override would show "photo\u202Egpj.exe" as "photoexe.jpg" shows the mark
+// of a character that cannot be shown, as the list does.
+void TestUiFolderSizePanel::aNameCannotHideItsEnd()
+{
+    PanelFixture f;
+    f.panels.scanFolder = [](const QString &at, bool, std::stop_token) {
+        FolderSizeEntry::Scan scan(at);
+        scan.add("photo\u202Egpj.exe", false, 10);
+        scan.sort();
+        return scan;
+    };
+    QListView *list = f.show();
+    QVERIFY(list);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), u"photo\uFFFDgpj.exe"_s);
 }
 
 VEL_TEST_MAIN(TestUiFolderSizePanel)

@@ -4,6 +4,7 @@
 
 #include "browser/file_browser_view.h"
 #include "core/byte_count.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 
 #include <QAbstractListModel>
@@ -81,9 +82,9 @@ public:
                              barRect.left() - spacing - iconRect.right() - 1 - spacing,
                              area.height());
         painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(
-            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-            option.fontMetrics.elidedText(scan.name(row), Qt::ElideMiddle, nameRect.width()));
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(Core::shownName(scan.name(row)),
+                                                        Qt::ElideMiddle, nameRect.width()));
         painter->restore();
     }
 
@@ -166,7 +167,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount({}))
             return {};
-        return m_model.results().name(index.row());
+        return Core::shownName(m_model.results().name(index.row()));
     }
 
     // The scan was replaced: every row may differ.
