@@ -237,7 +237,7 @@ void QuickLookWindow::apply(const PreviewContent &content)
 
 void QuickLookWindow::showCard(const PreviewContent &content)
 {
-    m_cardName->setText(content.name);
+    m_cardName->setText(Core::shownName(content.name));
     m_cardFacts->setText(content.isFolder ? text(u"フォルダ", "Folder") : factsText(content));
     m_stack->setCurrentWidget(m_card);
 }

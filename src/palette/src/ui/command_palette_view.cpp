@@ -1,5 +1,6 @@
 #include "palette/ui/command_palette_view.h"
 
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/opening.h"
 #include "core/url_path.h"
@@ -212,7 +213,8 @@ void CommandPaletteView::refreshMode()
     const QList<QUrl> &files = m_model.movingFiles();
     m_movingText->setVisible(moving);
     if (files.size() == 1)
-        m_movingText->setText(Core::UrlPath::fromUrl(files.first()).section(QLatin1Char('/'), -1));
+        m_movingText->setText(
+            Core::shownName(Core::UrlPath::fromUrl(files.first()).section(QLatin1Char('/'), -1)));
     else if (moving)
         m_movingText->setText(Core::localizedCount(QStringLiteral("{0} 項目"),
                                                    QStringLiteral("{0} item"),

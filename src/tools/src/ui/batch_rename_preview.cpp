@@ -1,5 +1,6 @@
 #include "batch_rename_preview.h"
 
+#include "core/isolated_text.h"
 #include "tools/batch_rename_model.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ QVariant BatchRenamePreview::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (index.column() == Arrow)
             return role == Qt::DisplayRole ? QVariant(QStringLiteral("→")) : QVariant();
-        return index.column() == OldName ? old : renamed;
+        return Core::shownName(index.column() == OldName ? old : renamed);
     case Qt::ForegroundRole: {
         const bool primary = index.column() == NewName && changed;
         return primary ? palette.color(QPalette::Text) : palette.color(QPalette::PlaceholderText);

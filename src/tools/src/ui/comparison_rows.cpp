@@ -1,5 +1,6 @@
 #include "ui/comparison_rows.h"
 
+#include "core/isolated_text.h"
 #include "core/opening.h"
 #include "platform/path_codec.h"
 #include "tools/comparison_model.h"
@@ -54,7 +55,7 @@ QVariant ComparisonRows::data(const QModelIndex &index, int role) const
     const FolderDiffEntry &entry = m_entries[index.row()];
     if (index.column() == 0) {
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return Platform::PathCodec::displayText(entry.relativePath);
+            return Core::shownName(Platform::PathCodec::displayText(entry.relativePath));
         if (role == Qt::DecorationRole)
             return m_icons[int(entry.status)];
         return {};

@@ -1,5 +1,6 @@
 #include "ui/content_rename_row.h"
 
+#include "core/isolated_text.h"
 #include "tools/content_rename_model.h"
 
 #include "core/localized_text.h"
@@ -140,7 +141,7 @@ void RenameProposalRow::refresh()
         m_enabled->setChecked(proposal.enabled);
     }
     m_enabled->setEnabled(editable);
-    m_currentName->setText(proposal.currentName());
+    m_currentName->setText(Core::shownName(proposal.currentName()));
     // The text being typed is already the model's: setting it again would move the cursor.
     if (m_newName->text() != proposal.newName)
         m_newName->setText(proposal.newName);
