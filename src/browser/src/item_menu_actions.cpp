@@ -54,13 +54,14 @@ QList<MoveDestination> ItemMenuActions::moveDestinations(const QStringList &targ
 {
     constexpr qsizetype limit = 8;
     const ItemActionServices &items = m_host.services->items;
-    if (!items.moveDestinations)
+    if (!items.moveDestinations || !items.mayBeFolder)
         return {};
     const QStringList candidates =
         items.registeredFolderPaths ? items.registeredFolderPaths() : QStringList();
     const QStringList excluded = QStringList{m_host.currentFolder()} + targets;
     QList<MoveDestination> destinations;
-    for (const QString &path : items.moveDestinations->topDestinations(candidates, excluded, limit))
+    for (const QString &path :
+         items.moveDestinations->topDestinations(candidates, excluded, limit, items.mayBeFolder))
         destinations.append({path, destinationTitle(path)});
     return destinations;
 }

@@ -223,6 +223,7 @@ private Q_SLOTS:
         store.recordMove(base + u"/used"_s);
         a.services.items.moveDestinations = &store;
         a.services.items.registeredFolderPaths = [registered] { return registered; };
+        a.services.items.mayBeFolder = [](const QString &path) { return QFileInfo(path).isDir(); };
         a.f.disk[registered[0]] = {item(registered[2], true), item(base + u"/x"_s)};
         Browser::FileBrowserView &view = a.make(registered[0]);
         const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(a.shown(registered[2]));

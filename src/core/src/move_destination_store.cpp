@@ -2,7 +2,6 @@
 
 #include "core/url_path.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -28,9 +27,10 @@ void MoveDestinationStore::recordMove(const QString &folder)
     m_defaults.setValue(QString::fromLatin1(countsKey), current);
 }
 
-QStringList MoveDestinationStore::topDestinations(const QStringList &adding,
-                                                  const QStringList &excluding,
-                                                  qsizetype limit) const
+QStringList
+MoveDestinationStore::topDestinations(const QStringList &adding, const QStringList &excluding,
+                                      qsizetype limit,
+                                      const std::function<bool(const QString &)> &isFolder) const
 {
     QSet<QString> skipped;
     for (const QString &path : excluding)
@@ -56,7 +56,7 @@ QStringList MoveDestinationStore::topDestinations(const QStringList &adding,
         if (skipped.contains(path))
             continue;
         skipped.insert(path);
-        if (QFileInfo(path).isDir())
+        if (isFolder(path))
             result.append(path);
     }
     return result;

@@ -4,6 +4,8 @@
 
 #include "testsupport/test_main.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -176,7 +178,9 @@ void TestFileOps::moveNumbersTakenNamesAndCountsTheDestination()
     QCOMPARE(f.tree.read(QStringLiteral("dest/x 2.txt")), QByteArray("old2"));
     QCOMPARE(f.posts, 1);
     QCOMPARE(f.moves, (ItemMoves{{moving, f.tree.path(QStringLiteral("dest/x 3.txt"))}}));
-    QCOMPARE(f.destinations.topDestinations({}, {}, 8), QStringList{dest});
+    QCOMPARE(f.destinations.topDestinations(
+                 {}, {}, 8, [](const QString &path) { return QFileInfo(path).isDir(); }),
+             QStringList{dest});
 }
 
 void TestFileOps::batchRenameSkipsInvalidAndNumbersTaken()

@@ -6,6 +6,8 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QFileInfo>
+
 using namespace Core;
 
 class TestMoveDestinationStore : public QObject
@@ -20,6 +22,12 @@ private Q_SLOTS:
 };
 
 namespace {
+
+// The test's folders are on the disk at hand: asked at once.
+bool isFolderOnDisk(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
 
 struct StoreFixture
 {
@@ -45,11 +53,12 @@ void TestMoveDestinationStore::ordersByCountThenPath()
     f.record(a, 3);
     f.record(b + QLatin1Char('/'), 5);
     f.record(c, 3);
-    QCOMPARE(f.store.topDestinations({}, {}, 8), (QStringList{b, a, c}));
+    QCOMPARE(f.store.topDestinations({}, {}, 8, isFolderOnDisk), (QStringList{b, a, c}));
 
     QVERIFY(f.defaults.flush());
     UserDefaults reloaded(f.defaults.filePath());
-    QCOMPARE(MoveDestinationStore(reloaded).topDestinations({}, {}, 8), (QStringList{b, a, c}));
+    QCOMPARE(MoveDestinationStore(reloaded).topDestinations({}, {}, 8, isFolderOnDisk),
+             (QStringList{b, a, c}));
 }
 
 void TestMoveDestinationStore::excludedMissingAndRepeatedFoldersAreSkipped()
@@ -63,7 +72,7 @@ void TestMoveDestinationStore::excludedMissingAndRepeatedFoldersAreSkipped()
     f.record(f.tree.path(QStringLiteral("deleted")), 8);
     f.record(file, 7);
     f.record(next, 2);
-    QCOMPARE(f.store.topDestinations({registered, next}, {shown}, 8),
+    QCOMPARE(f.store.topDestinations({registered, next}, {shown}, 8, isFolderOnDisk),
              (QStringList{next, registered}));
 }
 
@@ -77,7 +86,8 @@ void TestMoveDestinationStore::limitCutsTheList()
         if (i < 8)
             expected << path;
     }
-    QCOMPARE(f.store.topDestinations({f.folder(QStringLiteral("extra"))}, {}, 8), expected);
+    QCOMPARE(f.store.topDestinations({f.folder(QStringLiteral("extra"))}, {}, 8, isFolderOnDisk),
+             expected);
 }
 
 void TestMoveDestinationStore::oneBadValueDiscardsTheCounts()
@@ -86,7 +96,7 @@ void TestMoveDestinationStore::oneBadValueDiscardsTheCounts()
     const QString a = f.folder(QStringLiteral("A")), b = f.folder(QStringLiteral("B"));
     f.defaults.setValue(QString::fromLatin1(MoveDestinationStore::countsKey),
                         QVariantMap{{a, qint64(4)}, {b, QStringLiteral("many")}});
-    QVERIFY(f.store.topDestinations({}, {}, 8).isEmpty());
+    QVERIFY(f.store.topDestinations({}, {}, 8, isFolderOnDisk).isEmpty());
     f.store.recordMove(b);
     QCOMPARE(f.defaults.dictionary(QString::fromLatin1(MoveDestinationStore::countsKey)),
              (QVariantMap{{b, qint64(1)}}));

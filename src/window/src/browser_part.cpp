@@ -13,6 +13,7 @@
 #include "core/joint_stop.h"
 #include "core/notification_center.h"
 #include "core/opening.h"
+#include "core/path_presence.h"
 #include "core/quick_file_actions.h"
 #include "core/sibling_app.h"
 #include "core/thumbnail_maker.h"
@@ -29,6 +30,7 @@
 #include "tools/custom_actions_store.h"
 #include "ui/custom_action_alert.h"
 #include "ui/key_window.h"
+#include "window/location_checks.h"
 #include "window/ui/main_window.h"
 
 #include <QPointer>
@@ -45,6 +47,9 @@ struct SharedFileServices
 {
     Core::FileOps ops;
     Core::FileUndoCoordinator undo;
+    // Whether the item menu's move destinations are there, asked off the main thread.
+    std::unique_ptr<Core::PathPresence> destinations = std::make_unique<Core::PathPresence>(
+        LocationChecks::diskQuestions(), Core::PathPresence::Probe{});
 
     explicit SharedFileServices(const AppServices &s)
         : ops({s.fileSystem, s.trash, s.moveDestinations, &s.center}),
@@ -128,12 +133,16 @@ void addFolderPaths(const Core::RegisteredDirectory &folder, QStringList &paths)
 }
 
 // What the item actions reach outside the browser: the stores, the desktop, the
-// registered folders and the sibling application.
-Browser::ItemActionServices itemActionServices(const AppServices &s)
+// registered folders and the sibling application. `folders` answers whether a move
+// destination is there.
+Browser::ItemActionServices itemActionServices(const AppServices &s, Core::PathPresence &folders)
 {
     Browser::ItemActionServices items;
     items.pinnedFiles = s.pinnedFiles;
     items.moveDestinations = s.moveDestinations;
+    items.mayBeFolder = [folders = &folders](const QString &path) {
+        return folders->mayBeFolder(path);
+    };
     items.applications = s.applications;
     items.reveal = [workspace = &s.workspace](const QString &path) { workspace->reveal({path}); };
     if (Sidebar::DirectoryStore *store = s.directories) {
@@ -241,7 +250,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
                             Ui::showCustomActionRefusal(window, name, refusal);
                         });
         };
-    b.items = itemActionServices(s);
+    b.items = itemActionServices(s, *shared.destinations);
     if (const std::shared_ptr<PreviewPanelHandle> preview = s.parts.preview)
         b.quickLook = {[preview] { return preview->isVisible(); },
                        [preview](const QString &path, const QObject *requester) {

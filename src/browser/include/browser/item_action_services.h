@@ -39,6 +39,10 @@ struct ItemActionServices
     // The paths of every registered folder, in sidebar order, each folder before its
     // nested folders: the candidates of the move destinations.
     std::function<QStringList()> registeredFolderPaths;
+    // Whether a move destination may be a folder, from what the disk answered off the
+    // main thread (the item menu is built on it, and a registered folder may lie on a
+    // mount that no longer answers). Without it, no destination is offered.
+    std::function<bool(const QString &path)> mayBeFolder;
     // The top-level registered folder that is, or directly holds, the folder with the id.
     std::function<std::optional<Core::RegisteredDirectory>(const QUuid &id)>
         topLevelDirectoryContaining;

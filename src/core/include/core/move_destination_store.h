@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace Core {
 
 // How often the user has moved items into each folder, for the short list of move
@@ -19,10 +21,13 @@ public:
     explicit MoveDestinationStore(UserDefaults &defaults) : m_defaults(defaults) {}
 
     void recordMove(const QString &folder);
-    // At most `limit` existing folders: counted ones by count (ties by path), then the
-    // further candidates in their order; excluded and repeated paths left out.
+    // At most `limit` folders that `isFolder` takes for existing folders: counted ones by
+    // count (ties by path), then the further candidates in their order; excluded and
+    // repeated paths left out. The menu that shows them is built on the main thread, so
+    // its caller answers from what the disk said off it.
     QStringList topDestinations(const QStringList &adding, const QStringList &excluding,
-                                qsizetype limit) const;
+                                qsizetype limit,
+                                const std::function<bool(const QString &)> &isFolder) const;
 
 private:
     QVariantMap counts() const;
