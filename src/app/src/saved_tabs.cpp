@@ -15,11 +15,6 @@ namespace App {
 
 namespace {
 
-// How long the start waits for the disk to say whether the saved tabs' folders are
-// there. A saved folder on a mount that no longer answers must not hold the window up:
-// its tab is kept, and shows that its folder is loading until the mount answers.
-constexpr std::chrono::seconds savedFolderLimit{2};
-
 // Whether each saved path is a folder, as far as the disk answered in time.
 class SavedFolders
 {
@@ -31,7 +26,9 @@ public:
             for (const auto *path : {&tab.rootPath, &tab.currentPath, &tab.terminalPath})
                 if (*path)
                     paths.append(**path);
-        m_answers = Core::foldersAmong(paths, savedFolderLimit);
+        // A folder not answered in time keeps its tab, which shows that its folder is
+        // loading until the mount answers.
+        m_answers = Core::foldersAmong(paths, Core::folderQuestionLimit);
     }
 
     bool isFolder(const QString &path) const

@@ -1,10 +1,10 @@
 #include "terminal/resume_work.h"
 
+#include "core/background_pool.h"
 #include "core/terminal_text.h"
 #include "core/user_defaults.h"
 #include "terminal/process_inspection.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -318,8 +318,16 @@ QList<ResumeWorkEntry> loadAll(Core::UserDefaults &defaults, const QSet<QString>
     defaults.remove(settingsKey);
     QList<ResumeWorkEntry> entries = decode(stored).value_or(QList<ResumeWorkEntry>());
     entries.removeIf([&userToolNames](const ResumeWorkEntry &entry) {
-        return !QFileInfo(entry.path).isDir() || !isResumable(entry.command, userToolNames);
+        return !isResumable(entry.command, userToolNames);
     });
+    // Asked at start: a folder on a mount that no longer answers must not hold the
+    // window up. One not answered in time is kept; its shell starts once it answers.
+    QStringList paths;
+    for (const ResumeWorkEntry &entry : std::as_const(entries))
+        paths.append(entry.path);
+    const QHash<QString, bool> folders = Core::foldersAmong(paths, Core::folderQuestionLimit);
+    entries.removeIf(
+        [&folders](const ResumeWorkEntry &entry) { return !folders.value(entry.path, true); });
     return entries;
 }
 

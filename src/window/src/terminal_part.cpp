@@ -1,5 +1,6 @@
 #include "window/terminal_part.h"
 
+#include "core/background_pool.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
@@ -21,7 +22,6 @@
 #include "ui/key_window.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -242,8 +242,13 @@ constexpr auto resumeDeadline = std::chrono::seconds(20);
 void resumeWork(Terminal::TerminalSessionStore &store,
                 const QList<Terminal::ResumeWorkEntry> &chosen, const QSet<QString> &toolNames)
 {
+    QStringList paths;
+    for (const Terminal::ResumeWorkEntry &entry : chosen)
+        paths.append(entry.path);
+    // A folder on a mount that no longer answers must not hold the window up.
+    const QHash<QString, bool> folders = Core::foldersAmong(paths, Core::folderQuestionLimit);
     for (const Terminal::ResumeWorkEntry &entry : chosen) {
-        if (!QFileInfo(entry.path).isDir())
+        if (!folders.value(entry.path, true))
             continue;
         store.session(entry.path);
         const QString command = Terminal::ResumeWork::resumeCommand(entry.command, toolNames);

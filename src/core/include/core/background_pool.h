@@ -26,6 +26,11 @@ QThreadPool &backgroundPool();
 // destroyed, and never waited for as the process ends.
 QThreadPool &diskQuestionPool();
 
+// How long the start waits for the disk to say whether the user's saved folders are
+// there (the saved tabs, the work to resume): a folder on a mount that no longer
+// answers must not hold the window up longer.
+inline constexpr std::chrono::seconds folderQuestionLimit{2};
+
 // Whether each of `paths` is a folder, asked on the disk question threads and waited
 // for at most `limit`, so that a path on a mount that hangs holds up its caller that
 // long at most. A path whose answer has not come by then is left out of the answer.
