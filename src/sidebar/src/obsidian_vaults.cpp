@@ -39,12 +39,13 @@ std::optional<QList<ObsidianVault>> vaultsIn(const QByteArray &content)
     std::stable_sort(listed.begin(), listed.end(),
                      [](const auto &a, const auto &b) { return a.timestamp > b.timestamp; });
     listed.resize(std::min(listed.size(), shownVaultLimit));
-    QList<ObsidianVault> result;
-    for (ObsidianVault &vault : listed) {
-        if (QFileInfo(vault.path).isDir())
-            result.append(std::move(vault));
-    }
-    return result;
+    return listed;
+}
+
+void askAtOnce(QObject *, std::function<void()> work, std::function<void()> done)
+{
+    work();
+    done();
 }
 
 } // namespace
@@ -76,16 +77,33 @@ QStringList obsidianConfigFiles(const QString &homePath, const QString &configHo
 }
 
 ObsidianVaultsStore::ObsidianVaultsStore(QStringList candidateFiles, IsInstalled isInstalled,
-                                         QObject *parent)
+                                         Core::PathPresence::Runner askDisk, QObject *parent)
     : QObject(parent), m_candidateFiles(std::move(candidateFiles)),
-      m_isInstalled(std::move(isInstalled))
+      m_isInstalled(std::move(isInstalled)),
+      m_folders(new Core::PathPresence(askDisk ? std::move(askDisk) : askAtOnce, {}, this))
 {
+    // Queued: an answer may come while the list is being read again.
+    connect(
+        m_folders, &Core::PathPresence::changed, this, [this] { showPresent(); },
+        Qt::QueuedConnection);
     reload();
 }
 
 void ObsidianVaultsStore::reload()
 {
-    m_vaults = loadVaults(m_candidateFiles);
+    m_listed = loadVaults(m_candidateFiles);
+    for (const ObsidianVault &vault : std::as_const(m_listed))
+        m_folders->recheck(vault.path);
+    showPresent();
+}
+
+void ObsidianVaultsStore::showPresent()
+{
+    m_vaults.clear();
+    for (const ObsidianVault &vault : std::as_const(m_listed)) {
+        if (m_folders->mayBeFolder(vault.path))
+            m_vaults.append(vault);
+    }
     // Asking reads every application's desktop entry, at start and at every activation:
     // only worth it when there are vaults to show.
     m_installed = !m_vaults.isEmpty() && m_isInstalled && m_isInstalled();

@@ -177,14 +177,17 @@ void TestSidebarSections::vaultLists()
     const QStringList files =
         obsidianConfigFiles(tree.path(QStringLiteral("home")), tree.path(QStringLiteral("config")));
     QCOMPARE(files.first(), config);
-    QStringList ids;
-    for (const ObsidianVault &vault : loadVaults(files))
-        ids << vault.id;
-    QTEST(ids, "vaults");
-
-    // The store reads the list whether or not the application is installed.
+    // The store shows the vaults whose folder is there, whether or not the application
+    // is installed.
+    const auto idsOf = [](const QList<ObsidianVault> &vaults) {
+        QStringList ids;
+        for (const ObsidianVault &vault : vaults)
+            ids << vault.id;
+        return ids;
+    };
     ObsidianVaultsStore store(files, [] { return false; });
-    QCOMPARE(store.vaults().size(), ids.size());
+    const QStringList ids = idsOf(store.vaults());
+    QTEST(ids, "vaults");
     QVERIFY(!store.isObsidianInstalled());
     // Whether it is installed is asked only when there are vaults to show.
     int asked = 0;
@@ -201,10 +204,8 @@ void TestSidebarSections::vaultLists()
     tree.file(QStringLiteral("home/.var/app/md.obsidian.Obsidian/config/obsidian/obsidian.json"),
               R"({"vaults":{"flat":{"path":")" + tree.path(QStringLiteral("new")).toUtf8() +
                   R"("}}})");
-    QStringList after;
-    for (const ObsidianVault &vault : loadVaults(files))
-        after << vault.id;
-    QCOMPARE(after, nextTried ? QStringList{QStringLiteral("flat")} : ids);
+    store.reload();
+    QCOMPARE(idsOf(store.vaults()), nextTried ? QStringList{QStringLiteral("flat")} : ids);
 }
 
 void TestSidebarSections::columnParts_data()

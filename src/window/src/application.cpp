@@ -219,7 +219,8 @@ void Application::makeStores()
     m_services.vaults = new Sidebar::ObsidianVaultsStore(
         Sidebar::obsidianConfigFiles(QDir::homePath(), QStandardPaths::writableLocation(
                                                            QStandardPaths::GenericConfigLocation)),
-        [] { return Platform::isUrlSchemeHandled(QStringLiteral("obsidian")); }, this);
+        [] { return Platform::isUrlSchemeHandled(QStringLiteral("obsidian")); },
+        LocationChecks::diskQuestions(), this);
     m_watchHub = std::make_unique<Core::FolderWatchHub>(*m_platform.folderEvents);
     m_services.folderWatchHub = m_watchHub.get();
     plugInQuickLook(m_services.parts, m_services);

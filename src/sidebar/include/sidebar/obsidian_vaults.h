@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/path_presence.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,16 +22,19 @@ struct ObsidianVault
 };
 
 // Reads the notes application's vault list, read only: the first of the given files
-// that can be read and decodes as a vault list. Vaults whose folder exists, newest
-// first; an empty list when no file gives one.
+// that can be read and decodes as a vault list. The newest vaults first (at most a
+// hundred); an empty list when no file gives one.
 QList<ObsidianVault> loadVaults(const QStringList &candidateFiles);
 // Where the notes application keeps its list: under $XDG_CONFIG_HOME, then in the
 // Flatpak and snap installs' own folders.
 QStringList obsidianConfigFiles(const QString &homePath, const QString &configHome);
 
-// The vaults and whether the notes application is installed (asked only when there are
-// vaults: without any, the answer shows nowhere), read again when the window is first
-// shown and whenever the application becomes active. Made once by the application and
+// The vaults whose folder is there and whether the notes application is installed
+// (asked only when there are vaults: without any, the answer shows nowhere), read
+// again when the window is first shown and whenever the application becomes active.
+// Whether a vault's folder is there is asked off the main thread through `askDisk` (a
+// vault may lie on a mount that no longer answers); one not answered yet is shown.
+// Without `askDisk` the folders are asked at once. Made once by the application and
 // handed to every window.
 class ObsidianVaultsStore : public QObject
 {
@@ -38,7 +43,7 @@ public:
     using IsInstalled = std::function<bool()>;
 
     ObsidianVaultsStore(QStringList candidateFiles, IsInstalled isInstalled,
-                        QObject *parent = nullptr);
+                        Core::PathPresence::Runner askDisk = {}, QObject *parent = nullptr);
 
     const QList<ObsidianVault> &vaults() const { return m_vaults; }
     bool isObsidianInstalled() const { return m_installed; }
@@ -48,8 +53,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void showPresent();
+
     QStringList m_candidateFiles;
     IsInstalled m_isInstalled;
+    Core::PathPresence *m_folders;
+    QList<ObsidianVault> m_listed;
     QList<ObsidianVault> m_vaults;
     bool m_installed = false;
 };
