@@ -42,9 +42,13 @@ QThreadPool &backgroundPool()
 
 QThreadPool &diskQuestionPool()
 {
+    // A view's questions hold at most one thread at a time on a mount that hangs (each
+    // presence asks one batch at a time): enough threads that those stuck leave room for
+    // the questions about other disks, and for the requests to show locations, which a
+    // user may repeat on the hung mount. Idle threads end on their own.
     static QThreadPool *const threads = [] {
         auto *made = new QThreadPool;
-        made->setMaxThreadCount(4);
+        made->setMaxThreadCount(16);
         return made;
     }();
     return *threads;

@@ -45,8 +45,8 @@ public:
     // is planned at once with nothing reachable.
     void plan(const Platform::ShowRequest &request, Planned planned);
 
-    // The threads that ask the disk for the checks. A few: requests come one at a time,
-    // and each thread that a hung mount holds is one fewer until the mount answers.
+    // The threads that ask the disk for the checks (Core::diskQuestionPool): each thread
+    // that a hung mount holds is one fewer until the mount answers.
     static QThreadPool &pool();
     // Runs other questions to the disk on those threads (whether a folder shown in the
     // sidebar is there, say), then their answer on the main thread.
