@@ -235,13 +235,20 @@ std::optional<QByteArray> Expander::hardLinkTarget(const char *target)
     return name;
 }
 
-Expander::Place Expander::placeOf(const QByteArray &name, bool folder) const
+bool Expander::isBelowAFile(const QByteArray &name) const
 {
     for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1)) {
         const auto above = m_written.constFind(name.first(slash));
         if (above != m_written.cend() && !*above)
-            return Place::Taken;
+            return true;
     }
+    return false;
+}
+
+Expander::Place Expander::placeOf(const QByteArray &name, bool folder) const
+{
+    if (isBelowAFile(name))
+        return Place::Taken;
     const auto earlier = m_written.constFind(name);
     if (earlier == m_written.cend())
         return Place::Free;
@@ -326,12 +333,18 @@ bool Expander::finishEntry()
 bool Expander::makeLinks()
 {
     // A link whose place a file or folder took (a later member written through it, or
-    // one of its name) cannot be made.
+    // one of its name) cannot be made, nor one whose path leads through a file, like
+    // any other member of such a path.
     for (const QByteArray &path : m_links.paths()) {
+        if (!m_links.contains(path))
+            continue;
         const QString onDisk = Platform::PathCodec::decode(QByteArray(m_into + '/' + path));
-        if (m_links.contains(path) && m_fileSystem.status(onDisk, Platform::Links::DontFollow)) {
+        if (m_fileSystem.status(onDisk, Platform::Links::DontFollow)) {
             m_links.remove(path);
             leaveOut(LeftOut::LinkTaken, m_linkNames.value(path));
+        } else if (isBelowAFile(path)) {
+            m_links.remove(path);
+            leaveOut(LeftOut::NameTaken, m_linkNames.value(path));
         }
     }
     for (const QByteArray &path : m_links.paths()) {

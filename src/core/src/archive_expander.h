@@ -100,6 +100,8 @@ private:
     bool extractLink(archive_entry *entry, const QByteArray &name);
     // The hard link's target below the folder, or none when the link is left out.
     std::optional<QByteArray> hardLinkTarget(const char *target);
+    // Whether a file was written in the place of a folder above `name`.
+    bool isBelowAFile(const QByteArray &name) const;
     Place placeOf(const QByteArray &name, bool folder) const;
     bool removeWritten(const QByteArray &name);
     bool writeEntry(archive_entry *entry, const QByteArray &name);

@@ -286,6 +286,15 @@ void TestArchiveExpansion::whatTheFolderLacksIsSaid_data()
         << files({{"f", "file"}, {"d/inside.txt", "inside"}})
         << u"Expanded “a”. Left out as an earlier member of another kind has their name: "
            u"“f/inside.txt”, “d”."_s;
+    QTest::newRow("a link below a file, before and after it")
+        << "pax"
+        << EntryList{{"f", fileEntry("file")},
+                     {"f/link", linkEntry("target")},
+                     {"g/link", linkEntry("target")},
+                     {"g", fileEntry("later")}}
+        << files({{"f", "file"}, {"g", "later"}})
+        << u"Expanded “a”. Left out as an earlier member of another kind has their name: "
+           u"“f/link”, “g/link”."_s;
     QTest::newRow("other kinds, hard links to what is left out, lone metadata")
         << "pax" << EntryList{{"pipe", {AE_IFIFO, {}, 0644}},
                               {"to-pipe", hardLinkEntry("pipe")},
