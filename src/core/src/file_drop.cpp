@@ -18,11 +18,15 @@ DraggedFiles DraggedFiles::fromUrls(const QList<QUrl> &urls)
     DraggedFiles files;
     files.paths.reserve(urls.size());
     for (const QUrl &url : urls) {
-        // A file URL that names another host is no file of this machine.
+        // A file URL that names another host is no file of this machine. Nor is one of
+        // a relative path (it would be read from wherever the program runs), or one with
+        // a query or a fragment: a "?" or "#" left unencoded in a name cuts it short, and
+        // the path would name another item.
         const QString host = url.host();
         const bool here = host.isEmpty() || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
-        const QString path = here ? Platform::PathCodec::pathOfUrl(url) : QString();
-        if (path.isEmpty())
+        const bool whole = !url.hasQuery() && !url.hasFragment();
+        const QString path = here && whole ? Platform::PathCodec::pathOfUrl(url) : QString();
+        if (!path.startsWith(QLatin1Char('/')))
             files.onlyLocalFiles = false;
         else
             files.paths.append(path);

@@ -5,6 +5,7 @@
 
 #include "testsupport/test_main.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QSemaphore>
@@ -64,6 +65,8 @@ class TestFileDrop : public QObject
 private Q_SLOTS:
     void folderDrops_data();
     void folderDrops();
+    void addressesOfNoWholePathAreRefused_data();
+    void addressesOfNoWholePathAreRefused();
     void theHoverAndTheDropReadOneAnswer();
     void aDropWaitsBrieflyForItsAnswer();
 };
@@ -136,6 +139,32 @@ void TestFileDrop::folderDrops()
     QCOMPARE(int(drop.perform), perform);
     QCOMPARE(int(drop.reported), reported);
     QCOMPARE(drop.isRefused(), reported == Qt::IgnoreAction);
+}
+
+void TestFileDrop::addressesOfNoWholePathAreRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("a path relative to where the program runs") << u"file:a.txt"_s;
+    QTest::newRow("a name cut at a number sign") << u"file://{root}/a.txt#b"_s;
+    QTest::newRow("a name cut at a question mark") << u"file://{root}/a.txt?b"_s;
+}
+
+// A source that names its file by a relative path, or leaves a "#" or "?" of the name
+// unencoded, would have another item carried: "a.txt" here stands for "a.txt#b".
+void TestFileDrop::addressesOfNoWholePathAreRefused()
+{
+    QFETCH(QString, address);
+    FileOpsFixture f;
+    f.tree.file(u"a.txt"_s, "a");
+    f.tree.folder(u"in"_s);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(f.tree.root()));
+    const QUrl url(QString(address).replace(u"{root}"_s, f.tree.root()));
+    const Core::DraggedFiles files = Core::DraggedFiles::fromUrls({url});
+    const FolderDrop drop = Core::planFolderDrop(f.ops, files, f.tree.path(u"in"_s), copyOrMove);
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(!files.areFiles());
+    QVERIFY(drop.isRefused());
 }
 
 // While the answer is worked out there is none; once in, the hover and the drop read
