@@ -1,5 +1,6 @@
 #include "browser/file_clipboard.h"
 
+#include "core/file_drop.h"
 #include "core/url_path.h"
 
 #include <QMimeData>
@@ -54,9 +55,10 @@ QList<QUrl> fileUrls(const QMimeData *pasteboard)
         return {};
     const QList<QUrl> urls =
         pasteboard->hasUrls() ? pasteboard->urls() : gnomeUrls(pasteboard->data(gnomeFormat));
-    for (const QUrl &url : urls)
-        if (!url.isValid() || !url.isLocalFile())
-            return {};
+    // The rule of a drop: a file of another host, or one named by no whole path, would
+    // name another item of this machine.
+    if (!Core::DraggedFiles::fromUrls(urls).onlyLocalFiles)
+        return {};
     return urls;
 }
 

@@ -75,6 +75,12 @@ private Q_SLOTS:
         QMimeData mixed;
         mixed.setUrls({copiedFile, QUrl(QStringLiteral("https://example.org/x"))});
         QVERIFY(FileClipboard::fileUrls(&mixed).isEmpty());
+        for (const QString &elsewhere : {QStringLiteral("file://elsewhere.example/etc/passwd"),
+                                         QStringLiteral("file:a.txt")}) {
+            QMimeData other;
+            other.setUrls({copiedFile, QUrl(elsewhere)});
+            QVERIFY(FileClipboard::fileUrls(&other).isEmpty());
+        }
         QMimeData text;
         text.setText(copiedFile.toLocalFile());
         QVERIFY(FileClipboard::fileUrls(&text).isEmpty());

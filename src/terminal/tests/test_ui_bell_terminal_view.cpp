@@ -69,6 +69,9 @@ void TestBellTerminalView::dropsTypeQuotedPaths()
 
     fixture.terminal->clearWritten();
     QCOMPARE(fixture.drop({QUrl(u"https://example.org/x"_s)}), Qt::IgnoreAction);
+    // A file of another host, and one of no whole path, are no files of this machine.
+    QCOMPARE(fixture.drop({QUrl(u"file://elsewhere.example/etc/passwd"_s)}), Qt::IgnoreAction);
+    QCOMPARE(fixture.drop({QUrl(u"file:a.txt"_s)}), Qt::IgnoreAction);
     QVERIFY(fixture.terminal->written().isEmpty());
     QCOMPARE(fixture.sound.count(), 0);
 

@@ -4,7 +4,6 @@
 #include "core/localized_text.h"
 #include "core/logging.h"
 #include "platform/input_sources.h"
-#include "platform/path_codec.h"
 #include "platform/sound.h"
 #include "terminal/keyboard_rules.h"
 #include "terminal/shell_session.h"
@@ -64,14 +63,10 @@ private:
 
 QStringList droppedFilePaths(const QList<QUrl> &urls)
 {
-    QStringList paths;
-    for (const QUrl &url : urls) {
-        const QString path = Platform::PathCodec::pathOfUrl(url);
-        if (path.isEmpty())
-            return {};
-        paths.append(path);
-    }
-    return paths;
+    // The rule of a drop into a folder: a file of another host, or one named by no whole
+    // path, would type the path of another item of this machine.
+    const Core::DraggedFiles files = Core::DraggedFiles::fromUrls(urls);
+    return files.areFiles() ? files.paths : QStringList();
 }
 
 BellTerminalView::BellTerminalView(ShellSession &session, Platform::Sound &sound, QWidget *parent)
