@@ -50,9 +50,10 @@ ReaderPointer openReader(int fd)
     return reader;
 }
 
-// The sum of the sizes a ZIP archive declares for its files, read from its central
-// directory without expanding anything; none for other formats, whose sizes are known
-// only by reading them whole, and for a ZIP archive that leaves a size out.
+// The sum of the sizes a ZIP archive declares for its files, and what its entries cost
+// the disk besides, read from its central directory without expanding anything; none
+// for other formats, whose sizes are known only by reading them whole, and for a ZIP
+// archive that leaves a size out.
 std::optional<qint64> declaredZipSize(int fd)
 {
     ReaderPointer reader(library().archive_read_new());
@@ -67,6 +68,7 @@ std::optional<qint64> declaredZipSize(int fd)
             return total;
         if (status < ARCHIVE_WARN)
             return std::nullopt;
+        total = saturatingSum(total, entryDiskCost);
         if (library().archive_entry_filetype(entry) != AE_IFREG)
             continue;
         if (!library().archive_entry_size_is_set(entry))

@@ -276,6 +276,8 @@ bool Expander::removeWritten(const QByteArray &name)
 
 bool Expander::writeEntry(archive_entry *entry, const QByteArray &name)
 {
+    if (!spend(entryDiskCost))
+        return false;
     library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + name).constData());
     if (library().archive_write_header(m_disk.get(), entry) < ARCHIVE_WARN) {
         // Refusals of the writer's own rules (through a link, "..") come without a
@@ -308,8 +310,8 @@ bool Expander::copyData(archive_entry *entry)
         }
         if (status != ARCHIVE_OK)
             return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
-        if (const std::optional<ExpansionFailure> refusal = m_budget.spend(qint64(size)))
-            return fail(*refusal, QStringLiteral("The contents exceed the space for them"), 0);
+        if (!spend(qint64(size)))
+            return false;
         if (library().archive_write_data_block(m_disk.get(), block, size, offset) != ARCHIVE_OK)
             return failWriting(QStringLiteral("Could not write a file"));
         end = std::max(end, la_int64_t(offset + la_int64_t(size)));
@@ -355,6 +357,8 @@ bool Expander::makeLinks()
             leaveOut(LeftOut::LinkOutside, m_member);
             continue;
         }
+        if (!spend(entryDiskCost))
+            return false;
         archive_entry *entry = library().archive_entry_new();
         library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + path).constData());
         library().archive_entry_set_filetype(entry, AE_IFLNK);
@@ -381,6 +385,13 @@ void Expander::countLoneMetadata()
     for (auto it = m_metadata.cbegin(); it != m_metadata.cend(); ++it)
         if (!m_written.contains(it.key()) && !m_links.contains(it.key()))
             leaveOut(LeftOut::Metadata, it.value());
+}
+
+bool Expander::spend(qint64 bytes)
+{
+    if (const std::optional<ExpansionFailure> refusal = m_budget.spend(bytes))
+        return fail(*refusal, QStringLiteral("The contents exceed the space for them"), 0);
+    return true;
 }
 
 QByteArray Expander::fitted(const QByteArray &name, bool counted)

@@ -42,6 +42,11 @@ private:
     qint64 m_spent = 0;
 };
 
+// What every entry written costs the disk besides its contents: a folder takes a block
+// for its listing, a file's last block is rarely full. Counted, an archive of a million
+// empty members cannot fill the disk with them unnoticed.
+constexpr qint64 entryDiskCost = 4096;
+
 // a + b, or the largest qint64 where that would overflow: sizes an archive declares
 // are added up and may be made to overflow.
 inline qint64 saturatingSum(qint64 a, qint64 b)
@@ -109,6 +114,8 @@ private:
     bool finishEntry();
     bool makeLinks();
     void countLoneMetadata();
+    // Counts what is written against the budget; false when the expansion stops there.
+    bool spend(qint64 bytes);
     QByteArray fitted(const QByteArray &name, bool counted);
     void remember(const QByteArray &name, bool folder);
     void leaveOut(LeftOut why, const QByteArray &rawName);

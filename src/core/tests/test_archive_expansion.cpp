@@ -350,6 +350,7 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<qint64>("zeros");
+    QTest::addColumn<int>("emptyFolders");
     QTest::addColumn<qint64>("freeSpace");
     QTest::addColumn<bool>("refusedBeforeWriting");
     QTest::addColumn<Archives::ExpansionFailure>("failure");
@@ -358,19 +359,28 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
     QTest::newRow("declared sizes beyond the free space")
         << "a.zip"
         << "zip"
-        << "" << qint64(1 << 20) << qint64(64 << 10) << true << noSpace;
+        << "" << qint64(1 << 20) << 0 << qint64(64 << 10) << true << noSpace;
     QTest::newRow("undeclared sizes beyond the free space")
         << "a.tar.gz"
         << "pax"
-        << "gzip" << qint64(1 << 20) << qint64(64 << 10) << false << noSpace;
+        << "gzip" << qint64(1 << 20) << 0 << qint64(64 << 10) << false << noSpace;
     QTest::newRow("declared sizes no real archive has")
         << "lying.zip"
         << "zip"
-        << "" << qint64(0) << plentyOfSpace << true << tooLarge;
+        << "" << qint64(0) << 0 << plentyOfSpace << true << tooLarge;
     QTest::newRow("inflating far beyond any real archive")
         << "bomb.tar.bz2"
         << "pax"
-        << "bzip2" << qint64(120 << 20) << plentyOfSpace << false << tooLarge;
+        << "bzip2" << qint64(120 << 20) << 0 << plentyOfSpace << false << tooLarge;
+    // Empty members hold no bytes, but each takes a block of the disk.
+    QTest::newRow("many empty members beyond the free space")
+        << "empty.tar.gz"
+        << "pax"
+        << "gzip" << qint64(0) << 1000 << qint64(1 << 20) << false << noSpace;
+    QTest::newRow("many empty members a ZIP archive declares beyond the free space")
+        << "empty.zip"
+        << "zip"
+        << "" << qint64(0) << 1000 << qint64(1 << 20) << true << noSpace;
 }
 
 // Nothing is written when the sizes an archive declares do not fit, and the expansion
@@ -382,13 +392,16 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize()
     QFETCH(QString, format);
     QFETCH(QString, filter);
     QFETCH(qint64, zeros);
+    QFETCH(int, emptyFolders);
     QFETCH(qint64, freeSpace);
     QFETCH(bool, refusedBeforeWriting);
     QFETCH(Archives::ExpansionFailure, failure);
     TempTree tree;
     const QString archive = tree.path(name);
-    writeArchive(archive, {{"first.txt", fileEntry("first")}, {"zeros", zerosEntry(zeros)}},
-                 format.toLatin1().constData(),
+    EntryList entries{{"first.txt", fileEntry("first")}, {"zeros", zerosEntry(zeros)}};
+    for (int i = 0; i < emptyFolders; ++i)
+        entries.append({"empty/" + QByteArray::number(i), {AE_IFDIR, {}, 0755}});
+    writeArchive(archive, entries, format.toLatin1().constData(),
                  filter.isEmpty() ? nullptr : filter.toLatin1().constData());
     if (name == u"lying.zip") {
         // The central directory claims almost 4 GiB for the empty member.
