@@ -19,6 +19,9 @@ constexpr Seconds askDelay{0.3};
 constexpr Seconds askLimit{0.6};
 // A plain bell is never pushed back by output further than this.
 constexpr Seconds longestPlainBellDelay{2.0};
+// A session posts at most one notification this often: a program that sends requests
+// in a loop gets its latest one shown once a second, not a desktop full of them.
+constexpr Seconds postSpacing{1.0};
 // A timer that runs this much early counts as on time.
 constexpr Seconds earlyTolerance{0.01};
 // How far up the screen a question is looked for, and how long a body may be.
@@ -135,6 +138,11 @@ void BellScheduler::schedule(const QString &key, TerminalNotifyKind kind, Termin
     } else if (kind == TerminalNotifyKind::Ask) {
         pending.schedule = {later(now, askDelay), later(now, askLimit)};
     }
+    if (const auto posted = m_lastPostedAt.constFind(key); posted != m_lastPostedAt.constEnd()) {
+        const TimePoint allowed = later(*posted, postSpacing);
+        pending.schedule.fireAt = std::max(pending.schedule.fireAt, allowed);
+        pending.schedule.limit = std::max(pending.schedule.limit, allowed);
+    }
     m_pending.insert(key, pending);
 }
 
@@ -184,6 +192,7 @@ void BellScheduler::cancelPending(const QString &key)
 void BellScheduler::forget(const QString &key)
 {
     m_state.forget(key);
+    m_lastPostedAt.remove(key);
     cancelPending(key);
     clearUnread(key);
 }
@@ -196,10 +205,10 @@ void BellScheduler::fireDue(TimePoint now)
             due.append(it.key());
     }
     for (const QString &key : due)
-        fire(key, m_pending.take(key));
+        fire(key, m_pending.take(key), now);
 }
 
-void BellScheduler::fire(const QString &key, const PendingBell &pending)
+void BellScheduler::fire(const QString &key, const PendingBell &pending, TimePoint now)
 {
     if (m_hooks.isOnScreen(key)) {
         markSeen(key);
@@ -210,7 +219,7 @@ void BellScheduler::fire(const QString &key, const PendingBell &pending)
         clearUnread(key);
         return;
     }
-    postNotification(key, pending.kind, pending.event, body);
+    postNotification(key, pending.kind, pending.event, body, now);
 }
 
 std::optional<BellScheduler::TimePoint> BellScheduler::nextDue() const
@@ -233,7 +242,7 @@ void BellScheduler::checkIdle(TimePoint now, const QSet<QString> &busy,
     for (const QString &key : candidates) {
         m_state.idleArmed.remove(key);
         m_state.idleNotified.insert(key);
-        notifyIdle(key);
+        notifyIdle(key, now);
     }
 }
 
@@ -243,7 +252,7 @@ void BellScheduler::keepOnlyBusy(const QSet<QString> &busy)
     m_state.preciseSignaler.intersect(busy);
 }
 
-void BellScheduler::notifyIdle(const QString &key)
+void BellScheduler::notifyIdle(const QString &key, TimePoint now)
 {
     if (m_hooks.isOnScreen(key)) {
         markSeen(key);
@@ -257,7 +266,7 @@ void BellScheduler::notifyIdle(const QString &key)
         if (!body)
             body = lastMeaningfulLine(*lines, summaryLines, bodyLength);
     }
-    postNotification(key, TerminalNotifyKind::Ask, TerminalNoticeEvent::Silence, body);
+    postNotification(key, TerminalNotifyKind::Ask, TerminalNoticeEvent::Silence, body, now);
 }
 
 std::optional<QString> BellScheduler::notificationBody(const QString &key,
@@ -276,10 +285,13 @@ std::optional<QString> BellScheduler::notificationBody(const QString &key,
 }
 
 void BellScheduler::postNotification(const QString &key, TerminalNotifyKind kind,
-                                     TerminalNoticeEvent event, const std::optional<QString> &body)
+                                     TerminalNoticeEvent event, const std::optional<QString> &body,
+                                     TimePoint now)
 {
-    if (m_state.shouldNotify(key, kind, body))
-        m_hooks.post(key, kind, event, body);
+    if (!m_state.shouldNotify(key, kind, body))
+        return;
+    m_lastPostedAt.insert(key, now);
+    m_hooks.post(key, kind, event, body);
 }
 
 void BellScheduler::setUnread(const QString &key, TerminalNotifyKind kind)

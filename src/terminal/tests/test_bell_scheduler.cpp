@@ -107,6 +107,15 @@ QList<Event> outputEvery100msUntil(int from, int until)
     return events;
 }
 
+// A program that sends a request of `kind` every 10 ms, each with a new body.
+QList<Event> requestEvery10msUntil(const QString &kind, int until)
+{
+    QList<Event> events;
+    for (int at = 0; at <= until; at += 10)
+        events.append({at, kind + u":step "_s + QString::number(at / 10)});
+    return events;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Event>)
@@ -163,6 +172,16 @@ void TestBellScheduler::schedulesNotifications_data()
     QTest::newRow("a session that sends requests rings no plain bells")
         << QList<Event>{{0, u"type"_s}, {0, u"done:Ready"_s}, {2000, u"bell"_s}} << 4000
         << QStringList{u"0 done:Ready"_s};
+    QTest::newRow("a flood of done requests is posted once a second, latest body")
+        << requestEvery10msUntil(u"done"_s, 2990) << 5000
+        << QStringList{u"0 done:step 0"_s, u"1000 done:step 99"_s, u"2000 done:step 199"_s,
+                       u"3000 done:step 299"_s};
+    QTest::newRow("a flood of questions is posted once a second")
+        << requestEvery10msUntil(u"ask"_s, 1990) << 5000
+        << QStringList{u"300 ask:step 29"_s, u"1300 ask:step 129"_s, u"2300 ask:step 199"_s};
+    QTest::newRow("two requests a second apart are both posted at once")
+        << QList<Event>{{0, u"done:Built"_s}, {1000, u"done:Tested"_s}} << 3000
+        << QStringList{u"0 done:Built"_s, u"1000 done:Tested"_s};
     QTest::newRow("a recap body is ignored")
         << QList<Event>{{0, u"done:Recap: three files changed"_s}} << 1000 << QStringList();
 }

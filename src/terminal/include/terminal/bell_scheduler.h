@@ -116,11 +116,11 @@ private:
     void schedule(const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
                   const std::optional<QString> &body, TimePoint now,
                   const NotifySettings &settings);
-    void fire(const QString &key, const PendingBell &pending);
-    void notifyIdle(const QString &key);
+    void fire(const QString &key, const PendingBell &pending, TimePoint now);
+    void notifyIdle(const QString &key, TimePoint now);
     std::optional<QString> notificationBody(const QString &key, const PendingBell &pending) const;
     void postNotification(const QString &key, TerminalNotifyKind kind, TerminalNoticeEvent event,
-                          const std::optional<QString> &body);
+                          const std::optional<QString> &body, TimePoint now);
     void setUnread(const QString &key, TerminalNotifyKind kind);
     void clearUnread(const QString &key);
 
@@ -128,6 +128,8 @@ private:
     TerminalNotifyState m_state;
     QHash<QString, TerminalNotifyKind> m_unread;
     QHash<QString, PendingBell> m_pending;
+    // When each session last had a notification posted.
+    QHash<QString, TimePoint> m_lastPostedAt;
 };
 
 } // namespace Terminal
