@@ -351,6 +351,10 @@ void Emulator::applySequence(const ScannedSequence &sequence)
         Q_EMIT responseReady(
             QByteArray("\x1b[?" + QByteArray::number(keyboardEnhancementFlags()) + 'u'));
         break;
+    case Kind::UnknownStatusRequest:
+        // "Not a valid request", without echoing the request.
+        Q_EMIT responseReady(QByteArrayLiteral("\x1bP0$r\x1b\\"));
+        break;
     case Kind::PrivateMode:
         if (sequence.value == 1)
             m_applicationCursorKeys = sequence.extra != 0;

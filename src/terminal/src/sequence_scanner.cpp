@@ -65,6 +65,18 @@ QByteArrayView lineDrawingFix(char byte)
     }
 }
 
+// A status request (DCS $ q, the terminator left off) for a setting other than the ones
+// the library reports: SGR, the top and bottom and the left and right margins, the cursor
+// style and the character protection. The library ignores the request without a setting.
+bool isUnknownStatusRequest(QByteArrayView string)
+{
+    static constexpr QByteArrayView prefix("\x1bP$q");
+    if (!string.startsWith(prefix) || string.size() == prefix.size())
+        return false;
+    static constexpr std::array<QByteArrayView, 5> known{"m", "r", "s", " q", "\"q"};
+    return std::find(known.begin(), known.end(), string.sliced(prefix.size())) == known.end();
+}
+
 QByteArray utf8(char32_t code)
 {
     const char32_t codes[1] = {code};
@@ -459,8 +471,7 @@ void SequenceScanner::stringByte(Cursor &cursor, unsigned char byte)
 {
     if (byte == bel || isStringAbort(byte)) {
         m_held.append(cursor.data + cursor.run, cursor.next + 1 - cursor.run);
-        cursor.sink.passThrough(m_held);
-        m_held.clear();
+        handOverString(cursor, 1, byte == bel);
         cursor.run = cursor.next + 1;
         m_state = State::Ground;
     } else if (byte == esc) {
@@ -483,18 +494,28 @@ void SequenceScanner::stringEscapeByte(Cursor &cursor, unsigned char byte)
     cursor.run = cursor.next;
     if (byte == '\\') {
         m_held.append('\\');
-        cursor.sink.passThrough(m_held);
-        m_held.clear();
+        handOverString(cursor, 2, true);
         cursor.run = cursor.next + 1;
         m_state = State::Ground;
         return;
     }
     // Another escape sequence cuts the string off; the parser drops it the same way.
     m_held.chop(1);
-    cursor.sink.passThrough(m_held);
+    handOverString(cursor, 0, false);
     m_held = QByteArray(1, static_cast<char>(esc));
     m_state = State::Escape;
     cursor.again = true;
+}
+
+// Hands the finished string in m_held to the parser, save an unknown status request,
+// which is reported when it was ended properly and dropped when it was cut off.
+void SequenceScanner::handOverString(Cursor &cursor, qsizetype terminatorLength, bool terminated)
+{
+    if (!isUnknownStatusRequest(QByteArrayView(m_held).chopped(terminatorLength)))
+        cursor.sink.passThrough(m_held);
+    else if (terminated)
+        cursor.sink.sequence({ScannedSequence::Kind::UnknownStatusRequest});
+    m_held.clear();
 }
 
 void SequenceScanner::discardByte(Cursor &cursor, unsigned char byte)

@@ -169,6 +169,8 @@ private Q_SLOTS:
     void characterSetsFollowTheCursorSave();
     void bellIsReported();
     void answersGoBackToTheProgram();
+    void statusRequestsAreAnsweredSafely_data();
+    void statusRequestsAreAnsweredSafely();
     void newColoursRepaintEveryRow();
     void garbageNeverBreaksTheScreen();
     void correctedSequencesReadAlikeInAnyPieces();
@@ -1079,6 +1081,42 @@ void TestEmulator::answersGoBackToTheProgram()
     emulator.feed("\x1b[3;5H\x1b[6n");
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("\x1b[3;5R"));
+}
+
+void TestEmulator::statusRequestsAreAnsweredSafely_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<QByteArray>("answer");
+
+    const QByteArray unknown("\x1bP0$r\x1b\\");
+    QTest::newRow("a setting the parser reports")
+        << QByteArrayList{"\x1b[1m\x1bP$qm\x1b\\"} << QByteArray("\x1bP1$r1m\x1b\\");
+    QTest::newRow("an unknown setting") << QByteArrayList{"\x1bP$q r\x1b\\"} << unknown;
+    QTest::newRow("one letter unknown, ended by BEL") << QByteArrayList{"\x1bP$qx\x07"} << unknown;
+    QTest::newRow("a command line is not echoed as input")
+        << QByteArrayList{"\x1bP$q;rm -rf ~\r\x1b\\"} << unknown;
+    QTest::newRow("a known setting with more after it")
+        << QByteArrayList{"\x1bP$qmm\x1b\\"} << unknown;
+    QTest::newRow("split across writes")
+        << QByteArrayList{"\x1bP$", "q z", "\x1b", "\\"} << unknown;
+    QTest::newRow("cancelled") << QByteArrayList{"\x1bP$q r\x18"} << QByteArray();
+    QTest::newRow("cut off by another sequence")
+        << QByteArrayList{"\x1bP$q r\x1b[1m"} << QByteArray();
+}
+
+void TestEmulator::statusRequestsAreAnsweredSafely()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QByteArray, answer);
+    Emulator emulator(20, 4);
+    QByteArray answers;
+    connect(&emulator, &Emulator::responseReady, this,
+            [&answers](const QByteArray &bytes) { answers += bytes; });
+    for (const QByteArray &bytes : writes)
+        emulator.feed(bytes);
+    emulator.feed("after");
+    QCOMPARE(answers, answer);
+    QCOMPARE(emulator.rowText(0), QStringLiteral("after"));
 }
 
 void TestEmulator::newColoursRepaintEveryRow()

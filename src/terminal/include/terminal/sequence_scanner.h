@@ -17,16 +17,17 @@ struct ScannedSequence
 {
     enum class Kind
     {
-        ClearScrollback,    // CSI 3 J
-        PushKeyboardFlags,  // CSI > flags u; value = flags
-        PopKeyboardFlags,   // CSI < count u; value = count
-        SetKeyboardFlags,   // CSI = flags ; mode u; value = flags, extra = mode
-        QueryKeyboardFlags, // CSI ? u
-        PrivateMode,        // CSI ? mode h / l for the modes the emulator tracks; extra = on
-        KeypadMode,         // ESC = (value 1) or ESC > (value 0)
-        PenExtras,          // the styles below changed; value = those that are on
-        FullReset,          // ESC c
-        SoftReset,          // CSI ! p
+        ClearScrollback,      // CSI 3 J
+        PushKeyboardFlags,    // CSI > flags u; value = flags
+        PopKeyboardFlags,     // CSI < count u; value = count
+        SetKeyboardFlags,     // CSI = flags ; mode u; value = flags, extra = mode
+        QueryKeyboardFlags,   // CSI ? u
+        PrivateMode,          // CSI ? mode h / l for the modes the emulator tracks; extra = on
+        KeypadMode,           // ESC = (value 1) or ESC > (value 0)
+        PenExtras,            // the styles below changed; value = those that are on
+        FullReset,            // ESC c
+        SoftReset,            // CSI ! p
+        UnknownStatusRequest, // DCS $ q for a setting the library does not report
     };
     // The styles the parser library does not keep: the scanner follows them from SGR and
     // the cursor save and restore, as CellStyle bits.
@@ -144,6 +145,7 @@ private:
     void holdCsi(Cursor &cursor);
     void releaseCsi(Cursor &cursor, qsizetype end);
     void beginString();
+    void handOverString(Cursor &cursor, qsizetype terminatorLength, bool terminated);
     void resetCsi();
     void dispatchCsi(Cursor &cursor, unsigned char final);
     void changeColumnMode(Cursor &cursor);
