@@ -293,6 +293,17 @@ void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
         beginString();
         return;
     }
+    if (byte == '_' || byte == '^' || byte == 'X') {
+        // An application command, privacy message or other string: the library knows none
+        // of them and would show what they hold as text (an image a program sends, or its
+        // question whether images are understood). They are dropped whole.
+        if (!escapeWasHeld)
+            cursor.flush(cursor.next - 1);
+        m_held.clear();
+        cursor.run = cursor.next + 1;
+        m_state = State::DiscardString;
+        return;
+    }
     if (byte == '[') {
         resetCsi();
         m_state = State::Csi;

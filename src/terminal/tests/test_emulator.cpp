@@ -171,6 +171,8 @@ private Q_SLOTS:
     void answersGoBackToTheProgram();
     void statusRequestsAreAnsweredSafely_data();
     void statusRequestsAreAnsweredSafely();
+    void unusedStringsAreNotShown_data();
+    void unusedStringsAreNotShown();
     void newColoursRepaintEveryRow();
     void garbageNeverBreaksTheScreen();
     void correctedSequencesReadAlikeInAnyPieces();
@@ -1117,6 +1119,29 @@ void TestEmulator::statusRequestsAreAnsweredSafely()
     emulator.feed("after");
     QCOMPARE(answers, answer);
     QCOMPARE(emulator.rowText(0), QStringLiteral("after"));
+}
+
+void TestEmulator::unusedStringsAreNotShown_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+
+    QTest::newRow("an image query") << QByteArrayList{"\x1b_Gi=31,s=1,v=1,a=q;AAAA\x1b\\"};
+    QTest::newRow("a privacy message") << QByteArrayList{"\x1b^secret\x1b\\"};
+    QTest::newRow("a start of string") << QByteArrayList{"\x1bXtext\x1b\\"};
+    QTest::newRow("split after the escape") << QByteArrayList{"\x1b", "_Gpart", "ial\x1b", "\\"};
+    QTest::newRow("longer than a held string")
+        << QByteArrayList{"\x1b_G" + QByteArray(100 * 1024, 'A'), "\x1b\\"};
+}
+
+void TestEmulator::unusedStringsAreNotShown()
+{
+    QFETCH(QByteArrayList, writes);
+    Emulator emulator(20, 4);
+    emulator.feed("[");
+    for (const QByteArray &bytes : writes)
+        emulator.feed(bytes);
+    emulator.feed("after");
+    QCOMPARE(screenText(emulator), QStringLiteral("[after"));
 }
 
 void TestEmulator::newColoursRepaintEveryRow()
