@@ -26,7 +26,7 @@ const ScreenLine &Screen::line(int row) const
 {
     if (row < 0 || row >= m_rows)
         return s_emptyLine;
-    return buffer()[row];
+    return lineAt(row);
 }
 
 const ScreenLine &Screen::scrollbackLine(int index) const
@@ -77,7 +77,7 @@ const ScreenLine *Screen::numberedLine(qint64 number) const
 {
     const qint64 row = number - m_firstRowNumber;
     if (row >= 0 && row < m_rows)
-        return &buffer()[row];
+        return &lineAt(static_cast<int>(row));
     const qint64 index = scrollbackCount() + row;
     if (row < 0 && index >= 0)
         return &cachedScrollbackLine(static_cast<int>(index));
@@ -108,7 +108,7 @@ void Screen::erase(const CellRect &rect)
 {
     const CellRect area = clipped(rect);
     for (int row = area.startRow; row < area.endRow; ++row)
-        buffer()[row].erase(area.startColumn, area.endColumn, blank());
+        lineAt(row).erase(area.startColumn, area.endColumn, blank());
     touchRows(area.startRow, area.endRow);
 }
 
@@ -118,14 +118,13 @@ void Screen::moveRect(const CellRect &destination, const CellRect &source)
     const int height = std::min(from.endRow - from.startRow, m_rows - destination.startRow);
     if (height <= 0 || destination.startRow < 0)
         return;
-    auto &rows = buffer();
     // Copy in the direction that never reads a row already overwritten.
     const bool upwards = destination.startRow <= from.startRow;
     for (int step = 0; step < height; ++step) {
         const int offset = upwards ? step : height - 1 - step;
-        rows[destination.startRow + offset].copyCells(rows[from.startRow + offset],
-                                                      from.startColumn, from.endColumn,
-                                                      destination.startColumn);
+        lineAt(destination.startRow + offset)
+            .copyCells(lineAt(from.startRow + offset), from.startColumn, from.endColumn,
+                       destination.startColumn);
     }
     touchRows(destination.startRow, destination.startRow + height);
 }
@@ -177,9 +176,6 @@ void Screen::scrollLines(const CellRect &area, int downward)
 {
     if (downward == 0)
         return;
-    auto &rows = buffer();
-    const auto first = rows.begin() + area.startRow;
-    const auto last = rows.begin() + area.endRow;
     const int count = std::abs(downward);
     // Only lines leaving the top of the whole primary screen are kept: a scrolling
     // region lower down, or the alternate screen (full-screen programs), would fill the
@@ -187,22 +183,33 @@ void Screen::scrollLines(const CellRect &area, int downward)
     const bool intoScrollback = downward > 0 && !m_alternate && area.startRow == 0;
     if (intoScrollback) {
         for (int row = 0; row < count; ++row)
-            pushToScrollback(rows[row]);
+            pushToScrollback(lineAt(row));
     }
-    if (downward == 1) {
-        // The one line of a line feed at the bottom, the bulk of scrolling: each line
-        // moves up once, where a rotation would swap and reread every line it wrote.
-        ScreenLine leaving = std::move(*first);
-        std::move(first + 1, last, first);
-        *(last - 1) = std::move(leaving);
-    } else if (downward > 0) {
-        std::rotate(first, first + count, last);
+    if (downward == 1 && area.startRow == 0 && area.endRow == m_rows) {
+        // The one line of a line feed at the bottom of the whole screen, the bulk of
+        // scrolling: the top row becomes the bottom one by turning the ring.
+        int &first = top();
+        first = first + 1 == m_rows ? 0 : first + 1;
     } else {
-        std::rotate(first, last - count, last);
+        auto &rows = buffer();
+        straighten(rows, top());
+        const auto first = rows.begin() + area.startRow;
+        const auto last = rows.begin() + area.endRow;
+        if (downward == 1) {
+            // A line feed at the bottom of a scrolling region: each line moves up once,
+            // where a rotation would swap and reread every line it wrote.
+            ScreenLine leaving = std::move(*first);
+            std::move(first + 1, last, first);
+            *(last - 1) = std::move(leaving);
+        } else if (downward > 0) {
+            std::rotate(first, first + count, last);
+        } else {
+            std::rotate(first, last - count, last);
+        }
     }
     const int uncoveredStart = downward > 0 ? area.endRow - count : area.startRow;
     for (int row = uncoveredStart; row < uncoveredStart + count; ++row)
-        rows[row].erase(0, m_columns, blank());
+        lineAt(row).erase(0, m_columns, blank());
 
     if (!intoScrollback) {
         touchRows(area.startRow, area.endRow);
@@ -226,13 +233,15 @@ void Screen::setAlternate(bool alternate)
 void Screen::setWrapped(int row, bool wrapped)
 {
     if (row >= 0 && row < m_rows)
-        buffer()[row].setWrapped(wrapped);
+        lineAt(row).setWrapped(wrapped);
 }
 
 CursorShift Screen::resize(int rows, int columns, bool cursorAfterLastColumn)
 {
     rows = std::max(rows, 1);
     columns = std::max(columns, 1);
+    straighten(m_primaryRows, m_primaryTop);
+    straighten(m_alternateRows, m_alternateTop);
     CursorShift shift;
     if (columns != m_columns) {
         shift = reflow(rows, columns, cursorAfterLastColumn);
@@ -285,6 +294,14 @@ void Screen::resizeRows(std::vector<ScreenLine> &rows, int newRows, bool keepsSc
         *cursorDelta = pulled;
     }
     rows.resize(newRows, ScreenLine(m_columns));
+}
+
+void Screen::straighten(std::vector<ScreenLine> &rows, int &top)
+{
+    if (top == 0)
+        return;
+    std::rotate(rows.begin(), rows.begin() + top, rows.end());
+    top = 0;
 }
 
 Damage Screen::takeDamage()

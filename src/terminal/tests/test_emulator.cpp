@@ -142,6 +142,8 @@ private Q_SLOTS:
     void wideCharacterCells();
     void linesScrollIntoScrollback();
     void scrollbackIsCapped();
+    void screenEditsAfterAnyNumberOfLineFeeds_data();
+    void screenEditsAfterAnyNumberOfLineFeeds();
     void scrolledLinesKeepEveryCellAtEveryWriteSplit();
     void eraseSavedLinesClearsScrollbackAtEveryWriteSplit();
     void resizeKeepsTextAndScrollback();
@@ -519,6 +521,65 @@ void TestEmulator::scrollbackIsCapped()
     QCOMPARE(scrollbackText(emulator), QStringLiteral("6\n7\n8"));
     emulator.setScrollbackLimit(1);
     QCOMPARE(scrollbackText(emulator), QStringLiteral("8"));
+}
+
+// Line feeds at the bottom of the screen turn the rows over by a different amount each
+// time; whatever the amount, every edit that follows finds its rows where they show.
+void TestEmulator::screenEditsAfterAnyNumberOfLineFeeds_data()
+{
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<QSize>("size");
+    // %1, %2 and %3 stand for the three lines on the screen before the edit.
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("scrollbackAdded");
+
+    const QSize same(10, 3);
+    QTest::newRow("line feed") << QByteArray("\r\nx") << same << "%2\n%3\nx" << 1;
+    QTest::newRow("region scrolls up")
+        << QByteArray("\x1b[2;3r\x1b[3;1H\n\x1b[r") << same << "%1\n%3" << 0;
+    QTest::newRow("reverse index at the top")
+        << QByteArray("\x1b[H\x1bM") << same << "\n%1\n%2" << 0;
+    QTest::newRow("insert line") << QByteArray("\x1b[2H\x1b[L") << same << "%1\n\n%2" << 0;
+    QTest::newRow("delete line") << QByteArray("\x1b[2H\x1b[M") << same << "%1\n%3" << 0;
+    QTest::newRow("scroll up two") << QByteArray("\x1b[2S") << same << "%3" << 2;
+    QTest::newRow("erase below") << QByteArray("\x1b[2H\x1b[J") << same << "%1" << 0;
+    QTest::newRow("rewrite the middle row")
+        << QByteArray("\x1b[2H\x1b[2Ky") << same << "%1\ny\n%3" << 0;
+    QTest::newRow("alternate screen and back")
+        << QByteArray("\x1b[?1049h\r\n\r\n\r\nz\x1b[?1049l") << same << "%1\n%2\n%3" << 0;
+    QTest::newRow("shorter") << QByteArray() << QSize(10, 2) << "%2\n%3" << 1;
+    QTest::newRow("narrower") << QByteArray() << QSize(6, 3) << "%1\n%2\n%3" << 0;
+    QTest::newRow("shorter, then line feeds")
+        << QByteArray("\r\na\r\nb") << QSize(10, 2) << "a\nb" << 3;
+}
+
+void TestEmulator::screenEditsAfterAnyNumberOfLineFeeds()
+{
+    QFETCH(QByteArray, edit);
+    QFETCH(QSize, size);
+    QFETCH(QString, screen);
+    QFETCH(int, scrollbackAdded);
+    for (int feeds = 0; feeds <= 7; ++feeds) {
+        Emulator emulator(10, 3);
+        emulator.feed(numberedLines(3 + feeds));
+        if (size != QSize(10, 3))
+            emulator.resize(size.width(), size.height());
+        emulator.feed(edit);
+        const QString expected = QString(screen)
+                                     .replace(QStringLiteral("%1"), QString::number(feeds + 1))
+                                     .replace(QStringLiteral("%2"), QString::number(feeds + 2))
+                                     .replace(QStringLiteral("%3"), QString::number(feeds + 3));
+        QVERIFY2(
+            screenText(emulator) == expected,
+            qPrintable(
+                QStringLiteral("after %1 line feeds: %2").arg(feeds).arg(screenText(emulator))));
+        QStringList scrollback;
+        for (int line = 1; line <= feeds; ++line)
+            scrollback.append(QString::number(line));
+        for (int line = 1; line <= scrollbackAdded; ++line)
+            scrollback.append(QString::number(feeds + line));
+        QCOMPARE(scrollbackText(emulator), scrollback.join(QLatin1Char('\n')));
+    }
 }
 
 // Lines keep every cell when they scroll into the scroll-back: colours, two-cell

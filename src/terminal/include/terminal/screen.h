@@ -118,6 +118,13 @@ private:
     {
         return m_alternate ? m_alternateRows : m_primaryRows;
     }
+    int &top() { return m_alternate ? m_alternateTop : m_primaryTop; }
+    int top() const { return m_alternate ? m_alternateTop : m_primaryTop; }
+    // A row of the screen that shows, 0 at the top, wherever the ring holds it.
+    ScreenLine &lineAt(int row);
+    const ScreenLine &lineAt(int row) const;
+    // Puts a buffer's first row back at its start, before the rows are reshaped.
+    static void straighten(std::vector<ScreenLine> &rows, int &top);
     CellAttributes blank() const;
     const ScreenLine &cachedScrollbackLine(int index) const;
     void dropCache() const;
@@ -134,8 +141,13 @@ private:
 
     int m_rows;
     int m_columns;
+    // Each screen's rows are a ring: a line feed at the bottom of the whole screen, the
+    // bulk of scrolling, moves where the first row lies instead of moving every row.
+    // The top is the index of row 0; a buffer holds exactly m_rows lines.
     std::vector<ScreenLine> m_primaryRows;
     std::vector<ScreenLine> m_alternateRows;
+    int m_primaryTop = 0;
+    int m_alternateTop = 0;
     bool m_alternate = false;
     std::deque<ScrollbackLine> m_scrollback;
     struct CachedLine
@@ -165,8 +177,20 @@ inline void Screen::putGlyph(int row, int column, const char32_t *codes, int cou
     // arriving as UTF-8); they have no cell to show in.
     if (row < 0 || row >= m_rows || width < 1)
         return;
-    buffer()[row].put(column, codes, count, width, m_pen);
+    lineAt(row).put(column, codes, count, width, m_pen);
     touchRow(row);
+}
+
+inline ScreenLine &Screen::lineAt(int row)
+{
+    const int index = top() + row;
+    return buffer()[index < m_rows ? index : index - m_rows];
+}
+
+inline const ScreenLine &Screen::lineAt(int row) const
+{
+    const int index = top() + row;
+    return buffer()[index < m_rows ? index : index - m_rows];
 }
 
 inline void Screen::touchRow(int row)
