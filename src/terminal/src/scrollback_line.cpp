@@ -131,6 +131,20 @@ ScrollbackLine::ScrollbackLine(const ScreenLine &line)
             afterWide = false;
             continue;
         }
+        // A two-cell character of the first plane without marks, the bulk of East Asian
+        // text, is its marker and three bytes; its right half, which writes nothing while
+        // it goes on the same run, is passed over with it.
+        if (cell.width == 2 && !cell.hasMarks && cell.code >= 0x800 && cell.code < 0x10000 &&
+            (cell.code < 0xD800 || cell.code > 0xDFFF) && column + 1 < length &&
+            cells[column + 1].isContinuation() && cells[column + 1].attributes == runAttributes) {
+            *out++ = WideCharacter;
+            *out++ = static_cast<std::uint8_t>(0xE0 | (cell.code >> 12));
+            *out++ = static_cast<std::uint8_t>(0x80 | ((cell.code >> 6) & 0x3F));
+            *out++ = static_cast<std::uint8_t>(0x80 | (cell.code & 0x3F));
+            afterWide = false;
+            ++column;
+            continue;
+        }
         if (cell.isContinuation()) {
             if (!afterWide)
                 *out++ = LoneContinuation;

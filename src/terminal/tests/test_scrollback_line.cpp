@@ -101,6 +101,16 @@ void TestScrollbackLine::packedLinesComeBackCellForCell_data()
         put(line, 2, U"z");
         return line;
     });
+    QTest::newRow("two-cell characters at the ends of three-byte UTF-8, with marks, last")
+        << LineMaker([] {
+               ScreenLine line(10);
+               put(line, 0, U"\u0800", 2);
+               put(line, 2, U"\uFFFF", 2, colours(1, 2));
+               put(line, 4, U"\u65E5\u0301", 2, colours(1, 2));
+               put(line, 6, U"\u07FF", 2);
+               put(line, 8, U"\u672C", 2, colours(3, 4));
+               return line;
+           });
     QTest::newRow("a right half without its left") << LineMaker([] {
         ScreenLine line(6);
         put(line, 0, U"a");
