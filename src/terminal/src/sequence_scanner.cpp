@@ -156,6 +156,9 @@ void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
         case State::DiscardStringEscape:
             discardByte(cursor, byte);
             break;
+        case State::DiscardCsi:
+            discardCsiByte(cursor, byte);
+            break;
         }
         if (!cursor.again)
             ++cursor.next;
@@ -398,6 +401,34 @@ void SequenceScanner::restoreCursor(Cursor &cursor)
     }
 }
 
+// The parsing library keeps as many parameters as we do, and writes past the end of its
+// own list when given more (a program's output would end the whole application): the
+// sequence ends for it before the separator that is one too many, cancelled with CAN,
+// and the rest of the sequence is dropped.
+void SequenceScanner::tooManyParameters(Cursor &cursor)
+{
+    if (!m_heldCsi.isEmpty())
+        releaseCsi(cursor, cursor.next);
+    else
+        cursor.flush(cursor.next);
+    cursor.sink.passThrough("\x18");
+    cursor.run = cursor.next + 1;
+    m_state = State::DiscardCsi;
+}
+
+void SequenceScanner::discardCsiByte(Cursor &cursor, unsigned char byte)
+{
+    if (byte == esc) {
+        // A new sequence begins, as in text.
+        cursor.run = cursor.next;
+        m_state = State::Escape;
+        return;
+    }
+    cursor.run = cursor.next + 1;
+    if ((byte >= 0x40 && byte <= 0x7e) || isStringAbort(byte))
+        m_state = State::Ground;
+}
+
 void SequenceScanner::csiByte(Cursor &cursor, unsigned char byte)
 {
     if (byte >= '0' && byte <= '9') {
@@ -408,11 +439,10 @@ void SequenceScanner::csiByte(Cursor &cursor, unsigned char byte)
     } else if (byte == ';' || byte == ':') {
         if (m_parameterCount == 0)
             m_parameterCount = 1;
+        if (m_parameterCount == maxParameters)
+            return tooManyParameters(cursor);
         m_hasSubparameter[m_parameterCount - 1] = byte == ':';
-        if (m_parameterCount < maxParameters)
-            ++m_parameterCount;
-        else
-            m_csiInvalid = true;
+        ++m_parameterCount;
     } else if (byte >= '<' && byte <= '?') {
         if (m_parameterCount == 0 && m_leader == 0 && m_intermediate == 0)
             m_leader = static_cast<char>(byte);

@@ -178,6 +178,7 @@ private Q_SLOTS:
     void newColoursRepaintEveryRow();
     void garbageNeverBreaksTheScreen();
     void correctedSequencesReadAlikeInAnyPieces();
+    void sequenceParametersReadAlikeAtEverySplit();
 };
 
 void TestEmulator::screenRecordings_data()
@@ -1309,6 +1310,41 @@ void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
                  qPrintable(QString::fromLatin1(stream.toPercentEncoding())));
         QVERIFY2(run(randomCuts) == whole,
                  qPrintable(QString::fromLatin1(stream.toPercentEncoding())));
+    }
+}
+
+// The parameters of a sequence read alike whatever write they end in. A sequence with
+// more parameters than are kept is dropped whole (the parsing library would write past
+// its own list), also one too long to be held back.
+void TestEmulator::sequenceParametersReadAlikeAtEverySplit()
+{
+    const QByteArray tooMany = QByteArray("1;").repeated(16) + "4";
+    const QByteArray output = "\x1b[38;5;196;48;2;10;20;30;1mA\x1b[0m"
+                              "\x1b[" +
+                              tooMany + "mB\x1b[" + QByteArray("1:").repeated(16) + "4mC\x1b[" +
+                              QByteArray(1100, '2') + ";" + tooMany + "HD" +
+                              "\x1b[99999999999;31mE\x1b[0m"
+                              "\x1b[;;4mF\x1b[0m"
+                              "\x1b[2;4HG\x1b[12;1H\x1b[3AH";
+    Emulator whole(30, 6);
+    whole.feed(output);
+    const ScreenLine &top = whole.screen().line(0);
+    QCOMPARE(top.cell(0).attributes.foreground, Color::indexed(196));
+    QCOMPARE(top.cell(0).attributes.background, Color::rgb(10, 20, 30));
+    QVERIFY(top.cell(0).attributes.has(CellStyle::Bold));
+    QCOMPARE(whole.rowText(0), QStringLiteral("ABCDEF"));
+    for (int column = 1; column <= 3; ++column)
+        QCOMPARE(top.cell(column).attributes, CellAttributes{});
+    QCOMPARE(top.cell(4).attributes.foreground, Color::indexed(1));
+    QVERIFY(top.cell(5).attributes.has(CellStyle::Underline));
+    QCOMPARE(whole.rowText(1), QStringLiteral("   G"));
+    QCOMPARE(whole.rowText(2), QStringLiteral("H"));
+    const QString expected = cellDump(whole);
+    for (qsizetype split = 0; split <= output.size(); ++split) {
+        Emulator emulator(30, 6);
+        feedSplit(emulator, output, split);
+        QVERIFY2(cellDump(emulator) == expected,
+                 qPrintable(QStringLiteral("split at %1").arg(split)));
     }
 }
 

@@ -110,6 +110,8 @@ private:
         StringEscape,
         DiscardString,
         DiscardStringEscape,
+        // The rest of a control sequence with more parameters than are kept.
+        DiscardCsi,
     };
     static constexpr int maxParameters = 16;
 
@@ -132,6 +134,8 @@ private:
     void escapeByte(Cursor &cursor, unsigned char byte);
     void escapeIntermediateByte(unsigned char byte);
     void csiByte(Cursor &cursor, unsigned char byte);
+    void tooManyParameters(Cursor &cursor);
+    void discardCsiByte(Cursor &cursor, unsigned char byte);
     void stringByte(Cursor &cursor, unsigned char byte);
     void stringEscapeByte(Cursor &cursor, unsigned char byte);
     void discardByte(Cursor &cursor, unsigned char byte);
