@@ -132,6 +132,12 @@ void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
             m_state = State::Escape;
             continue;
         }
+        if (m_state == State::Csi) {
+            // Colour changes are mostly numbers: they are read in a loop of their own.
+            csiParameters(cursor);
+            if (cursor.next == cursor.size)
+                break;
+        }
         const auto byte = static_cast<unsigned char>(cursor.data[cursor.next]);
         cursor.again = false;
         switch (m_state) {
@@ -398,6 +404,31 @@ void SequenceScanner::restoreCursor(Cursor &cursor)
     if (m_saved.penExtras != m_penExtras) {
         m_penExtras = m_saved.penExtras;
         cursor.sink.sequence({ScannedSequence::Kind::PenExtras, m_penExtras});
+    }
+}
+
+void SequenceScanner::csiParameters(Cursor &cursor)
+{
+    for (; cursor.next < cursor.size; ++cursor.next) {
+        const auto byte = static_cast<unsigned char>(cursor.data[cursor.next]);
+        if (byte >= '0' && byte <= '9') {
+            if (m_parameterCount == 0)
+                m_parameterCount = 1;
+            int &value = m_parameters[m_parameterCount - 1];
+            value = value < 0 ? byte - '0' : std::min(value * 10 + (byte - '0'), parameterCeiling);
+        } else if (byte == ';') {
+            if (m_parameterCount == 0)
+                m_parameterCount = 1;
+            if (m_parameterCount == maxParameters) {
+                tooManyParameters(cursor);
+                ++cursor.next;
+                return;
+            }
+            m_hasSubparameter[m_parameterCount - 1] = false;
+            ++m_parameterCount;
+        } else {
+            return;
+        }
     }
 }
 

@@ -134,6 +134,9 @@ private:
     void escapeByte(Cursor &cursor, unsigned char byte);
     void escapeIntermediateByte(unsigned char byte);
     void csiByte(Cursor &cursor, unsigned char byte);
+    // Reads the digits and semicolons of a control sequence, as csiByte would one by
+    // one, up to the first other byte.
+    void csiParameters(Cursor &cursor);
     void tooManyParameters(Cursor &cursor);
     void discardCsiByte(Cursor &cursor, unsigned char byte);
     void stringByte(Cursor &cursor, unsigned char byte);
