@@ -5,6 +5,7 @@
 #include "testsupport/test_main.h"
 
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,38 @@ private Q_SLOTS:
         auto *empty = launcher->findChild<QWidget *>(QStringLiteral("launcherEmptyPage"));
         QVERIFY(empty);
         QTRY_VERIFY(empty->isVisible());
+    }
+
+    // A tile is reached with Tab and opened with Return, Enter or Space, as the buttons
+    // of the rest of the desktop are; only a click used to open it.
+    void keysOpenATile_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void keysOpenATile()
+    {
+        QFETCH(int, key);
+        QTemporaryDir home;
+        Platform::FakeFileSystem fileSystem;
+        Sidebar::DirectoryStore store(fileSystem, home.filePath(QStringLiteral("sidebar")));
+        const auto category = store.addCategory(QStringLiteral("Work"));
+        QVERIFY(category);
+        QVERIFY(store.addDirectory(home.path(), category->id));
+        Window::Ui::FolderLauncher launcher(store, {});
+        QSignalSpy chosen(&launcher, &Window::Ui::FolderLauncher::folderChosen);
+        launcher.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+        auto *tile = launcher.findChild<Window::Ui::LauncherTile *>();
+        QVERIFY(tile);
+        QVERIFY(tile->focusPolicy() & Qt::TabFocus);
+        tile->setFocus();
+        QTest::keyClick(tile, Qt::Key(key));
+        QTRY_COMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).value<Core::RegisteredDirectory>().path, home.path());
     }
 };
 

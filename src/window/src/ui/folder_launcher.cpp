@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileIconProvider>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,6 +82,11 @@ void LauncherTile::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+    }
 
     const QRect inner = rect().adjusted(6, 0, -6, 0);
     QFont font = this->font();
@@ -97,6 +103,18 @@ void LauncherTile::paintEvent(QPaintEvent *)
         painter.drawText(QRect(inner.left(), y, inner.width(), lineHeight), Qt::AlignCenter, line);
         y += lineHeight;
     }
+}
+
+// The button itself answers Space only; a tile stands for a folder, which Return opens
+// everywhere else in the window.
+void LauncherTile::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 LauncherGrid::LauncherGrid(QWidget *parent) : QWidget(parent)

@@ -21,7 +21,8 @@ class QLabel;
 namespace Window::Ui {
 
 // One registered folder as a large tile: its icon and name, dimmed once `presence` has
-// learnt that the folder is gone (and still clickable).
+// learnt that the folder is gone (and still clickable). Reached with Tab, it shows a
+// focus ring and opens with Return, Enter or Space.
 class LauncherTile : public QAbstractButton
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Core::RegisteredDirectory m_folder;
