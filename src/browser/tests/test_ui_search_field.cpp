@@ -91,6 +91,20 @@ private Q_SLOTS:
         QCOMPARE(f.tableRows(), 2);
     }
 
+    // Either prompt shows whole: the contents one is longer than the field once was.
+    void fieldFitsItsPrompt()
+    {
+        FieldFixture f;
+        const auto fits = [&] {
+            const int text = f.field->fontMetrics().horizontalAdvance(f.field->placeholderText());
+            // Room beside the text for the frame, its margins and the clear button.
+            return f.field->width() >= text + 40;
+        };
+        QTRY_VERIFY(fits());
+        f.widget->findChild<QToolButton *>(QStringLiteral("searchScopeContent"))->click();
+        QTRY_VERIFY2(fits(), qPrintable(QString::number(f.field->width())));
+    }
+
     // The field's clear button appears with the first text and clears it.
     void clearButtonClearsTheText()
     {

@@ -12,11 +12,29 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace Browser::Ui {
 
 namespace {
 
 constexpr int fieldWidth = 240;
+// Beside the prompt: the field's frame and text margins, and the clear button's place.
+constexpr int promptPadding = 40;
+
+// A field that asks for room to show its whole prompt (searching the contents says so at
+// length) and, where there is none, gives way down to the usual width.
+class PromptField : public QLineEdit
+{
+public:
+    QSize sizeHint() const override
+    {
+        QSize hint = QLineEdit::sizeHint();
+        const int promptWidth = fontMetrics().horizontalAdvance(placeholderText()) + promptPadding;
+        hint.setWidth(std::max({hint.width(), fieldWidth, promptWidth}));
+        return hint;
+    }
+};
 
 QToolButton *scopeButton(const QString &name)
 {
@@ -31,7 +49,7 @@ QToolButton *scopeButton(const QString &name)
 } // namespace
 
 SearchBar::SearchBar(FolderSearch &search, QWidget *parent)
-    : QWidget(parent), m_search(search), m_field(new QLineEdit), m_scopes(new QButtonGroup(this)),
+    : QWidget(parent), m_search(search), m_field(new PromptField), m_scopes(new QButtonGroup(this)),
       m_status(plainLabel())
 {
     setObjectName(QStringLiteral("searchBar"));
@@ -72,7 +90,7 @@ SearchBar::SearchBar(FolderSearch &search, QWidget *parent)
 
 void SearchBar::retranslate()
 {
-    m_field->setPlaceholderText(m_search.prompt());
+    showPrompt();
     m_scopes->button(int(FileSearchScope::Name))
         ->setText(FolderSearch::scopeTitle(FileSearchScope::Name));
     m_scopes->button(int(FileSearchScope::Content))
@@ -90,9 +108,14 @@ void SearchBar::showText()
 void SearchBar::showScope()
 {
     m_scopes->button(int(m_search.scope()))->setChecked(true);
-    m_field->setPlaceholderText(m_search.prompt());
+    showPrompt();
 }
 
+void SearchBar::showPrompt()
+{
+    m_field->setPlaceholderText(m_search.prompt());
+    m_field->updateGeometry();
+}
 void SearchBar::showStatus()
 {
     const QString status = m_search.statusText();

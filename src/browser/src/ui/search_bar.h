@@ -36,6 +36,7 @@ private:
     void retranslate();
     void showText();
     void showScope();
+    void showPrompt();
     void showStatus();
     void present();
     bool leaveByKey(int key);
