@@ -6,6 +6,7 @@
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using Palette::PaletteCommand;
@@ -141,6 +143,8 @@ private Q_SLOTS:
     void escapeLeavesMoveModeThenCloses();
     void moveHereClosesOnceAndMovesOnce();
     void rowsMirrorForRightToLeftAndPathsKeepTheirOrder();
+    void closingGivesTheFocusBack_data();
+    void closingGivesTheFocusBack();
 };
 
 void TestUiCommandPalette::keysRunMoveAndClose_data()
@@ -213,6 +217,39 @@ void TestUiCommandPalette::hintsFollowTheSelection()
     QVERIFY(f.hints().isEmpty());
     QVERIFY(empty->isVisible());
     QCOMPARE(empty->text(), u"No matching commands"_s);
+}
+
+void TestUiCommandPalette::closingGivesTheFocusBack_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("Return runs an entry") << int(Qt::Key_Return);
+}
+
+// The keys typed after the palette go where they went before it, not to whatever
+// widget follows the palette in the window.
+void TestUiCommandPalette::closingGivesTheFocusBack()
+{
+    QFETCH(int, key);
+    PaletteFixture f;
+    auto *layout = new QVBoxLayout(&f.host);
+    auto *first = new QLineEdit(&f.host);
+    auto *list = new QLineEdit(&f.host);
+    layout->addWidget(first);
+    layout->addWidget(list);
+    f.host.show();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    // Shown over a window on screen, as the main window shows it.
+    auto model = std::make_unique<PaletteModel>(Palette::PaletteCommands{f.entry(u"a"_s)}, nullptr,
+                                                nullptr, f.usage);
+    f.overlay = new PaletteOverlay(std::move(model), &f.host);
+    f.overlay->show();
+    f.field()->setFocus();
+    QTRY_VERIFY(f.field()->hasFocus());
+    QTest::keyClick(f.field(), Qt::Key(key));
+    QTRY_VERIFY(!f.overlay);
+    QCOMPARE(QApplication::focusWidget(), list);
 }
 
 void TestUiCommandPalette::escapeLeavesMoveModeThenCloses()

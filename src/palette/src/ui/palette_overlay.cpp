@@ -3,6 +3,7 @@
 #include "palette/palette_model.h"
 #include "palette/ui/command_palette_view.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,7 +17,8 @@ constexpr int verticalMargin = 40;
 } // namespace
 
 PaletteOverlay::PaletteOverlay(std::unique_ptr<PaletteModel> model, QWidget *host)
-    : QWidget(host), m_model(std::move(model)), m_view(new CommandPaletteView(*m_model, this))
+    : QWidget(host), m_model(std::move(model)), m_view(new CommandPaletteView(*m_model, this)),
+      m_focusBefore(QApplication::focusWidget())
 {
     setObjectName(QStringLiteral("paletteOverlay"));
     m_model->onClose = [this] { close(); };
@@ -35,7 +37,14 @@ void PaletteOverlay::close()
     if (m_closing)
         return;
     m_closing = true;
+    QWidget *focus = QApplication::focusWidget();
+    const bool heldFocus = focus && (focus == this || isAncestorOf(focus));
     hide();
+    // Hiding hands the focus to the next widget of the window, wherever that is; the keys
+    // typed next belong where they went before the palette. An entry that moves the
+    // focus itself runs after this.
+    if (heldFocus && m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     Q_EMIT closed();
     deleteLater();
 }

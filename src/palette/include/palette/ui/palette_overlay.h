@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -14,9 +15,10 @@ class CommandPaletteView;
 
 // The palette over a window's content: a dimmed backdrop over the whole content with
 // the panel centred on it. A click on the backdrop, Escape or running an entry closes
-// it; closing may be asked for more than once for one action (a "Move Here" entry
-// closes before and during the move) and happens once. It owns the model and goes
-// away on the next turn of the event loop after closing.
+// it and gives the focus back to the widget that had it; closing may be asked for more
+// than once for one action (a "Move Here" entry closes before and during the move) and
+// happens once. It owns the model and goes away on the next turn of the event loop after
+// closing.
 class PaletteOverlay : public QWidget
 {
     Q_OBJECT
@@ -45,6 +47,7 @@ private:
 
     std::unique_ptr<PaletteModel> m_model;
     CommandPaletteView *m_view;
+    QPointer<QWidget> m_focusBefore;
     bool m_closing = false;
 };
 
