@@ -3,8 +3,11 @@
 #include "remote_server/remote_identity.h"
 
 #include "core/loaded_module.h"
+#include "core/localized_text.h"
 #include "platform/host_name.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace Remote::Server {
@@ -64,11 +67,25 @@ RemoteServer *DeferredRemoteServer::server()
     return m_server.get();
 }
 
+// Without its module the page says why it holds nothing, rather than showing a blank.
 QWidget *DeferredRemoteServer::makeSettingsTab(const QString &appName, QWidget *parent)
 {
     if (RemoteServer *real = server())
         return m_parts->makeSettingsTab(*real, appName, parent);
-    return new QWidget(parent);
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    auto *text = new QLabel(Core::localizedText(
+        QStringLiteral("この {0} にはリモートアクセスの部品が入っていないため、iPhone・iPad から"
+                       "は使えません。{0} を入れ直してください。"),
+        QStringLiteral("This copy of {0} lacks its remote-access part, so iPhone and iPad "
+                       "access is unavailable. Reinstall {0} to use it."),
+        appName));
+    text->setObjectName(QStringLiteral("remoteUnavailable"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
+    layout->addStretch();
+    return page;
 }
 
 bool DeferredRemoteServer::hasCompanions() const

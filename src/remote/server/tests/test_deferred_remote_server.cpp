@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 
 using namespace Remote::Server;
@@ -193,9 +194,13 @@ void TestDeferredRemoteServer::withoutTheModuleStaysStopped()
     QCOMPARE(g_loads, 1);
     QVERIFY(!server->isRunning());
     QVERIFY(server->isEnabled());
-    // The settings page is an empty one, and the load is not tried again.
+    // The settings page says why it is empty, and the load is not tried again.
     QWidget window;
-    QVERIFY(server->makeSettingsTab(QStringLiteral("Velmora"), &window));
+    QWidget *page = server->makeSettingsTab(QStringLiteral("Velmora"), &window);
+    QVERIFY(page);
+    auto *reason = page->findChild<QLabel *>(QStringLiteral("remoteUnavailable"));
+    QVERIFY(reason);
+    QVERIFY(reason->text().contains(QStringLiteral("Velmora")));
     server->start();
     QCoreApplication::processEvents();
     QCOMPARE(g_loads, 1);
