@@ -211,6 +211,32 @@ private Q_SLOTS:
         QVERIFY(!s.shows(u"browserDeleteOffer"_s));
     }
 
+    // The breadcrumb names the folders from the root down to the current one, and keeps
+    // naming them as the user goes down and back up.
+    void breadcrumbFollowsTheFolder()
+    {
+        Shown s;
+        s.f.disk[u"/a"_s] = {item(u"/a/b"_s, true)};
+        s.f.disk[u"/a/b"_s] = {};
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
+        auto *row = s.widget->findChild<QWidget *>(u"browserLocation"_s);
+        QVERIFY(row);
+        const auto shown = [&] {
+            QStringList texts;
+            for (auto *button : row->findChildren<QToolButton *>())
+                if (button->isVisible() &&
+                    (row->visibleRegion() & button->geometry()) == QRegion(button->geometry()))
+                    texts.append(button->text());
+            return texts;
+        };
+        QTRY_COMPARE(shown(), QStringList{u"a"_s});
+        s.view().setCurrentFolder(u"/a/b"_s);
+        QTRY_COMPARE(shown(), (QStringList{u"a"_s, u"b"_s}));
+        s.view().setCurrentFolder(u"/a"_s);
+        QTRY_COMPARE(shown(), QStringList{u"a"_s});
+    }
+
     void followButtonShowsWhileTheTerminalIsElsewhere()
     {
         Shown s;

@@ -70,11 +70,17 @@ void PathSegmentRow::setSegments(const QStringList &paths, const QString &curren
         addSegment(path, path == current);
 }
 
+// Each part is shown at once: a widget put into a row that is on screen would be shown
+// only on the next turn of the event loop, and until then the row's size leaves it out,
+// so that the breadcrumb, sized to the row's height right after, would vanish.
 void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
 {
     const int at = m_layout->count() - 1;
-    if (at > 0)
-        m_layout->insertWidget(at, chevron());
+    if (at > 0) {
+        QLabel *separator = chevron();
+        m_layout->insertWidget(at, separator);
+        separator->show();
+    }
     auto *button = new QToolButton;
     button->setAutoRaise(true);
     button->setText(Core::plainButtonText(segmentName(path)));
@@ -91,6 +97,7 @@ void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
     }
     connect(button, &QToolButton::clicked, this, [this, path] { Q_EMIT activated(path); });
     m_layout->insertWidget(m_layout->count() - 1, button);
+    button->show();
 }
 
 FollowTerminalButton::FollowTerminalButton(QWidget *parent) : QToolButton(parent)
