@@ -49,8 +49,11 @@ void TestKeyMonitor::cleanup()
 
 void TestKeyMonitor::spaceOutsideTextAsksForAPreviewOfThisWindow()
 {
+    // The launcher stands for any widget of the window that is not text; its own focus
+    // would pass to its button.
     auto *launcher = m_window->findChild<QWidget *>(QStringLiteral("folderLauncher"));
     QVERIFY(launcher);
+    launcher->setFocusProxy(nullptr);
     launcher->setFocusPolicy(Qt::StrongFocus);
     launcher->setFocus();
     QTest::keyClick(launcher, Qt::Key_Space);
@@ -90,6 +93,7 @@ void TestKeyMonitor::textFieldsAndTheTerminalKeepTheirKeys()
 void TestKeyMonitor::withCapsLockOnKeysGoToTheirWidget()
 {
     auto *launcher = m_window->findChild<QWidget *>(QStringLiteral("folderLauncher"));
+    launcher->setFocusProxy(nullptr);
     launcher->setFocusPolicy(Qt::StrongFocus);
     launcher->setFocus();
     m_fixture->keyboard.setCapsLock(true);

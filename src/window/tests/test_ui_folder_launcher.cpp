@@ -80,10 +80,31 @@ private Q_SLOTS:
         auto *tile = launcher.findChild<Window::Ui::LauncherTile *>();
         QVERIFY(tile);
         QVERIFY(tile->focusPolicy() & Qt::TabFocus);
-        tile->setFocus();
+        // Focusing the page, as the left pane's command does, focuses its first tile.
+        launcher.setFocus();
+        QTRY_VERIFY(tile->hasFocus());
         QTest::keyClick(tile, Qt::Key(key));
         QTRY_COMPARE(chosen.size(), 1);
         QCOMPARE(chosen.at(0).at(0).value<Core::RegisteredDirectory>().path, home.path());
+    }
+
+    // Without a folder, focusing the page reaches its button, and Return presses it.
+    void keysReachTheAddButtonOfAnEmptyPage()
+    {
+        QTemporaryDir home;
+        Platform::FakeFileSystem fileSystem;
+        Sidebar::DirectoryStore store(fileSystem, home.filePath(QStringLiteral("sidebar")));
+        QVERIFY(store.addCategory(QStringLiteral("Work")));
+        Window::Ui::FolderLauncher launcher(store, {});
+        QSignalSpy asked(&launcher, &Window::Ui::FolderLauncher::addFolderRequested);
+        launcher.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+        auto *add = launcher.findChild<QWidget *>(QStringLiteral("launcherAddFolder"));
+        QVERIFY(add);
+        launcher.setFocus();
+        QTRY_VERIFY(add->hasFocus());
+        QTest::keyClick(add, Qt::Key_Return);
+        QTRY_COMPARE(asked.size(), 1);
     }
 };
 

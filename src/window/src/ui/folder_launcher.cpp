@@ -216,7 +216,14 @@ void FolderLauncher::buildPage()
     const auto &categories = m_store.categories();
     const bool anyFolder = std::any_of(categories.cbegin(), categories.cend(),
                                        [](const auto &c) { return !c.directories.isEmpty(); });
-    m_pages->addWidget(anyFolder ? makeGridPage() : makeEmptyPage());
+    QWidget *page = anyFolder ? makeGridPage() : makeEmptyPage();
+    m_pages->addWidget(page);
+    // Focusing the launcher (the left pane's command, the focus following the pointer)
+    // lands on its first tile, or on the button of the empty page, for the keyboard.
+    QWidget *first = page->findChild<LauncherTile *>();
+    if (!first)
+        first = page->findChild<QPushButton *>(QStringLiteral("launcherAddFolder"));
+    setFocusProxy(first);
 }
 
 QWidget *FolderLauncher::makeGridPage()
@@ -334,6 +341,8 @@ QWidget *FolderLauncher::makeEmptyPage()
         auto *add = new QPushButton(Core::localizedText(QStringLiteral("ディレクトリを登録…"),
                                                         QStringLiteral("Add Folder…")));
         add->setObjectName(QStringLiteral("launcherAddFolder"));
+        // Return presses it once it has the focus, as in a dialog.
+        add->setAutoDefault(true);
         connect(add, &QPushButton::clicked, this,
                 [this, first] { Q_EMIT addFolderRequested(first); });
         layout->addSpacing(4);
