@@ -23,23 +23,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class NoRegisteredFolders : public App::RegisteredFolders
-{
-public:
-    std::optional<Core::RegisteredDirectory> directory(const QUuid &) const override { return {}; }
-    std::optional<Core::RegisteredDirectory> directoryForPath(const QString &) const override
-    {
-        return {};
-    }
-    std::optional<Core::RegisteredDirectory> firstDirectory() const override { return {}; }
-};
-
 // A window's tabs and a file system whose status calls on the "hung" folder block until
 // the test lets them go, as those on a mount whose server stopped answering do.
 struct Fixture : TestSupport::TempSettings
 {
     App::BrowserTabsModel tabs{defaults};
-    NoRegisteredFolders folders;
+    App::NoRegisteredFolders folders;
     App::MainWindowState state{tabs, folders};
     Platform::FakeFileSystem fileSystem;
     FolderOpener opener{&fileSystem, state};

@@ -26,4 +26,16 @@ public:
     virtual std::optional<Core::RegisteredDirectory> firstDirectory() const = 0;
 };
 
+// A tree without folders: what a window reads until the sidebar's store is made.
+class NoRegisteredFolders final : public RegisteredFolders
+{
+public:
+    std::optional<Core::RegisteredDirectory> directory(const QUuid &) const override { return {}; }
+    std::optional<Core::RegisteredDirectory> directoryForPath(const QString &) const override
+    {
+        return {};
+    }
+    std::optional<Core::RegisteredDirectory> firstDirectory() const override { return {}; }
+};
+
 } // namespace App

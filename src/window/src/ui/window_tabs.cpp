@@ -1,6 +1,7 @@
 #include "window/window_tabs.h"
 
 #include "app/app_info.h"
+#include "app/registered_folders.h"
 #include "core/localized_text.h"
 #include "core/notification_names.h"
 #include "core/url_path.h"
@@ -19,20 +20,9 @@ namespace {
 
 // Until the sidebar is built every window sees an empty tree, so that the tabs
 // model always has a registered-folder store to read.
-class NoRegisteredFolders : public App::RegisteredFolders
-{
-public:
-    std::optional<Core::RegisteredDirectory> directory(const QUuid &) const override { return {}; }
-    std::optional<Core::RegisteredDirectory> directoryForPath(const QString &) const override
-    {
-        return {};
-    }
-    std::optional<Core::RegisteredDirectory> firstDirectory() const override { return {}; }
-};
-
 const App::RegisteredFolders &foldersOf(const AppServices &services)
 {
-    static const NoRegisteredFolders none;
+    static const App::NoRegisteredFolders none;
     if (services.directories)
         return *services.directories;
     return none;
