@@ -92,6 +92,7 @@ ObsidianVaultsStore::ObsidianVaultsStore(QStringList candidateFiles, IsInstalled
 void ObsidianVaultsStore::reload()
 {
     m_listed = loadVaults(m_candidateFiles);
+    m_installedAnswer.reset();
     for (const ObsidianVault &vault : std::as_const(m_listed))
         m_folders->recheck(vault.path);
     showPresent();
@@ -104,9 +105,11 @@ void ObsidianVaultsStore::showPresent()
         if (m_folders->mayBeFolder(vault.path))
             m_vaults.append(vault);
     }
-    // Asking reads every application's desktop entry, at start and at every activation:
-    // only worth it when there are vaults to show.
-    m_installed = !m_vaults.isEmpty() && m_isInstalled && m_isInstalled();
+    // Asking reads every application's desktop entry: only worth it when there are vaults
+    // to show, and once a reading of the list, however many answers about folders come.
+    if (!m_vaults.isEmpty() && !m_installedAnswer)
+        m_installedAnswer = m_isInstalled && m_isInstalled();
+    m_installed = !m_vaults.isEmpty() && m_installedAnswer.value_or(false);
     Q_EMIT changed();
 }
 

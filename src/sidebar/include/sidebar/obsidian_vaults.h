@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace Sidebar {
 
@@ -61,6 +62,7 @@ private:
     QList<ObsidianVault> m_listed;
     QList<ObsidianVault> m_vaults;
     bool m_installed = false;
+    std::optional<bool> m_installedAnswer; // asked since the list was last read
 };
 
 } // namespace Sidebar
