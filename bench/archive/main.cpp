@@ -91,8 +91,9 @@ double timed(const QString &program, const QStringList &arguments)
 
 void report(const char *what, const Bench::Pairs &pairs, const char *peer)
 {
-    std::printf("%-9s velmora %8.0f ms   %-7s %8.0f ms   ratio (min / median / max) %s\n", what,
-                Bench::spreadOf(pairs.a).median, peer, Bench::spreadOf(pairs.b).median,
+    std::printf("%-9s velmora %8.0f ms   %-7s %8.0f ms   ratio (min / median / max) %s   "
+                "(goal: at most 1.00)\n",
+                what, Bench::spreadOf(pairs.a).median, peer, Bench::spreadOf(pairs.b).median,
                 Bench::spreadText(pairs.ratio()).constData());
 }
 
@@ -124,6 +125,7 @@ int main(int argc, char **argv)
     const QString ours = work.filePath(QStringLiteral("set.zip"));
     const QString theirs = work.filePath(QStringLiteral("theirs.zip"));
 
+    const Bench::LoadSpan load;
     const Bench::Pairs compress = Bench::alternate(
         pairs,
         [&] {
@@ -155,8 +157,8 @@ int main(int argc, char **argv)
                                  QStringLiteral("\"$0\" -q \"$1\" -d \"$2\" && sync -f \"$2\""),
                                  unzip, theirs, unzipped});
         });
-    std::printf("Rounds: %d pairs; load average %s\n", int(compress.a.size()),
-                Bench::loadAverage().constData());
+    std::printf("Rounds: %d pairs on %d processor(s) as given, each side on one thread; %s\n",
+                int(compress.a.size()), Bench::processorsNow(), load.text().constData());
     report("compress", compress, "zip -r, sync");
     report("expand", expand, "unzip, sync -f");
     return 0;

@@ -128,20 +128,24 @@ int main(int argc, char **argv)
         }
         return double(whole.nsecsElapsed()) / 1e6 / double(typed.size());
     };
+    const Bench::LoadSpan load;
     const Bench::Pairs rounds = Bench::alternate(10, ours, peer);
 
     const Bench::Spread ourSpread = Bench::spreadOf(ourKeystrokes);
     const Bench::Spread peerSpread = Bench::spreadOf(peerKeystrokes);
     std::printf("batch rename preview, %d names, regular expression typed in %zu keystrokes, "
-                "%zu rounds (load %s)\n",
-                nameCount, typed.size(), rounds.a.size(), Bench::loadAverage().constData());
+                "%zu rounds, one thread, %d processor(s) as given; %s\n",
+                nameCount, typed.size(), rounds.a.size(), Bench::processorsNow(),
+                load.text().constData());
     std::printf("  ours (ICU), ms per keystroke  min / median / max: %s   frame budget %.0f ms: "
                 "%s\n",
                 Bench::spreadText(ourSpread).constData(), frameMs,
                 ourSpread.max <= frameMs ? "met" : "missed");
     std::printf("  QRegularExpression, same work:  min / median / max: %s\n",
                 Bench::spreadText(peerSpread).constData());
-    std::printf("  ours / QRegularExpression per round (mean keystroke): %s\n",
-                Bench::spreadText(rounds.ratio()).constData());
+    std::printf(
+        "  ours / QRegularExpression per round (mean keystroke): %s (for scale; the goal is "
+        "the frame budget)\n",
+        Bench::spreadText(rounds.ratio()).constData());
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "../support/bench_folder.h"
 #include "../support/bench_measure.h"
 #include "../support/bench_paint_report.h"
+#include "../support/bench_rounds.h"
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
@@ -246,6 +247,7 @@ int main(int argc, char **argv)
     Bench::startSpawner();
     QApplication::setStyle(QStringLiteral("Fusion"));
     TimedApplication app(argc, argv);
+    const Bench::LoadSpan load;
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultCount;
     const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : Bench::minimumPairs;
     QTemporaryDir dir;
@@ -296,6 +298,7 @@ int main(int argc, char **argv)
                 worstSelectAll);
     std::printf("select all, main-thread processor time:    %8.1f ms\n", worstSelectAllProcessor);
     compareWithLs(folder, count, pairs);
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
+    std::printf("%d processor(s) as given, not pinned; %s\n", Bench::processorsNow(),
+                load.text().constData());
     return 0;
 }

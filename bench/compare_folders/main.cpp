@@ -100,15 +100,16 @@ int main(int argc, char **argv)
         else
             Bench::unpinProcessors();
         const QStringList arguments = trees + QStringList{QString::number(processors)};
+        const Bench::LoadSpan load;
         const Bench::Pairs rounds = Bench::alternate(
             pairs, [&] { return Bench::runProcess(driver, arguments).wallMs; },
             [&] { return Bench::runProcess(diff, diffArguments).wallMs; });
-        std::printf("%d processor%s, velmora on %d thread%s, diff -rq on one: velmora %.1f ms, "
-                    "diff -rq %.1f ms, ratio %s\n",
-                    processors, processors == 1 ? "" : "s", processors, processors == 1 ? "" : "s",
-                    Bench::spreadOf(rounds.a).median, Bench::spreadOf(rounds.b).median,
-                    Bench::spreadText(rounds.ratio()).constData());
+        std::printf(
+            "%d processor%s pinned, velmora on %d thread%s, diff -rq on one: velmora %.1f ms, "
+            "diff -rq %.1f ms, ratio %s   (goal: at most 1.00)\n  %s\n",
+            processors, processors == 1 ? "" : "s", processors, processors == 1 ? "" : "s",
+            Bench::spreadOf(rounds.a).median, Bench::spreadOf(rounds.b).median,
+            Bench::spreadText(rounds.ratio()).constData(), load.text().constData());
     }
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
     return 0;
 }

@@ -383,6 +383,7 @@ void compareWithPeers(const QString &self, const Corpus &corpus, int threads)
                     " no comparison\n");
         return;
     }
+    const Bench::LoadSpan load;
     const auto compare = [&](const char *what, const QStringList &files, const QString &peer) {
         const QString list = files.join(QLatin1Char('\n'));
         const auto eachFile = [&](const QString &command) {
@@ -398,7 +399,7 @@ void compareWithPeers(const QString &self, const Corpus &corpus, int threads)
             rounds, [&] { return Bench::runProcess(u"/bin/sh"_s, ours).wallMs; },
             [&] { return Bench::runProcess(u"/bin/sh"_s, theirs).wallMs; });
         std::printf("%s, one process a file, %d at a time: ours %.0f ms, peer %.0f ms "
-                    "(median); ours / peer min / median / max: %s\n",
+                    "(median); ours / peer min / median / max: %s   (goal: at most 1.00)\n",
                     what, threads, Bench::spreadOf(pairs.a).median, Bench::spreadOf(pairs.b).median,
                     Bench::spreadText(pairs.ratio()).constData());
     };
@@ -406,7 +407,7 @@ void compareWithPeers(const QString &self, const Corpus &corpus, int threads)
             u"\"%1\" -q -l 2 {} /dev/null"_s.arg(pdftotext));
     compare("scans (peer: tesseract -l jpn+eng, LSTM, automatic layout, 300 dpi)", corpus.scans,
             u"\"%1\" {} stdout -l jpn+eng --oem 1 --psm 3 --dpi 300"_s.arg(tesseract));
-    std::printf("load average during the rounds: %s\n", Bench::loadAverage().constData());
+    std::printf("%d processor(s) as given; %s\n", Bench::processorsNow(), load.text().constData());
 }
 
 } // namespace

@@ -157,6 +157,7 @@ int main(int argc, char **argv)
 {
     Bench::startSpawner();
     QCoreApplication app(argc, argv);
+    const Bench::LoadSpan load;
     const int pairs = std::max(argc > 1 ? atoi(argv[1]) : 30, Bench::minimumPairs);
     QTemporaryDir dir;
     const QString at = dir.path() + QLatin1Char('/');
@@ -176,6 +177,7 @@ int main(int argc, char **argv)
             compare(label.constData(), left, right, pairs);
         }
     }
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
+    std::printf("%d processor(s) as given, not pinned; %s\n", Bench::processorsNow(),
+                load.text().constData());
     return 0;
 }

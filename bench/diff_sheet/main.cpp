@@ -306,6 +306,7 @@ int main(int argc, char **argv)
         return runSheet(argc, argv);
     Bench::startSpawner();
     QCoreApplication app(argc, argv);
+    const Bench::LoadSpan load;
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir dir;
     std::printf("each run a whole process; the sheet shown offscreen unless QT_QPA_PLATFORM "
@@ -314,6 +315,7 @@ int main(int argc, char **argv)
     measure("5 MB one-line JSON", 5000000, dir.path(), rounds, own);
     measure("20 MB one-line JSON", 20000000, dir.path(), rounds, own);
     measure("250 MiB one-line JSON", qint64(250) << 20, dir.path(), rounds, own);
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
+    std::printf("%d processor(s) as given, not pinned; %s\n", Bench::processorsNow(),
+                load.text().constData());
     return 0;
 }

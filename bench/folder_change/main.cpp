@@ -8,6 +8,7 @@
 
 #include "../support/bench_event_timing.h"
 #include "../support/bench_measure.h"
+#include "../support/bench_rounds.h"
 #include "app/browser_tabs_model.h"
 #include "core/background_pool.h"
 #include "core/user_defaults.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
     TimedApplication app(argc, argv);
     app.clock.start();
+    const Bench::LoadSpan load;
     const int moves = argc > 1 ? std::max(1, atoi(argv[1])) : defaultMoves;
     QDir(home.path()).mkpath(QStringLiteral("one"));
     QDir(home.path()).mkpath(QStringLiteral("two"));
@@ -119,5 +121,7 @@ int main(int argc, char **argv)
     }
     print("terminal pane shown ", shown);
     print("terminal pane hidden", hidden);
+    out << Bench::processorsNow() << " processor(s) as given, not pinned; " << load.text()
+        << Qt::endl;
     return 0;
 }

@@ -357,6 +357,7 @@ QList<QUrl> times(const QUrl &url)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const Bench::LoadSpan load;
     raiseDescriptorLimit();
     const QString token = RemoteSealer::makeToken();
     PrintingSession session;
@@ -410,7 +411,9 @@ int main(int argc, char **argv)
             };
             report(QStringLiteral("hub"), job.what, middle(ours));
             report(QStringLiteral("plain"), job.what, middle(theirs));
-            out << QStringLiteral("  %1: hub/plain time, per round min / median / max %2\n")
+            out << QStringLiteral("  %1: hub/plain time, per round min / median / max %2 (for "
+                                  "scale: the plain "
+                                  "side neither seals nor encodes)\n")
                        .arg(job.what, QString::fromLatin1(Bench::spreadText(rounds.ratio())));
             out.flush();
         }
@@ -453,5 +456,7 @@ int main(int argc, char **argv)
     link.stop();
     relay.terminate();
     relay.waitForFinished();
+    out << Bench::processorsNow() << " processor(s) as given, not pinned; " << load.text()
+        << Qt::endl;
     return 0;
 }

@@ -109,6 +109,7 @@ void compareProcesses(const char *title, const Contender &velmora, const Contend
 {
     std::vector<Bench::ProcessRun> ours;
     std::vector<Bench::ProcessRun> theirs;
+    const Bench::LoadSpan load;
     (void)Bench::alternate(
         pairs,
         [&] {
@@ -153,7 +154,7 @@ void compareProcesses(const char *title, const Contender &velmora, const Contend
             "  %-18s %-3s %9.1f %9.1f   %s%s\n", row.name, row.unit, medianOf(ours, row.field),
             medianOf(theirs, row.field), Bench::spreadText(pairsOf(row.field).ratio()).constData(),
             goal && row.field == &Bench::ProcessRun::wallMs ? "   (goal: at most 1.00)" : "");
-    std::printf("  load average: %s\n", Bench::loadAverage().constData());
+    std::printf("  %d processor(s) pinned; %s\n", Bench::processorsNow(), load.text().constData());
 }
 
 // What the listing of `count` entries adds to each process's peak memory, per entry:
@@ -221,6 +222,7 @@ int main(int argc, char **argv)
 {
     Bench::startSpawner();
     QCoreApplication app(argc, argv);
+    const Bench::LoadSpan load;
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : defaultCount;
     const int pairs = argc > 2 ? std::max(1, atoi(argv[2])) : defaultPairs;
     QTemporaryDir dir;
@@ -293,6 +295,6 @@ int main(int argc, char **argv)
     std::printf("  memory per record: %.0f bytes (%lld records)\n",
                 (residentBytes() - before) / double(kept.size()),
                 static_cast<long long>(kept.size()));
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
+    std::printf("%s\n", load.text().constData());
     return 0;
 }

@@ -77,9 +77,11 @@ int main(int argc, char **argv)
         return 1;
     const QString ours = QStringLiteral(VELMORA_MARKDOWN_DRIVER);
     const QStringList arguments{document};
+    // Both converters work on one thread, so both get one processor.
+    const int pinned = Bench::pinProcessors(1);
     std::printf("Markdown to HTML, %.1f MB document, whole processes, %d alternating rounds, "
-                "load %s\n",
-                double(markdown.size()) / 1e6, rounds, Bench::loadAverage().constData());
+                "%d processor pinned\n",
+                double(markdown.size()) / 1e6, rounds, pinned);
 
     // One run of each first, so that both find their libraries in the page cache.
     if (Bench::runProcess(ours, arguments).status != 0 ||
@@ -87,6 +89,7 @@ int main(int argc, char **argv)
         std::printf("a converter failed\n");
         return 1;
     }
+    const Bench::LoadSpan load;
     std::vector<double> wall, processor;
     std::vector<double> ourPeak, theirPeak, ourWall, theirWall;
     for (int i = 0; i < rounds; ++i) {
@@ -99,7 +102,7 @@ int main(int argc, char **argv)
         ourPeak.push_back(a.peakMiB);
         theirPeak.push_back(b.peakMiB);
     }
-    std::printf("  wall time, ours / cmark:      %s (min / median / max)\n",
+    std::printf("  wall time, ours / cmark:      %s (min / median / max)   (goal: at most 1.00)\n",
                 Bench::spreadText(Bench::spreadOf(wall)).constData());
     std::printf("  processor time, ours / cmark: %s (min / median / max)\n",
                 Bench::spreadText(Bench::spreadOf(processor)).constData());
@@ -107,6 +110,7 @@ int main(int argc, char **argv)
                 Bench::spreadOf(ourWall).median, Bench::spreadOf(theirWall).median);
     std::printf("  peak memory, median: ours %.1f MiB, cmark %.1f MiB\n",
                 Bench::spreadOf(ourPeak).median, Bench::spreadOf(theirPeak).median);
+    std::printf("  %s\n", load.text().constData());
 
     // Allocations: the driver that counts them prints the sum on standard error.
     QProcess counting;

@@ -152,6 +152,7 @@ int main(int argc, char **argv)
 {
     Bench::startSpawner();
     QCoreApplication app(argc, argv);
+    const Bench::LoadSpan load;
     const int entries = argc > 1 ? std::max(1000, atoi(argv[1])) : defaultEntries;
     const int pairs = std::max(argc > 2 ? atoi(argv[2]) : defaultPairs, Bench::minimumPairs);
 
@@ -226,6 +227,7 @@ int main(int argc, char **argv)
     QFile report(reportFile);
     if (report.open(QIODevice::ReadOnly))
         std::printf("  %s", report.readAll().constData());
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
+    std::printf("%d processor(s) as given, not pinned; %s\n", Bench::processorsNow(),
+                load.text().constData());
     return 0;
 }

@@ -5,6 +5,7 @@
 // thread as in the application. Prints the median and the spread of the rounds beside
 // the goal of 100 ms.
 
+#include "../support/bench_rounds.h"
 #include "browser/browser_services.h"
 #include "commands/quick_look.h"
 #include "core/background_pool.h"
@@ -134,6 +135,7 @@ void measure(const char *what, Commands::QuickLookPresenter &presenter, const QS
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const Bench::LoadSpan load;
     QTemporaryDir dir;
     const QString markdown = dir.filePath(QStringLiteral("notes.md"));
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
@@ -161,5 +163,7 @@ int main(int argc, char **argv)
                 picture = label;
         return picture;
     });
+    std::printf("%d processor(s) as given, not pinned; %s\n", Bench::processorsNow(),
+                load.text().constData());
     return 0;
 }

@@ -153,6 +153,7 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const Bench::LoadSpan load;
     const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     out << "screen snapshot against tmux capture-pane -e through one control-mode client; "
         << std::max(pairs, Bench::minimumPairs) << " alternating pairs of rounds\n";
@@ -177,8 +178,9 @@ int main(int argc, char **argv)
             << QString::number(Bench::spreadOf(rounds.a).median, 'f', 1) << " us, " << ours
             << " bytes; tmux capture " << QString::number(Bench::spreadOf(rounds.b).median, 'f', 1)
             << " us, " << theirs << " bytes; velmora / tmux per round "
-            << Bench::spreadText(rounds.ratio(), 3) << Qt::endl;
+            << Bench::spreadText(rounds.ratio(), 3) << "   (goal: at most 1.00)" << Qt::endl;
     }
-    out << "load average during the run: " << Bench::loadAverage() << Qt::endl;
+    out << Bench::processorsNow() << " processor(s) as given, not pinned; " << load.text()
+        << Qt::endl;
     return 0;
 }

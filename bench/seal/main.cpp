@@ -159,9 +159,10 @@ int main(int argc, char **argv)
 {
     const QString token = RemoteSealer::makeToken();
     std::printf("Sealing remote messages against raw ChaCha20-Poly1305, thread processor time, "
-                "%d alternating rounds (goal: within 2x at 256 bytes, 1.3x at 4 and 64 KiB); "
-                "load %s\n",
-                pairs, Bench::loadAverage().constData());
+                "%d alternating rounds (goal: within 2x at 256 bytes, 1.3x at 4 and 64 KiB), "
+                "one thread, %d processor(s) as given\n",
+                pairs, Bench::processorsNow());
+    const Bench::LoadSpan load;
     std::vector<qsizetype> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::max<qsizetype>(1, std::atoll(argv[i])));
@@ -169,5 +170,6 @@ int main(int argc, char **argv)
         sizes = {256, 4096, 65536};
     for (const qsizetype size : sizes)
         compare(token, size);
+    std::printf("%s\n", load.text().constData());
     return 0;
 }

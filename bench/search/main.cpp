@@ -89,14 +89,16 @@ qsizetype matches(const Contender &c)
 // same processors; prints the medians and the spread of the per-round ratio.
 void compare(const Contender &velmora, const Contender &tool, int pairs)
 {
+    const Bench::LoadSpan load;
     const Bench::Pairs rounds = Bench::alternate(
         pairs, [&] { return Bench::runProcess(velmora.program, velmora.arguments).wallMs; },
         [&] { return Bench::runProcess(tool.program, tool.arguments).wallMs; });
-    std::printf("  %-26s %8.1f ms (%lld found)  %-14s %8.1f ms (%lld found)  ratio %s\n",
+    std::printf("  %-26s %8.1f ms (%lld found)  %-14s %8.1f ms (%lld found)  ratio %s   "
+                "(goal: at most 1.00)\n  %-26s %s\n",
                 velmora.label.toUtf8().constData(), Bench::spreadOf(rounds.a).median,
                 static_cast<long long>(matches(velmora)), tool.label.toUtf8().constData(),
                 Bench::spreadOf(rounds.b).median, static_cast<long long>(matches(tool)),
-                Bench::spreadText(rounds.ratio()).constData());
+                Bench::spreadText(rounds.ratio()).constData(), "", load.text().constData());
 }
 
 } // namespace
@@ -136,7 +138,7 @@ int main(int argc, char **argv)
         else
             Bench::unpinProcessors();
         const int threads = processors;
-        std::printf("%d processor%s, velmora on %d thread%s%s\n", processors,
+        std::printf("%d processor%s pinned, velmora on %d thread%s%s\n", processors,
                     processors == 1 ? "" : "s", threads, threads == 1 ? "" : "s",
                     processors == 1 ? "" : " (find and grep use one)");
         compare(velmora("name search", "name", QStringLiteral("report"), threads),
@@ -164,6 +166,5 @@ int main(int argc, char **argv)
     }
     if (rg.isEmpty())
         std::printf("rg is not installed: no rows for it\n");
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
     return 0;
 }

@@ -155,6 +155,7 @@ int main(int argc, char **argv)
 
     Window::Application::prepareProcess();
     QApplication app(argc, argv);
+    const Bench::LoadSpan load;
     Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
                                 Core::UserDefaults::standard());
     velmora.start(QCoreApplication::arguments());
@@ -221,6 +222,7 @@ int main(int argc, char **argv)
         std::printf("  %-24s %-15s %s\n", qPrintable(stepNames.value(int(index))),
                     first.constData(), stepText(later).constData());
     }
-    std::printf("load average during the run: %s\n", Bench::loadAverage().constData());
+    std::printf("%d processor(s) as given, not pinned; %s\n", Bench::processorsNow(),
+                load.text().constData());
     return ok ? 0 : 2;
 }

@@ -1,6 +1,7 @@
 // Sorts 100,000 records by each column of the list view, both directions, and prints
 // how many records a second each sort handles.
 
+#include "../support/bench_rounds.h"
 #include "core/file_item.h"
 #include "core/file_sort_order.h"
 
@@ -46,6 +47,7 @@ QList<Core::FileItem> syntheticItems()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const Bench::LoadSpan load;
     const QList<Core::FileItem> items = syntheticItems();
     const struct
     {
@@ -68,5 +70,7 @@ int main(int argc, char **argv)
                         seconds * 1000);
         }
     }
+    std::printf("%d processor(s) as given, not pinned; %s\n", Bench::processorsNow(),
+                load.text().constData());
     return 0;
 }

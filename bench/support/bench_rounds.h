@@ -369,4 +369,30 @@ inline QByteArray loadAverage()
            QByteArray::number(load[2], 'f', 2);
 }
 
+// The load averages when a set of rounds began, printed beside those when it ended.
+class LoadSpan
+{
+public:
+    LoadSpan() : m_before(loadAverage()) {}
+
+    // "load average before 0.52 0.40 0.33, after 1.10 0.61 0.40"
+    QByteArray text() const
+    {
+        return "load average before " + m_before + ", after " + loadAverage();
+    }
+
+private:
+    QByteArray m_before;
+};
+
+// How many processors this process may run on now: the ones pinned, or all it was given.
+inline int processorsNow()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    return CPU_COUNT(&set);
+}
+
 } // namespace Bench

@@ -4,6 +4,7 @@
 // emulator or view; the two take turns run by run. Prints the median and the slowest of
 // several runs; no pass or fail.
 
+#include "../support/bench_rounds.h"
 #include "platform/fake_sound.h"
 #include "platform/process_table.h"
 #include "platform/pseudo_terminal.h"
@@ -155,6 +156,7 @@ void report(const QString &what, const Figures &f)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const Bench::LoadSpan load;
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).canonicalPath();
     const QString userShell =
@@ -165,5 +167,7 @@ int main(int argc, char **argv)
         report(QStringLiteral("pane opened to first prompt, %1").arg(shell), pane);
         report(QStringLiteral("bare pseudo-terminal to first output, %1").arg(shell), bare);
     }
+    out << Bench::processorsNow() << " processor(s) as given, not pinned; " << load.text()
+        << Qt::endl;
     return 0;
 }

@@ -18,6 +18,7 @@
 //        bench_terminal_throughput --feed FILE: only feeds the file to the emulator, as
 //        in the first comparison, for profiling one run by hand (valgrind, perf).
 
+#include "../support/bench_rounds.h"
 #include "../support/bench_terminal_output.h"
 #include "platform/pseudo_terminal.h"
 #include "terminal/emulator.h"
@@ -74,7 +75,7 @@ void compare(const QString &label, int pairs, const std::function<qint64()> &a,
         ratios.push_back(double(first) / double(second));
     }
     out << QStringLiteral("%1: median %2 ms against %3 ms; ratio per round min %4, median %5, "
-                          "max %6\n")
+                          "max %6   (goal: at most 1.00)\n")
                .arg(label)
                .arg(median(aTimes), 0, 'f', 0)
                .arg(median(bTimes), 0, 'f', 0)
@@ -203,6 +204,7 @@ void measureScrollbackMemory()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    const Bench::LoadSpan load;
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--cat"))
         return catIntoEmulator(arguments.at(2));
@@ -268,5 +270,7 @@ int main(int argc, char *argv[])
             },
             [&] { return timeTmux(tmux, config, file); });
     }
+    out << Bench::processorsNow() << " processor(s) as given, not pinned; " << load.text()
+        << Qt::endl;
     return 0;
 }

@@ -6,6 +6,7 @@
 // grid also lists, paints and uses several threads; convert starts a process per
 // photo), so no ratio is printed.
 
+#include "../support/bench_rounds.h"
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "browser/git_status_model.h"
@@ -173,6 +174,7 @@ int main(int argc, char **argv)
     context.root.path = folder.path();
     context.currentFolder = [&] { return folder.path(); };
 
+    const Bench::LoadSpan load;
     const double processorBefore = processorMilliseconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
@@ -211,5 +213,7 @@ int main(int argc, char **argv)
         std::printf("for reference, convert -thumbnail 128x128, a process per photo: %.1f ms and "
                     "%.1f ms of processor time per photo\n",
                     convert.wallEach, convert.processorEach);
+    std::printf("%d processor(s) as given, not pinned; %s\n", Bench::processorsNow(),
+                load.text().constData());
     return 0;
 }
