@@ -99,6 +99,8 @@ private:
         Taken,       // it, or a folder above it, is there as another kind
     };
 
+    bool isTar() const;
+    std::optional<qint64> endOfMemberData();
     bool extractEntry(archive_entry *entry);
     std::optional<QByteArray> keptName(archive_entry *entry);
     bool pointHardLink(archive_entry *entry, const QByteArray &name);

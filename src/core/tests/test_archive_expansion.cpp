@@ -76,6 +76,8 @@ class TestArchiveExpansion : public QObject
 private Q_SLOTS:
     void damagedArchiveLeavesNothing_data();
     void damagedArchiveLeavesNothing();
+    void aTarArchiveWithoutItsEndIsDamaged_data();
+    void aTarArchiveWithoutItsEndIsDamaged();
     void linksLeavingTheFolderAreLeftOut();
     void namesTooLongForTheDiskAreShortened();
     void theDiskRunningFullFailsTheExpansion();
@@ -137,6 +139,106 @@ void TestArchiveExpansion::damagedArchiveLeavesNothing()
     QVERIFY(!outcome);
     QCOMPARE(outcome.failure, Archives::ExpansionFailure::Damaged);
     QCOMPARE(everything(tree.root()), QStringList{u"bad.zip"_s});
+}
+
+namespace {
+
+// `bytes` compressed with gzip, as a whole stream.
+QByteArray gzipped(const QByteArray &bytes)
+{
+    archive *writer = archive_write_new();
+    archive_write_set_format_raw(writer);
+    archive_write_add_filter_gzip(writer);
+    QByteArray out(bytes.size() + 4096, '\0');
+    size_t used = 0;
+    archive_write_open_memory(writer, out.data(), size_t(out.size()), &used);
+    archive_entry *entry = archive_entry_new();
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_write_header(writer, entry);
+    archive_write_data(writer, bytes.constData(), size_t(bytes.size()));
+    archive_entry_free(entry);
+    archive_write_close(writer);
+    archive_write_free(writer);
+    out.truncate(qsizetype(used));
+    return out;
+}
+
+} // namespace
+
+void TestArchiveExpansion::aTarArchiveWithoutItsEndIsDamaged_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<bool>("gzip");
+    QTest::addColumn<bool>("expands");
+    for (const char *format : {"ustar", "gnutar", "pax"}) {
+        QTest::addRow("%s cut between two members", format)
+            << QByteArray(format) << "between" << false << false;
+        QTest::addRow("%s without its end marker", format)
+            << QByteArray(format) << "marker" << false << false;
+        QTest::addRow("%s ending in one zero block", format)
+            << QByteArray(format) << "one block" << false << true;
+        QTest::addRow("%s whole", format) << QByteArray(format) << "none" << false << true;
+    }
+    QTest::newRow("compressed, cut between two members")
+        << QByteArray("ustar") << "between" << true << false;
+    QTest::newRow("compressed, whole") << QByteArray("ustar") << "none" << true << true;
+}
+
+// A tar archive cut at the edge of a member reads like a shorter archive; only its
+// missing end marker tells that members are missing.
+void TestArchiveExpansion::aTarArchiveWithoutItsEndIsDamaged()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, cut);
+    QFETCH(bool, gzip);
+    QFETCH(bool, expands);
+    TempTree tree;
+    const QString archive = tree.path(QStringLiteral("cut.tar"));
+    writeArchive(archive,
+                 {{"a.txt", fileEntry("first")},
+                  {"b.txt", fileEntry(QByteArray(700, 'b'))},
+                  {"c.txt", fileEntry("third")},
+                  // Left out, its data unread, when it is last before the cut.
+                  {"../outside.txt", fileEntry(QByteArray(600, 'o'))}},
+                 format.constData());
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    constexpr qsizetype block = 512;
+    qsizetype end = bytes.size();
+    while (end >= block && bytes.mid(end - block, block).count('\0') == block)
+        end -= block;
+    if (cut == QLatin1String("between")) {
+        // The block whose name field holds the third member's name: its own header, or
+        // the extended header before it.
+        qsizetype at = 0;
+        while (at < end && !bytes.mid(at, 100).contains("c.txt"))
+            at += block;
+        QVERIFY(at < end);
+        bytes.truncate(at);
+    } else if (cut == QLatin1String("marker")) {
+        bytes.truncate(end);
+    } else if (cut == QLatin1String("one block")) {
+        bytes.truncate(end + block);
+    }
+    if (gzip)
+        bytes = gzipped(bytes);
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QCOMPARE(bool(outcome), expands);
+    if (!expands) {
+        QCOMPARE(outcome.failure, Archives::ExpansionFailure::Damaged);
+        QCOMPARE(everything(tree.root()), QStringList{u"cut.tar"_s});
+        return;
+    }
+    QCOMPARE(
+        filesBelow(outcome.expansion->folder),
+        (FileContents{{"a.txt", "first"}, {"b.txt", QByteArray(700, 'b')}, {"c.txt", "third"}}));
 }
 
 // A link is made only when its target, followed through the archive's other links,
