@@ -79,6 +79,7 @@ private Q_SLOTS:
     void aTarArchiveWithoutItsEndIsDamaged_data();
     void aTarArchiveWithoutItsEndIsDamaged();
     void linksLeavingTheFolderAreLeftOut();
+    void longLinkChainsAreJudgedInTimeProportionalToThem();
     void namesTooLongForTheDiskAreShortened();
     void theDiskRunningFullFailsTheExpansion();
     void aFileSizeLimitIsARefusedWrite();
@@ -269,6 +270,30 @@ void TestArchiveExpansion::linksLeavingTheFolderAreLeftOut()
 
 // A name longer than the disk holds is cut to fit, keeping its extension and staying
 // apart from every other name; a folder cut so keeps all it holds.
+// Each link's target climbs 800 folders down and up again before it names the next
+// link: a few kilobytes of such links once held the expansion for many minutes, as
+// every link was walked through every other, each step at the cost of the whole path
+// walked. A way longer than any link needs leads nowhere the folder could hold.
+void TestArchiveExpansion::longLinkChainsAreJudgedInTimeProportionalToThem()
+{
+    TempTree tree;
+    const QString archive = tree.path(QStringLiteral("chain.tar.gz"));
+    constexpr int links = 3000;
+    const QByteArray detour = QByteArray("x/").repeated(800) + QByteArray("../").repeated(800);
+    EntryList entries;
+    for (int i = 0; i < links; ++i)
+        entries.append(
+            {"l" + QByteArray::number(i), linkEntry(detour + "l" + QByteArray::number(i + 1))});
+    writeArchive(archive, entries, "pax", "gzip");
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(outcome);
+    // Only the last links, a detour or two from a name inside the folder, are made.
+    const int made = int(linksBelow(outcome.expansion->folder).size());
+    QVERIFY(made >= 1 && made <= 3);
+    QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::LinkOutside), links - made);
+}
+
 void TestArchiveExpansion::namesTooLongForTheDiskAreShortened()
 {
     TempTree tree;
