@@ -266,6 +266,17 @@ std::optional<QByteArray> Expander::hardLinkTarget(const char *target)
     return name;
 }
 
+// The folders above `name` that writing it makes, as the archive does not name them
+// before it: each takes its block of the disk too. (A link counts those it shares with
+// another link twice.)
+qint64 Expander::newFoldersAbove(const QByteArray &name) const
+{
+    qint64 count = 0;
+    for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1))
+        count += !m_written.contains(name.first(slash));
+    return count;
+}
+
 bool Expander::isBelowAFile(const QByteArray &name) const
 {
     for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1)) {
@@ -307,7 +318,7 @@ bool Expander::removeWritten(const QByteArray &name)
 
 bool Expander::writeEntry(archive_entry *entry, const QByteArray &name)
 {
-    if (!spend(entryDiskCost))
+    if (!spend(entryDiskCost * (1 + newFoldersAbove(name))))
         return false;
     library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + name).constData());
     if (library().archive_write_header(m_disk.get(), entry) < ARCHIVE_WARN) {
@@ -388,7 +399,7 @@ bool Expander::makeLinks()
             leaveOut(LeftOut::LinkOutside, m_member);
             continue;
         }
-        if (!spend(entryDiskCost))
+        if (!spend(entryDiskCost * (1 + newFoldersAbove(path))))
             return false;
         archive_entry *entry = library().archive_entry_new();
         library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + path).constData());

@@ -109,6 +109,7 @@ private:
     std::optional<QByteArray> hardLinkTarget(const char *target);
     // Whether a file was written in the place of a folder above `name`.
     bool isBelowAFile(const QByteArray &name) const;
+    qint64 newFoldersAbove(const QByteArray &name) const;
     Place placeOf(const QByteArray &name, bool folder) const;
     bool removeWritten(const QByteArray &name);
     bool writeEntry(archive_entry *entry, const QByteArray &name);

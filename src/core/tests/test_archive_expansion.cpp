@@ -268,8 +268,6 @@ void TestArchiveExpansion::linksLeavingTheFolderAreLeftOut()
     QCOMPARE(tree.read(u"links/fine"_s), QByteArray("inside"));
 }
 
-// A name longer than the disk holds is cut to fit, keeping its extension and staying
-// apart from every other name; a folder cut so keeps all it holds.
 // Each link's target climbs 800 folders down and up again before it names the next
 // link: a few kilobytes of such links once held the expansion for many minutes, as
 // every link was walked through every other, each step at the cost of the whole path
@@ -294,6 +292,8 @@ void TestArchiveExpansion::longLinkChainsAreJudgedInTimeProportionalToThem()
     QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::LinkOutside), links - made);
 }
 
+// A name longer than the disk holds is cut to fit, keeping its extension and staying
+// apart from every other name; a folder cut so keeps all it holds.
 void TestArchiveExpansion::namesTooLongForTheDiskAreShortened()
 {
     TempTree tree;
@@ -478,6 +478,7 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<qint64>("zeros");
     QTest::addColumn<int>("emptyFolders");
+    QTest::addColumn<int>("foldersAbove");
     QTest::addColumn<qint64>("freeSpace");
     QTest::addColumn<bool>("refusedBeforeWriting");
     QTest::addColumn<Archives::ExpansionFailure>("failure");
@@ -486,28 +487,34 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
     QTest::newRow("declared sizes beyond the free space")
         << "a.zip"
         << "zip"
-        << "" << qint64(1 << 20) << 0 << qint64(64 << 10) << true << noSpace;
+        << "" << qint64(1 << 20) << 0 << 0 << qint64(64 << 10) << true << noSpace;
     QTest::newRow("undeclared sizes beyond the free space")
         << "a.tar.gz"
         << "pax"
-        << "gzip" << qint64(1 << 20) << 0 << qint64(64 << 10) << false << noSpace;
+        << "gzip" << qint64(1 << 20) << 0 << 0 << qint64(64 << 10) << false << noSpace;
     QTest::newRow("declared sizes no real archive has")
         << "lying.zip"
         << "zip"
-        << "" << qint64(0) << 0 << plentyOfSpace << true << tooLarge;
+        << "" << qint64(0) << 0 << 0 << plentyOfSpace << true << tooLarge;
     QTest::newRow("inflating far beyond any real archive")
         << "bomb.tar.bz2"
         << "pax"
-        << "bzip2" << qint64(120 << 20) << 0 << plentyOfSpace << false << tooLarge;
+        << "bzip2" << qint64(120 << 20) << 0 << 0 << plentyOfSpace << false << tooLarge;
     // Empty members hold no bytes, but each takes a block of the disk.
     QTest::newRow("many empty members beyond the free space")
         << "empty.tar.gz"
         << "pax"
-        << "gzip" << qint64(0) << 1000 << qint64(1 << 20) << false << noSpace;
+        << "gzip" << qint64(0) << 1000 << 0 << qint64(1 << 20) << false << noSpace;
     QTest::newRow("many empty members a ZIP archive declares beyond the free space")
         << "empty.zip"
         << "zip"
-        << "" << qint64(0) << 1000 << qint64(1 << 20) << true << noSpace;
+        << "" << qint64(0) << 1000 << 0 << qint64(1 << 20) << true << noSpace;
+    // One member below a few hundred folders that the archive does not name: the disk
+    // gets every one of them all the same.
+    QTest::newRow("folders made for a member, beyond the free space")
+        << "deep.tar.gz"
+        << "pax"
+        << "gzip" << qint64(0) << 0 << 300 << qint64(1 << 20) << false << noSpace;
 }
 
 // Nothing is written when the sizes an archive declares do not fit, and the expansion
@@ -520,6 +527,7 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize()
     QFETCH(QString, filter);
     QFETCH(qint64, zeros);
     QFETCH(int, emptyFolders);
+    QFETCH(int, foldersAbove);
     QFETCH(qint64, freeSpace);
     QFETCH(bool, refusedBeforeWriting);
     QFETCH(Archives::ExpansionFailure, failure);
@@ -528,6 +536,8 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize()
     EntryList entries{{"first.txt", fileEntry("first")}, {"zeros", zerosEntry(zeros)}};
     for (int i = 0; i < emptyFolders; ++i)
         entries.append({"empty/" + QByteArray::number(i), {AE_IFDIR, {}, 0755}});
+    if (foldersAbove > 0)
+        entries.append({QByteArray("d/").repeated(foldersAbove) + "deep.txt", fileEntry("deep")});
     writeArchive(archive, entries, format.toLatin1().constData(),
                  filter.isEmpty() ? nullptr : filter.toLatin1().constData());
     if (name == u"lying.zip") {
