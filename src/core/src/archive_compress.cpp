@@ -2,6 +2,7 @@
 
 #include "core/file_ops.h"
 #include "core/url_path.h"
+#include "core/utf8_check.h"
 
 #include "archive_library.h"
 #include "partial_item.h"
@@ -9,6 +10,7 @@
 #include "platform/heap_growth.h"
 #include "platform/native_file.h"
 #include "platform/path_codec.h"
+#include "zip_name_marks.h"
 
 #include <QSet>
 
@@ -80,6 +82,8 @@ public:
     }
 
     const WalkFailure &failure() const { return m_failure; }
+    // Whether an entry was named with bytes that are not UTF-8.
+    bool hadNonUtf8Name() const { return m_nonUtf8Name; }
 
 private:
     bool failed(int error, const QString &path)
@@ -92,6 +96,8 @@ private:
     {
         EntryPointer entry(library().archive_entry_new());
         library().archive_entry_copy_pathname(entry.get(), entryName.constData());
+        if (!m_nonUtf8Name && !isValidUtf8(entryName))
+            m_nonUtf8Name = true;
         library().archive_entry_set_filetype(entry.get(), type);
         // Set-id and sticky bits mean nothing in another user's hands.
         library().archive_entry_set_perm(entry.get(), status.mode & 0777);
@@ -192,6 +198,7 @@ private:
     EntryStatus m_output;
     std::vector<char> m_buffer;
     WalkFailure m_failure;
+    bool m_nonUtf8Name = false;
 };
 
 QString nameOf(const QString &path)
@@ -225,9 +232,22 @@ void keepCompressorMemory()
     std::call_once(once, [] { Platform::keepFreeHeapTop(4 << 20); });
 }
 
-Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &items, int fd,
-                        const EntryStatus &output)
+// The finished archive at `path` (open for writing as `fd`) with the UTF-8 mark taken off
+// the names that are not.
+Result<void> unmarkNonUtf8NamesOf(Platform::FileSystem &fileSystem, const QString &path, int fd)
 {
+    const Platform::Result<int> reading = fileSystem.openRegularFile(path);
+    if (!reading)
+        return failFromErrno(QStringLiteral("Could not finish the archive"), reading.error().code);
+    Result<void> unmarked = unmarkNonUtf8Names(*reading, fd);
+    Platform::closeFile(*reading);
+    return unmarked;
+}
+
+Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &items,
+                        const PartialItem &partial, const EntryStatus &output)
+{
+    const int fd = partial.fd();
     keepCompressorMemory();
     WriterPointer writer(library().archive_write_new());
     library().archive_write_set_format_zip(writer.get());
@@ -254,6 +274,8 @@ Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &ite
     }
     if (library().archive_write_close(writer.get()) != ARCHIVE_OK)
         return fail(QStringLiteral("Could not finish the archive"), EIO);
+    if (walk.hadNonUtf8Name())
+        return unmarkNonUtf8NamesOf(fileSystem, partial.path(), fd);
     return {};
 }
 
@@ -281,7 +303,7 @@ Result<QString> makeZipArchive(Platform::FileSystem &fileSystem, const QStringLi
     outputStatus.device = output.device;
     outputStatus.inode = output.inode;
     outputStatus.mode = output.mode;
-    if (Result<void> written = writeItems(fileSystem, items, partial->fd(), outputStatus); !written)
+    if (Result<void> written = writeItems(fileSystem, items, *partial, outputStatus); !written)
         return Unexpected{written.error()};
     return partial->publish();
 }

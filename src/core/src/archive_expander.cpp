@@ -115,14 +115,27 @@ Expander::~Expander() = default;
 
 bool Expander::run()
 {
+    bool entryRead = false;
     for (;;) {
         archive_entry *entry = nullptr;
         m_member.clear();
+        std::optional<qint64> tarMemberEnd;
+        if (entryRead && isTar()) {
+            tarMemberEnd = endOfMemberData();
+            if (!tarMemberEnd)
+                return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
+        }
         const int status = library().archive_read_next_header(m_reader, &entry);
-        if (status == ARCHIVE_EOF)
+        if (status == ARCHIVE_EOF) {
+            // Nothing read past the last member: its end marker is missing.
+            if (tarMemberEnd && library().archive_filter_bytes(m_reader, 0) == *tarMemberEnd)
+                return fail(ExpansionFailure::Damaged, QStringLiteral("The archive ends early"),
+                            EILSEQ);
             break;
+        }
         if (status < ARCHIVE_WARN)
             return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
+        entryRead = true;
         if (!extractEntry(entry))
             return false;
     }
@@ -132,6 +145,24 @@ bool Expander::run()
     if (library().archive_write_close(m_disk.get()) != ARCHIVE_OK)
         return failWriting(QStringLiteral("Could not finish the expanded folder"));
     return true;
+}
+
+// Whether the archive being read is one of the tar formats (ustar, pax, GNU).
+bool Expander::isTar() const
+{
+    return (library().archive_format(m_reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
+}
+
+// A tar archive ends in blocks of zeros, which libarchive reads past without a word; a
+// tar archive cut between two members ends without them, also without a word, and the
+// members after the cut would be missing in silence. So the end marker must follow where
+// the last member's data end: the position there, with those data read to their end
+// (they were not when the member was left out), or none when they cannot be read.
+std::optional<qint64> Expander::endOfMemberData()
+{
+    if (library().archive_read_data_skip(m_reader) < ARCHIVE_WARN)
+        return std::nullopt;
+    return library().archive_filter_bytes(m_reader, 0);
 }
 
 // An entry left out here has its data skipped by the next header's read.
@@ -235,6 +266,17 @@ std::optional<QByteArray> Expander::hardLinkTarget(const char *target)
     return name;
 }
 
+// The folders above `name` that writing it makes, as the archive does not name them
+// before it: each takes its block of the disk too. (A link counts those it shares with
+// another link twice.)
+qint64 Expander::newFoldersAbove(const QByteArray &name) const
+{
+    qint64 count = 0;
+    for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1))
+        count += !m_written.contains(name.first(slash));
+    return count;
+}
+
 bool Expander::isBelowAFile(const QByteArray &name) const
 {
     for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1)) {
@@ -276,7 +318,7 @@ bool Expander::removeWritten(const QByteArray &name)
 
 bool Expander::writeEntry(archive_entry *entry, const QByteArray &name)
 {
-    if (!spend(entryDiskCost))
+    if (!spend(entryDiskCost * (1 + newFoldersAbove(name))))
         return false;
     library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + name).constData());
     if (library().archive_write_header(m_disk.get(), entry) < ARCHIVE_WARN) {
@@ -357,7 +399,7 @@ bool Expander::makeLinks()
             leaveOut(LeftOut::LinkOutside, m_member);
             continue;
         }
-        if (!spend(entryDiskCost))
+        if (!spend(entryDiskCost * (1 + newFoldersAbove(path))))
             return false;
         archive_entry *entry = library().archive_entry_new();
         library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + path).constData());

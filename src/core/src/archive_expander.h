@@ -99,6 +99,8 @@ private:
         Taken,       // it, or a folder above it, is there as another kind
     };
 
+    bool isTar() const;
+    std::optional<qint64> endOfMemberData();
     bool extractEntry(archive_entry *entry);
     std::optional<QByteArray> keptName(archive_entry *entry);
     bool pointHardLink(archive_entry *entry, const QByteArray &name);
@@ -107,6 +109,7 @@ private:
     std::optional<QByteArray> hardLinkTarget(const char *target);
     // Whether a file was written in the place of a folder above `name`.
     bool isBelowAFile(const QByteArray &name) const;
+    qint64 newFoldersAbove(const QByteArray &name) const;
     Place placeOf(const QByteArray &name, bool folder) const;
     bool removeWritten(const QByteArray &name);
     bool writeEntry(archive_entry *entry, const QByteArray &name);

@@ -26,6 +26,8 @@ namespace Core::Archives {
     F(archive_entry_size_is_set)                                                                   \
     F(archive_entry_symlink)                                                                       \
     F(archive_errno)                                                                               \
+    F(archive_filter_bytes)                                                                        \
+    F(archive_format)                                                                              \
     F(archive_error_string)                                                                        \
     F(archive_read_data_block)                                                                     \
     F(archive_read_data_skip)                                                                      \

@@ -2,12 +2,41 @@
 
 #include <QByteArrayList>
 
+#include <climits>
+
 namespace Core::Archives {
 
 namespace {
 
 // As many links as the system follows in one path before it gives up.
 constexpr int mostLinksFollowed = 40;
+// As many steps (names of folders, "..") as a walk may take. Each followed link may add
+// a path of the system's longest, and every link may be walked through by every other:
+// an archive of a few kilobytes of links could hold the expansion for minutes. No link
+// anyone makes needs a way this long.
+constexpr int mostSteps = PATH_MAX;
+
+// The path walked so far, with where each of its parts begins: a step back cuts the
+// path, and a step ahead appends to it, so a walk costs what its parts hold, not their
+// count times the path's length.
+class WalkedPath
+{
+public:
+    void push(QByteArrayView part)
+    {
+        m_starts.append(m_joined.size());
+        if (!m_joined.isEmpty())
+            m_joined += '/';
+        m_joined += part;
+    }
+    void pop() { m_joined.truncate(m_starts.takeLast()); }
+    bool isEmpty() const { return m_starts.isEmpty(); }
+    const QByteArray &joined() const { return m_joined; }
+
+private:
+    QByteArray m_joined;
+    QList<qsizetype> m_starts;
+};
 
 } // namespace
 
@@ -17,41 +46,57 @@ bool ArchiveLinks::add(const QByteArray &path, const QByteArray &target)
     if (!again)
         m_paths.append(path);
     m_targets.insert(path, target);
+    m_pathSizes.insert(path.size());
     return again;
+}
+
+bool ArchiveLinks::isLink(QByteArrayView name) const
+{
+    return m_pathSizes.contains(name.size()) && m_targets.contains(name.toByteArray());
 }
 
 // Names that are not links are taken as they are written: a folder's ".." is its parent,
 // and a missing name or a file ends the path on the disk, so nothing reaches further
-// than the names say.
+// than the names say. A target longer than the system takes cannot be a link on the
+// disk: one met on the way is taken as leading outside (the link itself is refused when
+// it is made), and so is a way longer than any link needs.
 bool ArchiveLinks::leadsOutside(const QByteArray &path) const
 {
-    QByteArrayList at = path.split('/');
-    at.removeLast();
-    for (qsizetype depth = 1; depth <= at.size(); ++depth)
-        if (m_targets.contains(at.first(depth).join('/')))
+    WalkedPath at;
+    const QByteArrayList own = path.split('/');
+    for (qsizetype i = 0; i + 1 < own.size(); ++i) {
+        at.push(own.at(i));
+        if (isLink(at.joined()))
             return true;
-    QByteArrayList ahead = m_targets.value(path).split('/');
-    if (ahead.value(0).isEmpty())
+    }
+    const QByteArray &target = m_targets.value(path);
+    if (target.isEmpty() || target.startsWith('/'))
         return true; // absolute (or empty)
+    QByteArrayList ahead = target.split('/');
+    qsizetype next = 0;
     int followed = 0;
-    while (!ahead.isEmpty()) {
-        const QByteArray part = ahead.takeFirst();
+    int steps = 0;
+    while (next < ahead.size()) {
+        if (++steps > mostSteps)
+            return true;
+        const QByteArray part = ahead.at(next++);
         if (part.isEmpty() || part == ".")
             continue;
         if (part == "..") {
             if (at.isEmpty())
                 return true;
-            at.removeLast();
+            at.pop();
             continue;
         }
-        at.append(part);
-        const auto link = m_targets.constFind(at.join('/'));
-        if (link == m_targets.constEnd())
+        at.push(part);
+        if (!isLink(at.joined()))
             continue;
-        if (++followed > mostLinksFollowed || link->startsWith('/'))
+        const QByteArray &link = *m_targets.constFind(at.joined());
+        if (++followed > mostLinksFollowed || link.startsWith('/') || link.size() >= PATH_MAX)
             return true;
-        at.removeLast();
-        ahead = link->split('/') + ahead;
+        at.pop();
+        ahead = link.split('/') + ahead.mid(next);
+        next = 0;
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 namespace Core::Archives {
 
@@ -25,12 +26,16 @@ public:
     // Whether the link at `path`, once every link kept here is made, leads outside the
     // folder: its target, followed step by step through the other links, climbs above
     // the folder or is absolute at some step, it follows more links than the system
-    // would, or it lies below another link.
+    // would or takes more steps than any link needs, or it lies below another link.
     bool leadsOutside(const QByteArray &path) const;
 
 private:
+    // Whether `name` is a link's path; only a name of a link path's length is looked up,
+    // so that a walk along a long path looks up few of its folders.
+    bool isLink(QByteArrayView name) const;
     QList<QByteArray> m_paths;
     QHash<QByteArray, QByteArray> m_targets;
+    QSet<qsizetype> m_pathSizes;
 };
 
 } // namespace Core::Archives

@@ -1,6 +1,7 @@
 #include "core/user_defaults.h"
 
 #include "core/logging.h"
+#include "platform/native_file.h"
 #include "platform/private_file.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 namespace Core {
 namespace {
@@ -164,6 +166,41 @@ Prepared preparePrivateFile(const QString &filePath)
     const bool narrowed =
         modeOf(filePath) == ownerOnlyFile || QFile::setPermissions(filePath, ownerOnlyFile);
     return narrowed ? Prepared::Existing : Prepared::Failed;
+}
+
+// No settings come near this; a file that does is not ours.
+constexpr qint64 largestSettingsFile = qint64(64) << 20;
+
+// The settings file's bytes, or none when there is none or it cannot be opened. What is
+// no regular file (a FIFO would hold the start until a writer came, a link to a device
+// would read for ever) or larger than any settings reads as empty, which is no settings
+// and so is kept aside.
+std::optional<QByteArray> readSettingsFile(const QString &filePath)
+{
+    const int fd = Platform::openRegularFileAt(Platform::workingFolderDescriptor,
+                                               QFile::encodeName(filePath).constData(),
+                                               Platform::LastLink::Follow);
+    if (fd == -EINVAL)
+        return QByteArray();
+    if (fd < 0) {
+        if (fd != -ENOENT)
+            qCWarning(lcSettings) << "cannot read settings file" << filePath;
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        (void)Platform::closeFile(fd);
+        qCWarning(lcSettings) << "cannot read settings file" << filePath;
+        return std::nullopt;
+    }
+    QByteArray content;
+    while (content.size() <= largestSettingsFile) {
+        const QByteArray more = file.read(1 << 20);
+        if (more.isEmpty())
+            return content;
+        content += more;
+    }
+    return QByteArray();
 }
 
 } // namespace
@@ -358,16 +395,11 @@ void UserDefaults::scheduleSave()
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const std::optional<QByteArray> content = readSettingsFile(m_filePath);
+    if (!content)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcSettings) << "cannot read settings file" << m_filePath;
-        return;
-    }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(*content, &error);
     const QJsonObject values = document.object().value(QStringLiteral("values")).toObject();
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         // Keep the unreadable file for the user instead of replacing it on the next save.

@@ -76,7 +76,10 @@ class TestArchiveExpansion : public QObject
 private Q_SLOTS:
     void damagedArchiveLeavesNothing_data();
     void damagedArchiveLeavesNothing();
+    void aTarArchiveWithoutItsEndIsDamaged_data();
+    void aTarArchiveWithoutItsEndIsDamaged();
     void linksLeavingTheFolderAreLeftOut();
+    void longLinkChainsAreJudgedInTimeProportionalToThem();
     void namesTooLongForTheDiskAreShortened();
     void theDiskRunningFullFailsTheExpansion();
     void aFileSizeLimitIsARefusedWrite();
@@ -139,6 +142,106 @@ void TestArchiveExpansion::damagedArchiveLeavesNothing()
     QCOMPARE(everything(tree.root()), QStringList{u"bad.zip"_s});
 }
 
+namespace {
+
+// `bytes` compressed with gzip, as a whole stream.
+QByteArray gzipped(const QByteArray &bytes)
+{
+    archive *writer = archive_write_new();
+    archive_write_set_format_raw(writer);
+    archive_write_add_filter_gzip(writer);
+    QByteArray out(bytes.size() + 4096, '\0');
+    size_t used = 0;
+    archive_write_open_memory(writer, out.data(), size_t(out.size()), &used);
+    archive_entry *entry = archive_entry_new();
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_write_header(writer, entry);
+    archive_write_data(writer, bytes.constData(), size_t(bytes.size()));
+    archive_entry_free(entry);
+    archive_write_close(writer);
+    archive_write_free(writer);
+    out.truncate(qsizetype(used));
+    return out;
+}
+
+} // namespace
+
+void TestArchiveExpansion::aTarArchiveWithoutItsEndIsDamaged_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<bool>("gzip");
+    QTest::addColumn<bool>("expands");
+    for (const char *format : {"ustar", "gnutar", "pax"}) {
+        QTest::addRow("%s cut between two members", format)
+            << QByteArray(format) << "between" << false << false;
+        QTest::addRow("%s without its end marker", format)
+            << QByteArray(format) << "marker" << false << false;
+        QTest::addRow("%s ending in one zero block", format)
+            << QByteArray(format) << "one block" << false << true;
+        QTest::addRow("%s whole", format) << QByteArray(format) << "none" << false << true;
+    }
+    QTest::newRow("compressed, cut between two members")
+        << QByteArray("ustar") << "between" << true << false;
+    QTest::newRow("compressed, whole") << QByteArray("ustar") << "none" << true << true;
+}
+
+// A tar archive cut at the edge of a member reads like a shorter archive; only its
+// missing end marker tells that members are missing.
+void TestArchiveExpansion::aTarArchiveWithoutItsEndIsDamaged()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, cut);
+    QFETCH(bool, gzip);
+    QFETCH(bool, expands);
+    TempTree tree;
+    const QString archive = tree.path(QStringLiteral("cut.tar"));
+    writeArchive(archive,
+                 {{"a.txt", fileEntry("first")},
+                  {"b.txt", fileEntry(QByteArray(700, 'b'))},
+                  {"c.txt", fileEntry("third")},
+                  // Left out, its data unread, when it is last before the cut.
+                  {"../outside.txt", fileEntry(QByteArray(600, 'o'))}},
+                 format.constData());
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    constexpr qsizetype block = 512;
+    qsizetype end = bytes.size();
+    while (end >= block && bytes.mid(end - block, block).count('\0') == block)
+        end -= block;
+    if (cut == QLatin1String("between")) {
+        // The block whose name field holds the third member's name: its own header, or
+        // the extended header before it.
+        qsizetype at = 0;
+        while (at < end && !bytes.mid(at, 100).contains("c.txt"))
+            at += block;
+        QVERIFY(at < end);
+        bytes.truncate(at);
+    } else if (cut == QLatin1String("marker")) {
+        bytes.truncate(end);
+    } else if (cut == QLatin1String("one block")) {
+        bytes.truncate(end + block);
+    }
+    if (gzip)
+        bytes = gzipped(bytes);
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QCOMPARE(bool(outcome), expands);
+    if (!expands) {
+        QCOMPARE(outcome.failure, Archives::ExpansionFailure::Damaged);
+        QCOMPARE(everything(tree.root()), QStringList{u"cut.tar"_s});
+        return;
+    }
+    QCOMPARE(
+        filesBelow(outcome.expansion->folder),
+        (FileContents{{"a.txt", "first"}, {"b.txt", QByteArray(700, 'b')}, {"c.txt", "third"}}));
+}
+
 // A link is made only when its target, followed through the archive's other links,
 // stays in the new folder.
 void TestArchiveExpansion::linksLeavingTheFolderAreLeftOut()
@@ -163,6 +266,30 @@ void TestArchiveExpansion::linksLeavingTheFolderAreLeftOut()
              (QStringList{u"d/self"_s, u"d/x"_s, u"fine"_s}));
     QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::LinkOutside), 5);
     QCOMPARE(tree.read(u"links/fine"_s), QByteArray("inside"));
+}
+
+// Each link's target climbs 800 folders down and up again before it names the next
+// link: a few kilobytes of such links once held the expansion for many minutes, as
+// every link was walked through every other, each step at the cost of the whole path
+// walked. A way longer than any link needs leads nowhere the folder could hold.
+void TestArchiveExpansion::longLinkChainsAreJudgedInTimeProportionalToThem()
+{
+    TempTree tree;
+    const QString archive = tree.path(QStringLiteral("chain.tar.gz"));
+    constexpr int links = 3000;
+    const QByteArray detour = QByteArray("x/").repeated(800) + QByteArray("../").repeated(800);
+    EntryList entries;
+    for (int i = 0; i < links; ++i)
+        entries.append(
+            {"l" + QByteArray::number(i), linkEntry(detour + "l" + QByteArray::number(i + 1))});
+    writeArchive(archive, entries, "pax", "gzip");
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(outcome);
+    // Only the last links, a detour or two from a name inside the folder, are made.
+    const int made = int(linksBelow(outcome.expansion->folder).size());
+    QVERIFY(made >= 1 && made <= 3);
+    QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::LinkOutside), links - made);
 }
 
 // A name longer than the disk holds is cut to fit, keeping its extension and staying
@@ -351,6 +478,7 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<qint64>("zeros");
     QTest::addColumn<int>("emptyFolders");
+    QTest::addColumn<int>("foldersAbove");
     QTest::addColumn<qint64>("freeSpace");
     QTest::addColumn<bool>("refusedBeforeWriting");
     QTest::addColumn<Archives::ExpansionFailure>("failure");
@@ -359,28 +487,34 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
     QTest::newRow("declared sizes beyond the free space")
         << "a.zip"
         << "zip"
-        << "" << qint64(1 << 20) << 0 << qint64(64 << 10) << true << noSpace;
+        << "" << qint64(1 << 20) << 0 << 0 << qint64(64 << 10) << true << noSpace;
     QTest::newRow("undeclared sizes beyond the free space")
         << "a.tar.gz"
         << "pax"
-        << "gzip" << qint64(1 << 20) << 0 << qint64(64 << 10) << false << noSpace;
+        << "gzip" << qint64(1 << 20) << 0 << 0 << qint64(64 << 10) << false << noSpace;
     QTest::newRow("declared sizes no real archive has")
         << "lying.zip"
         << "zip"
-        << "" << qint64(0) << 0 << plentyOfSpace << true << tooLarge;
+        << "" << qint64(0) << 0 << 0 << plentyOfSpace << true << tooLarge;
     QTest::newRow("inflating far beyond any real archive")
         << "bomb.tar.bz2"
         << "pax"
-        << "bzip2" << qint64(120 << 20) << 0 << plentyOfSpace << false << tooLarge;
+        << "bzip2" << qint64(120 << 20) << 0 << 0 << plentyOfSpace << false << tooLarge;
     // Empty members hold no bytes, but each takes a block of the disk.
     QTest::newRow("many empty members beyond the free space")
         << "empty.tar.gz"
         << "pax"
-        << "gzip" << qint64(0) << 1000 << qint64(1 << 20) << false << noSpace;
+        << "gzip" << qint64(0) << 1000 << 0 << qint64(1 << 20) << false << noSpace;
     QTest::newRow("many empty members a ZIP archive declares beyond the free space")
         << "empty.zip"
         << "zip"
-        << "" << qint64(0) << 1000 << qint64(1 << 20) << true << noSpace;
+        << "" << qint64(0) << 1000 << 0 << qint64(1 << 20) << true << noSpace;
+    // One member below a few hundred folders that the archive does not name: the disk
+    // gets every one of them all the same.
+    QTest::newRow("folders made for a member, beyond the free space")
+        << "deep.tar.gz"
+        << "pax"
+        << "gzip" << qint64(0) << 0 << 300 << qint64(1 << 20) << false << noSpace;
 }
 
 // Nothing is written when the sizes an archive declares do not fit, and the expansion
@@ -393,6 +527,7 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize()
     QFETCH(QString, filter);
     QFETCH(qint64, zeros);
     QFETCH(int, emptyFolders);
+    QFETCH(int, foldersAbove);
     QFETCH(qint64, freeSpace);
     QFETCH(bool, refusedBeforeWriting);
     QFETCH(Archives::ExpansionFailure, failure);
@@ -401,6 +536,8 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize()
     EntryList entries{{"first.txt", fileEntry("first")}, {"zeros", zerosEntry(zeros)}};
     for (int i = 0; i < emptyFolders; ++i)
         entries.append({"empty/" + QByteArray::number(i), {AE_IFDIR, {}, 0755}});
+    if (foldersAbove > 0)
+        entries.append({QByteArray("d/").repeated(foldersAbove) + "deep.txt", fileEntry("deep")});
     writeArchive(archive, entries, format.toLatin1().constData(),
                  filter.isEmpty() ? nullptr : filter.toLatin1().constData());
     if (name == u"lying.zip") {

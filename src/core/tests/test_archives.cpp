@@ -10,6 +10,9 @@
 
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace Core;
 using TestSupport::TempTree;
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void itemsFromSeveralFoldersKeepTheirOwnNames();
     void linksStayLinksAndSpecialFilesAreLeftOut();
     void anUnreadableItemLeavesNoArchive();
+    void onlyUtf8NamesAreMarkedAsUtf8();
     void anItemTakingTheNameMeanwhileIsNeverReplaced();
     void expandingGivesTheTreeBackUnderFreeNames();
     void hostileArchiveStaysInsideItsFolder();
@@ -117,6 +121,72 @@ void TestArchives::anUnreadableItemLeavesNoArchive()
     QVERIFY(!made);
     QCOMPARE(made.error().code, EACCES);
     QCOMPARE(everything(tree.root()), QStringList{u"box"_s});
+}
+
+// The general-purpose flags of every entry, by name, in the central directory and in
+// the entry's own header; different flags in the two show as -1.
+QMap<QByteArray, int> nameFlags(const QByteArray &zip)
+{
+    const auto little = [&](qsizetype at, int size) {
+        int value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | quint8(zip.at(at + i));
+        return value;
+    };
+    QMap<QByteArray, int> flags;
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0;
+         at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const QByteArray name = zip.mid(at + 46, little(at + 28, 2));
+        const int central = little(at + 8, 2);
+        const int own = little(little(at + 42, 4) + 6, 2);
+        flags.insert(name, central == own ? central : -1);
+    }
+    return flags;
+}
+
+// A name that is not UTF-8 loses the mark that libarchive gives every name beyond ASCII
+// in a UTF-8 locale: marked, other programs refuse the whole archive. Its bytes come
+// back as they were.
+void TestArchives::onlyUtf8NamesAreMarkedAsUtf8()
+{
+    TempTree tree;
+    const QByteArray folder = QFile::encodeName(tree.folder(QStringLiteral("names")));
+    const QByteArrayList names{"caf\xe9.txt", "na\xc3\xafve.txt", "plain.txt", "\xff\xfe"};
+    for (const QByteArray &name : names) {
+        const int fd =
+            ::open(QByteArray(folder + '/' + name).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+        ::close(fd);
+    }
+    Platform::FakeFileSystem fileSystem;
+    const Result<QString> made = Archives::makeZipArchive(
+        fileSystem, {tree.path(QStringLiteral("names"))}, QStringLiteral("Archive.zip"));
+    QVERIFY(made);
+    QFile zip(*made);
+    QVERIFY(zip.open(QIODevice::ReadOnly));
+    const QMap<QByteArray, int> flags = nameFlags(zip.readAll());
+    constexpr int utf8 = 0x0800;
+    QCOMPARE(flags.keys(), (QByteArrayList{"names/", "names/caf\xe9.txt", "names/na\xc3\xafve.txt",
+                                           "names/plain.txt", "names/\xff\xfe"}));
+    QCOMPARE(flags.value("names/caf\xe9.txt") & utf8, 0);
+    QCOMPARE(flags.value("names/\xff\xfe") & utf8, 0);
+    QCOMPARE(flags.value("names/na\xc3\xafve.txt") & utf8, utf8);
+    QCOMPARE(flags.value("names/plain.txt") & utf8, 0);
+    for (int value : flags)
+        QVERIFY(value >= 0);
+
+    const Archives::ExpansionOutcome expanded = Archives::extractZipArchive(fileSystem, *made);
+    QVERIFY(expanded);
+    const QByteArray into = QFile::encodeName(expanded.expansion->folder) + "/names/";
+    for (const QByteArray &name : names) {
+        const int fd = ::open(QByteArray(into + name).constData(), O_RDONLY);
+        QVERIFY2(fd >= 0, name.toHex().constData());
+        char contents[16] = {};
+        const ssize_t got = ::read(fd, contents, sizeof contents);
+        ::close(fd);
+        QCOMPARE(QByteArray(contents, int(got)), name);
+    }
 }
 
 void TestArchives::anItemTakingTheNameMeanwhileIsNeverReplaced()

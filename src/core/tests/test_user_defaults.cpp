@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void registeredValuesAnswerUntilSomethingIsStored();
     void valuesSurviveReopening();
     void unreadableFileIsKeptAside();
+    void whatIsNoSettingsFileIsKeptAsideUnread_data();
+    void whatIsNoSettingsFileIsKeptAsideUnread();
     void changeSignalNamesTheKeyOnlyOnRealChange();
     void settingFallsBackToDeclaredDefault();
     void onlyABooleanReadsAsBoolean_data();
@@ -128,6 +131,40 @@ void TestUserDefaults::unreadableFileIsKeptAside()
     QCOMPARE(aside.size(), 1);
     QCOMPARE(tree.read(aside.first()), QByteArray("{ not json"));
     QCOMPARE(TestSupport::modeOf(tree.path(aside.first())), 0600);
+}
+
+void TestUserDefaults::whatIsNoSettingsFileIsKeptAsideUnread_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to an endless device") << "zero";
+    QTest::newRow("a FIFO that nobody writes") << "fifo";
+    QTest::newRow("larger than any settings") << "huge";
+}
+
+// Each of these would hold the start for ever or fill the memory if read whole.
+void TestUserDefaults::whatIsNoSettingsFileIsKeptAsideUnread()
+{
+    QFETCH(QString, kind);
+    TestSupport::TempTree tree;
+    const QString path = tree.path(QStringLiteral("settings.json"));
+    const QByteArray encoded = QFile::encodeName(path);
+    if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    } else {
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.write("{\"values\": {}}") > 0);
+        QVERIFY(huge.resize(qint64(65) << 20));
+    }
+    UserDefaults defaults(path);
+    QVERIFY(defaults.storedKeys().isEmpty());
+    QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
+    const QStringList aside =
+        QDir(tree.root())
+            .entryList({QStringLiteral("settings.json.broken-*")}, QDir::AllEntries | QDir::System);
+    QCOMPARE(aside.size(), 1);
 }
 
 void TestUserDefaults::changeSignalNamesTheKeyOnlyOnRealChange()

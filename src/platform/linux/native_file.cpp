@@ -78,6 +78,25 @@ std::int64_t seekFile(int fd, std::int64_t offset, int whence)
     return std::int64_t(::lseek(fd, off_t(offset), whence));
 }
 
+int writeAt(int fd, const void *data, std::int64_t size, std::int64_t offset)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t wrote = ::pwrite(fd, bytes, size_t(size), off_t(offset));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (wrote == 0)
+            return EIO;
+        bytes += wrote;
+        size -= wrote;
+        offset += wrote;
+    }
+    return 0;
+}
+
 int statusOfOpenFile(int fd, OpenFileStatus &status)
 {
     struct stat st;

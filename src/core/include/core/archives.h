@@ -36,7 +36,8 @@ class NotificationCenter;
 // keeps its later contents, as other expanders do. Every member left out is counted
 // with its reason, and so is every name that came twice. A name longer than the disk
 // holds is shortened to a unique name that keeps its extension. A damaged member (a
-// checksum that does not match, contents cut off), a member the disk refuses, a full
+// checksum that does not match, contents cut off), a tar archive without its end marker
+// (cut between two members), a member the disk refuses, a full
 // disk, or more data than the disk has free or than any real archive of its size holds
 // fail the whole expansion: nothing is left behind, and the outcome says why.
 //

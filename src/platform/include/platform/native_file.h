@@ -57,6 +57,9 @@ std::optional<std::int64_t> readFull(int fd, void *into, std::int64_t capacity);
 // Moves the file's offset as lseek does (`whence` is SEEK_SET, SEEK_CUR or SEEK_END): the
 // new offset, or -1 (errno tells why).
 std::int64_t seekFile(int fd, std::int64_t offset, int whence);
+// Writes `size` bytes at `offset` of the file, whatever its own offset (which stays where
+// it is), repeated until all are written: 0, or the errno value.
+[[nodiscard]] int writeAt(int fd, const void *data, std::int64_t size, std::int64_t offset);
 // 0, or the errno value.
 [[nodiscard]] int statusOfOpenFile(int fd, OpenFileStatus &status);
 // The status of the entry `name` of the open folder `folder` itself (a link's own, not its
