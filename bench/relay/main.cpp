@@ -9,11 +9,15 @@
 // round by round: below 1 is faster. Each job first runs once on each relay unmeasured,
 // so that node's compiler has warmed to it. Both relays are one process with one thread
 // of work. The hosts and clients are this process, one room per thread and one thread
-// per processor they are given, so that they keep up with either relay: beside the time
-// per message, each relay's own processor time per message (read from the system), its
-// busy share of the round, and the busiest host-and-clients thread's share are printed,
-// which tell which side set the pace. The node peer runs when `node` and the `ws` module
-// are found (the module's folder in VELMORA_BENCH_WS, else
+// per processor they are given, so that they keep up with either relay. They speak
+// WebSocket through a lean client of their own (lean_socket.h: each message framed and
+// masked once, only its number rewritten, nothing converted to text), the same for both
+// relays, so that the time per message is the relay's rather than the clients'. Beside
+// the time per message, each relay's own processor time per message (read from the
+// system), its busy share of the round and the share it spent waiting for its processor
+// (which another program held), and the busiest host-and-clients thread's share are
+// printed, which tell which side set the pace. The node peer runs when `node` and the
+// `ws` module are found (the module's folder in VELMORA_BENCH_WS, else
 // velmora-relay-bench-node/node_modules/ws in the temporary folder), with ws's native
 // masking (the `bufferutil` module beside it) where installed, as ws advises for
 // production; otherwise only velmora-relay's own figures are printed. Both relays run
@@ -23,6 +27,7 @@
 
 #include "../support/bench_measure.h"
 #include "../support/bench_rounds.h"
+#include "lean_socket.h"
 #include "remote_protocol/remote_limits.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_sealer.h"
@@ -47,6 +52,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -153,6 +159,17 @@ double cpuMs(qint64 pid)
            double(sysconf(_SC_CLK_TCK));
 }
 
+// How long the process's main thread (each relay's one thread of work) has waited, ready to
+// run, for a processor that something else held, in milliseconds.
+double waitingMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+    return fields.size() < 2 ? 0 : double(fields[1].toLongLong()) / 1e6;
+}
+
 // A relay process that prints its address on its first line.
 struct RelayProcess
 {
@@ -179,33 +196,42 @@ struct RelayProcess
     }
 };
 
-// A host that echoes every client text back to its sender.
+// A host that echoes every client text back to its sender. A relay's frame of a client's
+// text, {"c":n,"d":"text"}, is also the host frame that sends the text back to that
+// client, so it goes back as it came; other frames (a client's arrival) are read as events.
 struct EchoHost
 {
-    QWebSocket socket;
+    Bench::LeanSocket socket;
     std::atomic<int> &opened;
 
     EchoHost(const QString &base, const QString &room, std::atomic<int> &openedCount)
         : opened(openedCount)
     {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
-            const auto event = RemoteRelay::HostEvent::fromText(text);
+        socket.onText = [this](QByteArrayView frame) {
+            // Both relays write the client's number first, then its text.
+            if (frame.startsWith("{\"c\":") && frame.first(std::min<qsizetype>(frame.size(), 32))
+                                                   .contains(QByteArrayView("\"d\":\""))) {
+                socket.sendText(frame);
+                return;
+            }
+            const auto event = RemoteRelay::HostEvent::fromText(QString::fromUtf8(frame));
             if (!event)
                 return;
             if (event->kind == RemoteRelay::HostEvent::Kind::Open)
                 ++opened;
             else if (event->kind == RemoteRelay::HostEvent::Kind::Payload)
-                socket.sendTextMessage(RemoteRelay::hostFrame(event->client, event->sealed));
-        });
-        socket.setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
+                socket.sendText(RemoteRelay::hostFrame(event->client, event->sealed).toUtf8());
+        };
         socket.open(*RemoteRelay::hostURL(base, room, RemoteSealer::makeToken()));
     }
 };
 
 struct Client
 {
-    std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+    std::unique_ptr<Bench::LeanSocket> socket = std::make_unique<Bench::LeanSocket>();
     std::vector<qint64> sentAt; // by sequence number
+    QByteArray frame;           // the client's message, masked once; only its number changes
+    qsizetype payloadAt = 0;    // where the message starts in the frame
 };
 
 struct Figures
@@ -217,6 +243,7 @@ struct Figures
     double sideMicrosPerMessage = 0; // the host's and clients' CPU time per message relayed
     double relayBusy = 0;            // the relay's CPU time over the wall time of the load
     double busiestThread = 0;        // the same for the busiest thread of hosts and clients
+    double relayWaiting = 0; // the relay's time waiting for its processor over the wall time
 };
 
 // How many threads carry the hosts and clients (one room each); set from the
@@ -264,43 +291,52 @@ struct Room
         QEventLoop loop;
         const QString room = RemoteSealer::makeRoom();
         EchoHost host(x.base, room, x.opened);
-        QObject::connect(&host.socket, &QWebSocket::connected, [&] { ++x.hostsUp; });
+        host.socket.onOpen = [&] { ++x.hostsUp; };
         std::vector<Client> peers(static_cast<size_t>(clients));
         loaded.reserve(200000);
-        const QString padding(x.messageBytes - 16, QLatin1Char('A'));
+        // Each client's message is framed and masked once; only its number, the first
+        // sixteen bytes, is written and masked again for each message.
+        const QByteArray message(x.messageBytes, 'A');
+        for (Client &client : peers)
+            client.payloadAt = Bench::LeanSocket::buildTextFrame(message, client.frame);
         const auto sendNext = [&](Client &client) {
             const qsizetype seq = qsizetype(client.sentAt.size());
             client.sentAt.push_back(x.clock.nsecsElapsed());
-            client.socket->sendTextMessage(
-                QStringLiteral("%1:").arg(seq, 15, 10, QLatin1Char('0')) + padding);
+            char number[16];
+            qsizetype value = seq;
+            for (int digit = 14; digit >= 0; --digit, value /= 10)
+                number[digit] = char('0' + value % 10);
+            number[15] = ':';
+            Bench::LeanSocket::applyMask(number, 16);
+            std::memcpy(client.frame.data() + client.payloadAt, number, 16);
+            client.socket->sendFrame(client.frame);
         };
         bool joining = false;
         const auto join = [&] {
             for (Client &client : peers) {
                 Client *c = &client;
-                QObject::connect(
-                    c->socket.get(), &QWebSocket::textMessageReceived, [&, c](const QString &text) {
-                        if (RemoteRelay::clientEvent(text)) {
+                c->socket->onText = [&, c](QByteArrayView text) {
+                    if (text.startsWith('{')) {
+                        if (RemoteRelay::clientEvent(QString::fromUtf8(text)))
                             ++x.online;
-                            return;
-                        }
-                        if (text.size() != x.messageBytes)
-                            qFatal("a message came back changed");
-                        const qsizetype seq = QStringView(text).first(15).toLongLong();
-                        const qint64 took = x.clock.nsecsElapsed() - c->sentAt[size_t(seq)];
-                        const Phase now = x.phase.load();
-                        if (now == Phase::Single) {
-                            single.push_back(took);
-                            sendNext(*c);
-                            return;
-                        }
-                        loaded.push_back(took);
-                        if (now == Phase::Load) {
-                            ++x.returned;
-                            sendNext(*c);
-                        }
-                    });
-                c->socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
+                        return;
+                    }
+                    if (text.size() != x.messageBytes)
+                        qFatal("a message came back changed");
+                    const qsizetype seq = QByteArrayView(text).first(15).toLongLong();
+                    const qint64 took = x.clock.nsecsElapsed() - c->sentAt[size_t(seq)];
+                    const Phase now = x.phase.load();
+                    if (now == Phase::Single) {
+                        single.push_back(took);
+                        sendNext(*c);
+                        return;
+                    }
+                    loaded.push_back(took);
+                    if (now == Phase::Load) {
+                        ++x.returned;
+                        sendNext(*c);
+                    }
+                };
                 c->socket->open(*RemoteRelay::joinURL(x.base, room));
             }
         };
@@ -407,6 +443,7 @@ Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int cl
         QElapsedTimer run;
         run.start();
         const double cpuBefore = cpuMs(pid);
+        const double waitingBefore = waitingMs(pid);
         const double sideBefore = sideCpuMs();
         x.phase = Phase::Load;
         sleepMs(loadMs);
@@ -418,6 +455,7 @@ Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int cl
         figures.cpuMicrosPerMessage = relayMs * 1000.0 / messages;
         figures.sideMicrosPerMessage = (sideCpuMs() - sideBefore) * 1000.0 / messages;
         figures.relayBusy = relayMs / 1000.0 / seconds;
+        figures.relayWaiting = (waitingMs(pid) - waitingBefore) / 1000.0 / seconds;
         sleepMs(300); // let the last messages drain
         for (const Room &room : rooms)
             figures.busiestThread =
@@ -503,12 +541,13 @@ struct Round
     double sideMicros = 0;    // the hosts' and clients' processor time per message
     double relayBusy = 0;     // the relay's processor time over the wall time
     double busiestThread = 0; // the same for the busiest thread of hosts and clients
+    double relayWaiting = 0;  // the relay's time waiting for its processor over the wall time
 };
 
 // The busy shares of one side's rounds, as the median per cent.
 struct Load
 {
-    std::vector<double> side, relay, thread;
+    std::vector<double> side, relay, thread, waiting;
 };
 
 // Rounds of one job on both relays, alternating, after one unmeasured round on each;
@@ -531,19 +570,24 @@ void compare(Relays &relays, const QString &job, const QString &unit, double goa
         load.side.push_back(r.sideMicros);
         load.relay.push_back(r.relayBusy * 100);
         load.thread.push_back(r.busiestThread * 100);
+        load.waiting.push_back(r.relayWaiting * 100);
         return r.time;
     };
     // Which side sets the pace: the relay near 100 % busy while the busiest thread of
-    // the hosts and clients is well below it means the relay is measured.
+    // the hosts and clients is well below it means the relay is measured. A relay that
+    // waits for its processor a large share of the round shares it with other programs,
+    // and its time then says more about them than about the relay.
     const auto busy = [&](int side) {
         const Load &load = loadOf[side];
         if (load.relay.empty() || Bench::spreadOf(load.relay).median <= 0)
             return QString();
-        return QStringLiteral("; busy: relay %1 %, busiest host-and-clients thread %2 %; hosts' "
-                              "and clients' processor time %3 us per message")
+        return QStringLiteral("; busy: relay %1 % (waiting for its processor %4 %), busiest "
+                              "host-and-clients thread %2 %; hosts' and clients' processor time "
+                              "%3 us per message")
             .arg(Bench::spreadOf(load.relay).median, 0, 'f', 0)
             .arg(Bench::spreadOf(load.thread).median, 0, 'f', 0)
-            .arg(Bench::spreadOf(load.side).median, 0, 'f', 1);
+            .arg(Bench::spreadOf(load.side).median, 0, 'f', 1)
+            .arg(Bench::spreadOf(load.waiting).median, 0, 'f', 0);
     };
     if (!relays.theirs) {
         for (int i = 0; i < roundPairs; ++i)
@@ -718,7 +762,8 @@ int main(int argc, char **argv)
                 [&](RelayProcess &relay) {
                     const Figures f = exchange(relay.base, relay.pid(), size);
                     return Round{1e6 / qMax(1.0, f.rate), f.cpuMicrosPerMessage,
-                                 f.sideMicrosPerMessage, f.relayBusy, f.busiestThread};
+                                 f.sideMicrosPerMessage,  f.relayBusy,
+                                 f.busiestThread,         f.relayWaiting};
                 });
     }
     for (const qsizetype size : singleSizes) {

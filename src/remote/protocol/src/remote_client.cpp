@@ -185,11 +185,14 @@ void RemoteClient::handle(const QString &text)
     }
     if (!m_sealer)
         return;
-    const auto opened = m_sealer->open(text);
-    if (!opened)
-        return;
-    const auto message = RemoteInbound::decode(*opened);
-    if (!message)
+    // Its own requests, sent back by whoever carries them, are no message from the
+    // computer and are not remembered as opened.
+    std::optional<RemoteInbound> message;
+    const auto opened = m_sealer->open(text, [&](const QString &plain) {
+        message = RemoteInbound::decode(plain);
+        return message.has_value();
+    });
+    if (!opened || !message)
         return;
     m_status = {State::Connected, !m_usingRelay, {}};
     apply(*message);

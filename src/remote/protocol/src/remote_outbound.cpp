@@ -89,8 +89,13 @@ std::optional<RemoteOutbound> readOutbound(const QJsonObject &o)
     }
     if (*type == QLatin1String("ping"))
         return RemoteOutbound::Ping{};
-    if (*type == QLatin1String("shelf"))
+    // The only type both sides send. The desktop's shelf message carries its sections;
+    // sent back to the desktop, it must not read as a companion's request.
+    if (*type == QLatin1String("shelf")) {
+        if (o.contains(key("sections")))
+            return std::nullopt;
         return RemoteOutbound::Shelf{};
+    }
     if (*type == QLatin1String("list")) {
         if (auto p = path())
             return RemoteOutbound::List{*p};

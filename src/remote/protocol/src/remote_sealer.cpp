@@ -111,6 +111,13 @@ QString RemoteSealer::seal(const QString &message) const
 
 std::optional<QByteArray> RemoteSealer::openUtf8(QByteArrayView sealed) const
 {
+    return openUtf8(sealed, [](QByteArrayView) { return true; });
+}
+
+std::optional<QByteArray>
+RemoteSealer::openUtf8(QByteArrayView sealed,
+                       const std::function<bool(QByteArrayView)> &wanted) const
+{
     if (sealed.size() > RemoteLimits::maxSealedTextBytes)
         return std::nullopt;
     qsizetype begin = 0, end = sealed.size();
@@ -139,16 +146,22 @@ std::optional<QByteArray> RemoteSealer::openUtf8(QByteArrayView sealed) const
     if (!Crypto::chachaPolyOpenInto(key, nonceView, buffer, buffer.data()))
         return std::nullopt;
     buffer.truncate(buffer.size() - Crypto::tagBytes);
+    if (!Core::isValidUtf8(buffer) || !wanted(buffer))
+        return std::nullopt;
     // Only an authentic box is remembered, so a forged one cannot block the real one.
     if (!m_seen->insertIfNew(nonce))
-        return std::nullopt;
-    if (!Core::isValidUtf8(buffer))
         return std::nullopt;
     // The kept buffer stays shared with the message until its receiver lets it go.
     return &buffer == &large ? std::move(large) : buffer;
 }
 
 std::optional<QString> RemoteSealer::open(const QString &sealed) const
+{
+    return open(sealed, [](const QString &) { return true; });
+}
+
+std::optional<QString> RemoteSealer::open(const QString &sealed,
+                                          const std::function<bool(const QString &)> &wanted) const
 {
     if (sealed.size() > RemoteLimits::maxSealedTextBytes)
         return std::nullopt;
@@ -158,10 +171,14 @@ std::optional<QString> RemoteSealer::open(const QString &sealed) const
         if (c.unicode() > 0x7F)
             return std::nullopt;
     }
-    const auto bytes = openUtf8(trimmed.toLatin1());
+    QString message;
+    const auto bytes = openUtf8(trimmed.toLatin1(), [&](QByteArrayView utf8) {
+        message = QString::fromUtf8(utf8);
+        return wanted(message);
+    });
     if (!bytes)
         return std::nullopt;
-    return QString::fromUtf8(*bytes);
+    return message;
 }
 
 QString RemoteSealer::makeToken()

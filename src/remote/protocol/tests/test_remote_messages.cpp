@@ -255,6 +255,12 @@ void TestRemoteMessages::outboundRejects_data()
     QTest::newRow("restore size boolean id")
         << QStringLiteral("{\"type\":\"restore_size\",\"id\":true}");
     QTest::newRow("truncated json") << QStringLiteral("{\"type\":\"ping\"");
+    // The desktop's own shelf message, sent back to it, is no companion's request.
+    QTest::newRow("shelf with sections") << QStringLiteral("{\"type\":\"shelf\",\"sections\":[]}");
+    QTest::newRow("desktop's shelf message")
+        << RemoteInbound(RemoteInbound::Shelf{{RemoteShelfSection{
+                             QStringLiteral("pinned"), QStringLiteral("Pinned"), {}}}})
+               .encoded();
 }
 
 void TestRemoteMessages::outboundRejects()

@@ -153,12 +153,17 @@ std::optional<qint64> RemoteHub::watching(RemoteClientKey client) const
 
 void RemoteHub::receive(const QString &text, RemoteClientKey from)
 {
-    const auto opened = m_sealer.open(text);
-    if (!opened)
+    // Only a companion's request proves the pairing: the messages this side sends, which
+    // anyone who carries them could send back, are refused by the reader.
+    std::optional<RemoteOutbound> message;
+    const auto opened = m_sealer.open(text, [&](const QString &plain) {
+        message = RemoteOutbound::decode(plain);
+        return message.has_value();
+    });
+    if (!opened || !message)
         return;
     count(from);
-    if (const auto message = RemoteOutbound::decode(*opened))
-        act(*message, from);
+    act(*message, from);
 }
 
 void RemoteHub::act(const RemoteOutbound &message, RemoteClientKey from)

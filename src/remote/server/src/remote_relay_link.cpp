@@ -199,8 +199,21 @@ void RemoteRelayLink::handle(const QString &text)
 
 void RemoteRelayLink::send(const QByteArray &sealed, qint64 client)
 {
-    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->sendTextMessage(QString::fromUtf8(Relay::hostFrameUtf8(client, sealed)));
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_overflowed)
+        return;
+    if (m_socket->bytesToWrite() > backlogBytes) {
+        // Given up once the hub, which is sending now, has finished walking its clients.
+        m_overflowed = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_overflowed)
+                    lost();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_socket->sendTextMessage(QString::fromUtf8(Relay::hostFrameUtf8(client, sealed)));
 }
 
 // The relay's client numbers mean nothing once the connection that gave them is gone.
@@ -215,6 +228,7 @@ void RemoteRelayLink::detachClients()
 // it says nothing more to this link.
 void RemoteRelayLink::dropSocket()
 {
+    m_overflowed = false;
     if (!m_socket)
         return;
     QWebSocket *socket = m_socket.release();

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void transportsHaveSeparateKeySpaces();
     void replayedBoxIsRefusedAlsoAfterARestart();
     void strangersActButHearNothing();
+    void ownMessagesSentBackAreRefused();
 };
 
 void TestRemoteHub::greetsWithHelloThenSessions()
@@ -377,6 +378,40 @@ void TestRemoteHub::strangersActButHearNothing()
     f.attach(lan1);
     QCOMPARE(f.hub->watching(lan1), std::nullopt);
     QCOMPARE(f.hub->clientCount(), 1);
+}
+
+// Whoever carries the desktop's sealed messages (the relay, or anyone on the local network,
+// who is greeted on connecting) may send them back: they are authentic under the pairing
+// key, but they prove nothing, ask for nothing and take no room in the replay memory.
+void TestRemoteHub::ownMessagesSentBackAreRefused()
+{
+    const auto memory = std::make_shared<RemoteReplayMemory>();
+    HubFixture f(memory);
+    QStringList sentToStranger;
+    f.hub->attach(
+        lan2, [&](const QByteArray &sealed) { sentToStranger.append(QString::fromLatin1(sealed)); },
+        RemoteHub::Counting::AfterFirstMessage);
+    f.attach(lan1);
+    f.take(lan1);
+    f.request(RemoteOutbound::Shelf{}, lan1);
+    f.request(RemoteOutbound::Subscribe{1}, lan1);
+    f.hub->output(QStringLiteral("/a"), "out");
+    const qsizetype remembered = memory->size();
+    QStringList reflected = std::exchange(f.wire[lan1], {}); // shelf, snapshot, output
+    reflected += sentToStranger;                             // hello, sessions
+    QCOMPARE(reflected.size(), 5);
+    sentToStranger.clear();
+    for (const QString &sealed : std::as_const(reflected)) {
+        f.hub->receive(sealed, lan2);
+        f.hub->receive(sealed, lan1);
+    }
+    QVERIFY(sentToStranger.isEmpty());
+    QVERIFY(f.wire[lan1].isEmpty());
+    QVERIFY(!f.hub->isCounted(lan2));
+    QCOMPARE(memory->size(), remembered);
+    // A real request still counts the stranger once it holds the pairing.
+    f.request(RemoteOutbound::Ping{}, lan2);
+    QVERIFY(f.hub->isCounted(lan2));
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteHub)

@@ -162,6 +162,7 @@ private Q_SLOTS:
     void unverifiedCertificateIsRefused();
     void refusalFollowsTheBackoff();
     void quietConnectionIsLost();
+    void relayThatStopsReadingIsLeft();
     void hostKeyNeverTravelsInTheClear_data();
     void hostKeyNeverTravelsInTheClear();
 };
@@ -388,6 +389,31 @@ void TestRemoteRelayLink::quietConnectionIsLost()
     QTRY_VERIFY(!link.isOnline());
     QVERIFY(link.retryDue().has_value());
     QCOMPARE(hub.clientCount(), 0);
+}
+
+// A relay that takes the host and then reads no more: the output of a watched session
+// would pile up here without end.
+void TestRemoteRelayLink::relayThatStopsReadingIsLeft()
+{
+    FakeTerminals terminals;
+    terminals.add(QStringLiteral("/a"));
+    RemoteHub hub(QStringLiteral("desk"), RemoteSealer(linkToken), &terminals, nullptr);
+    QuietRelay relay;
+    RemoteRelayLink link(&hub, relay.base(), room, hostKey);
+    link.connectToRelay();
+    QTRY_VERIFY(link.isOnline());
+    relay.host->setReadBufferSize(64 * 1024);
+    const RemoteClientKey client{RemoteTransport::Relay, 3};
+    hub.receive(
+        RemoteSealer(linkToken).seal(RemoteOutbound(RemoteOutbound::Subscribe{1}).encoded()),
+        client);
+    QCOMPARE(hub.watching(client), std::optional<qint64>(1));
+    const QByteArray chunk(1024 * 1024, 'y');
+    for (int i = 0; i < 64; ++i)
+        hub.output(QStringLiteral("/a"), chunk);
+    QTRY_VERIFY(!link.isOnline());
+    QCOMPARE(hub.clientCount(), 0);
+    QVERIFY(link.retryDue().has_value());
 }
 
 void TestRemoteRelayLink::hostKeyNeverTravelsInTheClear_data()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -49,6 +50,16 @@ public:
     std::optional<QString> open(const QString &sealed) const;
     // The same on the sealed text's bytes; the result is valid UTF-8.
     std::optional<QByteArray> openUtf8(QByteArrayView sealed) const;
+
+    // Both ends hold the same key, so a box this side sealed, sent back to it by whoever
+    // carried it, is authentic too. A receiver passes what it takes from the other side:
+    // a box whose message `wanted` refuses gives nothing and is not remembered, so that
+    // sending this side's own boxes back can neither act nor push the other side's boxes
+    // out of the memory.
+    std::optional<QString> open(const QString &sealed,
+                                const std::function<bool(const QString &)> &wanted) const;
+    std::optional<QByteArray> openUtf8(QByteArrayView sealed,
+                                       const std::function<bool(QByteArrayView)> &wanted) const;
 
     // A new pairing token (also used for the relay host key): 32 letters and digits.
     static QString makeToken();

@@ -65,6 +65,11 @@ public:
     // When the next attempt is planned, if one is.
     std::optional<RelayBackoff::Clock::time_point> retryDue() const { return m_backoff.due(); }
 
+    // Most bytes waiting to go to the relay. A relay that stops reading, or reads more
+    // slowly than the sessions write, would otherwise have the output held here without
+    // bound; past this the connection is given up and made again.
+    static constexpr qint64 backlogBytes = 8 * 1024 * 1024;
+
     // Whether the host key may travel to this relay address: wss://, or ws:// to the
     // loopback address (a relay on this computer, as tests run one).
     static bool isSafeAddress(const QUrl &url);
@@ -97,7 +102,8 @@ private:
     QTimer m_retry;
     QTimer m_beat;
     RelayStatus m_status = RelayStatus::Offline;
-    bool m_accepted = false; // the relay answered on the current connection
+    bool m_accepted = false;   // the relay answered on the current connection
+    bool m_overflowed = false; // the current connection holds too much unsent
     bool m_stopped = false;
 };
 
