@@ -237,6 +237,36 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(), QStringList{u"a"_s});
     }
 
+    // A current folder whose name is longer than the row has room for stays in sight,
+    // its name cut in the middle, and the whole name is in its tooltip.
+    void aLongFolderNameIsElidedInSight()
+    {
+        Shown s;
+        const QString name = QString(u"x"_s).repeated(120) + u"end"_s;
+        const QString folder = u"/a/"_s + name;
+        s.f.disk[u"/a"_s] = {item(folder, true)};
+        s.f.disk[folder] = {};
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
+        auto *row = s.widget->findChild<QWidget *>(u"browserLocation"_s);
+        QVERIFY(row);
+        s.view().setCurrentFolder(folder);
+        const auto current = [&]() -> QToolButton * {
+            const auto buttons = row->findChildren<QToolButton *>();
+            return buttons.isEmpty() ? nullptr : buttons.last();
+        };
+        QTRY_VERIFY(current() && current()->toolTip().contains(name));
+        QToolButton *button = current();
+        QVERIFY(button->text().contains(u"…"_s));
+        QVERIFY(button->text().endsWith(u"end"_s));
+        const QRect inRow = button->geometry();
+        QTRY_COMPARE(row->visibleRegion() & inRow, QRegion(inRow));
+
+        s.view().setCurrentFolder(u"/a"_s);
+        QTRY_COMPARE(current()->text(), u"a"_s);
+        QVERIFY(current()->toolTip().isEmpty());
+    }
+
     void followButtonShowsWhileTheTerminalIsElsewhere()
     {
         Shown s;
