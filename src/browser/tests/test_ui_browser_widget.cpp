@@ -262,6 +262,15 @@ private Q_SLOTS:
         const QRect inRow = button->geometry();
         QTRY_COMPARE(row->visibleRegion() & inRow, QRegion(inRow));
 
+        // Below it, the row is wider than the strip and rests at its end, on the
+        // current folder (as above a tab's root, where the row starts at "/").
+        const QString below = folder + u"/c"_s;
+        s.f.disk[folder] = {item(below, true)};
+        s.f.disk[below] = {};
+        s.view().setCurrentFolder(below);
+        QTRY_COMPARE(current()->text(), u"c"_s);
+        QTRY_COMPARE(row->visibleRegion() & current()->geometry(), QRegion(current()->geometry()));
+
         s.view().setCurrentFolder(u"/a"_s);
         QTRY_COMPARE(current()->text(), u"a"_s);
         QVERIFY(current()->toolTip().isEmpty());
