@@ -36,6 +36,8 @@ QLabel *chevron()
     return label;
 }
 
+constexpr int minimumStripWidth = 32;
+
 QLabel *counter(const QString &name, const QColor &colour)
 {
     auto *label = new QLabel;
@@ -136,6 +138,10 @@ BreadcrumbArea::BreadcrumbArea(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setWidget(m_row);
+    // The strip takes the room its neighbours leave, down to a sliver that still shows
+    // an ellipsis: the search field beside it asks for its width first.
+    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    setMinimumWidth(minimumStripWidth);
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &BreadcrumbArea::restAtTheEnd);
 }
 
