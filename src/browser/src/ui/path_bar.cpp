@@ -74,8 +74,7 @@ void PathSegmentRow::setSegments(const QStringList &paths, const QString &curren
     m_current = nullptr;
     for (const QString &path : paths)
         addSegment(path, path == current);
-    if (m_fitWidth > 0)
-        fitCurrentName(m_fitWidth);
+    fitCurrentName(m_fitWidth);
 }
 
 void PathSegmentRow::fitCurrentName(int width)
@@ -88,8 +87,11 @@ void PathSegmentRow::fitCurrentName(int width)
     // What the button adds around its text: its frame, margins and the row's margin.
     const int around = m_current->sizeHint().width() - metrics.horizontalAdvance(m_currentName) +
                        m_layout->contentsMargins().left();
+    m_currentNameWidth = around + metrics.horizontalAdvance(m_currentName);
     const int room = std::max(width - around, metrics.horizontalAdvance(QStringLiteral("…")));
-    const QString shown = metrics.elidedText(m_currentName, Qt::ElideMiddle, room);
+    // Until the row is placed it has no width to fit.
+    const QString shown =
+        width > 0 ? metrics.elidedText(m_currentName, Qt::ElideMiddle, room) : m_currentName;
     if (shown == m_currentName) {
         m_current->setToolTip({});
         return;
@@ -138,9 +140,8 @@ BreadcrumbArea::BreadcrumbArea(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setWidget(m_row);
-    // The strip takes the room its neighbours leave, down to a sliver that still shows
-    // an ellipsis: the search field beside it asks for its width first.
-    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    // The strip asks for the room of the current folder's whole name and gives way,
+    // beside the search field, down to a sliver that still shows an ellipsis.
     setMinimumWidth(minimumStripWidth);
     connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &BreadcrumbArea::restAtTheEnd);
 }
@@ -150,7 +151,18 @@ void BreadcrumbArea::setFolders(const QStringList &paths)
     m_row->setSegments(paths, paths.value(paths.size() - 1));
     // The strip takes the height of its buttons; a scroll area would not ask for it.
     setFixedHeight(m_row->sizeHint().height());
+    updateGeometry();
     restAtTheEnd();
+}
+
+QSize BreadcrumbArea::sizeHint() const
+{
+    return {std::max(minimumStripWidth, m_row->currentNameWidth()), m_row->sizeHint().height()};
+}
+
+QSize BreadcrumbArea::minimumSizeHint() const
+{
+    return {minimumStripWidth, m_row->sizeHint().height()};
 }
 
 void BreadcrumbArea::resizeEvent(QResizeEvent *event)

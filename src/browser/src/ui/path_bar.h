@@ -38,6 +38,8 @@ public:
     // would be wider than `width`, the room the row is seen in; its tooltip then holds
     // the whole name.
     void fitCurrentName(int width);
+    // The width the row needs to show the current folder's whole name.
+    int currentNameWidth() const { return m_currentNameWidth; }
 
 Q_SIGNALS:
     void activated(const QString &path);
@@ -51,6 +53,7 @@ private:
     QToolButton *m_current = nullptr;
     QString m_currentName; // as shown, whole
     int m_fitWidth = 0;    // none until the row is placed
+    int m_currentNameWidth = 0;
     std::unique_ptr<QFileIconProvider> m_icons;
 };
 
@@ -65,6 +68,8 @@ public:
     PathSegmentRow *row() const { return m_row; }
     // Shows the folders from the first of `paths` down to the last, the current one.
     void setFolders(const QStringList &paths);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

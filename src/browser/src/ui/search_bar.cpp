@@ -18,7 +18,7 @@ namespace Browser::Ui {
 
 namespace {
 
-constexpr int fieldWidth = 240;
+constexpr int fieldWidth = 200;
 // Where the row has no room for the usual width, as beside the terminal in a narrow
 // window, the field gives way down to this rather than slide under its neighbours.
 constexpr int narrowestFieldWidth = 80;
