@@ -121,6 +121,11 @@ void TestCommandTable::shortcutsFollowTheLinuxMapping_data()
     QTest::newRow("rename") << QStringLiteral("file.rename") << QStringLiteral("F2");
     QTest::newRow("the terminal closes with the key its close button names")
         << QStringLiteral("terminal.toggle") << QStringLiteral("Ctrl+J, Ctrl+Shift+J, Ctrl+`");
+    QTest::newRow("tabs also go round with Ctrl+Tab")
+        << QStringLiteral("tab.next") << QStringLiteral("Ctrl+Shift+], Ctrl+PgDown, Ctrl+Tab");
+    QTest::newRow("and back with Ctrl+Shift+Tab")
+        << QStringLiteral("tab.previous")
+        << QStringLiteral("Ctrl+Shift+[, Ctrl+PgUp, Ctrl+Shift+Tab");
 }
 
 void TestCommandTable::shortcutsFollowTheLinuxMapping()

@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
+#include "browser/folder_search.h"
 #include "browser/git_status_model.h"
 #include "browser_fixture.h"
 #include "core/locale_settings.h"
@@ -19,6 +20,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -235,6 +237,81 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(), (QStringList{u"a"_s, u"b"_s}));
         s.view().setCurrentFolder(u"/a"_s);
         QTRY_COMPARE(shown(), QStringList{u"a"_s});
+    }
+
+    // A current folder whose name is longer than the row has room for stays in sight,
+    // its name cut in the middle, and the whole name is in its tooltip.
+    void aLongFolderNameIsElidedInSight()
+    {
+        Shown s;
+        const QString name = QString(u"x"_s).repeated(120) + u"end"_s;
+        const QString folder = u"/a/"_s + name;
+        s.f.disk[u"/a"_s] = {item(folder, true)};
+        s.f.disk[folder] = {};
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
+        auto *row = s.widget->findChild<QWidget *>(u"browserLocation"_s);
+        QVERIFY(row);
+        s.view().setCurrentFolder(folder);
+        const auto current = [&]() -> QToolButton * {
+            const auto buttons = row->findChildren<QToolButton *>();
+            return buttons.isEmpty() ? nullptr : buttons.last();
+        };
+        QTRY_VERIFY(current() && current()->toolTip().contains(name));
+        QToolButton *button = current();
+        QVERIFY(button->text().contains(u"…"_s));
+        QVERIFY(button->text().endsWith(u"end"_s));
+        const QRect inRow = button->geometry();
+        QTRY_COMPARE(row->visibleRegion() & inRow, QRegion(inRow));
+
+        // Below it, the row is wider than the strip and rests at its end, on the
+        // current folder (as above a tab's root, where the row starts at "/").
+        const QString below = folder + u"/c"_s;
+        s.f.disk[folder] = {item(below, true)};
+        s.f.disk[below] = {};
+        s.view().setCurrentFolder(below);
+        QTRY_COMPARE(current()->text(), u"c"_s);
+        QTRY_COMPARE(row->visibleRegion() & current()->geometry(), QRegion(current()->geometry()));
+
+        s.view().setCurrentFolder(u"/a"_s);
+        QTRY_COMPARE(current()->text(), u"a"_s);
+        QVERIFY(current()->toolTip().isEmpty());
+    }
+
+    // In a narrow browser the parts of the location row give way side by side, the
+    // breadcrumb first, and none slides under another, whatever the search shows.
+    void aNarrowLocationRowKeepsItsPartsApart()
+    {
+        Shown s;
+        s.f.disk[u"/a"_s] = {item(u"/a/x"_s)};
+        s.show();
+        // Placed by its window, as beside the terminal, narrower than it would ask.
+        QWidget window;
+        s.widget->setParent(&window);
+        const auto handBack = qScopeGuard([&] { s.widget->setParent(nullptr); });
+        s.widget->setGeometry(0, 0, 360, 400);
+        window.resize(360, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        s.view().search().setText(u"x"_s);
+        auto *bar = s.widget->findChild<QWidget *>(u"searchBar"_s);
+        QVERIFY(bar);
+        auto *status = bar->findChild<QWidget *>(u"searchStatus"_s);
+        QTRY_VERIFY(status->isVisible());
+        QList<QWidget *> parts = {s.widget->findChild<QWidget *>(u"browserLocation"_s)};
+        parts.first() = parts.first()->parentWidget()->parentWidget(); // its strip
+        for (const char *name :
+             {"searchStatus", "searchField", "searchScopeName", "searchScopeContent"})
+            parts.append(bar->findChild<QWidget *>(QLatin1String(name)));
+        const QWidget *row = bar->parentWidget();
+        QRect before;
+        for (QWidget *part : parts) {
+            QVERIFY(part);
+            const QRect in(part->mapTo(row, QPoint()), part->size());
+            QVERIFY2(in.left() >= before.right() && in.width() > 0, qPrintable(part->objectName()));
+            QVERIFY(in.right() <= row->width());
+            before = in;
+        }
     }
 
     void followButtonShowsWhileTheTerminalIsElsewhere()

@@ -67,25 +67,56 @@ void DirectoryStore::load()
     m_tree.categories() = std::move(loaded.categories);
     if (loaded.rewrite)
         save();
+    // A default name written in another language reads in this one; the file keeps it
+    // until the next edit.
+    renameDefaultCategories(m_defaultCategoryName());
 }
 
 void DirectoryStore::followLanguage()
 {
-    if (!m_unwrittenDefaultCategory)
-        return;
-    SidebarCategory *category = m_tree.category(*m_unwrittenDefaultCategory);
     const QString name = m_defaultCategoryName();
-    if (!category || category->name == name)
+    const bool written = !m_unwrittenDefaultCategory;
+    if (!hasDefaultCategoryToRename(name))
         return;
-    // Only announced: the name is written with the first edit, in the language of then.
     Q_EMIT categoriesAboutToChange();
-    category->name = name;
+    renameDefaultCategories(name);
+    // The category made in memory is written only with the first edit, in the language
+    // of then; a written one is written again, so that the next start reads it renamed.
+    if (written)
+        save();
     Q_EMIT categoriesChanged();
 }
 
-SidebarCategory DirectoryStore::defaultCategory() const
+// A category still named as the store names a new default one, in either of the two
+// built-in languages or in a language seen since the start, was never renamed by the
+// user; any other name is the user's and stays.
+bool DirectoryStore::isDefaultCategoryName(const QString &name) const
 {
-    return SidebarCategory::make(m_defaultCategoryName());
+    return name == QStringLiteral("基本") || name == QStringLiteral("General") ||
+           m_defaultNamesSeen.contains(name);
+}
+
+bool DirectoryStore::hasDefaultCategoryToRename(const QString &name) const
+{
+    return std::any_of(m_tree.categories().cbegin(), m_tree.categories().cend(),
+                       [&](const SidebarCategory &category) {
+                           return category.name != name && isDefaultCategoryName(category.name);
+                       });
+}
+
+void DirectoryStore::renameDefaultCategories(const QString &name)
+{
+    for (SidebarCategory &category : m_tree.categories())
+        if (isDefaultCategoryName(category.name))
+            category.name = name;
+    m_defaultNamesSeen.insert(name);
+}
+
+SidebarCategory DirectoryStore::defaultCategory()
+{
+    const QString name = m_defaultCategoryName();
+    m_defaultNamesSeen.insert(name);
+    return SidebarCategory::make(name);
 }
 
 void DirectoryStore::save(std::function<void()> whenSaved)

@@ -155,6 +155,7 @@ class TestDirectoryStore : public QObject
 private Q_SLOTS:
     void missingFileGivesGeneralAndWritesNothing();
     void unwrittenGeneralFollowsTheLanguage();
+    void writtenDefaultNameReadsInTheLanguageOfTheStart();
     void emptyListStaysEmptyUntilAFolderIsRegistered();
     void olderFlatListIsConvertedAtOnce();
     void oldSymbolNamesAreRewrittenAtOnce();
@@ -201,8 +202,9 @@ void TestDirectoryStore::missingFileGivesGeneralAndWritesNothing()
     QVERIFY(QFileInfo(store.iconsDir()).isDir());
 }
 
-// The category made for a missing file is named in the language of the moment until the
-// first edit writes it; then the name is stored and the user's.
+// The category made for a missing file is named in the language of the moment, and
+// keeps following the language once written, as long as the user has not renamed it; a
+// name the user gave stays in every language.
 void TestDirectoryStore::unwrittenGeneralFollowsTheLanguage()
 {
     TempTree tree;
@@ -220,12 +222,39 @@ void TestDirectoryStore::unwrittenGeneralFollowsTheLanguage()
     QVERIFY(!tree.exists(fileName));
 
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    QVERIFY(store.addCategory(QStringLiteral("Work")));
     language = QStringLiteral("عام");
     store.followLanguage();
-    QCOMPARE(names(store), QStringList{QStringLiteral("Allgemein")});
+    QCOMPARE(names(store), (QStringList{QStringLiteral("عام"), QStringLiteral("Work")}));
     QVERIFY(settle(store));
-    QCOMPARE(names(DirectoryStore(disk(), tree.path(QStringLiteral("base")))),
-             QStringList{QStringLiteral("Allgemein")});
+    // Written, so that the next start reads the name of the language it last showed.
+    QCOMPARE(names(DirectoryStore(disk(), tree.path(QStringLiteral("base")),
+                                  [] { return QStringLiteral("عام"); })),
+             (QStringList{QStringLiteral("عام"), QStringLiteral("Work")}));
+
+    store.renameCategory(store.categories().at(0).id, QStringLiteral("Mine"));
+    language = QStringLiteral("General");
+    store.followLanguage();
+    QCOMPARE(names(store), (QStringList{QStringLiteral("Mine"), QStringLiteral("Work")}));
+}
+
+// A default name written in either built-in language reads in the language of the start;
+// any other name is read as written.
+void TestDirectoryStore::writtenDefaultNameReadsInTheLanguageOfTheStart()
+{
+    TempTree tree;
+    const QByteArray file = R"([
+        {"id": "11111111-1111-1111-1111-111111111111", "name": "基本", "directories": []},
+        {"id": "22222222-2222-2222-2222-222222222222", "name": "General", "directories": []},
+        {"id": "33333333-3333-3333-3333-333333333333", "name": "Allgemein", "directories": []}
+    ])";
+    tree.file(fileName, file);
+    DirectoryStore store(disk(), tree.path(QStringLiteral("base")),
+                         [] { return QStringLiteral("General"); });
+    QCOMPARE(names(store), (QStringList{QStringLiteral("General"), QStringLiteral("General"),
+                                        QStringLiteral("Allgemein")}));
+    // Reading writes nothing.
+    QCOMPARE(tree.read(fileName), file);
 }
 
 void TestDirectoryStore::emptyListStaysEmptyUntilAFolderIsRegistered()

@@ -23,6 +23,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -398,6 +399,13 @@ void TestUiOutlineView::rowsDrawTitlesBesideAnIconSlot()
     QVERIFY2(qAbs(categoryInk - capHeight(16, true)) <= 2,
              qPrintable(QString::number(categoryInk)));
     QVERIFY2(qAbs(folderInk - capHeight(13, false)) <= 2, qPrintable(QString::number(folderInk)));
+
+    // A category's name is edited in the font of its title.
+    f.outline().editCategoryName(f.category(0));
+    auto *editor = f.outline().viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->font().pointSize(), 16);
+    QVERIFY(editor->font().bold());
 }
 
 void TestUiOutlineView::clickingACategoryFoldsItAndTheFoldIsRemembered()

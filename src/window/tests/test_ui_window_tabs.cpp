@@ -22,6 +22,7 @@ private Q_SLOTS:
     void savedTabsComeBackInTheFirstWindowOnly();
     void tabCommandsActInTheKeyWindowOnly();
     void closingTheLastTabClosesOnlyThatWindow();
+    void theNewTabsPageTakesTheKeyboard();
     void goToOpensOnlyAFileUrl_data();
     void goToOpensOnlyAFileUrl();
 };
@@ -94,6 +95,33 @@ void TestUiWindowTabs::closingTheLastTabClosesOnlyThatWindow()
     QTRY_VERIFY(!second);
     QVERIFY(first);
     QVERIFY(first->isVisible());
+}
+
+// The file list that had the keyboard goes with its tab: a new tab's launcher takes the
+// keyboard at its first tile, and the file list of a tab shown again takes it back.
+void TestUiWindowTabs::theNewTabsPageTakesTheKeyboard()
+{
+    WindowFixture f;
+    const QString docs = f.tree.folder(QStringLiteral("docs"));
+    f.store->addDirectory(docs);
+    auto window = f.windowOn(docs);
+    QVERIFY(WindowFixture::activate(window.get()));
+    const auto focusedIn = [&](const char *objectName) {
+        const QWidget *focused = QApplication::focusWidget();
+        const auto *page = window->findChild<QWidget *>(QLatin1String(objectName));
+        return page && focused && page->isVisible() && page->isAncestorOf(focused);
+    };
+    auto *browser = window->findChild<QWidget *>(QStringLiteral("browser"));
+    QVERIFY(browser);
+    browser->setFocus();
+    QTRY_VERIFY(focusedIn("browser"));
+
+    f.post(Core::Names::tessalineNewTab);
+    QCOMPARE(WindowFixture::tabsOf(window.get()).tabs().size(), 2);
+    QTRY_VERIFY(focusedIn("folderLauncher"));
+
+    f.post(Core::Names::tessalinePreviousTab);
+    QTRY_VERIFY(focusedIn("browser"));
 }
 
 void TestUiWindowTabs::goToOpensOnlyAFileUrl_data()

@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -246,17 +245,11 @@ QWidget *BrowserWidget::locationRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_location = new PathSegmentRow(PathSegmentRow::Style::Breadcrumb);
-    m_location->setObjectName(QStringLiteral("browserLocation"));
-    connect(m_location, &PathSegmentRow::activated, m_view, &FileBrowserView::setCurrentFolder);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(m_location);
-    layout->addWidget(scroll, 1);
-    m_locationScroll = scroll;
+    m_location = new BreadcrumbArea;
+    m_location->row()->setObjectName(QStringLiteral("browserLocation"));
+    connect(m_location->row(), &PathSegmentRow::activated, m_view,
+            &FileBrowserView::setCurrentFolder);
+    layout->addWidget(m_location, 1);
     m_follow = new FollowTerminalButton;
     connect(m_follow, &QToolButton::clicked, this, [this] {
         if (const auto folder = m_view->location().followTerminalFolder())
@@ -329,10 +322,7 @@ void BrowserWidget::connectView()
 
 void BrowserWidget::refreshLocation()
 {
-    const QStringList crumbs = m_view->location().breadcrumbFolders();
-    m_location->setSegments(crumbs, crumbs.value(crumbs.size() - 1));
-    // The row takes the height of its buttons; the scroll area would not ask for it.
-    m_locationScroll->setFixedHeight(m_location->sizeHint().height());
+    m_location->setFolders(m_view->location().breadcrumbFolders());
 }
 
 void BrowserWidget::refreshStatus()

@@ -17,7 +17,7 @@ namespace Browser::Ui {
 class FollowTerminalButton;
 class ItemPicturesModel;
 class PathBar;
-class PathSegmentRow;
+class BreadcrumbArea;
 
 // The browser's content: one widget per view mode, of which the one for the browser's
 // content mode is shown. A mode without a widget of its own shows the list mode's. Each
@@ -77,10 +77,9 @@ private:
     QWidget *locationRow();
 
     FileBrowserView *m_view;
-    PathSegmentRow *m_location = nullptr;
+    BreadcrumbArea *m_location = nullptr;
     ViewModeHost *m_content = nullptr;
     QHash<BrowserPanel, QWidget *> m_panels;
-    QWidget *m_locationScroll = nullptr;
     FollowTerminalButton *m_follow = nullptr;
     QWidget *m_pathBarDivider = nullptr;
     PathBar *m_pathBar = nullptr;

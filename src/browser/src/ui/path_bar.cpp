@@ -14,7 +14,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace Browser::Ui {
 
@@ -32,6 +35,8 @@ QLabel *chevron()
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
+
+constexpr int minimumStripWidth = 32;
 
 QLabel *counter(const QString &name, const QColor &colour)
 {
@@ -66,8 +71,33 @@ void PathSegmentRow::setSegments(const QStringList &paths, const QString &curren
         delete item->widget();
         delete item;
     }
+    m_current = nullptr;
     for (const QString &path : paths)
         addSegment(path, path == current);
+    fitCurrentName(m_fitWidth);
+}
+
+void PathSegmentRow::fitCurrentName(int width)
+{
+    m_fitWidth = width;
+    if (!m_current)
+        return;
+    m_current->setText(Core::plainButtonText(m_currentName));
+    const QFontMetrics metrics(m_current->font());
+    // What the button adds around its text: its frame, margins and the row's margin.
+    const int around = m_current->sizeHint().width() - metrics.horizontalAdvance(m_currentName) +
+                       m_layout->contentsMargins().left();
+    m_currentNameWidth = around + metrics.horizontalAdvance(m_currentName);
+    const int room = std::max(width - around, metrics.horizontalAdvance(QStringLiteral("…")));
+    // Until the row is placed it has no width to fit.
+    const QString shown =
+        width > 0 ? metrics.elidedText(m_currentName, Qt::ElideMiddle, room) : m_currentName;
+    if (shown == m_currentName) {
+        m_current->setToolTip({});
+        return;
+    }
+    m_current->setText(Core::plainButtonText(shown));
+    m_current->setToolTip(plainToolTip(m_currentName));
 }
 
 // Each part is shown at once: a widget put into a row that is on screen would be shown
@@ -94,10 +124,58 @@ void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
         QFont bold = button->font();
         bold.setBold(true);
         button->setFont(bold);
+        m_current = button;
+        m_currentName = segmentName(path);
     }
     connect(button, &QToolButton::clicked, this, [this, path] { Q_EMIT activated(path); });
     m_layout->insertWidget(m_layout->count() - 1, button);
     button->show();
+}
+
+BreadcrumbArea::BreadcrumbArea(QWidget *parent)
+    : QScrollArea(parent), m_row(new PathSegmentRow(PathSegmentRow::Style::Breadcrumb))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setWidget(m_row);
+    // The strip asks for the room of the current folder's whole name and gives way,
+    // beside the search field, down to a sliver that still shows an ellipsis.
+    setMinimumWidth(minimumStripWidth);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &BreadcrumbArea::restAtTheEnd);
+}
+
+void BreadcrumbArea::setFolders(const QStringList &paths)
+{
+    m_row->setSegments(paths, paths.value(paths.size() - 1));
+    // The strip takes the height of its buttons; a scroll area would not ask for it.
+    setFixedHeight(m_row->sizeHint().height());
+    updateGeometry();
+    restAtTheEnd();
+}
+
+QSize BreadcrumbArea::sizeHint() const
+{
+    return {std::max(minimumStripWidth, m_row->currentNameWidth()), m_row->sizeHint().height()};
+}
+
+QSize BreadcrumbArea::minimumSizeHint() const
+{
+    return {minimumStripWidth, m_row->sizeHint().height()};
+}
+
+void BreadcrumbArea::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    m_row->fitCurrentName(viewport()->width());
+}
+
+// The end is the right in a left-to-right layout; a right-to-left one mirrors the bar.
+void BreadcrumbArea::restAtTheEnd()
+{
+    QScrollBar *bar = horizontalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 FollowTerminalButton::FollowTerminalButton(QWidget *parent) : QToolButton(parent)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <memory>
@@ -33,6 +34,12 @@ public:
     PathSegmentRow(Style style, QWidget *parent = nullptr);
     ~PathSegmentRow() override;
     void setSegments(const QStringList &paths, const QString &current);
+    // The current folder's name is cut in its middle with an ellipsis where its button
+    // would be wider than `width`, the room the row is seen in; its tooltip then holds
+    // the whole name.
+    void fitCurrentName(int width);
+    // The width the row needs to show the current folder's whole name.
+    int currentNameWidth() const { return m_currentNameWidth; }
 
 Q_SIGNALS:
     void activated(const QString &path);
@@ -43,7 +50,34 @@ private:
     Style m_style;
     QHBoxLayout *m_layout;
     QStringList m_paths;
+    QToolButton *m_current = nullptr;
+    QString m_currentName; // as shown, whole
+    int m_fitWidth = 0;    // none until the row is placed
+    int m_currentNameWidth = 0;
     std::unique_ptr<QFileIconProvider> m_icons;
+};
+
+// The breadcrumb of the location row in a strip without scroll bars. A row wider than
+// the strip rests at its end, so that the current folder is always in sight, and that
+// folder's name is cut to fit the strip when it alone is too long.
+class BreadcrumbArea : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit BreadcrumbArea(QWidget *parent = nullptr);
+    PathSegmentRow *row() const { return m_row; }
+    // Shows the folders from the first of `paths` down to the last, the current one.
+    void setFolders(const QStringList &paths);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void restAtTheEnd();
+
+    PathSegmentRow *m_row;
 };
 
 // The orange button at the end of the location row, shown while the active tab's

@@ -18,7 +18,10 @@ namespace Browser::Ui {
 
 namespace {
 
-constexpr int fieldWidth = 240;
+constexpr int fieldWidth = 200;
+// Where the row has no room for the usual width, as beside the terminal in a narrow
+// window, the field gives way down to this rather than slide under its neighbours.
+constexpr int narrowestFieldWidth = 80;
 // Beside the prompt: the field's frame and text margins, and the clear button's place.
 constexpr int promptPadding = 40;
 
@@ -60,7 +63,7 @@ SearchBar::SearchBar(FolderSearch &search, QWidget *parent)
     m_status->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_status);
     m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setMinimumWidth(fieldWidth);
+    m_field->setMinimumWidth(narrowestFieldWidth);
     m_field->installEventFilter(this);
     layout->addWidget(m_field);
     m_scopes->addButton(scopeButton(QStringLiteral("searchScopeName")), int(FileSearchScope::Name));

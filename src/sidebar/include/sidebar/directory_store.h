@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -57,9 +58,9 @@ public:
     void save(std::function<void()> whenSaved = {});
     // Waits until the last tree is on disk, within a bound; what quitting and tests do.
     bool flush();
-    // The interface language changed: the category made because the file had none, and
-    // not written yet, takes the default name in the new language. A written name is the
-    // user's and stays.
+    // The interface language changed: every category that still has the default name,
+    // in any language the store knows, takes the default name in the new language. A
+    // name the user gave stays.
     void followLanguage();
 
     // The path inside the Icons folder for a custom icon name, or an empty text for a
@@ -143,7 +144,10 @@ private:
     // failed) to `apply` on the main thread.
     void writeIcon(const QString &imagePath, const QUuid &ownerId, IconFolder::Owner owner,
                    std::function<void(const std::optional<QString> &name)> apply);
-    SidebarCategory defaultCategory() const;
+    SidebarCategory defaultCategory();
+    bool isDefaultCategoryName(const QString &name) const;
+    bool hasDefaultCategoryToRename(const QString &name) const;
+    void renameDefaultCategories(const QString &name);
     bool editDirectoryAppearance(const QUuid &directoryId,
                                  const std::function<void(Core::RegisteredDirectory &)> &edit);
     bool editCategoryAppearance(const QUuid &id,
@@ -156,6 +160,8 @@ private:
     DirectoryTree m_tree;
     // The category made in memory when the file had none; cleared by the first save.
     std::optional<QUuid> m_unwrittenDefaultCategory;
+    // Every default name the store gave since it was made, in whatever language.
+    QSet<QString> m_defaultNamesSeen;
 };
 
 } // namespace Sidebar

@@ -115,6 +115,20 @@ void OutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->restore();
 }
 
+// The name is edited in the font it is drawn in, so that the title keeps its size and
+// weight while it is typed.
+QWidget *OutlineDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor) {
+        QStyleOptionViewItem drawn = option;
+        initStyleOption(&drawn, index);
+        editor->setFont(drawn.font);
+    }
+    return editor;
+}
+
 QSize OutlineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);

@@ -11,6 +11,8 @@
 #include "ui/key_monitor_filter.h"
 #include "ui/missing_folder_page.h"
 
+#include <QApplication>
+
 namespace Window::Ui {
 
 TabContentStack::TabContentStack(const AppServices &services, App::BrowserTabsModel &tabs,
@@ -78,7 +80,24 @@ void TabContentStack::checkFolder(const QString &folder)
         });
 }
 
+// The page shown before held the keyboard, which would go with it (to the next widget
+// of the window, such as the sidebar): the page shown now takes it, the file list of a
+// browser or the first tile of the launcher, as after a new tab is opened.
 void TabContentStack::showActive()
+{
+    const bool hadFocus = holdsFocus();
+    showActivePage();
+    if (hadFocus && !holdsFocus() && currentWidget())
+        currentWidget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TabContentStack::holdsFocus() const
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return focused && isAncestorOf(focused);
+}
+
+void TabContentStack::showActivePage()
 {
     const std::optional<QString> missing = refreshBrowser();
     if (m_browser) {

@@ -60,6 +60,8 @@ Q_SIGNALS:
 
 private:
     void showActive();
+    void showActivePage();
+    bool holdsFocus() const;
     void checkFolder(const QString &folder);
     std::optional<QString> activeFolder() const;
     std::optional<QString> refreshBrowser();
