@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,11 @@ using Platform::EntryStatus;
 using Platform::Links;
 
 constexpr size_t readBlockSize = 1 << 20;
+// The ZIP format holds names of up to 65535 bytes, but libarchive keeps each entry's
+// record of the central directory, with its fixed fields and extra fields, in a block of
+// 64 KiB, and one longer than that overruns the block. A path that long (a tree some 250
+// folders deep) cannot be archived.
+constexpr size_t longestEntryName = 63 << 10;
 
 struct EntryDeleter
 {
@@ -108,6 +114,8 @@ private:
 
     bool writeHeader(archive_entry *entry, const QString &path)
     {
+        if (std::strlen(library().archive_entry_pathname(entry)) > longestEntryName)
+            return failed(ENAMETOOLONG, path);
         if (library().archive_write_header(m_writer, entry) < ARCHIVE_WARN)
             return failed(
                 library().archive_errno(m_writer) ? library().archive_errno(m_writer) : EIO, path);

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void itemsFromSeveralFoldersKeepTheirOwnNames();
     void linksStayLinksAndSpecialFilesAreLeftOut();
     void anUnreadableItemLeavesNoArchive();
+    void aPathLongerThanTheFormatHoldsLeavesNoArchive();
     void onlyUtf8NamesAreMarkedAsUtf8();
     void anItemTakingTheNameMeanwhileIsNeverReplaced();
     void expandingGivesTheTreeBackUnderFreeNames();
@@ -187,6 +188,34 @@ void TestArchives::onlyUtf8NamesAreMarkedAsUtf8()
         ::close(fd);
         QCOMPARE(QByteArray(contents, int(got)), name);
     }
+}
+
+// A tree 270 folders deep, of names of 250 bytes: its deepest paths are longer than a
+// ZIP archive holds. libarchive wrote past its buffer for them.
+void TestArchives::aPathLongerThanTheFormatHoldsLeavesNoArchive()
+{
+    TempTree tree;
+    const QString top = tree.folder(QStringLiteral("deep"));
+    const QByteArray level(250, 'd');
+    QList<int> folders{::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY)};
+    for (int depth = 0; depth < 270 && folders.last() >= 0; ++depth) {
+        QCOMPARE(::mkdirat(folders.last(), level.constData(), 0755), 0);
+        folders.append(::openat(folders.last(), level.constData(), O_RDONLY | O_DIRECTORY));
+    }
+    QVERIFY(folders.last() >= 0);
+    Platform::FakeFileSystem fileSystem;
+    const Result<QString> made =
+        Archives::makeZipArchive(fileSystem, {top}, QStringLiteral("Archive.zip"));
+    const QStringList left = everything(tree.root());
+    // The temporary folder cannot remove a tree deeper than the system's longest path.
+    for (qsizetype i = folders.size() - 1; i > 0; --i) {
+        ::close(folders.at(i));
+        ::unlinkat(folders.at(i - 1), level.constData(), AT_REMOVEDIR);
+    }
+    ::close(folders.first());
+    QVERIFY(!made);
+    QCOMPARE(made.error().code, ENAMETOOLONG);
+    QCOMPARE(left, QStringList{u"deep"_s});
 }
 
 void TestArchives::anItemTakingTheNameMeanwhileIsNeverReplaced()
