@@ -361,6 +361,19 @@ void BrowserTabsModel::setCurrentPath(const QString &folder, const QUuid &tabId)
     });
 }
 
+void BrowserTabsModel::moveTab(const QUuid &id, qsizetype toIndex)
+{
+    const qsizetype from = indexOf(id);
+    if (from < 0)
+        return;
+    const qsizetype to = std::clamp(toIndex, qsizetype(0), m_tabs.size() - 1);
+    if (to == from)
+        return;
+    QList<BrowserTab> tabs = m_tabs;
+    tabs.move(from, to);
+    assignTabs(std::move(tabs), m_activeTabId);
+}
+
 void BrowserTabsModel::rootsChanged(const RegisteredFolders &folders)
 {
     QList<BrowserTab> tabs = m_tabs;

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void startsWithOneEmptyTabStoredAtOnce();
     void closingPicksTheRightNeighbour_data();
     void closingPicksTheRightNeighbour();
+    void tabsMoveWithinTheRow();
     void theLastTabIsNeverClosed();
     void selectingWrapsAround();
     void newTabKinds();
@@ -138,6 +139,35 @@ void TestBrowserTabsModel::closingPicksTheRightNeighbour()
     QVERIFY(f.model->closeTab(ids[closed]));
     QCOMPARE(f.model->activeTabId(), std::optional<QUuid>(ids[expectedActive]));
     QVERIFY(!f.model->tab(ids[closed]));
+}
+
+// A moved tab takes its new place, clamped to the row, and the active tab stays active;
+// the order is saved.
+void TestBrowserTabsModel::tabsMoveWithinTheRow()
+{
+    Fixture f;
+    const auto ids = f.fourTabs();
+    f.model->setActiveTabId(ids[1]);
+    QSignalSpy changed(f.model.get(), &App::BrowserTabsModel::tabsChanged);
+    const auto order = [&] {
+        QList<QUuid> now;
+        for (const App::BrowserTab &tab : f.model->tabs())
+            now.append(tab.id);
+        return now;
+    };
+    f.model->moveTab(ids[3], 0);
+    QCOMPARE(order(), (QList<QUuid>{ids[3], ids[0], ids[1], ids[2]}));
+    f.model->moveTab(ids[3], 99);
+    QCOMPARE(order(), (QList<QUuid>{ids[0], ids[1], ids[2], ids[3]}));
+    QCOMPARE(changed.count(), 2);
+    f.model->moveTab(ids[3], 3);
+    f.model->moveTab(QUuid::createUuid(), 0);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(f.model->activeTabId(), std::optional<QUuid>(ids[1]));
+    f.model->moveTab(ids[1], 2);
+    const auto stored = App::decodeSavedTabs(f.defaults.data(QStringLiteral("browserTabs")));
+    QVERIFY(stored);
+    QCOMPARE(stored->activeIndex, 2);
 }
 
 void TestBrowserTabsModel::theLastTabIsNeverClosed()

@@ -487,6 +487,33 @@ private Q_SLOTS:
         QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/bravo"_s});
     }
 
+    // The keyboard that was in the list follows the view mode chosen, and the arrows
+    // move the selection in the new view at once (the columns take no arrows).
+    void theKeyboardFollowsAChangeOfMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        for (const char *mode : {"icon", "gallery"})
+            QTest::newRow(mode) << QString::fromUtf8(mode);
+    }
+    void theKeyboardFollowsAChangeOfMode()
+    {
+        QFETCH(QString, mode);
+        Shown s;
+        s.f.disk.insert(u"/a"_s, {item(u"/a/alpha"_s), item(u"/a/beta"_s)});
+        s.show();
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
+        s.f.queue.finishAll();
+        s.widget->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget());
+        App::Settings::viewMode.write(s.f.settings.defaults, mode);
+        s.f.queue.finishAll();
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(s.widget->isAncestorOf(focused), focused->metaObject()->className());
+        QTest::keyClick(focused, Qt::Key_Down);
+        QTRY_VERIFY(!s.view().selection().ids().isEmpty());
+    }
+
     // The path bar shows a folder's name as written: "&" is no mark of a keyboard
     // shortcut there.
     void namesWithAnAmpersandShowAsWritten()

@@ -74,9 +74,11 @@ struct ViewFixture : SidebarFixture
     std::unique_ptr<SidebarView> view;
 
     // The notes application is installed with one vault, the folder "one"; it answers
-    // with the icon given.
-    explicit ViewFixture(const QIcon &obsidianIcon = {})
+    // with the icon given. The active tab shows `tabFolder` from the start when given.
+    explicit ViewFixture(const QIcon &obsidianIcon = {}, const char *tabFolder = nullptr)
     {
+        if (tabFolder)
+            tabs.showRegisteredFolder(*store->directory(id(tabFolder)));
         const QString vaultList =
             tree.file(QStringLiteral("obsidian.json"),
                       R"({"vaults":{"v":{"path":")" + path("one").toUtf8() + R"(","ts":1}}})");
@@ -334,6 +336,11 @@ void TestUiOutlineView::theHighlightIsWhereTheTabIsAndAClickAlwaysGoes()
     click("one");
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("one")));
     QCOMPARE(f.tabs.activeTab()->currentPath, std::optional(f.path("one")));
+
+    // A window that opens on a registered folder highlights its row from the start.
+    ViewFixture started({}, "two");
+    QCOMPARE(started.outline().selectionModel()->selectedIndexes(),
+             QModelIndexList{started.row("two")});
 }
 
 // A folder dropped on the sidebar's own area is only registered: its source hears a

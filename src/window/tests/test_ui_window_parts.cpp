@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QGraphicsEffect>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void tabsShareTheWidthEqually();
     void aDozenTabsInASmallWindowShowTheirTitles();
     void closeButtonActsOnlyUnderThePointer();
+    void aTabDraggedAlongTheStripAsksToMove();
     void dropReportsACopyOrNothingNeverAMove_data();
     void dropReportsACopyOrNothingNeverAMove();
     void volumesFollowMountsAndEjects();
@@ -117,6 +119,41 @@ void TestUiWindowParts::closeButtonActsOnlyUnderThePointer()
     QCOMPARE(selected.first().first().toUuid(), a);
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->newTabButtonRect().center());
     QCOMPARE(added.size(), 1);
+}
+
+// A tab pressed and dragged along the strip asks to take the place under the pointer,
+// only once the pointer has gone the drag distance; a click only selects.
+void TestUiWindowParts::aTabDraggedAlongTheStripAsksToMove()
+{
+    QWidget parent;
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+    TabStrip *strip = twoTabStrip(parent, a, b);
+    parent.show();
+    QSignalSpy moved(strip, &TabStrip::tabMoveRequested);
+    const auto dragTo = [strip](const QPoint &pos) {
+        QMouseEvent move(QEvent::MouseMove, pos, strip->mapToGlobal(pos), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(strip, &move);
+    };
+    const QPoint start = strip->tabRect(1).center();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, start);
+    QCOMPARE(moved.size(), 0);
+
+    QTest::mousePress(strip, Qt::LeftButton, {}, start);
+    dragTo(start + QPoint(1, 0));
+    QCOMPARE(moved.size(), 0);
+    dragTo(strip->tabRect(0).center());
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().at(0).toUuid(), b);
+    QCOMPARE(moved.first().at(1).toInt(), 0);
+    // The window moves it; beyond the last tab is the last place.
+    strip->setItems({strip->items().at(1), strip->items().at(0)});
+    dragTo({strip->width() - 1, start.y()});
+    QCOMPARE(moved.last().at(1).toInt(), 1);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, start);
+    dragTo(strip->tabRect(0).center());
+    QCOMPARE(moved.size(), 2);
 }
 
 void TestUiWindowParts::dropReportsACopyOrNothingNeverAMove_data()

@@ -90,6 +90,9 @@ public:
     // the window. Closing the active tab activates its right-hand neighbour.
     bool closeTab(const QUuid &id);
     void selectTab(int offset);
+    // Moves a tab to another place in the row (clamped to the row); the active tab stays
+    // the active one.
+    void moveTab(const QUuid &id, qsizetype toIndex);
 
     // Where a tab is.
     void setActiveLocation(std::optional<QUuid> rootId, std::optional<QString> folder);

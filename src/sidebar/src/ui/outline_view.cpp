@@ -85,6 +85,8 @@ OutlineView::OutlineView(SidebarEnvironment environment, OutlineCommandHost host
             &OutlineView::selectActiveRoot);
     connect(m_env.tabs, &App::BrowserTabsModel::tabsChanged, this, &OutlineView::selectActiveRoot);
     restoreExpansion();
+    // The window may open on a tab that shows a registered folder already.
+    selectActiveRoot();
 }
 
 OutlineView::~OutlineView() = default;
@@ -119,7 +121,7 @@ void OutlineView::selectActiveRoot()
 {
     const auto root = rootToSelect(*m_env.tabs);
     const QModelIndex index = root ? m_model->indexOf({*root, false}) : QModelIndex();
-    const bool shown = index.isValid() && visualRect(index).isValid();
+    const bool shown = index.isValid() && isUnfolded(index);
     if (shown && selectionModel()->isSelected(index))
         return;
     m_applyingSelection = true;
@@ -128,6 +130,17 @@ void OutlineView::selectActiveRoot()
     else
         clearSelection();
     m_applyingSelection = false;
+}
+
+// Whether every row above the row is unfolded; this holds before the view is first laid
+// out, when no row has a place yet.
+bool OutlineView::isUnfolded(const QModelIndex &index) const
+{
+    for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) {
+        if (!isExpanded(above))
+            return false;
+    }
+    return true;
 }
 
 void OutlineView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

@@ -336,6 +336,8 @@ void ContentView::connectModels()
             [this](const QUuid &id) { m_tabs->setActiveTabId(id); });
     connect(m_tabStrip, &TabStrip::tabCloseRequested, this, &ContentView::closeTabOrWindow);
     connect(m_tabStrip, &TabStrip::newTabRequested, this, [this] { m_tabs->newTab(); });
+    connect(m_tabStrip, &TabStrip::tabMoveRequested, this,
+            [this](const QUuid &id, int toIndex) { m_tabs->moveTab(id, toIndex); });
     connect(m_tabStrip, &TabStrip::dragEnteredTab, m_drops, &TabDrops::dragEntered);
     connect(m_tabStrip, &TabStrip::dragLeftTab, m_drops, &TabDrops::dragLeft);
     m_tabStrip->setDropPort(

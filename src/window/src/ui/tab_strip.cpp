@@ -6,6 +6,7 @@
 #include "platform/appearance.h"
 #include "ui/activity_indicators.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -363,8 +364,48 @@ void TabStrip::setHovered(std::optional<QUuid> id)
 
 void TabStrip::mouseMoveEvent(QMouseEvent *event)
 {
-    const int index = indexAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    if (m_pressedTab && (event->buttons() & Qt::LeftButton)) {
+        moveDraggedTab(pos);
+        return;
+    }
+    const int index = indexAt(pos);
     setHovered(index < 0 ? std::nullopt : std::optional<QUuid>(m_items.at(index).id));
+}
+
+// Once the pointer has gone the drag distance, the pressed tab takes the place of the
+// tab under it, as tabs are reordered on the desktop.
+void TabStrip::moveDraggedTab(const QPoint &pos)
+{
+    if (!m_movingTab && (pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_movingTab = true;
+    const auto from =
+        std::find_if(m_items.cbegin(), m_items.cend(),
+                     [this](const TabStripItem &item) { return item.id == *m_pressedTab; });
+    if (from == m_items.cend())
+        return;
+    const int to = placeAt(pos.x());
+    if (to != int(from - m_items.cbegin()))
+        Q_EMIT tabMoveRequested(*m_pressedTab, to);
+}
+
+int TabStrip::placeAt(int x) const
+{
+    const int count = int(m_items.size());
+    for (int i = 0; i < count; ++i) {
+        if (x < tabRect(i).right())
+            return i;
+    }
+    return count - 1;
+}
+
+void TabStrip::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressedTab.reset();
+        m_movingTab = false;
+    }
 }
 
 void TabStrip::leaveEvent(QEvent *)
@@ -386,10 +427,14 @@ void TabStrip::mousePressEvent(QMouseEvent *event)
         return;
     const QUuid id = m_items.at(index).id;
     // The close button is all hit area, but only while it shows.
-    if (m_hovered == id && closeButtonRect(index).contains(pos))
+    if (m_hovered == id && closeButtonRect(index).contains(pos)) {
         Q_EMIT tabCloseRequested(id);
-    else
-        Q_EMIT tabSelected(id);
+        return;
+    }
+    m_pressedTab = id;
+    m_pressPos = pos;
+    m_movingTab = false;
+    Q_EMIT tabSelected(id);
 }
 
 QString TabStrip::toolTipAt(const QPoint &pos) const

@@ -94,11 +94,14 @@ Q_SIGNALS:
     void newTabRequested();
     void dragEnteredTab(const QUuid &id);
     void dragLeftTab(const QUuid &id);
+    // A tab dragged along the strip with the mouse reached another tab's place.
+    void tabMoveRequested(const QUuid &id, int toIndex);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -108,6 +111,10 @@ protected:
 
 private:
     int indexAt(const QPoint &pos) const;
+    // The place along the strip under x, for a tab being moved: the first or last place
+    // beyond the ends.
+    int placeAt(int x) const;
+    void moveDraggedTab(const QPoint &pos);
     QFont titleFont(const TabStripItem &item) const;
     void setHovered(std::optional<QUuid> id);
     void setDragTab(std::optional<QUuid> id);
@@ -121,6 +128,10 @@ private:
     TabStripColors m_colors;
     std::optional<QUuid> m_hovered;
     std::optional<QUuid> m_dragTab;
+    // The tab pressed with the mouse, which moves along the strip once dragged.
+    std::optional<QUuid> m_pressedTab;
+    QPoint m_pressPos;
+    bool m_movingTab = false;
     bool m_pulseUnreadIcon = true;
     DropPort m_dropPort;
     // The animations of running and waiting tabs, drawn from the time each started.

@@ -67,6 +67,8 @@ protected:
                           const QItemSelection &deselected) override;
 
 private:
+    // Whether every row above the row is unfolded.
+    bool isUnfolded(const QModelIndex &index) const;
     void restoreExpansion();
     void rememberExpansion(const QModelIndex &index, bool expanded);
     void startCategoryDrag(const QModelIndex &index);
