@@ -18,7 +18,15 @@ public:
         m_passing = bytes;
         m_emulator.m_parser->write(bytes);
     }
-    void sequence(const ScannedSequence &sequence) override { m_emulator.applySequence(sequence); }
+    void sequence(const ScannedSequence &sequence) override
+    {
+        // The parser's fill puts characters without making them the one REP repeats.
+        if (sequence.kind == ScannedSequence::Kind::ScreenAlignment)
+            m_repeatWidth = 0;
+        else
+            m_emulator.applySequence(sequence);
+    }
+    bool canRepeat() const override { return m_repeatWidth > 0; }
     void passThroughStandIn(char32_t original, QByteArrayView standIn) override
     {
         m_standInFor = original;
@@ -28,6 +36,7 @@ public:
 
     void putGlyph(int row, int column, const char32_t *codes, int count, int width) override
     {
+        m_repeatWidth = width;
         noteWrap(row, column, width);
         // Both stand-ins lie above every character most output holds: one comparison
         // lets the rest through.
@@ -158,6 +167,8 @@ private:
     // The bytes being handed to the parser.
     QByteArrayView m_passing;
     char32_t m_standInFor = 0;
+    // The width of the character REP repeats, as far as known: 0 where it may be none.
+    int m_repeatWidth = 0;
     PlacedStandIn m_lastStandIn;
     WrapWatch m_wrap;
 };
@@ -350,6 +361,8 @@ void Emulator::applySequence(const ScannedSequence &sequence)
     case Kind::QueryKeyboardFlags:
         Q_EMIT responseReady(
             QByteArray("\x1b[?" + QByteArray::number(keyboardEnhancementFlags()) + 'u'));
+        break;
+    case Kind::ScreenAlignment:
         break;
     case Kind::UnknownStatusRequest:
         // "Not a valid request", without echoing the request.

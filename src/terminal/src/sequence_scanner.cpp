@@ -147,7 +147,7 @@ void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
             escapeByte(cursor, byte);
             break;
         case State::EscapeIntermediate:
-            escapeIntermediateByte(byte);
+            escapeIntermediateByte(cursor, byte);
             break;
         case State::Csi:
             csiByte(cursor, byte);
@@ -365,7 +365,7 @@ void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
     }
 }
 
-void SequenceScanner::escapeIntermediateByte(unsigned char byte)
+void SequenceScanner::escapeIntermediateByte(Cursor &cursor, unsigned char byte)
 {
     if (byte == esc) {
         m_state = State::Escape;
@@ -375,6 +375,8 @@ void SequenceScanner::escapeIntermediateByte(unsigned char byte)
         const bool known = byte == lineDrawing || byte == 'A' || byte == 'B';
         if (set != designators.end() && known)
             m_sets.designations[set - designators.begin()] = static_cast<char>(byte);
+        if (m_escapeIntermediate == '#' && byte == '8')
+            report(cursor, {ScannedSequence::Kind::ScreenAlignment});
     } else if (byte >= 0x20) {
         m_escapeIntermediate = 0;
     } else {
@@ -684,10 +686,26 @@ void SequenceScanner::dispatchCsi(Cursor &cursor, unsigned char final)
         }
     } else if (final == 'm' && plain) {
         dispatchSgr(cursor);
+    } else if (final == 'b' && plain) {
+        checkRepeat(cursor);
     } else if (final == 'p' && m_leader == 0 && m_intermediate == '!') {
         m_penExtras = 0;
         report(cursor, {Kind::SoftReset});
     }
+}
+
+// The parser reads everything before the final byte first, so that the sink can tell
+// what it put last; without a width to repeat, CAN cancels the sequence instead.
+void SequenceScanner::checkRepeat(Cursor &cursor)
+{
+    if (!m_heldCsi.isEmpty())
+        releaseCsi(cursor, cursor.next);
+    else
+        cursor.flush(cursor.next);
+    if (cursor.sink.canRepeat())
+        return;
+    cursor.sink.passThrough("\x18");
+    cursor.run = cursor.next + 1;
 }
 
 void SequenceScanner::changeColumnMode(Cursor &cursor)

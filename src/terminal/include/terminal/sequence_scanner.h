@@ -28,6 +28,7 @@ struct ScannedSequence
         FullReset,            // ESC c
         SoftReset,            // CSI ! p
         UnknownStatusRequest, // DCS $ q for a setting the library does not report
+        ScreenAlignment,      // ESC # 8, which fills the screen with E
     };
     // The styles the parser library does not keep: the scanner follows them from SGR and
     // the cursor save and restore, as CellStyle bits.
@@ -50,6 +51,9 @@ public:
     // A character whose width the parser library has wrong, passed through as a stand-in
     // of the right width: what the library puts for the stand-in is `original`.
     virtual void passThroughStandIn(char32_t original, QByteArrayView standIn) = 0;
+    // Whether the last character the parser put by itself has a width, so that REP
+    // (CSI n b), which the parser is about to read, has something to repeat.
+    virtual bool canRepeat() const = 0;
 };
 
 // A character the parser library gives another width than the C library does: the
@@ -77,7 +81,9 @@ struct WidthCorrection
 // styles, is left out. It keeps the character sets the library does not save with the
 // cursor, and puts them back when the cursor is restored; it shows the blank of the DEC
 // line-drawing set where the library leaves an underscore, and that set's plain "<=" and
-// ">=" signs where the library puts slanted ones. DECCOLM (CSI ? 3 h or l), which the
+// ">=" signs where the library puts slanted ones. REP is cancelled where the last
+// character the library put has no width (or none was put): the library would repeat it
+// for ever. DECCOLM (CSI ? 3 h or l), which the
 // library ignores, is followed by what it does to a terminal that keeps its width: the
 // margins reset, the screen cleared (unless mode 95 asks to keep it) and the cursor home.
 class SequenceScanner
@@ -132,7 +138,7 @@ private:
 
     struct Cursor;
     void escapeByte(Cursor &cursor, unsigned char byte);
-    void escapeIntermediateByte(unsigned char byte);
+    void escapeIntermediateByte(Cursor &cursor, unsigned char byte);
     void csiByte(Cursor &cursor, unsigned char byte);
     // Reads the digits and semicolons of a control sequence, as csiByte would one by
     // one, up to the first other byte.
@@ -156,6 +162,7 @@ private:
     void resetCsi();
     void dispatchCsi(Cursor &cursor, unsigned char final);
     void changeColumnMode(Cursor &cursor);
+    void checkRepeat(Cursor &cursor);
     void dispatchSgr(Cursor &cursor);
     int sgrGroupEnd(int index) const;
     bool isColourSpaceGroup(int index, int end) const;
