@@ -484,11 +484,12 @@ std::vector<std::uint8_t> measurePlainWidths()
         const PutGlyph prefix = glyphs[next++];
         if (prefix.first != U'A' || prefix.second != 0 || next == glyphs.size())
             continue;
+        // A character the library dropped leaves the next character's "A" here.
         const PutGlyph own = glyphs[next];
-        if (own.first != code || own.second != 0)
+        if (code != U'A' && own.first == U'A' && own.second == 0)
             continue;
         ++next;
-        if (own.width == 1 || own.width == 2)
+        if (own.first == code && own.second == 0 && (own.width == 1 || own.width == 2))
             widths[code] = static_cast<std::uint8_t>(own.width);
     }
     return widths;
