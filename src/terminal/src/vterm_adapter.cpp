@@ -337,6 +337,24 @@ VTermStateCallbacks measuringCallbacks()
     };
 }
 
+// Writes `text` to a terminal of its own, of 25 rows of 80 columns, each character put
+// reported to `putGlyph` with `user`.
+void putThroughLibrary(const VtermFunctions &lib, const std::u32string &text,
+                       int (*putGlyph)(VTermGlyphInfo *, VTermPos, void *), void *user)
+{
+    VTerm *vt = lib.vterm_new(25, 80);
+    VTermState *state = lib.vterm_obtain_state(vt);
+    VTermStateCallbacks callbacks = measuringCallbacks();
+    callbacks.putglyph = putGlyph;
+    lib.vterm_state_set_callbacks(state, &callbacks, user);
+    lib.vterm_state_reset(state, 1);
+    lib.vterm_set_utf8(vt, 1);
+    const QByteArray bytes =
+        QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+    lib.vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
+    lib.vterm_free(vt);
+}
+
 int recordWidth(VTermGlyphInfo *info, VTermPos, void *user)
 {
     static_cast<MeasuredWidths *>(user)->emplace_back(info->chars[0], info->width);
@@ -371,13 +389,6 @@ MeasuredWidths libraryWidths(const std::vector<char32_t> &codes)
     const VtermFunctions *lib = vtermLibrary();
     if (!lib)
         return widths;
-    VTerm *vt = lib->vterm_new(25, 80);
-    VTermState *state = lib->vterm_obtain_state(vt);
-    VTermStateCallbacks callbacks = measuringCallbacks();
-    callbacks.putglyph = recordWidth;
-    lib->vterm_state_set_callbacks(state, &callbacks, &widths);
-    lib->vterm_state_reset(state, 1);
-    lib->vterm_set_utf8(vt, 1);
     // Some hundred thousand characters are measured while the first terminal opens, so
     // the measuring is kept cheap: the characters are turned into UTF-8 in one go, and
     // each is put at the start of the same row, after a carriage return. The library
@@ -389,10 +400,7 @@ MeasuredWidths libraryWidths(const std::vector<char32_t> &codes)
         text += code;
         text += U'\r';
     }
-    const QByteArray bytes =
-        QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
-    lib->vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
-    lib->vterm_free(vt);
+    putThroughLibrary(*lib, text, recordWidth, &widths);
     std::stable_sort(widths.begin(), widths.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     widths.erase(std::unique(widths.begin(), widths.end(),
@@ -464,17 +472,7 @@ std::vector<std::uint8_t> measurePlainWidths()
     }
     std::vector<PutGlyph> glyphs;
     glyphs.reserve(0x10000 * 2);
-    VTerm *vt = lib->vterm_new(25, 80);
-    VTermState *state = lib->vterm_obtain_state(vt);
-    VTermStateCallbacks callbacks = measuringCallbacks();
-    callbacks.putglyph = recordGlyph;
-    lib->vterm_state_set_callbacks(state, &callbacks, &glyphs);
-    lib->vterm_state_reset(state, 1);
-    lib->vterm_set_utf8(vt, 1);
-    const QByteArray bytes =
-        QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
-    lib->vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
-    lib->vterm_free(vt);
+    putThroughLibrary(*lib, text, recordGlyph, &glyphs);
 
     std::vector<std::uint8_t> widths(0x10000, 0);
     std::size_t next = 0;

@@ -1,5 +1,7 @@
 #include "terminal/emulator.h"
 
+#include "cell_dump.h"
+
 #include "testsupport/golden.h"
 #include "testsupport/test_main.h"
 
@@ -89,23 +91,7 @@ QString cellDump(const Emulator &emulator)
     const Screen &screen = emulator.screen();
     for (int row = 0; row < screen.rows(); ++row) {
         const ScreenLine &line = screen.line(row);
-        for (int column = 0; column < screen.columns(); ++column) {
-            const Cell &cell = line.cell(column);
-            const CellAttributes &a = cell.attributes;
-            dump += QStringLiteral("%1/%2/%3/%4.%5.%6.%7/%8.%9.%10.%11/%12 ")
-                        .arg(uint(cell.code))
-                        .arg(cell.width)
-                        .arg(line.characterText(column))
-                        .arg(int(a.foreground.kind()))
-                        .arg(a.foreground.red())
-                        .arg(a.foreground.green())
-                        .arg(a.foreground.blue())
-                        .arg(int(a.background.kind()))
-                        .arg(a.background.red())
-                        .arg(a.background.green())
-                        .arg(a.background.blue())
-                        .arg(a.styles);
-        }
+        dump += cellsOf(line, screen.columns());
         dump += QLatin1Char('\n');
     }
     return dump +

@@ -1,5 +1,7 @@
 #include "terminal/emulator.h"
 
+#include "cell_dump.h"
+
 #include "testsupport/golden.h"
 #include "testsupport/test_main.h"
 
@@ -12,25 +14,8 @@ namespace {
 
 QString lineDump(const ScreenLine &line, int columns)
 {
-    QString dump = line.isWrapped() ? QStringLiteral("~") : QStringLiteral("|");
-    for (int column = 0; column < columns; ++column) {
-        const Cell &cell = line.cell(column);
-        const CellAttributes &a = cell.attributes;
-        dump += QStringLiteral("%1/%2/%3/%4.%5.%6.%7/%8.%9.%10.%11/%12 ")
-                    .arg(uint(cell.code))
-                    .arg(cell.width)
-                    .arg(line.characterText(column))
-                    .arg(int(a.foreground.kind()))
-                    .arg(a.foreground.red())
-                    .arg(a.foreground.green())
-                    .arg(a.foreground.blue())
-                    .arg(int(a.background.kind()))
-                    .arg(a.background.red())
-                    .arg(a.background.green())
-                    .arg(a.background.blue())
-                    .arg(a.styles);
-    }
-    return dump + QLatin1Char('\n');
+    return (line.isWrapped() ? QStringLiteral("~") : QStringLiteral("|")) + cellsOf(line, columns) +
+           QLatin1Char('\n');
 }
 
 // Every cell of the screen and of the scroll-back, with the rows that ran on, the cursor
