@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <utility>
 
 namespace Terminal {
 
@@ -16,11 +18,22 @@ public:
     void passThrough(QByteArrayView bytes) override
     {
         m_passing = bytes;
+        m_lastPut.fresh = false;
         m_emulator.m_parser->write(bytes);
     }
-    void sequence(const ScannedSequence &sequence) override { m_emulator.applySequence(sequence); }
+    void sequence(const ScannedSequence &sequence) override
+    {
+        // The parser's fill puts characters without making them the one REP repeats.
+        if (sequence.kind == ScannedSequence::Kind::ScreenAlignment)
+            m_repeatWidth = 0;
+        else
+            m_emulator.applySequence(sequence);
+    }
+    bool canRepeat() const override { return m_repeatWidth > 0; }
+    qsizetype putPlainText(QByteArrayView first, QByteArrayView rest) override;
     void passThroughStandIn(char32_t original, QByteArrayView standIn) override
     {
+        m_lastPut.fresh = false;
         m_standInFor = original;
         m_emulator.m_parser->write(standIn);
         m_standInFor = 0;
@@ -28,6 +41,8 @@ public:
 
     void putGlyph(int row, int column, const char32_t *codes, int count, int width) override
     {
+        m_lastPut = {row, column, width, count == 1 ? codes[0] : 0, true};
+        m_repeatWidth = width;
         noteWrap(row, column, width);
         // Both stand-ins lie above every character most output holds: one comparison
         // lets the rest through.
@@ -48,16 +63,19 @@ public:
     }
     void scrollRect(const CellRect &rect, int downward, int rightward) override
     {
+        m_lastPut.fresh = false;
         screen().scrollRect(rect, downward, rightward);
         m_emulator.m_changed = true;
     }
     void moveRect(const CellRect &destination, const CellRect &source) override
     {
+        m_lastPut.fresh = false;
         screen().moveRect(destination, source);
         m_emulator.m_changed = true;
     }
     void erase(const CellRect &rect) override
     {
+        m_lastPut.fresh = false;
         screen().erase(rect);
         m_emulator.m_changed = true;
     }
@@ -76,6 +94,7 @@ public:
     void bell() override { Q_EMIT m_emulator.bellRang(); }
     CursorShift resized(int rows, int columns) override
     {
+        m_lastPut.fresh = false;
         m_emulator.m_changed = true;
         const bool afterLastColumn = m_wrap.armed && m_wrap.end >= screen().columns();
         const bool widthChanges = columns != screen().columns();
@@ -119,7 +138,8 @@ private:
         m_wrap.armed = true;
         m_wrap.end = column + width;
         m_wrap.cursorRow = row;
-        m_wrap.cursorColumn = std::min(column + width, screen().columns() - 1);
+        // Where the character reaches the last column the parser leaves its cursor on it.
+        m_wrap.cursorColumn = column + width < screen().columns() ? column + width : column;
     }
 
     // The parser puts a stand-in while the scanner passes it, and puts it again, at the
@@ -137,6 +157,20 @@ private:
         screen().putGlyph(row, column, replaced.data(), kept, width);
         m_emulator.m_changed = true;
     }
+
+    bool followsLastPut(QByteArrayView first) const;
+    int putPlainCharacters(QByteArrayView text, qsizetype &taken);
+
+    // The last character the parser put, while nothing but the end of the write that put
+    // it came after it.
+    struct LastPut
+    {
+        int row = 0;
+        int column = 0;
+        int width = 0;
+        char32_t code = 0; // 0 for a glyph of more than one character
+        bool fresh = false;
+    };
 
     struct PlacedStandIn
     {
@@ -158,9 +192,93 @@ private:
     // The bytes being handed to the parser.
     QByteArrayView m_passing;
     char32_t m_standInFor = 0;
+    LastPut m_lastPut;
+    // The width of the character REP repeats, as far as known: 0 where it may be none.
+    int m_repeatWidth = 0;
     PlacedStandIn m_lastStandIn;
     WrapWatch m_wrap;
 };
+
+namespace {
+
+// The code of the whole UTF-8 character that starts `text` (the scanner hands over only
+// well-formed characters of up to three bytes) and how many bytes it has.
+std::pair<char32_t, int> decodePlain(const unsigned char *text)
+{
+    if (text[0] < 0x80)
+        return {text[0], 1};
+    if (text[0] < 0xe0)
+        return {(char32_t(text[0] & 0x1f) << 6) | char32_t(text[1] & 0x3f), 2};
+    return {(char32_t(text[0] & 0x0f) << 12) | (char32_t(text[1] & 0x3f) << 6) |
+                char32_t(text[2] & 0x3f),
+            3};
+}
+
+} // namespace
+
+// Plain text is what the parser spends most of its time on. Here it is put directly on
+// the row the parser's last character went to, as the parser would put it, up to the
+// character that would reach the last column: that one and what follows are left to the
+// parser, which wraps and scrolls; as is the last character of the run, after which a
+// combining mark may come in a later write. The parser's cursor is then moved on past
+// what was put, so that it carries on from there.
+qsizetype Emulator::Events::putPlainText(QByteArrayView first, QByteArrayView rest)
+{
+    if (!followsLastPut(first))
+        return 0;
+    const int startColumn = m_lastPut.column + m_lastPut.width;
+    qsizetype taken = 0;
+    const int column = putPlainCharacters(rest, taken);
+    if (taken == 0)
+        return 0;
+    m_lastPut.fresh = false;
+    // As noteWrap leaves it after the last of them.
+    m_wrap = {true, column, m_lastPut.row, column};
+    m_emulator.m_changed = true;
+    std::array<char, 16> forward{'\x1b', '['};
+    char *const end =
+        std::to_chars(forward.data() + 2, forward.data() + forward.size() - 1, column - startColumn)
+            .ptr;
+    *end = 'C';
+    m_emulator.m_parser->write(QByteArrayView(forward.data(), end + 1 - forward.data()));
+    return taken;
+}
+
+// Whether the parser's last write ended by putting `first` alone, where it left its
+// cursor right after it, with room after it on the row.
+bool Emulator::Events::followsLastPut(QByteArrayView first) const
+{
+    if (!m_lastPut.fresh || m_passing.data() + m_passing.size() != first.data() + first.size())
+        return false;
+    const auto [code, length] = decodePlain(reinterpret_cast<const unsigned char *>(first.data()));
+    const int after = m_lastPut.column + m_lastPut.width;
+    return code == m_lastPut.code && length == first.size() && after < m_emulator.columns() &&
+           m_emulator.cursorRow() == m_lastPut.row && m_emulator.cursorColumn() == after;
+}
+
+// Puts the characters of `text` from the last put's row and column on, each while the
+// next one is there and it leaves room after it on the row; returns the column after
+// them and sets `taken` to the bytes they took.
+int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
+{
+    const std::uint8_t *widths = VtermAdapter::plainWidths().data();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const qsizetype size = text.size();
+    const int columns = m_emulator.columns();
+    const int row = m_lastPut.row;
+    int column = m_lastPut.column + m_lastPut.width;
+    std::pair<char32_t, int> next = decodePlain(bytes);
+    while (taken + next.second < size) {
+        const int width = widths[next.first];
+        if (column + width >= columns)
+            break;
+        screen().putGlyph(row, column, &next.first, 1, width);
+        column += width;
+        taken += next.second;
+        next = decodePlain(bytes + taken);
+    }
+    return column;
+}
 
 void Emulator::Events::modeChanged(ParserMode mode, int value)
 {
@@ -200,6 +318,7 @@ Emulator::Emulator(int columns, int rows, QObject *parent)
     m_parser = std::make_unique<VtermAdapter>(m_screen.rows(), m_screen.columns(), *m_events);
     m_parser->setColors(m_colors.foreground, m_colors.background, m_colors.palette);
     m_scanner.setWidthCorrections(&VtermAdapter::widthCorrections());
+    setPlainTextShortcut(true);
 }
 
 Emulator::~Emulator() = default;
@@ -208,6 +327,12 @@ void Emulator::feed(QByteArrayView bytes)
 {
     m_scanner.scan(bytes, *m_events);
     endFeed();
+}
+
+void Emulator::setPlainTextShortcut(bool on)
+{
+    const std::vector<std::uint8_t> &widths = VtermAdapter::plainWidths();
+    m_scanner.setPlainWidths(on && !widths.empty() ? widths.data() : nullptr);
 }
 
 void Emulator::resize(int columns, int rows)
@@ -350,6 +475,8 @@ void Emulator::applySequence(const ScannedSequence &sequence)
     case Kind::QueryKeyboardFlags:
         Q_EMIT responseReady(
             QByteArray("\x1b[?" + QByteArray::number(keyboardEnhancementFlags()) + 'u'));
+        break;
+    case Kind::ScreenAlignment:
         break;
     case Kind::UnknownStatusRequest:
         // "Not a valid request", without echoing the request.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace Terminal {
@@ -24,6 +25,9 @@ constexpr qsizetype heldSequenceLimit = 1024;
 constexpr std::array<char, 4> designators{'(', ')', '*', '+'};
 // The sets the library knows how to designate: DEC line drawing, British, ASCII.
 constexpr char lineDrawing = '0';
+constexpr char ascii = 'B';
+// Shorter runs of plain text cost more to hand to the sink than the sink saves.
+constexpr qsizetype minimumPlainRun = 16;
 
 bool isStringAbort(unsigned char byte)
 {
@@ -75,6 +79,20 @@ bool isUnknownStatusRequest(QByteArrayView string)
         return false;
     static constexpr std::array<QByteArrayView, 5> known{"m", "r", "s", " q", "\"q"};
     return std::find(known.begin(), known.end(), string.sliced(prefix.size())) == known.end();
+}
+
+// The code of a whole UTF-8 sequence of `length` bytes (its continuations checked), or
+// none where it is not well-formed: an overlong form, a surrogate, beyond U+10FFFF.
+std::optional<char32_t> decodeWhole(const unsigned char *bytes, int length)
+{
+    static constexpr std::array<char32_t, 5> smallest{0, 0, 0x80, 0x800, 0x10000};
+    static constexpr std::array<unsigned char, 5> leadBits{0, 0, 0x1f, 0x0f, 0x07};
+    char32_t code = bytes[0] & leadBits[length];
+    for (int index = 1; index < length; ++index)
+        code = (code << 6) | (bytes[index] & 0x3f);
+    if (code < smallest[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+        return std::nullopt;
+    return code;
 }
 
 QByteArray utf8(char32_t code)
@@ -147,7 +165,7 @@ void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
             escapeByte(cursor, byte);
             break;
         case State::EscapeIntermediate:
-            escapeIntermediateByte(byte);
+            escapeIntermediateByte(cursor, byte);
             break;
         case State::Csi:
             csiByte(cursor, byte);
@@ -184,6 +202,8 @@ qsizetype SequenceScanner::completePartialText(QByteArrayView bytes, ScannerSink
     // Whole, or cut short by a byte that starts something else (then the library shows
     // the broken start as it would have anyway).
     const QByteArray text = std::exchange(m_partialText, {});
+    if (text.size() < wanted)
+        m_plainTextUnsafe = true;
     Cursor cursor{text.data(), text.size(), sink};
     groundText(cursor, text.size());
     cursor.flush(text.size());
@@ -213,8 +233,7 @@ void SequenceScanner::groundText(Cursor &cursor, qsizetype end)
         if (drawing && misreadAt < position)
             misreadAt = findMisread(position);
         const qsizetype special = std::min({shiftOutAt, shiftInAt, drawing ? misreadAt : end});
-        if (m_corrections)
-            correctWidths(cursor, position, special);
+        plainText(cursor, position, special);
         if (special == end)
             return;
         if (const QByteArrayView fix = lineDrawingFix(cursor.data[special]); !fix.isEmpty()) {
@@ -270,6 +289,121 @@ void SequenceScanner::correctWidths(Cursor &cursor, qsizetype position, qsizetyp
         }
         position += 4;
     }
+}
+
+// Offers the sink each long run of plain characters, in the place of the library, and
+// passes the rest on as correctWidths would.
+void SequenceScanner::plainText(Cursor &cursor, qsizetype position, qsizetype end)
+{
+    if (!m_plainWidths || m_plainTextUnsafe) {
+        if (m_corrections)
+            correctWidths(cursor, position, end);
+        return;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.data);
+    const bool offer = offersPlainText();
+    while (position < end) {
+        const qsizetype runEnd = plainRunEnd(bytes, position, end);
+        if (offer)
+            offerPlainRun(cursor, position, offerEnd(bytes, position, runEnd, end));
+        if (runEnd == end)
+            return;
+        position = otherText(cursor, runEnd, end);
+    }
+}
+
+// Where the offer of the run [position, runEnd) ends. The library reads text that starts
+// with ASCII in one piece up to the first byte of another character, and starts a new
+// piece there; a combining mark that starts a piece is joined to the character before it
+// without adding its width, one inside a piece with it. So where a character of more
+// than one byte (or DEL) follows the run, the text the library is left must not start
+// with the ASCII the run ends with: the offer ends with the run's last character of more
+// than one byte, or is not made.
+qsizetype SequenceScanner::offerEnd(const unsigned char *bytes, qsizetype position,
+                                    qsizetype runEnd, qsizetype end)
+{
+    if (runEnd == end || bytes[runEnd] < 0x7f)
+        return runEnd;
+    qsizetype last = runEnd;
+    while (last > position && bytes[last - 1] < 0x80)
+        --last;
+    return last;
+}
+
+// Offers the run a row at a time. The library puts the first character of each offer
+// itself: a wrap it owes the text before (the cursor waiting after the last column) is its
+// to make; and where the sink took nothing, as when that character filled the row, the
+// next one is tried before giving up.
+void SequenceScanner::offerPlainRun(Cursor &cursor, qsizetype position, qsizetype end)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.data);
+    int misses = 0;
+    while (end - position >= minimumPlainRun && misses < 2) {
+        const qsizetype firstEnd = position + std::max(1, sequenceLength(bytes[position]));
+        cursor.flush(firstEnd);
+        const qsizetype taken =
+            cursor.sink.putPlainText(QByteArrayView(cursor.data + position, firstEnd - position),
+                                     QByteArrayView(cursor.data + firstEnd, end - firstEnd));
+        cursor.run = firstEnd + taken;
+        misses = taken == 0 ? misses + 1 : 0;
+        position = cursor.run;
+    }
+}
+
+bool SequenceScanner::offersPlainText() const
+{
+    return !m_insertMode && m_sets.designations[m_sets.shiftedIn] == ascii;
+}
+
+// Where the run of plain characters from `position` ends.
+qsizetype SequenceScanner::plainRunEnd(const unsigned char *bytes, qsizetype position,
+                                       qsizetype end) const
+{
+    while (position < end) {
+        const unsigned char lead = bytes[position];
+        if (lead < 0x80) {
+            if (m_plainWidths[lead] == 0)
+                return position;
+            ++position;
+            continue;
+        }
+        const int length = sequenceLength(lead);
+        if (length < 2 || length > 3 || end - position < length ||
+            !isContinuation(bytes[position + 1]) ||
+            (length == 3 && !isContinuation(bytes[position + 2])))
+            return position;
+        const std::optional<char32_t> code = decodeWhole(bytes + position, length);
+        if (!code || m_plainWidths[*code] == 0)
+            return position;
+        position += length;
+    }
+    return position;
+}
+
+// Passes over the control or character at `position`, which is not plain, and returns
+// where the next one starts. Malformed UTF-8 ends the offers: the rest goes as it would
+// without them.
+qsizetype SequenceScanner::otherText(Cursor &cursor, qsizetype position, qsizetype end)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.data);
+    if (bytes[position] < 0x80)
+        return position + 1;
+    const int length = sequenceLength(bytes[position]);
+    qsizetype whole = 1;
+    while (whole < length && position + whole < end && isContinuation(bytes[position + whole]))
+        ++whole;
+    if (length != 0 && whole == length && decodeWhole(bytes + position, length)) {
+        if (length == 4 && m_corrections)
+            correctWidths(cursor, position, position + 4);
+        return position + length;
+    }
+    // The start of a character cut off by the end of the write waits for its rest.
+    if (length != 0 && position + whole == end && end == cursor.size)
+        return end;
+    m_plainTextUnsafe = true;
+    if (m_corrections)
+        correctWidths(cursor, position, end);
+    return end;
 }
 
 void SequenceScanner::holdIncompleteText(Cursor &cursor)
@@ -332,6 +466,7 @@ void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
     switch (byte) {
     case 'c':
         m_penExtras = 0;
+        m_insertMode = false;
         m_sets = {};
         m_saved = {};
         m_keepScreenOnColumnMode = false;
@@ -351,6 +486,11 @@ void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
     case 'o':
         m_sets.shiftedIn = byte == 'n' ? 2 : 3;
         break;
+    case 'N':
+    case 'O':
+        // A single shift: the next character comes from G2 or G3.
+        m_plainTextUnsafe = true;
+        break;
     case esc:
         m_state = State::Escape;
         break;
@@ -365,7 +505,7 @@ void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
     }
 }
 
-void SequenceScanner::escapeIntermediateByte(unsigned char byte)
+void SequenceScanner::escapeIntermediateByte(Cursor &cursor, unsigned char byte)
 {
     if (byte == esc) {
         m_state = State::Escape;
@@ -375,6 +515,11 @@ void SequenceScanner::escapeIntermediateByte(unsigned char byte)
         const bool known = byte == lineDrawing || byte == 'A' || byte == 'B';
         if (set != designators.end() && known)
             m_sets.designations[set - designators.begin()] = static_cast<char>(byte);
+        // DECDHL and DECDWL: a row of double-width characters, half as many columns.
+        if (m_escapeIntermediate == '#' && (byte == '3' || byte == '4' || byte == '6'))
+            m_plainTextUnsafe = true;
+        if (m_escapeIntermediate == '#' && byte == '8')
+            report(cursor, {ScannedSequence::Kind::ScreenAlignment});
     } else if (byte >= 0x20) {
         m_escapeIntermediate = 0;
     } else {
@@ -681,13 +826,36 @@ void SequenceScanner::dispatchCsi(Cursor &cursor, unsigned char final)
                 changeColumnMode(cursor);
             else if (mode == 95)
                 m_keepScreenOnColumnMode = final == 'h';
+            else if ((mode == 6 || mode == 69) && final == 'h')
+                m_plainTextUnsafe = true; // DECOM, DECLRMM
         }
+    } else if ((final == 'h' || final == 'l') && plain) {
+        for (int index = 0; index < m_parameterCount; ++index)
+            if (parameter(index, 0) == 4)
+                m_insertMode = final == 'h';
     } else if (final == 'm' && plain) {
         dispatchSgr(cursor);
+    } else if (final == 'b' && plain) {
+        checkRepeat(cursor);
     } else if (final == 'p' && m_leader == 0 && m_intermediate == '!') {
         m_penExtras = 0;
+        m_insertMode = false;
         report(cursor, {Kind::SoftReset});
     }
+}
+
+// The parser reads everything before the final byte first, so that the sink can tell
+// what it put last; without a width to repeat, CAN cancels the sequence instead.
+void SequenceScanner::checkRepeat(Cursor &cursor)
+{
+    if (!m_heldCsi.isEmpty())
+        releaseCsi(cursor, cursor.next);
+    else
+        cursor.flush(cursor.next);
+    if (cursor.sink.canRepeat())
+        return;
+    cursor.sink.passThrough("\x18");
+    cursor.run = cursor.next + 1;
 }
 
 void SequenceScanner::changeColumnMode(Cursor &cursor)

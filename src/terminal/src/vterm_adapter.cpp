@@ -318,6 +318,43 @@ namespace {
 // The widths the library gives, as it reports them while putting each character.
 using MeasuredWidths = std::vector<std::pair<char32_t, int>>;
 
+// Callbacks that ignore everything: the library calls some without checking for them, so
+// every one is set.
+VTermStateCallbacks measuringCallbacks()
+{
+    return {
+        [](VTermGlyphInfo *, VTermPos, void *) { return 1; },
+        [](VTermPos, VTermPos, int, void *) { return 1; },
+        [](VTermRect, int, int, void *) { return 1; },
+        [](VTermRect, VTermRect, void *) { return 1; },
+        [](VTermRect, int, void *) { return 1; },
+        [](void *) { return 1; },
+        [](VTermAttr, VTermValue *, void *) { return 1; },
+        [](VTermProp, VTermValue *, void *) { return 1; },
+        [](void *) { return 1; },
+        [](int, int, VTermPos *, void *) { return 1; },
+        [](int, const VTermLineInfo *, const VTermLineInfo *, void *) { return 1; },
+    };
+}
+
+// Writes `text` to a terminal of its own, of 25 rows of 80 columns, each character put
+// reported to `putGlyph` with `user`.
+void putThroughLibrary(const VtermFunctions &lib, const std::u32string &text,
+                       int (*putGlyph)(VTermGlyphInfo *, VTermPos, void *), void *user)
+{
+    VTerm *vt = lib.vterm_new(25, 80);
+    VTermState *state = lib.vterm_obtain_state(vt);
+    VTermStateCallbacks callbacks = measuringCallbacks();
+    callbacks.putglyph = putGlyph;
+    lib.vterm_state_set_callbacks(state, &callbacks, user);
+    lib.vterm_state_reset(state, 1);
+    lib.vterm_set_utf8(vt, 1);
+    const QByteArray bytes =
+        QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+    lib.vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
+    lib.vterm_free(vt);
+}
+
 int recordWidth(VTermGlyphInfo *info, VTermPos, void *user)
 {
     static_cast<MeasuredWidths *>(user)->emplace_back(info->chars[0], info->width);
@@ -352,25 +389,6 @@ MeasuredWidths libraryWidths(const std::vector<char32_t> &codes)
     const VtermFunctions *lib = vtermLibrary();
     if (!lib)
         return widths;
-    VTerm *vt = lib->vterm_new(25, 80);
-    VTermState *state = lib->vterm_obtain_state(vt);
-    // The library calls some callbacks without checking for them: every one is set.
-    static const VTermStateCallbacks callbacks = {
-        recordWidth,
-        [](VTermPos, VTermPos, int, void *) { return 1; },
-        [](VTermRect, int, int, void *) { return 1; },
-        [](VTermRect, VTermRect, void *) { return 1; },
-        [](VTermRect, int, void *) { return 1; },
-        [](void *) { return 1; },
-        [](VTermAttr, VTermValue *, void *) { return 1; },
-        [](VTermProp, VTermValue *, void *) { return 1; },
-        [](void *) { return 1; },
-        [](int, int, VTermPos *, void *) { return 1; },
-        [](int, const VTermLineInfo *, const VTermLineInfo *, void *) { return 1; },
-    };
-    lib->vterm_state_set_callbacks(state, &callbacks, &widths);
-    lib->vterm_state_reset(state, 1);
-    lib->vterm_set_utf8(vt, 1);
     // Some hundred thousand characters are measured while the first terminal opens, so
     // the measuring is kept cheap: the characters are turned into UTF-8 in one go, and
     // each is put at the start of the same row, after a carriage return. The library
@@ -382,10 +400,7 @@ MeasuredWidths libraryWidths(const std::vector<char32_t> &codes)
         text += code;
         text += U'\r';
     }
-    const QByteArray bytes =
-        QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
-    lib->vterm_input_write(vt, bytes.constData(), static_cast<size_t>(bytes.size()));
-    lib->vterm_free(vt);
+    putThroughLibrary(*lib, text, recordWidth, &widths);
     std::stable_sort(widths.begin(), widths.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     widths.erase(std::unique(widths.begin(), widths.end(),
@@ -418,7 +433,73 @@ std::vector<WidthCorrection> measureCorrections()
     return corrections;
 }
 
+// One glyph the library put: its first two characters and its width.
+struct PutGlyph
+{
+    char32_t first;
+    char32_t second;
+    int width;
+};
+
+int recordGlyph(VTermGlyphInfo *info, VTermPos, void *user)
+{
+    static_cast<std::vector<PutGlyph> *>(user)->push_back(
+        {info->chars[0], info->chars[0] != 0 ? info->chars[1] : 0, info->width});
+    return 1;
+}
+
+bool isPlainCandidate(char32_t code)
+{
+    return (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && (code < 0xd800 || code > 0xdfff));
+}
+
+// Each character is put after an "A" and followed by a carriage return, on the same row:
+// one the library joins to the character before (a combining mark) comes back inside the
+// A's glyph, one it replaces or drops comes back as something else or not at all.
+std::vector<std::uint8_t> measurePlainWidths()
+{
+    const VtermFunctions *lib = vtermLibrary();
+    if (!lib)
+        return {};
+    std::u32string text;
+    text.reserve(0x10000 * 3);
+    for (char32_t code = 0; code < 0x10000; ++code) {
+        if (isPlainCandidate(code)) {
+            text += U'A';
+            text += code;
+            text += U'\r';
+        }
+    }
+    std::vector<PutGlyph> glyphs;
+    glyphs.reserve(0x10000 * 2);
+    putThroughLibrary(*lib, text, recordGlyph, &glyphs);
+
+    std::vector<std::uint8_t> widths(0x10000, 0);
+    std::size_t next = 0;
+    for (char32_t code = 0; code < 0x10000 && next < glyphs.size(); ++code) {
+        if (!isPlainCandidate(code))
+            continue;
+        const PutGlyph prefix = glyphs[next++];
+        if (prefix.first != U'A' || prefix.second != 0 || next == glyphs.size())
+            continue;
+        // A character the library dropped leaves the next character's "A" here.
+        const PutGlyph own = glyphs[next];
+        if (code != U'A' && own.first == U'A' && own.second == 0)
+            continue;
+        ++next;
+        if (own.first == code && own.second == 0 && (own.width == 1 || own.width == 2))
+            widths[code] = static_cast<std::uint8_t>(own.width);
+    }
+    return widths;
+}
+
 } // namespace
+
+const std::vector<std::uint8_t> &VtermAdapter::plainWidths()
+{
+    static const std::vector<std::uint8_t> widths = measurePlainWidths();
+    return widths;
+}
 
 const std::vector<WidthCorrection> &VtermAdapter::widthCorrections()
 {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
     // the C library gives the other number, sorted by code; measured once per process.
     // Empty when the stand-ins the scanner uses do not have the widths it needs.
     static const std::vector<WidthCorrection> &widthCorrections();
+    // The cells the library gives each character up to U+FFFF that it puts on a cell
+    // of its own and never joins to the character before (1 or 2), indexed by code; 0
+    // for every other. Measured once per process; empty without the library.
+    static const std::vector<std::uint8_t> &plainWidths();
 
 private:
     struct Private;

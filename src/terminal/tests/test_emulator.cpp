@@ -1,5 +1,7 @@
 #include "terminal/emulator.h"
 
+#include "cell_dump.h"
+
 #include "testsupport/golden.h"
 #include "testsupport/test_main.h"
 
@@ -89,23 +91,7 @@ QString cellDump(const Emulator &emulator)
     const Screen &screen = emulator.screen();
     for (int row = 0; row < screen.rows(); ++row) {
         const ScreenLine &line = screen.line(row);
-        for (int column = 0; column < screen.columns(); ++column) {
-            const Cell &cell = line.cell(column);
-            const CellAttributes &a = cell.attributes;
-            dump += QStringLiteral("%1/%2/%3/%4.%5.%6.%7/%8.%9.%10.%11/%12 ")
-                        .arg(uint(cell.code))
-                        .arg(cell.width)
-                        .arg(line.characterText(column))
-                        .arg(int(a.foreground.kind()))
-                        .arg(a.foreground.red())
-                        .arg(a.foreground.green())
-                        .arg(a.foreground.blue())
-                        .arg(int(a.background.kind()))
-                        .arg(a.background.red())
-                        .arg(a.background.green())
-                        .arg(a.background.blue())
-                        .arg(a.styles);
-        }
+        dump += cellsOf(line, screen.columns());
         dump += QLatin1Char('\n');
     }
     return dump +
@@ -128,6 +114,8 @@ class TestEmulator : public QObject
 private Q_SLOTS:
     void screenRecordings_data();
     void screenRecordings();
+    void repeatNeedsACharacterWithAWidth_data();
+    void repeatNeedsACharacterWithAWidth();
     void recordedProgramsGiveTheReferenceScreen_data();
     void recordedProgramsGiveTheReferenceScreen();
     void cellAttributes_data();
@@ -277,6 +265,40 @@ void TestEmulator::recordedProgramsGiveTheReferenceScreen()
         feedInPieces(pieces, output, size);
         QVERIFY2(cellDump(pieces) == expected,
                  qPrintable(QStringLiteral("pieces of %1").arg(size)));
+    }
+}
+
+// REP repeats the last character put; where there is none, or it has no width, the
+// parser would repeat it for ever and the whole program would hang: the sequence is
+// dropped, and what follows still shows.
+void TestEmulator::repeatNeedsACharacterWithAWidth_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("rows");
+
+    QTest::newRow("nothing put yet") << QByteArray("\x1b[5bx") << QStringLiteral("x|");
+    QTest::newRow("a lone combining mark")
+        << QByteArray("a\r\n\xcc\x81\x1b[5bx") << QStringLiteral("a|x");
+    QTest::newRow("after the screen was filled")
+        << QByteArray("\x1b#8\x1b[H\x1b[3bx\r\n")
+        << QStringLiteral("x%1|%2").arg(QString(79, u'E'), QString(80, u'E'));
+    QTest::newRow("parameters too long to keep")
+        << QByteArray("\x1b[" + QByteArray(1100, '0') + "5bx") << QStringLiteral("x|");
+    QTest::newRow("a narrow character") << QByteArray("ab\x1b[3bx") << QStringLiteral("abbbbx|");
+    QTest::newRow("a wide character")
+        << QByteArray("\xe6\x97\xa5\x1b[2bx") << QStringLiteral("日日x|");
+    QTest::newRow("a character and its combining mark")
+        << QByteArray("e\xcc\x81\x1b[2bx") << QStringLiteral("e\u0301e\u0301e\u0301x|");
+}
+
+void TestEmulator::repeatNeedsACharacterWithAWidth()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, rows);
+    for (qsizetype split = 0; split <= output.size(); ++split) {
+        Emulator emulator(80, 24);
+        feedSplit(emulator, output, split);
+        QCOMPARE(emulator.rowText(0) + u'|' + emulator.rowText(1), rows);
     }
 }
 

@@ -62,6 +62,10 @@ public:
 
     // Processes a block of the program's output.
     void feed(QByteArrayView bytes);
+    // Whether long runs of plain text are put on the screen directly rather than through
+    // the parser (on unless the parser is missing). The screen is the same either way;
+    // tests compare the two.
+    void setPlainTextShortcut(bool on);
     // A new size. Lines that ran on at the last column are rewrapped to the new width
     // (on the primary screen and in the scroll-back); the scroll-back is kept.
     void resize(int columns, int rows);

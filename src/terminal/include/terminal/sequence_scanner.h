@@ -28,6 +28,7 @@ struct ScannedSequence
         FullReset,            // ESC c
         SoftReset,            // CSI ! p
         UnknownStatusRequest, // DCS $ q for a setting the library does not report
+        ScreenAlignment,      // ESC # 8, which fills the screen with E
     };
     // The styles the parser library does not keep: the scanner follows them from SGR and
     // the cursor save and restore, as CellStyle bits.
@@ -50,6 +51,14 @@ public:
     // A character whose width the parser library has wrong, passed through as a stand-in
     // of the right width: what the library puts for the stand-in is `original`.
     virtual void passThroughStandIn(char32_t original, QByteArrayView standIn) = 0;
+    // Plain text that follows the character `first`, which the last pass-through ended
+    // with: the sink may put a leading part of `rest` on the screen itself, keeping the
+    // parser in step, and returns how many bytes of it it took. `rest` holds only
+    // characters the plain widths give a width, each whole.
+    virtual qsizetype putPlainText(QByteArrayView first, QByteArrayView rest) = 0;
+    // Whether the last character the parser put by itself has a width, so that REP
+    // (CSI n b), which the parser is about to read, has something to repeat.
+    virtual bool canRepeat() const = 0;
 };
 
 // A character the parser library gives another width than the C library does: the
@@ -77,7 +86,9 @@ struct WidthCorrection
 // styles, is left out. It keeps the character sets the library does not save with the
 // cursor, and puts them back when the cursor is restored; it shows the blank of the DEC
 // line-drawing set where the library leaves an underscore, and that set's plain "<=" and
-// ">=" signs where the library puts slanted ones. DECCOLM (CSI ? 3 h or l), which the
+// ">=" signs where the library puts slanted ones. REP is cancelled where the last
+// character the library put has no width (or none was put): the library would repeat it
+// for ever. DECCOLM (CSI ? 3 h or l), which the
 // library ignores, is followed by what it does to a terminal that keeps its width: the
 // margins reset, the screen cleared (unless mode 95 asks to keep it) and the cursor home.
 class SequenceScanner
@@ -94,6 +105,15 @@ public:
     {
         m_corrections = corrections;
     }
+    // The cells the library gives each character up to U+FFFF that it puts on cells of
+    // its own and never joins to the one before (1 or 2), indexed by code; 0 for every
+    // other. With them the scanner offers long runs of such characters to the sink's
+    // putPlainText, while the library's state lets the sink put them exactly as the
+    // library would: none of insert mode, origin mode, left and right margins,
+    // double-width lines, single shifts, a character set other than ASCII, or malformed
+    // UTF-8 (which can leave the library's decoders holding half a character). Null
+    // (the default) passes every byte through.
+    void setPlainWidths(const std::uint8_t *widths) { m_plainWidths = widths; }
     // The stand-ins the library is given: a wide and a narrow character no program
     // prints.
     static constexpr char32_t wideStandIn = 0x3FFFD;
@@ -132,7 +152,7 @@ private:
 
     struct Cursor;
     void escapeByte(Cursor &cursor, unsigned char byte);
-    void escapeIntermediateByte(unsigned char byte);
+    void escapeIntermediateByte(Cursor &cursor, unsigned char byte);
     void csiByte(Cursor &cursor, unsigned char byte);
     // Reads the digits and semicolons of a control sequence, as csiByte would one by
     // one, up to the first other byte.
@@ -146,6 +166,13 @@ private:
     qsizetype completePartialText(QByteArrayView bytes, ScannerSink &sink);
     void groundText(Cursor &cursor, qsizetype end);
     void correctWidths(Cursor &cursor, qsizetype position, qsizetype end);
+    void plainText(Cursor &cursor, qsizetype position, qsizetype end);
+    qsizetype plainRunEnd(const unsigned char *bytes, qsizetype position, qsizetype end) const;
+    qsizetype otherText(Cursor &cursor, qsizetype position, qsizetype end);
+    void offerPlainRun(Cursor &cursor, qsizetype position, qsizetype end);
+    static qsizetype offerEnd(const unsigned char *bytes, qsizetype position, qsizetype runEnd,
+                              qsizetype end);
+    bool offersPlainText() const;
     void noteControl(unsigned char byte);
     void restoreCursor(Cursor &cursor);
     void holdIncompleteText(Cursor &cursor);
@@ -156,6 +183,7 @@ private:
     void resetCsi();
     void dispatchCsi(Cursor &cursor, unsigned char final);
     void changeColumnMode(Cursor &cursor);
+    void checkRepeat(Cursor &cursor);
     void dispatchSgr(Cursor &cursor);
     int sgrGroupEnd(int index) const;
     bool isColourSpaceGroup(int index, int end) const;
@@ -196,6 +224,13 @@ private:
     SavedCursor m_saved;
     // DECNCSM (mode 95): DECCOLM leaves the screen as it is.
     bool m_keepScreenOnColumnMode = false;
+    const std::uint8_t *m_plainWidths = nullptr;
+    // IRM (CSI 4 h), which moves the rest of the row along with each character put.
+    bool m_insertMode = false;
+    // A state in which the library may put plain text otherwise than the sink would
+    // (origin mode, margins, double-width lines, single shifts, malformed UTF-8): rare
+    // enough that it ends the offers for good rather than being followed.
+    bool m_plainTextUnsafe = false;
 };
 
 } // namespace Terminal
