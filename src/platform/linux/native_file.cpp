@@ -296,7 +296,8 @@ void PendingWrites::startRest()
 {
     if (m_started == m_files.size())
         return;
-    if (m_startElsewhere && !m_starter) {
+    m_startedInAll += m_files.size() - m_started;
+    if (m_startElsewhere && !m_starter && m_startedInAll > startElsewhereAfter) {
         // Without another thread the write-outs are started inline.
         try {
             m_starter = std::make_unique<Starter>(m_calls.startWriteOut);

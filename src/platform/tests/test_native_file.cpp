@@ -206,6 +206,12 @@ void TestNativeFile::startInRunsAndWaitForAll()
         return wanted;
     };
     PendingWrites pending(recordingCalls);
+    // Past the files a short batch starts inline, so that on several processors the runs
+    // below go to the thread.
+    for (int fd = 0; fd <= int(PendingWrites::startElsewhereAfter); ++fd)
+        pending.addFile(10000 + fd);
+    QCOMPARE(pending.waitAll(), 0);
+    (void)takeRecorded();
     for (int fd = 0; fd < run - 1; ++fd)
         pending.addFile(fd);
     QVERIFY(takeRecorded().empty());

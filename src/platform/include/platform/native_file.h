@@ -97,13 +97,16 @@ int closeFile(int fd);
 // a network share) a file's size and place are on the disk only once the file itself is
 // flushed: there each file is flushed whole. At most `maxOpen` descriptors are held: one
 // more first waits for those. Where the process may run on more than one processor, the
-// runs are started on a thread of its own, so that the copy goes on while the system
-// queues the writes. One thread at a time calls it.
+// runs of a long batch are started on a thread of its own, so that the copy goes on while the
+// system queues the writes. One thread at a time calls it.
 class PendingWrites
 {
 public:
     static constexpr std::size_t maxOpen = 256;
     static constexpr std::size_t startRun = 64;
+    // Waking another processor for each run costs more than it saves on a short batch:
+    // the thread starts the runs only after this many files were started inline.
+    static constexpr std::size_t startElsewhereAfter = 1024;
 
     // The calls on each file, the system's unless a test records them: each gives 0 or the
     // errno value.
@@ -138,10 +141,11 @@ private:
     Calls m_calls;
     std::vector<int> m_files;
     std::size_t m_started = 0; // the files whose write-out was started, from the first
+    std::size_t m_startedInAll = 0;
     std::vector<int> m_folders;
     int m_error = 0;
     bool m_startElsewhere = false;
-    std::unique_ptr<Starter> m_starter; // made with the first run
+    std::unique_ptr<Starter> m_starter; // made when the runs first go elsewhere
 };
 
 // Whether a file system of this type (statfs's f_type) writes its metadata in order
