@@ -169,6 +169,24 @@ int startWriteOut(int fd)
     return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
 }
 
+// Returns once the file's data is on the disk. Where the file system writes metadata in
+// order, the data suffices (the folder's flush brings the sizes and places along);
+// elsewhere the file is flushed whole.
+int waitWritten(int fd)
+{
+    struct statfs where = {};
+    if (::fstatfs(fd, &where) != 0 || !writesMetadataInOrder(where.f_type))
+        return ::fdatasync(fd) == 0 ? 0 : errno;
+    constexpr unsigned writeAndWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    return ::sync_file_range(fd, 0, 0, writeAndWait) == 0 ? 0 : errno;
+}
+
+int closeDescriptor(int fd)
+{
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
 bool hasSeveralProcessors()
 {
     cpu_set_t allowed;
@@ -178,13 +196,14 @@ bool hasSeveralProcessors()
 
 } // namespace
 
-// Starts the write-out of each file handed to it, on a thread of its own: queuing a small
-// file's writes costs the system about as much as copying it, and a second processor does
-// it meanwhile. The files stay open (their owner closes them only after drain).
+// Starts the write-outs of the runs of files handed to it, on a thread of its own:
+// queuing a small file's writes costs the system about as much as copying it, and a
+// second processor does it meanwhile. The files stay open (their owner closes them only
+// after drain).
 class PendingWrites::Starter
 {
 public:
-    Starter() : m_thread([this] { run(); }) {}
+    explicit Starter(int (*start)(int fd)) : m_start(start), m_thread([this] { run(); }) {}
     ~Starter()
     {
         {
@@ -197,12 +216,12 @@ public:
     Starter(const Starter &) = delete;
     Starter &operator=(const Starter &) = delete;
 
-    void add(int fd)
+    void add(const int *files, std::size_t count)
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_queued.push_back(fd);
-            ++m_busy;
+            m_queued.insert(m_queued.end(), files, files + count);
+            m_busy += count;
         }
         m_changed.notify_all();
     }
@@ -228,7 +247,7 @@ private:
             lock.unlock();
             int failed = 0;
             for (const int fd : batch)
-                if (const int error = startWriteOut(fd); error && !failed)
+                if (const int error = m_start(fd); error && !failed)
                     failed = error;
             lock.lock();
             if (failed && !m_error)
@@ -239,6 +258,7 @@ private:
         }
     }
 
+    int (*m_start)(int fd);
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<int> m_queued;
@@ -248,14 +268,21 @@ private:
     std::thread m_thread; // last: it starts with everything above made
 };
 
-PendingWrites::PendingWrites() : m_startElsewhere(hasSeveralProcessors()) {}
+PendingWrites::PendingWrites() : PendingWrites(Calls{startWriteOut, waitWritten, closeDescriptor})
+{
+}
+
+PendingWrites::PendingWrites(const Calls &calls)
+    : m_calls(calls), m_startElsewhere(hasSeveralProcessors())
+{
+}
 
 PendingWrites::~PendingWrites()
 {
     // The thread is done with the files before they are closed.
     m_starter.reset();
     for (const int fd : m_files)
-        ::close(fd);
+        (void)m_calls.close(fd);
     for (const int fd : m_folders)
         ::close(fd);
 }
@@ -264,20 +291,8 @@ void PendingWrites::addFile(int fd)
 {
     makeRoom();
     m_files.push_back(fd);
-    // Only started here: the copy goes on while the disk writes.
-    if (m_startElsewhere && !m_starter) {
-        // Without another thread the write-outs are started inline.
-        try {
-            m_starter = std::make_unique<Starter>();
-        } catch (const std::system_error &) {
-            m_startElsewhere = false;
-        }
-    }
-    if (m_starter) {
-        m_starter->add(fd);
-    } else if (const int error = startWriteOut(fd); error && !m_error) {
-        m_error = error;
-    }
+    if (m_files.size() - m_started >= startRun)
+        startRest();
 }
 
 void PendingWrites::addFolder(int fd)
@@ -294,8 +309,34 @@ void PendingWrites::makeRoom()
         m_error = error;
 }
 
+// Starts the write-out of the files not started yet, one after another, so that the
+// system can merge their writes.
+void PendingWrites::startRest()
+{
+    if (m_started == m_files.size())
+        return;
+    m_startedInAll += m_files.size() - m_started;
+    if (m_startElsewhere && !m_starter && m_startedInAll > startElsewhereAfter) {
+        // Without another thread the write-outs are started inline.
+        try {
+            m_starter = std::make_unique<Starter>(m_calls.startWriteOut);
+        } catch (const std::system_error &) {
+            m_startElsewhere = false;
+        }
+    }
+    if (m_starter) {
+        m_starter->add(m_files.data() + m_started, m_files.size() - m_started);
+    } else {
+        for (std::size_t i = m_started; i < m_files.size(); ++i)
+            if (const int error = m_calls.startWriteOut(m_files[i]); error && !m_error)
+                m_error = error;
+    }
+    m_started = m_files.size();
+}
+
 int PendingWrites::waitAll()
 {
+    startRest();
     int error = std::exchange(m_error, 0);
     const auto keep = [&error](int failed) {
         if (failed && !error)
@@ -307,16 +348,10 @@ int PendingWrites::waitAll()
     // writes; then one flush per folder, which puts that metadata on the disk as well and
     // empties the disk's own cache. The folders go last first: the flush of the newest
     // commits what the others hold, so theirs find nothing left to wait for.
-    constexpr unsigned waitWritten =
-        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    m_started = 0;
     for (const int fd : std::exchange(m_files, {})) {
-        struct statfs where = {};
-        const bool inOrder = ::fstatfs(fd, &where) == 0 && writesMetadataInOrder(where.f_type);
-        if (inOrder)
-            keep(::sync_file_range(fd, 0, 0, waitWritten) == 0 ? 0 : errno);
-        else
-            keep(::fdatasync(fd) == 0 ? 0 : errno);
-        keep(::close(fd) == 0 ? 0 : errno);
+        keep(m_calls.waitWritten(fd));
+        keep(m_calls.close(fd));
     }
     std::vector<int> folders = std::exchange(m_folders, {});
     for (auto fd = folders.rbegin(); fd != folders.rend(); ++fd) {

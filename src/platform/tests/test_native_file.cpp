@@ -9,9 +9,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace Platform;
@@ -21,6 +24,56 @@ namespace {
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// The calls a PendingWrites made, in their order: 's' a start, 'w' a wait, 'c' a close,
+// each with its file's number.
+struct RecordedCall
+{
+    char call;
+    int fd;
+    bool operator==(const RecordedCall &) const = default;
+};
+std::mutex recordedMutex;
+std::vector<RecordedCall> recorded;
+
+int recordCall(char call, int fd)
+{
+    const std::lock_guard lock(recordedMutex);
+    recorded.push_back({call, fd});
+    return 0;
+}
+
+std::vector<RecordedCall> takeRecorded()
+{
+    const std::lock_guard lock(recordedMutex);
+    return std::exchange(recorded, {});
+}
+
+const PendingWrites::Calls recordingCalls{[](int fd) { return recordCall('s', fd); },
+                                          [](int fd) { return recordCall('w', fd); },
+                                          [](int fd) { return recordCall('c', fd); }};
+
+// Runs `check` with the process on all its processors and then on one alone.
+template <typename Check> void onSeveralProcessorsAndOnOne(Check check)
+{
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    QCOMPARE(::sched_getaffinity(0, sizeof given, &given), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &given)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    for (const cpu_set_t *processors : {&given, &one}) {
+        QCOMPARE(::sched_setaffinity(0, sizeof *processors, processors), 0);
+        check();
+        QCOMPARE(::sched_setaffinity(0, sizeof given, &given), 0);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 qsizetype openDescriptors()
@@ -42,10 +95,12 @@ private Q_SLOTS:
     void readsWholeFileAndSeesItsEnd();
     void folderNamesEachEntryByItsOwnKind();
     void pendingWritesAreWaitedForTogether();
+    void pendingWritesStartInRunsAndWaitForAllBeforeReturning();
     void onlyJournallingFileSystemsSkipEachFilesFlush();
 
 private:
     void waitForPendingWrites();
+    void startInRunsAndWaitForAll();
 };
 
 void TestNativeFile::onlyRegularFilesOpen_data()
@@ -130,23 +185,53 @@ void TestNativeFile::folderNamesEachEntryByItsOwnKind()
 // (write-outs started inline) as on several (started on a thread of their own).
 void TestNativeFile::pendingWritesAreWaitedForTogether()
 {
-    cpu_set_t given;
-    CPU_ZERO(&given);
-    QCOMPARE(::sched_getaffinity(0, sizeof given, &given), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &given)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    for (const cpu_set_t *processors : {&given, &one}) {
-        QCOMPARE(::sched_setaffinity(0, sizeof *processors, processors), 0);
-        waitForPendingWrites();
-        QCOMPARE(::sched_setaffinity(0, sizeof given, &given), 0);
-        if (QTest::currentTestFailed())
-            return;
+    onSeveralProcessorsAndOnOne([this] { waitForPendingWrites(); });
+}
+
+// Small files' write-outs start a run at a time, back to back, so that the system can
+// merge their writes; waitAll starts the rest and returns only once every file handed
+// over was waited for and closed, whatever run it was in.
+void TestNativeFile::pendingWritesStartInRunsAndWaitForAllBeforeReturning()
+{
+    onSeveralProcessorsAndOnOne([this] { startInRunsAndWaitForAll(); });
+}
+
+void TestNativeFile::startInRunsAndWaitForAll()
+{
+    constexpr int run = int(PendingWrites::startRun);
+    const auto calls = [](char call, int first, int count) {
+        std::vector<RecordedCall> wanted;
+        for (int fd = first; fd < first + count; ++fd)
+            wanted.push_back({call, fd});
+        return wanted;
+    };
+    PendingWrites pending(recordingCalls);
+    // Past the files a short batch starts inline, so that on several processors the runs
+    // below go to the thread.
+    for (int fd = 0; fd <= int(PendingWrites::startElsewhereAfter); ++fd)
+        pending.addFile(10000 + fd);
+    QCOMPARE(pending.waitAll(), 0);
+    (void)takeRecorded();
+    for (int fd = 0; fd < run - 1; ++fd)
+        pending.addFile(fd);
+    QVERIFY(takeRecorded().empty());
+    pending.addFile(run - 1);
+    // The run is started now (on another processor, when there is one): wait drains it.
+    const int rest = run / 2;
+    for (int fd = run; fd < run + rest; ++fd)
+        pending.addFile(fd);
+    QCOMPARE(pending.waitAll(), 0);
+    std::vector<RecordedCall> wanted = calls('s', 0, run + rest);
+    for (int fd = 0; fd < run + rest; ++fd) {
+        wanted.push_back({'w', fd});
+        wanted.push_back({'c', fd});
     }
+    QCOMPARE(takeRecorded(), wanted);
+    // The next batch counts its runs afresh.
+    pending.addFile(1000);
+    QVERIFY(takeRecorded().empty());
+    QCOMPARE(pending.waitAll(), 0);
+    QCOMPARE(takeRecorded(), (std::vector<RecordedCall>{{'s', 1000}, {'w', 1000}, {'c', 1000}}));
 }
 
 void TestNativeFile::waitForPendingWrites()

@@ -88,28 +88,45 @@ int closeFile(int fd);
 [[nodiscard]] int createNewFile(const char *path, mode_t mode);
 
 // What a batch of copies wrote, on its way to the disk, so that the batch can wait for
-// its own data alone rather than for everything else on the file system. Each file's
-// write-out starts when it is handed over, while the batch goes on copying, and the
-// descriptors stay open until waitAll: by then most of the data is out, and waiting for it
-// costs little. A journalling file system writes the metadata in order, so the data of
-// these files, waited for here, and the folders' entries, flushed here, are on the disk
-// before a name given afterwards can be. On any other file system (FAT or exFAT on a
-// memory stick, NTFS, a network share) a file's size and place are on the disk only once
-// the file itself is flushed: there each file is flushed whole. At most `maxOpen`
-// descriptors are held: one more first waits for those. Where the process may run on more
-// than one processor, the write-outs are started on a thread of its own, so that the copy
-// goes on while the system queues the writes. One thread at a time calls it.
+// its own data alone rather than for everything else on the file system. The write-outs
+// start a run of `startRun` files at a time, back to back, while the batch goes on
+// copying: started one by one, each small file would be a request of its own to the disk,
+// with its own signal to the device, where a run's neighbouring files merge into a few.
+// The descriptors stay open until waitAll, which starts what is left and then waits for
+// each file: by then most of the data is out, and waiting for it costs little. A
+// journalling file system writes the metadata in order, so the data of these files,
+// waited for here, and the folders' entries, flushed here, are on the disk before a name
+// given afterwards can be. On any other file system (FAT or exFAT on a memory stick, NTFS,
+// a network share) a file's size and place are on the disk only once the file itself is
+// flushed: there each file is flushed whole. At most `maxOpen` descriptors are held: one
+// more first waits for those. Where the process may run on more than one processor, the
+// runs of a long batch are started on a thread of its own, so that the copy goes on while the
+// system queues the writes. One thread at a time calls it.
 class PendingWrites
 {
 public:
     static constexpr std::size_t maxOpen = 256;
+    static constexpr std::size_t startRun = 64;
+    // Waking another processor for each run costs more than it saves on a short batch:
+    // the thread starts the runs only after this many files were started inline.
+    static constexpr std::size_t startElsewhereAfter = 1024;
+
+    // The calls on each file, the system's unless a test records them: each gives 0 or the
+    // errno value.
+    struct Calls
+    {
+        int (*startWriteOut)(int fd); // starts writing the data out, without waiting
+        int (*waitWritten)(int fd);   // returns once the data is on the disk
+        int (*close)(int fd);
+    };
 
     PendingWrites();
+    explicit PendingWrites(const Calls &calls);
     ~PendingWrites();
     PendingWrites(const PendingWrites &) = delete;
     PendingWrites &operator=(const PendingWrites &) = delete;
 
-    // Takes over the descriptor of a file just written and starts writing its data out.
+    // Takes over the descriptor of a file just written; its write-out starts with its run.
     void addFile(int fd);
     // Takes over the descriptor of a folder whose entries were just made.
     void addFolder(int fd);
@@ -122,12 +139,16 @@ private:
     class Starter;
 
     void makeRoom();
+    void startRest();
 
+    Calls m_calls;
     std::vector<int> m_files;
+    std::size_t m_started = 0; // the files whose write-out was started, from the first
+    std::size_t m_startedInAll = 0;
     std::vector<int> m_folders;
     int m_error = 0;
     bool m_startElsewhere = false;
-    std::unique_ptr<Starter> m_starter; // made with the first file
+    std::unique_ptr<Starter> m_starter; // made when the runs first go elsewhere
 };
 
 // Whether a file system of this type (statfs's f_type) writes its metadata in order
