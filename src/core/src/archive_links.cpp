@@ -50,9 +50,12 @@ bool ArchiveLinks::add(const QByteArray &path, const QByteArray &target)
     return again;
 }
 
-bool ArchiveLinks::isLink(QByteArrayView name) const
+const QByteArray *ArchiveLinks::targetOf(const QByteArray &name) const
 {
-    return m_pathSizes.contains(name.size()) && m_targets.contains(name.toByteArray());
+    if (!m_pathSizes.contains(name.size()))
+        return nullptr;
+    const auto link = m_targets.constFind(name);
+    return link == m_targets.constEnd() ? nullptr : &*link;
 }
 
 // Names that are not links are taken as they are written: a folder's ".." is its parent,
@@ -66,7 +69,7 @@ bool ArchiveLinks::leadsOutside(const QByteArray &path) const
     const QByteArrayList own = path.split('/');
     for (qsizetype i = 0; i + 1 < own.size(); ++i) {
         at.push(own.at(i));
-        if (isLink(at.joined()))
+        if (targetOf(at.joined()))
             return true;
     }
     const QByteArray &target = m_targets.value(path);
@@ -89,13 +92,13 @@ bool ArchiveLinks::leadsOutside(const QByteArray &path) const
             continue;
         }
         at.push(part);
-        if (!isLink(at.joined()))
+        const QByteArray *link = targetOf(at.joined());
+        if (!link)
             continue;
-        const QByteArray &link = *m_targets.constFind(at.joined());
-        if (++followed > mostLinksFollowed || link.startsWith('/') || link.size() >= PATH_MAX)
+        if (++followed > mostLinksFollowed || link->startsWith('/') || link->size() >= PATH_MAX)
             return true;
         at.pop();
-        ahead = link.split('/') + ahead.mid(next);
+        ahead = link->split('/') + ahead.mid(next);
         next = 0;
     }
     return false;

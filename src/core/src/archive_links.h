@@ -30,9 +30,10 @@ public:
     bool leadsOutside(const QByteArray &path) const;
 
 private:
-    // Whether `name` is a link's path; only a name of a link path's length is looked up,
-    // so that a walk along a long path looks up few of its folders.
-    bool isLink(QByteArrayView name) const;
+    // The target of the link at `name`, or null when it is none; only a name of a link
+    // path's length is looked up, so that a walk along a long path looks up few of its
+    // folders.
+    const QByteArray *targetOf(const QByteArray &name) const;
     QList<QByteArray> m_paths;
     QHash<QByteArray, QByteArray> m_targets;
     QSet<qsizetype> m_pathSizes;
