@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -273,7 +274,7 @@ int main(int argc, char **argv)
 
     // Every opening starts with an empty listing cache; the folder itself is in the
     // page cache for every contender after the first round.
-    Opening best{1e18, 1e18, 1e18};
+    std::vector<double> openMs;
     double worstStall = 0;
     double worstEvent = 0;
     double worstSelectAll = 0;
@@ -281,7 +282,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < rounds; ++i) {
         const Opening opening =
             openOnce(app, folder, count, settings.filePath(QStringLiteral("settings.json")));
-        best.milliseconds = std::min(best.milliseconds, opening.milliseconds);
+        openMs.push_back(opening.milliseconds);
         worstStall = std::max(worstStall, opening.longestStall);
         worstEvent = std::max(worstEvent, opening.longestEvent);
         worstSelectAll = std::max(worstSelectAll, opening.selectAll);
@@ -290,8 +291,10 @@ int main(int argc, char **argv)
                     "main-thread event %.1f ms of processor time\n",
                     i + 1, opening.milliseconds, opening.longestStall, opening.longestEvent);
     }
-    std::printf("velmora open in process (list view, sorted, painted): %8.1f ms (best of %d)\n",
-                best.milliseconds, rounds);
+    std::printf("velmora open in process (list view, sorted, painted): %8.1f ms (median of %d; "
+                "min / median / max %s)\n",
+                Bench::spreadOf(openMs).median, rounds,
+                Bench::spreadText(Bench::spreadOf(openMs), 1).constData());
     std::printf("longest main-thread stall:                 %8.1f ms   (goal < 50)\n", worstStall);
     std::printf("longest main-thread event (processor):     %8.1f ms\n", worstEvent);
     std::printf("select all (slowest round):                %8.1f ms   (goal < 50)\n",

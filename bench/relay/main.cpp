@@ -556,7 +556,7 @@ struct Load
 void compare(Relays &relays, const QString &job, const QString &unit, double goal,
              const std::function<Round(RelayProcess &)> &round)
 {
-    const QByteArray loadBefore = Bench::loadAverage();
+    const Bench::LoadSpan machine;
     (void)round(relays.ours);
     if (relays.theirs)
         (void)round(*relays.theirs);
@@ -592,14 +592,13 @@ void compare(Relays &relays, const QString &job, const QString &unit, double goa
     if (!relays.theirs) {
         for (int i = 0; i < roundPairs; ++i)
             time.a.push_back(measured(relays.ours, cpu.a));
-        out << QStringLiteral("  %1: velmora-relay %2 %3; its processor time %4 us per message%7\n"
-                              "      load average before %5, after %6\n")
+        out << QStringLiteral("  %1: velmora-relay %2 %3; its processor time %4 us per message%6\n"
+                              "      %5\n")
                    .arg(job)
                    .arg(Bench::spreadOf(time.a).median, 0, 'f', 3)
                    .arg(unit)
                    .arg(Bench::spreadOf(cpu.a).median, 0, 'f', 1)
-                   .arg(QString::fromLatin1(loadBefore), QString::fromLatin1(Bench::loadAverage()))
-                   .arg(busy(0));
+                   .arg(QString::fromLatin1(machine.text()), busy(0));
         out.flush();
         return;
     }
@@ -616,9 +615,9 @@ void compare(Relays &relays, const QString &job, const QString &unit, double goa
                           "min / median / max %5 (%9)\n"
                           "      relay processor time per message: velmora-relay %6 us, node ws "
                           "%7 us; ratio %8\n"
-                          "      velmora-relay rounds%12\n"
-                          "      node ws rounds%13\n"
-                          "      load average before %10, after %11\n")
+                          "      velmora-relay rounds%11\n"
+                          "      node ws rounds%12\n"
+                          "      %10\n")
                .arg(job)
                .arg(Bench::spreadOf(time.a).median, 0, 'f', 3)
                .arg(unit)
@@ -628,7 +627,7 @@ void compare(Relays &relays, const QString &job, const QString &unit, double goa
                .arg(Bench::spreadOf(cpu.b).median, 0, 'f', 1)
                .arg(QString::fromLatin1(Bench::spreadText(cpu.ratio())))
                .arg(goalText)
-               .arg(QString::fromLatin1(loadBefore), QString::fromLatin1(Bench::loadAverage()))
+               .arg(QString::fromLatin1(machine.text()))
                .arg(busy(0), busy(1));
     out.flush();
 }

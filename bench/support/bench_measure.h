@@ -22,19 +22,6 @@ inline qint64 threadCpuNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The quickest of `rounds` runs of `run`, in milliseconds.
-template <typename F> double bestMilliseconds(int rounds, F run)
-{
-    double best = 1e18;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 // Spins the event loop until the condition holds or the time is up.
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
