@@ -561,7 +561,7 @@ void SequenceScanner::csiParameters(Cursor &cursor)
                 m_parameterCount = 1;
             int &value = m_parameters[m_parameterCount - 1];
             value = value < 0 ? byte - '0' : std::min(value * 10 + (byte - '0'), parameterCeiling);
-        } else if (byte == ';') {
+        } else if (byte == ';' || byte == ':') {
             if (m_parameterCount == 0)
                 m_parameterCount = 1;
             if (m_parameterCount == maxParameters) {
@@ -569,7 +569,7 @@ void SequenceScanner::csiParameters(Cursor &cursor)
                 ++cursor.next;
                 return;
             }
-            m_hasSubparameter[m_parameterCount - 1] = false;
+            m_hasSubparameter[m_parameterCount - 1] = byte == ':';
             ++m_parameterCount;
         } else {
             return;
@@ -605,21 +605,11 @@ void SequenceScanner::discardCsiByte(Cursor &cursor, unsigned char byte)
         m_state = State::Ground;
 }
 
+// A byte of a control sequence other than its digits and separators, which
+// csiParameters has read before it.
 void SequenceScanner::csiByte(Cursor &cursor, unsigned char byte)
 {
-    if (byte >= '0' && byte <= '9') {
-        if (m_parameterCount == 0)
-            m_parameterCount = 1;
-        int &value = m_parameters[m_parameterCount - 1];
-        value = value < 0 ? byte - '0' : std::min(value * 10 + (byte - '0'), parameterCeiling);
-    } else if (byte == ';' || byte == ':') {
-        if (m_parameterCount == 0)
-            m_parameterCount = 1;
-        if (m_parameterCount == maxParameters)
-            return tooManyParameters(cursor);
-        m_hasSubparameter[m_parameterCount - 1] = byte == ':';
-        ++m_parameterCount;
-    } else if (byte >= '<' && byte <= '?') {
+    if (byte >= '<' && byte <= '?') {
         if (m_parameterCount == 0 && m_leader == 0 && m_intermediate == 0)
             m_leader = static_cast<char>(byte);
         else

@@ -154,8 +154,8 @@ private:
     void escapeByte(Cursor &cursor, unsigned char byte);
     void escapeIntermediateByte(Cursor &cursor, unsigned char byte);
     void csiByte(Cursor &cursor, unsigned char byte);
-    // Reads the digits and semicolons of a control sequence, as csiByte would one by
-    // one, up to the first other byte.
+    // Reads the digits and separators of a control sequence up to the first other byte,
+    // which is csiByte's.
     void csiParameters(Cursor &cursor);
     void tooManyParameters(Cursor &cursor);
     void discardCsiByte(Cursor &cursor, unsigned char byte);
