@@ -178,6 +178,8 @@ private:
     void holdIncompleteText(Cursor &cursor);
     void holdCsi(Cursor &cursor);
     void releaseCsi(Cursor &cursor, qsizetype end);
+    // Hands the parser what comes before `end`, with the held start of a sequence.
+    void passThroughTo(Cursor &cursor, qsizetype end);
     void beginString();
     void handOverString(Cursor &cursor, qsizetype terminatorLength, bool terminated);
     void resetCsi();
