@@ -138,9 +138,7 @@ ScrollbackLine::ScrollbackLine(const ScreenLine &line)
             (cell.code < 0xD800 || cell.code > 0xDFFF) && column + 1 < length &&
             cells[column + 1].isContinuation() && cells[column + 1].attributes == runAttributes) {
             *out++ = WideCharacter;
-            *out++ = static_cast<std::uint8_t>(0xE0 | (cell.code >> 12));
-            *out++ = static_cast<std::uint8_t>(0x80 | ((cell.code >> 6) & 0x3F));
-            *out++ = static_cast<std::uint8_t>(0x80 | (cell.code & 0x3F));
+            out = appendUtf8(out, cell.code);
             afterWide = false;
             ++column;
             continue;

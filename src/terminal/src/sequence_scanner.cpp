@@ -561,7 +561,7 @@ void SequenceScanner::csiParameters(Cursor &cursor)
                 m_parameterCount = 1;
             int &value = m_parameters[m_parameterCount - 1];
             value = value < 0 ? byte - '0' : std::min(value * 10 + (byte - '0'), parameterCeiling);
-        } else if (byte == ';') {
+        } else if (byte == ';' || byte == ':') {
             if (m_parameterCount == 0)
                 m_parameterCount = 1;
             if (m_parameterCount == maxParameters) {
@@ -569,7 +569,7 @@ void SequenceScanner::csiParameters(Cursor &cursor)
                 ++cursor.next;
                 return;
             }
-            m_hasSubparameter[m_parameterCount - 1] = false;
+            m_hasSubparameter[m_parameterCount - 1] = byte == ':';
             ++m_parameterCount;
         } else {
             return;
@@ -583,10 +583,7 @@ void SequenceScanner::csiParameters(Cursor &cursor)
 // and the rest of the sequence is dropped.
 void SequenceScanner::tooManyParameters(Cursor &cursor)
 {
-    if (!m_heldCsi.isEmpty())
-        releaseCsi(cursor, cursor.next);
-    else
-        cursor.flush(cursor.next);
+    passThroughTo(cursor, cursor.next);
     cursor.sink.passThrough("\x18");
     cursor.run = cursor.next + 1;
     m_state = State::DiscardCsi;
@@ -605,21 +602,11 @@ void SequenceScanner::discardCsiByte(Cursor &cursor, unsigned char byte)
         m_state = State::Ground;
 }
 
+// A byte of a control sequence other than its digits and separators, which
+// csiParameters has read before it.
 void SequenceScanner::csiByte(Cursor &cursor, unsigned char byte)
 {
-    if (byte >= '0' && byte <= '9') {
-        if (m_parameterCount == 0)
-            m_parameterCount = 1;
-        int &value = m_parameters[m_parameterCount - 1];
-        value = value < 0 ? byte - '0' : std::min(value * 10 + (byte - '0'), parameterCeiling);
-    } else if (byte == ';' || byte == ':') {
-        if (m_parameterCount == 0)
-            m_parameterCount = 1;
-        if (m_parameterCount == maxParameters)
-            return tooManyParameters(cursor);
-        m_hasSubparameter[m_parameterCount - 1] = byte == ':';
-        ++m_parameterCount;
-    } else if (byte >= '<' && byte <= '?') {
+    if (byte >= '<' && byte <= '?') {
         if (m_parameterCount == 0 && m_leader == 0 && m_intermediate == 0)
             m_leader = static_cast<char>(byte);
         else
@@ -676,6 +663,12 @@ void SequenceScanner::releaseCsi(Cursor &cursor, qsizetype end)
     cursor.sink.passThrough(m_heldCsi);
     m_heldCsi.clear();
     cursor.run = end;
+}
+
+void SequenceScanner::passThroughTo(Cursor &cursor, qsizetype end)
+{
+    releaseCsi(cursor, end);
+    cursor.flush(end);
 }
 
 void SequenceScanner::beginString()
@@ -848,10 +841,7 @@ void SequenceScanner::dispatchCsi(Cursor &cursor, unsigned char final)
 // what it put last; without a width to repeat, CAN cancels the sequence instead.
 void SequenceScanner::checkRepeat(Cursor &cursor)
 {
-    if (!m_heldCsi.isEmpty())
-        releaseCsi(cursor, cursor.next);
-    else
-        cursor.flush(cursor.next);
+    passThroughTo(cursor, cursor.next);
     if (cursor.sink.canRepeat())
         return;
     cursor.sink.passThrough("\x18");
@@ -865,9 +855,7 @@ void SequenceScanner::changeColumnMode(Cursor &cursor)
     // top left corner, without the margins of what came before. "CSI s" without
     // parameters is DECSLRM, resetting the left and right margins, to the versions of
     // the library that keep such margins; the others ignore it.
-    if (!m_heldCsi.isEmpty())
-        releaseCsi(cursor, cursor.next + 1);
-    cursor.flush(cursor.next + 1);
+    passThroughTo(cursor, cursor.next + 1);
     cursor.sink.passThrough(m_keepScreenOnColumnMode ? QByteArrayView("\x1b[r\x1b[s\x1b[H")
                                                      : QByteArrayView("\x1b[r\x1b[s\x1b[2J\x1b[H"));
 }
@@ -977,9 +965,7 @@ QByteArray SequenceScanner::sgrForParser() const
 
 void SequenceScanner::report(Cursor &cursor, ScannedSequence sequence)
 {
-    if (!m_heldCsi.isEmpty())
-        releaseCsi(cursor, cursor.next + 1);
-    cursor.flush(cursor.next + 1);
+    passThroughTo(cursor, cursor.next + 1);
     cursor.sink.sequence(sequence);
 }
 

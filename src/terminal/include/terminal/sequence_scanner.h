@@ -154,8 +154,8 @@ private:
     void escapeByte(Cursor &cursor, unsigned char byte);
     void escapeIntermediateByte(Cursor &cursor, unsigned char byte);
     void csiByte(Cursor &cursor, unsigned char byte);
-    // Reads the digits and semicolons of a control sequence, as csiByte would one by
-    // one, up to the first other byte.
+    // Reads the digits and separators of a control sequence up to the first other byte,
+    // which is csiByte's.
     void csiParameters(Cursor &cursor);
     void tooManyParameters(Cursor &cursor);
     void discardCsiByte(Cursor &cursor, unsigned char byte);
@@ -178,6 +178,8 @@ private:
     void holdIncompleteText(Cursor &cursor);
     void holdCsi(Cursor &cursor);
     void releaseCsi(Cursor &cursor, qsizetype end);
+    // Hands the parser what comes before `end`, with the held start of a sequence.
+    void passThroughTo(Cursor &cursor, qsizetype end);
     void beginString();
     void handOverString(Cursor &cursor, qsizetype terminatorLength, bool terminated);
     void resetCsi();
