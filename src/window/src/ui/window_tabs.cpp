@@ -110,15 +110,18 @@ void WindowTabs::goTo(const Core::Notification &notification)
     const auto url = Core::notificationObject<QUrl>(notification.object);
     if (!url || !url->isLocalFile())
         return;
-    openFolder(Core::UrlPath::fromUrl(*url), [sound = &m_services.sound](bool isFolder) {
-        if (!isFolder)
-            sound->beep();
-    });
+    openFolder(Core::UrlPath::fromUrl(*url));
 }
 
 void WindowTabs::openFolder(const QString &path, std::function<void(bool isFolder)> answered)
 {
-    m_folders->open(path, std::move(answered));
+    m_folders->open(path,
+                    [sound = &m_services.sound, answered = std::move(answered)](bool isFolder) {
+                        if (!isFolder)
+                            sound->beep();
+                        if (answered)
+                            answered(isFolder);
+                    });
 }
 
 // An analysis opens a tab of its own beside the active one, on the folder it scans.
