@@ -37,7 +37,7 @@ WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowContr
                   ? std::make_unique<App::BrowserTabsModel>(*services.savedWindows, restore)
                   : std::make_unique<App::BrowserTabsModel>(services.defaults, restore)),
       m_state(std::make_unique<App::MainWindowState>(*m_model, foldersOf(services))),
-      m_folders(new FolderOpener(&services.fileSystem, *m_state, this))
+      m_folders(new FolderOpener(services.fileSystem, *m_state, this))
 {
     trackFrontWindow();
     connect(m_model.get(), &App::BrowserTabsModel::tabsChanged, this, &WindowTabs::changed);
