@@ -31,7 +31,7 @@ struct Fixture : TestSupport::TempSettings
     App::NoRegisteredFolders folders;
     App::MainWindowState state{tabs, folders};
     Platform::FakeFileSystem fileSystem;
-    FolderOpener opener{&fileSystem, state};
+    FolderOpener opener{fileSystem, state};
     QString hung = tree.folder(u"hung"_s);
     QString docs = tree.folder(u"docs"_s);
     QString file = tree.file(u"notes.txt"_s, "x");

@@ -35,7 +35,7 @@ public:
     App::BrowserTabsModel &model() { return *m_model; }
     App::MainWindowState &state() { return *m_state; }
     // Shows a folder the user named once the disk, asked off the main thread, says it
-    // is one; `answered` hears whether it was.
+    // is one; beeps for a path that is not a folder. `answered` hears whether it was.
     void openFolder(const QString &path, std::function<void(bool isFolder)> answered = {});
 
     // The steps of the window's first showing; the window's content supplies those of

@@ -458,13 +458,7 @@ void ContentView::refreshToolbarAndTitle()
 
 void ContentView::openDirectory(const QString &path, std::function<void(bool isFolder)> answered)
 {
-    m_windowTabs.openFolder(
-        path, [sound = &m_services.sound, answered = std::move(answered)](bool isFolder) {
-            if (!isFolder)
-                sound->beep();
-            if (answered)
-                answered(isFolder);
-        });
+    m_windowTabs.openFolder(path, std::move(answered));
 }
 
 // The model keeps its last tab; closing it closes this window, never another one.

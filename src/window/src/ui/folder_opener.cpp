@@ -8,7 +8,7 @@
 
 namespace Window::Ui {
 
-FolderOpener::FolderOpener(Platform::FileSystem *fileSystem, App::MainWindowState &state,
+FolderOpener::FolderOpener(Platform::FileSystem &fileSystem, App::MainWindowState &state,
                            QObject *parent)
     : QObject(parent), m_fileSystem(fileSystem), m_state(state)
 {
@@ -17,7 +17,7 @@ FolderOpener::FolderOpener(Platform::FileSystem *fileSystem, App::MainWindowStat
 void FolderOpener::open(const QString &path, Answered answered)
 {
     const quint64 generation = ++m_generation;
-    if (path.isEmpty() || !m_fileSystem) {
+    if (path.isEmpty()) {
         if (answered)
             answered(false);
         return;
@@ -25,9 +25,9 @@ void FolderOpener::open(const QString &path, Answered answered)
     auto isFolder = std::make_shared<bool>(false);
     Core::runInBackground(
         this,
-        [fileSystem = m_fileSystem, path, isFolder] {
+        [&fileSystem = m_fileSystem, path, isFolder] {
             const Platform::Result<Platform::EntryStatus> status =
-                fileSystem->status(path, Platform::Links::Follow);
+                fileSystem.status(path, Platform::Links::Follow);
             *isFolder = status && status->isDirectory();
         },
         [this, generation, path, isFolder, answered = std::move(answered)] {

@@ -28,14 +28,13 @@ public:
     // Told, on the main thread, whether the path was a folder (and is shown now).
     using Answered = std::function<void(bool isFolder)>;
 
-    // Without a file system nothing can be asked, and nothing is opened.
-    FolderOpener(Platform::FileSystem *fileSystem, App::MainWindowState &state,
+    FolderOpener(Platform::FileSystem &fileSystem, App::MainWindowState &state,
                  QObject *parent = nullptr);
 
     void open(const QString &path, Answered answered = {});
 
 private:
-    Platform::FileSystem *m_fileSystem;
+    Platform::FileSystem &m_fileSystem;
     App::MainWindowState &m_state;
     quint64 m_generation = 0;
 };

@@ -37,7 +37,7 @@ WindowTabs::WindowTabs(QWidget &window, const AppServices &services, WindowContr
                   ? std::make_unique<App::BrowserTabsModel>(*services.savedWindows, restore)
                   : std::make_unique<App::BrowserTabsModel>(services.defaults, restore)),
       m_state(std::make_unique<App::MainWindowState>(*m_model, foldersOf(services))),
-      m_folders(new FolderOpener(&services.fileSystem, *m_state, this))
+      m_folders(new FolderOpener(services.fileSystem, *m_state, this))
 {
     trackFrontWindow();
     connect(m_model.get(), &App::BrowserTabsModel::tabsChanged, this, &WindowTabs::changed);
@@ -110,15 +110,18 @@ void WindowTabs::goTo(const Core::Notification &notification)
     const auto url = Core::notificationObject<QUrl>(notification.object);
     if (!url || !url->isLocalFile())
         return;
-    openFolder(Core::UrlPath::fromUrl(*url), [sound = &m_services.sound](bool isFolder) {
-        if (!isFolder)
-            sound->beep();
-    });
+    openFolder(Core::UrlPath::fromUrl(*url));
 }
 
 void WindowTabs::openFolder(const QString &path, std::function<void(bool isFolder)> answered)
 {
-    m_folders->open(path, std::move(answered));
+    m_folders->open(path,
+                    [sound = &m_services.sound, answered = std::move(answered)](bool isFolder) {
+                        if (!isFolder)
+                            sound->beep();
+                        if (answered)
+                            answered(isFolder);
+                    });
 }
 
 // An analysis opens a tab of its own beside the active one, on the folder it scans.
