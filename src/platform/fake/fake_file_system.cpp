@@ -106,6 +106,13 @@ Result<int> FakeFileSystem::openRegularFile(const QString &path)
     return m_real->openRegularFile(path);
 }
 
+Result<QByteArray> FakeFileSystem::readSmallFile(const QString &path, qint64 limit)
+{
+    if (const int error = intercept(FileSystemCall::ReadFile, path))
+        return injected("read", path, error);
+    return m_real->readSmallFile(path, limit);
+}
+
 Result<qint64> FakeFileSystem::freeSpace(const QString &path)
 {
     if (const int error = intercept(FileSystemCall::FreeSpace, path))

@@ -2,6 +2,7 @@
 
 #include "platform/native_file.h"
 #include "platform/path_codec.h"
+#include "platform/small_file.h"
 
 #include <QtGlobal>
 
@@ -307,6 +308,11 @@ public:
             return failedCall(error, "open", path);
         }
         return fd;
+    }
+
+    Result<QByteArray> readSmallFile(const QString &path, qint64 limit) override
+    {
+        return Platform::readSmallFile(path, limit);
     }
 
     Result<qint64> freeSpace(const QString &path) override

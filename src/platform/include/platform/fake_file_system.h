@@ -27,6 +27,7 @@ enum class FileSystemCall
     CopyAttributes,
     ChangeMode,
     OpenFile,
+    ReadFile,
     FreeSpace
 };
 
@@ -77,6 +78,7 @@ public:
     Result<void> makeDirectory(const QString &path, mode_t mode) override;
     Result<Directory> openDirectory(const QString &path) override;
     Result<int> openRegularFile(const QString &path) override;
+    Result<QByteArray> readSmallFile(const QString &path, qint64 limit) override;
     Result<qint64> freeSpace(const QString &path) override;
     Result<EntryStatus> statusAt(const Directory &folder, const QByteArray &name,
                                  Links links) override;

@@ -194,6 +194,9 @@ public:
     // or a device in between; EINVAL for anything else. Never waits on a FIFO. Gives the
     // descriptor, which the caller closes.
     virtual Result<int> openRegularFile(const QString &path) = 0;
+    // The whole of the small file at `path`, read as readSmallFile (small_file.h) reads it:
+    // never waiting on what is no regular file, and refused when longer than `limit`.
+    virtual Result<QByteArray> readSmallFile(const QString &path, qint64 limit) = 0;
     // The bytes an unprivileged user may still write on the file system that holds `path`.
     virtual Result<qint64> freeSpace(const QString &path) = 0;
 
