@@ -1,8 +1,8 @@
 #include "core/user_defaults.h"
 
 #include "core/logging.h"
-#include "platform/native_file.h"
 #include "platform/private_file.h"
+#include "platform/small_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -171,36 +171,21 @@ Prepared preparePrivateFile(const QString &filePath)
 // No settings come near this; a file that does is not ours.
 constexpr qint64 largestSettingsFile = qint64(64) << 20;
 
-// The settings file's bytes, or none when there is none or it cannot be opened. What is
+// The settings file's bytes, or none when there is none or it cannot be read. What is
 // no regular file (a FIFO would hold the start until a writer came, a link to a device
 // would read for ever) or larger than any settings reads as empty, which is no settings
 // and so is kept aside.
 std::optional<QByteArray> readSettingsFile(const QString &filePath)
 {
-    const int fd = Platform::openRegularFileAt(Platform::workingFolderDescriptor,
-                                               QFile::encodeName(filePath).constData(),
-                                               Platform::LastLink::Follow);
-    if (fd == -EINVAL)
+    Platform::Result<QByteArray> content = Platform::readSmallFile(filePath, largestSettingsFile);
+    if (content)
+        return std::move(*content);
+    const int error = content.error().code;
+    if (error == EINVAL || error == EFBIG)
         return QByteArray();
-    if (fd < 0) {
-        if (fd != -ENOENT)
-            qCWarning(lcSettings) << "cannot read settings file" << filePath;
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        (void)Platform::closeFile(fd);
-        qCWarning(lcSettings) << "cannot read settings file" << filePath;
-        return std::nullopt;
-    }
-    QByteArray content;
-    while (content.size() <= largestSettingsFile) {
-        const QByteArray more = file.read(1 << 20);
-        if (more.isEmpty())
-            return content;
-        content += more;
-    }
-    return QByteArray();
+    if (error != ENOENT)
+        qCWarning(lcSettings) << "cannot read settings file:" << content.error().message;
+    return std::nullopt;
 }
 
 } // namespace

@@ -2,13 +2,11 @@
 
 #include "dbus_helpers.h"
 #include "gio_library.h"
-#include "platform/native_file.h"
-#include "platform/path_codec.h"
+#include "platform/small_file.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -141,24 +139,15 @@ QString ibusAddress()
         return {};
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            QStringLiteral("/ibus/bus");
-    // Opened without waiting, so that a FIFO under the file's name is refused.
-    const int fd = openRegularFileAt(
-        workingFolderDescriptor,
-        PathCodec::encode(QDir(folder).filePath(machine + QLatin1Char('-') + tag)).constData(),
-        LastLink::Follow);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            (void)closeFile(fd);
-        return {};
-    }
-    // The file holds a few short lines; anything longer is not the daemon's.
+    // The file holds a few short lines; anything longer is not the daemon's. Read without
+    // waiting, so that a FIFO under the file's name is refused.
     constexpr qint64 longestFile = 4096;
-    const QByteArray contents = file.read(longestFile + 1);
-    if (contents.size() > longestFile)
+    const Result<QByteArray> contents =
+        readSmallFile(QDir(folder).filePath(machine + QLatin1Char('-') + tag), longestFile);
+    if (!contents)
         return {};
     const QByteArray key = "IBUS_ADDRESS=";
-    for (const QByteArray &line : contents.split('\n')) {
+    for (const QByteArray &line : contents->split('\n')) {
         if (line.startsWith(key))
             return QString::fromUtf8(line.mid(key.size()).trimmed());
     }

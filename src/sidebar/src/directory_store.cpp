@@ -32,7 +32,7 @@ QString fallbackCategoryName()
 
 DirectoryStore::DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir,
                                DefaultCategoryName defaultCategoryName, QObject *parent)
-    : QObject(parent), m_baseDir(baseDir), m_file(baseDir, this),
+    : QObject(parent), m_baseDir(baseDir), m_file(fileSystem, baseDir, this),
       m_icons(fileSystem, QDir(baseDir).filePath(QStringLiteral("Icons"))),
       m_defaultCategoryName(defaultCategoryName ? std::move(defaultCategoryName)
                                                 : DefaultCategoryName(fallbackCategoryName))

@@ -3,17 +3,21 @@
 #include "core/logging.h"
 #include "sidebar/directories_file.h"
 
-#include "platform/native_file.h"
+#include "platform/file_system.h"
 #include "platform/private_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace Sidebar {
 
-DirectoryTreeFile::DirectoryTreeFile(const QString &baseDir, QObject *context)
-    : m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json"))),
+DirectoryTreeFile::DirectoryTreeFile(Platform::FileSystem &fileSystem, const QString &baseDir,
+                                     QObject *context)
+    : m_fileSystem(fileSystem),
+      m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json"))),
       m_saver(
           [baseDir](const QByteArray &content) -> Core::Result<void> {
               // Created 0600 in a 0700 folder from the start: never readable by others,
@@ -29,25 +33,17 @@ DirectoryTreeFile::DirectoryTreeFile(const QString &baseDir, QObject *context)
 
 DirectoryTreeFile::Loaded DirectoryTreeFile::load(const std::function<SidebarCategory()> &fallback)
 {
-    if (!QFileInfo::exists(m_filePath))
-        return {{fallback()}, false};
     // Another program keeps its folders in the same file: one that is no regular file (a
     // FIFO would hold the start, waiting for a writer) or longer than any list of folders
     // is unreadable, and kept aside like any other.
     constexpr qint64 longestFile = qint64(16) << 20;
-    const int fd = Platform::openRegularFileAt(Platform::workingFolderDescriptor,
-                                               QFile::encodeName(m_filePath).constData(),
-                                               Platform::LastLink::Follow);
-    QFile file;
-    QByteArray content;
-    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        content = file.read(longestFile + 1);
-    else if (fd >= 0)
-        (void)Platform::closeFile(fd);
-    if (!file.isOpen() || content.size() > longestFile) {
-        m_unreadableFileOnDisk = true;
+    const Platform::Result<QByteArray> read = m_fileSystem.readSmallFile(m_filePath, longestFile);
+    if (!read) {
+        // No file at all is a first start; anything else there is kept.
+        m_unreadableFileOnDisk = read.error().code != ENOENT;
         return {{fallback()}, false};
     }
+    const QByteArray &content = *read;
     if (auto categories = decodeCategories(content)) {
         // Repeated ids are renewed in memory only; the next save stores the new ones.
         renewDuplicateIds(*categories);

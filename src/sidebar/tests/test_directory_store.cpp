@@ -8,6 +8,7 @@
 #include "testsupport/picture_bombs.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
+#include "testsupport/watchdog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,9 @@
 
 #include <QSignalSpy>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
 
 using Core::RegisteredDirectory;
 using Sidebar::DirectoryStore;
@@ -160,6 +164,8 @@ private Q_SLOTS:
     void olderFlatListIsConvertedAtOnce();
     void oldSymbolNamesAreRewrittenAtOnce();
     void aFifoInPlaceOfTheFileIsNotWaitedOn();
+    void whatCannotBeReadIsKeptAsideWithoutAWait_data();
+    void whatCannotBeReadIsKeptAsideWithoutAWait();
     void fileIsPrivateFromTheStart_data();
     void fileIsPrivateFromTheStart();
     void repeatedIdsAreRenewedInMemoryOnly();
@@ -361,6 +367,43 @@ void TestDirectoryStore::aFifoInPlaceOfTheFileIsNotWaitedOn()
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QVERIFY(QFileInfo(tree.path(fileName + QStringLiteral(".broken"))).exists());
     QVERIFY(settle(store));
+    QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
+}
+
+void TestDirectoryStore::whatCannotBeReadIsKeptAsideWithoutAWait_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to an endless device") << QStringLiteral("zero");
+    QTest::newRow("a file whose read fails") << QStringLiteral("failing");
+}
+
+void TestDirectoryStore::whatCannotBeReadIsKeptAsideWithoutAWait()
+{
+    QFETCH(QString, kind);
+    TempTree tree;
+    tree.folder(QStringLiteral("base"));
+    tree.folder(QStringLiteral("f"));
+    const QByteArray content = R"([{"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","name":"Mine"}])";
+    Platform::FakeFileSystem fake;
+    if (kind == u"zero") {
+        tree.symlink(fileName, QStringLiteral("/dev/zero"));
+    } else {
+        tree.file(fileName, content);
+        fake.failCall(Platform::FileSystemCall::ReadFile, tree.path(fileName), EIO);
+    }
+    std::optional<DirectoryStore> store;
+    {
+        const TestSupport::Watchdog watchdog("reading the registered folders");
+        store.emplace(fake, tree.path(QStringLiteral("base")));
+    }
+    QCOMPARE(names(*store), QStringList{QStringLiteral("General")});
+    QVERIFY(store->addDirectory(tree.path(QStringLiteral("f"))));
+    const QFileInfo aside(tree.path(fileName + QStringLiteral(".broken")));
+    if (kind == u"zero")
+        QCOMPARE(aside.symLinkTarget(), QStringLiteral("/dev/zero"));
+    else
+        QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
+    QVERIFY(settle(*store));
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
 }
 

@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace Platform {
+class FileSystem;
+}
+
 namespace Sidebar {
 
 // The file that keeps the sidebar's tree: "directories.json" in the store's base folder,
@@ -20,7 +24,8 @@ namespace Sidebar {
 class DirectoryTreeFile
 {
 public:
-    DirectoryTreeFile(const QString &baseDir, QObject *context);
+    // `fileSystem` reads the file; it outlives this object.
+    DirectoryTreeFile(Platform::FileSystem &fileSystem, const QString &baseDir, QObject *context);
 
     QString path() const { return m_filePath; }
 
@@ -43,6 +48,7 @@ public:
 private:
     Core::Result<void> keepUnreadableFileAside();
 
+    Platform::FileSystem &m_fileSystem;
     QString m_filePath;
     bool m_unreadableFileOnDisk = false;
     Core::BackgroundSaver m_saver;
