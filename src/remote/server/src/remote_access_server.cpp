@@ -84,16 +84,37 @@ RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
     if (!m_setup.relayEndpoint)
         m_setup.relayEndpoint = Protocol::RemoteRelay::defaultRelay;
     const QString file = m_setup.folder + QLatin1Char('/') + RemoteIdentity::fileName;
-    if (const auto stored = RemoteIdentity::load(m_setup.folder)) {
-        m_identity = *stored;
+    const Core::Result<std::optional<RemoteIdentity>> stored = RemoteIdentity::read(m_setup.folder);
+    if (stored && *stored) {
+        m_identity = **stored;
         // A file left readable by others (by an older version, or by hand) is written
         // again owner-only.
         if (Platform::isReadableByOthers(file))
             save();
-    } else {
-        m_identity = RemoteIdentity::generate();
-        save();
+        return;
     }
+    m_identity = RemoteIdentity::generate();
+    if (!stored)
+        keepUnreadFileAside(stored.error());
+    save();
+}
+
+void RemoteAccessServer::keepUnreadFileAside(const Core::Error &why)
+{
+    const Core::Result<QString> aside =
+        RemoteIdentity::keepAside(m_setup.folder, QDateTime::currentDateTimeUtc());
+    if (aside) {
+        qCWarning(lcRemote) << "the remote identity could not be read:" << why.message
+                            << "- kept aside as" << *aside;
+        return;
+    }
+    // Writing a new identity over a file that may hold the pairing would lose it for
+    // good: nothing is written this run, and without a stored switch nothing serves.
+    qCWarning(lcRemote) << "the remote identity could not be read:" << why.message
+                        << "- nor kept aside:" << aside.error().message
+                        << "- remote access stays stopped and the file untouched";
+    m_storedFileInTheWay = true;
+    hold();
 }
 
 RemoteAccessServer::~RemoteAccessServer()
@@ -255,6 +276,8 @@ bool RemoteAccessServer::flush()
 
 void RemoteAccessServer::save(std::function<void()> saved)
 {
+    if (m_storedFileInTheWay)
+        return;
     m_file.save(m_identity.toJson(), [saved = std::move(saved)](const Core::Result<void> &written) {
         if (!written)
             qCWarning(lcRemote) << "cannot save the remote identity:" << written.error().message;
@@ -265,6 +288,8 @@ void RemoteAccessServer::save(std::function<void()> saved)
 
 void RemoteAccessServer::saveOrHold(std::function<void()> saved)
 {
+    if (m_storedFileInTheWay)
+        return;
     m_file.save(
         m_identity.toJson(), [this, saved = std::move(saved)](const Core::Result<void> &written) {
             if (written) {
@@ -273,16 +298,21 @@ void RemoteAccessServer::saveOrHold(std::function<void()> saved)
                 return;
             }
             qCWarning(lcRemote) << "cannot save the remote identity:" << written.error().message;
-            m_held = true;
-            // Whatever started since, with what the file does not hold, stops too.
-            stop();
-            m_statusText = Core::localizedText(
-                QStringLiteral(
-                    "設定を保存できなかったため、次に起動するまでリモートアクセスを止めています。"),
-                QStringLiteral("Remote access is stopped until the next launch: its settings could "
-                               "not be saved."));
+            hold();
             Q_EMIT changed();
         });
+}
+
+void RemoteAccessServer::hold()
+{
+    m_held = true;
+    // Whatever started since, with what the file does not hold, stops too.
+    stop();
+    m_statusText = Core::localizedText(
+        QStringLiteral(
+            "設定を保存できなかったため、次に起動するまでリモートアクセスを止めています。"),
+        QStringLiteral("Remote access is stopped until the next launch: its settings could "
+                       "not be saved."));
 }
 
 void RemoteAccessServer::publish()

@@ -1,11 +1,16 @@
 #include "remote_server/remote_identity.h"
 
+#include "platform/file_system.h"
 #include "platform/private_file.h"
+#include "platform/small_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace Remote::Server {
 
@@ -51,20 +56,47 @@ std::optional<RemoteIdentity> RemoteIdentity::fromJson(const QByteArray &json)
     return identity;
 }
 
+Core::Result<std::optional<RemoteIdentity>> RemoteIdentity::read(const QString &folder)
+{
+    const QString path = folder + QLatin1Char('/') + fileName;
+    Core::Result<QByteArray> bytes = Platform::readSmallFile(path, largestFile);
+    if (!bytes) {
+        if (bytes.error().code == ENOENT)
+            return std::optional<RemoteIdentity>();
+        return Core::Unexpected{bytes.error()};
+    }
+    const auto identity = fromJson(*bytes);
+    if (!identity || !identity->isValid())
+        return Core::fail(path + QStringLiteral(": not a valid identity"), EINVAL);
+    return identity;
+}
+
 std::optional<RemoteIdentity> RemoteIdentity::load(const QString &folder)
 {
-    QFile file(folder + QLatin1Char('/') + fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // As much as the file holds (one byte more, to see its end), not the most allowed:
-    // a buffer that large is a mapping of its own, and unmapping it stalls every thread.
-    const qint64 size = file.size();
-    const QByteArray bytes =
-        file.read(size > 0 && size <= largestFile ? size + 1 : largestFile + 1);
-    const auto identity = fromJson(bytes);
-    if (!identity || !identity->isValid())
-        return std::nullopt;
-    return identity;
+    const Core::Result<std::optional<RemoteIdentity>> stored = read(folder);
+    return stored ? *stored : std::nullopt;
+}
+
+Core::Result<QString> RemoteIdentity::keepAside(const QString &folder, const QDateTime &now)
+{
+    const QString path = folder + QLatin1Char('/') + fileName;
+    const QString stamped =
+        path + QStringLiteral(".unread-") + now.toUTC().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const std::unique_ptr<Platform::FileSystem> disk = Platform::makeLocalFileSystem();
+    QString aside = stamped;
+    // A name taken by an earlier start in the same second gets a number.
+    for (int n = 2;; ++n) {
+        const Core::Result<void> moved = disk->renameNoReplace(path, aside);
+        if (moved)
+            break;
+        if (moved.error().code != EEXIST || n > 100)
+            return Core::Unexpected{moved.error()};
+        aside = stamped + QLatin1Char('-') + QString::number(n);
+    }
+    // A file of the identity holds its secrets.
+    if (const QFileInfo kept(aside); kept.isFile() && !kept.isSymLink())
+        QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return aside;
 }
 
 Core::Result<void> RemoteIdentity::save(const QString &folder) const

@@ -8,8 +8,11 @@
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
+#include "testsupport/watchdog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -96,6 +99,8 @@ private Q_SLOTS:
     void looseFilesAreMadePrivate();
     void identityFileReading_data();
     void identityFileReading();
+    void fileThatCannotBeReadIsKeptAside_data();
+    void fileThatCannotBeReadIsKeptAside();
     void startsOnTheStoredPortWithoutWriting();
     void takenPortIsReplacedAndRemembered();
     void switchingOffStopsEverything();
@@ -180,6 +185,49 @@ void TestRemoteAccessServer::identityFileReading()
         QVERIFY(!f.server->isEnabled());
         QCOMPARE(RemoteIdentity::load(f.folder), std::optional(f.server->identity()));
     }
+}
+
+void TestRemoteAccessServer::fileThatCannotBeReadIsKeptAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO that nobody writes") << QStringLiteral("fifo");
+    QTest::newRow("a link to an endless device") << QStringLiteral("zero");
+    QTest::newRow("a real identity past the most that is read") << QStringLiteral("large");
+}
+
+// What stands where the identity should be is never waited on, nor written over: it may
+// hold the pairing, so it is moved aside and a new identity takes its place.
+void TestRemoteAccessServer::fileThatCannotBeReadIsKeptAside()
+{
+    QFETCH(QString, kind);
+    Fixture f;
+    QVERIFY(QFile::remove(f.file()));
+    const QByteArray large = R"({"token":"t","room":"r","hostKey":"k","enabled":true,"pad":")" +
+                             QByteArray(64 * 1024, 'x') + R"("})";
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(f.file()).constData(), 0600), 0);
+    else if (kind == u"zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), f.file()));
+    else
+        f.tree.file(QStringLiteral("data/Velmora/remote.json"), large);
+    {
+        const TestSupport::Watchdog watchdog("reading the remote identity");
+        QVERIFY(!RemoteIdentity::load(f.folder));
+        f.make();
+    }
+    QVERIFY(f.server->identity().isValid());
+    QVERIFY(!f.server->isEnabled());
+    QCOMPARE(RemoteIdentity::load(f.folder), std::optional(f.server->identity()));
+    const QStringList aside = QDir(f.folder).entryList({QStringLiteral("remote.json.unread-*")},
+                                                       QDir::AllEntries | QDir::System);
+    QCOMPARE(aside.size(), 1);
+    const QFileInfo kept(QDir(f.folder).filePath(aside.first()));
+    if (kind == u"fifo")
+        QVERIFY(!kept.isFile() && !kept.isSymLink() && kept.exists());
+    else if (kind == u"zero")
+        QCOMPARE(kept.symLinkTarget(), QStringLiteral("/dev/zero"));
+    else
+        QCOMPARE(f.tree.read(QStringLiteral("data/Velmora/") + aside.first()), large);
 }
 
 void TestRemoteAccessServer::startsOnTheStoredPortWithoutWriting()

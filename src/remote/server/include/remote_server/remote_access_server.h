@@ -110,6 +110,11 @@ private:
     // chose, so remote access is held stopped for the rest of this run. `saved` runs
     // once it is on disk, unless remote access is held.
     void saveOrHold(std::function<void()> saved = {});
+    // Stops remote access for the rest of this run, with statusText() saying why.
+    void hold();
+    // Moves a stored file that gave no identity aside before a new one is written; where
+    // that fails, nothing is written this run and remote access is held stopped.
+    void keepUnreadFileAside(const Core::Error &why);
     void publish();
 
     RemoteServerSetup m_setup;
@@ -124,6 +129,7 @@ private:
     bool m_starting = false;
     bool m_running = false;
     bool m_held = false;
+    bool m_storedFileInTheWay = false; // a file that could not be read nor moved aside
     qsizetype m_clientCount = 0;
     RelayStatus m_relayStatus = RelayStatus::Offline;
     std::optional<Protocol::RemotePairing> m_pairing;

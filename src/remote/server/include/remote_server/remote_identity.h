@@ -3,6 +3,7 @@
 #include "core/result.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -37,8 +38,17 @@ struct RemoteIdentity
     // and a port, if any, within 0-65535.
     static std::optional<RemoteIdentity> fromJson(const QByteArray &json);
 
+    // What folder/remote.json holds: an identity, or none when there is no such file. A
+    // file that gives no identity is an error that says why: no regular file (a FIFO, a
+    // link to a device), larger than any identity, unreadable, or not a valid identity.
+    // Never waits on what stands there.
+    static Core::Result<std::optional<RemoteIdentity>> read(const QString &folder);
     // Reads folder/remote.json; nothing when it is missing, unreadable or not valid.
     static std::optional<RemoteIdentity> load(const QString &folder);
+    // Moves folder/remote.json to a new name beside it (kept as private as it was
+    // meant to be), so that a file that could not be read is never written over: the
+    // new path, or why it could not be moved.
+    static Core::Result<QString> keepAside(const QString &folder, const QDateTime &now);
     // Writes folder/remote.json, owner-only from the start, in a folder made private.
     Core::Result<void> save(const QString &folder) const;
     // The same with the file's content already made (toJson()); used off the main thread.
