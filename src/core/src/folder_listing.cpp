@@ -12,7 +12,6 @@
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
-#include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
@@ -231,19 +230,15 @@ private:
     // Lines of "weight:type:glob[:flags]" in every data folder's mime/globs2.
     bool readGlobFiles()
     {
-        const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                            QStringLiteral("mime/globs2"));
         // Each of these globs costs a look at every name listed, and the files are
         // another program's: the system's holds a few dozen.
         constexpr qsizetype mostGlobsOfAFile = 1024;
-        for (const QString &path : files) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            for (const QString &glob : shapedMimeGlobs(file, mostGlobsOfAFile))
-                add(glob);
-        }
-        return !files.isEmpty();
+        const std::optional<QStringList> globs = installedShapedMimeGlobs(mostGlobsOfAFile);
+        if (!globs)
+            return false;
+        for (const QString &glob : *globs)
+            add(glob);
+        return true;
     }
 
     void add(const QString &pattern)

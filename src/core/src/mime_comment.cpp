@@ -1,8 +1,8 @@
 #include "core/mime_comment.h"
 
 #include "core/interface_locale.h"
+#include "platform/small_file.h"
 
-#include <QFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -18,10 +18,14 @@ QString translatedComment(const QString &typeName, const QStringList &languages)
                                QStringLiteral("mime/") + typeName + QStringLiteral(".xml"));
     if (file.isEmpty())
         return {};
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly))
+    // The file is the database's, which any program may replace: what is no regular file
+    // there (a FIFO would hold the caller for ever) or larger than any type's descriptions
+    // in every language is not read.
+    constexpr qint64 largestTypeFile = qint64(1) << 20;
+    const Platform::Result<QByteArray> source = Platform::readSmallFile(file, largestTypeFile);
+    if (!source)
         return {};
-    QXmlStreamReader xml(&source);
+    QXmlStreamReader xml(*source);
     qsizetype best = languages.size();
     QString found;
     while (!xml.atEnd() && best > 0) {

@@ -1,6 +1,10 @@
 #include "core/mime_globs.h"
 
+#include "platform/small_file.h"
+
+#include <QBuffer>
 #include <QIODevice>
+#include <QStandardPaths>
 
 namespace Core {
 
@@ -38,6 +42,25 @@ QStringList shapedMimeGlobs(QIODevice &file, qsizetype most)
         QString glob = QString::fromUtf8(parts[2]);
         if (!isEndingGlob(glob))
             globs.append(std::move(glob));
+    }
+    return globs;
+}
+
+std::optional<QStringList> installedShapedMimeGlobs(qsizetype mostOfAFile)
+{
+    const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                        QStringLiteral("mime/globs2"));
+    if (files.isEmpty())
+        return std::nullopt;
+    QStringList globs;
+    for (const QString &path : files) {
+        Platform::Result<QByteArray> contents = Platform::readSmallFile(path, longestGlobFile);
+        if (!contents)
+            return std::nullopt;
+        QBuffer file(&*contents);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        globs += shapedMimeGlobs(file, mostOfAFile);
     }
     return globs;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QIODevice;
 
 namespace Core {
@@ -18,5 +20,12 @@ bool isEndingGlob(const QString &pattern);
 // thousand short lines, of which a few dozen are such globs, so the file is read no
 // further than 4 MB, a line no longer than any glob, and at most `most` globs are kept.
 QStringList shapedMimeGlobs(QIODevice &file, qsizetype most);
+
+// The shaped globs of the glob file of every data folder's MIME database ("mime/globs2"
+// under $XDG_DATA_HOME and $XDG_DATA_DIRS), at most `mostOfAFile` of each. None when
+// there is no such file, or when one of them is no regular file (a FIFO there would hold
+// the listing for ever), larger than any glob file or unreadable: the database itself
+// then answers.
+std::optional<QStringList> installedShapedMimeGlobs(qsizetype mostOfAFile);
 
 } // namespace Core
