@@ -1,8 +1,8 @@
 #include "sidebar/obsidian_vaults.h"
 
+#include "platform/small_file.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -53,13 +53,14 @@ void askAtOnce(QObject *, std::function<void()> work, std::function<void()> done
 QList<ObsidianVault> loadVaults(const QStringList &candidateFiles)
 {
     for (const QString &candidate : candidateFiles) {
-        QFile file(candidate);
-        if (!QFileInfo(candidate).isFile() || file.size() > maximumListSize ||
-            !file.open(QIODevice::ReadOnly))
+        // The list is the notes application's: what stands there may be no regular file
+        // (a FIFO would hold the window for ever) or far too large, and is passed over.
+        const Platform::Result<QByteArray> content =
+            Platform::readSmallFile(candidate, maximumListSize);
+        if (!content)
             continue;
-        // A list that does not decode may be a stale one left by another install. One
-        // that grew since its size was asked is read no further than the limit.
-        if (auto vaults = vaultsIn(file.read(maximumListSize)))
+        // A list that does not decode may be a stale one left by another install.
+        if (auto vaults = vaultsIn(*content))
             return *vaults;
     }
     return {};
