@@ -1,10 +1,12 @@
 #include "commands/quick_look.h"
+#include "platform/fake_workspace.h"
 #include "platform/file_system.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
@@ -55,13 +57,15 @@ private Q_SLOTS:
     void thePageLoadsNothingAndOpensOnlyWebLinks();
     void aLongPageShowsItsFirstScreenThenAllOfIt();
     void aNarrowWindowsPreviewStaysOnTheScreen();
+    void aCardShowsTheDesktopsIconByNameAndKind_data();
+    void aCardShowsTheDesktopsIconByNameAndKind();
 };
 
 void TestUiQuickLookWindow::markdownShowsAsARenderedPageUnderItsName()
 {
     TestSupport::TempTree tree;
     const auto fileSystem = Platform::makeLocalFileSystem();
-    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}, {}});
     presenter->show(tree.file(QStringLiteral("notes.md"), "# Plans\n\n```\ncode\n```\n"));
     QWidget *window = previewWindow();
     QVERIFY(window && window->isVisible());
@@ -80,7 +84,7 @@ void TestUiQuickLookWindow::spaceClosesAndArrowsMoveTheListThatAsked()
     QListWidget list;
     QVERIFY(showFocused(list, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 
-    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}, {}});
     presenter->show(tree.file(QStringLiteral("a.txt"), "a"));
     QVERIFY(presenter->isPanelVisible());
     QWidget *window = previewWindow();
@@ -98,7 +102,7 @@ void TestUiQuickLookWindow::thePageLoadsNothingAndOpensOnlyWebLinks()
 {
     QList<QUrl> opened;
     auto presenter =
-        makeQuickLook({nullptr, &runNow, [&](const QUrl &url) { opened.append(url); }});
+        makeQuickLook({nullptr, &runNow, [&](const QUrl &url) { opened.append(url); }, {}});
     presenter->preparePanel();
     auto *page = previewWindow()->findChild<QTextBrowser *>();
     QVERIFY(page);
@@ -133,7 +137,7 @@ void TestUiQuickLookWindow::aLongPageShowsItsFirstScreenThenAllOfIt()
     QByteArray markdown;
     for (int i = 0; markdown.size() < 200 * 1024; ++i)
         markdown += "Paragraph " + QByteArray::number(i) + " of a long document.\n\n";
-    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}, {}});
     presenter->show(tree.file(QStringLiteral("long.md"), markdown));
     auto *page = previewWindow()->findChild<QTextBrowser *>();
     QVERIFY(page && page->isVisible());
@@ -156,13 +160,48 @@ void TestUiQuickLookWindow::aNarrowWindowsPreviewStaysOnTheScreen()
     list.move(0, 50);
     QVERIFY(showFocused(list, {QStringLiteral("a.txt")}));
 
-    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}});
+    auto presenter = makeQuickLook({fileSystem.get(), &runNow, {}, {}});
     presenter->show(tree.file(QStringLiteral("a.txt"), "a"));
     QWidget *window = previewWindow();
     QVERIFY(window && window->isVisible());
     const QRect screen = list.screen()->availableGeometry();
     QVERIFY(screen.contains(window->frameGeometry()));
     presenter->close();
+}
+
+void TestUiQuickLookWindow::aCardShowsTheDesktopsIconByNameAndKind_data()
+{
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("a file of no kind shown otherwise") << false;
+    QTest::newRow("a folder") << true;
+}
+
+// The item was read on a worker; the card's icon comes from the desktop by what the
+// worker found, not from a second look at the item on the main thread, which a mount
+// that hangs would hold.
+void TestUiQuickLookWindow::aCardShowsTheDesktopsIconByNameAndKind()
+{
+    QFETCH(bool, isFolder);
+    TestSupport::TempTree tree;
+    const QString path = isFolder ? tree.folder(QStringLiteral("things"))
+                                  : tree.file(QStringLiteral("data.bin"), QByteArray(64, '\1'));
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    Platform::FakeWorkspace workspace;
+    auto presenter = makeQuickLook(
+        {fileSystem.get(), &runNow, {}, [&workspace](const QString &item, bool folder) {
+             return workspace.iconFor(item, folder);
+         }});
+    presenter->show(path);
+    QWidget *window = previewWindow();
+    QVERIFY(window);
+    QCOMPARE(workspace.iconRequests(), 1);
+    QImage icon;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (!label->pixmap().isNull())
+            icon = label->pixmap().toImage();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixelColor(icon.rect().center()),
+             isFolder ? QColor(40, 120, 200) : QColor(200, 200, 200));
 }
 
 VEL_TEST_MAIN(TestUiQuickLookWindow)

@@ -48,6 +48,9 @@ void plugInQuickLook(WindowParts &parts, const AppServices &services)
     setup.openLink = [workspace = &services.workspace](const QUrl &url) {
         workspace->openUrl(url);
     };
+    setup.iconFor = [workspace = &services.workspace](const QString &path, bool isFolder) {
+        return workspace->iconFor(path, isFolder);
+    };
     parts.preview = std::make_shared<QuickLookPreview>(std::move(setup));
 }
 

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -204,12 +203,20 @@ void QuickLookWindow::reloadData()
         [this, content, generation, path = item->path] {
             if (generation != m_generation)
                 return;
-            // The card's icon is the desktop's, looked up here on the main thread.
+            // The card's icon is the desktop's, looked up here on the main thread by the
+            // name and the kind the worker found, never by asking the disk again.
             if (content->kind == PreviewContent::Kind::Card)
-                m_cardIcon->setPixmap(
-                    QFileIconProvider().icon(QFileInfo(path)).pixmap(QSize(128, 128)));
+                m_cardIcon->setPixmap(cardIcon(path, content->isFolder).pixmap(QSize(128, 128)));
             apply(*content);
         });
+}
+
+QIcon QuickLookWindow::cardIcon(const QString &path, bool isFolder) const
+{
+    if (m_setup.iconFor)
+        return m_setup.iconFor(path, isFolder);
+    return QFileIconProvider().icon(isFolder ? QAbstractFileIconProvider::Folder
+                                             : QAbstractFileIconProvider::File);
 }
 
 void QuickLookWindow::apply(const PreviewContent &content)

@@ -73,6 +73,8 @@ protected:
 
 private:
     bool handleKey(QKeyEvent *event);
+    // The icon of a card: see QuickLookSetup::iconFor.
+    QIcon cardIcon(const QString &path, bool isFolder) const;
     void apply(const PreviewContent &content);
     void showCard(const PreviewContent &content);
     void fitPicture();
