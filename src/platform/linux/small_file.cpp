@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include <unistd.h>
+#include <fcntl.h>
 
 namespace Platform {
 namespace {
@@ -56,6 +56,15 @@ Result<QByteArray> readSmallFile(const QString &path, qint64 limit)
                                      LastLink::Follow, &status);
     if (fd < 0)
         return refused(path, -fd);
+    // Only the open had to be kept from waiting; a read of a regular file waits for the
+    // disk as it should, where a network or user-space file system would otherwise answer
+    // a descriptor without waiting by "try again".
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        (void)closeFile(fd);
+        return refused(path, error);
+    }
     Result<QByteArray> content = status.size > limit ? Unexpected{Error{QString(), EFBIG}}
                                                      : readUpTo(fd, status.size, limit);
     (void)closeFile(fd);
