@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     }
     file.close();
     const auto fileSystem = Platform::makeLocalFileSystem();
-    auto presenter = Commands::makeQuickLook({fileSystem.get(), &Browser::runOnWorker, {}});
+    auto presenter = Commands::makeQuickLook({fileSystem.get(), &Browser::runOnWorker, {}, {}});
     presenter->preparePanel();
     measure("Markdown, 5 MB", *presenter, markdown, other,
             [](QWidget *window) { return window->findChild<QTextBrowser *>()->viewport(); });
