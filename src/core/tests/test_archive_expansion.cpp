@@ -515,6 +515,12 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
         << "deep.tar.gz"
         << "pax"
         << "gzip" << qint64(0) << 0 << 300 << qint64(1 << 20) << false << noSpace;
+    // Its folders were once looked up each with the whole path above it, so a member
+    // this deep took half a minute to be refused.
+    QTest::newRow("a member four hundred thousand folders deep")
+        << "deeper.tar.gz"
+        << "pax"
+        << "gzip" << qint64(0) << 0 << 400000 << plentyOfSpace << false << tooLarge;
 }
 
 // Nothing is written when the sizes an archive declares do not fit, and the expansion
