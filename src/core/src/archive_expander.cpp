@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <limits>
 
 namespace Core::Archives {
@@ -360,7 +361,7 @@ bool Expander::makeLinks()
 {
     // A link whose place a file or folder took (a later member written through it, or
     // one of its name) cannot be made, nor one whose path leads through a file, like
-    // any other member of such a path.
+    // any other member of such a path, nor one whose target the system cannot hold.
     for (const QByteArray &path : m_links.paths()) {
         if (!m_links.contains(path))
             continue;
@@ -371,6 +372,10 @@ bool Expander::makeLinks()
         } else if (m_written.way(path).belowAFile) {
             m_links.remove(path);
             leaveOut(LeftOut::NameTaken, m_linkNames.value(path));
+        } else if (m_links.target(path).size() >= PATH_MAX) {
+            // The system holds no link of such a target: it could never be made.
+            m_links.remove(path);
+            leaveOut(LeftOut::LinkTooLong, m_linkNames.value(path));
         }
     }
     for (const QByteArray &path : m_links.paths()) {
