@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -55,7 +56,10 @@ struct WalkFailure
 };
 
 // Writes the items into one open ZIP writer, folder by folder, through open folders so
-// that nothing renamed during the walk is followed.
+// that nothing renamed during the walk is followed. Only the deepest folders of the walk
+// are kept open: a tree thousands of folders deep would otherwise run out of the
+// descriptors a process may hold. A folder closed on the way down is opened again from
+// its child's "..", and refused when it is not the folder it was.
 class ZipWalk
 {
 public:
@@ -64,26 +68,33 @@ public:
     {
     }
 
-    // The entry `name` of the open `folder` (at `folderPath`) under `entryName`.
+    // The entry `name` of the open `folder` (at `folderPath`) under `entryName`, with
+    // everything below it.
     bool add(const Directory &folder, const QString &folderPath, const QByteArray &name,
              const QByteArray &entryName)
     {
-        const QString path = UrlPath::childPath(folderPath, Platform::PathCodec::decode(name));
-        const Platform::Result<EntryStatus> read =
-            m_fileSystem.statusAt(folder, name, Links::DontFollow);
-        if (!read)
-            return failed(read.error().code, path);
-        const EntryStatus &status = *read;
-        // The archive being written may lie inside a folder being compressed.
-        if (status.isSameEntry(m_output))
-            return true;
-        if (status.isDirectory())
-            return addFolder(folder, path, name, status, entryName);
-        if (status.isRegularFile())
-            return addFile(path, status, entryName);
-        if (status.isSymbolicLink())
-            return addLink(folder, path, name, status, entryName);
-        // FIFOs, sockets and devices have no contents to keep; opening one could block.
+        m_path = Platform::PathCodec::encode(
+            UrlPath::childPath(folderPath, Platform::PathCodec::decode(name)));
+        m_entryName = entryName;
+        m_levels.clear();
+        if (!addEntry(folder, name))
+            return false;
+        while (!m_levels.empty()) {
+            Level &level = m_levels.back();
+            if (level.next == level.names.size()) {
+                if (!leaveFolder())
+                    return false;
+                continue;
+            }
+            const QByteArray child = level.names.at(level.next++);
+            m_path.truncate(level.pathSize);
+            m_path += '/' + child;
+            m_entryName.truncate(level.entryNameSize);
+            m_entryName += '/' + child;
+            // The level stays where it is while another is added: m_levels is a deque.
+            if (!addEntry(level.folder, child))
+                return false;
+        }
         return true;
     }
 
@@ -92,10 +103,48 @@ public:
     bool hadNonUtf8Name() const { return m_nonUtf8Name; }
 
 private:
+    // As many of the walk's deepest folders as are kept open.
+    static constexpr size_t openFoldersKept = 32;
+
+    // A folder being walked: its entries, the next one to add, and where its path and
+    // entry name end in m_path and m_entryName.
+    struct Level
+    {
+        Directory folder; // closed while the walk is deeper than openFoldersKept below it
+        EntryStatus status;
+        Platform::DirectoryNames names;
+        qsizetype next = 0;
+        qsizetype pathSize = 0;
+        qsizetype entryNameSize = 0;
+    };
+
     bool failed(int error, const QString &path)
     {
         m_failure = {error, path};
         return false;
+    }
+    bool failedHere(int error) { return failed(error, Platform::PathCodec::decode(m_path)); }
+
+    // The entry `name` of the open `folder`, at m_path, under m_entryName; a folder's
+    // entries are added as the walk comes to them.
+    bool addEntry(const Directory &folder, const QByteArray &name)
+    {
+        const Platform::Result<EntryStatus> read =
+            m_fileSystem.statusAt(folder, name, Links::DontFollow);
+        if (!read)
+            return failedHere(read.error().code);
+        const EntryStatus &status = *read;
+        // The archive being written may lie inside a folder being compressed.
+        if (status.isSameEntry(m_output))
+            return true;
+        if (status.isDirectory())
+            return enterFolder(folder, name, status);
+        if (status.isRegularFile())
+            return addFile(status);
+        if (status.isSymbolicLink())
+            return addLink(folder, name, status);
+        // FIFOs, sockets and devices have no contents to keep; opening one could block.
+        return true;
     }
 
     EntryPointer entryFor(const QByteArray &entryName, const EntryStatus &status, mode_t type)
@@ -112,99 +161,124 @@ private:
         return entry;
     }
 
-    bool writeHeader(archive_entry *entry, const QString &path)
+    bool writeHeader(archive_entry *entry)
     {
         if (std::strlen(library().archive_entry_pathname(entry)) > longestEntryName)
-            return failed(ENAMETOOLONG, path);
+            return failedHere(ENAMETOOLONG);
         if (library().archive_write_header(m_writer, entry) < ARCHIVE_WARN)
-            return failed(
-                library().archive_errno(m_writer) ? library().archive_errno(m_writer) : EIO, path);
+            return failedHere(library().archive_errno(m_writer) ? library().archive_errno(m_writer)
+                                                                : EIO);
         return true;
     }
 
-    bool addFolder(const Directory &parent, const QString &path, const QByteArray &name,
-                   const EntryStatus &status, const QByteArray &entryName)
+    bool enterFolder(const Directory &parent, const QByteArray &name, const EntryStatus &status)
     {
-        const Platform::Result<Directory> folder = m_fileSystem.openDirectoryAt(parent, name);
+        Platform::Result<Directory> folder = m_fileSystem.openDirectoryAt(parent, name);
         if (!folder)
-            return failed(folder.error().code, path);
-        const Platform::Result<Platform::DirectoryNames> names =
-            m_fileSystem.readDirectory(*folder);
+            return failedHere(folder.error().code);
+        Platform::Result<Platform::DirectoryNames> names = m_fileSystem.readDirectory(*folder);
         if (!names)
-            return failed(names.error().code, path);
-        EntryPointer entry = entryFor(entryName + '/', status, AE_IFDIR);
-        if (!writeHeader(entry.get(), path))
+            return failedHere(names.error().code);
+        EntryPointer entry = entryFor(m_entryName + '/', status, AE_IFDIR);
+        if (!writeHeader(entry.get()))
             return false;
-        for (qsizetype i = 0; i < names->size(); ++i) {
-            const QByteArray child = names->at(i);
-            if (!add(*folder, path, child, entryName + '/' + child))
-                return false;
-        }
+        m_levels.push_back(
+            {std::move(*folder), status, std::move(*names), 0, m_path.size(), m_entryName.size()});
+        if (m_levels.size() > openFoldersKept)
+            m_levels[m_levels.size() - openFoldersKept - 1].folder = Directory();
         return true;
     }
 
-    bool addFile(const QString &path, const EntryStatus &status, const QByteArray &entryName)
+    // Done with the deepest folder: the one above it is opened again when it was closed.
+    bool leaveFolder()
     {
+        const size_t depth = m_levels.size();
+        if (depth >= 2 && !m_levels[depth - 2].folder.isOpen()) {
+            Level &above = m_levels[depth - 2];
+            m_path.truncate(above.pathSize);
+            Platform::Result<Directory> reopened =
+                m_fileSystem.openDirectoryAt(m_levels.back().folder, QByteArrayLiteral(".."));
+            if (!reopened)
+                return failedHere(reopened.error().code);
+            const Platform::Result<EntryStatus> status =
+                m_fileSystem.statusAt(*reopened, {}, Links::DontFollow);
+            if (!status)
+                return failedHere(status.error().code);
+            // Moved elsewhere during the walk: what is above now is another folder.
+            if (!status->isSameEntry(above.status))
+                return failedHere(EBUSY);
+            above.folder = std::move(*reopened);
+        }
+        m_levels.pop_back();
+        return true;
+    }
+
+    bool addFile(const EntryStatus &status)
+    {
+        const QString path = Platform::PathCodec::decode(m_path);
         const Platform::Result<int> opened = m_fileSystem.openRegularFile(path);
         if (!opened)
             return failed(opened.error().code, path);
         const int fd = *opened;
-        const bool written = writeFile(fd, path, status, entryName);
+        const bool written = writeFile(fd, status);
         Platform::closeFile(fd);
         return written;
     }
 
-    bool writeFile(int fd, const QString &path, const EntryStatus &status,
-                   const QByteArray &entryName)
+    bool writeFile(int fd, const EntryStatus &status)
     {
         // Opening follows a link; a file swapped for one since the listing is refused.
         Platform::OpenFileStatus opened;
         if (Platform::statusOfOpenFile(fd, opened) != 0 || opened.device != status.device ||
             opened.inode != status.inode)
-            return failed(EBUSY, path);
-        EntryPointer entry = entryFor(entryName, status, AE_IFREG);
+            return failedHere(EBUSY);
+        EntryPointer entry = entryFor(m_entryName, status, AE_IFREG);
         library().archive_entry_set_size(entry.get(), status.size);
-        if (!writeHeader(entry.get(), path))
+        if (!writeHeader(entry.get()))
             return false;
         qint64 left = status.size;
         while (left > 0) {
             const qint64 got = Platform::readSome(fd, m_buffer.data(),
                                                   qMin<qint64>(left, qint64(m_buffer.size())));
             if (got < 0)
-                return failed(errno, path);
+                return failedHere(errno);
             // Shorter than it was when listed: the archive would hold a file that
             // never existed.
             if (got == 0)
-                return failed(EBUSY, path);
+                return failedHere(EBUSY);
             if (library().archive_write_data(m_writer, m_buffer.data(), size_t(got)) < 0)
-                return failed(library().archive_errno(m_writer) ? library().archive_errno(m_writer)
-                                                                : EIO,
-                              path);
+                return failedHere(
+                    library().archive_errno(m_writer) ? library().archive_errno(m_writer) : EIO);
             left -= got;
         }
         char probe;
         if (Platform::readSome(fd, &probe, 1) != 0)
-            return failed(EBUSY, path);
+            return failedHere(EBUSY);
         return true;
     }
 
-    bool addLink(const Directory &parent, const QString &path, const QByteArray &name,
-                 const EntryStatus &status, const QByteArray &entryName)
+    bool addLink(const Directory &parent, const QByteArray &name, const EntryStatus &status)
     {
         const Platform::Result<QByteArray> link = m_fileSystem.readLinkAt(parent, name);
         if (!link)
-            return failed(link.error().code, path);
+            return failedHere(link.error().code);
         const QByteArray &target = *link;
-        EntryPointer entry = entryFor(entryName, status, AE_IFLNK);
+        EntryPointer entry = entryFor(m_entryName, status, AE_IFLNK);
         library().archive_entry_set_perm(entry.get(), 0777);
         library().archive_entry_copy_symlink(entry.get(), target.constData());
-        return writeHeader(entry.get(), path);
+        return writeHeader(entry.get());
     }
 
     Platform::FileSystem &m_fileSystem;
     archive *m_writer;
     EntryStatus m_output;
     std::vector<char> m_buffer;
+    // The folders being walked, the deepest last.
+    std::deque<Level> m_levels;
+    // The path of the entry being added, encoded, and its name in the archive: one
+    // buffer each for the whole walk, so a deep tree costs no copy of its path a level.
+    QByteArray m_path;
+    QByteArray m_entryName;
     WalkFailure m_failure;
     bool m_nonUtf8Name = false;
 };

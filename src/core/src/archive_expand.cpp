@@ -183,6 +183,11 @@ QString leftOutNote(LeftOut why, const QString &members)
             QStringLiteral("後の項目が同じ場所に書き込まれたため作成しなかったリンク: {0}。"),
             QStringLiteral("Links left out as later members were written in their place: {0}."),
             members);
+    case LeftOut::LinkTooLong:
+        return localizedText(
+            QStringLiteral("リンク先がシステムの上限より長いため作成しなかったリンク: {0}。"),
+            QStringLiteral("Links left out as their targets are too long for the system: {0}."),
+            members);
     case LeftOut::NameTaken:
         return localizedText(
             QStringLiteral(

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <limits>
 
 namespace Core::Archives {
@@ -261,40 +262,19 @@ std::optional<QByteArray> Expander::hardLinkTarget(const char *target)
     if (safe.place != EntryPlace::Inside)
         return std::nullopt;
     const QByteArray name = fitted(safe.name, false);
-    if (m_links.contains(name) || m_written.value(name, true))
+    if (m_links.contains(name) || m_written.kind(name) != WrittenNames::Kind::File)
         return std::nullopt;
     return name;
 }
 
-// The folders above `name` that writing it makes, as the archive does not name them
-// before it: each takes its block of the disk too. (A link counts those it shares with
-// another link twice.)
-qint64 Expander::newFoldersAbove(const QByteArray &name) const
-{
-    qint64 count = 0;
-    for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1))
-        count += !m_written.contains(name.first(slash));
-    return count;
-}
-
-bool Expander::isBelowAFile(const QByteArray &name) const
-{
-    for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1)) {
-        const auto above = m_written.constFind(name.first(slash));
-        if (above != m_written.cend() && !*above)
-            return true;
-    }
-    return false;
-}
-
 Expander::Place Expander::placeOf(const QByteArray &name, bool folder) const
 {
-    if (isBelowAFile(name))
+    const WrittenNames::Way way = m_written.way(name);
+    if (way.belowAFile)
         return Place::Taken;
-    const auto earlier = m_written.constFind(name);
-    if (earlier == m_written.cend())
+    if (way.kind == WrittenNames::Kind::Missing)
         return Place::Free;
-    if (*earlier != folder)
+    if ((way.kind == WrittenNames::Kind::Folder) != folder)
         return Place::Taken;
     return folder ? Place::FolderAgain : Place::FileAgain;
 }
@@ -316,9 +296,12 @@ bool Expander::removeWritten(const QByteArray &name)
     return fail(failureOfDiskError(error), QStringLiteral("Could not replace a file"), error);
 }
 
+// Each folder above `name` that writing it makes takes its block of the disk too, as
+// the archive does not name them before it. (A link counts those it shares with another
+// link twice.)
 bool Expander::writeEntry(archive_entry *entry, const QByteArray &name)
 {
-    if (!spend(entryDiskCost * (1 + newFoldersAbove(name))))
+    if (!spend(entryDiskCost * (1 + m_written.way(name).newFoldersAbove)))
         return false;
     library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + name).constData());
     if (library().archive_write_header(m_disk.get(), entry) < ARCHIVE_WARN) {
@@ -330,7 +313,7 @@ bool Expander::writeEntry(archive_entry *entry, const QByteArray &name)
         }
         return failWriting(QStringLiteral("Could not create an entry"));
     }
-    remember(name, library().archive_entry_filetype(entry) == AE_IFDIR);
+    m_written.remember(name, library().archive_entry_filetype(entry) == AE_IFDIR);
     if (library().archive_entry_filetype(entry) == AE_IFREG && !copyData(entry))
         return false;
     return finishEntry();
@@ -378,7 +361,7 @@ bool Expander::makeLinks()
 {
     // A link whose place a file or folder took (a later member written through it, or
     // one of its name) cannot be made, nor one whose path leads through a file, like
-    // any other member of such a path.
+    // any other member of such a path, nor one whose target the system cannot hold.
     for (const QByteArray &path : m_links.paths()) {
         if (!m_links.contains(path))
             continue;
@@ -386,9 +369,13 @@ bool Expander::makeLinks()
         if (m_fileSystem.status(onDisk, Platform::Links::DontFollow)) {
             m_links.remove(path);
             leaveOut(LeftOut::LinkTaken, m_linkNames.value(path));
-        } else if (isBelowAFile(path)) {
+        } else if (m_written.way(path).belowAFile) {
             m_links.remove(path);
             leaveOut(LeftOut::NameTaken, m_linkNames.value(path));
+        } else if (m_links.target(path).size() >= PATH_MAX) {
+            // The system holds no link of such a target: it could never be made.
+            m_links.remove(path);
+            leaveOut(LeftOut::LinkTooLong, m_linkNames.value(path));
         }
     }
     for (const QByteArray &path : m_links.paths()) {
@@ -399,7 +386,7 @@ bool Expander::makeLinks()
             leaveOut(LeftOut::LinkOutside, m_member);
             continue;
         }
-        if (!spend(entryDiskCost * (1 + newFoldersAbove(path))))
+        if (!spend(entryDiskCost * (1 + m_written.way(path).newFoldersAbove)))
             return false;
         archive_entry *entry = library().archive_entry_new();
         library().archive_entry_copy_pathname(entry, QByteArray(m_into + '/' + path).constData());
@@ -442,13 +429,6 @@ QByteArray Expander::fitted(const QByteArray &name, bool counted)
     if (fit.shortened && counted)
         ++m_shortenedNames;
     return std::move(fit.name);
-}
-
-void Expander::remember(const QByteArray &name, bool folder)
-{
-    for (qsizetype slash = name.indexOf('/'); slash >= 0; slash = name.indexOf('/', slash + 1))
-        m_written.insert(name.first(slash), true);
-    m_written.insert(name, folder);
 }
 
 void Expander::leaveOut(LeftOut why, const QByteArray &rawName)

@@ -3,6 +3,7 @@
 #include "core/archives.h"
 
 #include "archive_links.h"
+#include "archive_written_names.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -107,9 +108,6 @@ private:
     bool extractLink(archive_entry *entry, const QByteArray &name);
     // The hard link's target below the folder, or none when the link is left out.
     std::optional<QByteArray> hardLinkTarget(const char *target);
-    // Whether a file was written in the place of a folder above `name`.
-    bool isBelowAFile(const QByteArray &name) const;
-    qint64 newFoldersAbove(const QByteArray &name) const;
     Place placeOf(const QByteArray &name, bool folder) const;
     bool removeWritten(const QByteArray &name);
     bool writeEntry(archive_entry *entry, const QByteArray &name);
@@ -120,7 +118,6 @@ private:
     // Counts what is written against the budget; false when the expansion stops there.
     bool spend(qint64 bytes);
     QByteArray fitted(const QByteArray &name, bool counted);
-    void remember(const QByteArray &name, bool folder);
     void leaveOut(LeftOut why, const QByteArray &rawName);
     bool fail(ExpansionFailure failure, const QString &message, int code);
     // Fails with what the disk writer reports.
@@ -131,8 +128,8 @@ private:
     std::unique_ptr<archive, DiskDeleter> m_disk;
     QByteArray m_into;
     ExpansionBudget m_budget;
-    // Every name written, and the folders above each: true for a folder.
-    QHash<QByteArray, bool> m_written;
+    // Every name written, and the folders above each.
+    WrittenNames m_written;
     ArchiveLinks m_links;
     // The names the archive gives its links, by their path below the folder.
     QHash<QByteArray, QByteArray> m_linkNames;

@@ -6,6 +6,7 @@
 #include "platform/path_codec.h"
 
 #include <cerrno>
+#include <deque>
 
 namespace Core::FileTree {
 namespace {
@@ -185,33 +186,30 @@ class Remover
 public:
     Remover(FileSystem &fileSystem, dev_t device) : m_fileSystem(fileSystem), m_device(device) {}
 
-    // Everything below and the entry itself, on the tree's own file system.
+    // Everything below and the entry itself, on the tree's own file system. Goes on past
+    // failures and returns the first. Only the deepest folders of the walk are kept open:
+    // a tree thousands of folders deep would otherwise run out of the descriptors a
+    // process may hold, and stay. A folder closed on the way down is opened again from
+    // its child's "..", and the walk stops when it is not the folder it was.
     WalkError removeAll(const Directory &parent, const QByteArray &name, const QString &path)
     {
-        const Result<EntryStatus> status = m_fileSystem.statusAt(parent, name, Links::DontFollow);
-        if (!status)
-            return {status.error(), path};
-        if (status->device != m_device)
-            return {Platform::failFromErrno(path, EXDEV).error, path};
-        if (!status->isDirectory())
-            return removeEntry(parent, name, EntryKind::File, path);
-        const Result<Directory> folder = openSameFolder(m_fileSystem, parent, name, *status);
-        Result<DirectoryNames> names = DirectoryNames();
-        if (folder)
-            names = m_fileSystem.readDirectory(*folder);
-        WalkError first;
-        if (!folder)
-            first = {folder.error(), path};
-        else if (!names)
-            first = {names.error(), path};
-        for (const QByteArray &inner : names.value_or({})) {
-            const WalkError innerError =
-                removeAll(*folder, inner, UrlPath::childPath(path, PathCodec::decode(inner)));
-            if (!first)
-                first = innerError;
+        m_first = {};
+        m_levels.clear();
+        m_path = PathCodec::encode(path);
+        removeOrEnter(parent, name);
+        while (!m_levels.empty()) {
+            Level &level = m_levels.back();
+            if (level.next == level.names.size()) {
+                leaveFolder(parent);
+                continue;
+            }
+            const QByteArray inner = level.names.at(level.next++);
+            m_path.truncate(level.pathSize);
+            m_path += '/' + inner;
+            // The level stays where it is while another is added: m_levels is a deque.
+            removeOrEnter(level.folder, inner);
         }
-        const WalkError own = removeEntry(parent, name, EntryKind::Folder, path);
-        return first ? first : own;
+        return m_first;
     }
 
     // Only the copied entries that are unchanged since they were copied.
@@ -242,6 +240,81 @@ public:
     }
 
 private:
+    // As many of the walk's deepest folders as are kept open.
+    static constexpr size_t openFoldersKept = 32;
+
+    // A folder being emptied: its entries, the next one to remove, its name in the folder
+    // above, and where its path ends in m_path.
+    struct Level
+    {
+        Directory folder; // closed while the walk is deeper than openFoldersKept below it
+        EntryStatus status;
+        DirectoryNames names;
+        qsizetype next = 0;
+        QByteArray name;
+        qsizetype pathSize = 0;
+    };
+
+    void note(const WalkError &error)
+    {
+        if (!m_first)
+            m_first = error;
+    }
+    QString here() const { return PathCodec::decode(m_path); }
+
+    // Removes the entry `name` of `parent` (at m_path), or, for a folder, starts on its
+    // entries; the folder itself goes once they are gone.
+    void removeOrEnter(const Directory &parent, const QByteArray &name)
+    {
+        const Result<EntryStatus> status = m_fileSystem.statusAt(parent, name, Links::DontFollow);
+        if (!status)
+            return note({status.error(), here()});
+        if (status->device != m_device)
+            return note({Platform::failFromErrno(here(), EXDEV).error, here()});
+        if (!status->isDirectory())
+            return note(removeEntry(parent, name, EntryKind::File, here()));
+        Result<Directory> folder = openSameFolder(m_fileSystem, parent, name, *status);
+        if (!folder) {
+            note({folder.error(), here()});
+            return note(removeEntry(parent, name, EntryKind::Folder, here()));
+        }
+        Result<DirectoryNames> names = m_fileSystem.readDirectory(*folder);
+        if (!names)
+            note({names.error(), here()});
+        m_levels.push_back({std::move(*folder), *status,
+                            names ? std::move(*names) : DirectoryNames(), 0, name, m_path.size()});
+        if (m_levels.size() > openFoldersKept)
+            m_levels[m_levels.size() - openFoldersKept - 1].folder = Directory();
+    }
+
+    // The deepest folder is empty as far as it goes: it is removed from the folder above
+    // it (`top` for the walk's own entry), which is opened again when it was closed.
+    void leaveFolder(const Directory &top)
+    {
+        const size_t depth = m_levels.size();
+        Level &done = m_levels.back();
+        const Directory *parent = &top;
+        if (depth >= 2) {
+            Level &above = m_levels[depth - 2];
+            if (!above.folder.isOpen()) {
+                Result<Directory> reopened = openSameFolder(m_fileSystem, done.folder,
+                                                            QByteArrayLiteral(".."), above.status);
+                if (!reopened) {
+                    // Moved elsewhere meanwhile: nothing above is removed through it.
+                    note({reopened.error(), PathCodec::decode(m_path.first(above.pathSize))});
+                    m_levels.clear();
+                    return;
+                }
+                above.folder = std::move(*reopened);
+            }
+            parent = &above.folder;
+        }
+        m_path.truncate(done.pathSize);
+        const QByteArray name = done.name;
+        m_levels.pop_back();
+        note(removeEntry(*parent, name, EntryKind::Folder, here()));
+    }
+
     WalkError removeEntry(const Directory &parent, const QByteArray &name, EntryKind kind,
                           const QString &path)
     {
@@ -251,6 +324,11 @@ private:
 
     FileSystem &m_fileSystem;
     dev_t m_device;
+    WalkError m_first;
+    // The folders being emptied, the deepest last.
+    std::deque<Level> m_levels;
+    // The path of the entry at hand, encoded: one buffer for the whole walk.
+    QByteArray m_path;
 };
 
 } // namespace

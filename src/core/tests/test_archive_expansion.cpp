@@ -80,6 +80,7 @@ private Q_SLOTS:
     void aTarArchiveWithoutItsEndIsDamaged();
     void linksLeavingTheFolderAreLeftOut();
     void longLinkChainsAreJudgedInTimeProportionalToThem();
+    void linksTooLongForTheSystemAreLeftOut();
     void namesTooLongForTheDiskAreShortened();
     void theDiskRunningFullFailsTheExpansion();
     void aFileSizeLimitIsARefusedWrite();
@@ -290,6 +291,33 @@ void TestArchiveExpansion::longLinkChainsAreJudgedInTimeProportionalToThem()
     const int made = int(linksBelow(outcome.expansion->folder).size());
     QVERIFY(made >= 1 && made <= 3);
     QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::LinkOutside), links - made);
+}
+
+// A link's target holds at most PATH_MAX - 1 bytes: a longer one failed the whole
+// expansion as a member that could not be written. Only that link is left out, and said.
+void TestArchiveExpansion::linksTooLongForTheSystemAreLeftOut()
+{
+    TempTree tree;
+    const QString archive = tree.path(u"long links.tar"_s);
+    const QByteArray longest = QByteArray("x/").repeated((PATH_MAX - 2) / 2) + "y";
+    QCOMPARE(longest.size(), PATH_MAX - 1);
+    writeArchive(archive,
+                 {
+                     {"file.txt", fileEntry("kept")},
+                     {"longest", linkEntry(longest)},
+                     {"too long", linkEntry(longest + 'z')},
+                     {"fine", linkEntry("file.txt")},
+                 },
+                 "pax");
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY2(outcome, qPrintable(outcome.error.message));
+    QCOMPARE(linksBelow(outcome.expansion->folder), (QStringList{u"fine"_s, u"longest"_s}));
+    QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::LinkTooLong), 1);
+    QCOMPARE(outcome.expansion->leftOut.value(Archives::LeftOut::LinkTooLong).first,
+             QStringList{u"too long"_s});
+    QCOMPARE(tree.read(u"long links/fine"_s), QByteArray("kept"));
+    QVERIFY(Archives::expansionNotice(u"long links.tar"_s, outcome).contains(u"too long"_s));
 }
 
 // A name longer than the disk holds is cut to fit, keeping its extension and staying
@@ -515,6 +543,12 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize_data()
         << "deep.tar.gz"
         << "pax"
         << "gzip" << qint64(0) << 0 << 300 << qint64(1 << 20) << false << noSpace;
+    // Its folders were once looked up each with the whole path above it, so a member
+    // this deep took half a minute to be refused.
+    QTest::newRow("a member four hundred thousand folders deep")
+        << "deeper.tar.gz"
+        << "pax"
+        << "gzip" << qint64(0) << 0 << 400000 << plentyOfSpace << false << tooLarge;
 }
 
 // Nothing is written when the sizes an archive declares do not fit, and the expansion

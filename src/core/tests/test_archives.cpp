@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void linksStayLinksAndSpecialFilesAreLeftOut();
     void anUnreadableItemLeavesNoArchive();
     void aPathLongerThanTheFormatHoldsLeavesNoArchive();
+    void aTreeDeeperThanTheOpenFilesAllowedIsArchivedWhole();
     void onlyUtf8NamesAreMarkedAsUtf8();
     void anItemTakingTheNameMeanwhileIsNeverReplaced();
     void expandingGivesTheTreeBackUnderFreeNames();
@@ -216,6 +218,42 @@ void TestArchives::aPathLongerThanTheFormatHoldsLeavesNoArchive()
     QVERIFY(!made);
     QCOMPARE(made.error().code, ENAMETOOLONG);
     QCOMPARE(left, QStringList{u"deep"_s});
+}
+
+// A tree deeper than the descriptors the process may hold: walking it with every folder
+// above held open failed with "too many open files". Each level holds a file on either
+// side of its folder, so the walk comes back to every level after the deeper ones.
+void TestArchives::aTreeDeeperThanTheOpenFilesAllowedIsArchivedWhole()
+{
+    TempTree tree;
+    const QString top = tree.folder(QStringLiteral("deep"));
+    constexpr int depth = 300;
+    QByteArray below = "deep/";
+    for (int level = 0; level < depth; ++level) {
+        const QString folder = tree.path(QString::fromLatin1(below));
+        tree.file(QString::fromLatin1(below + "a"), QByteArray::number(level));
+        tree.file(QString::fromLatin1(below + "z"), QByteArray::number(level));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("d")));
+        below += "d/";
+    }
+    rlimit limit{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit few{128, limit.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    Platform::FakeFileSystem fileSystem;
+    const Result<QString> made =
+        Archives::makeZipArchive(fileSystem, {top}, QStringLiteral("Archive.zip"));
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    QVERIFY2(made, qPrintable(made ? QString() : made.error().message));
+    const Entries entries = readZip(*made);
+    QCOMPARE(entries.size(), 1 + 3 * depth);
+    QByteArray folder = "deep/";
+    for (int level = 0; level < depth; ++level) {
+        QCOMPARE(entries.value(folder + "a").data, QByteArray::number(level));
+        QCOMPARE(entries.value(folder + "z").data, QByteArray::number(level));
+        folder += "d/";
+        QCOMPARE(entries.value(folder).type, mode_t(AE_IFDIR));
+    }
 }
 
 void TestArchives::anItemTakingTheNameMeanwhileIsNeverReplaced()

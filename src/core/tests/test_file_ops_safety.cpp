@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include <sys/resource.h>
+
 using namespace Core;
 using Platform::FileSystemCall;
 
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy();
     void walksNeverFollowAFolderSwappedForALink();
     void treesDeeperThanPathMaxCopyAndDelete();
+    void treesDeeperThanTheOpenFilesAllowedAreDeletedWhole();
     void deleteStaysOnTheTreesFileSystem();
     void folderIsNeverPastedIntoItself_data();
     void folderIsNeverPastedIntoItself();
@@ -299,6 +302,33 @@ void TestFileOpsSafety::treesDeeperThanPathMaxCopyAndDelete()
     QCOMPARE(deleted.done.size(), 2);
     QVERIFY(!f.tree.exists(QStringLiteral("Deep")));
     QVERIFY(!f.tree.exists(QStringLiteral("Deep copy")));
+}
+
+// Deleting walked a tree with every folder above held open: in one deeper than the
+// descriptors the process may hold it failed with "too many open files" and left the
+// tree behind, as did a failed copy or expansion its partial folder. Each level holds a
+// file on either side of its folder, so the walk comes back to every level.
+void TestFileOpsSafety::treesDeeperThanTheOpenFilesAllowedAreDeletedWhole()
+{
+    FileOpsFixture f;
+    QString below = QStringLiteral("Deep/");
+    f.tree.folder(below);
+    for (int level = 0; level < 300; ++level) {
+        f.tree.file(below + QStringLiteral("a"), "a");
+        f.tree.file(below + QStringLiteral("z"), "z");
+        below += QStringLiteral("d/");
+        f.tree.folder(below);
+    }
+    rlimit limit{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit few{128, limit.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const BatchOutcome<QString> deleted =
+        f.ops.deleteItemsPermanently({f.tree.path(QStringLiteral("Deep"))});
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    QCOMPARE(FileOpsFixture::failedPaths(deleted), QStringList());
+    QCOMPARE(deleted.done.size(), 1);
+    QVERIFY(!f.tree.exists(QStringLiteral("Deep")));
 }
 
 // What is mounted inside a folder belongs to another file system: deleting the folder

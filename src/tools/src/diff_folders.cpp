@@ -3,12 +3,14 @@
 #include "diff_native_path.h"
 #include "diff_path_order.h"
 #include "diff_same_contents.h"
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,45 +27,105 @@ public:
     explicit NativeWalk(const QString &root, std::stop_token stop = {})
         : m_root(nativePath(root).constData()), m_stop(std::move(stop))
     {
-        walkFolder(m_root, QByteArray());
+        walk();
     }
 
     const Platform::NativeFolder &root() const { return m_root; }
     const std::vector<QByteArray> &files() const { return m_files; }
 
 private:
+    // As many of the walk's deepest folders as are kept open: a tree thousands of
+    // folders deep would otherwise run out of the descriptors a process may hold, and
+    // the folders past that point would be passed over as unreadable.
+    static constexpr size_t openFoldersKept = 32;
+
+    // A folder being walked: its path below the root, the folders in it still to walk,
+    // and the folder itself while it is among the deepest kept open.
+    struct Level
+    {
+        std::unique_ptr<Platform::NativeFolder> folder;
+        QByteArray prefix;
+        std::vector<QByteArray> folders;
+        size_t next = 0;
+        Platform::OpenFileStatus identity;
+    };
+
     bool isFull() const
     {
         return qsizetype(m_files.size()) >= DiffLimits::maxWalkedFiles || m_stop.stop_requested();
     }
 
-    // Lists `folder` under `prefix`. Links are never followed: a folder is entered
-    // through its own descriptor, opened without following a link, so nothing swapped
-    // in meanwhile leads the walk elsewhere. A folder lists each name once, so no entry
-    // replaces another.
-    void walkFolder(Platform::NativeFolder &folder, const QByteArray &prefix)
+    // Links are never followed: a folder is entered through its own descriptor, opened
+    // without following a link, so nothing swapped in meanwhile leads the walk
+    // elsewhere. A folder lists each name once, so no entry replaces another.
+    void walk()
     {
+        // The root is read through a descriptor of its own: its own stays open for
+        // opening the files, however deep the walk goes.
+        auto top = std::make_unique<Platform::NativeFolder>(m_root, ".");
+        if (top->isOpen())
+            enter(std::move(top), QByteArray());
+        while (!m_levels.empty() && !isFull()) {
+            Level &level = m_levels.back();
+            if (level.next == level.folders.size()) {
+                leave();
+                continue;
+            }
+            const QByteArray &name = level.folders[level.next++];
+            auto child = std::make_unique<Platform::NativeFolder>(*level.folder, name.constData());
+            if (child->isOpen())
+                enter(std::move(child), level.prefix + name + '/');
+        }
+    }
+
+    // Lists the files of `folder` and keeps its folders for later.
+    void enter(std::unique_ptr<Platform::NativeFolder> folder, const QByteArray &prefix)
+    {
+        Level level{nullptr, prefix, {}, 0, {}};
+        if (Platform::statusOfOpenFile(folder->fd(), level.identity) != 0)
+            return;
         while (!isFull()) {
-            const auto entry = folder.next();
+            const auto entry = folder->next();
             if (!entry)
                 break;
             const char *name = entry->name;
             // Hidden entries, "." and ".." among them, are skipped.
             if (name[0] == '.')
                 continue;
-            if (entry->kind == Platform::NativeFolder::Kind::RegularFile) {
+            if (entry->kind == Platform::NativeFolder::Kind::RegularFile)
                 m_files.push_back(prefix + name);
-            } else if (entry->kind == Platform::NativeFolder::Kind::Folder) {
-                Platform::NativeFolder child(folder, name);
-                if (child.isOpen())
-                    walkFolder(child, prefix + name + '/');
-            }
+            else if (entry->kind == Platform::NativeFolder::Kind::Folder)
+                level.folders.emplace_back(name);
         }
+        level.folder = std::move(folder);
+        m_levels.push_back(std::move(level));
+        if (m_levels.size() > openFoldersKept)
+            m_levels[m_levels.size() - openFoldersKept - 1].folder.reset();
+    }
+
+    // Done with the deepest folder: the one above it is opened again through ".." when
+    // it was closed, and passed over when it is no longer the folder it was.
+    void leave()
+    {
+        const size_t depth = m_levels.size();
+        if (depth >= 2 && !m_levels[depth - 2].folder) {
+            Level &above = m_levels[depth - 2];
+            auto reopened = std::make_unique<Platform::NativeFolder>(*m_levels.back().folder, "..");
+            Platform::OpenFileStatus identity;
+            if (reopened->isOpen() && Platform::statusOfOpenFile(reopened->fd(), identity) == 0 &&
+                identity.device == above.identity.device && identity.inode == above.identity.inode)
+                above.folder = std::move(reopened);
+            else
+                above.next = above.folders.size();
+        }
+        m_levels.pop_back();
     }
 
     Platform::NativeFolder m_root;
     std::stop_token m_stop;
     std::vector<QByteArray> m_files;
+    // The folders being walked, the deepest last.
+    std::deque<Level> m_levels;
 };
 
 QString textOf(const QByteArray &native)

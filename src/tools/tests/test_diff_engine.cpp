@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -531,6 +532,44 @@ private Q_SLOTS:
         // The temporary folder cannot name such a file to remove it.
         for (const char *side : {"/l", "/r"})
             ::unlink(QByteArray(QFile::encodeName(dir.path()) + side + "/caf\xe9").constData());
+    }
+
+    // Trees deeper than the descriptors the process may hold: each walk held every folder
+    // above it open, passed the folders past that point over as unreadable, and two
+    // trees that differ only there compared as identical. Each level holds a file on
+    // either side of its folder, so the walk comes back to every level.
+    void treesDeeperThanTheOpenFilesAllowedAreComparedWhole()
+    {
+        QTemporaryDir dir;
+        constexpr int depth = 300;
+        for (const char *side : {"/l", "/r"}) {
+            QByteArray folder = QFile::encodeName(dir.path()) + side;
+            QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+            for (int level = 0; level < depth; ++level) {
+                for (const char *name : {"/a", "/z"}) {
+                    const int fd = ::open(QByteArray(folder + name).constData(),
+                                          O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                    const QByteArray text = level == depth - 1 ? QByteArray(side) : "same";
+                    QVERIFY(fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) > 0);
+                    ::close(fd);
+                }
+                folder += "/d";
+                QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+            }
+        }
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const rlimit few{128, limit.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        const QList<FolderDiffEntry> rows =
+            folderDiff(dir.path() + QStringLiteral("/l"), dir.path() + QStringLiteral("/r"), 2);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        QCOMPARE(rows.size(), 2 * depth);
+        const QString deepest = QStringLiteral("d/").repeated(depth - 1);
+        for (const FolderDiffEntry &row : rows) {
+            const bool last = row.relativePath.startsWith(deepest);
+            QCOMPARE(row.status, last ? FolderDiffStatus::Different : FolderDiffStatus::Identical);
+        }
     }
 
     void walkStopsAtItsLimit()

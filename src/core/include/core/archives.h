@@ -66,6 +66,7 @@ enum class LeftOut : quint8
     PathOutside, // "../x", "/x": its path leads outside the folder
     LinkOutside, // a link whose target leads outside the folder
     LinkTaken,   // a link whose place a later member took (written through it, or there)
+    LinkTooLong, // a link whose target is longer than the system holds in a link
     NameTaken,   // its name, or a folder above it, is an earlier member of another kind
     OtherKind,   // not a file, folder or link: a FIFO, a device, a socket
     HardLink,    // a hard link to a link or to a member that was left out
