@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -276,6 +277,49 @@ private Q_SLOTS:
         s.view().setCurrentFolder(u"/a"_s);
         QTRY_COMPARE(current()->text(), u"a"_s);
         QVERIFY(current()->toolTip().isEmpty());
+    }
+
+    // Where the folders down to the current one do not fit, the first ones give way to
+    // an ellipsis that offers them; no name shows cut at the row's edge.
+    void aLongBreadcrumbShowsOnlyWholeNames()
+    {
+        Shown s;
+        QString folder = u"/a"_s;
+        QStringList chain = {folder};
+        for (int level = 1; level <= 6; ++level) {
+            const QString below = folder + u"/level-"_s + QString::number(level) +
+                                  u"-with-a-rather-long-folder-name"_s;
+            s.f.disk[folder] = {item(below, true)};
+            folder = below;
+            chain.append(folder);
+        }
+        s.f.disk[folder] = {};
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
+        auto *row = s.widget->findChild<QWidget *>(u"browserLocation"_s);
+        QVERIFY(row);
+        s.view().setCurrentFolder(folder);
+        auto *ellipsis = row->findChild<QToolButton *>(u"breadcrumbEllipsis"_s);
+        QVERIFY(ellipsis);
+        QTRY_VERIFY(ellipsis->isVisible());
+        QStringList shown;
+        for (auto *button : row->findChildren<QToolButton *>()) {
+            if (!button->isVisible())
+                continue;
+            QCOMPARE(row->visibleRegion() & button->geometry(), QRegion(button->geometry()));
+            shown.append(button->text());
+        }
+        QCOMPARE(shown.last(), u"level-6-with-a-rather-long-folder-name"_s);
+        // The ellipsis offers the folders it stands for, in order, and goes to them.
+        auto *menu = ellipsis->findChild<QMenu *>();
+        QVERIFY(menu);
+        const QList<QAction *> hidden = menu->actions();
+        QVERIFY(!hidden.isEmpty());
+        QCOMPARE(hidden.first()->text(), u"a"_s);
+        QCOMPARE(hidden.size() + shown.size() - 1, chain.size());
+        hidden.first()->trigger();
+        QCOMPARE(s.view().currentFolder(), u"/a"_s);
+        QTRY_VERIFY(!ellipsis->isVisible());
     }
 
     // In a narrow browser the parts of the location row give way side by side, the
