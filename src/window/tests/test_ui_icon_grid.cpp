@@ -5,6 +5,7 @@
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
 #include "browser/git_status_model.h"
+#include "browser/selection_model.h"
 #include "core/background_pool.h"
 #include "core/file_list_cache.h"
 #include "core/file_operation_queue.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QThreadPool>
 
@@ -62,7 +64,7 @@ struct GridFixture
         Core::backgroundPool().waitForDone();
     }
 
-    void open()
+    void open(qsizetype items = 3)
     {
         Browser::BrowserServices s;
         s.fileSystem = fileSystem.get();
@@ -95,7 +97,8 @@ struct GridFixture
         browser->resize(700, 500);
         browser->show();
         QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
-        QTRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->listing().items().size(), 3);
+        QTRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->listing().items().size(),
+                     items);
     }
 
     QString shownView() const
@@ -152,6 +155,7 @@ private Q_SLOTS:
     void doubleClickOpensFilesAndFolders();
     void dropOnAFolderCellMovesAndReportsOnlyRealMoves();
     void galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown();
+    void selectingAllLeavesTheGalleryStripWhereItIs();
 };
 
 void TestUiIconGrid::viewModeChoosesTheView_data()
@@ -265,6 +269,31 @@ void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()
     QCOMPARE(f.tabs.activeTab()->currentPath, std::optional(f.folder + u"/inbox"_s));
     QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, centre(rowOf(u"inbox"_s)));
     QCOMPARE(f.shownFolders, QStringList{f.folder + u"/inbox"_s});
+}
+
+// Select All brought the strip back to its start (to whichever item the selection
+// named first), losing the user's place.
+void TestUiIconGrid::selectingAllLeavesTheGalleryStripWhereItIs()
+{
+    GridFixture f;
+    for (int i = 0; i < 40; ++i)
+        f.tree.file(u"shown/more%1.txt"_s.arg(i, 2, 10, QLatin1Char('0')), "m");
+    f.settings.defaults.setValue(u"viewMode"_s, u"gallery"_s);
+    f.open(43);
+    auto *strip = f.browser->findChild<QListView *>(u"galleryStrip"_s);
+    QVERIFY(strip && strip->isVisible());
+    auto &view = *f.browser->findChild<Browser::FileBrowserView *>();
+    view.selection().selectPaths({f.folder + u"/more30.txt"_s});
+    QScrollBar *bar = strip->horizontalScrollBar();
+    QTRY_VERIFY(bar->value() > 0);
+    const int place = bar->value();
+    view.selection().selectAll();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.selection().count(), 43);
+    QCOMPARE(bar->value(), place);
+    // A single item chosen afterwards is still brought into sight.
+    view.selection().selectPaths({f.folder + u"/a.txt"_s});
+    QTRY_VERIFY(bar->value() < place);
 }
 
 VEL_TEST_MAIN(TestUiIconGrid)
