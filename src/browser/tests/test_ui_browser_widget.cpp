@@ -180,6 +180,50 @@ private Q_SLOTS:
         QTRY_VERIFY(s.shows(view));
         QCOMPARE(s.widget->findChild<QAbstractItemView *>(view)->model()->rowCount(), 2);
     }
+    // The column view answers the arrows: Up, Down, Home and End along the current
+    // folder's column, Right into the selected folder, Left back out with it selected.
+    void columnViewMovesWithTheArrows()
+    {
+        Shown s;
+        s.f.disk[u"/a"_s] = {item(u"/a/x"_s, true), item(u"/a/y.txt"_s), item(u"/a/z.txt"_s)};
+        s.f.disk[u"/a/x"_s] = {item(u"/a/x/in.txt"_s)};
+        s.f.settings.defaults.setValue(u"viewMode"_s, u"column"_s);
+        s.show();
+        s.f.queue.finishAll();
+        QTRY_VERIFY(s.shows(u"columnView"_s));
+        auto *columns = s.widget->findChild<QWidget *>(u"columnView"_s);
+        const auto selected = [&] {
+            QStringList paths;
+            for (const Core::FileItem &each : s.view().selection().items())
+                paths.append(each.path());
+            return paths;
+        };
+        const auto press = [&](Qt::Key key) {
+            s.f.queue.finishAll();
+            QTest::keyClick(columns->focusProxy(), key);
+        };
+        press(Qt::Key_Down);
+        QCOMPARE(selected(), QStringList{u"/a/x"_s});
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(selected(), QStringList{u"/a/z.txt"_s}); // it stops at the last row
+        press(Qt::Key_Up);
+        QCOMPARE(selected(), QStringList{u"/a/y.txt"_s});
+        press(Qt::Key_Right); // a file: nowhere to go
+        QCOMPARE(s.view().currentFolder(), u"/a"_s);
+        press(Qt::Key_Home);
+        QCOMPARE(selected(), QStringList{u"/a/x"_s});
+        press(Qt::Key_Right);
+        QTRY_COMPARE(s.view().currentFolder(), u"/a/x"_s);
+        press(Qt::Key_End);
+        QTRY_COMPARE(selected(), QStringList{u"/a/x/in.txt"_s});
+        press(Qt::Key_Left);
+        QTRY_COMPARE(s.view().currentFolder(), u"/a"_s);
+        QTRY_COMPARE(selected(), QStringList{u"/a/x"_s});
+        press(Qt::Key_Left); // the first column: nowhere to go
+        QCOMPARE(s.view().currentFolder(), u"/a"_s);
+    }
+
     void barsFollowTheirSettings()
     {
         Shown s;
