@@ -5,12 +5,15 @@
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
 #include "browser/git_status_model.h"
+#include "browser/item_actions.h"
+#include "browser/item_file_actions.h"
 #include "browser/selection_model.h"
 #include "core/background_pool.h"
 #include "core/file_list_cache.h"
 #include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "core/selection_store.h"
 #include "platform/fake_extended_attributes.h"
 #include "platform/fake_trash.h"
@@ -156,6 +159,8 @@ private Q_SLOTS:
     void dropOnAFolderCellMovesAndReportsOnlyRealMoves();
     void galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown();
     void selectingAllLeavesTheGalleryStripWhereItIs();
+    void aRenamedItemComesIntoSight_data();
+    void aRenamedItemComesIntoSight();
 };
 
 void TestUiIconGrid::viewModeChoosesTheView_data()
@@ -294,6 +299,48 @@ void TestUiIconGrid::selectingAllLeavesTheGalleryStripWhereItIs()
     // A single item chosen afterwards is still brought into sight.
     view.selection().selectPaths({f.folder + u"/a.txt"_s});
     QTRY_VERIFY(bar->value() < place);
+}
+
+void TestUiIconGrid::aRenamedItemComesIntoSight_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("view");
+    QTest::newRow("list") << u"list"_s << u"fileListTable"_s;
+    QTest::newRow("icons") << u"icon"_s << u"iconGrid"_s;
+}
+
+// What a command selects is brought into sight once it is listed: a file renamed so
+// that it sorts last stayed selected out of view.
+void TestUiIconGrid::aRenamedItemComesIntoSight()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, view);
+    GridFixture f;
+    for (int i = 0; i < 60; ++i)
+        f.tree.file(u"shown/more%1.txt"_s.arg(i, 2, 10, QLatin1Char('0')), "m");
+    f.settings.defaults.setValue(u"viewMode"_s, mode);
+    f.open(63);
+    auto *shown = f.browser->findChild<QAbstractItemView *>(view);
+    QVERIFY(shown && shown->isVisible());
+    QScrollBar *bar = shown->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    auto &browser = *f.browser->findChild<Browser::FileBrowserView *>();
+    const QString before = f.folder + u"/a.txt"_s;
+    browser.actions().files().rename(
+        Core::FileItem::fromPath({*f.fileSystem, f.attributes}, before), u"zz.txt"_s);
+    // As the application's file operations announce their changes.
+    f.center.post(Core::Names::tessalineFilesChanged);
+    const QString after = f.folder + u"/zz.txt"_s;
+    QTRY_COMPARE(browser.selection().paths(), QStringList{after});
+    QTRY_VERIFY(bar->value() > 0);
+    const auto *model = shown->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data().toString() == u"zz.txt"_s)
+            QVERIFY(shown->viewport()->rect().contains(
+                shown->visualRect(model->index(row, 0)).center()));
+    // The request is spent: later listings leave the view where the user puts it.
+    QVERIFY(!browser.selection().isRevealPending());
 }
 
 VEL_TEST_MAIN(TestUiIconGrid)

@@ -121,6 +121,22 @@ ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pic
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
     connect(&view.selection(), &SelectionModel::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(&view.selection(), &SelectionModel::changed, this, &ItemPicturesView::revealSelection);
+    connect(&pictures, &QAbstractItemModel::modelReset, this, &ItemPicturesView::revealSelection);
+}
+
+// A command's result (a paste, a rename) is brought into sight once its item is there.
+void ItemPicturesView::revealSelection()
+{
+    SelectionModel &selection = m_view.selection();
+    if (!selection.isRevealPending() || !isVisible())
+        return;
+    const auto first = selection.first();
+    const int row = first ? m_pictures.rowOf(first->id()) : -1;
+    if (row < 0)
+        return;
+    selection.revealed();
+    scrollTo(m_pictures.index(row));
 }
 
 // The list view lets its items be rearranged and stops taking drops whenever its
