@@ -295,26 +295,15 @@ void ColumnList::keyPressEvent(QKeyEvent *event)
         scrollToSelection();
         return event->accept();
     }
-    if (event->modifiers() & ~Qt::KeypadModifier)
+    if ((event->modifiers() & ~Qt::KeypadModifier) || !isCursorKey(event->key()))
         return QListView::keyPressEvent(event);
-    switch (event->key()) {
-    case Qt::Key_Right:
+    if (event->key() == Qt::Key_Right)
         m_view.modes().enterSelectedColumnFolder();
-        return event->accept();
-    case Qt::Key_Left:
+    else if (event->key() == Qt::Key_Left)
         m_view.modes().leaveColumnFolder();
-        return event->accept();
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
+    else
         moveAlongCurrentColumn(event->key());
-        return event->accept();
-    default:
-        QListView::keyPressEvent(event);
-    }
+    event->accept();
 }
 
 // From no selected row, Up and End go to the last row and the other keys to the first.

@@ -86,27 +86,6 @@ QAbstractItemView::CursorAction ItemPicturesView::cursorActionFor(int key)
     }
 }
 
-namespace {
-
-bool isCursorKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pictures,
                                    ItemDrops drops, QWidget *parent)
     : QListView(parent), m_view(view), m_pictures(pictures), m_drops(drops),
