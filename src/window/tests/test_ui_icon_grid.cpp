@@ -129,14 +129,15 @@ struct GridFixture
     // Drops file URLs from a source that allows `allowed` onto the grid; what the source
     // hears (nothing when refused).
     Qt::DropAction dropFrom(Qt::DropActions allowed, const QStringList &paths, QPoint at,
-                            QListView *view = nullptr)
+                            QListView *view = nullptr, Qt::KeyboardModifiers held = {})
     {
         QWidget *target = (view ? view : grid())->viewport();
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
         // The hover and the drop must agree; Qt::ActionMask tells that they did not.
-        const TestSupport::DragOutcome outcome = TestSupport::dragFiles(target, at, urls, allowed);
+        const TestSupport::DragOutcome outcome =
+            TestSupport::dragFiles(target, at, urls, allowed, nullptr, {}, held);
         return outcome.hovered == outcome.dropped ? outcome.dropped : Qt::ActionMask;
     }
     // Whether the drag source of a drop that may move hears "moved".
@@ -242,6 +243,15 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     QCOMPARE(f.dropFrom(Qt::CopyAction, {kept}, f.centreOf(u"inbox"_s)), Qt::CopyAction);
     QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/k.txt"_s));
     QVERIFY(QFileInfo::exists(kept));
+
+    // Ctrl held through the drag copies, as on the Linux desktop, also from a source
+    // that allows a move.
+    const QString copied = f.tree.file(u"elsewhere/m.txt"_s, "m");
+    QCOMPARE(f.dropFrom(Qt::CopyAction | Qt::MoveAction, {copied}, f.centreOf(u"inbox"_s), nullptr,
+                        Qt::ControlModifier),
+             Qt::CopyAction);
+    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/m.txt"_s));
+    QVERIFY(QFileInfo::exists(copied));
 }
 
 void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()
