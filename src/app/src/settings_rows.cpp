@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "app/command_table.h"
 #include "core/interface_locale.h"
+#include "core/language_name.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "core/number_text.h"
@@ -71,9 +72,22 @@ SettingsRow terminalSideParagraphRow(SettingsRowKind kind, Core::TextPair onTheR
     return row;
 }
 
-QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional<int> tableEntries)
+QString languageName(Core::AppLanguage language, const TextDrawable &drawable)
 {
-    const QString name = Core::displayName(language);
+    const QString own = Core::displayName(language);
+    if (!drawable || drawable(own))
+        return own;
+    const QString inInterface = Core::displayName(language, Core::interfaceLocale());
+    if (!inInterface.isEmpty() && drawable(inInterface))
+        return inInterface;
+    const QString inEnglish = Core::displayName(language, QLocale(QLocale::English));
+    return inEnglish.isEmpty() ? own : inEnglish;
+}
+
+QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional<int> tableEntries,
+                      const TextDrawable &drawable)
+{
+    const QString name = languageName(language, drawable);
     if (language == Core::AppLanguage::System || language == Core::AppLanguage::Ja ||
         language == Core::AppLanguage::En)
         return name;
@@ -135,7 +149,8 @@ LanguageTableCounts readLanguageTableCounts()
     return counts;
 }
 
-QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale, LanguageCountsSource counts)
+QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale, LanguageCountsSource counts,
+                                  TextDrawable drawable)
 {
     QList<SettingsRow> rows;
 
@@ -144,17 +159,18 @@ QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale, LanguageCountsSo
     language.text = [] {
         return localizedText(QStringLiteral("表示言語"), QStringLiteral("Language"));
     };
-    language.choices = [counts = std::move(counts)] {
+    language.choices = [counts = std::move(counts), drawable = std::move(drawable)] {
         const std::optional<LanguageTableCounts> read = counts();
         QList<SettingsChoice> choices;
         for (Core::AppLanguage each : Core::allAppLanguages()) {
             const QString code = Core::rawValue(each);
-            QString label = Core::displayName(each);
+            QString label = languageName(each, drawable);
             if (read && hasTranslationTable(each)) {
                 const auto found = read->tableEntries.constFind(code);
                 label = languageLabel(each, read->sourceCount,
                                       found == read->tableEntries.cend() ? std::nullopt
-                                                                         : std::optional(*found));
+                                                                         : std::optional(*found),
+                                      drawable);
             }
             choices.append({label, code});
         }

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace App;
 using namespace Qt::StringLiterals;
 
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void cleanup() { init(); }
     void languageLabels_data();
     void languageLabels();
+    void languageNamesStayReadable_data();
+    void languageNamesStayReadable();
     void generalTabOrderAndBindings();
     void languagesShowTheirShareOnceCounted();
     void recentItemsCountFollowsBothToggles();
@@ -89,6 +93,47 @@ void TestSettingsRows::languageLabels()
     QFETCH(QString, expected);
     QCOMPARE(languageLabel(language, sources, entries < 0 ? std::nullopt : std::optional(entries)),
              expected);
+}
+
+// Fonts that draw Latin, kana and kanji only, as on a desktop without Thai or
+// Devanagari fonts.
+bool latinAndJapaneseOnly(const QString &text)
+{
+    return std::ranges::all_of(text, [](QChar c) {
+        return c.script() == QChar::Script_Latin || c.script() == QChar::Script_Common ||
+               c.script() == QChar::Script_Inherited || c.script() == QChar::Script_Han ||
+               c.script() == QChar::Script_Hiragana || c.script() == QChar::Script_Katakana;
+    });
+}
+
+void TestSettingsRows::languageNamesStayReadable_data()
+{
+    QTest::addColumn<Core::AppLanguage>("interface");
+    QTest::addColumn<Core::AppLanguage>("language");
+    QTest::addColumn<QString>("expected");
+    using Core::AppLanguage;
+    QTest::newRow("a drawn name is the language's own")
+        << AppLanguage::En << AppLanguage::Ja << u"日本語"_s;
+    QTest::newRow("undrawn: in the interface language")
+        << AppLanguage::En << AppLanguage::Th << u"Thai"_s;
+    QTest::newRow("undrawn: in Japanese")
+        << AppLanguage::Ja << AppLanguage::Hi << u"ヒンディー語"_s;
+    QTest::newRow("accented Latin is drawn")
+        << AppLanguage::En << AppLanguage::PtBR << Core::displayName(AppLanguage::PtBR);
+    QTest::newRow("undrawn in the interface language too: in English")
+        << AppLanguage::Th << AppLanguage::Th << u"Thai"_s;
+}
+
+void TestSettingsRows::languageNamesStayReadable()
+{
+    QFETCH(Core::AppLanguage, interface);
+    QFETCH(Core::AppLanguage, language);
+    QFETCH(QString, expected);
+    Core::LocaleSettings(m_settings->defaults).apply(interface);
+    QCOMPARE(languageName(language, latinAndJapaneseOnly), expected);
+    QVERIFY(languageLabel(language, 100, 50, latinAndJapaneseOnly).startsWith(expected));
+    // Without a judge of the fonts every name is the language's own.
+    QCOMPARE(languageName(language, {}), Core::displayName(language));
 }
 
 void TestSettingsRows::generalTabOrderAndBindings()

@@ -137,6 +137,28 @@ void BrowserModes::columnRowClicked(const Core::FileItem &item, ClickKind kind)
     QTimer::singleShot(0, this, [this, item] { m_view.selection().click(item, ClickKind::Plain); });
 }
 
+bool BrowserModes::enterSelectedColumnFolder()
+{
+    const auto first = m_view.selection().first();
+    if (!first || !first->isPlainFolder())
+        return false;
+    m_view.setCurrentFolder(first->path());
+    return true;
+}
+
+// The folder left is selected once the enclosing folder's listing has been asked for,
+// as a click on a file of an earlier column is.
+bool BrowserModes::leaveColumnFolder()
+{
+    const QStringList folders = columnFolders();
+    if (folders.size() < 2)
+        return false;
+    const QString left = folders.last();
+    m_view.setCurrentFolder(folders.at(folders.size() - 2));
+    QTimer::singleShot(0, this, [this, left] { m_view.selection().selectPaths({left}); });
+    return true;
+}
+
 Core::ViewMode BrowserModes::viewMode() const
 {
     return Core::viewMode(App::Settings::viewMode.read(*m_services.defaults))

@@ -33,8 +33,8 @@ void ItemFileActions::selectSoon(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    QTimer::singleShot(0, this,
-                       [selection = m_host.selection, paths] { selection->selectPaths(paths); });
+    QTimer::singleShot(
+        0, this, [selection = m_host.selection, paths] { selection->selectAndReveal(paths); });
 }
 
 QString ItemFileActions::pathsText(const QStringList &paths)

@@ -74,10 +74,16 @@ bool SelectionModel::contains(const QString &id) const
 
 void SelectionModel::set(const QSet<QString> &ids)
 {
-    if (!m_idsPending && ids == m_ids)
+    set(ids, false);
+}
+
+void SelectionModel::set(const QSet<QString> &ids, bool reveal)
+{
+    if (!m_idsPending && ids == m_ids && !reveal)
         return;
     m_everythingSelected = false;
     replaceIds(ids);
+    m_revealPending = reveal;
     publish();
     Q_EMIT changed();
 }
@@ -86,15 +92,30 @@ void SelectionModel::replaceIds(QSet<QString> ids)
 {
     ++m_generation;
     m_idsPending = false;
+    m_revealPending = false;
     m_ids = std::move(ids);
 }
 
-void SelectionModel::selectPaths(const QStringList &paths)
+namespace {
+
+QSet<QString> idsOfPaths(const QStringList &paths)
 {
     QSet<QString> ids;
     for (const QString &path : paths)
         ids.insert(Core::UrlPath::standardized(path));
-    set(ids);
+    return ids;
+}
+
+} // namespace
+
+void SelectionModel::selectPaths(const QStringList &paths)
+{
+    set(idsOfPaths(paths), false);
+}
+
+void SelectionModel::selectAndReveal(const QStringList &paths)
+{
+    set(idsOfPaths(paths), !paths.isEmpty());
 }
 
 // A large folder's paths are put together, and their set made, off the main thread;

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -179,6 +180,50 @@ private Q_SLOTS:
         QTRY_VERIFY(s.shows(view));
         QCOMPARE(s.widget->findChild<QAbstractItemView *>(view)->model()->rowCount(), 2);
     }
+    // The column view answers the arrows: Up, Down, Home and End along the current
+    // folder's column, Right into the selected folder, Left back out with it selected.
+    void columnViewMovesWithTheArrows()
+    {
+        Shown s;
+        s.f.disk[u"/a"_s] = {item(u"/a/x"_s, true), item(u"/a/y.txt"_s), item(u"/a/z.txt"_s)};
+        s.f.disk[u"/a/x"_s] = {item(u"/a/x/in.txt"_s)};
+        s.f.settings.defaults.setValue(u"viewMode"_s, u"column"_s);
+        s.show();
+        s.f.queue.finishAll();
+        QTRY_VERIFY(s.shows(u"columnView"_s));
+        auto *columns = s.widget->findChild<QWidget *>(u"columnView"_s);
+        const auto selected = [&] {
+            QStringList paths;
+            for (const Core::FileItem &each : s.view().selection().items())
+                paths.append(each.path());
+            return paths;
+        };
+        const auto press = [&](Qt::Key key) {
+            s.f.queue.finishAll();
+            QTest::keyClick(columns->focusProxy(), key);
+        };
+        press(Qt::Key_Down);
+        QCOMPARE(selected(), QStringList{u"/a/x"_s});
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Down);
+        QCOMPARE(selected(), QStringList{u"/a/z.txt"_s}); // it stops at the last row
+        press(Qt::Key_Up);
+        QCOMPARE(selected(), QStringList{u"/a/y.txt"_s});
+        press(Qt::Key_Right); // a file: nowhere to go
+        QCOMPARE(s.view().currentFolder(), u"/a"_s);
+        press(Qt::Key_Home);
+        QCOMPARE(selected(), QStringList{u"/a/x"_s});
+        press(Qt::Key_Right);
+        QTRY_COMPARE(s.view().currentFolder(), u"/a/x"_s);
+        press(Qt::Key_End);
+        QTRY_COMPARE(selected(), QStringList{u"/a/x/in.txt"_s});
+        press(Qt::Key_Left);
+        QTRY_COMPARE(s.view().currentFolder(), u"/a"_s);
+        QTRY_COMPARE(selected(), QStringList{u"/a/x"_s});
+        press(Qt::Key_Left); // the first column: nowhere to go
+        QCOMPARE(s.view().currentFolder(), u"/a"_s);
+    }
+
     void barsFollowTheirSettings()
     {
         Shown s;
@@ -276,6 +321,49 @@ private Q_SLOTS:
         s.view().setCurrentFolder(u"/a"_s);
         QTRY_COMPARE(current()->text(), u"a"_s);
         QVERIFY(current()->toolTip().isEmpty());
+    }
+
+    // Where the folders down to the current one do not fit, the first ones give way to
+    // an ellipsis that offers them; no name shows cut at the row's edge.
+    void aLongBreadcrumbShowsOnlyWholeNames()
+    {
+        Shown s;
+        QString folder = u"/a"_s;
+        QStringList chain = {folder};
+        for (int level = 1; level <= 6; ++level) {
+            const QString below = folder + u"/level-"_s + QString::number(level) +
+                                  u"-with-a-rather-long-folder-name"_s;
+            s.f.disk[folder] = {item(below, true)};
+            folder = below;
+            chain.append(folder);
+        }
+        s.f.disk[folder] = {};
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
+        auto *row = s.widget->findChild<QWidget *>(u"browserLocation"_s);
+        QVERIFY(row);
+        s.view().setCurrentFolder(folder);
+        auto *ellipsis = row->findChild<QToolButton *>(u"breadcrumbEllipsis"_s);
+        QVERIFY(ellipsis);
+        QTRY_VERIFY(ellipsis->isVisible());
+        QStringList shown;
+        for (auto *button : row->findChildren<QToolButton *>()) {
+            if (!button->isVisible())
+                continue;
+            QCOMPARE(row->visibleRegion() & button->geometry(), QRegion(button->geometry()));
+            shown.append(button->text());
+        }
+        QCOMPARE(shown.last(), u"level-6-with-a-rather-long-folder-name"_s);
+        // The ellipsis offers the folders it stands for, in order, and goes to them.
+        auto *menu = ellipsis->findChild<QMenu *>();
+        QVERIFY(menu);
+        const QList<QAction *> hidden = menu->actions();
+        QVERIFY(!hidden.isEmpty());
+        QCOMPARE(hidden.first()->text(), u"a"_s);
+        QCOMPARE(hidden.size() + shown.size() - 1, chain.size());
+        hidden.first()->trigger();
+        QCOMPARE(s.view().currentFolder(), u"/a"_s);
+        QTRY_VERIFY(!ellipsis->isVisible());
     }
 
     // In a narrow browser the parts of the location row give way side by side, the

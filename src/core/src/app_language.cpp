@@ -1,6 +1,10 @@
 #include "core/app_language.h"
+#include "core/language_name.h"
 
 #include "core/localized_text.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace Core {
 namespace {
@@ -122,6 +126,23 @@ QString displayName(AppLanguage language)
     if (language == AppLanguage::System)
         return localizedText(QStringLiteral("システムに従う"), QStringLiteral("Follow system"));
     return QString::fromUtf16(info(language).nativeName);
+}
+
+QString displayName(AppLanguage language, const QLocale &in)
+{
+    if (language == AppLanguage::System)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale named = icu::Locale::forLanguageTag(info(language).code, status);
+    const icu::Locale reader = icu::Locale::forLanguageTag(in.bcp47Name().toStdString(), status);
+    if (U_FAILURE(status))
+        return {};
+    icu::UnicodeString name;
+    named.getDisplayName(reader, name);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(name.getBuffer()), name.length());
+    // Without a name of its own the data answers with the bare code.
+    return text == QLatin1String(info(language).code) ? QString() : text;
 }
 
 bool isRightToLeftLanguage(AppLanguage language)

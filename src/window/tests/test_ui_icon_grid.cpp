@@ -5,11 +5,15 @@
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
 #include "browser/git_status_model.h"
+#include "browser/item_actions.h"
+#include "browser/item_file_actions.h"
+#include "browser/selection_model.h"
 #include "core/background_pool.h"
 #include "core/file_list_cache.h"
 #include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/notification_center.h"
+#include "core/notification_names.h"
 #include "core/selection_store.h"
 #include "platform/fake_extended_attributes.h"
 #include "platform/fake_trash.h"
@@ -22,6 +26,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QThreadPool>
 
@@ -62,7 +67,7 @@ struct GridFixture
         Core::backgroundPool().waitForDone();
     }
 
-    void open()
+    void open(qsizetype items = 3)
     {
         Browser::BrowserServices s;
         s.fileSystem = fileSystem.get();
@@ -95,7 +100,8 @@ struct GridFixture
         browser->resize(700, 500);
         browser->show();
         QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
-        QTRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->listing().items().size(), 3);
+        QTRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->listing().items().size(),
+                     items);
     }
 
     QString shownView() const
@@ -123,14 +129,15 @@ struct GridFixture
     // Drops file URLs from a source that allows `allowed` onto the grid; what the source
     // hears (nothing when refused).
     Qt::DropAction dropFrom(Qt::DropActions allowed, const QStringList &paths, QPoint at,
-                            QListView *view = nullptr)
+                            QListView *view = nullptr, Qt::KeyboardModifiers held = {})
     {
         QWidget *target = (view ? view : grid())->viewport();
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
         // The hover and the drop must agree; Qt::ActionMask tells that they did not.
-        const TestSupport::DragOutcome outcome = TestSupport::dragFiles(target, at, urls, allowed);
+        const TestSupport::DragOutcome outcome =
+            TestSupport::dragFiles(target, at, urls, allowed, nullptr, {}, held);
         return outcome.hovered == outcome.dropped ? outcome.dropped : Qt::ActionMask;
     }
     // Whether the drag source of a drop that may move hears "moved".
@@ -152,6 +159,9 @@ private Q_SLOTS:
     void doubleClickOpensFilesAndFolders();
     void dropOnAFolderCellMovesAndReportsOnlyRealMoves();
     void galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown();
+    void selectingAllLeavesTheGalleryStripWhereItIs();
+    void aRenamedItemComesIntoSight_data();
+    void aRenamedItemComesIntoSight();
 };
 
 void TestUiIconGrid::viewModeChoosesTheView_data()
@@ -233,6 +243,15 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     QCOMPARE(f.dropFrom(Qt::CopyAction, {kept}, f.centreOf(u"inbox"_s)), Qt::CopyAction);
     QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/k.txt"_s));
     QVERIFY(QFileInfo::exists(kept));
+
+    // Ctrl held through the drag copies, as on the Linux desktop, also from a source
+    // that allows a move.
+    const QString copied = f.tree.file(u"elsewhere/m.txt"_s, "m");
+    QCOMPARE(f.dropFrom(Qt::CopyAction | Qt::MoveAction, {copied}, f.centreOf(u"inbox"_s), nullptr,
+                        Qt::ControlModifier),
+             Qt::CopyAction);
+    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/m.txt"_s));
+    QVERIFY(QFileInfo::exists(copied));
 }
 
 void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()
@@ -265,6 +284,73 @@ void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()
     QCOMPARE(f.tabs.activeTab()->currentPath, std::optional(f.folder + u"/inbox"_s));
     QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, centre(rowOf(u"inbox"_s)));
     QCOMPARE(f.shownFolders, QStringList{f.folder + u"/inbox"_s});
+}
+
+// Select All brought the strip back to its start (to whichever item the selection
+// named first), losing the user's place.
+void TestUiIconGrid::selectingAllLeavesTheGalleryStripWhereItIs()
+{
+    GridFixture f;
+    for (int i = 0; i < 40; ++i)
+        f.tree.file(u"shown/more%1.txt"_s.arg(i, 2, 10, QLatin1Char('0')), "m");
+    f.settings.defaults.setValue(u"viewMode"_s, u"gallery"_s);
+    f.open(43);
+    auto *strip = f.browser->findChild<QListView *>(u"galleryStrip"_s);
+    QVERIFY(strip && strip->isVisible());
+    auto &view = *f.browser->findChild<Browser::FileBrowserView *>();
+    view.selection().selectPaths({f.folder + u"/more30.txt"_s});
+    QScrollBar *bar = strip->horizontalScrollBar();
+    QTRY_VERIFY(bar->value() > 0);
+    const int place = bar->value();
+    view.selection().selectAll();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.selection().count(), 43);
+    QCOMPARE(bar->value(), place);
+    // A single item chosen afterwards is still brought into sight.
+    view.selection().selectPaths({f.folder + u"/a.txt"_s});
+    QTRY_VERIFY(bar->value() < place);
+}
+
+void TestUiIconGrid::aRenamedItemComesIntoSight_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("view");
+    QTest::newRow("list") << u"list"_s << u"fileListTable"_s;
+    QTest::newRow("icons") << u"icon"_s << u"iconGrid"_s;
+}
+
+// What a command selects is brought into sight once it is listed: a file renamed so
+// that it sorts last stayed selected out of view.
+void TestUiIconGrid::aRenamedItemComesIntoSight()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, view);
+    GridFixture f;
+    for (int i = 0; i < 60; ++i)
+        f.tree.file(u"shown/more%1.txt"_s.arg(i, 2, 10, QLatin1Char('0')), "m");
+    f.settings.defaults.setValue(u"viewMode"_s, mode);
+    f.open(63);
+    auto *shown = f.browser->findChild<QAbstractItemView *>(view);
+    QVERIFY(shown && shown->isVisible());
+    QScrollBar *bar = shown->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    auto &browser = *f.browser->findChild<Browser::FileBrowserView *>();
+    const QString before = f.folder + u"/a.txt"_s;
+    browser.actions().files().rename(
+        Core::FileItem::fromPath({*f.fileSystem, f.attributes}, before), u"zz.txt"_s);
+    // As the application's file operations announce their changes.
+    f.center.post(Core::Names::tessalineFilesChanged);
+    const QString after = f.folder + u"/zz.txt"_s;
+    QTRY_COMPARE(browser.selection().paths(), QStringList{after});
+    QTRY_VERIFY(bar->value() > 0);
+    const auto *model = shown->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data().toString() == u"zz.txt"_s)
+            QVERIFY(shown->viewport()->rect().contains(
+                shown->visualRect(model->index(row, 0)).center()));
+    // The request is spent: later listings leave the view where the user puts it.
+    QVERIFY(!browser.selection().isRevealPending());
 }
 
 VEL_TEST_MAIN(TestUiIconGrid)

@@ -2,6 +2,7 @@
 #include "../src/ui/notifications_tab.h"
 #include "../src/ui/settings_form.h"
 #include "../src/ui/settings_window.h"
+#include "../src/ui/shown_text.h"
 
 #include "core/locale_settings.h"
 #include "core/notification_center.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -24,6 +26,7 @@
 #include <QTest>
 
 using namespace Window;
+using namespace Qt::StringLiterals;
 
 class TestUiSettingsWindow : public QObject
 {
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void appearanceChoicesAndPreview();
     void helpTextFollowsAThemeChangedWhileOpen();
     void languagesAreRelabelledOnceTheTablesAreRead();
+    void everyLanguageNameIsDrawn();
     void heightFollowsTheTabAndShowsEveryTextWhole();
     void escapeCloses();
     void terminalPreviewIsNotMirrored();
@@ -261,6 +265,26 @@ void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
     QVERIFY(index > 0);
     QTRY_COMPARE(language->itemText(index),
                  Core::displayName(Core::AppLanguage::De) + QStringLiteral("（0%）"));
+}
+
+// A name in a script that no installed font covers (Thai, Hindi on a desktop without
+// their fonts) showed as a row of boxes.
+void TestUiSettingsWindow::everyLanguageNameIsDrawn()
+{
+    QVERIFY(Ui::fontsDrawWhole(QStringLiteral("English"), QFont()));
+    QVERIFY(!Ui::fontsDrawWhole(QStringLiteral("a\U0010FFFD"), QFont()));
+    // Qt lays out a script no font covers with some other font, which draws boxes.
+    if (QFontDatabase::families(QFontDatabase::Devanagari).isEmpty())
+        QVERIFY(!Ui::fontsDrawWhole(u"हिन्दी"_s, QFont()));
+    for (Core::AppLanguage interface : {Core::AppLanguage::En, Core::AppLanguage::Ja}) {
+        m_locale->apply(interface);
+        auto *language = qobject_cast<QComboBox *>(form(0)->control(0));
+        QVERIFY(language);
+        QCOMPARE(language->count(), int(Core::allAppLanguages().size()));
+        for (int i = 0; i < language->count(); ++i)
+            QVERIFY2(Ui::fontsDrawWhole(language->itemText(i), language->font()),
+                     qPrintable(language->itemData(i).toString()));
+    }
 }
 
 // Help texts wrap onto as many lines as they need, so the window's height is that of

@@ -76,12 +76,22 @@ SettingsRow paragraphRow(SettingsRowKind kind, Core::TextPair text);
 SettingsRow terminalSideParagraphRow(SettingsRowKind kind, Core::TextPair onTheRight,
                                      Core::TextPair onTheLeft);
 
+// Whether the installed fonts draw every character of a text; the widgets answer it.
+// Empty: every text is taken as drawn.
+using TextDrawable = std::function<bool(const QString &text)>;
+
+// The name of a language in the language picker: its own name, or, where no font draws
+// that name's script, its name in the interface language, else in English, so that the
+// row never shows boxes and still says which language it is.
+QString languageName(Core::AppLanguage language, const TextDrawable &drawable);
+
 // The text of a language in the language picker: its name, and for the languages
 // beyond the first three, the share of the source texts its table translates, cut to
 // a whole percent, in full-width parentheses, unless the table is (nearly) whole.
 // `sourceCount` is the number of source texts, `tableEntries` the entries of the
 // language's table (none when it has none).
-QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional<int> tableEntries);
+QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional<int> tableEntries,
+                      const TextDrawable &drawable = {});
 
 // How many English texts the program has and how many entries each language's table
 // holds, by language code (a language without a table is absent). Thirty tables take
@@ -97,9 +107,10 @@ using LanguageCountsSource = std::function<std::optional<LanguageTableCounts>()>
 
 // The rows of the General tab, in order. The language row reads and sets `locale` and
 // labels the languages from `counts`; until the counts are there, every language shows
-// by its name alone.
+// by its name alone. `drawable` tells which names the fonts draw (languageName).
 QList<SettingsRow> generalTabRows(Core::LocaleSettings &locale,
-                                  LanguageCountsSource counts = readLanguageTableCounts);
+                                  LanguageCountsSource counts = readLanguageTableCounts,
+                                  TextDrawable drawable = {});
 // The rows of the Input tab, in order.
 QList<SettingsRow> inputTabRows();
 

@@ -57,6 +57,11 @@ public:
     // A single click on a row. Ctrl and Shift change the selection among the current
     // folder's items and do nothing in an earlier column.
     void columnRowClicked(const Core::FileItem &item, ClickKind kind);
+    // The Right and Left arrows of the column view: into the selected folder, and back
+    // out to the enclosing column with the folder just left selected. False where there
+    // is nowhere to go (no folder selected, the first column).
+    bool enterSelectedColumnFolder();
+    bool leaveColumnFolder();
 
     // The gallery's large item and the facts under it.
     std::optional<Core::FileItem> galleryItem() const;

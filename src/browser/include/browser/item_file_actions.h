@@ -65,7 +65,8 @@ public:
     void beginRename(const QList<Core::FileItem> &items);
 
     // A file operation's own tessalineFilesChanged empties the selection at once, so its
-    // results are selected on the next turn, after that reload has started.
+    // results are selected on the next turn, after that reload has started, and brought
+    // into sight once listed.
     void selectSoon(const QStringList &paths);
 
 Q_SIGNALS:

@@ -59,6 +59,13 @@ public:
     bool contains(const QString &id) const;
     void set(const QSet<QString> &ids);
     void selectPaths(const QStringList &paths);
+    // Selects what a command made or changed (a paste, a duplicate, a rename) and asks
+    // the view on screen to bring the first of it into sight once it is displayed: the
+    // view shows it, then calls revealed(). Any other change of the selection drops the
+    // request.
+    void selectAndReveal(const QStringList &paths);
+    bool isRevealPending() const { return m_revealPending; }
+    void revealed() { m_revealPending = false; }
     // Every displayed item (Select All).
     void selectAll();
     // Whether the selection is every displayed item, as Select All left it; views can then
@@ -98,6 +105,7 @@ Q_SIGNALS:
 
 private:
     void publish();
+    void set(const QSet<QString> &ids, bool reveal);
     void replaceIds(QSet<QString> ids);
     // The displayed items as the index knows them, brought up to date.
     const IndexedItems &shown() const;
@@ -111,6 +119,7 @@ private:
     mutable QSet<QString> m_ids;
     QString m_anchor;
     bool m_everythingSelected = false;
+    bool m_revealPending = false;
     // Every item is selected and its ids are still being gathered.
     mutable bool m_idsPending = false;
     // Raised by every change of the ids: work for an earlier selection is dropped.

@@ -2,6 +2,7 @@
 
 #include "browser/file_browser_view.h"
 #include "core/file_drop_planner.h"
+#include "core/url_path.h"
 #include "ui/file_drag_handle.h"
 #include "ui/icon_grid_model.h"
 #include "ui/item_menu_widget.h"
@@ -17,6 +18,8 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace Browser::Ui {
 
@@ -282,13 +285,74 @@ void ColumnList::paintEvent(QPaintEvent *event)
         m_dropMarker.paint(viewport()->rect().adjusted(1, 1, -1, -1));
 }
 
+// The arrows work as in the other views of items: Up, Down, Home, End and the page keys
+// move the selection along the current folder's column, Right goes into the selected
+// folder and Left back out to the column before.
 void ColumnList::keyPressEvent(QKeyEvent *event)
 {
     if (const QString typed = typeAheadText(*event); !typed.isEmpty()) {
         m_view.selection().typeAhead(typed);
+        scrollToSelection();
         return event->accept();
     }
-    QListView::keyPressEvent(event);
+    if ((event->modifiers() & ~Qt::KeypadModifier) || !isCursorKey(event->key()))
+        return QListView::keyPressEvent(event);
+    if (event->key() == Qt::Key_Right)
+        m_view.modes().enterSelectedColumnFolder();
+    else if (event->key() == Qt::Key_Left)
+        m_view.modes().leaveColumnFolder();
+    else
+        moveAlongCurrentColumn(event->key());
+    event->accept();
+}
+
+// From no selected row, Up and End go to the last row and the other keys to the first.
+void ColumnList::moveAlongCurrentColumn(int key)
+{
+    // Only the current folder's items are ever selected.
+    if (Core::UrlPath::standardized(m_model->folder()) !=
+        Core::UrlPath::standardized(m_view.currentFolder()))
+        return;
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    const auto first = m_view.selection().first();
+    const int from = first ? m_model->rowOf(first->id()) : -1;
+    int to = 0;
+    if (from < 0)
+        to = key == Qt::Key_Up || key == Qt::Key_End ? rows - 1 : 0;
+    else {
+        const int page = std::max(1, viewport()->height() / std::max(1, sizeHintForRow(0)) - 1);
+        switch (key) {
+        case Qt::Key_Up:
+            to = from - 1;
+            break;
+        case Qt::Key_Down:
+            to = from + 1;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = rows - 1;
+            break;
+        case Qt::Key_PageUp:
+            to = from - page;
+            break;
+        default:
+            to = from + page;
+        }
+    }
+    to = std::clamp(to, 0, rows - 1);
+    m_view.selection().click(m_model->item(to), ClickKind::Plain);
+    scrollTo(m_model->index(to));
+}
+
+void ColumnList::scrollToSelection()
+{
+    if (const auto first = m_view.selection().first())
+        if (const int row = m_model->rowOf(first->id()); row >= 0)
+            scrollTo(m_model->index(row));
 }
 
 } // namespace Browser::Ui

@@ -81,6 +81,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void moveAlongCurrentColumn(int key);
+    void scrollToSelection();
     int folderRowAt(const QPoint &pos) const;
     std::optional<QString> dropFolderAt(const QPoint &pos) const;
     void showRenameField();

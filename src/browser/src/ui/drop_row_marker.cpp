@@ -24,6 +24,20 @@ void DropRowMarker::paint(const QRect &rect) const
     painter.drawRoundedRect(QRectF(rect), 4, 4);
 }
 
+namespace {
+
+// Ctrl held over a drop copies, as in the file managers of the Linux desktop, where the
+// source allows a copy; otherwise the drop moves what it may.
+Qt::DropActions offeredActions(const QDropEvent &event)
+{
+    const Qt::DropActions possible = event.possibleActions();
+    if (event.modifiers().testFlag(Qt::ControlModifier) && possible.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    return possible;
+}
+
+} // namespace
+
 bool enterFolderDrag(FileBrowserView &view, QDragEnterEvent *event)
 {
     view.drops().enter(event->mimeData());
@@ -38,7 +52,7 @@ void keepFolderDrag(QDragEnterEvent *event)
     if (event->isAccepted())
         return;
     const Qt::DropAction action =
-        Core::fileDropAction(event->possibleActions(), Core::FileDropUse::IntoFolder);
+        Core::fileDropAction(offeredActions(*event), Core::FileDropUse::IntoFolder);
     if (action == Qt::IgnoreAction)
         return;
     event->setDropAction(action);
@@ -49,10 +63,10 @@ bool answerFolderDrag(FileBrowserView &view, QDropEvent *event,
                       const std::optional<QString> &folder)
 {
     const Core::FolderDrop *answer =
-        folder ? view.drops().answerForHover(*folder, event->possibleActions()) : nullptr;
+        folder ? view.drops().answerForHover(*folder, offeredActions(*event)) : nullptr;
     const Qt::DropAction action =
         answer   ? answer->reported
-        : folder ? Core::fileDropAction(event->possibleActions(), Core::FileDropUse::IntoFolder)
+        : folder ? Core::fileDropAction(offeredActions(*event), Core::FileDropUse::IntoFolder)
                  : Qt::IgnoreAction;
     if (action == Qt::IgnoreAction) {
         event->ignore();
@@ -66,7 +80,7 @@ bool answerFolderDrag(FileBrowserView &view, QDropEvent *event,
 void dropIntoFolder(FileBrowserView &view, QDropEvent *event, const std::optional<QString> &folder)
 {
     const Core::FolderDrop *answer =
-        folder ? view.drops().answerForDrop(*folder, event->possibleActions()) : nullptr;
+        folder ? view.drops().answerForDrop(*folder, offeredActions(*event)) : nullptr;
     if (!answer || answer->isRefused()) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();

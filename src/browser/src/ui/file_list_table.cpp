@@ -235,6 +235,21 @@ void FileListTable::showSelection()
                                 m_model->index(range.last, FileTableModel::ColumnCount - 1)));
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
+    revealSelection();
+}
+
+// A command's result (a paste, a rename) is brought into sight once its row is there.
+void FileListTable::revealSelection()
+{
+    SelectionModel &selection = m_view.selection();
+    if (!selection.isRevealPending() || !isVisible())
+        return;
+    const auto first = selection.first();
+    const int row = first ? m_model->rowOf(first->id()) : -1;
+    if (row < 0)
+        return;
+    selection.revealed();
+    scrollTo(m_model->index(row, FileTableModel::Name));
 }
 
 // Select All is one range at once; other selections are looked up among the rows.

@@ -62,6 +62,7 @@ protected:
 
 private:
     void showSelection();
+    void revealSelection();
     QList<RowRange> selectedRanges() const;
     void takeSelection();
     void showSortOrder();

@@ -211,7 +211,12 @@ Gallery::Gallery(FileBrowserView &view, ItemPicturesModel &pictures, QWidget *pa
                 frame);
         },
         QSize(cell, cell));
-    connect(&view.selection(), &SelectionModel::changed, this, &Gallery::scrollToSelection);
+    // Selecting every item leaves the strip where it is: any thumbnail would do as the
+    // one to bring into sight, and jumping to one loses the user's place.
+    connect(&view.selection(), &SelectionModel::changed, this, [this] {
+        if (!m_view.selection().isEverythingSelected())
+            scrollToSelection();
+    });
 }
 
 void Gallery::showEvent(QShowEvent *event)

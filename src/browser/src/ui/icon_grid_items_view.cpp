@@ -86,27 +86,6 @@ QAbstractItemView::CursorAction ItemPicturesView::cursorActionFor(int key)
     }
 }
 
-namespace {
-
-bool isCursorKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pictures,
                                    ItemDrops drops, QWidget *parent)
     : QListView(parent), m_view(view), m_pictures(pictures), m_drops(drops),
@@ -121,6 +100,22 @@ ItemPicturesView::ItemPicturesView(FileBrowserView &view, ItemPicturesModel &pic
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
     connect(&view.selection(), &SelectionModel::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(&view.selection(), &SelectionModel::changed, this, &ItemPicturesView::revealSelection);
+    connect(&pictures, &QAbstractItemModel::modelReset, this, &ItemPicturesView::revealSelection);
+}
+
+// A command's result (a paste, a rename) is brought into sight once its item is there.
+void ItemPicturesView::revealSelection()
+{
+    SelectionModel &selection = m_view.selection();
+    if (!selection.isRevealPending() || !isVisible())
+        return;
+    const auto first = selection.first();
+    const int row = first ? m_pictures.rowOf(first->id()) : -1;
+    if (row < 0)
+        return;
+    selection.revealed();
+    scrollTo(m_pictures.index(row));
 }
 
 // The list view lets its items be rearranged and stops taking drops whenever its

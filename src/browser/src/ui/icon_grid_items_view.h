@@ -51,6 +51,7 @@ public:
     void setItemPainter(Painter painter, QSize itemSize);
     // To be called again after the view mode changes.
     void keepItemsInPlace();
+    void revealSelection();
     // Lets a press on the empty area drag out a rubber band.
     void setRubberBandSelection(bool on) { m_rubberBandSelection = on; }
     void setItemSize(QSize size);

@@ -57,6 +57,21 @@ PathSegmentRow::PathSegmentRow(Style style, QWidget *parent)
     m_layout->setContentsMargins(style == Style::Breadcrumb ? 12 : 10, 2, 0, 2);
     m_layout->setSpacing(4);
     m_layout->addStretch(1);
+    if (style != Style::Breadcrumb)
+        return;
+    m_ellipsis = new QToolButton;
+    m_ellipsis->setObjectName(QStringLiteral("breadcrumbEllipsis"));
+    m_ellipsis->setAutoRaise(true);
+    m_ellipsis->setText(QStringLiteral("…"));
+    // The menu opens on a click, as a menu button's would, without the button's arrow.
+    m_hidden = new QMenu(m_ellipsis);
+    connect(m_ellipsis, &QToolButton::clicked, this,
+            [this] { m_hidden->popup(m_ellipsis->mapToGlobal(QPoint(0, m_ellipsis->height()))); });
+    m_ellipsisChevron = chevron();
+    m_layout->insertWidget(0, m_ellipsis);
+    m_layout->insertWidget(1, m_ellipsisChevron);
+    m_ellipsis->hide();
+    m_ellipsisChevron->hide();
 }
 
 PathSegmentRow::~PathSegmentRow() = default;
@@ -66,11 +81,12 @@ void PathSegmentRow::setSegments(const QStringList &paths, const QString &curren
     if (paths == m_paths)
         return;
     m_paths = paths;
-    while (m_layout->count() > 1) {
-        QLayoutItem *item = m_layout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    for (QWidget *part : std::as_const(m_chevrons))
+        delete part;
+    for (QToolButton *button : std::as_const(m_buttons))
+        delete button;
+    m_chevrons.clear();
+    m_buttons.clear();
     m_current = nullptr;
     for (const QString &path : paths)
         addSegment(path, path == current);
@@ -84,9 +100,10 @@ void PathSegmentRow::fitCurrentName(int width)
         return;
     m_current->setText(Core::plainButtonText(m_currentName));
     const QFontMetrics metrics(m_current->font());
-    // What the button adds around its text: its frame, margins and the row's margin.
+    // What the button adds around its text: its frame, margins and the row's margin,
+    // and before it the ellipsis that stands for the folders before the current one.
     const int around = m_current->sizeHint().width() - metrics.horizontalAdvance(m_currentName) +
-                       m_layout->contentsMargins().left();
+                       m_layout->contentsMargins().left() + ellipsisWidth();
     m_currentNameWidth = around + metrics.horizontalAdvance(m_currentName);
     const int room = std::max(width - around, metrics.horizontalAdvance(QStringLiteral("…")));
     // Until the row is placed it has no width to fit.
@@ -94,10 +111,69 @@ void PathSegmentRow::fitCurrentName(int width)
         width > 0 ? metrics.elidedText(m_currentName, Qt::ElideMiddle, room) : m_currentName;
     if (shown == m_currentName) {
         m_current->setToolTip({});
-        return;
+    } else {
+        m_current->setText(Core::plainButtonText(shown));
+        m_current->setToolTip(plainToolTip(m_currentName));
     }
-    m_current->setText(Core::plainButtonText(shown));
-    m_current->setToolTip(plainToolTip(m_currentName));
+    fitLeadingSegments(width);
+}
+
+// The row shows whole names only: where the folders do not all fit, the first ones
+// give way, one by one, to the ellipsis, so that no name shows cut at the row's edge.
+void PathSegmentRow::fitLeadingSegments(int width)
+{
+    if (!m_ellipsis)
+        return;
+    qsizetype firstShown = 0;
+    const qsizetype last = m_buttons.size() - 1;
+    // Until the row is placed it has no width to fit.
+    if (width > 0)
+        while (firstShown < last && shownWidth(firstShown) > width)
+            ++firstShown;
+    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+        m_buttons.at(i)->setVisible(i >= firstShown);
+        if (i > 0)
+            m_chevrons.at(i - 1)->setVisible(i > firstShown);
+    }
+    m_ellipsis->setVisible(firstShown > 0);
+    m_ellipsisChevron->setVisible(firstShown > 0);
+    m_hidden->clear();
+    for (qsizetype i = 0; i < firstShown; ++i) {
+        const QString path = m_paths.at(i);
+        m_hidden->addAction(Core::plainButtonText(segmentName(path)), this,
+                            [this, path] { Q_EMIT activated(path); });
+    }
+}
+
+// The room the ellipsis and its chevron take where folders come before the current one.
+int PathSegmentRow::ellipsisWidth() const
+{
+    if (!m_ellipsis || m_buttons.size() < 2)
+        return 0;
+    return m_ellipsis->sizeHint().width() + m_ellipsisChevron->sizeHint().width() +
+           2 * m_layout->spacing();
+}
+
+// The width of the row when it shows the folders from `firstShown` on, after the
+// ellipsis when that is not the first.
+int PathSegmentRow::shownWidth(qsizetype firstShown) const
+{
+    int width = m_layout->contentsMargins().left() + m_layout->contentsMargins().right();
+    int parts = 0;
+    const auto add = [&](const QWidget *part) {
+        width += part->sizeHint().width();
+        ++parts;
+    };
+    if (firstShown > 0) {
+        add(m_ellipsis);
+        add(m_ellipsisChevron);
+    }
+    for (qsizetype i = firstShown; i < m_buttons.size(); ++i) {
+        if (i > firstShown)
+            add(m_chevrons.at(i - 1));
+        add(m_buttons.at(i));
+    }
+    return width + std::max(0, parts - 1) * m_layout->spacing();
 }
 
 // Each part is shown at once: a widget put into a row that is on screen would be shown
@@ -105,13 +181,14 @@ void PathSegmentRow::fitCurrentName(int width)
 // so that the breadcrumb, sized to the row's height right after, would vanish.
 void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
 {
-    const int at = m_layout->count() - 1;
-    if (at > 0) {
+    if (!m_buttons.isEmpty()) {
         QLabel *separator = chevron();
-        m_layout->insertWidget(at, separator);
+        m_layout->insertWidget(m_layout->count() - 1, separator);
         separator->show();
+        m_chevrons.append(separator);
     }
     auto *button = new QToolButton;
+    m_buttons.append(button);
     button->setAutoRaise(true);
     button->setText(Core::plainButtonText(segmentName(path)));
     button->setProperty("segmentPath", path);

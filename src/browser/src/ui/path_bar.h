@@ -11,6 +11,7 @@
 class QFileIconProvider;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 
 namespace Browser {
 class FileBrowserView;
@@ -46,10 +47,21 @@ Q_SIGNALS:
 
 private:
     void addSegment(const QString &path, bool isCurrent);
+    void fitLeadingSegments(int width);
+    int shownWidth(qsizetype firstShown) const;
+    int ellipsisWidth() const;
 
     Style m_style;
     QHBoxLayout *m_layout;
     QStringList m_paths;
+    // One button per path, and before each but the first its chevron.
+    QList<QToolButton *> m_buttons;
+    QList<QWidget *> m_chevrons;
+    // In a breadcrumb too long for its room, the folders before the first one shown
+    // give way to this button, whose menu offers them.
+    QToolButton *m_ellipsis = nullptr;
+    QWidget *m_ellipsisChevron = nullptr;
+    QMenu *m_hidden = nullptr;
     QToolButton *m_current = nullptr;
     QString m_currentName; // as shown, whole
     int m_fitWidth = 0;    // none until the row is placed

@@ -18,4 +18,23 @@ inline QString typeAheadText(const QKeyEvent &event)
     return text;
 }
 
+// The keys that move the selection in a view of items: the arrows, Home, End and the
+// page keys.
+inline bool isCursorKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace Browser::Ui

@@ -3,6 +3,7 @@
 #include "appearance_tab.h"
 #include "notifications_tab.h"
 #include "settings_form.h"
+#include "shown_text.h"
 
 #include "app/settings_rows.h"
 #include "core/background_pool.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
@@ -30,12 +32,14 @@ constexpr int narrowestWidth = 520;
 
 // The General tab. The languages' translated shares come from reading every table,
 // which is left to a worker so that the window shows at once; the names alone show
-// until then.
+// until then. A language's own name that no installed font draws is replaced there.
 SettingsForm *makeGeneralTab(const AppServices &services, QWidget *parent)
 {
     auto counts = std::make_shared<std::optional<App::LanguageTableCounts>>();
     auto *general =
-        new SettingsForm(App::generalTabRows(*services.locale, [counts] { return *counts; }),
+        new SettingsForm(App::generalTabRows(
+                             *services.locale, [counts] { return *counts; },
+                             [](const QString &text) { return fontsDrawWhole(text, QFont()); }),
                          services.defaults, parent);
     Core::backgroundPool().start([form = QPointer<SettingsForm>(general), counts] {
         App::LanguageTableCounts read = App::readLanguageTableCounts();

@@ -25,10 +25,12 @@ struct DragOutcome
 };
 
 // `planners` holds the drop planners that answer (the target's window by default);
-// `settle` finishes background work a test runs itself.
+// `settle` finishes background work a test runs itself; `held` are the keys held down
+// through the drag.
 inline DragOutcome dragFiles(QWidget *target, QPoint at, const QList<QUrl> &urls,
                              Qt::DropActions allowed, QObject *planners = nullptr,
-                             const std::function<void()> &settle = {})
+                             const std::function<void()> &settle = {},
+                             Qt::KeyboardModifiers held = {})
 {
     QMimeData data;
     data.setUrls(urls);
@@ -40,20 +42,20 @@ inline DragOutcome dragFiles(QWidget *target, QPoint at, const QList<QUrl> &urls
         return std::none_of(all.cbegin(), all.cend(),
                             [](const Core::FileDropPlanner *p) { return p->isWorking(); });
     };
-    QDragEnterEvent enter(at, allowed, &data, Qt::LeftButton, {});
+    QDragEnterEvent enter(at, allowed, &data, Qt::LeftButton, held);
     QCoreApplication::sendEvent(target, &enter);
     if (enter.isAccepted()) {
-        QDragMoveEvent move(at, allowed, &data, Qt::LeftButton, {});
+        QDragMoveEvent move(at, allowed, &data, Qt::LeftButton, held);
         QCoreApplication::sendEvent(target, &move);
     }
     (void)QTest::qWaitFor(answered, 5000);
     DragOutcome outcome;
     if (enter.isAccepted()) {
-        QDragMoveEvent rest(at, allowed, &data, Qt::LeftButton, {});
+        QDragMoveEvent rest(at, allowed, &data, Qt::LeftButton, held);
         QCoreApplication::sendEvent(target, &rest);
         outcome.hovered = rest.isAccepted() ? rest.dropAction() : Qt::IgnoreAction;
     }
-    QDropEvent drop(QPointF(at), allowed, &data, Qt::LeftButton, {});
+    QDropEvent drop(QPointF(at), allowed, &data, Qt::LeftButton, held);
     QCoreApplication::sendEvent(target, &drop);
     outcome.dropped = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
     return outcome;
