@@ -235,6 +235,9 @@ qsizetype Emulator::Events::putPlainText(QByteArrayView first, QByteArrayView re
     // As noteWrap leaves it after the last of them.
     m_wrap = {true, column, m_lastPut.row, column};
     m_emulator.m_changed = true;
+    // Only colour changes may have been taken, and "CSI 0 C" moves as "CSI 1 C" does.
+    if (column == startColumn)
+        return taken;
     std::array<char, 16> forward{'\x1b', '['};
     char *const end =
         std::to_chars(forward.data() + 2, forward.data() + forward.size() - 1, column - startColumn)
@@ -257,8 +260,9 @@ bool Emulator::Events::followsLastPut(QByteArrayView first) const
 }
 
 // Puts the characters of `text` from the last put's row and column on, each while the
-// next one is there and it leaves room after it on the row; returns the column after
-// them and sets `taken` to the bytes they took.
+// next one is there and it leaves room after it on the row, and hands the SGR sequences
+// between them to the parser; returns the column after them and sets `taken` to the
+// bytes they took.
 int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
 {
     const std::uint8_t *widths = VtermAdapter::plainWidths().data();
@@ -269,6 +273,15 @@ int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
     int column = m_lastPut.column + m_lastPut.width;
     std::pair<char32_t, int> next = decodePlain(bytes);
     while (taken + next.second < size) {
+        if (next.first == U'\x1b') {
+            // A colour change between words, for the parser's pen: its cursor, behind
+            // what was put, is not read.
+            const qsizetype sgrEnd = text.indexOf('m', taken) + 1;
+            m_emulator.m_parser->write(text.sliced(taken, sgrEnd - taken));
+            taken = sgrEnd;
+            next = decodePlain(bytes + taken);
+            continue;
+        }
         const int width = widths[next.first];
         if (column + width >= columns)
             break;

@@ -141,7 +141,13 @@ void SequenceScanner::scan(QByteArrayView bytes, ScannerSink &sink)
                 std::memchr(cursor.data + cursor.next, esc, cursor.size - cursor.next);
             const qsizetype end =
                 found ? static_cast<const char *>(found) - cursor.data : cursor.size;
-            groundText(cursor, end);
+            const qsizetype reached = groundText(cursor, end);
+            if (reached > end) {
+                // A run of plain text went on across colour changes: scanning goes on
+                // where the sink stopped taking it.
+                cursor.next = reached;
+                continue;
+            }
             if (!found) {
                 cursor.next = cursor.size;
                 break;
@@ -210,7 +216,7 @@ qsizetype SequenceScanner::completePartialText(QByteArrayView bytes, ScannerSink
     return taken;
 }
 
-void SequenceScanner::groundText(Cursor &cursor, qsizetype end)
+qsizetype SequenceScanner::groundText(Cursor &cursor, qsizetype end)
 {
     // The shifts and, in DEC line drawing, the characters the library misreads are rare:
     // each is looked for in one search, and again only once it was passed, so that text
@@ -233,9 +239,9 @@ void SequenceScanner::groundText(Cursor &cursor, qsizetype end)
         if (drawing && misreadAt < position)
             misreadAt = findMisread(position);
         const qsizetype special = std::min({shiftOutAt, shiftInAt, drawing ? misreadAt : end});
-        plainText(cursor, position, special);
+        const qsizetype reached = plainText(cursor, position, special);
         if (special == end)
-            return;
+            return reached;
         if (const QByteArrayView fix = lineDrawingFix(cursor.data[special]); !fix.isEmpty()) {
             // Written on its own, so that the library reads the text after it in the
             // line-drawing set again.
@@ -292,24 +298,75 @@ void SequenceScanner::correctWidths(Cursor &cursor, qsizetype position, qsizetyp
 }
 
 // Offers the sink each long run of plain characters, in the place of the library, and
-// passes the rest on as correctWidths would.
-void SequenceScanner::plainText(Cursor &cursor, qsizetype position, qsizetype end)
+// passes the rest on as correctWidths would. Returns where the text scanned ends: `end`,
+// or further on where a run that reached it went on across colour changes and the sink
+// took it past `end`.
+qsizetype SequenceScanner::plainText(Cursor &cursor, qsizetype position, qsizetype end)
 {
     if (!m_plainWidths || m_plainTextUnsafe) {
         if (m_corrections)
             correctWidths(cursor, position, end);
-        return;
+        return end;
     }
     const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.data);
     const bool offer = offersPlainText();
     while (position < end) {
         const qsizetype runEnd = plainRunEnd(bytes, position, end);
+        if (offer && runEnd == end) {
+            const qsizetype continued =
+                offerEnd(bytes, position, continuedRunEnd(bytes, end, cursor.size), cursor.size);
+            if (continued > end) {
+                offerPlainRun(cursor, position, continued);
+                return std::max(end, cursor.run);
+            }
+        }
         if (offer)
             offerPlainRun(cursor, position, offerEnd(bytes, position, runEnd, end));
         if (runEnd == end)
-            return;
+            return end;
         position = otherText(cursor, runEnd, end);
     }
+    return end;
+}
+
+// Where plain text that reaches `end` ends when it goes on across the SGR sequences that
+// follow it: each a whole one that leaves the scanner's state as it is, followed by more
+// plain text in this write. `end` when none does.
+qsizetype SequenceScanner::continuedRunEnd(const unsigned char *bytes, qsizetype end,
+                                           qsizetype size)
+{
+    qsizetype reach = end;
+    while (reach < size && bytes[reach] == esc) {
+        const qsizetype sgrEnd = inertSgrEnd(bytes, reach, size);
+        if (sgrEnd == 0)
+            break;
+        const qsizetype textEnd = plainRunEnd(bytes, sgrEnd, size);
+        if (textEnd == sgrEnd)
+            break;
+        reach = textEnd;
+    }
+    return reach;
+}
+
+// The end of the SGR sequence whose ESC stands at `at`, whole before `size`, when the
+// scanner would do nothing with it but pass it on: parameters alone, no style the library
+// does not keep changed, nothing to correct. 0 for any other. It is read into the
+// parameter fields, which no sequence uses between sequences.
+qsizetype SequenceScanner::inertSgrEnd(const unsigned char *bytes, qsizetype at, qsizetype size)
+{
+    if (size - at < 3 || bytes[at + 1] != '[')
+        return 0;
+    resetCsi();
+    for (qsizetype position = at + 2; position < size; ++position) {
+        const ParameterByte read = readParameterByte(bytes[position]);
+        if (read == ParameterByte::Read)
+            continue;
+        if (read == ParameterByte::TooMany || bytes[position] != 'm')
+            return 0;
+        const SgrEffect effect = sgrEffect();
+        return !effect.corrected && effect.extras == m_penExtras ? position + 1 : 0;
+    }
+    return 0;
 }
 
 // Where the offer of the run [position, runEnd) ends. The library reads text that starts
@@ -339,10 +396,16 @@ void SequenceScanner::offerPlainRun(Cursor &cursor, qsizetype position, qsizetyp
     const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.data);
     int misses = 0;
     while (end - position >= minimumPlainRun && misses < 2) {
-        const qsizetype firstEnd = position + std::max(1, sequenceLength(bytes[position]));
+        // Where the sink stopped before a colour change, the library reads it with the
+        // character after it.
+        qsizetype first = position;
+        while (bytes[first] == esc)
+            first = static_cast<const char *>(std::memchr(bytes + first, 'm', end - first)) -
+                    cursor.data + 1;
+        const qsizetype firstEnd = first + std::max(1, sequenceLength(bytes[first]));
         cursor.flush(firstEnd);
         const qsizetype taken =
-            cursor.sink.putPlainText(QByteArrayView(cursor.data + position, firstEnd - position),
+            cursor.sink.putPlainText(QByteArrayView(cursor.data + first, firstEnd - first),
                                      QByteArrayView(cursor.data + firstEnd, end - firstEnd));
         cursor.run = firstEnd + taken;
         misses = taken == 0 ? misses + 1 : 0;
@@ -555,26 +618,37 @@ void SequenceScanner::restoreCursor(Cursor &cursor)
 void SequenceScanner::csiParameters(Cursor &cursor)
 {
     for (; cursor.next < cursor.size; ++cursor.next) {
-        const auto byte = static_cast<unsigned char>(cursor.data[cursor.next]);
-        if (byte >= '0' && byte <= '9') {
-            if (m_parameterCount == 0)
-                m_parameterCount = 1;
-            int &value = m_parameters[m_parameterCount - 1];
-            value = value < 0 ? byte - '0' : std::min(value * 10 + (byte - '0'), parameterCeiling);
-        } else if (byte == ';' || byte == ':') {
-            if (m_parameterCount == 0)
-                m_parameterCount = 1;
-            if (m_parameterCount == maxParameters) {
-                tooManyParameters(cursor);
-                ++cursor.next;
-                return;
-            }
-            m_hasSubparameter[m_parameterCount - 1] = byte == ':';
-            ++m_parameterCount;
-        } else {
+        const ParameterByte read =
+            readParameterByte(static_cast<unsigned char>(cursor.data[cursor.next]));
+        if (read == ParameterByte::Other)
+            return;
+        if (read == ParameterByte::TooMany) {
+            tooManyParameters(cursor);
+            ++cursor.next;
             return;
         }
     }
+}
+
+// Adds a digit or a separator to the parameters of the control sequence being read.
+SequenceScanner::ParameterByte SequenceScanner::readParameterByte(unsigned char byte)
+{
+    if (byte >= '0' && byte <= '9') {
+        if (m_parameterCount == 0)
+            m_parameterCount = 1;
+        int &value = m_parameters[m_parameterCount - 1];
+        value = value < 0 ? byte - '0' : std::min(value * 10 + (byte - '0'), parameterCeiling);
+        return ParameterByte::Read;
+    }
+    if (byte != ';' && byte != ':')
+        return ParameterByte::Other;
+    if (m_parameterCount == 0)
+        m_parameterCount = 1;
+    if (m_parameterCount == maxParameters)
+        return ParameterByte::TooMany;
+    m_hasSubparameter[m_parameterCount - 1] = byte == ':';
+    ++m_parameterCount;
+    return ParameterByte::Read;
 }
 
 // The parsing library keeps as many parameters as we do, and writes past the end of its
@@ -862,6 +936,28 @@ void SequenceScanner::changeColumnMode(Cursor &cursor)
 
 void SequenceScanner::dispatchSgr(Cursor &cursor)
 {
+    const auto [extras, corrected] = sgrEffect();
+    if (corrected && !m_csiPassed) {
+        // The library gets the sequence as it would read it right: what came before
+        // the sequence goes ahead of it, the sequence itself is replaced.
+        if (m_heldCsi.isEmpty())
+            cursor.flush(cursor.csiStart);
+        m_heldCsi.clear();
+        cursor.run = cursor.next + 1;
+        const QByteArray replacement = m_csiControls + sgrForParser();
+        if (!replacement.isEmpty())
+            cursor.sink.passThrough(replacement);
+    }
+    if (extras == m_penExtras)
+        return;
+    m_penExtras = extras;
+    report(cursor, {ScannedSequence::Kind::PenExtras, extras});
+}
+
+// What the SGR sequence read leaves of the styles the library does not keep, and whether
+// the library must be given it corrected.
+SequenceScanner::SgrEffect SequenceScanner::sgrEffect() const
+{
     int extras = m_parameterCount == 0 ? 0 : m_penExtras;
     bool corrected = false;
     for (int index = 0; index < m_parameterCount;) {
@@ -894,21 +990,7 @@ void SequenceScanner::dispatchSgr(Cursor &cursor)
         }
         index = end;
     }
-    if (corrected && !m_csiPassed) {
-        // The library gets the sequence as it would read it right: what came before
-        // the sequence goes ahead of it, the sequence itself is replaced.
-        if (m_heldCsi.isEmpty())
-            cursor.flush(cursor.csiStart);
-        m_heldCsi.clear();
-        cursor.run = cursor.next + 1;
-        const QByteArray replacement = m_csiControls + sgrForParser();
-        if (!replacement.isEmpty())
-            cursor.sink.passThrough(replacement);
-    }
-    if (extras == m_penExtras)
-        return;
-    m_penExtras = extras;
-    report(cursor, {ScannedSequence::Kind::PenExtras, extras});
+    return {extras, corrected};
 }
 
 // The index after the parameters that belong to the one at `index`: its colon-joined

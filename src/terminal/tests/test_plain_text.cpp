@@ -67,6 +67,48 @@ QByteArray japanese(int characters)
     return text.toUtf8();
 }
 
+// Short words, ASCII or wide, each after a colour change of its own, as highlighted
+// output prints them: some changes leave the styles the parser does not keep (dim,
+// invisible, overline) or need correcting (an underline colour, a colour-space field).
+QByteArray colouredWords(QRandomGenerator &random)
+{
+    static const QList<QByteArray> changes = {
+        "\x1b[31m",
+        "\x1b[0m",
+        "\x1b[m",
+        "\x1b[1;4;7m",
+        "\x1b[38;5;2m",
+        "\x1b[48;5;208m",
+        "\x1b[38;2;8;22;53m",
+        "\x1b[22;39;49m",
+        "\x1b[2m",
+        "\x1b[8m",
+        "\x1b[53m",
+        "\x1b[28;55m",
+        "\x1b[58;5;3m",
+        "\x1b[38:2::1:2:3m",
+        "\x1b[4:3m",
+        "\x1b[3;9;5m",
+        "\x1b[97;100m",
+        "\x1b[1;2;3;4;5;7;9;21;31;41;53;58;2;1;2;3;39m",
+    };
+    QByteArray output;
+    const int words = random.bounded(1, 12);
+    for (int word = 0; word < words; ++word) {
+        output += changes.at(random.bounded(changes.size()));
+        if (random.bounded(4) == 0) {
+            output += japanese(random.bounded(1, 4));
+        } else {
+            const int length = random.bounded(1, 9);
+            for (int index = 0; index < length; ++index)
+                output += char('a' + random.bounded(26));
+        }
+        if (random.bounded(3) == 0)
+            output += ' ';
+    }
+    return output;
+}
+
 // Pieces of output that meet the shortcut's edges: plain runs of every length, wide
 // characters, combining marks, the controls and modes that change how text is put.
 QByteArray randomOutput(QRandomGenerator &random, int pieces)
@@ -113,7 +155,7 @@ QByteArray randomOutput(QRandomGenerator &random, int pieces)
     };
     QByteArray output;
     for (int piece = 0; piece < pieces; ++piece) {
-        const int kind = random.bounded(10);
+        const int kind = random.bounded(12);
         if (kind < 3) {
             QByteArray run;
             const int length = random.bounded(1, 60);
@@ -122,6 +164,8 @@ QByteArray randomOutput(QRandomGenerator &random, int pieces)
             output += run;
         } else if (kind < 5) {
             output += japanese(random.bounded(1, 30));
+        } else if (kind < 7) {
+            output += colouredWords(random);
         } else {
             output += fragments.at(random.bounded(fragments.size()));
         }
@@ -201,6 +245,39 @@ void TestPlainText::shortcutGivesTheParsersScreen_data()
         << QByteArray("\x1b[31m" + letters.left(25) + "\x1b[1;42m" + letters.left(25) +
                       "\x1b[38;2;1;2;3m" + letters.left(25))
         << 20;
+    const QByteArray highlighted =
+        "\x1b[1;32mok\x1b[0m \x1b[38;5;12mcompiling\x1b[0m \x1b[38;2;200;9;40msrc/file_7.cpp"
+        "\x1b[0m\r\n\x1b[33mwarning:\x1b[0m unused variable 'value' [-Wunused-variable]\r\n";
+    QTest::newRow("colour changes between short words") << highlighted << 20;
+    QTest::newRow("colour changes between wide words")
+        << QByteArray("ab\x1b[31m" + japanese(3) + "\x1b[32m" + japanese(4) + "\x1b[0mcd\x1b[7m" +
+                      japanese(5) + "\x1b[27mefg\x1b[44m" + japanese(6) + "\x1b[m")
+        << 19;
+    QTest::newRow("colour changes that set styles the parser does not keep")
+        << QByteArray("abcdefgh\x1b[2mijklmnop\x1b[31mqrstuvwx\x1b[0myz012345\x1b[8mabcdefgh"
+                      "\x1b[28;53mijklmnop\x1b[mqrstuvwx\x1b[22mabcdefgh")
+        << 30;
+    QTest::newRow("colour changes the scanner corrects")
+        << QByteArray("abcdefgh\x1b[58;5;3mijklmnop\x1b[38:2::1:2:3mqrstuvwx\x1b[4:3myz012345"
+                      "\x1b[38:2:1:2:3mabcdefgh\x1b[0mijklmnop")
+        << 30;
+    QTest::newRow("a colour change with too many parameters")
+        << QByteArray("abcdefgh\x1b[1;2;3;4;5;6;7;9;21;31;41;1;1;1;1;1;1;1;1;3mijklmnopqrstuvwx"
+                      "\x1b[0;1;1;1;1;1;1;1;1;1;1;1;1;1;1;32myz0123456789")
+        << 30;
+    QTest::newRow("a combining mark after a colour change")
+        << QByteArray("abcdefgh\x1b[31mi\xcc\x81jklmnop\x1b[32m\xcc\x81qrstuvwxyz\x1b[33m-"
+                      "\xe3\x82\x99"
+                      "abcdefgh")
+        << 40;
+    QTest::newRow("colour changes, then the pen saved, queried and repeated")
+        << QByteArray("abcdefgh\x1b[1;31mijklmnop\x1b[4mqrst\x1b\x37uvwx\x1b[0myz\x1b\x38"
+                      "0123\x1bP$qm\x1b\\abcd\x1b[45mefgh\x1b[3b")
+        << 40;
+    QTest::newRow("colour changes and other sequences between words")
+        << QByteArray("abcdefgh\x1b[31mijkl\x1b[Kmnop\x1b[32mqrst\x1b[2Duvwx\x1b[33m\tyz01"
+                      "\x1b[34m\x1b[35mabcd\x1b[?25lefgh")
+        << 40;
     QTest::newRow("characters of four bytes between runs")
         << QByteArray(letters.left(18) + "\xf0\x9f\x98\x80" + letters.left(18) +
                       "\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5" + letters.left(18))

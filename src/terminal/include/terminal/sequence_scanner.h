@@ -54,7 +54,9 @@ public:
     // Plain text that follows the character `first`, which the last pass-through ended
     // with: the sink may put a leading part of `rest` on the screen itself, keeping the
     // parser in step, and returns how many bytes of it it took. `rest` holds only
-    // characters the plain widths give a width, each whole.
+    // characters the plain widths give a width, each whole, and SGR sequences between
+    // them that the scanner has nothing to do with (it ends with a character): the sink
+    // hands each to the parser where it stands, which changes the pen and nothing else.
     virtual qsizetype putPlainText(QByteArrayView first, QByteArrayView rest) = 0;
     // Whether the last character the parser put by itself has a width, so that REP
     // (CSI n b), which the parser is about to read, has something to repeat.
@@ -111,8 +113,9 @@ public:
     // putPlainText, while the library's state lets the sink put them exactly as the
     // library would: none of insert mode, origin mode, left and right margins,
     // double-width lines, single shifts, a character set other than ASCII, or malformed
-    // UTF-8 (which can leave the library's decoders holding half a character). Null
-    // (the default) passes every byte through.
+    // UTF-8 (which can leave the library's decoders holding half a character). A run
+    // goes on across the colour changes between words (SGR sequences that change nothing
+    // but the library's pen). Null (the default) passes every byte through.
     void setPlainWidths(const std::uint8_t *widths) { m_plainWidths = widths; }
     // The stand-ins the library is given: a wide and a narrow character no program
     // prints.
@@ -157,6 +160,13 @@ private:
     // Reads the digits and separators of a control sequence up to the first other byte,
     // which is csiByte's.
     void csiParameters(Cursor &cursor);
+    enum class ParameterByte : std::uint8_t
+    {
+        Read,
+        TooMany, // a separator after the last parameter kept
+        Other,
+    };
+    ParameterByte readParameterByte(unsigned char byte);
     void tooManyParameters(Cursor &cursor);
     void discardCsiByte(Cursor &cursor, unsigned char byte);
     void stringByte(Cursor &cursor, unsigned char byte);
@@ -164,10 +174,12 @@ private:
     void discardByte(Cursor &cursor, unsigned char byte);
     void finishChunk(Cursor &cursor);
     qsizetype completePartialText(QByteArrayView bytes, ScannerSink &sink);
-    void groundText(Cursor &cursor, qsizetype end);
+    qsizetype groundText(Cursor &cursor, qsizetype end);
     void correctWidths(Cursor &cursor, qsizetype position, qsizetype end);
-    void plainText(Cursor &cursor, qsizetype position, qsizetype end);
+    qsizetype plainText(Cursor &cursor, qsizetype position, qsizetype end);
     qsizetype plainRunEnd(const unsigned char *bytes, qsizetype position, qsizetype end) const;
+    qsizetype continuedRunEnd(const unsigned char *bytes, qsizetype end, qsizetype size);
+    qsizetype inertSgrEnd(const unsigned char *bytes, qsizetype at, qsizetype size);
     qsizetype otherText(Cursor &cursor, qsizetype position, qsizetype end);
     void offerPlainRun(Cursor &cursor, qsizetype position, qsizetype end);
     static qsizetype offerEnd(const unsigned char *bytes, qsizetype position, qsizetype runEnd,
@@ -187,6 +199,12 @@ private:
     void changeColumnMode(Cursor &cursor);
     void checkRepeat(Cursor &cursor);
     void dispatchSgr(Cursor &cursor);
+    struct SgrEffect
+    {
+        int extras = 0;
+        bool corrected = false;
+    };
+    SgrEffect sgrEffect() const;
     int sgrGroupEnd(int index) const;
     bool isColourSpaceGroup(int index, int end) const;
     QByteArray sgrForParser() const;
