@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -395,6 +396,26 @@ public:
         return outcome(copyFile(from, fromName, to, toName, progress, pending), "copy", fromName);
     }
 
+    Result<int> copyFileAnonymouslyAt(const Directory &from, const QByteArray &fromName,
+                                      const Directory &to, const CopyProgress &progress = {},
+                                      PendingWrites *pending = nullptr) override
+    {
+        int fd = -1;
+        if (const int error = copyFile(from, fromName, to, {}, progress, pending, &fd))
+            return failedCall(error, "copy", fromName);
+        return fd;
+    }
+
+    Result<void> nameFile(int fd, const QString &to) override
+    {
+        // Through the descriptor's entry in /proc, which any user may link, where linking
+        // the descriptor itself takes a privilege.
+        const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(fd);
+        return outcome(result(::linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD,
+                                       PathCodec::encode(to).constData(), AT_SYMLINK_FOLLOW)),
+                       "link", to);
+    }
+
     Result<void> makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                  mode_t mode) override
     {
@@ -432,9 +453,27 @@ public:
     }
 
 private:
+    // The new file `toName` in `to`, or for an empty name a new file with no name in `to`
+    // (EOPNOTSUPP where the file system or the system has none): the descriptor, or -1
+    // with errno set.
+    static int createTarget(const Directory &to, const QByteArray &toName)
+    {
+        if (!toName.isEmpty())
+            return ::openat(to.fd(), toName.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(to.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        // A system that predates files with no name takes the flag for "a folder".
+        if (fd < 0 && errno == EISDIR)
+            errno = EOPNOTSUPP;
+        return fd;
+    }
+
+    // Copies into `toName`, or with an empty name into a new file with no name, whose
+    // descriptor goes to `anonymous` (the caller closes it; with `pending` it is also
+    // handed there, to be waited for and left open).
     static int copyFile(const Directory &from, const QByteArray &fromName, const Directory &to,
                         const QByteArray &toName, const CopyProgress &progress,
-                        PendingWrites *pending)
+                        PendingWrites *pending, int *anonymous = nullptr)
     {
         // O_NONBLOCK keeps a FIFO from blocking the open; fstat then refuses it.
         FileDescriptor in(::openat(from.fd(), fromName.constData(),
@@ -448,8 +487,7 @@ private:
             return errno;
         if (!S_ISREG(info.st_mode))
             return EINVAL;
-        FileDescriptor out(::openat(to.fd(), toName.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor out(createTarget(to, toName));
         if (out.get() < 0)
             return errno;
         int error = copyContents(in.get(), out.get(), progress, pending != nullptr, info.st_size);
@@ -460,11 +498,23 @@ private:
             const struct timespec times[2] = {info.st_atim, info.st_mtim};
             (void)::futimens(out.get(), times);
         }
-        if (error != 0)
-            ::unlinkat(to.fd(), toName.constData(), 0);
-        else if (pending)
-            pending->addFile(out.release());
-        return error;
+        if (error != 0) {
+            // A file with no name goes with its descriptor.
+            if (!toName.isEmpty())
+                ::unlinkat(to.fd(), toName.constData(), 0);
+            return error;
+        }
+        const PendingWrites::WaitFor what = to.writesMetadataInOrder()
+                                                ? PendingWrites::WaitFor::Data
+                                                : PendingWrites::WaitFor::WholeFile;
+        if (anonymous) {
+            *anonymous = out.release();
+            if (pending)
+                pending->addFile(*anonymous, what, PendingWrites::Closing::Caller);
+        } else if (pending) {
+            pending->addFile(out.release(), what);
+        }
+        return 0;
     }
 };
 
@@ -481,6 +531,7 @@ Directory &Directory::operator=(Directory &&other) noexcept
     if (this != &other) {
         if (m_fd >= 0)
             ::close(m_fd);
+        m_metadataInOrder = std::exchange(other.m_metadataInOrder, {});
         m_fd = other.release();
     }
     return *this;
@@ -489,6 +540,18 @@ Directory &Directory::operator=(Directory &&other) noexcept
 int Directory::release()
 {
     return std::exchange(m_fd, -1);
+}
+
+bool Directory::writesMetadataInOrder() const
+{
+    if (!m_metadataInOrder) {
+        struct statfs where = {};
+        // A folder whose file system cannot be told is taken for one that needs each file
+        // flushed whole.
+        m_metadataInOrder =
+            ::fstatfs(m_fd, &where) == 0 && Platform::writesMetadataInOrder(where.f_type);
+    }
+    return *m_metadataInOrder;
 }
 
 std::unique_ptr<QFile> openRegularQFile(FileSystem &fileSystem, const QString &path)
