@@ -234,6 +234,16 @@ int renameWithoutNoReplace(const QByteArray &source, const QByteArray &target)
     return 0;
 }
 
+// Whether the open file has the permission bits `mode`, as a file made with them has unless
+// the umask or the folder's default access list took some away.
+bool hasMode(int fd, mode_t mode)
+{
+    struct stat info
+    {
+    };
+    return ::fstat(fd, &info) == 0 && (info.st_mode & 07777) == mode;
+}
+
 // 0 when the open descriptor is a regular file, made blocking again: reads from a
 // regular file should simply wait for the disk. EINVAL for any other kind of entry.
 int readyRegularFile(int fd)
@@ -453,15 +463,16 @@ public:
     }
 
 private:
-    // The new file `toName` in `to`, or for an empty name a new file with no name in `to`
-    // (EOPNOTSUPP where the file system or the system has none): the descriptor, or -1
-    // with errno set.
-    static int createTarget(const Directory &to, const QByteArray &toName)
+    // The new file `toName` in `to`, for owner access alone until it is whole, or for an
+    // empty name a new file with no name in `to` (EOPNOTSUPP where the file system or the
+    // system has none), which nobody else can open, with `mode` at once: the descriptor,
+    // or -1 with errno set.
+    static int createTarget(const Directory &to, const QByteArray &toName, mode_t mode)
     {
         if (!toName.isEmpty())
             return ::openat(to.fd(), toName.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        const int fd = ::openat(to.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int fd = ::openat(to.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         // A system that predates files with no name takes the flag for "a folder".
         if (fd < 0 && errno == EISDIR)
             errno = EOPNOTSUPP;
@@ -487,13 +498,16 @@ private:
             return errno;
         if (!S_ISREG(info.st_mode))
             return EINVAL;
-        FileDescriptor out(createTarget(to, toName));
+        const mode_t mode = info.st_mode & 0777;
+        FileDescriptor out(createTarget(to, toName, mode));
         if (out.get() < 0)
             return errno;
         int error = copyContents(in.get(), out.get(), progress, pending != nullptr, info.st_size);
         if (error == 0) {
             copyAttributes(in.get(), out.get());
-            if (::fchmod(out.get(), info.st_mode & 0777) != 0)
+            // Changing the mode costs a journal entry; looking costs little.
+            const bool moded = toName.isEmpty() && hasMode(out.get(), mode);
+            if (!moded && ::fchmod(out.get(), mode) != 0)
                 error = errno;
             const struct timespec times[2] = {info.st_atim, info.st_mtim};
             (void)::futimens(out.get(), times);
