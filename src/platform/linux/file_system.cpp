@@ -19,6 +19,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -418,12 +419,24 @@ public:
 
     Result<void> nameFile(int fd, const QString &to) override
     {
-        // Through the descriptor's entry in /proc, which any user may link, where linking
-        // the descriptor itself takes a privilege.
+        const QByteArray target = PathCodec::encode(to);
+        // Linking the descriptor itself spares the look-up of its entry in /proc, a good
+        // part of the naming's cost. Newer systems allow it to the file's opener; older
+        // ones ask a privilege of it and answer ENOENT without: there the entry in /proc,
+        // which any user may link, is taken, from then on for every file.
+        if (!m_linkByDescriptorRefused.load(std::memory_order_relaxed)) {
+            if (::linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0)
+                return {};
+            if (errno != ENOENT)
+                return failedCall(errno, "link", to);
+        }
         const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(fd);
-        return outcome(result(::linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD,
-                                       PathCodec::encode(to).constData(), AT_SYMLINK_FOLLOW)),
-                       "link", to);
+        if (::linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD, target.constData(),
+                     AT_SYMLINK_FOLLOW) != 0)
+            return failedCall(errno, "link", to);
+        // The target's folder was there, so the refusal was the privilege's.
+        m_linkByDescriptorRefused.store(true, std::memory_order_relaxed);
+        return {};
     }
 
     Result<void> makeDirectoryAt(const Directory &folder, const QByteArray &name,
@@ -482,6 +495,8 @@ private:
     // Copies into `toName`, or with an empty name into a new file with no name, whose
     // descriptor goes to `anonymous` (the caller closes it; with `pending` it is also
     // handed there, to be waited for and left open).
+    std::atomic<bool> m_linkByDescriptorRefused = false;
+
     static int copyFile(const Directory &from, const QByteArray &fromName, const Directory &to,
                         const QByteArray &toName, const CopyProgress &progress,
                         PendingWrites *pending, int *anonymous = nullptr)
