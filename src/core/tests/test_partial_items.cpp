@@ -149,6 +149,15 @@ struct CopyFixture
     QString big = tree.file(QStringLiteral("big.bin"), QByteArray(1 << 20, 'b'));
     QString small = tree.file(QStringLiteral("small.txt"), "s");
     QString dest = tree.folder(QStringLiteral("dest"));
+
+    // `count` files of one byte, src/f0.txt and on.
+    QStringList smallSources(int count)
+    {
+        QStringList items;
+        for (int i = 0; i < count; ++i)
+            items.append(tree.file(QStringLiteral("src/f%1.txt").arg(i), "x"));
+        return items;
+    }
 };
 
 } // namespace
@@ -357,9 +366,7 @@ void TestPartialItems::pasteLooksAtEachSourceOnceAndOpensItsFolderPerGroup()
 {
     constexpr int count = 40;
     CopyFixture f;
-    QStringList items;
-    for (int i = 0; i < count; ++i)
-        items.append(f.tree.file(QStringLiteral("src/f%1.txt").arg(i), "x"));
+    const QStringList items = f.smallSources(count);
     f.tree.file(QStringLiteral("dest/f7.txt"), "taken");
     for (const bool counted : {true, false}) {
         const QString dest = f.tree.folder(counted ? QStringLiteral("dest") : QStringLiteral("d2"));
@@ -454,9 +461,7 @@ void TestPartialItems::pasteOfMoreFilesThanMayBeOpenNamesThemAll()
 {
     constexpr int count = 1500;
     CopyFixture f;
-    QStringList items;
-    for (int i = 0; i < count; ++i)
-        items.append(f.tree.file(QStringLiteral("src/f%1.txt").arg(i), "x"));
+    const QStringList items = f.smallSources(count);
     const auto open = QDir(QStringLiteral("/proc/self/fd"))
                           .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
                           .size();
