@@ -102,6 +102,9 @@ std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const 
     // A file with no name needs neither a hidden name made beside its place nor a rename.
     if (hints.sourceStatus && hints.sourceStatus->isRegularFile() &&
         group.makesUnnamedFiles(folder)) {
+        const Result<PartialFolder *> place = group.partialFolder(folder);
+        if (!place)
+            return ItemFailure{source, place.error(), {}};
         FileTree::UnnamedCopy copy =
             FileTree::copyFileUnnamed(m_fileSystem, source, folder, progress, places);
         if (copy.failure.error.code == EOPNOTSUPP) {
@@ -109,10 +112,7 @@ std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const 
         } else if (copy.failure) {
             return ItemFailure{source, copy.failure.error, copy.failure.path};
         } else {
-            Result<PartialItem> adopted = group.adopt(folder, name, copy.fd);
-            if (!adopted)
-                return ItemFailure{source, adopted.error(), {}};
-            partial.emplace(std::move(*adopted));
+            partial.emplace((*place)->adoptUnnamed(name, copy.fd));
             *copied = std::move(copy.copied);
         }
     }

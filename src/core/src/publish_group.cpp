@@ -26,16 +26,6 @@ Result<PartialItem> PublishGroup::reserve(const QString &folder, const QString &
     return (*place)->add(name, std::nullopt);
 }
 
-Result<PartialItem> PublishGroup::adopt(const QString &folder, const QString &name, int fd)
-{
-    const Result<PartialFolder *> place = partialFolder(folder);
-    if (!place) {
-        (void)Platform::closeFile(fd);
-        return Unexpected{place.error()};
-    }
-    return (*place)->adoptUnnamed(name, fd);
-}
-
 void PublishGroup::add(PartialItem partial, qint64 bytes, PartialItem::NameChooser target,
                        Named named, QString firstChoice)
 {

@@ -55,9 +55,10 @@ public:
         return !m_withoutUnnamed.contains(folder);
     }
     void noUnnamedFiles(const QString &folder) { m_withoutUnnamed.insert(folder); }
-    // The partial for the file with no name `fd` in `folder`, to be named `name` (see
-    // PartialFolder::adoptUnnamed); the descriptor is closed on failure as well.
-    Result<PartialItem> adopt(const QString &folder, const QString &name, int fd);
+    // The batch's folder for partials in `folder` (see PartialFolder::open), to be had
+    // before a file with no name is written there for it to adopt: it is no longer open
+    // once the file is handed to pendingWrites.
+    Result<PartialFolder *> partialFolder(const QString &folder);
     // Where the copies hand what they wrote.
     Platform::PendingWrites &pendingWrites() { return m_writes; }
     // The folders the copies are made from, open for the whole batch.
@@ -76,8 +77,6 @@ private:
     // The waiting copies get their names; their outcomes wait for their folders' flush.
     void nameWaiting();
     void flushAndTell();
-    // The batch's folder for partials in `folder`.
-    Result<PartialFolder *> partialFolder(const QString &folder);
 
     struct Waiting
     {

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void killedPasteLeavesOnlyWhatTheNextStartRemoves();
     void itemsOfOneNameInOneBatchEachGetAPartial();
     void pasteOfMoreFilesThanMayBeOpenNamesThemAll();
+    void folderThatCannotBeReachedFailsOnlyItsItem();
     void aPartialLeftBehindKeepsTheBatchsRecord();
 };
 
@@ -476,6 +477,24 @@ void TestPartialItems::pasteOfMoreFilesThanMayBeOpenNamesThemAll()
     QVERIFY(!pasted.hasFailures());
     QCOMPARE(pasted.done.size(), count);
     QCOMPARE(f.tree.read(QStringLiteral("dest/f1499.txt")), "x");
+}
+
+// The destination cannot be reached for a moment: the item that met it fails before
+// anything is copied for it, and leaves nothing behind that would fail the next.
+void TestPartialItems::folderThatCannotBeReachedFailsOnlyItsItem()
+{
+    CopyFixture f;
+    const QStringList items = f.smallSources(2);
+    int reached = 0;
+    f.fileSystem.setBeforeCall([&f, &reached](FileSystemCall call, const QString &path) {
+        if (call == FileSystemCall::RealPath && path == f.dest)
+            f.fileSystem.failCall(call, path, reached++ == 0 ? ENOENT : 0);
+    });
+    const BatchOutcome<QString> pasted = f.ops.copyItems(items, f.dest);
+    QCOMPARE(pasted.failures.size(), 1);
+    QCOMPARE(pasted.failures.first().path, items.first());
+    QCOMPARE(pasted.done, QStringList{f.tree.path(QStringLiteral("dest/f1.txt"))});
+    QCOMPARE(entries(f.dest), QStringList{QStringLiteral("f1.txt")});
 }
 
 // The partials of one batch share a record and its word; two items of one name get hidden
