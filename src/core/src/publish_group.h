@@ -21,15 +21,16 @@ namespace Core {
 // file's write-out starts as it is copied (pendingWrites), the copies wait here, and they
 // are named together, in the order they came, once `maxItems` of them or `maxBytes` of
 // data wait, and when the batch ends (the batch calls nameAll, also when it was
-// cancelled): first the batch's own data is waited for, then the copies are renamed, then
+// cancelled): first the batch's own data is waited for, then the copies are named, then
 // each folder they went into is flushed once. Each copy's outcome goes to the function
 // given with it once its new name, too, is on the disk.
 //
 // The hidden places of the copies come from the group (reserve), one record for all the
-// copies of the batch in one folder. A file copied into a new file with no name (adopt)
-// needs no hidden place: it gets its name straight from nothing, and stays open until
-// then, so at most `maxUnnamed` of them wait; with that many, the waiting copies are
-// named early, and their folders flushed and their outcomes told with the rest.
+// copies of the batch in one folder. A file copied into a new file with no name
+// (PartialFolder::adoptUnnamed) needs no hidden place: it gets its name straight away,
+// and stays open until then, so at most `maxUnnamed` of them wait; with that many, the
+// waiting copies are named early, and their folders flushed and their outcomes told with
+// the rest.
 class PublishGroup
 {
 public:
@@ -55,9 +56,9 @@ public:
         return !m_withoutUnnamed.contains(folder);
     }
     void noUnnamedFiles(const QString &folder) { m_withoutUnnamed.insert(folder); }
-    // The batch's folder for partials in `folder` (see PartialFolder::open), to be had
-    // before a file with no name is written there for it to adopt: it is no longer open
-    // once the file is handed to pendingWrites.
+    // The batch's folder for partials in `folder` (see PartialFolder::open). A copy with
+    // no name goes to pendingWrites as it is made, so the folder that adopts it is had
+    // first: nothing can fail between the two.
     Result<PartialFolder *> partialFolder(const QString &folder);
     // Where the copies hand what they wrote.
     Platform::PendingWrites &pendingWrites() { return m_writes; }
