@@ -425,15 +425,14 @@ public:
         // ones ask a privilege of it and answer ENOENT without: there the entry in /proc,
         // which any user may link, is taken, from then on for every file.
         if (!m_linkByDescriptorRefused.load(std::memory_order_relaxed)) {
-            if (::linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0)
+            const int error = nameOpenFile(fd, target.constData(), OpenFileNaming::ByDescriptor);
+            if (error == 0)
                 return {};
-            if (errno != ENOENT)
-                return failedCall(errno, "link", to);
+            if (error != ENOENT)
+                return failedCall(error, "link", to);
         }
-        const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(fd);
-        if (::linkat(AT_FDCWD, descriptor.constData(), AT_FDCWD, target.constData(),
-                     AT_SYMLINK_FOLLOW) != 0)
-            return failedCall(errno, "link", to);
+        if (const int error = nameOpenFile(fd, target.constData(), OpenFileNaming::ThroughProc))
+            return failedCall(error, "link", to);
         // The target's folder was there, so the refusal was the privilege's.
         m_linkByDescriptorRefused.store(true, std::memory_order_relaxed);
         return {};

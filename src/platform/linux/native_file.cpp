@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -108,6 +109,14 @@ int statusOfOpenFile(int fd, OpenFileStatus &status)
 int entryStatusAt(int folder, const char *name, struct stat &status)
 {
     return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int nameOpenFile(int fd, const char *target, OpenFileNaming how)
+{
+    if (how == OpenFileNaming::ByDescriptor)
+        return ::linkat(fd, "", AT_FDCWD, target, AT_EMPTY_PATH) == 0 ? 0 : errno;
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 int duplicateFile(int fd)

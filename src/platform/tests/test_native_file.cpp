@@ -101,6 +101,8 @@ private Q_SLOTS:
     void pendingWritesStartInRunsAndWaitForAllBeforeReturning();
     void onlyJournallingFileSystemsSkipEachFilesFlush();
     void filesTheCallerClosesAreWaitedForAndLeftOpen();
+    void aFileWithNoNameGetsOnlyAFreeName_data();
+    void aFileWithNoNameGetsOnlyAFreeName();
 
 private:
     void waitForPendingWrites();
@@ -305,6 +307,34 @@ void TestNativeFile::filesTheCallerClosesAreWaitedForAndLeftOpen()
         pending.addFile(5, Data, Batch);
     }
     QCOMPARE(takeRecorded(), (std::vector<RecordedCall>{{'c', 5}}));
+}
+
+void TestNativeFile::aFileWithNoNameGetsOnlyAFreeName_data()
+{
+    QTest::addColumn<Platform::OpenFileNaming>("how");
+    // Older systems refuse the first to unprivileged users; the second is the way back.
+    QTest::newRow("by its descriptor") << Platform::OpenFileNaming::ByDescriptor;
+    QTest::newRow("through /proc") << Platform::OpenFileNaming::ThroughProc;
+}
+
+void TestNativeFile::aFileWithNoNameGetsOnlyAFreeName()
+{
+    QFETCH(Platform::OpenFileNaming, how);
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("taken"), "keep");
+    const int fd =
+        ::open(QFile::encodeName(tree.root()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "data", 4), ssize_t(4));
+    const auto named = [&](const QString &name) {
+        return Platform::nameOpenFile(fd, QFile::encodeName(tree.path(name)).constData(), how);
+    };
+    QCOMPARE(named(QStringLiteral("taken")), EEXIST);
+    QCOMPARE(named(QStringLiteral("missing/file")), ENOENT);
+    QCOMPARE(named(QStringLiteral("file")), 0);
+    QCOMPARE(::close(fd), 0);
+    QCOMPARE(tree.read(QStringLiteral("taken")), QByteArray("keep"));
+    QCOMPARE(tree.read(QStringLiteral("file")), QByteArray("data"));
 }
 
 VEL_TEST_MAIN_CORE(TestNativeFile)

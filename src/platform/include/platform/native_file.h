@@ -65,6 +65,18 @@ std::int64_t seekFile(int fd, std::int64_t offset, int whence);
 // The status of the entry `name` of the open folder `folder` itself (a link's own, not its
 // target's): 0, or the errno value.
 [[nodiscard]] int entryStatusAt(int folder, const char *name, struct stat &status);
+// How an open file made with no name gets one. By its descriptor spares the look-up of its
+// entry in /proc, but older systems allow it only to a privileged process; its entry in
+// /proc any user may link.
+enum class OpenFileNaming
+{
+    ByDescriptor,
+    ThroughProc
+};
+// Gives the open file `fd`, made with no name, the name `target` (a path), never one that
+// is taken: 0, or the errno value (EEXIST for a taken name; ENOENT by descriptor where the
+// system asks a privilege for it, as for a missing folder).
+[[nodiscard]] int nameOpenFile(int fd, const char *target, OpenFileNaming how);
 // A second descriptor of the same open file, or -1.
 int duplicateFile(int fd);
 // A C stream over the open descriptor, for libraries that read or write through one: the
