@@ -85,35 +85,61 @@ std::optional<ItemFailure> FileOps::copyToFreeName(const QString &source, const 
                           {firstChoice, sourceStatus});
 }
 
-// The copy is made under a hidden name beside its place and gets its name only once it
-// is whole and on the disk, so a copy cut short, by a failure or by the program being
-// killed, never looks like a finished one.
+// The copy is made under a hidden name beside its place, or for a file where the file
+// system allows, as a file with no name at all, and gets its name only once it is whole
+// and on the disk, so a copy cut short, by a failure or by the program being killed,
+// never looks like a finished one.
 std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const QString &folder,
                                                    std::function<QString()> target,
                                                    OperationProgress *progress, PublishGroup &group,
                                                    const CopyNamed &named, const CopyHints &hints)
 {
-    Result<PartialItem> partial = group.reserve(folder, lastComponent(source));
-    if (!partial)
-        return ItemFailure{source, partial.error(), {}};
-    auto copy = std::make_shared<FileTree::CopyOutcome>(
-        FileTree::copyTree(m_fileSystem, source, partial->path(), progress,
-                           {&group.pendingWrites(), &group.sourceFolders(), &group.targetFolders(),
-                            hints.sourceStatus}));
-    if (copy->createdTarget)
-        partial->made();
-    // The hidden name is no entry of the user's to report.
-    if (copy->failure)
-        return ItemFailure{source, copy->failure.error,
-                           copy->failure.path == partial->path() ? QString() : copy->failure.path};
-    const qint64 bytes = bytesOf(copy->copied);
+    const FileTree::CopyPlaces places{&group.pendingWrites(), &group.sourceFolders(),
+                                      &group.targetFolders(), hints.sourceStatus};
+    const QString name = lastComponent(source);
+    std::optional<PartialItem> partial;
+    auto copied = std::make_shared<FileTree::CopiedEntry>();
+    // A file with no name needs neither a hidden name made beside its place nor a rename.
+    if (hints.sourceStatus && hints.sourceStatus->isRegularFile() &&
+        group.makesUnnamedFiles(folder)) {
+        const Result<PartialFolder *> place = group.partialFolder(folder);
+        if (!place)
+            return ItemFailure{source, place.error(), {}};
+        FileTree::UnnamedCopy copy =
+            FileTree::copyFileUnnamed(m_fileSystem, source, folder, progress, places);
+        if (copy.failure.error.code == EOPNOTSUPP) {
+            group.noUnnamedFiles(folder);
+        } else if (copy.failure) {
+            return ItemFailure{source, copy.failure.error, copy.failure.path};
+        } else {
+            partial.emplace((*place)->adoptUnnamed(name, copy.fd));
+            *copied = std::move(copy.copied);
+        }
+    }
+    if (!partial) {
+        Result<PartialItem> reserved = group.reserve(folder, name);
+        if (!reserved)
+            return ItemFailure{source, reserved.error(), {}};
+        FileTree::CopyOutcome copy =
+            FileTree::copyTree(m_fileSystem, source, reserved->path(), progress, places);
+        if (copy.createdTarget)
+            reserved->made();
+        // The hidden name is no entry of the user's to report.
+        if (copy.failure)
+            return ItemFailure{source, copy.failure.error,
+                               copy.failure.path == reserved->path() ? QString()
+                                                                     : copy.failure.path};
+        partial.emplace(std::move(*reserved));
+        *copied = std::move(copy.copied);
+    }
+    const qint64 bytes = bytesOf(*copied);
     group.add(
         std::move(*partial), bytes, std::move(target),
-        [source, copy, named](Result<QString> path) {
+        [source, copied, named](Result<QString> path) {
             if (path)
-                named(*path, copy->copied);
+                named(*path, *copied);
             else
-                named(ItemFailure{source, path.error(), {}}, copy->copied);
+                named(ItemFailure{source, path.error(), {}}, *copied);
         },
         hints.firstChoice);
     return std::nullopt;

@@ -113,16 +113,19 @@ public:
         return made ? outcome : failed(outcome, made.error(), path);
     }
 
-private:
-    Platform::FileSystem::CopyProgress counter() const
+    // Counts the bytes copied in `progress` and stops the copy when it is cancelled.
+    static Platform::FileSystem::CopyProgress counter(OperationProgress *progress)
     {
-        if (!m_progress)
+        if (!progress)
             return {};
-        return [progress = m_progress](qint64 bytes) {
+        return [progress](qint64 bytes) {
             progress->addBytesDone(bytes);
             return !progress->isCancelled();
         };
     }
+
+private:
+    Platform::FileSystem::CopyProgress counter() const { return counter(m_progress); }
 
     static CopyOutcome failed(CopyOutcome &outcome, const Platform::Error &error,
                               const QString &path)
@@ -384,6 +387,39 @@ CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QStrin
         outcome = Copier(fileSystem, progress, places.pending)
                       .copy(*from.folder, from.name, *to.folder, to.name,
                             UrlPath::standardized(source), places.sourceStatus);
+    return outcome;
+}
+
+UnnamedCopy copyFileUnnamed(FileSystem &fileSystem, const QString &source, const QString &folder,
+                            OperationProgress *progress, const CopyPlaces &places)
+{
+    Q_ASSERT(places.sourceStatus && places.sourceStatus->isRegularFile() && places.targetFolders);
+    UnnamedCopy outcome;
+    const QString path = UrlPath::standardized(source);
+    if (progress && progress->isCancelled()) {
+        outcome.failure = {Platform::failFromErrno(path, ECANCELED).error, path};
+        return outcome;
+    }
+    Place from;
+    if (const Result<void> opened = openPlace(fileSystem, source, from, places.sourceFolders);
+        !opened) {
+        outcome.failure = {opened.error(), source};
+        return outcome;
+    }
+    // The folder's own failure is no entry of the user's to report.
+    const Result<const Directory *> to = places.targetFolders->open(folder);
+    if (!to) {
+        outcome.failure = {to.error(), QString()};
+        return outcome;
+    }
+    const Result<int> copied = fileSystem.copyFileAnonymouslyAt(
+        *from.folder, from.name, **to, Copier::counter(progress), places.pending);
+    if (!copied) {
+        outcome.failure = {copied.error(), path};
+        return outcome;
+    }
+    outcome.fd = *copied;
+    outcome.copied = {from.name, *places.sourceStatus, {}};
     return outcome;
 }
 

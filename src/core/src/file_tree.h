@@ -91,6 +91,20 @@ struct CopyPlaces
 CopyOutcome copyTree(Platform::FileSystem &fileSystem, const QString &source, const QString &target,
                      OperationProgress *progress = nullptr, const CopyPlaces &places = {});
 
+struct UnnamedCopy
+{
+    WalkError failure;
+    CopiedEntry copied; // the source as copied, when the copy succeeded
+    int fd = -1;        // the copy, open and with no name yet, for the caller to close
+};
+// Copies the regular file `source`, whose status `places.sourceStatus` holds, into a new
+// file with no name in `folder`, taken from `places.targetFolders` (both required; see
+// FileSystem::copyFileAnonymouslyAt): a failure of EOPNOTSUPP means the folder's file
+// system makes no such files.
+UnnamedCopy copyFileUnnamed(Platform::FileSystem &fileSystem, const QString &source,
+                            const QString &folder, OperationProgress *progress,
+                            const CopyPlaces &places);
+
 // The bytes of the regular files in an entry and below it, links not followed; what
 // cannot be read counts nothing. With `folders`, the entry's folder is taken from there;
 // with `status`, the entry's own status goes there (none when it could not be read).

@@ -85,19 +85,31 @@ Result<PartialFolder> PartialFolder::open(Platform::FileSystem &fileSystem, cons
         fileSystem.status(real, Platform::Links::Follow);
     const std::optional<dev_t> device =
         folderStatus ? std::optional<dev_t>(folderStatus->device) : std::nullopt;
-    const PartialRecords records(PartialRecords::standardFolder());
-    records.removeStale(fileSystem, real);
-    // On record before any partial exists, so that no moment leaves one unrecorded.
-    const QString token = PartialRecords::newToken();
-    auto record = std::make_shared<SharedRecord>(records.add(real, device, token));
-    return PartialFolder(fileSystem, real, token, std::move(record));
+    PartialRecords(PartialRecords::standardFolder()).removeStale(fileSystem, real);
+    return PartialFolder(fileSystem, real, device);
 }
 
-PartialFolder::PartialFolder(Platform::FileSystem &fileSystem, QString folder, QString token,
-                             std::shared_ptr<SharedRecord> record)
-    : m_fileSystem(&fileSystem), m_folder(std::move(folder)), m_token(std::move(token)),
-      m_record(std::move(record))
+PartialFolder::PartialFolder(Platform::FileSystem &fileSystem, QString folder,
+                             std::optional<dev_t> device)
+    : m_fileSystem(&fileSystem), m_folder(std::move(folder)), m_device(device),
+      m_token(PartialRecords::newToken())
 {
+}
+
+// On record before any hidden partial exists, so that no moment leaves one unrecorded.
+const std::shared_ptr<SharedRecord> &PartialFolder::record()
+{
+    if (!m_record)
+        m_record = std::make_shared<SharedRecord>(
+            PartialRecords(PartialRecords::standardFolder()).add(m_folder, m_device, m_token));
+    return m_record;
+}
+
+PartialItem PartialFolder::adoptUnnamed(const QString &name, int fd)
+{
+    PartialItem partial(*m_fileSystem, m_folder, name, {}, fd, nullptr);
+    partial.m_unnamed = true;
+    return partial;
 }
 
 Result<PartialItem> PartialFolder::add(const QString &name, std::optional<PartialItem::Kind> kind)
@@ -105,6 +117,7 @@ Result<PartialItem> PartialFolder::add(const QString &name, std::optional<Partia
     const QString base = m_folder.endsWith(QLatin1Char('/')) ? m_folder : QString(m_folder + u'/');
     // The hidden name is taken when the batch has another item of that name, or when an
     // entry of that form is there already: the next number is tried.
+    const std::shared_ptr<SharedRecord> &shared = record();
     for (int attempt = 0; attempt < publishAttempts; ++attempt) {
         const QString hidden = PartialRecords::hiddenName(name, m_token, attempt);
         if (m_given.contains(hidden))
@@ -117,7 +130,7 @@ Result<PartialItem> PartialFolder::add(const QString &name, std::optional<Partia
         m_given.insert(hidden);
         if (error)
             return failFromErrno(QStringLiteral("Could not create the new item"), error);
-        PartialItem partial(*m_fileSystem, m_folder, name, path, fd, m_record);
+        PartialItem partial(*m_fileSystem, m_folder, name, path, fd, shared);
         partial.m_made = kind.has_value();
         return partial;
     }
@@ -134,11 +147,12 @@ PartialItem::PartialItem(Platform::FileSystem &fileSystem, QString folder, QStri
 PartialItem::PartialItem(PartialItem &&other) noexcept
     : m_fileSystem(other.m_fileSystem), m_folder(std::move(other.m_folder)),
       m_name(std::move(other.m_name)), m_path(std::move(other.m_path)), m_fd(other.m_fd),
-      m_made(other.m_made), m_record(std::move(other.m_record))
+      m_made(other.m_made), m_unnamed(other.m_unnamed), m_record(std::move(other.m_record))
 {
     other.m_path.clear();
     other.m_fd = -1;
     other.m_made = false;
+    other.m_unnamed = false;
 }
 
 PartialItem::~PartialItem()
@@ -191,25 +205,45 @@ Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing,
                                      const QString &firstChoice)
 {
     const int flushed = flushing == Flush::Now ? flush() : 0;
-    const int closed = m_fd >= 0 ? Platform::closeFile(m_fd) : 0;
-    m_fd = -1;
+    // A file with no name stays open until it has one: closing it would take it away.
+    const int closed = m_fd >= 0 && !m_unnamed ? Platform::closeFile(std::exchange(m_fd, -1)) : 0;
     if (flushed || closed)
         return failFromErrno(QStringLiteral("Could not write the new item"),
                              flushed ? flushed : closed);
     for (int attempt = 0; attempt < publishAttempts; ++attempt) {
-        const QString target = attempt == 0 && !firstChoice.isEmpty() ? firstChoice
-                               : choose                               ? choose()
-                                        : uniquePath(*m_fileSystem, m_name, m_folder);
-        const Result<void> named = m_fileSystem->renameNoReplace(m_path, target);
+        const QString name = target(choose, firstChoice, attempt);
+        const Result<void> named = giveName(name);
         if (errorCode(named) == EEXIST)
             continue;
         if (!named)
             return Unexpected{named.error()};
+        if (m_unnamed) {
+            // Its data was on the disk before it got the name: what a late close could
+            // still report is no loss.
+            (void)Platform::closeFile(std::exchange(m_fd, -1));
+            m_unnamed = false;
+        }
         m_path.clear();
         m_record.reset();
-        return target;
+        return name;
     }
     return failFromErrno(QStringLiteral("Could not name the new item"), EEXIST);
+}
+
+QString PartialItem::target(const NameChooser &choose, const QString &firstChoice,
+                            int attempt) const
+{
+    if (attempt == 0 && !firstChoice.isEmpty())
+        return firstChoice;
+    return choose ? choose() : uniquePath(*m_fileSystem, m_name, m_folder);
+}
+
+// Never over an entry of that name: EEXIST.
+Result<void> PartialItem::giveName(const QString &target)
+{
+    if (m_unnamed)
+        return m_fileSystem->nameFile(m_fd, target);
+    return m_fileSystem->renameNoReplace(m_path, target);
 }
 
 } // namespace Core

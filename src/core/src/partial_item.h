@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace Platform {
 class FileSystem;
 class HeldRecordFile;
@@ -57,8 +59,10 @@ public:
 
     // The open file (for a file) or -1.
     int fd() const { return m_fd; }
-    // The hidden path, with every link on the way to it resolved.
+    // The hidden path, with every link on the way to it resolved; empty for a file with no
+    // name (see PartialFolder::adoptUnnamed).
     const QString &path() const { return m_path; }
+    bool isUnnamed() const { return m_unnamed; }
     // The folder it is in, links resolved.
     const QString &folder() const { return m_folder; }
     // Something is at the reserved path now, to be removed unless published.
@@ -74,6 +78,9 @@ private:
 
     PartialItem(Platform::FileSystem &fileSystem, QString folder, QString name, QString path,
                 int fd, std::shared_ptr<SharedRecord> record);
+    // The first free name for it, tried `attempt` times before.
+    QString target(const NameChooser &choose, const QString &firstChoice, int attempt) const;
+    Result<void> giveName(const QString &target);
     int flush() const;
     void discard();
 
@@ -83,6 +90,7 @@ private:
     QString m_path;
     int m_fd;
     bool m_made = false;
+    bool m_unnamed = false;
     std::shared_ptr<SharedRecord> m_record;
 };
 
@@ -91,7 +99,8 @@ private:
 // batch rather than once an item, so that a paste of ten thousand small files does not
 // pay for ten thousand records. The record goes when the folder and the last of its
 // partials are gone, each published or removed; one that could not be removed keeps it,
-// for the next sweep.
+// for the next sweep. A batch whose partials are all files with no name, which a crash
+// takes away with the process, writes no record at all.
 class PartialFolder
 {
 public:
@@ -101,13 +110,19 @@ public:
     // hidden path is chosen (see PartialItem::reserve): none of the folder's other
     // partials has it, and the random word keeps other programs' entries from it.
     Result<PartialItem> add(const QString &name, std::optional<PartialItem::Kind> kind);
+    // A partial for a file written into the folder with no name (open as `fd`, which the
+    // partial takes over and closes), to be named `name`. Publishing gives it its name;
+    // closed unnamed, it is gone, a crash included, so it needs no record.
+    PartialItem adoptUnnamed(const QString &name, int fd);
 
 private:
-    PartialFolder(Platform::FileSystem &fileSystem, QString folder, QString token,
-                  std::shared_ptr<SharedRecord> record);
+    PartialFolder(Platform::FileSystem &fileSystem, QString folder, std::optional<dev_t> device);
+    // The batch's record in this folder, written with the first hidden partial.
+    const std::shared_ptr<SharedRecord> &record();
 
     Platform::FileSystem *m_fileSystem;
     QString m_folder; // links resolved
+    std::optional<dev_t> m_device;
     QString m_token;
     std::shared_ptr<SharedRecord> m_record;
     QSet<QString> m_given; // the hidden names handed out, for a batch's items of one name

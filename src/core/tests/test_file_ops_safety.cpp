@@ -24,6 +24,8 @@ class TestFileOpsSafety : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void nameTakenBeforeTheRenameIsNotOverwritten();
+    void nameTakenJustBeforeAPasteNamesItsCopyIsKept_data();
+    void nameTakenJustBeforeAPasteNamesItsCopyIsKept();
     void moveAcrossFileSystemsCopiesThenRemoves();
     void failureInTheMiddleOfACopyLosesNothing_data();
     void failureInTheMiddleOfACopyLosesNothing();
@@ -67,6 +69,43 @@ void TestFileOpsSafety::nameTakenBeforeTheRenameIsNotOverwritten()
     QCOMPARE(renamed.error().code, EEXIST);
     QCOMPARE(f.tree.read(QStringLiteral("z.txt")), QByteArray("theirs"));
     QCOMPARE(f.tree.read(QStringLiteral("y.txt")), QByteArray("y"));
+}
+
+void TestFileOpsSafety::nameTakenJustBeforeAPasteNamesItsCopyIsKept_data()
+{
+    QTest::addColumn<bool>("unnamed"); // whether the file system makes files with no name
+    QTest::newRow("a copy with no name") << true;
+    QTest::newRow("a copy under a hidden name") << false;
+}
+
+// Another program takes the copy's name after the paste found it free: its file stays,
+// and the copy takes the next free name.
+void TestFileOpsSafety::nameTakenJustBeforeAPasteNamesItsCopyIsKept()
+{
+    QFETCH(bool, unnamed);
+    FileOpsFixture f;
+    f.fileSystem.setAnonymousFiles(unnamed);
+    const QString dest = f.tree.folder(QStringLiteral("dest"));
+    const QString item = f.tree.file(QStringLiteral("x.txt"), "mine");
+    const QString taken = f.tree.path(QStringLiteral("dest/x.txt"));
+    const FileSystemCall naming = unnamed ? FileSystemCall::NameFile : FileSystemCall::Rename;
+    int raced = 0;
+    f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
+        // A rename is known by the hidden path it starts from.
+        const bool ontoTaken = unnamed ? path == taken : path.contains(u"/.x.txt.part-");
+        if (call == naming && ontoTaken && raced++ == 0) {
+            QFile other(taken);
+            QVERIFY(other.open(QIODevice::NewOnly));
+            other.write("theirs");
+        }
+    });
+    QCOMPARE(f.ops.copyItems({item}, dest).done,
+             QStringList{f.tree.path(QStringLiteral("dest/x 2.txt"))});
+    QCOMPARE(raced, unnamed ? 1 : 2);
+    QCOMPARE(f.tree.read(QStringLiteral("dest/x.txt")), QByteArray("theirs"));
+    QCOMPARE(f.tree.read(QStringLiteral("dest/x 2.txt")), QByteArray("mine"));
+    QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("x 2.txt"), QStringLiteral("x.txt")}));
 }
 
 void TestFileOpsSafety::moveAcrossFileSystemsCopiesThenRemoves()
@@ -136,8 +175,9 @@ void TestFileOpsSafety::failureInTheMiddleOfACopyLosesNothing()
 
 // A copy is cut short while a file's contents are being written: until then nothing
 // shows under the copy's name (the program might be killed at that moment and leave it
-// looking complete), only a hidden partial beside it; once the copy fails, that goes
-// too, and nothing of it stays on record.
+// looking complete), only a hidden partial beside it, or nothing at all for a file
+// pasted where files can have no name; once the copy fails, that goes too, and nothing
+// of it stays on record.
 void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName_data()
 {
     QTest::addColumn<QString>("operation");
@@ -145,17 +185,21 @@ void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName_data()
     QTest::addColumn<QString>("cutAt");
     QTest::addColumn<QString>("folder"); // where the copy goes
     QTest::addColumn<QString>("copyName");
+    QTest::addColumn<bool>("unnamed"); // whether the file system makes files with no name
     const QString file = QStringLiteral("big.bin");
     const QString folder = QStringLiteral("Project");
     const QString last = QStringLiteral("Project/sub/c.txt");
     const QString dest = QStringLiteral("other-volume");
     QTest::newRow("duplicate a file")
-        << "duplicate" << file << file << QString() << QStringLiteral("big copy.bin");
-    QTest::newRow("paste a file") << "paste" << file << file << dest << file;
-    QTest::newRow("paste a folder") << "paste" << folder << last << dest << folder;
-    QTest::newRow("move a file across file systems") << "move" << file << file << dest << file;
+        << "duplicate" << file << file << QString() << QStringLiteral("big copy.bin") << true;
+    QTest::newRow("paste a file") << "paste" << file << file << dest << file << true;
+    QTest::newRow("paste a file where files have a name from the start")
+        << "paste" << file << file << dest << file << false;
+    QTest::newRow("paste a folder") << "paste" << folder << last << dest << folder << true;
+    QTest::newRow("move a file across file systems")
+        << "move" << file << file << dest << file << true;
     QTest::newRow("move a folder across file systems")
-        << "move" << folder << last << dest << folder;
+        << "move" << folder << last << dest << folder << true;
 }
 
 void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName()
@@ -165,7 +209,9 @@ void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName()
     QFETCH(QString, cutAt);
     QFETCH(QString, folder);
     QFETCH(QString, copyName);
+    QFETCH(bool, unnamed);
     FileOpsFixture f;
+    f.fileSystem.setAnonymousFiles(unnamed);
     f.tree.file(QStringLiteral("big.bin"), QByteArray(256 * 1024, 'b'));
     f.tree.file(QStringLiteral("Project/a.txt"), "a");
     f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
@@ -191,8 +237,11 @@ void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName()
     QVERIFY2(!atTheCut.contains(copyName), qPrintable(atTheCut.join(u',')));
     const QStringList added = QStringList(atTheCut).filter(QRegularExpression(
         QStringLiteral("^\\.%1\\.part-[0-9a-z]+$").arg(QRegularExpression::escape(item))));
-    QCOMPARE(added.size(), 1);
-    QCOMPARE(atTheCut.size(), before.size() + 1);
+    // Only a paste, with its sources' kinds known beforehand, copies a file with no name.
+    const int shown =
+        unnamed && operation == QLatin1String("paste") && item.endsWith(u".bin") ? 0 : 1;
+    QCOMPARE(added.size(), shown);
+    QCOMPARE(atTheCut.size(), before.size() + shown);
     QCOMPARE(QDir(destination).entryList(all), before);
     QCOMPARE(f.tree.read(cutAt),
              cutAt.endsWith(QLatin1String(".bin")) ? QByteArray(256 * 1024, 'b') : QByteArray("c"));

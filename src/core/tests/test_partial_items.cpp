@@ -6,6 +6,7 @@
 
 #include "platform/fake_file_system.h"
 #include "platform/fake_trash.h"
+#include "platform/native_file.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +57,7 @@ QStringList records()
 class OtherProcessWriter
 {
 public:
-    using Work = std::function<void(Platform::FileSystem &)>;
+    using Work = std::function<void(Platform::FakeFileSystem &)>;
 
     OtherProcessWriter(const Work &work, FileSystemCall stopAt, const QString &pathPart)
     {
@@ -112,10 +114,13 @@ private:
     bool m_writing = false;
 };
 
-// A copy of `source` into `folder`, stopped half-way through the file's contents.
+// A copy of `source` into `folder`, stopped half-way through the file's contents. The
+// folder's file system makes no files without a name, as a memory stick's does not: the
+// copy is written under a hidden name.
 std::unique_ptr<OtherProcessWriter> otherProcessCopy(const QString &source, const QString &folder)
 {
-    const auto copy = [=](Platform::FileSystem &fileSystem) {
+    const auto copy = [=](Platform::FakeFileSystem &fileSystem) {
+        fileSystem.setAnonymousFiles(false);
         Platform::FakeTrash trash;
         FileOps ops({fileSystem, trash, nullptr});
         (void)ops.copyItems({source}, folder);
@@ -127,7 +132,7 @@ std::unique_ptr<OtherProcessWriter> otherProcessCopy(const QString &source, cons
 // name.
 std::unique_ptr<OtherProcessWriter> otherProcessExpansion(const QString &archive)
 {
-    const auto expand = [=](Platform::FileSystem &fileSystem) {
+    const auto expand = [=](Platform::FakeFileSystem &fileSystem) {
         (void)Archives::extractZipArchive(fileSystem, archive);
     };
     return std::make_unique<OtherProcessWriter>(expand, FileSystemCall::Status,
@@ -144,6 +149,15 @@ struct CopyFixture
     QString big = tree.file(QStringLiteral("big.bin"), QByteArray(1 << 20, 'b'));
     QString small = tree.file(QStringLiteral("small.txt"), "s");
     QString dest = tree.folder(QStringLiteral("dest"));
+
+    // `count` files of one byte, src/f0.txt and on.
+    QStringList smallSources(int count)
+    {
+        QStringList items;
+        for (int i = 0; i < count; ++i)
+            items.append(tree.file(QStringLiteral("src/f%1.txt").arg(i), "x"));
+        return items;
+    }
 };
 
 } // namespace
@@ -166,6 +180,8 @@ private Q_SLOTS:
     void killedPasteLeavesOnlyWhatTheNextStartRemoves_data();
     void killedPasteLeavesOnlyWhatTheNextStartRemoves();
     void itemsOfOneNameInOneBatchEachGetAPartial();
+    void pasteOfMoreFilesThanMayBeOpenNamesThemAll();
+    void folderThatCannotBeReachedFailsOnlyItsItem();
     void aPartialLeftBehindKeepsTheBatchsRecord();
 };
 
@@ -232,6 +248,7 @@ void TestPartialItems::partialOfAnotherWindowStays()
 {
     CopyFixture f;
     auto &[tree, fileSystem, trash, ops, source, small, dest] = f;
+    fileSystem.setAnonymousFiles(false);
     bool inFlight = false;
     // Structured bindings cannot be captured by every compiler the checks run with.
     fileSystem.setBeforeCall([&f, &inFlight](FileSystemCall call, const QString &path) {
@@ -350,9 +367,7 @@ void TestPartialItems::pasteLooksAtEachSourceOnceAndOpensItsFolderPerGroup()
 {
     constexpr int count = 40;
     CopyFixture f;
-    QStringList items;
-    for (int i = 0; i < count; ++i)
-        items.append(f.tree.file(QStringLiteral("src/f%1.txt").arg(i), "x"));
+    const QStringList items = f.smallSources(count);
     f.tree.file(QStringLiteral("dest/f7.txt"), "taken");
     for (const bool counted : {true, false}) {
         const QString dest = f.tree.folder(counted ? QStringLiteral("dest") : QStringLiteral("d2"));
@@ -379,20 +394,27 @@ void TestPartialItems::pasteLooksAtEachSourceOnceAndOpensItsFolderPerGroup()
 
 void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves_data()
 {
+    QTest::addColumn<bool>("unnamed"); // whether the file system makes files with no name
     QTest::addColumn<int>("call");
     QTest::addColumn<int>("item"); // the item of the call the paste is killed at
     const int copyData = int(FileSystemCall::CopyData);
-    const int rename = int(FileSystemCall::Rename);
-    QTest::newRow("while the first file is written") << copyData << 0;
-    QTest::newRow("half-way, after some copies were named") << copyData << 5000;
-    QTest::newRow("while a group of copies is named") << rename << 6000;
-    QTest::newRow("before the last copy is named") << rename << 9999;
+    for (const bool unnamed : {true, false}) {
+        const int naming = int(unnamed ? FileSystemCall::NameFile : FileSystemCall::Rename);
+        const char *copies = unnamed ? "files with no name" : "hidden files";
+        QTest::addRow("%s: while the first file is written", copies) << unnamed << copyData << 0;
+        QTest::addRow("%s: half-way, after some copies were named", copies)
+            << unnamed << copyData << 5000;
+        QTest::addRow("%s: while a group of copies is named", copies) << unnamed << naming << 6000;
+        QTest::addRow("%s: before the last copy is named", copies) << unnamed << naming << 9999;
+    }
 }
 
 // A paste of ten thousand small files killed at any moment leaves whole copies under
-// their names and hidden partials under one record, which the next start removes.
+// their names and, where files are copied under hidden names, hidden partials under one
+// record, which the next start removes; copies with no name go with the process.
 void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves()
 {
+    QFETCH(bool, unnamed);
     QFETCH(int, call);
     QFETCH(int, item);
     constexpr int count = 10000;
@@ -404,19 +426,21 @@ void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves()
     QStringList items;
     for (int i = 0; i < count; ++i)
         items.append(f.tree.file(QStringLiteral("src/") + nameOf(i), contentsOf(i)));
-    const auto paste = [&](Platform::FileSystem &fileSystem) {
+    const auto paste = [&](Platform::FakeFileSystem &fileSystem) {
+        fileSystem.setAnonymousFiles(unnamed);
         Platform::FakeTrash trash;
         FileOps ops({fileSystem, trash, nullptr});
         (void)ops.copyItems(items, f.dest);
     };
     OtherProcessWriter other(paste, FileSystemCall(call), nameOf(item));
     QVERIFY(other.isWriting());
-    // One record for the whole batch, however many partials it has.
-    QCOMPARE(records().size(), 1);
+    // One record for the whole batch, however many partials it has; none for copies that
+    // have no name.
+    QCOMPARE(records().size(), unnamed ? 0 : 1);
     other.kill();
 
     const QStringList partials = partialsIn(f.dest);
-    QVERIFY(!partials.isEmpty());
+    QCOMPARE(partials.isEmpty(), unnamed);
     QStringList named = entries(f.dest);
     for (const QString &partial : partials)
         named.removeOne(partial);
@@ -432,11 +456,53 @@ void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves()
     QCOMPARE(records(), QStringList());
 }
 
+// A copy with no name is gone once closed, so it stays open until it has its name: a
+// paste of more files than the process may hold open names them a group at a time.
+void TestPartialItems::pasteOfMoreFilesThanMayBeOpenNamesThemAll()
+{
+    constexpr int count = 1500;
+    CopyFixture f;
+    const QStringList items = f.smallSources(count);
+    const auto open = QDir(QStringLiteral("/proc/self/fd"))
+                          .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                          .size();
+    rlimit given{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &given), 0);
+    rlimit fewer = given;
+    fewer.rlim_cur = rlim_t(open) + 2 * Platform::PendingWrites::maxOpen + 64;
+    QVERIFY(fewer.rlim_cur < rlim_t(count));
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &fewer), 0);
+    const BatchOutcome<QString> pasted = f.ops.copyItems(items, f.dest);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &given), 0);
+    QVERIFY(!pasted.hasFailures());
+    QCOMPARE(pasted.done.size(), count);
+    QCOMPARE(f.tree.read(QStringLiteral("dest/f1499.txt")), "x");
+}
+
+// The destination cannot be reached for a moment: the item that met it fails before
+// anything is copied for it, and leaves nothing behind that would fail the next.
+void TestPartialItems::folderThatCannotBeReachedFailsOnlyItsItem()
+{
+    CopyFixture f;
+    const QStringList items = f.smallSources(2);
+    int reached = 0;
+    f.fileSystem.setBeforeCall([&f, &reached](FileSystemCall call, const QString &path) {
+        if (call == FileSystemCall::RealPath && path == f.dest)
+            f.fileSystem.failCall(call, path, reached++ == 0 ? ENOENT : 0);
+    });
+    const BatchOutcome<QString> pasted = f.ops.copyItems(items, f.dest);
+    QCOMPARE(pasted.failures.size(), 1);
+    QCOMPARE(pasted.failures.first().path, items.first());
+    QCOMPARE(pasted.done, QStringList{f.tree.path(QStringLiteral("dest/f1.txt"))});
+    QCOMPARE(entries(f.dest), QStringList{QStringLiteral("f1.txt")});
+}
+
 // The partials of one batch share a record and its word; two items of one name get hidden
 // names of their own.
 void TestPartialItems::itemsOfOneNameInOneBatchEachGetAPartial()
 {
     CopyFixture f;
+    f.fileSystem.setAnonymousFiles(false);
     const QString first = f.tree.file(QStringLiteral("a/same.txt"), "first");
     const QString second = f.tree.file(QStringLiteral("b/same.txt"), "second");
     const QString third = f.tree.file(QStringLiteral("c/same.txt/inner"), "third");

@@ -181,6 +181,33 @@ Result<void> FakeFileSystem::copyFileAt(const Directory &from, const QByteArray 
     return copied;
 }
 
+Result<int> FakeFileSystem::copyFileAnonymouslyAt(const Directory &from, const QByteArray &fromName,
+                                                  const Directory &to, const CopyProgress &progress,
+                                                  PendingWrites *pending)
+{
+    const QString source = pathOf(from, fromName);
+    if (const int error = intercept(FileSystemCall::CopyFile, source))
+        return injected("copy", source, error);
+    if (!m_anonymousFiles)
+        return injected("copy", source, EOPNOTSUPP);
+    int failedPiece = 0;
+    const CopyProgress piece = [&](qint64 bytes) {
+        failedPiece = intercept(FileSystemCall::CopyData, source);
+        return failedPiece == 0 && (!progress || progress(bytes));
+    };
+    Result<int> copied = m_real->copyFileAnonymouslyAt(from, fromName, to, piece, pending);
+    if (failedPiece != 0)
+        return injected("copy", source, failedPiece);
+    return copied;
+}
+
+Result<void> FakeFileSystem::nameFile(int fd, const QString &to)
+{
+    if (const int error = intercept(FileSystemCall::NameFile, to))
+        return injected("link", to, error);
+    return m_real->nameFile(fd, to);
+}
+
 Result<void> FakeFileSystem::makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                              mode_t mode)
 {

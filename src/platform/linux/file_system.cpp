@@ -16,9 +16,11 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -234,6 +236,16 @@ int renameWithoutNoReplace(const QByteArray &source, const QByteArray &target)
     return 0;
 }
 
+// Whether the open file has the permission bits `mode`, as a file made with them has unless
+// the umask or the folder's default access list took some away.
+bool hasMode(int fd, mode_t mode)
+{
+    struct stat info
+    {
+    };
+    return ::fstat(fd, &info) == 0 && (info.st_mode & 07777) == mode;
+}
+
 // 0 when the open descriptor is a regular file, made blocking again: reads from a
 // regular file should simply wait for the disk. EINVAL for any other kind of entry.
 int readyRegularFile(int fd)
@@ -401,6 +413,37 @@ public:
         return outcome(copyFile(from, fromName, to, toName, progress, pending), "copy", fromName);
     }
 
+    Result<int> copyFileAnonymouslyAt(const Directory &from, const QByteArray &fromName,
+                                      const Directory &to, const CopyProgress &progress = {},
+                                      PendingWrites *pending = nullptr) override
+    {
+        int fd = -1;
+        if (const int error = copyFile(from, fromName, to, {}, progress, pending, &fd))
+            return failedCall(error, "copy", fromName);
+        return fd;
+    }
+
+    Result<void> nameFile(int fd, const QString &to) override
+    {
+        const QByteArray target = PathCodec::encode(to);
+        // Linking the descriptor itself spares the look-up of its entry in /proc, a good
+        // part of the naming's cost. Newer systems allow it to the file's opener; older
+        // ones ask a privilege of it and answer ENOENT without: there the entry in /proc,
+        // which any user may link, is taken, from then on for every file.
+        if (!m_linkByDescriptorRefused.load(std::memory_order_relaxed)) {
+            const int error = nameOpenFile(fd, target.constData(), OpenFileNaming::ByDescriptor);
+            if (error == 0)
+                return {};
+            if (error != ENOENT)
+                return failedCall(error, "link", to);
+        }
+        if (const int error = nameOpenFile(fd, target.constData(), OpenFileNaming::ThroughProc))
+            return failedCall(error, "link", to);
+        // The target's folder was there, so the refusal was the privilege's.
+        m_linkByDescriptorRefused.store(true, std::memory_order_relaxed);
+        return {};
+    }
+
     Result<void> makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                  mode_t mode) override
     {
@@ -438,9 +481,30 @@ public:
     }
 
 private:
+    // The new file `toName` in `to`, for owner access alone until it is whole, or for an
+    // empty name a new file with no name in `to` (EOPNOTSUPP where the file system or the
+    // system has none), which nobody else can open, with `mode` at once: the descriptor,
+    // or -1 with errno set.
+    static int createTarget(const Directory &to, const QByteArray &toName, mode_t mode)
+    {
+        if (!toName.isEmpty())
+            return ::openat(to.fd(), toName.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(to.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        // A system that predates files with no name takes the flag for "a folder".
+        if (fd < 0 && errno == EISDIR)
+            errno = EOPNOTSUPP;
+        return fd;
+    }
+
+    // Copies into `toName`, or with an empty name into a new file with no name, whose
+    // descriptor goes to `anonymous` (the caller closes it; with `pending` it is also
+    // handed there, to be waited for and left open).
+    std::atomic<bool> m_linkByDescriptorRefused = false;
+
     static int copyFile(const Directory &from, const QByteArray &fromName, const Directory &to,
                         const QByteArray &toName, const CopyProgress &progress,
-                        PendingWrites *pending)
+                        PendingWrites *pending, int *anonymous = nullptr)
     {
         // O_NONBLOCK keeps a FIFO from blocking the open; fstat then refuses it.
         FileDescriptor in(::openat(from.fd(), fromName.constData(),
@@ -454,23 +518,37 @@ private:
             return errno;
         if (!S_ISREG(info.st_mode))
             return EINVAL;
-        FileDescriptor out(::openat(to.fd(), toName.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const mode_t mode = info.st_mode & 0777;
+        FileDescriptor out(createTarget(to, toName, mode));
         if (out.get() < 0)
             return errno;
         int error = copyContents(in.get(), out.get(), progress, pending != nullptr, info.st_size);
         if (error == 0) {
             copyAttributes(in.get(), out.get());
-            if (::fchmod(out.get(), info.st_mode & 0777) != 0)
+            // Changing the mode costs a journal entry; looking costs little.
+            const bool moded = toName.isEmpty() && hasMode(out.get(), mode);
+            if (!moded && ::fchmod(out.get(), mode) != 0)
                 error = errno;
             const struct timespec times[2] = {info.st_atim, info.st_mtim};
             (void)::futimens(out.get(), times);
         }
-        if (error != 0)
-            ::unlinkat(to.fd(), toName.constData(), 0);
-        else if (pending)
-            pending->addFile(out.release());
-        return error;
+        if (error != 0) {
+            // A file with no name goes with its descriptor.
+            if (!toName.isEmpty())
+                ::unlinkat(to.fd(), toName.constData(), 0);
+            return error;
+        }
+        const PendingWrites::WaitFor what = to.writesMetadataInOrder()
+                                                ? PendingWrites::WaitFor::Data
+                                                : PendingWrites::WaitFor::WholeFile;
+        if (anonymous) {
+            *anonymous = out.release();
+            if (pending)
+                pending->addFile(*anonymous, what, PendingWrites::Closing::Caller);
+        } else if (pending) {
+            pending->addFile(out.release(), what);
+        }
+        return 0;
     }
 };
 
@@ -487,6 +565,7 @@ Directory &Directory::operator=(Directory &&other) noexcept
     if (this != &other) {
         if (m_fd >= 0)
             ::close(m_fd);
+        m_metadataInOrder = std::exchange(other.m_metadataInOrder, {});
         m_fd = other.release();
     }
     return *this;
@@ -495,6 +574,18 @@ Directory &Directory::operator=(Directory &&other) noexcept
 int Directory::release()
 {
     return std::exchange(m_fd, -1);
+}
+
+bool Directory::writesMetadataInOrder() const
+{
+    if (!m_metadataInOrder) {
+        struct statfs where = {};
+        // A folder whose file system cannot be told is taken for one that needs each file
+        // flushed whole.
+        m_metadataInOrder =
+            ::fstatfs(m_fd, &where) == 0 && Platform::writesMetadataInOrder(where.f_type);
+    }
+    return *m_metadataInOrder;
 }
 
 std::unique_ptr<QFile> openRegularQFile(FileSystem &fileSystem, const QString &path)

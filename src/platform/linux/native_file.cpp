@@ -5,11 +5,11 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -111,6 +111,14 @@ int entryStatusAt(int folder, const char *name, struct stat &status)
     return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
+int nameOpenFile(int fd, const char *target, OpenFileNaming how)
+{
+    if (how == OpenFileNaming::ByDescriptor)
+        return ::linkat(fd, "", AT_FDCWD, target, AT_EMPTY_PATH) == 0 ? 0 : errno;
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 int duplicateFile(int fd)
 {
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -172,10 +180,9 @@ int startWriteOut(int fd)
 // Returns once the file's data is on the disk. Where the file system writes metadata in
 // order, the data suffices (the folder's flush brings the sizes and places along);
 // elsewhere the file is flushed whole.
-int waitWritten(int fd)
+int waitWritten(int fd, PendingWrites::WaitFor what)
 {
-    struct statfs where = {};
-    if (::fstatfs(fd, &where) != 0 || !writesMetadataInOrder(where.f_type))
+    if (what == PendingWrites::WaitFor::WholeFile)
         return ::fdatasync(fd) == 0 ? 0 : errno;
     constexpr unsigned writeAndWait =
         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
@@ -281,16 +288,18 @@ PendingWrites::~PendingWrites()
 {
     // The thread is done with the files before they are closed.
     m_starter.reset();
-    for (const int fd : m_files)
-        (void)m_calls.close(fd);
+    for (std::size_t i = 0; i < m_files.size(); ++i)
+        if (m_handed[i].closing == Closing::Batch)
+            (void)m_calls.close(m_files[i]);
     for (const int fd : m_folders)
         ::close(fd);
 }
 
-void PendingWrites::addFile(int fd)
+void PendingWrites::addFile(int fd, WaitFor what, Closing closing)
 {
     makeRoom();
     m_files.push_back(fd);
+    m_handed.push_back({what, closing});
     if (m_files.size() - m_started >= startRun)
         startRest();
 }
@@ -349,9 +358,12 @@ int PendingWrites::waitAll()
     // empties the disk's own cache. The folders go last first: the flush of the newest
     // commits what the others hold, so theirs find nothing left to wait for.
     m_started = 0;
-    for (const int fd : std::exchange(m_files, {})) {
-        keep(m_calls.waitWritten(fd));
-        keep(m_calls.close(fd));
+    const std::vector<int> files = std::exchange(m_files, {});
+    const std::vector<Handed> handed = std::exchange(m_handed, {});
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        keep(m_calls.waitWritten(files[i], handed[i].what));
+        if (handed[i].closing == Closing::Batch)
+            keep(m_calls.close(files[i]));
     }
     std::vector<int> folders = std::exchange(m_folders, {});
     for (auto fd = folders.rbegin(); fd != folders.rend(); ++fd) {

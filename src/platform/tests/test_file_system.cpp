@@ -4,6 +4,7 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -19,6 +20,8 @@ class TestFileSystem : public QObject
 private Q_SLOTS:
     void renameNeverReplaces();
     void copyIsExclusiveAndKeepsMode();
+    void copyWithNoNameShowsOnlyOnceNamedAndKeepsMode_data();
+    void copyWithNoNameShowsOnlyOnceNamedAndKeepsMode();
     void copyRefusesFifosAndLinksWithoutBlocking();
     void walkingRefusesLinksAndTheWrongKind();
     void onlyRegularFilesOpenForReading_data();
@@ -62,6 +65,50 @@ void TestFileSystem::copyIsExclusiveAndKeepsMode()
     };
     QVERIFY(::stat(QFile::encodeName(copy).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 0777, 0750u);
+}
+
+void TestFileSystem::copyWithNoNameShowsOnlyOnceNamedAndKeepsMode_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<uint>("umask");
+    QTest::newRow("the umask takes nothing away") << 0750u << 022u;
+    QTest::newRow("the umask takes the group's and others' writing away") << 0666u << 022u;
+    QTest::newRow("the umask takes everything but the owner's away") << 0755u << 077u;
+}
+
+// A copy with no name is in no folder listing until it gets its name, which is never one
+// that is taken; closed without one, it is gone. Its mode is the source's, whatever the
+// umask would have taken away.
+void TestFileSystem::copyWithNoNameShowsOnlyOnceNamedAndKeepsMode()
+{
+    QFETCH(uint, mode);
+    QFETCH(uint, umask);
+    const auto fileSystem = makeLocalFileSystem();
+    TestSupport::TempTree tree;
+    const Result<Directory> opened = fileSystem->openDirectory(tree.root());
+    QVERIFY(opened);
+    const Directory &folder = *opened;
+    const QString source = tree.file(QStringLiteral("source"), "contents");
+    QVERIFY(::chmod(QFile::encodeName(source).constData(), mode) == 0);
+    tree.file(QStringLiteral("taken"), "keep");
+    const QStringList before = QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden);
+    const mode_t given = ::umask(umask);
+    const Result<int> dropped = fileSystem->copyFileAnonymouslyAt(folder, "source", folder);
+    const Result<int> copied = fileSystem->copyFileAnonymouslyAt(folder, "source", folder);
+    ::umask(given);
+    QVERIFY(dropped && copied);
+    QCOMPARE(::close(*dropped), 0);
+    QCOMPARE(QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    QCOMPARE(errorCode(fileSystem->nameFile(*copied, tree.path(QStringLiteral("taken")))), EEXIST);
+    QCOMPARE(tree.read(QStringLiteral("taken")), QByteArray("keep"));
+    QVERIFY(fileSystem->nameFile(*copied, tree.path(QStringLiteral("copy"))));
+    QCOMPARE(::close(*copied), 0);
+    QCOMPARE(tree.read(QStringLiteral("copy")), QByteArray("contents"));
+    struct stat info
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(tree.path(QStringLiteral("copy"))).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode);
 }
 
 void TestFileSystem::copyRefusesFifosAndLinksWithoutBlocking()

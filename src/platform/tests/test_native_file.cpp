@@ -26,8 +26,8 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-// The calls a PendingWrites made, in their order: 's' a start, 'w' a wait, 'c' a close,
-// each with its file's number.
+// The calls a PendingWrites made, in their order: 's' a start, 'w' a wait for the whole
+// file, 'd' a wait for its data alone, 'c' a close, each with its file's number.
 struct RecordedCall
 {
     char call;
@@ -50,9 +50,12 @@ std::vector<RecordedCall> takeRecorded()
     return std::exchange(recorded, {});
 }
 
-const PendingWrites::Calls recordingCalls{[](int fd) { return recordCall('s', fd); },
-                                          [](int fd) { return recordCall('w', fd); },
-                                          [](int fd) { return recordCall('c', fd); }};
+const PendingWrites::Calls recordingCalls{
+    [](int fd) { return recordCall('s', fd); },
+    [](int fd, PendingWrites::WaitFor what) {
+        return recordCall(what == PendingWrites::WaitFor::Data ? 'd' : 'w', fd);
+    },
+    [](int fd) { return recordCall('c', fd); }};
 
 // Runs `check` with the process on all its processors and then on one alone.
 template <typename Check> void onSeveralProcessorsAndOnOne(Check check)
@@ -97,6 +100,9 @@ private Q_SLOTS:
     void pendingWritesAreWaitedForTogether();
     void pendingWritesStartInRunsAndWaitForAllBeforeReturning();
     void onlyJournallingFileSystemsSkipEachFilesFlush();
+    void filesTheCallerClosesAreWaitedForAndLeftOpen();
+    void aFileWithNoNameGetsOnlyAFreeName_data();
+    void aFileWithNoNameGetsOnlyAFreeName();
 
 private:
     void waitForPendingWrites();
@@ -280,6 +286,55 @@ void TestNativeFile::onlyJournallingFileSystemsSkipEachFilesFlush()
     for (const auto &c : cases)
         QVERIFY2(Platform::writesMetadataInOrder(c.type) == c.inOrder,
                  QByteArray::number(qlonglong(c.type), 16).constData());
+}
+
+// A file with no name yet is gone once closed: the batch waits for its data, as told, and
+// leaves closing it to the caller, also when the batch goes first.
+void TestNativeFile::filesTheCallerClosesAreWaitedForAndLeftOpen()
+{
+    using enum PendingWrites::WaitFor;
+    using enum PendingWrites::Closing;
+    {
+        PendingWrites pending(recordingCalls);
+        pending.addFile(1, Data, Caller);
+        pending.addFile(2, WholeFile, Caller);
+        pending.addFile(3, Data, Batch);
+        QCOMPARE(pending.waitAll(), 0);
+        QCOMPARE(takeRecorded(),
+                 (std::vector<RecordedCall>{
+                     {'s', 1}, {'s', 2}, {'s', 3}, {'d', 1}, {'w', 2}, {'d', 3}, {'c', 3}}));
+        pending.addFile(4, Data, Caller);
+        pending.addFile(5, Data, Batch);
+    }
+    QCOMPARE(takeRecorded(), (std::vector<RecordedCall>{{'c', 5}}));
+}
+
+void TestNativeFile::aFileWithNoNameGetsOnlyAFreeName_data()
+{
+    QTest::addColumn<Platform::OpenFileNaming>("how");
+    // Older systems refuse the first to unprivileged users; the second is the way back.
+    QTest::newRow("by its descriptor") << Platform::OpenFileNaming::ByDescriptor;
+    QTest::newRow("through /proc") << Platform::OpenFileNaming::ThroughProc;
+}
+
+void TestNativeFile::aFileWithNoNameGetsOnlyAFreeName()
+{
+    QFETCH(Platform::OpenFileNaming, how);
+    TestSupport::TempTree tree;
+    tree.file(QStringLiteral("taken"), "keep");
+    const int fd =
+        ::open(QFile::encodeName(tree.root()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "data", 4), ssize_t(4));
+    const auto named = [&](const QString &name) {
+        return Platform::nameOpenFile(fd, QFile::encodeName(tree.path(name)).constData(), how);
+    };
+    QCOMPARE(named(QStringLiteral("taken")), EEXIST);
+    QCOMPARE(named(QStringLiteral("missing/file")), ENOENT);
+    QCOMPARE(named(QStringLiteral("file")), 0);
+    QCOMPARE(::close(fd), 0);
+    QCOMPARE(tree.read(QStringLiteral("taken")), QByteArray("keep"));
+    QCOMPARE(tree.read(QStringLiteral("file")), QByteArray("data"));
 }
 
 VEL_TEST_MAIN_CORE(TestNativeFile)

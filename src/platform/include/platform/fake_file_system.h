@@ -28,7 +28,8 @@ enum class FileSystemCall
     ChangeMode,
     OpenFile,
     ReadFile,
-    FreeSpace
+    FreeSpace,
+    NameFile // a file with no name given one, on the name it gets
 };
 
 // Passes every call to the machine's file system, except where a test asked a call to
@@ -67,6 +68,9 @@ public:
         m_beforeRename = std::move(hook);
     }
 
+    // Whether the file systems make files with no name (as the usual ones for Linux do);
+    // without them, such a copy fails with EOPNOTSUPP, as on a memory stick's FAT.
+    void setAnonymousFiles(bool made) { m_anonymousFiles = made; }
     // Every file system reports this much free space (none asks the real one).
     void setFreeSpace(std::optional<qint64> bytes) { m_freeSpace = bytes; }
 
@@ -88,6 +92,10 @@ public:
     Result<void> copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,
                             const QByteArray &toName, const CopyProgress &progress = {},
                             PendingWrites *pending = nullptr) override;
+    Result<int> copyFileAnonymouslyAt(const Directory &from, const QByteArray &fromName,
+                                      const Directory &to, const CopyProgress &progress = {},
+                                      PendingWrites *pending = nullptr) override;
+    Result<void> nameFile(int fd, const QString &to) override;
     Result<void> makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                  mode_t mode) override;
     Result<void> makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,
@@ -114,6 +122,7 @@ private:
     mutable QMutex m_mutex;
     int m_renameError = 0;
     int m_renameCount = 0;
+    bool m_anonymousFiles = true;
     std::optional<qint64> m_freeSpace;
     std::function<void(FileSystemCall, const QString &)> m_beforeCall;
     std::function<void(const QString &, const QString &)> m_beforeRename;

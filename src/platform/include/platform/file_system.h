@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -156,7 +157,10 @@ public:
     Directory() = default;
     explicit Directory(int fd) : m_fd(fd) {}
     ~Directory();
-    Directory(Directory &&other) noexcept : m_fd(other.release()) {}
+    Directory(Directory &&other) noexcept
+        : m_fd(other.release()), m_metadataInOrder(std::exchange(other.m_metadataInOrder, {}))
+    {
+    }
     Directory &operator=(Directory &&other) noexcept;
     Directory(const Directory &) = delete;
     Directory &operator=(const Directory &) = delete;
@@ -164,9 +168,13 @@ public:
     int fd() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
     int release();
+    // Whether the file system the folder is on writes metadata in order behind the data
+    // (see writesMetadataInOrder): asked once, for the many files made in one folder.
+    bool writesMetadataInOrder() const;
 
 private:
     int m_fd = -1;
+    mutable std::optional<bool> m_metadataInOrder;
 };
 
 // The file system as the file model and the file operations use it. Paths are text
@@ -227,6 +235,18 @@ public:
                                     const Directory &to, const QByteArray &toName,
                                     const CopyProgress &progress = {},
                                     PendingWrites *pending = nullptr) = 0;
+    // Copies the regular file `fromName` as copyFileAt does, into a new file with no name
+    // in `to`: nothing shows in the folder, and the file is gone once its descriptor (the
+    // result, which the caller closes) is closed, unless nameFile gave it a name first.
+    // EOPNOTSUPP where the file system has no such files. With `pending`, the file is
+    // waited for with the rest of its batch there and left open for the caller.
+    virtual Result<int> copyFileAnonymouslyAt(const Directory &from, const QByteArray &fromName,
+                                              const Directory &to,
+                                              const CopyProgress &progress = {},
+                                              PendingWrites *pending = nullptr) = 0;
+    // Gives the open file with no name (see copyFileAnonymouslyAt) the name `to`, never
+    // replacing an entry there (EEXIST).
+    virtual Result<void> nameFile(int fd, const QString &to) = 0;
     virtual Result<void> makeDirectoryAt(const Directory &folder, const QByteArray &name,
                                          mode_t mode) = 0;
     virtual Result<void> makeSymbolicLinkAt(const QByteArray &target, const Directory &folder,

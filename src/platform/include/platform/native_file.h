@@ -65,6 +65,18 @@ std::int64_t seekFile(int fd, std::int64_t offset, int whence);
 // The status of the entry `name` of the open folder `folder` itself (a link's own, not its
 // target's): 0, or the errno value.
 [[nodiscard]] int entryStatusAt(int folder, const char *name, struct stat &status);
+// How an open file made with no name gets one. By its descriptor spares the look-up of its
+// entry in /proc, but older systems allow it only to a privileged process; its entry in
+// /proc any user may link.
+enum class OpenFileNaming
+{
+    ByDescriptor,
+    ThroughProc
+};
+// Gives the open file `fd`, made with no name, the name `target` (a path), never one that
+// is taken: 0, or the errno value (EEXIST for a taken name; ENOENT by descriptor where the
+// system asks a privilege for it, as for a missing folder).
+[[nodiscard]] int nameOpenFile(int fd, const char *target, OpenFileNaming how);
 // A second descriptor of the same open file, or -1.
 int duplicateFile(int fd);
 // A C stream over the open descriptor, for libraries that read or write through one: the
@@ -111,12 +123,27 @@ public:
     // the thread starts the runs only after this many files were started inline.
     static constexpr std::size_t startElsewhereAfter = 1024;
 
+    // What a file handed over is waited for: its data alone, where its file system writes
+    // metadata in order behind the data (see writesMetadataInOrder), else the whole file.
+    enum class WaitFor
+    {
+        Data,
+        WholeFile
+    };
+    // Who closes a file handed over: the batch once the file is on the disk, or the caller,
+    // who still needs it afterwards (a file with no name yet is gone once closed).
+    enum class Closing
+    {
+        Batch,
+        Caller
+    };
+
     // The calls on each file, the system's unless a test records them: each gives 0 or the
     // errno value.
     struct Calls
     {
-        int (*startWriteOut)(int fd); // starts writing the data out, without waiting
-        int (*waitWritten)(int fd);   // returns once the data is on the disk
+        int (*startWriteOut)(int fd);             // starts writing the data out, without waiting
+        int (*waitWritten)(int fd, WaitFor what); // returns once the data is on the disk
         int (*close)(int fd);
     };
 
@@ -127,7 +154,9 @@ public:
     PendingWrites &operator=(const PendingWrites &) = delete;
 
     // Takes over the descriptor of a file just written; its write-out starts with its run.
-    void addFile(int fd);
+    // A file its caller closes is only borrowed: the caller keeps it open until waitAll
+    // has waited for it or the object has gone.
+    void addFile(int fd, WaitFor what = WaitFor::WholeFile, Closing closing = Closing::Batch);
     // Takes over the descriptor of a folder whose entries were just made.
     void addFolder(int fd);
     // Waits until the data of every file and the entries of every folder handed over are
@@ -141,9 +170,16 @@ private:
     void makeRoom();
     void startRest();
 
+    struct Handed
+    {
+        WaitFor what;
+        Closing closing;
+    };
+
     Calls m_calls;
     std::vector<int> m_files;
-    std::size_t m_started = 0; // the files whose write-out was started, from the first
+    std::vector<Handed> m_handed; // how each of m_files is waited for and closed
+    std::size_t m_started = 0;    // the files whose write-out was started, from the first
     std::size_t m_startedInAll = 0;
     std::vector<int> m_folders;
     int m_error = 0;
