@@ -5,6 +5,7 @@
 #include "core/utf8_check.h"
 
 #include "archive_library.h"
+#include "folder_levels.h"
 #include "partial_item.h"
 #include "platform/file_system.h"
 #include "platform/heap_growth.h"
@@ -16,7 +17,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,15 +56,14 @@ struct WalkFailure
 };
 
 // Writes the items into one open ZIP writer, folder by folder, through open folders so
-// that nothing renamed during the walk is followed. Only the deepest folders of the walk
-// are kept open: a tree thousands of folders deep would otherwise run out of the
-// descriptors a process may hold. A folder closed on the way down is opened again from
-// its child's "..", and refused when it is not the folder it was.
+// that nothing renamed during the walk is followed. A folder closed on the way down is
+// refused when it is no longer the folder it was.
 class ZipWalk
 {
 public:
     ZipWalk(Platform::FileSystem &fileSystem, archive *writer, const EntryStatus &output)
-        : m_fileSystem(fileSystem), m_writer(writer), m_output(output), m_buffer(readBlockSize)
+        : m_fileSystem(fileSystem), m_writer(writer), m_output(output), m_buffer(readBlockSize),
+          m_levels(fileSystem)
     {
     }
 
@@ -79,8 +78,8 @@ public:
         m_levels.clear();
         if (!addEntry(folder, name))
             return false;
-        while (!m_levels.empty()) {
-            Level &level = m_levels.back();
+        while (!m_levels.isEmpty()) {
+            Level &level = m_levels.deepest();
             if (level.next == level.names.size()) {
                 if (!leaveFolder())
                     return false;
@@ -91,7 +90,6 @@ public:
             m_path += '/' + child;
             m_entryName.truncate(level.entryNameSize);
             m_entryName += '/' + child;
-            // The level stays where it is while another is added: m_levels is a deque.
             if (!addEntry(level.folder, child))
                 return false;
         }
@@ -103,15 +101,10 @@ public:
     bool hadNonUtf8Name() const { return m_nonUtf8Name; }
 
 private:
-    // As many of the walk's deepest folders as are kept open.
-    static constexpr size_t openFoldersKept = 32;
-
     // A folder being walked: its entries, the next one to add, and where its path and
     // entry name end in m_path and m_entryName.
-    struct Level
+    struct Level : FolderLevel
     {
-        Directory folder; // closed while the walk is deeper than openFoldersKept below it
-        EntryStatus status;
         Platform::DirectoryNames names;
         qsizetype next = 0;
         qsizetype pathSize = 0;
@@ -182,34 +175,22 @@ private:
         EntryPointer entry = entryFor(m_entryName + '/', status, AE_IFDIR);
         if (!writeHeader(entry.get()))
             return false;
-        m_levels.push_back(
-            {std::move(*folder), status, std::move(*names), 0, m_path.size(), m_entryName.size()});
-        if (m_levels.size() > openFoldersKept)
-            m_levels[m_levels.size() - openFoldersKept - 1].folder = Directory();
+        m_levels.enter({{std::move(*folder), status},
+                        std::move(*names),
+                        0,
+                        m_path.size(),
+                        m_entryName.size()});
         return true;
     }
 
-    // Done with the deepest folder: the one above it is opened again when it was closed.
+    // Done with the deepest folder.
     bool leaveFolder()
     {
-        const size_t depth = m_levels.size();
-        if (depth >= 2 && !m_levels[depth - 2].folder.isOpen()) {
-            Level &above = m_levels[depth - 2];
-            m_path.truncate(above.pathSize);
-            Platform::Result<Directory> reopened =
-                m_fileSystem.openDirectoryAt(m_levels.back().folder, QByteArrayLiteral(".."));
-            if (!reopened)
-                return failedHere(reopened.error().code);
-            const Platform::Result<EntryStatus> status =
-                m_fileSystem.statusAt(*reopened, {}, Links::DontFollow);
-            if (!status)
-                return failedHere(status.error().code);
-            // Moved elsewhere during the walk: what is above now is another folder.
-            if (!status->isSameEntry(above.status))
-                return failedHere(EBUSY);
-            above.folder = std::move(*reopened);
+        const Platform::Result<void> left = m_levels.leave();
+        if (!left) {
+            m_path.truncate(m_levels.deepest().pathSize);
+            return failedHere(left.error().code);
         }
-        m_levels.pop_back();
         return true;
     }
 
@@ -274,7 +255,7 @@ private:
     EntryStatus m_output;
     std::vector<char> m_buffer;
     // The folders being walked, the deepest last.
-    std::deque<Level> m_levels;
+    FolderLevels<Level> m_levels;
     // The path of the entry being added, encoded, and its name in the archive: one
     // buffer each for the whole walk, so a deep tree costs no copy of its path a level.
     QByteArray m_path;

@@ -2,11 +2,12 @@
 
 #include "core/url_path.h"
 
+#include "folder_levels.h"
+
 #include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <cerrno>
-#include <deque>
 
 namespace Core::FileTree {
 namespace {
@@ -55,22 +56,6 @@ Result<void> openPlace(FileSystem &fileSystem, const QString &path, Place &place
         return Unexpected{folder.error()};
     place.owned = std::move(*folder);
     return {};
-}
-
-// Opens a folder found by an earlier status, and checks that it is still that folder:
-// one swapped in between is not walked.
-Result<Directory> openSameFolder(FileSystem &fileSystem, const Directory &parent,
-                                 const QByteArray &name, const EntryStatus &expected)
-{
-    Result<Directory> folder = fileSystem.openDirectoryAt(parent, name);
-    if (!folder)
-        return folder;
-    const Result<EntryStatus> opened = fileSystem.statusAt(*folder, {}, Links::DontFollow);
-    if (!opened)
-        return Unexpected{opened.error()};
-    if (!opened->isSameEntry(expected))
-        return Platform::failFromErrno(PathCodec::decode(name), EBUSY);
-    return folder;
 }
 
 class Copier
@@ -187,21 +172,22 @@ private:
 class Remover
 {
 public:
-    Remover(FileSystem &fileSystem, dev_t device) : m_fileSystem(fileSystem), m_device(device) {}
+    Remover(FileSystem &fileSystem, dev_t device)
+        : m_fileSystem(fileSystem), m_device(device), m_levels(fileSystem)
+    {
+    }
 
     // Everything below and the entry itself, on the tree's own file system. Goes on past
-    // failures and returns the first. Only the deepest folders of the walk are kept open:
-    // a tree thousands of folders deep would otherwise run out of the descriptors a
-    // process may hold, and stay. A folder closed on the way down is opened again from
-    // its child's "..", and the walk stops when it is not the folder it was.
+    // failures and returns the first, and stops where a folder closed on the way down is
+    // no longer the folder it was.
     WalkError removeAll(const Directory &parent, const QByteArray &name, const QString &path)
     {
         m_first = {};
         m_levels.clear();
         m_path = PathCodec::encode(path);
         removeOrEnter(parent, name);
-        while (!m_levels.empty()) {
-            Level &level = m_levels.back();
+        while (!m_levels.isEmpty()) {
+            Level &level = m_levels.deepest();
             if (level.next == level.names.size()) {
                 leaveFolder(parent);
                 continue;
@@ -209,7 +195,6 @@ public:
             const QByteArray inner = level.names.at(level.next++);
             m_path.truncate(level.pathSize);
             m_path += '/' + inner;
-            // The level stays where it is while another is added: m_levels is a deque.
             removeOrEnter(level.folder, inner);
         }
         return m_first;
@@ -243,15 +228,10 @@ public:
     }
 
 private:
-    // As many of the walk's deepest folders as are kept open.
-    static constexpr size_t openFoldersKept = 32;
-
     // A folder being emptied: its entries, the next one to remove, its name in the folder
     // above, and where its path ends in m_path.
-    struct Level
+    struct Level : FolderLevel
     {
-        Directory folder; // closed while the walk is deeper than openFoldersKept below it
-        EntryStatus status;
         DirectoryNames names;
         qsizetype next = 0;
         QByteArray name;
@@ -284,38 +264,29 @@ private:
         Result<DirectoryNames> names = m_fileSystem.readDirectory(*folder);
         if (!names)
             note({names.error(), here()});
-        m_levels.push_back({std::move(*folder), *status,
-                            names ? std::move(*names) : DirectoryNames(), 0, name, m_path.size()});
-        if (m_levels.size() > openFoldersKept)
-            m_levels[m_levels.size() - openFoldersKept - 1].folder = Directory();
+        m_levels.enter({{std::move(*folder), *status},
+                        names ? std::move(*names) : DirectoryNames(),
+                        0,
+                        name,
+                        m_path.size()});
     }
 
     // The deepest folder is empty as far as it goes: it is removed from the folder above
-    // it (`top` for the walk's own entry), which is opened again when it was closed.
+    // it (`top` for the walk's own entry).
     void leaveFolder(const Directory &top)
     {
-        const size_t depth = m_levels.size();
-        Level &done = m_levels.back();
-        const Directory *parent = &top;
-        if (depth >= 2) {
-            Level &above = m_levels[depth - 2];
-            if (!above.folder.isOpen()) {
-                Result<Directory> reopened = openSameFolder(m_fileSystem, done.folder,
-                                                            QByteArrayLiteral(".."), above.status);
-                if (!reopened) {
-                    // Moved elsewhere meanwhile: nothing above is removed through it.
-                    note({reopened.error(), PathCodec::decode(m_path.first(above.pathSize))});
-                    m_levels.clear();
-                    return;
-                }
-                above.folder = std::move(*reopened);
-            }
-            parent = &above.folder;
+        const QByteArray name = m_levels.deepest().name;
+        const qsizetype pathSize = m_levels.deepest().pathSize;
+        const Result<void> left = m_levels.leave();
+        if (!left) {
+            // Moved elsewhere meanwhile: nothing above is removed through it.
+            note({left.error(), PathCodec::decode(m_path.first(m_levels.deepest().pathSize))});
+            m_levels.clear();
+            return;
         }
-        m_path.truncate(done.pathSize);
-        const QByteArray name = done.name;
-        m_levels.pop_back();
-        note(removeEntry(*parent, name, EntryKind::Folder, here()));
+        m_path.truncate(pathSize);
+        const Directory &parent = m_levels.isEmpty() ? top : m_levels.deepest().folder;
+        note(removeEntry(parent, name, EntryKind::Folder, here()));
     }
 
     WalkError removeEntry(const Directory &parent, const QByteArray &name, EntryKind kind,
@@ -329,7 +300,7 @@ private:
     dev_t m_device;
     WalkError m_first;
     // The folders being emptied, the deepest last.
-    std::deque<Level> m_levels;
+    FolderLevels<Level> m_levels;
     // The path of the entry at hand, encoded: one buffer for the whole walk.
     QByteArray m_path;
 };

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void walksNeverFollowAFolderSwappedForALink();
     void treesDeeperThanPathMaxCopyAndDelete();
     void treesDeeperThanTheOpenFilesAllowedAreDeletedWhole();
+    void deepDeleteStopsAtAFolderMovedOutOfItsParent();
     void deleteStaysOnTheTreesFileSystem();
     void folderIsNeverPastedIntoItself_data();
     void folderIsNeverPastedIntoItself();
@@ -378,6 +380,39 @@ void TestFileOpsSafety::treesDeeperThanTheOpenFilesAllowedAreDeletedWhole()
     QCOMPARE(FileOpsFixture::failedPaths(deleted), QStringList());
     QCOMPARE(deleted.done.size(), 1);
     QVERIFY(!f.tree.exists(QStringLiteral("Deep")));
+}
+
+// A deep delete closes the folders far above the one it empties and opens them again on
+// the way up through "..". A folder moved out of the tree meanwhile leads elsewhere: the
+// delete stops there rather than remove from whatever folder holds it now.
+void TestFileOpsSafety::deepDeleteStopsAtAFolderMovedOutOfItsParent()
+{
+    FileOpsFixture f;
+    QString below = QStringLiteral("Deep");
+    for (int level = 0; level < 40; ++level)
+        below += QStringLiteral("/d");
+    f.tree.folder(below);
+    // Nine levels down: among the deepest kept open, with the folder above it closed.
+    const QString closedAbove = f.tree.path(QStringLiteral("Deep/d/d/d/d/d/d/d/d"));
+    bool moved = false;
+    f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &) {
+        if (call != FileSystemCall::Remove || std::exchange(moved, true))
+            return;
+        QVERIFY(QDir().rename(closedAbove + QStringLiteral("/d"),
+                              f.tree.path(QStringLiteral("Moved"))));
+    });
+
+    const BatchOutcome<QString> deleted =
+        f.ops.deleteItemsPermanently({f.tree.path(QStringLiteral("Deep"))});
+    QVERIFY(moved);
+    QVERIFY(deleted.done.isEmpty());
+    QCOMPARE(FileOpsFixture::failureCodes(deleted),
+             (QList<FileOpsFixture::FailureCode>{
+                 {f.tree.path(QStringLiteral("Deep")), EBUSY, closedAbove}}));
+    QVERIFY(QDir(closedAbove).exists());
+    QCOMPARE(QDir(f.tree.path(QStringLiteral("Moved")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 // What is mounted inside a folder belongs to another file system: deleting the folder

@@ -104,7 +104,8 @@ private:
     }
 
     // Done with the deepest folder: the one above it is opened again through ".." when
-    // it was closed, and passed over when it is no longer the folder it was.
+    // it was closed. When it is no longer the folder it was, the rest is passed over:
+    // the folders above it are closed too, and none can be reached through it.
     void leave()
     {
         const size_t depth = m_levels.size();
@@ -112,11 +113,10 @@ private:
             Level &above = m_levels[depth - 2];
             auto reopened = std::make_unique<Platform::NativeFolder>(*m_levels.back().folder, "..");
             Platform::OpenFileStatus identity;
-            if (reopened->isOpen() && Platform::statusOfOpenFile(reopened->fd(), identity) == 0 &&
-                identity.device == above.identity.device && identity.inode == above.identity.inode)
-                above.folder = std::move(reopened);
-            else
-                above.next = above.folders.size();
+            if (!reopened->isOpen() || Platform::statusOfOpenFile(reopened->fd(), identity) != 0 ||
+                identity.device != above.identity.device || identity.inode != above.identity.inode)
+                return m_levels.clear();
+            above.folder = std::move(reopened);
         }
         m_levels.pop_back();
     }
