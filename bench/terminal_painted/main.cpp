@@ -1,7 +1,8 @@
 // Terminal output as a user sees it: the program as shipped (its own main, in a session
 // bus of its own) with its terminal pane on an X server, and beside it the terminals a
 // user would otherwise use, xterm and st, and tmux attached inside st. Each side runs
-// the same program on its real pseudo-terminal, which writes the grid it got, waits until
+// the same program on its real pseudo-terminal, which writes the grid it has (again after
+// every resize: Velmora lays its pane out after the shell started), waits until
 // the side has started and settled, then writes the same output file (50 MB of mixed,
 // colour-dense or Japanese text, no line repeated) as cat does. The file ends with a
 // marker: the screen erased in a green no output uses. A round ends when that green
@@ -75,9 +76,10 @@ constexpr double fontPoints = 13;
 const char *const fontFamily = "DejaVu Sans Mono";
 const char *const foregroundColour = "#d4d4d4";
 const char *const backgroundColour = "#1e1e1e";
-// Room for the pane and the file list beside it.
-constexpr int screenWidth = 1600;
-constexpr int screenHeight = 1000;
+// A common screen, wide enough that the window Velmora opens at its first start holds the
+// sidebar, the file list at its minimum and the pane at the width below.
+constexpr int screenWidth = 1920;
+constexpr int screenHeight = 1080;
 // Velmora's pane width, wide enough for about a hundred columns at the font above.
 constexpr int paneWidth = 1080;
 // What Velmora has to meet against st, per byte of the same output: wall time, the
