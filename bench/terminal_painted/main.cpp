@@ -687,6 +687,16 @@ void printFigures(const QString &output, const std::vector<Side> &sides,
                 gap.median, gap.max, gapGoalMs);
 }
 
+// A side whose program got another grid than the first round's did other work: said, so
+// that its figures are not taken for like with like.
+void warnOfOtherGrid(const Side &side, const RoundFigures &round, Grid grid)
+{
+    if (round.ok && (round.grid.columns != grid.columns || round.grid.rows != grid.rows))
+        std::printf("  warning: %s had a %dx%d grid in this round, not %dx%d\n",
+                    qPrintable(side.name), round.grid.columns, round.grid.rows, grid.columns,
+                    grid.rows);
+}
+
 int option(const QStringList &arguments, const QString &name, int fallback)
 {
     const qsizetype at = arguments.indexOf(name);
@@ -887,9 +897,11 @@ int main(int argc, char *argv[])
         for (const auto &[name, file] : files) {
             std::vector<std::vector<RoundFigures>> figures(sides.size());
             for (int round = 0; round < std::max(rounds, 1); ++round) {
-                for (size_t s = 0; s < sides.size(); ++s)
+                for (size_t s = 0; s < sides.size(); ++s) {
                     figures[s].push_back(
                         runRound(sides[s], file, folders, x, display, grid, processors));
+                    warnOfOtherGrid(sides[s], figures[s].back(), grid);
+                }
             }
             printFigures(name + QStringLiteral(", pinned to %1 of the processors").arg(pinned),
                          sides, figures);
