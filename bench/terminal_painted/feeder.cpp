@@ -1,5 +1,6 @@
 // The program every terminal of the painted-output benchmark runs: it writes the grid
-// its terminal has (COLUMNS ROWS) to the file "grid" of the handshake folder, says it is
+// its terminal has (COLUMNS ROWS) to the file "grid" of the handshake folder, and again
+// whenever the terminal is resized (a pane laid out after its shell started), says it is
 // ready, waits for the word to go, writes the output file to its standard output (the
 // terminal) as cat does, and then waits without printing until it is ended, so the
 // terminal keeps showing the last screen.
@@ -9,6 +10,7 @@
 // holds the two named pipes of the handshake: "ready" and "go".
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -35,23 +37,80 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-void writeGrid(const std::string &folder)
+// The grid file's path and that of the file it is written to first, set before the
+// resize handler is installed; the handler only reads them.
+std::string gridPath;
+std::string gridScratchPath;
+
+// Digits of a number into `out`, returning the end; only what a signal handler may use.
+char *appendNumber(char *out, unsigned number)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+// Written aside and renamed into place, so that a reader never sees a half-written grid.
+// Runs in the resize handler too, so it calls only async-signal-safe functions.
+void writeGrid()
 {
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
         return;
     const int file =
-        ::open((folder + "/grid").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::open(gridScratchPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (file < 0)
         return;
-    const std::string text = std::to_string(size.ws_col) + ' ' + std::to_string(size.ws_row) + '\n';
-    (void)writeAll(file, text.data(), text.size());
+    char text[32];
+    char *end = appendNumber(text, size.ws_col);
+    *end++ = ' ';
+    end = appendNumber(end, size.ws_row);
+    *end++ = '\n';
+    const bool wrote = writeAll(file, text, size_t(end - text));
     ::close(file);
+    if (wrote)
+        ::rename(gridScratchPath.c_str(), gridPath.c_str());
+}
+
+void gridChanged(int)
+{
+    const int saved = errno;
+    writeGrid();
+    errno = saved;
+}
+
+// The grid now and after every resize: a terminal may start its program before it has
+// its final size.
+void reportGrid(const std::string &folder)
+{
+    gridPath = folder + "/grid";
+    gridScratchPath = folder + "/grid.new";
+    struct sigaction action
+    {
+    };
+    action.sa_handler = gridChanged;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    // Held back while the first grid is written, so that the handler never writes it at
+    // the same time.
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    ::sigprocmask(SIG_BLOCK, &resize, nullptr);
+    ::sigaction(SIGWINCH, &action, nullptr);
+    writeGrid();
+    ::sigprocmask(SIG_UNBLOCK, &resize, nullptr);
 }
 
 bool handshake(const std::string &folder)
 {
-    writeGrid(folder);
+    reportGrid(folder);
     const int ready = ::open((folder + "/ready").c_str(), O_WRONLY | O_CLOEXEC);
     if (ready < 0)
         return false;

@@ -1,7 +1,8 @@
 // Terminal output as a user sees it: the program as shipped (its own main, in a session
 // bus of its own) with its terminal pane on an X server, and beside it the terminals a
 // user would otherwise use, xterm and st, and tmux attached inside st. Each side runs
-// the same program on its real pseudo-terminal, which writes the grid it got, waits until
+// the same program on its real pseudo-terminal, which writes the grid it has (again after
+// every resize: Velmora lays its pane out after the shell started), waits until
 // the side has started and settled, then writes the same output file (50 MB of mixed,
 // colour-dense or Japanese text, no line repeated) as cat does. The file ends with a
 // marker: the screen erased in a green no output uses. A round ends when that green
@@ -75,9 +76,10 @@ constexpr double fontPoints = 13;
 const char *const fontFamily = "DejaVu Sans Mono";
 const char *const foregroundColour = "#d4d4d4";
 const char *const backgroundColour = "#1e1e1e";
-// Room for the pane and the file list beside it.
-constexpr int screenWidth = 1600;
-constexpr int screenHeight = 1000;
+// A common screen, wide enough that the window Velmora opens at its first start holds the
+// sidebar, the file list at its minimum and the pane at the width below.
+constexpr int screenWidth = 1920;
+constexpr int screenHeight = 1080;
 // Velmora's pane width, wide enough for about a hundred columns at the font above.
 constexpr int paneWidth = 1080;
 // What Velmora has to meet against st, per byte of the same output: wall time, the
@@ -685,6 +687,16 @@ void printFigures(const QString &output, const std::vector<Side> &sides,
                 gap.median, gap.max, gapGoalMs);
 }
 
+// A side whose program got another grid than the first round's did other work: said, so
+// that its figures are not taken for like with like.
+void warnOfOtherGrid(const Side &side, const RoundFigures &round, Grid grid)
+{
+    if (round.ok && (round.grid.columns != grid.columns || round.grid.rows != grid.rows))
+        std::printf("  warning: %s had a %dx%d grid in this round, not %dx%d\n",
+                    qPrintable(side.name), round.grid.columns, round.grid.rows, grid.columns,
+                    grid.rows);
+}
+
 int option(const QStringList &arguments, const QString &name, int fallback)
 {
     const qsizetype at = arguments.indexOf(name);
@@ -885,9 +897,11 @@ int main(int argc, char *argv[])
         for (const auto &[name, file] : files) {
             std::vector<std::vector<RoundFigures>> figures(sides.size());
             for (int round = 0; round < std::max(rounds, 1); ++round) {
-                for (size_t s = 0; s < sides.size(); ++s)
+                for (size_t s = 0; s < sides.size(); ++s) {
                     figures[s].push_back(
                         runRound(sides[s], file, folders, x, display, grid, processors));
+                    warnOfOtherGrid(sides[s], figures[s].back(), grid);
+                }
             }
             printFigures(name + QStringLiteral(", pinned to %1 of the processors").arg(pinned),
                          sides, figures);
