@@ -270,7 +270,13 @@ std::optional<XServer> startXvfb()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const QByteArray fd = QByteArray::number(pipeEnds[1]);
+    // The server gets its pipe as descriptor 3 and nothing else of ours: a descriptor it
+    // inherited (a lock a caller holds around the benchmark, say) would stay held for as
+    // long as a server left behind by a killed run lives.
+    constexpr int serverPipe = 3;
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], serverPipe);
+    posix_spawn_file_actions_addclosefrom_np(&actions, serverPipe + 1);
+    const QByteArray fd = QByteArray::number(serverPipe);
     const QByteArray screen =
         QByteArray::number(screenWidth) + 'x' + QByteArray::number(screenHeight) + "x24";
     const QByteArray path = QFile::encodeName(program);
