@@ -42,6 +42,29 @@ QStringList partialsIn(const QString &folder)
     return entries(folder).filter(QRegularExpression(QStringLiteral("^\\..*\\.part-[0-9a-z]+$")));
 }
 
+// The sources of the killed pastes: ten thousand small files of names and contents that
+// tell them apart, made once for every row, since writing them costs more than a paste.
+QString killedPasteName(int i)
+{
+    return QStringLiteral("file%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+}
+QByteArray killedPasteContents(int i)
+{
+    return killedPasteName(i).toUtf8().repeated(1 + i % 7);
+}
+const QStringList &killedPasteSources()
+{
+    static TestSupport::TempTree tree;
+    static const QStringList items = [] {
+        QStringList made;
+        for (int i = 0; i < 10000; ++i)
+            made.append(
+                tree.file(QStringLiteral("src/") + killedPasteName(i), killedPasteContents(i)));
+        return made;
+    }();
+    return items;
+}
+
 // The records of partials in flight.
 QStringList records()
 {
@@ -417,22 +440,15 @@ void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves()
     QFETCH(bool, unnamed);
     QFETCH(int, call);
     QFETCH(int, item);
-    constexpr int count = 10000;
     CopyFixture f;
-    const auto nameOf = [](int i) {
-        return QStringLiteral("file%1.txt").arg(i, 5, 10, QLatin1Char('0'));
-    };
-    const auto contentsOf = [&nameOf](int i) { return nameOf(i).toUtf8().repeated(1 + i % 7); };
-    QStringList items;
-    for (int i = 0; i < count; ++i)
-        items.append(f.tree.file(QStringLiteral("src/") + nameOf(i), contentsOf(i)));
+    const QStringList &items = killedPasteSources();
     const auto paste = [&](Platform::FakeFileSystem &fileSystem) {
         fileSystem.setAnonymousFiles(unnamed);
         Platform::FakeTrash trash;
         FileOps ops({fileSystem, trash, nullptr});
         (void)ops.copyItems(items, f.dest);
     };
-    OtherProcessWriter other(paste, FileSystemCall(call), nameOf(item));
+    OtherProcessWriter other(paste, FileSystemCall(call), killedPasteName(item));
     QVERIFY(other.isWriting());
     // One record for the whole batch, however many partials it has; none for copies that
     // have no name.
@@ -444,11 +460,11 @@ void TestPartialItems::killedPasteLeavesOnlyWhatTheNextStartRemoves()
     QStringList named = entries(f.dest);
     for (const QString &partial : partials)
         named.removeOne(partial);
-    QVERIFY(named.size() < count);
+    QVERIFY(named.size() < items.size());
     for (const QString &name : named) {
         const int i = name.mid(4, 5).toInt();
-        QCOMPARE(name, nameOf(i));
-        QCOMPARE(f.tree.read(QStringLiteral("dest/") + name), contentsOf(i));
+        QCOMPARE(name, killedPasteName(i));
+        QCOMPARE(f.tree.read(QStringLiteral("dest/") + name), killedPasteContents(i));
     }
 
     removeStalePartials(f.fileSystem);
