@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -76,7 +77,8 @@ bool atPrompt(const Terminal::ShellSession &session)
 
 // One pane opened on the folder until the prompt shows; the milliseconds, or a negative
 // number on timeout.
-double paneToPrompt(const QString &folder, Platform::ProcProcessTable &processes,
+double paneToPrompt(const QString &folder,
+                    const std::shared_ptr<Platform::ProcProcessTable> &processes,
                     Platform::FakeSound &sound)
 {
     Terminal::TerminalSessionStore::Services services;
@@ -84,7 +86,7 @@ double paneToPrompt(const QString &folder, Platform::ProcProcessTable &processes
         return Terminal::TerminalSessionStore::startLoginShell(Platform::makePseudoTerminal(),
                                                                folder);
     };
-    services.processes = &processes;
+    services.processes = processes;
     Terminal::TerminalSessionStore store(services);
     Terminal::Ui::TerminalPane::Services paneServices;
     paneServices.store = &store;
@@ -122,7 +124,7 @@ double bareFirstOutput(const QString &shell, const QString &folder)
 std::pair<Figures, Figures> paneAndBare(const QString &shell, const QString &folder)
 {
     qputenv("SHELL", shell.toUtf8());
-    Platform::ProcProcessTable processes;
+    const auto processes = std::make_shared<Platform::ProcProcessTable>();
     Platform::FakeSound sound;
     QList<double> pane;
     QList<double> bare;

@@ -22,7 +22,8 @@ struct FakeShellStore
 {
     explicit FakeShellStore(QSize size = {80, 24}) : m_size(size) {}
 
-    Platform::FakeProcessTable processes;
+    std::shared_ptr<Platform::FakeProcessTable> processes =
+        std::make_shared<Platform::FakeProcessTable>();
     TestSupport::FakeClock clock;
     QDateTime wallNow = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     QHash<QString, Platform::FakePseudoTerminal *> terminals;
@@ -36,7 +37,7 @@ struct FakeShellStore
             (void)session->start({});
             return session;
         },
-        &processes,
+        processes,
         nullptr,
         [this] { return clock.now(); },
         [] { return true; },
@@ -48,9 +49,9 @@ struct FakeShellStore
     void runJob(const QString &folder, qint64 group, const QStringList &arguments)
     {
         terminals.value(folder)->setForegroundProcessGroup(group);
-        processes.add({group, group, Platform::FakePseudoTerminal::shellProcessId,
-                       arguments.first().section(u'/', -1)},
-                      arguments);
+        processes->add({group, group, Platform::FakePseudoTerminal::shellProcessId,
+                        arguments.first().section(u'/', -1)},
+                       arguments);
     }
     void later(std::chrono::seconds by)
     {

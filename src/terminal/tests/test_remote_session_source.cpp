@@ -153,12 +153,13 @@ void TestRemoteSessionSource::inputGoesThroughTheSendPathAndIsNotLogged()
 void TestRemoteSessionSource::snapshotOfARealColouredShell()
 {
     QTemporaryDir home;
-    Platform::ProcProcessTable processes;
+    std::shared_ptr<Platform::ProcProcessTable> processes =
+        std::make_shared<Platform::ProcProcessTable>();
     TerminalSessionStore store{{
         [&](const QString &folder) {
             return TestShells::startPlainShell(folder, home.path(), 40, 8);
         },
-        &processes,
+        processes,
     }};
     RemoteSessionSource source(store);
     ShellSession &session = store.session(home.path());

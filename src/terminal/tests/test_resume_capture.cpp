@@ -38,10 +38,11 @@ struct FakeStore : TestShells::FakeShellStore
 struct RealStore
 {
     QTemporaryDir root;
-    Platform::ProcProcessTable processes;
+    std::shared_ptr<Platform::ProcProcessTable> processes =
+        std::make_shared<Platform::ProcProcessTable>();
     TerminalSessionStore store{{
         [this](const QString &folder) { return TestShells::startPlainShell(folder, root.path()); },
-        &processes,
+        processes,
     }};
 
     ~RealStore() { store.terminateAll(); }

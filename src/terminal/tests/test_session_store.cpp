@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,13 +29,44 @@ namespace {
 
 constexpr int storeShellTimeoutMs = 10000;
 
+// A process table whose readings wait until the test lets them go on, as a read of /proc
+// does behind a process stuck in the kernel.
+class HeldProcessTable final : public Platform::ProcessTable
+{
+public:
+    QList<Platform::ProcessRecord> processes() const override
+    {
+        m_entered.release();
+        m_release.acquire();
+        return m_table.processes();
+    }
+    std::optional<QStringList> arguments(qint64 pid) const override
+    {
+        return m_table.arguments(pid);
+    }
+    std::optional<qint64> foregroundProcessGroup(int terminalDescriptor) const override
+    {
+        return m_table.foregroundProcessGroup(terminalDescriptor);
+    }
+
+    Platform::FakeProcessTable &table() { return m_table; }
+    bool waitForReading() { return m_entered.tryAcquire(1, storeShellTimeoutMs); }
+    void letReadingsGoOn() { m_release.release(1000); }
+
+private:
+    Platform::FakeProcessTable m_table;
+    mutable QSemaphore m_entered;
+    mutable QSemaphore m_release;
+};
+
 // A store whose shells are real /bin/sh processes on pseudo-terminals, reading no
 // start-up files, with the real process table.
 struct RealSessionStore
 {
     QTemporaryDir root;
-    Platform::ProcProcessTable processes;
-    TerminalSessionStore store{{shells(), &processes}};
+    std::shared_ptr<Platform::ProcProcessTable> processes =
+        std::make_shared<Platform::ProcProcessTable>();
+    TerminalSessionStore store{{shells(), processes}};
 
     TerminalSessionStore::SessionFactory shells()
     {
@@ -67,7 +99,7 @@ struct RealSessionStore
     bool runs(const ShellSession &session, const QString &command) const
     {
         const qint64 shell = session.terminal().childProcessId();
-        const QList<Platform::ProcessRecord> records = processes.processes();
+        const QList<Platform::ProcessRecord> records = processes->processes();
         return std::any_of(records.cbegin(), records.cend(), [&](const auto &record) {
             return record.session == shell && record.command == command;
         });
@@ -96,14 +128,15 @@ struct RealSessionStore
 // A store of fake shells and a fake process table, told the time by a fake clock.
 struct FakeSessionStore
 {
-    Platform::FakeProcessTable processes;
+    std::shared_ptr<Platform::FakeProcessTable> processes =
+        std::make_shared<Platform::FakeProcessTable>();
     TestSupport::FakeClock clock;
     bool active = true;
     Testing::FakeShells shells;
     QHash<QString, Platform::FakePseudoTerminal *> &terminals = shells.terminals;
     TerminalSessionStore store{{
         shells.factory(),
-        &processes,
+        processes,
         nullptr,
         [this] { return clock.now(); },
         [this] { return active; },
@@ -115,7 +148,7 @@ struct FakeSessionStore
     void runJob(const QString &folder, qint64 group, const QString &name)
     {
         terminals.value(folder)->setForegroundProcessGroup(group);
-        processes.add({group, group, Platform::FakePseudoTerminal::shellProcessId, name});
+        processes->add({group, group, Platform::FakePseudoTerminal::shellProcessId, name});
     }
 };
 
@@ -137,6 +170,7 @@ private Q_SLOTS:
     void aBellBecomesOneNotificationAndAnUnreadCount();
     void unreadCountsAreKeptPerStore();
     void theProcessTableIsReadOffTheMainThread();
+    void aReadingOutlivingItsStoreKeepsTheTable();
     void aShellStillStartingIsNoJobToKeep();
 };
 
@@ -248,7 +282,7 @@ void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()
 {
     RealSessionStore real;
     auto store = std::make_unique<TerminalSessionStore>(
-        TerminalSessionStore::Services{real.shells(), &real.processes});
+        TerminalSessionStore::Services{real.shells(), real.processes});
     ShellSession *shell =
         real.runInForeground(*store, real.folder(u"a"_s), "trap '' HUP; sleep 30\n");
     QVERIFY(shell);
@@ -307,11 +341,11 @@ void TestSessionStore::runningProgramsAreWhatQuittingWouldEnd()
     QCOMPARE(fake.store.runningPrograms(), QList<RunningProgram>());
     const qint64 shell = Platform::FakePseudoTerminal::shellProcessId;
     fake.terminals.value(u"/p/notes"_s)->setForegroundProcessGroup(700);
-    fake.processes.add({700, 700, shell, u"vim"_s}, QStringList{u"/usr/bin/vim"_s, u"a.txt"_s});
+    fake.processes->add({700, 700, shell, u"vim"_s}, QStringList{u"/usr/bin/vim"_s, u"a.txt"_s});
     fake.runJob(u"/p/site"_s, 800, u"node"_s);
     fake.terminals.value(u"/p/ai"_s)->setForegroundProcessGroup(900);
-    fake.processes.add({900, 900, shell, u"env"_s},
-                       QStringList{u"env"_s, u"FOO=1"_s, u"claude"_s, u"-c"_s});
+    fake.processes->add({900, 900, shell, u"env"_s},
+                        QStringList{u"env"_s, u"FOO=1"_s, u"claude"_s, u"-c"_s});
     fake.terminals.value(u"/p/ended"_s)->setForegroundProcessGroup(1000);
     QCOMPARE(fake.store.runningPrograms(), (QList<RunningProgram>{
                                                {u"/p/ai"_s, u"claude"_s},
@@ -389,9 +423,10 @@ void TestSessionStore::unreadCountsAreKeptPerStore()
 // closes the idle shell it left once a reading shows that nothing else runs there.
 void TestSessionStore::theProcessTableIsReadOffTheMainThread()
 {
-    Platform::FakeProcessTable processes;
+    std::shared_ptr<Platform::FakeProcessTable> processes =
+        std::make_shared<Platform::FakeProcessTable>();
     Testing::FakeShells shells;
-    TerminalSessionStore store({shells.factory(), &processes});
+    TerminalSessionStore store({shells.factory(), processes});
     QSignalSpy closed(&store, &TerminalSessionStore::sessionClosed);
     const QUuid tab = QUuid::createUuid();
     store.activate(tab, u"/p/tool"_s);
@@ -399,7 +434,7 @@ void TestSessionStore::theProcessTableIsReadOffTheMainThread()
     // Every fake shell has the same process id; the tool's session is told apart so that
     // it keeps no other shell busy.
     shells.terminals.value(u"/p/tool"_s)->setForegroundProcessGroup(500);
-    processes.add({500, 500, 501, u"claude"_s}, QStringList{u"claude"_s});
+    processes->add({500, 500, 501, u"claude"_s}, QStringList{u"claude"_s});
     store.poll();
     QTRY_COMPARE(store.runningLLMCount(), 1);
     QCOMPARE(store.runningPrograms(), (QList<RunningProgram>{{u"/p/tool"_s, u"claude"_s}}));
@@ -410,12 +445,33 @@ void TestSessionStore::theProcessTableIsReadOffTheMainThread()
     QTRY_COMPARE(closed.size(), 1);
     QCOMPARE(closed.first().first().toString(), u"/p/idle"_s);
 
-    QVERIFY(processes.reads() > 0);
-    QVERIFY(!processes.readers().contains(QThread::currentThread()));
+    QVERIFY(processes->reads() > 0);
+    QVERIFY(!processes->readers().contains(QThread::currentThread()));
 }
 
 // A shell the system has not started yet has nothing running: moving or closing its tab
 // closes it without asking the process table, and it counts as no busy terminal.
+// The store waits for a reading under way only a moment before it goes: the table that
+// reading uses must stay until the reading ends.
+void TestSessionStore::aReadingOutlivingItsStoreKeepsTheTable()
+{
+    auto table = std::make_shared<HeldProcessTable>();
+    const std::weak_ptr<HeldProcessTable> watched = table;
+    {
+        Testing::FakeShells shells;
+        TerminalSessionStore store({shells.factory(), table});
+        store.activate(QUuid::createUuid(), u"/p/tool"_s);
+        shells.terminals.value(u"/p/tool"_s)->setForegroundProcessGroup(500);
+        table->table().add({500, 500, 501, u"make"_s}, QStringList{u"make"_s});
+        store.poll();
+        QVERIFY(table->waitForReading());
+    }
+    table.reset();
+    QVERIFY(!watched.expired());
+    watched.lock()->letReadingsGoOn();
+    QTRY_VERIFY(watched.expired());
+}
+
 void TestSessionStore::aShellStillStartingIsNoJobToKeep()
 {
     FakeSessionStore fake;
@@ -430,7 +486,7 @@ void TestSessionStore::aShellStillStartingIsNoJobToKeep()
 
     fake.store.activate(tab, u"/p/moved"_s);
     QVERIFY(!fake.store.existingSession(u"/p/new"_s));
-    QCOMPARE(fake.processes.reads(), 0);
+    QCOMPARE(fake.processes->reads(), 0);
 }
 
 VEL_TEST_MAIN_CORE(TestSessionStore)

@@ -34,13 +34,14 @@ namespace {
 struct PaneFixture
 {
     TestSupport::TempSettings settings;
-    Platform::FakeProcessTable processes;
+    std::shared_ptr<Platform::FakeProcessTable> processes =
+        std::make_shared<Platform::FakeProcessTable>();
     Platform::FakeSound sound;
     Testing::FakeShells shells;
     QHash<QString, Platform::FakePseudoTerminal *> &terminals = shells.terminals;
     TerminalSessionStore store{{
         shells.factory(),
-        &processes,
+        processes,
         nullptr,
         [] { return std::chrono::steady_clock::now(); },
         [] { return false; },

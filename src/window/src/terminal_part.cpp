@@ -55,7 +55,8 @@ void setWindowsIcon(const QIcon &plain, const QIcon &badged)
 struct SharedTerminalServices
 {
     Terminal::TerminalSessionStore::SessionFactory makeSession;
-    Platform::ProcProcessTable processes;
+    std::shared_ptr<Platform::ProcProcessTable> processes =
+        std::make_shared<Platform::ProcProcessTable>();
     Terminal::TerminalFont font;
     Terminal::TerminalThemeStore themes;
     Terminal::Ui::BellTerminalView::KeyboardServices keyboard;
@@ -182,7 +183,7 @@ makeSessions(const std::shared_ptr<SharedTerminalServices> &shared, Core::UserDe
 {
     Terminal::TerminalSessionStore::Services store;
     store.makeSession = shared->makeSession;
-    store.processes = &shared->processes;
+    store.processes = shared->processes;
     store.defaults = defaults;
     // The pane that shows the store's sessions is made after the store; until then no
     // session is in front of the user.

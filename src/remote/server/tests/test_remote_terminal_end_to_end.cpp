@@ -28,7 +28,8 @@ constexpr int shellTimeoutMs = 15000;
 struct Window
 {
     QString home;
-    Platform::ProcProcessTable processes;
+    std::shared_ptr<Platform::ProcProcessTable> processes =
+        std::make_shared<Platform::ProcProcessTable>();
     Terminal::TerminalSessionStore store{{
         [this](const QString &folder) {
             auto session = std::make_unique<Terminal::ShellSession>(Platform::makePseudoTerminal());
@@ -41,7 +42,7 @@ struct Window
                 qFatal("the shell did not start");
             return session;
         },
-        &processes,
+        processes,
     }};
     Terminal::RemoteSessionSource source{store};
 

@@ -64,7 +64,8 @@ public:
     struct Services
     {
         SessionFactory makeSession;
-        const Platform::ProcessTable *processes = nullptr;
+        // Shared with the readings on workers, which may outlive the store.
+        std::shared_ptr<const Platform::ProcessTable> processes;
         // The notification settings and the user's AI tool names; defaults without.
         const Core::UserDefaults *defaults = nullptr;
         Clock clock = [] { return std::chrono::steady_clock::now(); };
