@@ -194,6 +194,7 @@ void ContentView::makePaletteHost()
         return moveInBatch(paths, folder, Qt::MoveAction);
     };
     hooks.focusTerminal = [this] { m_pane->focus().focusTerminal(terminalFocusRetries); };
+    hooks.cloudLocations = [this] { return m_sidebar->view().cloudLocations(); };
     m_palette = new PaletteHost(m_services, *m_tabs, *m_state, std::move(hooks), this);
 }
 
