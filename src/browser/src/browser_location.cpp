@@ -1,5 +1,7 @@
 #include "browser/browser_location.h"
 
+#include "browser/browser_services.h"
+
 #include "app/app_settings.h"
 #include "app/browser_tabs_model.h"
 #include "browser/file_browser_view.h"
@@ -10,8 +12,7 @@
 #include "core/url_path.h"
 #include "core/user_defaults.h"
 
-#include <QFileInfo>
-
+#include <memory>
 #include <utility>
 
 namespace Browser {
@@ -44,20 +45,42 @@ QString BrowserLocation::pathBarTarget() const
     return m_view.currentFolder();
 }
 
+bool BrowserLocation::pathBarTargetIsFolder() const
+{
+    const std::optional<Core::FileItem> selected = m_view.selection().first();
+    return !selected || selected->isDirectory();
+}
+
 QStringList BrowserLocation::pathBarSegments() const
 {
     return Core::UrlPath::ancestors(Core::UrlPath::standardized(pathBarTarget()),
                                     QStringLiteral("/"));
 }
 
+// A segment may lie on a network mount that stopped answering, where a status call
+// blocks for minutes: the window must not wait for it. No time limit either, as a slow
+// but live folder must still open.
 void BrowserLocation::activatePathSegment(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    if (info.isDir())
+    using Kind = Core::PathPresence::Kind;
+    const quint64 click = ++m_segmentClicks;
+    const QString shown = m_view.currentFolder();
+    auto kind = std::make_shared<Kind>(Kind::Unknown);
+    auto work = [path, kind] { *kind = Core::PathPresence::probeDisk(path); };
+    auto done = [this, path, kind, click, shown] {
+        if (click == m_segmentClicks && m_view.currentFolder() == shown)
+            openPathSegment(path, *kind);
+    };
+    askDisk(m_services, this, std::move(work), std::move(done));
+}
+
+void BrowserLocation::openPathSegment(const QString &path, Core::PathPresence::Kind kind)
+{
+    using Kind = Core::PathPresence::Kind;
+    if (kind == Kind::Folder)
         m_view.setCurrentFolder(path);
-    else if (m_services.openPath && !m_services.openPath(path) && m_services.beep)
+    else if (kind == Kind::Other && m_services.openPath && !m_services.openPath(path) &&
+             m_services.beep)
         m_services.beep();
 }
 

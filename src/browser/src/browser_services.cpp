@@ -59,6 +59,15 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
     Core::runInBackground(context, std::move(work), std::move(done));
 }
 
+void askDisk(const BrowserServices &services, QObject *context, std::function<void()> work,
+             std::function<void()> done)
+{
+    if (services.askDisk)
+        return services.askDisk(context, std::move(work), std::move(done));
+    work();
+    done();
+}
+
 void setDiskReaders(BrowserServices &services, Platform::FileSystem &fileSystem,
                     Platform::ExtendedAttributes &attributes, std::stop_token quitting)
 {

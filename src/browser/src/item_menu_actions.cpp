@@ -1,5 +1,6 @@
 #include "browser/item_menu_actions.h"
 
+#include "browser/browser_location.h"
 #include "browser/browser_services.h"
 #include "browser/browser_sheets.h"
 #include "browser/git_status_model.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <memory>
 
 namespace Browser {
 
@@ -41,6 +44,22 @@ bool isExistingFolder(Platform::FileSystem *fileSystem, const QString &path)
 }
 
 } // namespace
+
+// A folder that went away since the menu opened is not registered. It may lie on a mount
+// that does not answer, so the disk is asked off the main thread.
+void ItemMenuActions::addUnderIfFolder(const QUuid &directory, const QString &path)
+{
+    auto isFolder = std::make_shared<bool>(false);
+    askDisk(
+        *m_host.services, m_host.location,
+        [fileSystem = m_host.services->fileSystem, path, isFolder] {
+            *isFolder = isExistingFolder(fileSystem, path);
+        },
+        [transforms = &m_transforms, directory, path, isFolder] {
+            if (*isFolder)
+                transforms->addUnder(directory, path);
+        });
+}
 
 ItemMenuActions::ItemMenuActions(ItemActionHost host, ItemFileActions &files, ItemOpening &opening,
                                  ItemTransforms &transforms)
@@ -181,10 +200,7 @@ void ItemMenuActions::perform(const ItemMenuEntry &entry, const Core::FileItem &
     case ItemCommand::ShowPackageContents:
         return m_opening.showPackageContents(clicked);
     case ItemCommand::AddUnder:
-        // A folder that went away since the menu opened is not registered.
-        if (isExistingFolder(m_host.services->fileSystem, path))
-            m_transforms.addUnder(QUuid::fromString(entry.argument), path);
-        return;
+        return addUnderIfFolder(QUuid::fromString(entry.argument), path);
     case ItemCommand::DownloadNow:
         return m_transforms.downloadFromCloud(entry.paths);
     case ItemCommand::RemoveDownload:

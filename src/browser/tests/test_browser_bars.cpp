@@ -7,10 +7,13 @@
 #include "browser_fixture.h"
 #include "core/notification_names.h"
 
+#include "testsupport/held_disk.h"
 #include "testsupport/test_main.h"
+#include "testsupport/watchdog.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace BrowserTest;
 using namespace Qt::StringLiterals;
@@ -46,14 +49,19 @@ private Q_SLOTS:
     void pathBarFollowsFirstDisplayedSelection()
     {
         Fixture f;
-        f.disk[u"/a"_s] = {item(u"/a/1"_s), item(u"/a/2"_s), item(u"/a/3"_s)};
+        f.disk[u"/a"_s] = {item(u"/a/1"_s, true), item(u"/a/2"_s), item(u"/a/3"_s)};
         auto view = f.browser(u"/a"_s, u"/a"_s);
         view->reload(false);
         f.queue.finishAll();
         QCOMPARE(view->location().pathBarSegments(), (QStringList{u"/"_s, u"/a"_s}));
+        QVERIFY(view->location().pathBarTargetIsFolder());
         view->selection().set({u"/a/3"_s, u"/a/2"_s});
         QCOMPARE(view->location().pathBarTarget(), u"/a/2"_s);
         QCOMPARE(view->location().pathBarSegments(), (QStringList{u"/"_s, u"/a"_s, u"/a/2"_s}));
+        // Whether the target is a folder comes from the listing, not from the disk.
+        QVERIFY(!view->location().pathBarTargetIsFolder());
+        view->selection().set({u"/a/1"_s});
+        QVERIFY(view->location().pathBarTargetIsFolder());
         // A selected item that is no longer shown is not followed.
         view->selection().set({u"/a/gone"_s});
         QCOMPARE(view->location().pathBarTarget(), u"/a"_s);
@@ -73,6 +81,45 @@ private Q_SLOTS:
         QCOMPARE(view->currentFolder(), dir.path());
         view->location().activatePathSegment(sub);
         QCOMPARE(view->currentFolder(), sub);
+        QCOMPARE(f.beeps, 0);
+    }
+
+    // A click on a segment on a mount that does not answer leaves the window answering;
+    // the folder is shown once the disk has said it is one, unless the user went
+    // elsewhere meanwhile or clicked again.
+    void pathSegmentIsAskedOffTheMainThread_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("answered: the folder shows") << u""_s << u"sub"_s;
+        QTest::newRow("went elsewhere meanwhile") << u"other"_s << u"other"_s;
+        QTest::newRow("a later click wins") << u"click"_s << u"other"_s;
+    }
+    void pathSegmentIsAskedOffTheMainThread()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, shown);
+        TestSupport::Watchdog watchdog("pathSegmentIsAskedOffTheMainThread");
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkdir(dir.filePath(u"sub"_s)) && QDir().mkdir(dir.filePath(u"other"_s)));
+        TestSupport::HeldDisk disk;
+        Fixture f;
+        f.askDisk = disk.runner();
+        auto view = f.browser(dir.path(), dir.path());
+        view->location().activatePathSegment(dir.filePath(u"sub"_s));
+        QCOMPARE(disk.asked(), 1);
+        // The main thread goes on while the question is open.
+        bool ticked = false;
+        QTimer::singleShot(0, view.get(), [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QCOMPARE(view->currentFolder(), dir.path());
+        if (meanwhile == u"other"_s)
+            view->setCurrentFolder(dir.filePath(u"other"_s));
+        if (meanwhile == u"click"_s)
+            view->location().activatePathSegment(dir.filePath(u"other"_s));
+        disk.release();
+        QTRY_COMPARE(disk.answered(), disk.asked());
+        QCOMPARE(view->currentFolder(), dir.filePath(shown));
         QCOMPARE(f.beeps, 0);
     }
 

@@ -17,7 +17,9 @@
 #include "platform/fake_file_system.h"
 #include "platform/fake_trash.h"
 
+#include "testsupport/held_disk.h"
 #include "testsupport/test_main.h"
+#include "testsupport/watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -489,6 +492,41 @@ private Q_SLOTS:
         QVERIFY(QDir(sub).removeRecursively());
         view.actions().menuActions().perform(*addUnder, folder);
         QCOMPARE(added.size(), 1);
+    }
+
+    // The folder added under a registered one may lie on a mount that does not answer:
+    // the window goes on while the disk is asked, and the folder goes in once it answers.
+    void addingUnderAsksTheDiskOffTheMainThread()
+    {
+        TestSupport::Watchdog watchdog("addingUnderAsksTheDiskOffTheMainThread");
+        QTemporaryDir root;
+        const QString sub = root.path() + u"/sub"_s;
+        QVERIFY(QDir().mkpath(sub));
+        TestSupport::HeldDisk disk;
+        Actions a;
+        a.services.askDisk = disk.runner();
+        Core::RegisteredDirectory work;
+        work.id = QUuid::createUuid();
+        work.path = root.path();
+        a.services.items.topLevelDirectoryContaining = [work](const QUuid &) {
+            return std::optional(work);
+        };
+        QStringList added;
+        a.services.items.addChildDirectory = [&added](const QUuid &, const QString &path) {
+            added.append(path);
+        };
+        a.f.disk[root.path()] = {item(sub, true)};
+        Browser::FileBrowserView &view = a.make(root.path());
+        const Core::FileItem folder = a.shown(sub);
+        const QList<ItemMenuEntry> menu = view.actions().menuActions().menu(folder);
+        view.actions().menuActions().perform(*findEntry(menu, ItemCommand::AddUnder), folder);
+        QCOMPARE(disk.asked(), 1);
+        bool ticked = false;
+        QTimer::singleShot(0, &view, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QVERIFY(added.isEmpty());
+        disk.release();
+        QTRY_COMPARE(added, QStringList{sub});
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace Sidebar::CloudStatus {
 
@@ -53,6 +54,15 @@ QList<CloudLocation> locations(const QString &homePath)
         return collator.compare(a.displayName, b.displayName) < 0;
     });
     return found;
+}
+
+void findLocations(const Runner &run, QObject *context, const QString &homePath,
+                   std::function<void(const QList<CloudLocation> &)> found)
+{
+    auto result = std::make_shared<QList<CloudLocation>>();
+    run(
+        context, [result, homePath] { *result = locations(homePath); },
+        [result, found = std::move(found)] { found(*result); });
 }
 
 void download(Core::NotificationCenter &center, const QStringList &)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -31,11 +32,13 @@ QString fallbackCategoryName()
 } // namespace
 
 DirectoryStore::DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir,
-                               DefaultCategoryName defaultCategoryName, QObject *parent)
+                               DefaultCategoryName defaultCategoryName, Runner askDisk,
+                               QObject *parent)
     : QObject(parent), m_baseDir(baseDir), m_file(fileSystem, baseDir, this),
       m_icons(fileSystem, QDir(baseDir).filePath(QStringLiteral("Icons"))),
       m_defaultCategoryName(defaultCategoryName ? std::move(defaultCategoryName)
-                                                : DefaultCategoryName(fallbackCategoryName))
+                                                : DefaultCategoryName(fallbackCategoryName)),
+      m_askDisk(std::move(askDisk))
 {
     // The file lists the user's folders, so it lives in a folder of this user's alone,
     // and so do the icons beside it. A folder that cannot be made shows up as a failed
@@ -192,6 +195,28 @@ std::optional<QString> DirectoryStore::existingDirectoryPath(const QString &path
     return Core::standardizedPath(QFileInfo(path).absoluteFilePath());
 }
 
+void DirectoryStore::findFolders(QObject *context, const QStringList &paths,
+                                 std::function<void(const QStringList &folders)> then)
+{
+    auto found = std::make_shared<QStringList>();
+    auto work = [paths, found] {
+        for (const QString &path : paths)
+            if (const auto folder = existingDirectoryPath(path))
+                found->append(*folder);
+    };
+    // The store may go before the answer (at the end of a test); the asker's callback
+    // then has nothing to add to.
+    auto done = [store = QPointer(this), found, then = std::move(then)] {
+        if (store)
+            then(*found);
+    };
+    if (!m_askDisk) {
+        work();
+        return done();
+    }
+    m_askDisk(context, std::move(work), std::move(done));
+}
+
 std::optional<SidebarCategory> DirectoryStore::addCategory(const QString &name)
 {
     const QString trimmed = name.trimmed();
@@ -247,15 +272,20 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
                                   std::optional<qsizetype> index)
 {
     const auto standardized = existingDirectoryPath(path);
-    if (!standardized)
-        return false;
+    return standardized && addFoundFolder(*standardized, categoryId, index);
+}
+
+bool DirectoryStore::addFoundFolder(const QString &folder, std::optional<QUuid> categoryId,
+                                    std::optional<qsizetype> index)
+{
+    const QString standardized = Core::standardizedPath(QFileInfo(folder).absoluteFilePath());
     SidebarCategory *target = categoryId ? m_tree.category(*categoryId) : nullptr;
     if (!target && !m_tree.categories().isEmpty())
         target = &m_tree.categories().first();
     const bool taken =
         target && std::any_of(target->directories.cbegin(), target->directories.cend(),
                               [&](const RegisteredDirectory &d) {
-                                  return Core::isCanonicallyEqual(d.path, *standardized);
+                                  return Core::isCanonicallyEqual(d.path, standardized);
                               });
     if (taken)
         return false;
@@ -266,7 +296,7 @@ bool DirectoryStore::addDirectory(const QString &path, std::optional<QUuid> cate
         }
         const qsizetype at = index ? std::clamp<qsizetype>(*index, 0, target->directories.size())
                                    : target->directories.size();
-        target->directories.insert(at, RegisteredDirectory::make(*standardized));
+        target->directories.insert(at, RegisteredDirectory::make(standardized));
     });
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace Sidebar {
 
@@ -134,21 +135,33 @@ bool acceptFolderDrag(DirectoryStore &store, const QUuid &dragged, const DropSpo
     return true;
 }
 
-void nestFolder(DirectoryStore &store, const QUuid &parentId, const QString &path, int at)
+void nestFolder(DirectoryStore &store, const QUuid &parentId, const QString &folder, int at)
 {
-    const auto standardized = DirectoryStore::existingDirectoryPath(path);
     const auto parent = store.directory(parentId);
-    if (!standardized || !parent)
+    if (!parent)
         return;
     if (std::any_of(parent->children.cbegin(), parent->children.cend(),
-                    [&](const RegisteredDirectory &c) { return c.path == *standardized; }))
+                    [&](const RegisteredDirectory &c) { return c.path == folder; }))
         return;
-    store.updateDirectory(parentId,
-                          [&](RegisteredDirectory &d) { d.insertChild(*standardized, at); });
+    store.updateDirectory(parentId, [&](RegisteredDirectory &d) { d.insertChild(folder, at); });
+}
+
+// The folders found at the drop are put where it landed, in order.
+void registerDropped(DirectoryStore &store, const DropSpot &spot, const QStringList &folders)
+{
+    const int base = std::max(spot.childIndex, 0);
+    for (int j = 0; j < folders.size(); ++j) {
+        if (!spot.item)
+            break;
+        if (spot.item->isCategory)
+            store.addFoundFolder(folders[j], spot.item->id, base + j);
+        else if (spot.childIndex >= 0)
+            nestFolder(store, spot.item->id, folders[j], base + j);
+    }
 }
 
 DropResult acceptFileDrag(DirectoryStore &store, const DropSpot &spot, const FileAnswers &answers,
-                          const FileMover &mover)
+                          const FileMover &mover, const Registered &registered)
 {
     if (spot.item && !spot.item->isCategory && spot.childIndex < 0) {
         const auto folder = store.directory(spot.item->id);
@@ -159,19 +172,17 @@ DropResult acceptFileDrag(DirectoryStore &store, const DropSpot &spot, const Fil
                                                           : mover.move(into->carried, folder->path);
         return going > 0 ? DropResult{true, into->reported} : DropResult{};
     }
-    const Core::FolderDrop *registered = answers.registration(true);
-    if (!registered || registered->isRefused())
+    const Core::FolderDrop *registration = answers.registration(true);
+    if (!registration || registration->isRefused())
         return {};
-    const QStringList &folders = registered->carried;
-    const int base = std::max(spot.childIndex, 0);
-    for (int j = 0; j < folders.size(); ++j) {
-        if (!spot.item)
-            break;
-        if (spot.item->isCategory)
-            store.addDirectory(folders[j], spot.item->id, base + j);
-        else if (spot.childIndex >= 0)
-            nestFolder(store, spot.item->id, folders[j], base + j);
-    }
+    // The answer was worked out while the drag hovered; a folder may have gone since, so
+    // the disk is asked again, off the main thread, and the folders go in once it answers.
+    store.findFolders(registered.context ? registered.context : &store, registration->carried,
+                      [&store, spot, then = registered.then](const QStringList &folders) {
+                          registerDropped(store, spot, folders);
+                          if (then)
+                              then();
+                      });
     return {true, Qt::CopyAction, true};
 }
 
@@ -237,7 +248,8 @@ DropDecision validateDrop(const DirectoryStore &store, const DragContent &drag,
 }
 
 DropResult acceptDrop(DirectoryStore &store, const DragContent &drag, const DropSpot &spot,
-                      const FileAnswers &answers, const FileMover &mover)
+                      const FileAnswers &answers, const FileMover &mover,
+                      const Registered &registered)
 {
     switch (drag.kind) {
     case DragContent::Kind::Category:
@@ -246,7 +258,7 @@ DropResult acceptDrop(DirectoryStore &store, const DragContent &drag, const Drop
     case DragContent::Kind::Folder:
         return {acceptFolderDrag(store, drag.id, spot), Qt::MoveAction};
     case DragContent::Kind::Files:
-        return acceptFileDrag(store, spot, answers, mover);
+        return acceptFileDrag(store, spot, answers, mover, registered);
     }
     return {};
 }
@@ -256,8 +268,7 @@ OutlineDrops::OutlineDrops(DirectoryStore &store, App::BrowserTabsModel &tabs, F
                            Core::FileDropPlanner::Runner run, IsFolder isFolder, QObject *parent)
     : QObject(parent), m_store(store), m_tabs(tabs), m_mover(std::move(mover)),
       m_clock(std::move(clock)),
-      m_planner(outlineDropPlan(std::move(plan), isFolder), std::move(run)),
-      m_isFolder(orFileSystem(std::move(isFolder)))
+      m_planner(outlineDropPlan(std::move(plan), std::move(isFolder)), std::move(run))
 {
     Q_ASSERT(m_mover.move && m_mover.copy && m_clock);
     m_timer.setSingleShot(true);
@@ -303,12 +314,26 @@ DropResult OutlineDrops::dropped(const DragContent &drag, const DropSpot &propos
     const DropDecision decision = files && !m_planner.mayTake()
                                       ? DropDecision{}
                                       : validateDrop(m_store, drag, proposed, answers());
+    // After folders were registered, a tab without a registered root gets one: when the
+    // disk answers at once, only after the tab has returned from spring loading.
+    struct Binding
+    {
+        bool dropping = true;
+        bool due = false;
+    };
+    auto binding = std::make_shared<Binding>();
+    const Registered registered{this, [this, binding] {
+                                    if (binding->dropping)
+                                        binding->due = true;
+                                    else
+                                        ensureActiveTabRoot(m_store, m_tabs);
+                                }};
     DropResult result;
     if (decision.action != Qt::IgnoreAction)
-        result = acceptDrop(m_store, drag, decision.spot, answers(), m_mover);
+        result = acceptDrop(m_store, drag, decision.spot, answers(), m_mover, registered);
     dragEnded();
-    // After folders were registered, a tab without a registered root gets one.
-    if (result.registered)
+    binding->dropping = false;
+    if (binding->due)
         ensureActiveTabRoot(m_store, m_tabs);
     return result;
 }
@@ -348,14 +373,25 @@ void OutlineDrops::runDue()
         return;
     }
     m_due.reset();
-    // The hover stays set, so resting on a row whose folder is gone does not retry.
-    if (!m_pendingFolder || m_pendingFolder->id != m_hover || !m_isFolder(m_pendingFolder->path))
+    if (!m_pendingFolder || m_pendingFolder->id != m_hover)
         return;
+    // The folder may lie on a mount that does not answer: it is asked off the main
+    // thread and opens only if the drag still rests on its row by then. The hover stays
+    // set, so resting on a row whose folder is gone does not retry.
+    const RegisteredDirectory folder = *m_pendingFolder;
+    m_store.findFolders(this, {folder.path}, [this, folder](const QStringList &found) {
+        if (!found.isEmpty() && m_hover == folder.id)
+            springOpen(folder);
+    });
+}
+
+void OutlineDrops::springOpen(const RegisteredDirectory &folder)
+{
     if (!m_origin) {
         if (const App::BrowserTab *active = m_tabs.activeTab())
             m_origin = *active;
     }
-    m_tabs.setActiveLocation(m_pendingFolder->id, m_pendingFolder->path);
+    m_tabs.setActiveLocation(folder.id, folder.path);
 }
 
 void OutlineDrops::restoreOrigin()

@@ -66,20 +66,20 @@ bool showsEmptyNote(const DirectoryStore &store)
 void registerFolders(DirectoryStore &store, App::BrowserTabsModel &tabs, const QStringList &folders,
                      std::optional<QUuid> category)
 {
-    for (const QString &folder : folders)
-        store.addDirectory(folder, category);
-    ensureActiveTabRoot(store, tabs);
+    store.findFolders(&tabs, folders, [&store, &tabs, category](const QStringList &found) {
+        for (const QString &folder : found)
+            store.addFoundFolder(folder, category);
+        ensureActiveTabRoot(store, tabs);
+    });
 }
 
 void nestFolders(DirectoryStore &store, const QUuid &parent, const QStringList &folders)
 {
-    for (const QString &folder : folders) {
-        const auto standardized = DirectoryStore::existingDirectoryPath(folder);
-        if (!standardized)
-            continue;
-        store.updateDirectory(parent,
-                              [&](Core::RegisteredDirectory &d) { d.addChild(*standardized); });
-    }
+    store.findFolders(&store, folders, [&store, parent](const QStringList &found) {
+        for (const QString &folder : found)
+            store.updateDirectory(parent,
+                                  [&](Core::RegisteredDirectory &d) { d.addChild(folder); });
+    });
 }
 
 void removeFromSidebar(DirectoryStore &store, App::BrowserTabsModel &tabs, const QUuid &id)

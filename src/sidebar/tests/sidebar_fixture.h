@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // A sidebar over real folders: category "A" holds "one" (with the children "one/x",
 // which holds "one/x/deep", and "one/y") and "two"; category "B" holds "three". The
@@ -17,14 +18,16 @@ struct SidebarFixture : TestSupport::TempSettings
     std::unique_ptr<Sidebar::DirectoryStore> store;
     App::BrowserTabsModel tabs{defaults};
 
-    SidebarFixture()
+    // `askDisk` asks the disk for the store's findFolders; none: at once.
+    explicit SidebarFixture(Sidebar::DirectoryStore::Runner askDisk = {})
     {
         for (const char *folder : {"one/x/deep", "one/y", "two", "three", "loose", "loose2"})
             tree.folder(QString::fromLatin1(folder));
         tree.file(QStringLiteral("file.txt"), "x");
         tree.file(QStringLiteral("base/directories.json"), "[]");
-        store = std::make_unique<Sidebar::DirectoryStore>(*fileSystem,
-                                                          tree.path(QStringLiteral("base")));
+        store = std::make_unique<Sidebar::DirectoryStore>(
+            *fileSystem, tree.path(QStringLiteral("base")),
+            Sidebar::DirectoryStore::DefaultCategoryName{}, std::move(askDisk));
         const QUuid a = store->addCategory(QStringLiteral("A"))->id;
         const QUuid b = store->addCategory(QStringLiteral("B"))->id;
         store->addDirectory(path("one"), a);

@@ -4,10 +4,14 @@
 
 #include "sidebar_fixture.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/held_disk.h"
 #include "testsupport/test_main.h"
+#include "testsupport/watchdog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QTimer>
 
 using Sidebar::DragContent;
 using Sidebar::DropSpot;
@@ -65,6 +69,8 @@ struct Drag
 
 struct DropFixture : SidebarFixture
 {
+    using SidebarFixture::SidebarFixture;
+
     RecordingMover recorder;
     TestSupport::FakeClock clock;
     Core::FolderDrop into;
@@ -178,6 +184,9 @@ private Q_SLOTS:
     void droppedFoldersAreRegisteredInOrder();
     void springLoadingOpensAfterHalfASecondAndReturns();
     void springLoadingSkipsAFolderThatIsGone();
+    void springLoadingAsksTheDiskOffTheMainThread_data();
+    void springLoadingAsksTheDiskOffTheMainThread();
+    void droppedFoldersAreCheckedAgainOffTheMainThread();
 };
 
 void TestOutlineDrops::validation_data()
@@ -425,6 +434,70 @@ void TestOutlineDrops::springLoadingSkipsAFolderThatIsGone()
     f.clock.advance(std::chrono::milliseconds(600));
     drops->runDue();
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("three")));
+}
+
+// The folder a drag rests on may lie on a mount that does not answer: the window goes
+// on while the disk is asked, and the folder opens once it answers, if the drag still
+// rests on it.
+void TestOutlineDrops::springLoadingAsksTheDiskOffTheMainThread_data()
+{
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("still resting: the folder opens") << false;
+    QTest::newRow("left before the answer: nothing opens") << true;
+}
+
+void TestOutlineDrops::springLoadingAsksTheDiskOffTheMainThread()
+{
+    QFETCH(bool, leaves);
+    TestSupport::Watchdog watchdog("springLoadingAsksTheDiskOffTheMainThread");
+    TestSupport::HeldDisk disk;
+    DropFixture f(disk.runner());
+    Sidebar::openRegisteredFolder(f.tabs, *f.store, f.id("three"));
+    const auto drops = f.outlineDrops();
+    const Drag file = f.files({QStringLiteral("file.txt")});
+    QMimeData data;
+    data.setUrls(f.urls(file));
+    drops->dragEntered(&data);
+    drops->dragMoved(file.content, {f.node(QStringLiteral("two")), -1});
+    f.clock.advance(OutlineDrops::springDelay);
+    drops->runDue();
+    QCOMPARE(disk.asked(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, drops.get(), [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("three")));
+    if (leaves)
+        drops->dragEnded();
+    disk.release();
+    QTRY_COMPARE(disk.answered(), 1);
+    QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id(leaves ? "three" : "two")));
+}
+
+// Folders dropped to be registered are asked about again at the drop, off the main
+// thread: they go in once the disk answers, and one gone since the hover stays out.
+void TestOutlineDrops::droppedFoldersAreCheckedAgainOffTheMainThread()
+{
+    TestSupport::Watchdog watchdog("droppedFoldersAreCheckedAgainOffTheMainThread");
+    TestSupport::HeldDisk disk;
+    DropFixture f(disk.runner());
+    const auto drops = f.outlineDrops();
+    const Drag dragged = f.files({QStringLiteral("loose"), QStringLiteral("loose2")});
+    QMimeData data;
+    data.setUrls(f.urls(dragged));
+    drops->dragEntered(&data);
+    const DropSpot spot{f.node(QStringLiteral("A")), 1};
+    QCOMPARE(drops->dragMoved(dragged.content, spot).action, Qt::CopyAction);
+    QVERIFY(drops->dropped(dragged.content, spot).accepted);
+    QCOMPARE(disk.asked(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, drops.get(), [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QCOMPARE(f.topNames(0), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    QVERIFY(QDir(f.path("loose2")).removeRecursively());
+    disk.release();
+    QTRY_COMPARE(disk.answered(), 1);
+    QCOMPARE(f.topNames(0),
+             (QStringList{QStringLiteral("one"), QStringLiteral("loose"), QStringLiteral("two")}));
 }
 
 void TestOutlineDrops::droppedNamesKeepTheirBytes()

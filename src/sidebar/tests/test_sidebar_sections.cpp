@@ -7,9 +7,15 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "sidebar_fixture.h"
+#include "testsupport/held_disk.h"
 #include "testsupport/test_main.h"
+#include "testsupport/watchdog.h"
 
 #include <QFileInfo>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
 
 using namespace Sidebar;
 
@@ -23,6 +29,7 @@ private Q_SLOTS:
     void cloudProviderNames_data();
     void cloudProviderNames();
     void cloudLocationsSortByName();
+    void cloudLocationsAreFoundOffTheMainThread();
     void cloudRequestsStillReloadTheBrowsers();
     void vaultLists_data();
     void vaultLists();
@@ -115,6 +122,36 @@ void TestSidebarSections::cloudLocationsSortByName()
              (QStringList{QStringLiteral("Box"), QStringLiteral("Dropbox"),
                           QStringLiteral("Google Drive（me）"), QStringLiteral("iCloud Drive"),
                           QStringLiteral("OneDrive（Work）")}));
+}
+
+// The home folder may lie on a mount that does not answer: the window goes on meanwhile,
+// and the locations reach it once the disk answers, unless the asker went.
+void TestSidebarSections::cloudLocationsAreFoundOffTheMainThread()
+{
+    TestSupport::Watchdog watchdog("cloudLocationsAreFoundOffTheMainThread");
+    TestSupport::TempTree home;
+    home.folder(QStringLiteral("Library/CloudStorage/Dropbox"));
+    TestSupport::HeldDisk disk;
+    QObject context;
+    auto gone = std::make_unique<QObject>();
+    std::optional<QList<CloudLocation>> found;
+    bool foundForGone = false;
+    CloudStatus::findLocations(disk.runner(), &context, home.root(),
+                               [&found](const QList<CloudLocation> &l) { found = l; });
+    CloudStatus::findLocations(
+        disk.runner(), gone.get(), home.root(),
+        [&foundForGone](const QList<CloudLocation> &) { foundForGone = true; });
+    gone.reset();
+    bool ticked = false;
+    QTimer::singleShot(0, &context, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(!found);
+    disk.release();
+    QTRY_COMPARE(disk.answered(), 2);
+    QVERIFY(found);
+    QCOMPARE(found->size(), 1);
+    QCOMPARE(found->first().displayName, QStringLiteral("Dropbox"));
+    QVERIFY(!foundForGone);
 }
 
 void TestSidebarSections::cloudRequestsStillReloadTheBrowsers()

@@ -189,8 +189,11 @@ void Application::makeStores()
     m_services.theme = m_theme.get();
     m_savedWindows = std::make_unique<App::SavedWindows>(m_defaults);
     m_services.savedWindows = m_savedWindows.get();
+    // Whether a folder to register is one is asked on the disk question threads: it may
+    // lie on a mount that stopped answering.
     m_directories = std::make_unique<Sidebar::DirectoryStore>(
-        *m_platform.fileSystem, Sidebar::DirectoryStore::defaultBaseDir());
+        *m_platform.fileSystem, Sidebar::DirectoryStore::defaultBaseDir(),
+        Sidebar::DirectoryStore::DefaultCategoryName{}, LocationChecks::diskQuestions());
     m_services.directories = m_directories.get();
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
     m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);

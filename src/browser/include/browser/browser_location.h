@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_item.h"
+#include "core/path_presence.h"
 
 #include <QList>
 #include <QObject>
@@ -31,7 +32,12 @@ public:
     // current folder; and the folders from "/" down to it.
     QString pathBarTarget() const;
     QStringList pathBarSegments() const;
+    // Whether the path bar's target is a folder, as the listing says (no disk is read).
+    bool pathBarTargetIsFolder() const;
     // A path segment's click: a folder is shown, a file opened, a vanished path ignored.
+    // What is at the path is asked off the main thread (BrowserServices::askDisk); the
+    // answer is acted on only when it is the latest click's and the browser still shows
+    // the folder it showed at the click.
     void activatePathSegment(const QString &path);
 
     // The counts of the items displayed and selected and the free space, or, while the
@@ -67,11 +73,15 @@ Q_SIGNALS:
     void followTerminalChanged();
 
 private:
+    void openPathSegment(const QString &path, Core::PathPresence::Kind kind);
+
     FileBrowserView &m_view;
     const BrowserServices &m_services;
     QString m_notice;
     QList<Core::FileItem> m_deleteOffer;
     QString m_noticeDetails;
+    // Counts the path segments' clicks, so that only the latest one's answer is acted on.
+    quint64 m_segmentClicks = 0;
 };
 
 } // namespace Browser

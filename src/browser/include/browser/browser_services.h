@@ -130,6 +130,10 @@ struct BrowserServices
     ItemSearcher searchItems;
     FreeSpaceReader freeSpace;
     BackgroundRunner runInBackground;
+    // Asks the disk what is at a path the user clicked, which may lie on a network mount
+    // that stopped answering: on threads of their own, so that a status call stuck there
+    // holds up neither the window nor the listings. None: the disk is read at once.
+    BackgroundRunner askDisk;
     // Runs a step that need not hold up the paints already asked for (a large listing's
     // tags) after them; empty: at once.
     std::function<void(QObject *context, std::function<void()> step)> afterPendingPaints;
@@ -157,6 +161,11 @@ struct BrowserServices
 // `fileSystem` and `attributes` outlive every browser.
 void setDiskReaders(BrowserServices &services, Platform::FileSystem &fileSystem,
                     Platform::ExtendedAttributes &attributes, std::stop_token quitting);
+
+// Asks the disk with the services' askDisk: `work` off the main thread (at once without
+// askDisk), then `done` on the main thread unless `context` went meanwhile.
+void askDisk(const BrowserServices &services, QObject *context, std::function<void()> work,
+             std::function<void()> done);
 
 // The application's background runner: a worker thread of Core::backgroundPool().
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);

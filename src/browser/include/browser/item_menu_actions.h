@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QUuid>
 
 namespace Browser {
 
@@ -33,6 +34,7 @@ private:
     QList<MoveDestination> moveDestinations(const QStringList &targets) const;
     void performGit(const ItemMenuEntry &entry, const Core::FileItem &clicked);
     void performQuickAction(const ItemMenuEntry &entry);
+    void addUnderIfFolder(const QUuid &directory, const QString &path);
 
     ItemActionHost m_host;
     ItemFileActions &m_files;

@@ -154,7 +154,7 @@ void BrowserWidget::buildLayout(const BrowserServices &services)
     addPanels(services);
     m_pathBarDivider = divider();
     layout->addWidget(m_pathBarDivider);
-    m_pathBar = new PathBar(*m_view);
+    m_pathBar = new PathBar(*m_view, services.fileIcons);
     layout->addWidget(m_pathBar);
     m_statusDivider = divider();
     layout->addWidget(m_statusDivider);

@@ -76,11 +76,13 @@ PathSegmentRow::PathSegmentRow(Style style, QWidget *parent)
 
 PathSegmentRow::~PathSegmentRow() = default;
 
-void PathSegmentRow::setSegments(const QStringList &paths, const QString &current)
+void PathSegmentRow::setSegments(const QStringList &paths, const QString &current,
+                                 bool lastIsFolder)
 {
-    if (paths == m_paths)
+    if (paths == m_paths && lastIsFolder == m_lastIsFolder)
         return;
     m_paths = paths;
+    m_lastIsFolder = lastIsFolder;
     for (QWidget *part : std::as_const(m_chevrons))
         delete part;
     for (QToolButton *button : std::as_const(m_buttons))
@@ -88,8 +90,8 @@ void PathSegmentRow::setSegments(const QStringList &paths, const QString &curren
     m_chevrons.clear();
     m_buttons.clear();
     m_current = nullptr;
-    for (const QString &path : paths)
-        addSegment(path, path == current);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        addSegment(paths[i], paths[i] == current, i + 1 < paths.size() || lastIsFolder);
     fitCurrentName(m_fitWidth);
 }
 
@@ -176,10 +178,19 @@ int PathSegmentRow::shownWidth(qsizetype firstShown) const
     return width + std::max(0, parts - 1) * m_layout->spacing();
 }
 
+QIcon PathSegmentRow::segmentIcon(const QString &path, bool isFolder) const
+{
+    if (isFolder)
+        return m_icons->icon(path == QStringLiteral("/") ? QAbstractFileIconProvider::Drive
+                                                         : QAbstractFileIconProvider::Folder);
+    return m_fileIcons ? m_fileIcons->icon(path, false)
+                       : m_icons->icon(QAbstractFileIconProvider::File);
+}
+
 // Each part is shown at once: a widget put into a row that is on screen would be shown
 // only on the next turn of the event loop, and until then the row's size leaves it out,
 // so that the breadcrumb, sized to the row's height right after, would vanish.
-void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
+void PathSegmentRow::addSegment(const QString &path, bool isCurrent, bool isFolder)
 {
     if (!m_buttons.isEmpty()) {
         QLabel *separator = chevron();
@@ -193,7 +204,7 @@ void PathSegmentRow::addSegment(const QString &path, bool isCurrent)
     button->setText(Core::plainButtonText(segmentName(path)));
     button->setProperty("segmentPath", path);
     if (m_style == Style::PathBar) {
-        button->setIcon(m_icons->icon(QFileInfo(path)));
+        button->setIcon(segmentIcon(path, isFolder));
         button->setIconSize(QSize(13, 13));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setToolTip(plainToolTip(Core::isolatedPath(path)));
@@ -296,7 +307,7 @@ void FollowTerminalButton::setFolder(const std::optional<QString> &folder)
                                 Core::isolatedPath(*folder))));
 }
 
-PathBar::PathBar(FileBrowserView &view, QWidget *parent)
+PathBar::PathBar(FileBrowserView &view, Core::FileIconCache *fileIcons, QWidget *parent)
     : QWidget(parent), m_view(view), m_segments(new PathSegmentRow(PathSegmentRow::Style::PathBar)),
       m_branch(new QToolButton),
       m_ahead(counter(QStringLiteral("gitAhead"), QColor(0xff, 0x95, 0x00))),
@@ -308,6 +319,7 @@ PathBar::PathBar(FileBrowserView &view, QWidget *parent)
     layout->setContentsMargins(0, 0, 10, 0);
     layout->setSpacing(4);
     layout->addWidget(m_segments, 1);
+    m_segments->setFileIcons(fileIcons);
     m_branch->setObjectName(QStringLiteral("gitBranchButton"));
     m_branch->setAutoRaise(true);
     m_branch->setPopupMode(QToolButton::InstantPopup);
@@ -347,7 +359,8 @@ void PathBar::changeEvent(QEvent *event)
 
 void PathBar::refreshSegments()
 {
-    m_segments->setSegments(m_view.location().pathBarSegments(), QString());
+    m_segments->setSegments(m_view.location().pathBarSegments(), QString(),
+                            m_view.location().pathBarTargetIsFolder());
 }
 
 void PathBar::refreshGit()

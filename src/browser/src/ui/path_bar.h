@@ -17,11 +17,17 @@ namespace Browser {
 class FileBrowserView;
 }
 
+namespace Core {
+class FileIconCache;
+}
+
 namespace Browser::Ui {
 
 // A row of folder buttons drawn from a list of paths the browser gives, each showing
 // its name, optionally with its icon; a click goes to the browser. Used for both the
 // breadcrumb of the location row and the path bar. Rebuilt whenever the list changes.
+// The icons come from what the browser knows of each path, never from the disk: a
+// path on a network mount that stopped answering would hold up the window.
 class PathSegmentRow : public QWidget
 {
     Q_OBJECT
@@ -34,7 +40,12 @@ public:
 
     PathSegmentRow(Style style, QWidget *parent = nullptr);
     ~PathSegmentRow() override;
-    void setSegments(const QStringList &paths, const QString &current);
+    // Every path but the last is a folder (they lead down to it); `lastIsFolder` tells
+    // what the last one is.
+    void setSegments(const QStringList &paths, const QString &current, bool lastIsFolder = true);
+    // Where the icons of files come from: the desktop's by name when given, else the
+    // style's generic one.
+    void setFileIcons(Core::FileIconCache *fileIcons) { m_fileIcons = fileIcons; }
     // The current folder's name is cut in its middle with an ellipsis where its button
     // would be wider than `width`, the room the row is seen in; its tooltip then holds
     // the whole name.
@@ -46,7 +57,8 @@ Q_SIGNALS:
     void activated(const QString &path);
 
 private:
-    void addSegment(const QString &path, bool isCurrent);
+    void addSegment(const QString &path, bool isCurrent, bool isFolder);
+    QIcon segmentIcon(const QString &path, bool isFolder) const;
     void fitLeadingSegments(int width);
     int shownWidth(qsizetype firstShown) const;
     int ellipsisWidth() const;
@@ -54,6 +66,7 @@ private:
     Style m_style;
     QHBoxLayout *m_layout;
     QStringList m_paths;
+    bool m_lastIsFolder = true;
     // One button per path, and before each but the first its chevron.
     QList<QToolButton *> m_buttons;
     QList<QWidget *> m_chevrons;
@@ -67,6 +80,7 @@ private:
     int m_fitWidth = 0;    // none until the row is placed
     int m_currentNameWidth = 0;
     std::unique_ptr<QFileIconProvider> m_icons;
+    Core::FileIconCache *m_fileIcons = nullptr;
 };
 
 // The breadcrumb of the location row in a strip without scroll bars. A row wider than
@@ -110,7 +124,9 @@ class PathBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PathBar(FileBrowserView &view, QWidget *parent = nullptr);
+    // `fileIcons` (may be null) gives the icon of a selected file.
+    explicit PathBar(FileBrowserView &view, Core::FileIconCache *fileIcons = nullptr,
+                     QWidget *parent = nullptr);
 
 protected:
     void changeEvent(QEvent *event) override;

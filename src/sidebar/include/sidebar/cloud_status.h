@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace Core {
 class NotificationCenter;
 }
@@ -28,7 +32,16 @@ struct CloudLocation
 // does not show. Never fails; what cannot be read is left out.
 namespace CloudStatus {
 
+// Reads the disk: the home folder may lie on a network mount that stopped answering,
+// so a view asks through findLocations.
 QList<CloudLocation> locations(const QString &homePath);
+// Runs `work` off the main thread, then `done` on it unless `context` is gone.
+using Runner =
+    std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
+// Finds the locations with `run`, then hands them to `found` on the main thread unless
+// `context` went meanwhile.
+void findLocations(const Runner &run, QObject *context, const QString &homePath,
+                   std::function<void(const QList<CloudLocation> &)> found);
 // "OneDrive-Personal" shows as "OneDrive（Personal）"; a name without an account shows
 // the provider alone.
 QString displayNameForProviderFolder(const QString &folderName);

@@ -30,13 +30,18 @@ class DirectoryStore : public QObject, public App::RegisteredFolders
     Q_OBJECT
 public:
     using DefaultCategoryName = std::function<QString()>;
+    // Runs `work` off the main thread, then `done` on it unless `context` is gone.
+    using Runner = std::function<void(QObject *context, std::function<void()> work,
+                                      std::function<void()> done)>;
 
     // Creates the base folder and its Icons folder when missing, then loads the file.
     // defaultCategoryName gives the name of the category made when there is none; it is
     // asked each time, so that it follows the interface language.
-    // The icons are read through `fileSystem`, which outlives the store.
+    // The icons are read through `fileSystem`, which outlives the store. `askDisk` asks
+    // whether paths are folders for findFolders; without it the disk is read at once.
     DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir,
-                   DefaultCategoryName defaultCategoryName = {}, QObject *parent = nullptr);
+                   DefaultCategoryName defaultCategoryName = {}, Runner askDisk = {},
+                   QObject *parent = nullptr);
     // Waits for the last write (within a bound) and takes the steps that follow it, so
     // that icons replaced just before quitting go too.
     ~DirectoryStore() override;
@@ -73,8 +78,16 @@ public:
     std::optional<Core::RegisteredDirectory> firstDirectory() const override;
     std::optional<Core::RegisteredDirectory> topLevelDirectory(const QUuid &containing) const;
     std::optional<QUuid> parentId(const QUuid &childId) const;
-    // The standardized path when it names an existing folder (links followed).
+    // The standardized path when it names an existing folder (links followed). Reads
+    // the disk: the window asks through findFolders.
     static std::optional<QString> existingDirectoryPath(const QString &path);
+    // The standardized paths of those of `paths` that name existing folders, in order,
+    // handed to `then` on the main thread unless `context` went meanwhile. The disk is
+    // asked with the store's runner: a path on a network mount that stopped answering
+    // holds up neither the window nor the answers for other questions. No time limit:
+    // a slow but live folder is still a folder.
+    void findFolders(QObject *context, const QStringList &paths,
+                     std::function<void(const QStringList &folders)> then);
 
     // Category edits. Names are trimmed; an empty name changes nothing.
     std::optional<SidebarCategory> addCategory(const QString &name);
@@ -87,6 +100,9 @@ public:
     // for a path that is already a top-level folder of that category.
     bool addDirectory(const QString &path, std::optional<QUuid> categoryId = {},
                       std::optional<qsizetype> index = {});
+    // The same for a folder that findFolders has just found, without reading the disk.
+    bool addFoundFolder(const QString &folder, std::optional<QUuid> categoryId = {},
+                        std::optional<qsizetype> index = {});
     // Applies the edit to the first folder with the id, at any depth, and saves.
     // Returns whether a folder was found.
     bool updateDirectory(const QUuid &id,
@@ -157,6 +173,7 @@ private:
     DirectoryTreeFile m_file;
     IconFolder m_icons;
     DefaultCategoryName m_defaultCategoryName;
+    Runner m_askDisk;
     DirectoryTree m_tree;
     // The category made in memory when the file had none; cleared by the first save.
     std::optional<QUuid> m_unwrittenDefaultCategory;

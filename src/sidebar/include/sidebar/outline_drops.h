@@ -96,18 +96,29 @@ struct DropResult
     bool registered = false;
 };
 
+// What follows the registration of dropped folders: `then` runs once they are in,
+// unless `context` (the store when none) went meanwhile.
+struct Registered
+{
+    QObject *context = nullptr;
+    std::function<void()> then;
+};
+
 // Carries a validated drop out. Rows only rearrange the tree. Files dropped onto a
 // folder row move into that folder on disk (or are copied there when their source
 // allows no move), as their answer says; the source hears what it says, and a drop whose
 // answer is not in, or from which nothing goes, is refused. Folders dropped elsewhere are
-// registered there.
+// registered there once the disk has said again, off the main thread, that they are
+// folders (DirectoryStore::findFolders); `registered` follows.
 DropResult acceptDrop(DirectoryStore &store, const DragContent &drag, const DropSpot &spot,
-                      const FileAnswers &answers, const FileMover &mover);
+                      const FileAnswers &answers, const FileMover &mover,
+                      const Registered &registered = {});
 
 // The drops on one outline, with spring loading: files resting on a folder row for half
-// a second show that folder in the active tab, and the tab returns to where it was when
-// the drag leaves the outline or ends. The rule is told the time by the given clock;
-// one timer wakes it. Owned by the outline view.
+// a second show that folder in the active tab (once the disk has said, off the main
+// thread, that it is still a folder, and if the drag still rests there), and the tab
+// returns to where it was when the drag leaves the outline or ends. The rule is told the
+// time by the given clock; one timer wakes it. Owned by the outline view.
 class OutlineDrops : public QObject
 {
     Q_OBJECT
@@ -138,6 +149,7 @@ public:
 
 private:
     void scheduleSpring(const QUuid &folder);
+    void springOpen(const Core::RegisteredDirectory &folder);
     void clearSpring();
     void restoreOrigin();
 
@@ -146,7 +158,6 @@ private:
     FileMover m_mover;
     SidebarClock m_clock;
     Core::FileDropPlanner m_planner;
-    IsFolder m_isFolder;
     // What the source of the drag allows.
     Qt::DropActions m_allowed;
     QTimer m_timer;

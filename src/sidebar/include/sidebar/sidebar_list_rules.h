@@ -54,11 +54,13 @@ bool showsEmptyNote(const DirectoryStore &store);
 // folder; a tab that shows a folder stays there.
 void ensureActiveTabRoot(const DirectoryStore &store, App::BrowserTabsModel &tabs);
 // Registers the folders at the end of a category, then binds an empty active tab to
-// the first registered folder.
+// the first registered folder. Whether each is a folder is asked off the main thread
+// (DirectoryStore::findFolders); the registration follows the answer.
 void registerFolders(DirectoryStore &store, App::BrowserTabsModel &tabs, const QStringList &folders,
                      std::optional<QUuid> category);
 // Nests existing folders under a registered folder (only in the sidebar; they need not
-// lie inside it on disk). A direct child with the same path is not added twice.
+// lie inside it on disk), once the disk has said they are folders. A direct child with
+// the same path is not added twice.
 void nestFolders(DirectoryStore &store, const QUuid &parent, const QStringList &folders);
 // Takes the folder and everything nested under it out of the sidebar; tabs bound to a
 // folder that is gone show the folder launcher.

@@ -378,10 +378,7 @@ void SidebarView::beginRenameDirectory(const Core::RegisteredDirectory &director
 
 bool SidebarView::dropOnColumn(const QStringList &paths)
 {
-    for (const QString &path : paths) {
-        m_env.directories->addDirectory(path);
-        ensureActiveTabRoot(*m_env.directories, *m_env.tabs);
-    }
+    registerFolders(*m_env.directories, *m_env.tabs, paths, std::nullopt);
     return !paths.isEmpty();
 }
 

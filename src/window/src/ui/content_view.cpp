@@ -15,6 +15,7 @@
 #include "platform/workspace.h"
 #include "remote_server/remote_server.h"
 #include "sidebar/directory_store.h"
+#include "sidebar/sidebar_list_rules.h"
 #include "sidebar/ui/sidebar_view.h"
 #include "ui/edit_commands.h"
 #include "ui/folder_launcher.h"
@@ -194,6 +195,7 @@ void ContentView::makePaletteHost()
         return moveInBatch(paths, folder, Qt::MoveAction);
     };
     hooks.focusTerminal = [this] { m_pane->focus().focusTerminal(terminalFocusRetries); };
+    hooks.cloudLocations = [this] { return m_sidebar->view().cloudLocations(); };
     m_palette = new PaletteHost(m_services, *m_tabs, *m_state, std::move(hooks), this);
 }
 
@@ -495,11 +497,8 @@ void ContentView::refreshVolumes()
 void ContentView::addRegisteredFolders(const QUuid &category)
 {
     const QStringList folders = folderChooser().chooseFolders(window(), registerFoldersRequest());
-    if (folders.isEmpty())
-        return;
-    for (const QString &folder : folders)
-        m_services.directories->addDirectory(folder, category);
-    m_state->selectFirstRegisteredFolderIfNeeded();
+    if (!folders.isEmpty())
+        Sidebar::registerFolders(*m_services.directories, *m_tabs, folders, category);
 }
 
 void ContentView::showEvent(QShowEvent *event)

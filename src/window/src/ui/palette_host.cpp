@@ -25,7 +25,6 @@
 #include "tools/custom_actions_store.h"
 #include "window/location_checks.h"
 
-#include <QDir>
 #include <QLineEdit>
 
 namespace Window::Ui {
@@ -110,7 +109,8 @@ void PaletteHost::show()
     if (m_services.customActions)
         in.customActions = m_services.customActions->actions();
     in.categories = m_services.directories->categories();
-    in.cloudLocations = Sidebar::CloudStatus::locations(QDir::homePath());
+    if (m_hooks.cloudLocations)
+        in.cloudLocations = m_hooks.cloudLocations();
     for (const Platform::Volume &volume : m_services.volumes->mountedVolumes())
         in.volumes.append({volume.rootPath, volume.name});
     if (m_services.pinnedFiles)

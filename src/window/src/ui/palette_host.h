@@ -44,6 +44,8 @@ public:
         std::function<int(const QStringList &paths, const QString &folder)> moveItems;
         // Gives the terminal the focus, trying again while its view is being made.
         std::function<void()> focusTerminal;
+        // The cloud locations the window's sidebar last found (off the main thread).
+        std::function<QList<Sidebar::CloudLocation>()> cloudLocations;
     };
 
     PaletteHost(const AppServices &services, App::BrowserTabsModel &tabs,

@@ -123,7 +123,13 @@ void WindowSidebar::refreshVolumes()
 
 void WindowSidebar::refreshCloudLocations()
 {
-    m_view->setCloudLocations(Sidebar::CloudStatus::locations(QDir::homePath()));
+    const quint64 reading = ++m_cloudReadings;
+    Sidebar::CloudStatus::findLocations(
+        LocationChecks::diskQuestions(), this, QDir::homePath(),
+        [this, reading](const QList<Sidebar::CloudLocation> &found) {
+            if (reading == m_cloudReadings)
+                m_view->setCloudLocations(found);
+        });
 }
 
 void WindowSidebar::reloadVaults()

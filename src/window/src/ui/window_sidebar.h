@@ -62,7 +62,8 @@ public:
     void toggle();
     void refreshVolumes();
     // The cloud locations and the notes vaults are read again when the window is first
-    // shown and whenever the application becomes active.
+    // shown and whenever the application becomes active. The cloud locations are read
+    // off the main thread; the latest reading shows.
     void refreshCloudLocations();
     void reloadVaults();
 
@@ -75,6 +76,7 @@ private:
     VolumesSection *m_volumes = nullptr;
     SidebarColumn *m_column = nullptr;
     bool m_hidden = false;
+    quint64 m_cloudReadings = 0;
 };
 
 } // namespace Window::Ui

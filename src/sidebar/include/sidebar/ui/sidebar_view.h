@@ -51,6 +51,7 @@ public:
     // The window's own section, placed between Cloud and Recent Folders.
     void setVolumesSection(QWidget *section);
     void setCloudLocations(const QList<CloudLocation> &locations);
+    const QList<CloudLocation> &cloudLocations() const { return m_cloudLocations; }
     // Expands Recent Files to fill the column, or returns from that.
     void toggleRecentFilesExpanded();
     bool isRecentFilesExpanded() const { return m_recentFilesExpanded; }
