@@ -31,11 +31,17 @@ namespace Core {
 // and stays open until then, so at most `maxUnnamed` of them wait; with that many, the
 // waiting copies are named early, and their folders flushed and their outcomes told with
 // the rest.
+//
+// Each folder's flush is a commit of the file system's journal that the disk finishes
+// before the batch goes on, so the groups are long: with groups of 1024, a paste of ten
+// thousand small files waited for ten commits, about a twentieth of its time, where cp and
+// a sync wait for one. A group is still short enough that a cut-short move leaves only a
+// few thousand items copied whose sources are not yet removed.
 class PublishGroup
 {
 public:
     using Named = std::function<void(Result<QString> path)>;
-    static constexpr qsizetype maxItems = 1024;
+    static constexpr qsizetype maxItems = 4096;
     static constexpr qint64 maxBytes = 64 * 1024 * 1024;
     static constexpr qsizetype maxUnnamed = qsizetype(Platform::PendingWrites::maxOpen);
 
