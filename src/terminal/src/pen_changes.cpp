@@ -30,19 +30,25 @@ bool readParameters(QByteArrayView sgr, Parameters &parameters)
 {
     if (sgr.size() < 3 || sgr[0] != '\x1b' || sgr[1] != '[' || sgr.back() != 'm')
         return false;
+    // In locals: the count would be read again after every byte written.
+    int count = 0;
     int value = missing;
-    for (qsizetype index = 2; index + 1 < sgr.size(); ++index) {
-        const char byte = sgr[index];
-        if (byte >= '0' && byte <= '9') {
-            value = std::min((value == missing ? 0 : value * 10) + (byte - '0'), parameterCeiling);
+    const char *const end = sgr.data() + sgr.size() - 1;
+    for (const char *at = sgr.data() + 2; at != end; ++at) {
+        const auto digit = static_cast<unsigned>(*at - '0');
+        if (digit < 10) {
+            value = value == missing        ? int(digit)
+                    : value < parameterCeiling ? value * 10 + int(digit)
+                                               : value;
             continue;
         }
-        if (byte != ';' || parameters.count + 1 == maxParameters)
+        if (*at != ';' || count + 1 == maxParameters)
             return false;
-        parameters.values[parameters.count++] = value;
+        parameters.values[count++] = value;
         value = missing;
     }
-    parameters.values[parameters.count++] = value;
+    parameters.values[count++] = value;
+    parameters.count = count;
     return true;
 }
 
