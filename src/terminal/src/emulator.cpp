@@ -276,7 +276,11 @@ int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const qsizetype size = text.size();
     const int columns = m_emulator.columns();
-    const int row = m_lastPut.row;
+    // Found and marked changed with the first character put: a selection on the row stays
+    // while nothing is.
+    ScreenLine *line = nullptr;
+    // The pen changes only inside changePen, which sets the screen's pen in place.
+    const CellAttributes &pen = screen().pen();
     int column = m_lastPut.column + m_lastPut.width;
     std::pair<char32_t, int> next = decodePlain(bytes);
     while (taken + next.second < size) {
@@ -290,7 +294,9 @@ int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
         const int width = widths[next.first];
         if (column + width >= columns)
             break;
-        screen().putGlyph(row, column, &next.first, 1, width);
+        if (!line)
+            line = &screen().changedLine(m_lastPut.row);
+        line->put(column, &next.first, 1, width, pen);
         column += width;
         taken += next.second;
         next = decodePlain(bytes + taken);

@@ -37,7 +37,7 @@ bool readParameters(QByteArrayView sgr, Parameters &parameters)
     for (const char *at = sgr.data() + 2; at != end; ++at) {
         const auto digit = static_cast<unsigned>(*at - '0');
         if (digit < 10) {
-            value = value == missing        ? int(digit)
+            value = value == missing           ? int(digit)
                     : value < parameterCeiling ? value * 10 + int(digit)
                                                : value;
             continue;
