@@ -105,6 +105,8 @@ private Q_SLOTS:
     void blocksFillTheirPartOfTheCell_data();
     void blocksFillTheirPartOfTheCell();
     void eachRunDrawsOnlyItsOwnGlyphs();
+    void selectionColoursItsCellsOnly_data();
+    void selectionColoursItsCellsOnly();
 };
 
 void TestUiRowPainter::narrowCharactersStayInTheirCells_data()
@@ -294,6 +296,43 @@ void TestUiRowPainter::eachRunDrawsOnlyItsOwnGlyphs()
     QVERIFY(inkIn(4, 1).contains(colors.palette[4].rgb()));
     for (const int column : {0, 3})
         QVERIFY2(inkIn(column, 1).isEmpty(), qPrintable(QStringLiteral("column %1").arg(column)));
+}
+
+void TestUiRowPainter::selectionColoursItsCellsOnly_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("inside a run") << 3 << 5;
+    QTest::newRow("from the first column") << 0 << 2;
+    QTest::newRow("to the last column") << 6 << 100;
+    QTest::newRow("one cell") << 4 << 4;
+}
+
+// A row of one run, part of it selected: the selected cells take the selection's
+// background and the others keep theirs, whichever cell the run's colours came from.
+void TestUiRowPainter::selectionColoursItsCellsOnly()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const CellMetrics metrics = wholePixelMetrics();
+    const TerminalColors colors = TerminalColors::defaults();
+    const char32_t dot = U'.';
+    const int columns = 8;
+    ScreenLine line(columns);
+    for (int column = 0; column < columns; ++column)
+        line.put(column, &dot, 1, 1, CellAttributes{});
+    QImage image(columns * cellWidth, cellHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        paintRow(painter, line, columns, 0, metrics, colors, false, {first, last});
+    }
+    for (int column = 0; column < columns; ++column) {
+        const QRgb expected =
+            column >= first && column <= last ? colors.selection.rgb() : colors.background.rgb();
+        QVERIFY2(image.pixel(column * cellWidth + 1, 1) == expected,
+                 qPrintable(QStringLiteral("column %1").arg(column)));
+    }
 }
 
 VEL_TEST_MAIN(TestUiRowPainter)
