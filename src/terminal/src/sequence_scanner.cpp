@@ -589,6 +589,15 @@ void SequenceScanner::escapeIntermediateByte(Cursor &cursor, unsigned char byte)
 {
     if (byte == esc) {
         m_state = State::Escape;
+    } else if (byte == '[' || byte == ']' || byte == 'P') {
+        // Other terminals ignore such a sequence. The library starts a control sequence
+        // or a string here, as if the intermediates were not there, behind the scanner's
+        // back, and a status request read that way ends the whole application: it is
+        // cancelled before its final byte, which goes nowhere.
+        cursor.flush(cursor.next);
+        cursor.sink.passThrough("\x18");
+        cursor.run = cursor.next + 1;
+        m_state = State::Ground;
     } else if (byte >= 0x30 || isStringAbort(byte)) {
         m_state = State::Ground;
         const auto set = std::find(designators.begin(), designators.end(), m_escapeIntermediate);
