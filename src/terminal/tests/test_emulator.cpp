@@ -1171,6 +1171,22 @@ void TestEmulator::answersGoBackToTheProgram()
     QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("\x1b[3;5R"));
 }
 
+namespace {
+
+// What the emulator answers to the writes and then the text "after", fed one by one.
+QByteArray answersToWritesThenAfter(Emulator &emulator, const QByteArrayList &writes)
+{
+    QByteArray answers;
+    QObject::connect(&emulator, &Emulator::responseReady, &emulator,
+                     [&answers](const QByteArray &bytes) { answers += bytes; });
+    for (const QByteArray &bytes : writes)
+        emulator.feed(bytes);
+    emulator.feed("after");
+    return answers;
+}
+
+} // namespace
+
 void TestEmulator::statusRequestsAreAnsweredSafely_data()
 {
     QTest::addColumn<QByteArrayList>("writes");
@@ -1197,13 +1213,7 @@ void TestEmulator::statusRequestsAreAnsweredSafely()
     QFETCH(QByteArrayList, writes);
     QFETCH(QByteArray, answer);
     Emulator emulator(20, 4);
-    QByteArray answers;
-    connect(&emulator, &Emulator::responseReady, this,
-            [&answers](const QByteArray &bytes) { answers += bytes; });
-    for (const QByteArray &bytes : writes)
-        emulator.feed(bytes);
-    emulator.feed("after");
-    QCOMPARE(answers, answer);
+    QCOMPARE(answersToWritesThenAfter(emulator, writes), answer);
     QCOMPARE(emulator.rowText(0), QStringLiteral("after"));
 }
 
@@ -1228,14 +1238,8 @@ void TestEmulator::intermediatesBeforeAStringOrSequenceEndIt()
     QFETCH(QByteArrayList, writes);
     QFETCH(QString, shown);
     Emulator emulator(20, 4);
-    QByteArray answers;
-    connect(&emulator, &Emulator::responseReady, this,
-            [&answers](const QByteArray &bytes) { answers += bytes; });
-    for (const QByteArray &bytes : writes)
-        emulator.feed(bytes);
-    emulator.feed("after");
+    QCOMPARE(answersToWritesThenAfter(emulator, writes), QByteArray());
     QCOMPARE(emulator.rowText(0), shown);
-    QCOMPARE(answers, QByteArray());
     QCOMPARE(emulator.title(), QString());
     QVERIFY(!emulator.visibleLine(0, 0).cell(0).attributes.has(CellStyle::Bold));
 }

@@ -28,7 +28,7 @@ CellMetrics wholePixelMetrics()
 }
 
 // One row of the same narrow character in every column, painted with whole-pixel cells.
-QImage paintRepeated(char32_t code, int columns)
+QImage paintRepeated(char32_t code, int columns, SelectedColumns selected = {})
 {
     const CellMetrics metrics = wholePixelMetrics();
     ScreenLine line(columns);
@@ -37,7 +37,7 @@ QImage paintRepeated(char32_t code, int columns)
     QImage image(columns * cellWidth, cellHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintRow(painter, line, columns, 0, metrics, TerminalColors::defaults(), false, {});
+    paintRow(painter, line, columns, 0, metrics, TerminalColors::defaults(), false, selected);
     return image;
 }
 
@@ -314,19 +314,9 @@ void TestUiRowPainter::selectionColoursItsCellsOnly()
 {
     QFETCH(int, first);
     QFETCH(int, last);
-    const CellMetrics metrics = wholePixelMetrics();
     const TerminalColors colors = TerminalColors::defaults();
-    const char32_t dot = U'.';
     const int columns = 8;
-    ScreenLine line(columns);
-    for (int column = 0; column < columns; ++column)
-        line.put(column, &dot, 1, 1, CellAttributes{});
-    QImage image(columns * cellWidth, cellHeight, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    {
-        QPainter painter(&image);
-        paintRow(painter, line, columns, 0, metrics, colors, false, {first, last});
-    }
+    const QImage image = paintRepeated(U'.', columns, {first, last});
     for (int column = 0; column < columns; ++column) {
         const QRgb expected =
             column >= first && column <= last ? colors.selection.rgb() : colors.background.rgb();
