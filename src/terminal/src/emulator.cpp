@@ -1,5 +1,6 @@
 #include "terminal/emulator.h"
 
+#include "pen_changes.h"
 #include "vterm_adapter.h"
 
 #include <algorithm>
@@ -160,6 +161,8 @@ private:
 
     bool followsLastPut(QByteArrayView first) const;
     int putPlainCharacters(QByteArrayView text, qsizetype &taken);
+    void changePen(QByteArrayView sgr);
+    void handOverPenChanges();
 
     // The last character the parser put, while nothing but the end of the write that put
     // it came after it.
@@ -197,6 +200,10 @@ private:
     int m_repeatWidth = 0;
     PlacedStandIn m_lastStandIn;
     WrapWatch m_wrap;
+    // Colour changes inside a run of plain text not yet handed to the parser, and the
+    // parser's pen before them.
+    PenChanges m_penChanges;
+    CellAttributes m_penBeforeChanges;
 };
 
 namespace {
@@ -269,15 +276,17 @@ int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const qsizetype size = text.size();
     const int columns = m_emulator.columns();
-    const int row = m_lastPut.row;
+    // Found and marked changed with the first character put: a selection on the row stays
+    // while nothing is.
+    ScreenLine *line = nullptr;
+    // The pen changes only inside changePen, which sets the screen's pen in place.
+    const CellAttributes &pen = screen().pen();
     int column = m_lastPut.column + m_lastPut.width;
     std::pair<char32_t, int> next = decodePlain(bytes);
     while (taken + next.second < size) {
         if (next.first == U'\x1b') {
-            // A colour change between words, for the parser's pen: its cursor, behind
-            // what was put, is not read.
             const qsizetype sgrEnd = text.indexOf('m', taken) + 1;
-            m_emulator.m_parser->write(text.sliced(taken, sgrEnd - taken));
+            changePen(text.sliced(taken, sgrEnd - taken));
             taken = sgrEnd;
             next = decodePlain(bytes + taken);
             continue;
@@ -285,12 +294,42 @@ int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
         const int width = widths[next.first];
         if (column + width >= columns)
             break;
-        screen().putGlyph(row, column, &next.first, 1, width);
+        if (!line)
+            line = &screen().changedLine(m_lastPut.row);
+        line->put(column, &next.first, 1, width, pen);
         column += width;
         taken += next.second;
         next = decodePlain(bytes + taken);
     }
+    handOverPenChanges();
     return column;
+}
+
+// A colour change between the characters put: applied to the pen here where the parser
+// would read it the same, else handed to the parser (after the changes held), whose
+// cursor, behind what was put, is not read.
+void Emulator::Events::changePen(QByteArrayView sgr)
+{
+    if (m_penChanges.isEmpty())
+        m_penBeforeChanges = m_emulator.m_parserPen;
+    CellAttributes pen = m_emulator.m_parserPen;
+    if (m_penChanges.apply(sgr, pen)) {
+        m_emulator.m_parserPen = pen;
+        m_emulator.applyPenExtras();
+        return;
+    }
+    handOverPenChanges();
+    m_emulator.m_parser->write(sgr);
+}
+
+// Brings the parser's pen to where the changes applied here left it.
+void Emulator::Events::handOverPenChanges()
+{
+    if (m_penChanges.isEmpty())
+        return;
+    const QByteArrayView sequence = m_penChanges.take(m_penBeforeChanges, m_emulator.m_parserPen);
+    if (!sequence.isEmpty())
+        m_emulator.m_parser->write(sequence);
 }
 
 void Emulator::Events::modeChanged(ParserMode mode, int value)

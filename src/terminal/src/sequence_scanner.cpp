@@ -357,16 +357,33 @@ qsizetype SequenceScanner::inertSgrEnd(const unsigned char *bytes, qsizetype at,
     if (size - at < 3 || bytes[at + 1] != '[')
         return 0;
     resetCsi();
-    for (qsizetype position = at + 2; position < size; ++position) {
-        const ParameterByte read = readParameterByte(bytes[position]);
-        if (read == ParameterByte::Read)
+    // Read as readParameterByte reads, but with the number being read and the count in
+    // locals: the fields would be read again after every byte.
+    int separators = 0;
+    int value = -1;
+    qsizetype position = at + 2;
+    for (; position < size; ++position) {
+        const unsigned char byte = bytes[position];
+        if (byte >= '0' && byte <= '9') {
+            value = value < 0 ? byte - '0' : std::min(value * 10 + (byte - '0'), parameterCeiling);
             continue;
-        if (read == ParameterByte::TooMany || bytes[position] != 'm')
+        }
+        if (byte != ';' && byte != ':')
+            break;
+        if (separators + 1 == maxParameters)
             return 0;
-        const SgrEffect effect = sgrEffect();
-        return !effect.corrected && effect.extras == m_penExtras ? position + 1 : 0;
+        m_hasSubparameter[separators] = byte == ':';
+        m_parameters[separators++] = value;
+        value = -1;
     }
-    return 0;
+    if (position == size || bytes[position] != 'm')
+        return 0;
+    const bool any = position > at + 2;
+    if (any)
+        m_parameters[separators] = value;
+    m_parameterCount = any ? separators + 1 : 0;
+    const SgrEffect effect = sgrEffect();
+    return !effect.corrected && effect.extras == m_penExtras ? position + 1 : 0;
 }
 
 // Where the offer of the run [position, runEnd) ends. The library reads text that starts
@@ -572,6 +589,15 @@ void SequenceScanner::escapeIntermediateByte(Cursor &cursor, unsigned char byte)
 {
     if (byte == esc) {
         m_state = State::Escape;
+    } else if (byte == '[' || byte == ']' || byte == 'P') {
+        // Other terminals ignore such a sequence. The library starts a control sequence
+        // or a string here, as if the intermediates were not there, behind the scanner's
+        // back, and a status request read that way ends the whole application: it is
+        // cancelled before its final byte, which goes nowhere.
+        cursor.flush(cursor.next);
+        cursor.sink.passThrough("\x18");
+        cursor.run = cursor.next + 1;
+        m_state = State::Ground;
     } else if (byte >= 0x30 || isStringAbort(byte)) {
         m_state = State::Ground;
         const auto set = std::find(designators.begin(), designators.end(), m_escapeIntermediate);

@@ -161,6 +161,8 @@ private Q_SLOTS:
     void answersGoBackToTheProgram();
     void statusRequestsAreAnsweredSafely_data();
     void statusRequestsAreAnsweredSafely();
+    void intermediatesBeforeAStringOrSequenceEndIt_data();
+    void intermediatesBeforeAStringOrSequenceEndIt();
     void unusedStringsAreNotShown_data();
     void unusedStringsAreNotShown();
     void newColoursRepaintEveryRow();
@@ -1169,6 +1171,22 @@ void TestEmulator::answersGoBackToTheProgram()
     QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("\x1b[3;5R"));
 }
 
+namespace {
+
+// What the emulator answers to the writes and then the text "after", fed one by one.
+QByteArray answersToWritesThenAfter(Emulator &emulator, const QByteArrayList &writes)
+{
+    QByteArray answers;
+    QObject::connect(&emulator, &Emulator::responseReady, &emulator,
+                     [&answers](const QByteArray &bytes) { answers += bytes; });
+    for (const QByteArray &bytes : writes)
+        emulator.feed(bytes);
+    emulator.feed("after");
+    return answers;
+}
+
+} // namespace
+
 void TestEmulator::statusRequestsAreAnsweredSafely_data()
 {
     QTest::addColumn<QByteArrayList>("writes");
@@ -1195,14 +1213,35 @@ void TestEmulator::statusRequestsAreAnsweredSafely()
     QFETCH(QByteArrayList, writes);
     QFETCH(QByteArray, answer);
     Emulator emulator(20, 4);
-    QByteArray answers;
-    connect(&emulator, &Emulator::responseReady, this,
-            [&answers](const QByteArray &bytes) { answers += bytes; });
-    for (const QByteArray &bytes : writes)
-        emulator.feed(bytes);
-    emulator.feed("after");
-    QCOMPARE(answers, answer);
+    QCOMPARE(answersToWritesThenAfter(emulator, writes), answer);
     QCOMPARE(emulator.rowText(0), QStringLiteral("after"));
+}
+
+void TestEmulator::intermediatesBeforeAStringOrSequenceEndIt_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a status request")
+        << QByteArrayList{"\x1b,P$q:\x1b\\"} << QStringLiteral("$q:after");
+    QTest::newRow("a status request, split after the intermediate")
+        << QByteArrayList{"\x1b#", "P$q:\x1b\\"} << QStringLiteral("$q:after");
+    QTest::newRow("a control sequence") << QByteArrayList{"\x1b,[1m"} << QStringLiteral("1mafter");
+    QTest::newRow("a title") << QByteArrayList{"\x1b ]2;x\x07"} << QStringLiteral("2;xafter");
+}
+
+// An escape sequence with an intermediate ends at its final byte, whatever that is: a
+// "[", "]" or "P" there starts no control sequence and no string (a status request read
+// as one ended the whole application).
+void TestEmulator::intermediatesBeforeAStringOrSequenceEndIt()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QString, shown);
+    Emulator emulator(20, 4);
+    QCOMPARE(answersToWritesThenAfter(emulator, writes), QByteArray());
+    QCOMPARE(emulator.rowText(0), shown);
+    QCOMPARE(emulator.title(), QString());
+    QVERIFY(!emulator.visibleLine(0, 0).cell(0).attributes.has(CellStyle::Bold));
 }
 
 void TestEmulator::unusedStringsAreNotShown_data()

@@ -91,6 +91,15 @@ QByteArray colouredWords(QRandomGenerator &random)
         "\x1b[3;9;5m",
         "\x1b[97;100m",
         "\x1b[1;2;3;4;5;7;9;21;31;41;53;58;2;1;2;3;39m",
+        "\x1b[90;107m",
+        "\x1b[38;5;9;48;5;3m",
+        "\x1b[;1;24;25;27;29;23m",
+        "\x1b[0;38;2;255;0;7;48;5;255m",
+        "\x1b[21m",
+        "\x1b[12m",
+        "\x1b[6m",
+        "\x1b[38;5;300m",
+        "\x1b[38;2;1;2m",
     };
     QByteArray output;
     const int words = random.bounded(1, 12);
@@ -274,6 +283,17 @@ void TestPlainText::shortcutGivesTheParsersScreen_data()
         << QByteArray("abcdefgh\x1b[1;31mijklmnop\x1b[4mqrst\x1b\x37uvwx\x1b[0myz\x1b\x38"
                       "0123\x1bP$qm\x1b\\abcd\x1b[45mefgh\x1b[3b")
         << 40;
+    QTest::newRow("colour changes of every kind the emulator follows, then the pen queried")
+        << QByteArray("abcdefgh\x1b[1;3;4;5;7;9mijkl\x1b[31;42mmnop\x1b[97;100mqrst\x1b[38;5;7;"
+                      "48;5;15muvwx\x1b[38;5;200;48;2;1;2;3myz01\x1b[22;23;24;25;27;29;39;49m"
+                      "2345\x1b[1;38;2;9;8;7mabcd\x1b[;31mefgh\x1b[mijkl\x1b[7;35mmnop"
+                      "\x1bP$qm\x1b\\qrst")
+        << 60;
+    QTest::newRow("colour changes the parser alone reads, between followed ones")
+        << QByteArray("abcdefgh\x1b[1;31mijkl\x1b[21mmnop\x1b[32mqrst\x1b[12;4muvwx\x1b[0m"
+                      "yz01\x1b[4:3m2345\x1b[38;5;1mabcd\x1b[6m\x1b[45mefgh\x1b[38;5;256mijkl"
+                      "\x1bP$qm\x1b\\mnop")
+        << 60;
     QTest::newRow("colour changes and other sequences between words")
         << QByteArray("abcdefgh\x1b[31mijkl\x1b[Kmnop\x1b[32mqrst\x1b[2Duvwx\x1b[33m\tyz01"
                       "\x1b[34m\x1b[35mabcd\x1b[?25lefgh")

@@ -28,7 +28,7 @@ CellMetrics wholePixelMetrics()
 }
 
 // One row of the same narrow character in every column, painted with whole-pixel cells.
-QImage paintRepeated(char32_t code, int columns)
+QImage paintRepeated(char32_t code, int columns, SelectedColumns selected = {})
 {
     const CellMetrics metrics = wholePixelMetrics();
     ScreenLine line(columns);
@@ -37,7 +37,7 @@ QImage paintRepeated(char32_t code, int columns)
     QImage image(columns * cellWidth, cellHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintRow(painter, line, columns, 0, metrics, TerminalColors::defaults(), false, {});
+    paintRow(painter, line, columns, 0, metrics, TerminalColors::defaults(), false, selected);
     return image;
 }
 
@@ -105,6 +105,8 @@ private Q_SLOTS:
     void blocksFillTheirPartOfTheCell_data();
     void blocksFillTheirPartOfTheCell();
     void eachRunDrawsOnlyItsOwnGlyphs();
+    void selectionColoursItsCellsOnly_data();
+    void selectionColoursItsCellsOnly();
 };
 
 void TestUiRowPainter::narrowCharactersStayInTheirCells_data()
@@ -294,6 +296,33 @@ void TestUiRowPainter::eachRunDrawsOnlyItsOwnGlyphs()
     QVERIFY(inkIn(4, 1).contains(colors.palette[4].rgb()));
     for (const int column : {0, 3})
         QVERIFY2(inkIn(column, 1).isEmpty(), qPrintable(QStringLiteral("column %1").arg(column)));
+}
+
+void TestUiRowPainter::selectionColoursItsCellsOnly_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("inside a run") << 3 << 5;
+    QTest::newRow("from the first column") << 0 << 2;
+    QTest::newRow("to the last column") << 6 << 100;
+    QTest::newRow("one cell") << 4 << 4;
+}
+
+// A row of one run, part of it selected: the selected cells take the selection's
+// background and the others keep theirs, whichever cell the run's colours came from.
+void TestUiRowPainter::selectionColoursItsCellsOnly()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const TerminalColors colors = TerminalColors::defaults();
+    const int columns = 8;
+    const QImage image = paintRepeated(U'.', columns, {first, last});
+    for (int column = 0; column < columns; ++column) {
+        const QRgb expected =
+            column >= first && column <= last ? colors.selection.rgb() : colors.background.rgb();
+        QVERIFY2(image.pixel(column * cellWidth + 1, 1) == expected,
+                 qPrintable(QStringLiteral("column %1").arg(column)));
+    }
 }
 
 VEL_TEST_MAIN(TestUiRowPainter)

@@ -85,6 +85,9 @@ public:
     void setPen(const CellAttributes &pen) { m_pen = pen; }
 
     void putGlyph(int row, int column, const char32_t *codes, int count, int width);
+    // A row of the live screen, marked changed, for a run of characters put one after
+    // another with ScreenLine::put and the pen: the row is found and marked once.
+    ScreenLine &changedLine(int row);
     void erase(const CellRect &rect);
     void moveRect(const CellRect &destination, const CellRect &source);
     // Moves the contents of `rect` up by `downward` rows (down when negative) and left
@@ -179,6 +182,13 @@ inline void Screen::putGlyph(int row, int column, const char32_t *codes, int cou
         return;
     lineAt(row).put(column, codes, count, width, m_pen);
     touchRow(row);
+}
+
+inline ScreenLine &Screen::changedLine(int row)
+{
+    Q_ASSERT(row >= 0 && row < m_rows);
+    touchRow(row);
+    return lineAt(row);
 }
 
 inline ScreenLine &Screen::lineAt(int row)

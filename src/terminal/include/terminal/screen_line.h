@@ -73,11 +73,11 @@ private:
     bool m_wrapped = false;
 };
 
-// Inline: the parser puts every character of the output through here. Most are one
-// narrow or wide character over narrow cells of a line without marks, where nothing
-// around them needs mending.
-inline void ScreenLine::put(int column, const char32_t *codes, int count, int width,
-                            const CellAttributes &attributes)
+// Inline, always: the parser and the runs of plain text put every character of the output
+// through here. Most are one narrow or wide character over narrow cells of a line without
+// marks, where nothing around them needs mending.
+Q_ALWAYS_INLINE void ScreenLine::put(int column, const char32_t *codes, int count, int width,
+                                     const CellAttributes &attributes)
 {
     Cell *cells = m_cells.data();
     const int columns = size();

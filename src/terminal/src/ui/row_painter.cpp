@@ -209,20 +209,28 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
         run = Run{};
         characters.clear();
     };
+    // Whether the run's colours were worked out for a selected cell: a cell with the run's
+    // attributes and the same selection has them too, so most cells need no colours of
+    // their own.
+    bool runSelected = false;
     for (int column = 0; column < columns; ++column) {
         const Cell &cell = line.cell(column);
         if (cell.isContinuation())
             continue;
-        const CellColors cellColor =
-            cellColors(cell.attributes, colors, screenReversed, selected.contains(column));
+        const bool isSelected = selected.contains(column);
+        const auto sameColors = [&] {
+            const CellColors own = cellColors(cell.attributes, colors, screenReversed, isSelected);
+            return own.foreground == run.colors.foreground &&
+                   own.background == run.colors.background;
+        };
         const bool joins = run.cells > 0 && cell.attributes == run.attributes &&
-                           cellColor.foreground == run.colors.foreground &&
-                           cellColor.background == run.colors.background;
+                           (isSelected == runSelected || sameColors());
         if (!joins) {
             flush();
             run.start = column;
             run.attributes = cell.attributes;
-            run.colors = cellColor;
+            run.colors = cellColors(cell.attributes, colors, screenReversed, isSelected);
+            runSelected = isSelected;
         }
         const int cells = cell.width == 2 ? 2 : 1;
         run.cells += cells;
