@@ -322,6 +322,19 @@ public:
         return fd;
     }
 
+    Result<int> openRegularFileAt(const Directory &folder, const QByteArray &name) override
+    {
+        const int fd = ::openat(folder.fd(), name.constData(),
+                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return failedCall(errno, "open", name);
+        if (const int error = readyRegularFile(fd)) {
+            ::close(fd);
+            return failedCall(error, "open", name);
+        }
+        return fd;
+    }
+
     Result<QByteArray> readSmallFile(const QString &path, qint64 limit) override
     {
         return Platform::readSmallFile(path, limit);
