@@ -165,6 +165,21 @@ Result<QString> run(Operation operation, DeepFixture &f, const QString &source, 
     return QString(expanded.expansion->folder + u"/Deep"_s);
 }
 
+// A tree for the fake file system, with its bottom folder held open for the test to
+// change while an operation goes on.
+struct BottomHeld : FileOpsFixture
+{
+    QString source = tree.folder(u"Deep"_s);
+    QString dest = tree.folder(u"dest"_s);
+    int bottom = makeDeepTree(source, fakeDepth);
+
+    ~BottomHeld()
+    {
+        if (bottom >= 0)
+            ::close(bottom);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -226,33 +241,29 @@ void TestDeepTrees::deepTreesAreCopiedWhole()
 }
 
 // The file at the bottom goes just before it is copied: the copy fails there, and the
-// thousands of folders made for it go again, under the few descriptors allowed.
+// hundreds of folders made for it go again, under the few descriptors allowed.
 void TestDeepTrees::aDeepCopyThatFailsLeavesNothing()
 {
-    FileOpsFixture f;
-    const QString source = f.tree.folder(u"Deep"_s);
-    const QString dest = f.tree.folder(u"dest"_s);
-    const int bottom = makeDeepTree(source, fakeDepth);
-    QVERIFY(bottom >= 0);
+    BottomHeld f;
+    QVERIFY(f.bottom >= 0);
     f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
         if (call == FileSystemCall::CopyFile && path.endsWith(u"/bottom.txt"_s))
-            ::unlinkat(bottom, "bottom.txt", 0);
+            ::unlinkat(f.bottom, "bottom.txt", 0);
     });
 
     BatchOutcome<QString> copies;
     {
         const FewDescriptors few;
-        copies = f.ops.copyItems({source}, dest);
+        copies = f.ops.copyItems({f.source}, f.dest);
     }
-    ::close(bottom);
     QVERIFY(copies.done.isEmpty());
     QCOMPARE(copies.failures.size(), 1);
     QCOMPARE(copies.failures[0].error.code, ENOENT);
     QVERIFY(copies.failures[0].entry.endsWith(u"/d/bottom.txt"_s));
-    QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(f.dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
-    QCOMPARE(describe(source).size(), 2 * fakeDepth / filesEvery + 1);
-    QCOMPARE(FileOpsFixture::failedPaths(f.ops.deleteItemsPermanently({source})), QStringList());
+    QCOMPARE(describe(f.source).size(), 2 * fakeDepth / filesEvery + 1);
+    QCOMPARE(FileOpsFixture::failedPaths(f.ops.deleteItemsPermanently({f.source})), QStringList());
 }
 
 // A file saved at the bottom of the source while it is moved to another file system:
@@ -260,31 +271,28 @@ void TestDeepTrees::aDeepCopyThatFailsLeavesNothing()
 // above it.
 void TestDeepTrees::aDeepMoveKeepsWhatChangedDuringTheCopy()
 {
-    FileOpsFixture f;
-    const QString source = f.tree.folder(u"Deep"_s);
-    const QString dest = f.tree.folder(u"dest"_s);
-    const int bottom = makeDeepTree(source, fakeDepth);
-    QVERIFY(bottom >= 0);
+    BottomHeld f;
+    QVERIFY(f.bottom >= 0);
     f.fileSystem.setRenameBetweenFoldersError(EXDEV);
     f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
         if (call == FileSystemCall::CopyFile && path.endsWith(u"/bottom.txt"_s))
-            QVERIFY(writeFileAt(bottom, "autosave.txt", "saved meanwhile"));
+            QVERIFY(writeFileAt(f.bottom, "autosave.txt", "saved meanwhile"));
     });
 
     BatchOutcome<QString> moved;
     {
         const FewDescriptors few;
-        moved = f.ops.moveItems({source}, dest);
+        moved = f.ops.moveItems({f.source}, f.dest);
     }
-    ::close(bottom);
     QVERIFY(moved.done.isEmpty());
     QCOMPARE(FileOpsFixture::failureCodes(moved).size(), 1);
     QCOMPARE(moved.failures[0].error.code, ENOTEMPTY);
-    QCOMPARE(describe(source), (QStringList{u"%1/autosave.txt saved meanwhile"_s.arg(fakeDepth),
-                                            u"depth %1"_s.arg(fakeDepth)}));
-    QCOMPARE(describe(dest + u"/Deep"_s).size(), 2 * fakeDepth / filesEvery + 2);
-    QCOMPARE(FileOpsFixture::failedPaths(f.ops.deleteItemsPermanently({source, dest + u"/Deep"_s})),
-             QStringList());
+    QCOMPARE(describe(f.source), (QStringList{u"%1/autosave.txt saved meanwhile"_s.arg(fakeDepth),
+                                              u"depth %1"_s.arg(fakeDepth)}));
+    QCOMPARE(describe(f.dest + u"/Deep"_s).size(), 2 * fakeDepth / filesEvery + 2);
+    QCOMPARE(
+        FileOpsFixture::failedPaths(f.ops.deleteItemsPermanently({f.source, f.dest + u"/Deep"_s})),
+        QStringList());
 }
 
 VEL_TEST_MAIN_CORE(TestDeepTrees)
