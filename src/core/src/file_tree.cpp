@@ -143,11 +143,11 @@ private:
         if (status->device != m_device)
             return note({Platform::failFromErrno(here(), EXDEV).error, here()});
         if (!status->isDirectory())
-            return note(removeEntry(parent, name, EntryKind::File, here()));
+            return note(removeEntry(parent, name, EntryKind::File));
         Result<Directory> folder = openSameFolder(m_fileSystem, parent, name, *status);
         if (!folder) {
             note({folder.error(), here()});
-            return note(removeEntry(parent, name, EntryKind::Folder, here()));
+            return note(removeEntry(parent, name, EntryKind::Folder));
         }
         Result<DirectoryNames> names = m_fileSystem.readDirectory(*folder);
         if (!names)
@@ -172,7 +172,7 @@ private:
         if (!copied.status.isDirectory()) {
             if (!now->isUnchangedSince(copied.status))
                 return note({Platform::failFromErrno(here(), EBUSY).error, here()});
-            return note(removeEntry(parent, copied.name, EntryKind::File, here()));
+            return note(removeEntry(parent, copied.name, EntryKind::File));
         }
         Result<Directory> folder = openSameFolder(m_fileSystem, parent, copied.name, copied.status);
         if (!folder)
@@ -196,14 +196,16 @@ private:
         }
         m_path.truncate(pathSize);
         const Directory &parent = m_levels.isEmpty() ? top : m_levels.deepest().folder;
-        note(removeEntry(parent, name, EntryKind::Folder, here()));
+        note(removeEntry(parent, name, EntryKind::Folder));
     }
 
-    WalkError removeEntry(const Directory &parent, const QByteArray &name, EntryKind kind,
-                          const QString &path)
+    // The entry at m_path. Its path is decoded only for a failure: a path a tree
+    // thousands deep is long, and decoding it for each entry would make the walk's time
+    // grow with the square of the depth.
+    WalkError removeEntry(const Directory &parent, const QByteArray &name, EntryKind kind)
     {
         const Result<void> removed = m_fileSystem.removeAt(parent, name, kind);
-        return removed ? WalkError{} : WalkError{removed.error(), path};
+        return removed ? WalkError{} : WalkError{removed.error(), here()};
     }
 
     FileSystem &m_fileSystem;
