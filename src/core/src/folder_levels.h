@@ -33,7 +33,6 @@ public:
     explicit FolderLevels(Platform::FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
 
     bool isEmpty() const { return m_levels.empty(); }
-    size_t depth() const { return m_levels.size(); }
     // Stays where it is while folders are entered and left below it.
     Level &deepest() { return m_levels.back(); }
     void clear() { m_levels.clear(); }
