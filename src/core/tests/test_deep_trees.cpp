@@ -22,7 +22,10 @@ constexpr int fakeDepth = 300;
 // The levels that hold files, on either side of their folder, so that every walk comes
 // back to them after the levels below.
 constexpr int filesEvery = 100;
-const rlimit fewDescriptors{128, RLIM_INFINITY};
+// Descriptors allowed beyond those open already: enough for the deepest folders of a
+// walk on both sides of a copy and the copied files waiting to be flushed, far fewer
+// than one a level.
+constexpr rlim_t fewDescriptors = 160;
 
 bool writeFileAt(int folder, const char *name, const QByteArray &contents)
 {
@@ -106,7 +109,11 @@ public:
     FewDescriptors()
     {
         ::getrlimit(RLIMIT_NOFILE, &m_limit);
-        const rlimit few{fewDescriptors.rlim_cur, m_limit.rlim_max};
+        const auto open =
+            rlim_t(QDir(u"/proc/self/fd"_s)
+                       .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                       .size());
+        const rlimit few{open + fewDescriptors, m_limit.rlim_max};
         ::setrlimit(RLIMIT_NOFILE, &few);
     }
     ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &m_limit); }
