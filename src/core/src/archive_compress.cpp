@@ -133,7 +133,7 @@ private:
         if (status.isDirectory())
             return enterFolder(folder, name, status);
         if (status.isRegularFile())
-            return addFile(status);
+            return addFile(folder, name, status);
         if (status.isSymbolicLink())
             return addLink(folder, name, status);
         // FIFOs, sockets and devices have no contents to keep; opening one could block.
@@ -194,12 +194,13 @@ private:
         return true;
     }
 
-    bool addFile(const EntryStatus &status)
+    // Opened inside its open folder: the whole path of a file deep in a tree can be
+    // longer than the system takes.
+    bool addFile(const Directory &folder, const QByteArray &name, const EntryStatus &status)
     {
-        const QString path = Platform::PathCodec::decode(m_path);
-        const Platform::Result<int> opened = m_fileSystem.openRegularFile(path);
+        const Platform::Result<int> opened = m_fileSystem.openRegularFileAt(folder, name);
         if (!opened)
-            return failed(opened.error().code, path);
+            return failedHere(opened.error().code);
         const int fd = *opened;
         const bool written = writeFile(fd, status);
         Platform::closeFile(fd);
@@ -208,7 +209,7 @@ private:
 
     bool writeFile(int fd, const EntryStatus &status)
     {
-        // Opening follows a link; a file swapped for one since the listing is refused.
+        // A file swapped for another since the listing is refused.
         Platform::OpenFileStatus opened;
         if (Platform::statusOfOpenFile(fd, opened) != 0 || opened.device != status.device ||
             opened.inode != status.inode)
@@ -333,7 +334,11 @@ Result<void> writeItems(Platform::FileSystem &fileSystem, const QStringList &ite
                                  folder.error().code);
         if (!walk.add(*folder, folderPath, Platform::PathCodec::encode(nameOf(item)),
                       Platform::PathCodec::encode(names.at(i))))
-            return failFromErrno(QStringLiteral("Could not read an item"), walk.failure().error);
+            return failFromErrno(walk.failure().error == ENAMETOOLONG
+                                     ? QStringLiteral("An item holds a path too long for a ZIP "
+                                                      "archive")
+                                     : QStringLiteral("Could not read an item"),
+                                 walk.failure().error);
     }
     if (library().archive_write_close(writer.get()) != ARCHIVE_OK)
         return fail(QStringLiteral("Could not finish the archive"), EIO);

@@ -36,15 +36,6 @@ void countBytes(Platform::FileSystem &fileSystem, const QStringList &sources,
     }
 }
 
-// The file contents a copy wrote.
-qint64 bytesOf(const FileTree::CopiedEntry &copied)
-{
-    qint64 bytes = copied.status.isRegularFile() ? copied.status.size : 0;
-    for (const FileTree::CopiedEntry &child : copied.children)
-        bytes += bytesOf(child);
-    return bytes;
-}
-
 } // namespace
 
 // Failures are reported as they happen; the copies go into `done` as they are named, in
@@ -132,7 +123,7 @@ std::optional<ItemFailure> FileOps::copyAndPublish(const QString &source, const 
         partial.emplace(std::move(*reserved));
         *copied = std::move(copy.copied);
     }
-    const qint64 bytes = bytesOf(*copied);
+    const qint64 bytes = FileTree::bytesOf(*copied);
     group.add(
         std::move(*partial), bytes, std::move(target),
         [source, copied, named](Result<QString> path) {

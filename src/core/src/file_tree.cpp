@@ -3,11 +3,14 @@
 #include "core/url_path.h"
 
 #include "folder_levels.h"
+#include "tree_copier.h"
 
 #include "platform/native_file.h"
 #include "platform/path_codec.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace Core::FileTree {
 namespace {
@@ -58,117 +61,6 @@ Result<void> openPlace(FileSystem &fileSystem, const QString &path, Place &place
     return {};
 }
 
-class Copier
-{
-public:
-    Copier(FileSystem &fileSystem, OperationProgress *progress, Platform::PendingWrites *pending)
-        : m_fileSystem(fileSystem), m_progress(progress), m_pending(pending)
-    {
-    }
-
-    // With `known`, the source's status is not read again.
-    CopyOutcome copy(const Directory &from, const QByteArray &fromName, const Directory &to,
-                     const QByteArray &toName, const QString &path,
-                     const EntryStatus *known = nullptr)
-    {
-        CopyOutcome outcome;
-        outcome.copied.name = fromName;
-        if (m_progress && m_progress->isCancelled())
-            return failed(outcome, Platform::failFromErrno(path, ECANCELED).error, path);
-        if (known) {
-            outcome.copied.status = *known;
-        } else {
-            const Result<EntryStatus> read =
-                m_fileSystem.statusAt(from, fromName, Links::DontFollow);
-            if (!read)
-                return failed(outcome, read.error(), path);
-            outcome.copied.status = *read;
-        }
-        const EntryStatus &status = outcome.copied.status;
-        if (status.isDirectory())
-            return copyFolder(std::move(outcome), from, to, toName, path);
-        // The failure's text is made only for a kind that cannot be copied.
-        const Result<void> made =
-            status.isRegularFile()
-                ? m_fileSystem.copyFileAt(from, fromName, to, toName, counter(), m_pending)
-            : status.isSymbolicLink() ? copyLink(from, fromName, to, toName)
-            : status.isFifo()         ? m_fileSystem.makeFifoAt(to, toName, status.mode & 0777)
-                                      : Platform::failFromErrno(path, EOPNOTSUPP);
-        outcome.createdTarget = made.has_value();
-        return made ? outcome : failed(outcome, made.error(), path);
-    }
-
-    // Counts the bytes copied in `progress` and stops the copy when it is cancelled.
-    static Platform::FileSystem::CopyProgress counter(OperationProgress *progress)
-    {
-        if (!progress)
-            return {};
-        return [progress](qint64 bytes) {
-            progress->addBytesDone(bytes);
-            return !progress->isCancelled();
-        };
-    }
-
-private:
-    Platform::FileSystem::CopyProgress counter() const { return counter(m_progress); }
-
-    static CopyOutcome failed(CopyOutcome &outcome, const Platform::Error &error,
-                              const QString &path)
-    {
-        outcome.failure = {error, path};
-        return outcome;
-    }
-
-    Result<void> copyLink(const Directory &from, const QByteArray &fromName, const Directory &to,
-                          const QByteArray &toName)
-    {
-        const Result<QByteArray> target = m_fileSystem.readLinkAt(from, fromName);
-        if (!target)
-            return Unexpected{target.error()};
-        return m_fileSystem.makeSymbolicLinkAt(*target, to, toName);
-    }
-
-    CopyOutcome copyFolder(CopyOutcome outcome, const Directory &from, const Directory &to,
-                           const QByteArray &toName, const QString &path)
-    {
-        // Owner access while filling the folder; its own permissions come last.
-        if (const Result<void> made = m_fileSystem.makeDirectoryAt(to, toName, 0700); !made)
-            return failed(outcome, made.error(), path);
-        outcome.createdTarget = true;
-        Result<Directory> source =
-            openSameFolder(m_fileSystem, from, outcome.copied.name, outcome.copied.status);
-        if (!source)
-            return failed(outcome, source.error(), path);
-        Result<Directory> target = m_fileSystem.openDirectoryAt(to, toName);
-        if (!target)
-            return failed(outcome, target.error(), path);
-        const Result<DirectoryNames> names = m_fileSystem.readDirectory(*source);
-        if (!names)
-            return failed(outcome, names.error(), path);
-        for (const QByteArray &name : *names) {
-            CopyOutcome inner = copy(*source, name, *target, name,
-                                     UrlPath::childPath(path, PathCodec::decode(name)));
-            if (inner.failure) {
-                outcome.failure = inner.failure;
-                return outcome;
-            }
-            outcome.copied.children.push_back(std::move(inner.copied));
-        }
-        (void)m_fileSystem.copyUserAttributes(*source, *target);
-        if (const Result<void> moded =
-                m_fileSystem.changeMode(*target, outcome.copied.status.mode & 01777);
-            !moded)
-            return failed(outcome, moded.error(), path);
-        if (m_pending)
-            m_pending->addFolder(target->release());
-        return outcome;
-    }
-
-    FileSystem &m_fileSystem;
-    OperationProgress *m_progress;
-    Platform::PendingWrites *m_pending;
-};
-
 class Remover
 {
 public:
@@ -200,42 +92,38 @@ public:
         return m_first;
     }
 
-    // Only the copied entries that are unchanged since they were copied.
+    // Only the copied entries that are unchanged since they were copied, the same way.
     WalkError removeCopied(const Directory &parent, const CopiedEntry &copied, const QString &path)
     {
-        const Result<EntryStatus> now =
-            m_fileSystem.statusAt(parent, copied.name, Links::DontFollow);
-        if (!now)
-            return {now.error(), path};
-        if (!copied.status.isDirectory()) {
-            if (!now->isUnchangedSince(copied.status))
-                return {Platform::failFromErrno(path, EBUSY).error, path};
-            return removeEntry(parent, copied.name, EntryKind::File, path);
+        m_first = {};
+        m_levels.clear();
+        m_path = PathCodec::encode(path);
+        removeCopiedOrEnter(parent, copied);
+        while (!m_levels.isEmpty()) {
+            Level &level = m_levels.deepest();
+            const std::vector<CopiedEntry> &children = level.copied->children;
+            if (size_t(level.next) == children.size()) {
+                leaveFolder(parent);
+                continue;
+            }
+            const CopiedEntry &child = children[size_t(level.next++)];
+            m_path.truncate(level.pathSize);
+            m_path.append('/').append(child.name);
+            removeCopiedOrEnter(level.folder, child);
         }
-        const Result<Directory> folder =
-            openSameFolder(m_fileSystem, parent, copied.name, copied.status);
-        if (!folder)
-            return {folder.error(), path};
-        WalkError first;
-        for (const CopiedEntry &child : copied.children) {
-            const WalkError innerError = removeCopied(
-                *folder, child, UrlPath::childPath(path, PathCodec::decode(child.name)));
-            if (!first)
-                first = innerError;
-        }
-        const WalkError own = removeEntry(parent, copied.name, EntryKind::Folder, path);
-        return first ? first : own;
+        return m_first;
     }
 
 private:
-    // A folder being emptied: its entries, the next one to remove, its name in the folder
-    // above, and where its path ends in m_path.
+    // A folder being emptied: its entries (as read, or as copied), the next one to remove,
+    // its name in the folder above, and where its path ends in m_path.
     struct Level : FolderLevel
     {
         DirectoryNames names;
         qsizetype next = 0;
         QByteArray name;
         qsizetype pathSize = 0;
+        const CopiedEntry *copied = nullptr;
     };
 
     void note(const WalkError &error)
@@ -255,11 +143,11 @@ private:
         if (status->device != m_device)
             return note({Platform::failFromErrno(here(), EXDEV).error, here()});
         if (!status->isDirectory())
-            return note(removeEntry(parent, name, EntryKind::File, here()));
+            return note(removeEntry(parent, name, EntryKind::File));
         Result<Directory> folder = openSameFolder(m_fileSystem, parent, name, *status);
         if (!folder) {
             note({folder.error(), here()});
-            return note(removeEntry(parent, name, EntryKind::Folder, here()));
+            return note(removeEntry(parent, name, EntryKind::Folder));
         }
         Result<DirectoryNames> names = m_fileSystem.readDirectory(*folder);
         if (!names)
@@ -268,7 +156,29 @@ private:
                         names ? std::move(*names) : DirectoryNames(),
                         0,
                         name,
-                        m_path.size()});
+                        m_path.size(),
+                        nullptr});
+    }
+
+    // Removes the copied entry `copied` of `parent` (at m_path) unless it changed since,
+    // or, for a folder, starts on its copied entries; the folder itself goes once they
+    // are gone.
+    void removeCopiedOrEnter(const Directory &parent, const CopiedEntry &copied)
+    {
+        const Result<EntryStatus> now =
+            m_fileSystem.statusAt(parent, copied.name, Links::DontFollow);
+        if (!now)
+            return note({now.error(), here()});
+        if (!copied.status.isDirectory()) {
+            if (!now->isUnchangedSince(copied.status))
+                return note({Platform::failFromErrno(here(), EBUSY).error, here()});
+            return note(removeEntry(parent, copied.name, EntryKind::File));
+        }
+        Result<Directory> folder = openSameFolder(m_fileSystem, parent, copied.name, copied.status);
+        if (!folder)
+            return note({folder.error(), here()});
+        m_levels.enter(
+            {{std::move(*folder), copied.status}, {}, 0, copied.name, m_path.size(), &copied});
     }
 
     // The deepest folder is empty as far as it goes: it is removed from the folder above
@@ -286,14 +196,16 @@ private:
         }
         m_path.truncate(pathSize);
         const Directory &parent = m_levels.isEmpty() ? top : m_levels.deepest().folder;
-        note(removeEntry(parent, name, EntryKind::Folder, here()));
+        note(removeEntry(parent, name, EntryKind::Folder));
     }
 
-    WalkError removeEntry(const Directory &parent, const QByteArray &name, EntryKind kind,
-                          const QString &path)
+    // The entry at m_path. Its path is decoded only for a failure: a path a tree
+    // thousands deep is long, and decoding it for each entry would make the walk's time
+    // grow with the square of the depth.
+    WalkError removeEntry(const Directory &parent, const QByteArray &name, EntryKind kind)
     {
         const Result<void> removed = m_fileSystem.removeAt(parent, name, kind);
-        return removed ? WalkError{} : WalkError{removed.error(), path};
+        return removed ? WalkError{} : WalkError{removed.error(), here()};
     }
 
     FileSystem &m_fileSystem;
@@ -306,6 +218,31 @@ private:
 };
 
 } // namespace
+
+CopiedEntry::~CopiedEntry()
+{
+    std::vector<CopiedEntry> left = std::move(children);
+    while (!left.empty()) {
+        CopiedEntry last = std::move(left.back());
+        left.pop_back();
+        std::move(last.children.begin(), last.children.end(), std::back_inserter(left));
+    }
+}
+
+qint64 bytesOf(const CopiedEntry &copied)
+{
+    qint64 bytes = 0;
+    std::vector<const CopiedEntry *> left{&copied};
+    while (!left.empty()) {
+        const CopiedEntry *entry = left.back();
+        left.pop_back();
+        if (entry->status.isRegularFile())
+            bytes += entry->status.size;
+        for (const CopiedEntry &child : entry->children)
+            left.push_back(&child);
+    }
+    return bytes;
+}
 
 bool exists(FileSystem &fileSystem, const QString &path)
 {
@@ -355,7 +292,7 @@ CopyOutcome copyTree(FileSystem &fileSystem, const QString &source, const QStrin
              !targetOpened)
         outcome.failure = {targetOpened.error(), target};
     else
-        outcome = Copier(fileSystem, progress, places.pending)
+        outcome = TreeCopier(fileSystem, progress, places.pending)
                       .copy(*from.folder, from.name, *to.folder, to.name,
                             UrlPath::standardized(source), places.sourceStatus);
     return outcome;
@@ -384,20 +321,39 @@ UnnamedCopy copyFileUnnamed(FileSystem &fileSystem, const QString &source, const
         return outcome;
     }
     const Result<int> copied = fileSystem.copyFileAnonymouslyAt(
-        *from.folder, from.name, **to, Copier::counter(progress), places.pending);
+        *from.folder, from.name, **to, TreeCopier::counter(progress), places.pending);
     if (!copied) {
         outcome.failure = {copied.error(), path};
         return outcome;
     }
     outcome.fd = *copied;
-    outcome.copied = {from.name, *places.sourceStatus, {}};
+    outcome.copied = CopiedEntry(from.name, *places.sourceStatus);
     return outcome;
 }
 
 namespace {
 
+// A folder whose bytes are being counted: its entries and the next one to count.
+struct SizeLevel : FolderLevel
+{
+    DirectoryNames names;
+    qsizetype next = 0;
+};
+
+void enterToCount(FileSystem &fileSystem, FolderLevels<SizeLevel> &levels, const Directory &parent,
+                  const QByteArray &name, const EntryStatus &status)
+{
+    Result<Directory> folder = openSameFolder(fileSystem, parent, name, status);
+    if (!folder)
+        return;
+    Result<DirectoryNames> names = fileSystem.readDirectory(*folder);
+    if (names)
+        levels.enter({{std::move(*folder), status}, std::move(*names), 0});
+}
+
+// Walks folder by folder with only the deepest few open, as the copy that follows does.
 qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArray &name,
-                 std::optional<EntryStatus> *own = nullptr)
+                 std::optional<EntryStatus> *own)
 {
     const Result<EntryStatus> status = fileSystem.statusAt(parent, name, Links::DontFollow);
     if (own && status)
@@ -406,15 +362,25 @@ qint64 sizeBelow(FileSystem &fileSystem, const Directory &parent, const QByteArr
         return 0;
     if (!status->isDirectory())
         return status->isRegularFile() ? status->size : 0;
-    const Result<Directory> folder = openSameFolder(fileSystem, parent, name, *status);
-    if (!folder)
-        return 0;
-    const Result<DirectoryNames> names = fileSystem.readDirectory(*folder);
-    if (!names)
-        return 0;
+    FolderLevels<SizeLevel> levels(fileSystem);
+    enterToCount(fileSystem, levels, parent, name, *status);
     qint64 total = 0;
-    for (const QByteArray &inner : *names)
-        total += sizeBelow(fileSystem, *folder, inner);
+    while (!levels.isEmpty()) {
+        SizeLevel &level = levels.deepest();
+        if (level.next == level.names.size()) {
+            // A folder above that was swapped meanwhile ends the count.
+            if (!levels.leave())
+                break;
+            continue;
+        }
+        const QByteArray inner = level.names.at(level.next++);
+        const Result<EntryStatus> innerStatus =
+            fileSystem.statusAt(level.folder, inner, Links::DontFollow);
+        if (innerStatus && innerStatus->isDirectory())
+            enterToCount(fileSystem, levels, level.folder, inner, *innerStatus);
+        else if (innerStatus && innerStatus->isRegularFile())
+            total += innerStatus->size;
+    }
     return total;
 }
 

@@ -25,10 +25,26 @@ bool isSameOrInside(Platform::FileSystem &fileSystem, const QString &path, const
 // for a folder the entries copied from it.
 struct CopiedEntry
 {
+    CopiedEntry() = default;
+    CopiedEntry(QByteArray entryName, const Platform::EntryStatus &entryStatus)
+        : name(std::move(entryName)), status(entryStatus)
+    {
+    }
+    // Taken apart level by level: a tree thousands of folders deep would otherwise take
+    // as many nested calls to destroy.
+    ~CopiedEntry();
+    CopiedEntry(CopiedEntry &&) noexcept = default;
+    CopiedEntry &operator=(CopiedEntry &&) noexcept = default;
+    CopiedEntry(const CopiedEntry &) = delete;
+    CopiedEntry &operator=(const CopiedEntry &) = delete;
+
     QByteArray name;
     Platform::EntryStatus status;
     std::vector<CopiedEntry> children;
 };
+
+// The bytes of the regular files a copy wrote.
+qint64 bytesOf(const CopiedEntry &copied);
 
 // Folders kept open for the items of one batch that share them: the folder of a paste's
 // items is opened once for all of them rather than once an item, which costs about as

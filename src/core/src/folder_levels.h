@@ -48,14 +48,18 @@ public:
 
     // The walk goes back up out of the deepest folder, and the folder above it is open
     // again. When that one cannot be opened again as the folder it was, it is left the
-    // deepest, closed, with the error: no folder above it can be reached any more.
-    Platform::Result<void> leave()
+    // deepest, closed, with the error: no folder above it can be reached any more. With
+    // `left`, the level left goes there, its folder still open, for work that must wait
+    // until the folder above is reached (a mode that takes away the way through "..").
+    Platform::Result<void> leave(Level *left = nullptr)
     {
         const size_t depth = m_levels.size();
         Platform::Result<Platform::Directory> above = Platform::Directory();
         if (depth >= 2 && !m_levels[depth - 2].folder.isOpen())
             above = openSameFolder(m_fileSystem, m_levels.back().folder, QByteArrayLiteral(".."),
                                    m_levels[depth - 2].status);
+        if (left)
+            *left = std::move(m_levels.back());
         m_levels.pop_back();
         if (!above)
             return Platform::Unexpected{above.error()};

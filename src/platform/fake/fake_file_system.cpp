@@ -142,6 +142,14 @@ Result<Directory> FakeFileSystem::openDirectoryAt(const Directory &folder, const
     return directory;
 }
 
+Result<int> FakeFileSystem::openRegularFileAt(const Directory &folder, const QByteArray &name)
+{
+    const QString path = pathOf(folder, name);
+    if (const int error = intercept(FileSystemCall::OpenFile, path))
+        return injected("open", path, error);
+    return m_real->openRegularFileAt(folder, name);
+}
+
 Result<DirectoryNames> FakeFileSystem::readDirectory(const Directory &folder)
 {
     const QString path = pathOf(folder, {});

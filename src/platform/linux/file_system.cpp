@@ -263,6 +263,19 @@ int readyRegularFile(int fd)
     return 0;
 }
 
+// The file just opened as `fd` (negative: errno tells why it was not) for openRegularFile
+// and openRegularFileAt, once it is a regular file read without waiting.
+template <typename Name> Result<int> regularFile(int fd, const Name &name)
+{
+    if (fd < 0)
+        return failedCall(errno, "open", name);
+    if (const int error = readyRegularFile(fd)) {
+        ::close(fd);
+        return failedCall(error, "open", name);
+    }
+    return fd;
+}
+
 class LocalFileSystem final : public FileSystem
 {
 public:
@@ -311,15 +324,16 @@ public:
     Result<int> openRegularFile(const QString &path) override
     {
         // O_NONBLOCK keeps the open itself from waiting on a FIFO; fstat then refuses it.
-        const int fd = ::open(PathCodec::encode(path).constData(),
-                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return failedCall(errno, "open", path);
-        if (const int error = readyRegularFile(fd)) {
-            ::close(fd);
-            return failedCall(error, "open", path);
-        }
-        return fd;
+        return regularFile(::open(PathCodec::encode(path).constData(),
+                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
+                           path);
+    }
+
+    Result<int> openRegularFileAt(const Directory &folder, const QByteArray &name) override
+    {
+        return regularFile(::openat(folder.fd(), name.constData(),
+                                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC),
+                           name);
     }
 
     Result<QByteArray> readSmallFile(const QString &path, qint64 limit) override

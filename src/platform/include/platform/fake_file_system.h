@@ -87,6 +87,7 @@ public:
     Result<EntryStatus> statusAt(const Directory &folder, const QByteArray &name,
                                  Links links) override;
     Result<Directory> openDirectoryAt(const Directory &folder, const QByteArray &name) override;
+    Result<int> openRegularFileAt(const Directory &folder, const QByteArray &name) override;
     Result<DirectoryNames> readDirectory(const Directory &folder) override;
     Result<QByteArray> readLinkAt(const Directory &folder, const QByteArray &name) override;
     Result<void> copyFileAt(const Directory &from, const QByteArray &fromName, const Directory &to,

@@ -213,6 +213,9 @@ public:
                                          Links links) = 0;
     // Opens the folder `name` inside `folder`; refuses a symbolic link.
     virtual Result<Directory> openDirectoryAt(const Directory &folder, const QByteArray &name) = 0;
+    // Opens the entry `name` of `folder` as openRegularFile does, but refuses a symbolic
+    // link: the way to a file whose whole path is longer than the system takes.
+    virtual Result<int> openRegularFileAt(const Directory &folder, const QByteArray &name) = 0;
     // The names of every entry but "." and "..", read whole.
     virtual Result<DirectoryNames> readDirectory(const Directory &folder) = 0;
     // Hands each entry's name (every entry but "." and "..") and type to `take` as the
