@@ -281,12 +281,24 @@ Expander::Place Expander::placeOf(const QByteArray &name, bool folder) const
 
 // The earlier file of a name goes, so that the later one can take its place. The new
 // folder holds no link yet, so the path leads to nothing outside it.
+// The folder `name` lies in, opened a part at a time from the new folder: a member
+// thousands of folders deep has a path longer than the system takes at once. The folders
+// on the way are the expansion's own, never links.
+Platform::Result<Platform::Directory> Expander::openFolderOf(const QByteArray &name)
+{
+    Platform::Result<Platform::Directory> folder =
+        m_fileSystem.openDirectory(Platform::PathCodec::decode(m_into));
+    qsizetype start = 0;
+    for (qsizetype slash = name.indexOf('/'); folder && slash >= 0;
+         start = slash + 1, slash = name.indexOf('/', start))
+        folder = m_fileSystem.openDirectoryAt(*folder, name.sliced(start, slash - start));
+    return folder;
+}
+
 bool Expander::removeWritten(const QByteArray &name)
 {
     const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? m_into : m_into + '/' + name.first(slash);
-    const Platform::Result<Platform::Directory> directory =
-        m_fileSystem.openDirectory(Platform::PathCodec::decode(folder));
+    const Platform::Result<Platform::Directory> directory = openFolderOf(name);
     int error = errorCode(directory);
     if (directory)
         error = errorCode(

@@ -5,6 +5,8 @@
 #include "archive_links.h"
 #include "archive_written_names.h"
 
+#include "platform/file_system.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
@@ -109,6 +111,7 @@ private:
     // The hard link's target below the folder, or none when the link is left out.
     std::optional<QByteArray> hardLinkTarget(const char *target);
     Place placeOf(const QByteArray &name, bool folder) const;
+    Platform::Result<Platform::Directory> openFolderOf(const QByteArray &name);
     bool removeWritten(const QByteArray &name);
     bool writeEntry(archive_entry *entry, const QByteArray &name);
     bool copyData(archive_entry *entry);

@@ -1,3 +1,4 @@
+#include "archive_fixture.h"
 #include "file_ops_fixture.h"
 
 #include "core/archives.h"
@@ -202,6 +203,7 @@ private Q_SLOTS:
     void deepTreesAreCopiedWhole();
     void aDeepCopyThatFailsLeavesNothing();
     void aDeepMoveKeepsWhatChangedDuringTheCopy();
+    void aNameTwiceDeepInAnArchiveKeepsTheLaterMember();
 };
 
 void TestDeepTrees::deepTreesAreCopiedWhole_data()
@@ -300,6 +302,26 @@ void TestDeepTrees::aDeepMoveKeepsWhatChangedDuringTheCopy()
     QCOMPARE(
         FileOpsFixture::failedPaths(f.ops.deleteItemsPermanently({f.source, f.dest + u"/Deep"_s})),
         QStringList());
+}
+
+// A member that comes twice replaces the earlier one's file, found inside its folder a
+// level at a time: the whole path is longer than the system takes.
+void TestDeepTrees::aNameTwiceDeepInAnArchiveKeepsTheLaterMember()
+{
+    const QByteArray folderName(20, 'd');
+    const QByteArray name = QByteArray(folderName + '/').repeated(fakeDepth) + "notes.txt";
+    QVERIFY(name.size() > PATH_MAX);
+    DeepFixture f;
+    const QString archive = f.tree.path(u"A.zip"_s);
+    ArchiveFixture::writeArchive(archive, {{name, ArchiveFixture::fileEntry("older")},
+                                           {name, ArchiveFixture::fileEntry("newer")}});
+    const Archives::ExpansionOutcome expanded = Archives::extractZipArchive(*f.local, archive);
+    QVERIFY2(expanded, qPrintable(expanded.error.message));
+    QCOMPARE(expanded.expansion->replaced.count, 1);
+    const QString top = expanded.expansion->folder + u'/' + QString::fromLatin1(folderName);
+    QCOMPARE(describe(top, folderName), (QStringList{u"%1/notes.txt newer"_s.arg(fakeDepth - 1),
+                                                     u"depth %1"_s.arg(fakeDepth - 1)}));
+    QCOMPARE(FileOpsFixture::failedPaths(f.localOps.deleteItemsPermanently({top})), QStringList());
 }
 
 VEL_TEST_MAIN_CORE(TestDeepTrees)
