@@ -4,11 +4,52 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace TestSupport {
+namespace {
+
+// Removes `name` in `parent` and everything below it, by bytes and by open folder: tests
+// leave names that are not UTF-8, folders without write or search access and paths longer
+// than the system takes, all of which a removal by path would leave behind in /tmp.
+void removeTree(int parent, const char *name)
+{
+    struct stat status
+    {
+    };
+    if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(status.st_mode)) {
+        ::unlinkat(parent, name, 0);
+        return;
+    }
+    ::fchmodat(parent, name, 0700, 0);
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (DIR *listing = folder >= 0 ? ::fdopendir(folder) : nullptr) {
+        while (const dirent *entry = ::readdir(listing)) {
+            const QByteArray inner(entry->d_name);
+            if (inner != "." && inner != "..")
+                removeTree(::dirfd(listing), inner.constData());
+        }
+        ::closedir(listing);
+    } else if (folder >= 0) {
+        ::close(folder);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+} // namespace
 
 TempTree::TempTree() = default;
+
+TempTree::~TempTree()
+{
+    if (m_dir.isValid())
+        removeTree(AT_FDCWD, QFile::encodeName(m_dir.path()).constData());
+}
 
 QString TempTree::path(const QString &relative) const
 {
