@@ -4,13 +4,13 @@
 #include "browser/git_status.h"
 
 #include "platform/path_codec.h"
+#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -30,9 +30,10 @@ using Settings = QList<QPair<QString, QString>>;
 // where the programs its configuration names leave a trace.
 struct Repo
 {
-    QTemporaryDir dir;
-    QString top = dir.path() + QStringLiteral("/repo");
-    QString marker = dir.path() + QStringLiteral("/ran");
+    // Removed by bytes: a test leaves a name that is not UTF-8 in it.
+    TestSupport::TempTree dir;
+    QString top = dir.path(QStringLiteral("repo"));
+    QString marker = dir.path(QStringLiteral("ran"));
 
     Repo()
     {
@@ -167,7 +168,7 @@ private Q_SLOTS:
     void automaticCallPastItsLimitIsKilled()
     {
         Repo repo;
-        const QString fifo = repo.dir.path() + QStringLiteral("/fifo");
+        const QString fifo = repo.dir.path(QStringLiteral("fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         repo.configure({{QStringLiteral("include.path"), fifo}});
         QVERIFY(!fetchGitStatus(processGitRunner({300ms, 300ms}), repo.top).status);
@@ -178,7 +179,7 @@ private Q_SLOTS:
     void actionPastItsLimitKillsWhatItStarted()
     {
         Repo repo;
-        const QString pidFile = repo.dir.path() + QStringLiteral("/pid");
+        const QString pidFile = repo.dir.path(QStringLiteral("pid"));
         repo.write(QStringLiteral(".gitattributes"), "* filter=slow\n");
         repo.configure({{QStringLiteral("filter.slow.smudge"),
                          QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile)}});

@@ -6,7 +6,23 @@ namespace Platform {
 
 FakeTrash::FakeTrash() : m_fileSystem(makeLocalFileSystem()) {}
 
-FakeTrash::~FakeTrash() = default;
+FakeTrash::~FakeTrash()
+{
+    // The folder is removed by names read as text: an item trashed under a name that is
+    // not UTF-8 is first given one that reads back, so that nothing is left in /tmp.
+    for (auto held = m_former.cbegin(); held != m_former.cend(); ++held) {
+        const QString &location = held.key();
+        const QString slot = location.left(location.lastIndexOf(QLatin1Char('/')));
+        (void)m_fileSystem->renameNoReplace(location, slot + QStringLiteral("/item"));
+    }
+}
+
+QString FakeTrash::folder() const
+{
+    if (!m_folder)
+        m_folder.emplace();
+    return m_folder->path();
+}
 
 TrashOutcome FakeTrash::moveToTrash(const QString &path)
 {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <optional>
 
 namespace Platform {
 
@@ -18,7 +19,9 @@ public:
     FakeTrash();
     ~FakeTrash() override;
 
-    QString folder() const { return m_folder.path(); }
+    // Made at the first use: a test's child process that is killed before it trashes
+    // anything leaves no folder behind.
+    QString folder() const;
     // Trashing the path fails with `error`.
     void failTrashingOf(const QString &path, int error = EACCES) { m_failing.insert(path, error); }
     // Successes without a reported location (some trash services give none).
@@ -29,7 +32,7 @@ public:
     std::optional<QString> originalPath(const QString &trashedPath) override;
 
 private:
-    QTemporaryDir m_folder;
+    mutable std::optional<QTemporaryDir> m_folder;
     std::unique_ptr<FileSystem> m_fileSystem;
     QHash<QString, QString> m_former;
     QHash<QString, int> m_failing;
