@@ -1,5 +1,6 @@
 #include "app/relaunch.h"
 
+#include "core/terminal_text.h"
 #include "platform/process_starter.h"
 
 #include <QCoreApplication>
@@ -12,19 +13,13 @@ constexpr int maximumChecks = 600;
 
 } // namespace
 
-QString shellQuoted(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
-}
-
 QString relaunchScript(qint64 processId, const QString &executablePath)
 {
     return QStringLiteral("i=0\nwhile kill -0 ") + QString::number(processId) +
            QStringLiteral(" 2>/dev/null; do\n  i=$((i+1))\n  [ $i -gt ") +
            QString::number(maximumChecks) +
-           QStringLiteral(" ] && exit 0\n  sleep 0.1\ndone\nexec ") + shellQuoted(executablePath);
+           QStringLiteral(" ] && exit 0\n  sleep 0.1\ndone\nexec ") +
+           Core::TerminalText::shellQuotedPaths({executablePath});
 }
 
 Core::Result<void> startRelaunch(Platform::ProcessStarter &starter)

@@ -1,6 +1,7 @@
 #include "app/app_info.h"
 #include "app/app_settings.h"
 #include "app/relaunch.h"
+#include "core/terminal_text.h"
 
 #include "platform/fake_process_starter.h"
 
@@ -19,7 +20,6 @@ private Q_SLOTS:
     void languageOverride();
     void registeredDefaultsAnswerButAreNeverWritten();
     void displayNameFallsBack();
-    void quotingClosesAndReopensAroundAQuote();
     void quotedPathStartsTheRightProgram_data();
     void quotedPathStartsTheRightProgram();
     void scriptGivesUpWhileTheProcessLives();
@@ -84,11 +84,6 @@ void TestAppHelpers::displayNameFallsBack()
     QCOMPARE(appDisplayName(QString(), QString()), QStringLiteral("Velmora"));
 }
 
-void TestAppHelpers::quotingClosesAndReopensAroundAQuote()
-{
-    QCOMPARE(shellQuoted(QStringLiteral("/a b/it's")), QStringLiteral("'/a b/it'\\''s'"));
-}
-
 void TestAppHelpers::quotedPathStartsTheRightProgram_data()
 {
     QTest::addColumn<QString>("folder");
@@ -147,8 +142,9 @@ void TestAppHelpers::relaunchStartsTheScriptWithTheShell()
     QVERIFY(script.startsWith(QStringLiteral("i=0\nwhile kill -0 ") +
                               QString::number(QCoreApplication::applicationPid()) +
                               QStringLiteral(" ")));
-    QVERIFY(script.endsWith(QStringLiteral("\nexec ") +
-                            shellQuoted(QCoreApplication::applicationFilePath())));
+    QVERIFY(script.endsWith(
+        QStringLiteral("\nexec ") +
+        Core::TerminalText::shellQuotedPaths({QCoreApplication::applicationFilePath()})));
 
     starter.setFailing(true);
     QVERIFY(!startRelaunch(starter));

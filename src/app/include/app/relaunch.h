@@ -10,10 +10,6 @@ class ProcessStarter;
 
 namespace App {
 
-// Quotes a text as one word for /bin/sh: inside single quotes, with every single
-// quote written as '\''.
-QString shellQuoted(const QString &text);
-
 // The script that waits until the process with the id has exited (checking every
 // 0.1 seconds, giving up after 600 checks) and then starts the executable again.
 QString relaunchScript(qint64 processId, const QString &executablePath);
