@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace Terminal {
@@ -278,8 +279,11 @@ bool Emulator::Events::followsLastPut(QByteArrayView first) const
 int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
 {
     const std::uint8_t *widths = m_emulator.m_scanner.plainWidths();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const qsizetype size = text.size();
+    const auto *const bytes = reinterpret_cast<const unsigned char *>(text.data());
+    // The text ends with a character, which is the parser's to put.
+    const unsigned char *last = bytes + text.size() - 1;
+    while ((*last & 0xc0) == 0x80)
+        --last;
     const int columns = m_emulator.columns();
     // Found and marked changed with the first character put: a selection on the row stays
     // while nothing is.
@@ -299,28 +303,30 @@ int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
         gathered = 0;
         runColumn = column;
     };
-    std::pair<char32_t, int> next = decodePlain(bytes);
-    while (taken + next.second < size) {
-        if (next.first == U'\x1b') {
+    const unsigned char *at = bytes;
+    while (at < last) {
+        if (*at == 0x1b) {
             writeRun();
-            const qsizetype sgrEnd = text.indexOf('m', taken) + 1;
-            changePen(text.sliced(taken, sgrEnd - taken));
-            taken = sgrEnd;
-            next = decodePlain(bytes + taken);
+            const auto *sgrEnd = static_cast<const unsigned char *>(
+                                     std::memchr(at, 'm', static_cast<size_t>(last - at))) +
+                                 1;
+            changePen(QByteArrayView(at, sgrEnd - at));
+            at = sgrEnd;
             continue;
         }
-        const int width = widths[next.first];
+        const auto [code, length] = decodePlain(at);
+        const int width = widths[code];
         if (column + width >= columns)
             break;
-        run[gathered++] = {next.first, width};
+        run[gathered++] = {code, width};
         column += width;
-        taken += next.second;
+        at += length;
         if (gathered == int(run.size()))
             writeRun();
-        next = decodePlain(bytes + taken);
     }
     writeRun();
     handOverPenChanges();
+    taken = at - bytes;
     return column;
 }
 

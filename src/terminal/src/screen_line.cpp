@@ -1,6 +1,8 @@
 #include "terminal/screen_line.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace Terminal {
 namespace {
@@ -22,6 +24,17 @@ void appendCode(QString &text, char32_t code)
 bool isBlankForText(const Cell &cell)
 {
     return cell.isEmpty() || (cell.code == U' ' && !cell.hasMarks);
+}
+
+// Every line that scrolls in at the bottom is emptied first. Filled one by one, cells of
+// twenty bytes are written a field at a time; four of them are copied in wide stores.
+void fillCells(Cell *first, Cell *last, const Cell &value)
+{
+    std::array<Cell, 4> block;
+    block.fill(value);
+    for (; last - first >= 4; first += 4)
+        std::memcpy(static_cast<void *>(first), block.data(), sizeof block);
+    std::fill(first, last, value);
 }
 
 } // namespace
@@ -195,7 +208,7 @@ void ScreenLine::erase(int first, int last, const CellAttributes &blank)
     if (blank != CellAttributes{})
         reach(last);
     // Beyond the extent the cells are blank already.
-    std::fill(m_cells.begin() + first, m_cells.begin() + std::max(first, std::min(last, m_extent)),
+    fillCells(m_cells.data() + first, m_cells.data() + std::max(first, std::min(last, m_extent)),
               empty);
     if (blank == CellAttributes{} && last >= m_extent)
         m_extent = std::min(m_extent, first);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -465,9 +466,22 @@ qsizetype SequenceScanner::plainRunEnd(const unsigned char *bytes, qsizetype pos
             continue;
         }
         // Decoded here rather than by decodeWhole: East Asian text is mostly characters
-        // of three bytes, and this is read for every one of them. No character of two
-        // bytes is overlong after the leads that sequenceLength refuses; those of three
-        // bytes below U+0800 are, and surrogates have no width.
+        // of three bytes, and this is read for every one of them; their lead and both
+        // continuations are checked at once where four bytes can be read. No character
+        // of two bytes is overlong after the leads that sequenceLength refuses; those of
+        // three bytes below U+0800 are, and surrogates have no width.
+        if (std::endian::native == std::endian::little && end - position >= 4) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, bytes + position, sizeof four);
+            if ((four & 0x00c0c0f0) == 0x008080e0) {
+                const char32_t code =
+                    ((four & 0x0f) << 12) | ((four >> 2) & 0xfc0) | ((four >> 16) & 0x3f);
+                if (code < 0x800 || widths[code] == 0)
+                    return position;
+                position += 3;
+                continue;
+            }
+        }
         const int length = sequenceLength(lead);
         if (length < 2 || length > 3 || end - position < length ||
             !isContinuation(bytes[position + 1]))
