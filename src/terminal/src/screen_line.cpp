@@ -118,19 +118,7 @@ void ScreenLine::putMending(int column, const char32_t *codes, int count, int wi
     if (column < 0 || column >= size() || count < 1)
         return;
     width = std::clamp(width, 1, 2);
-    const int end = std::min(column + width, size());
-    reach(end);
-    // Half of a two-cell character cannot stand alone.
-    if (m_cells[column].isContinuation() && column > 0)
-        emptyCell(column - 1, m_cells[column - 1].attributes);
-    if (end < size() && m_cells[end].isContinuation())
-        emptyCell(end, m_cells[end].attributes);
-    // Almost no line holds combining marks: the cells need no look then.
-    if (!m_marks.empty()) {
-        for (int covered = column; covered < end; ++covered)
-            clearMarks(covered);
-    }
-
+    prepareOverwrite(column, std::min(column + width, size()));
     Cell &lead = m_cells[column];
     lead.code = codes[0];
     lead.width = static_cast<std::uint8_t>(width);
@@ -145,6 +133,21 @@ void ScreenLine::putMending(int column, const char32_t *codes, int count, int wi
     }
 }
 
+void ScreenLine::prepareOverwrite(int first, int end)
+{
+    reach(end);
+    // Half of a two-cell character cannot stand alone.
+    if (m_cells[first].isContinuation() && first > 0)
+        emptyCell(first - 1, m_cells[first - 1].attributes);
+    if (end < size() && m_cells[end].isContinuation())
+        emptyCell(end, m_cells[end].attributes);
+    // Almost no line holds combining marks: the cells need no look then.
+    if (!m_marks.empty()) {
+        for (int covered = first; covered < end; ++covered)
+            clearMarks(covered);
+    }
+}
+
 void ScreenLine::putRun(int column, const RunCharacter *characters, int count,
                         const CellAttributes &attributes)
 {
@@ -156,15 +159,7 @@ void ScreenLine::putRun(int column, const RunCharacter *characters, int count,
         return;
     // Only the edges of the run need mending: put would mend what lies inside it, which
     // the run then overwrites.
-    if (m_cells[column].isContinuation() && column > 0)
-        emptyCell(column - 1, m_cells[column - 1].attributes);
-    if (end < size() && m_cells[end].isContinuation())
-        emptyCell(end, m_cells[end].attributes);
-    if (!m_marks.empty()) {
-        for (int covered = column; covered < end; ++covered)
-            clearMarks(covered);
-    }
-    reach(end);
+    prepareOverwrite(column, end);
     // The cells are written from copies held in locals: a store of a byte may alias
     // anything, and would have the attributes read again for every cell.
     const Cell narrow{0, 1, false, attributes};

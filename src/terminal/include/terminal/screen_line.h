@@ -74,6 +74,9 @@ public:
 private:
     void putMending(int column, const char32_t *codes, int count, int width,
                     const CellAttributes &attributes);
+    // Before the columns [first, end) are written: the other half of a two-cell
+    // character at either edge is emptied and the marks of the cells are cleared.
+    void prepareOverwrite(int first, int end);
     void clearMarks(int column);
     void emptyCell(int column, const CellAttributes &blank);
     std::u32string marks(int column) const;
